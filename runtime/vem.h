@@ -1,0 +1,166 @@
+// vem: the support runtime under every module.
+// Name stack and tracing, fatal traps and the recovery object, start arguments, signals.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <string>
+#include <string_view>
+
+// ---- Name stack -------------------------------------------------------------------------
+// One process-wide stack of static trace names that grows downward: slots vem_top ..
+// vem_capacity-1 are in use, vem_top the innermost. Names are compared by address.
+
+extern const char** vem_base;
+extern int32_t vem_top;
+extern int32_t vem_capacity;
+
+constexpr int32_t vem_name_stack_step = 1024;
+constexpr int32_t vem_name_stack_limit = 8192;
+
+int32_t vem_grow_name_stack();
+[[noreturn]] void vem_name_stack_error(const char* name);
+void vem_unwind_names(const char* name);
+void vem_traceback();
+// Number of names on the stack (0 before the first push).
+inline int32_t vem_depth() { return vem_capacity - vem_top; }
+
+inline void vem_push(const char* name) {
+  int32_t t = vem_top == 0 ? vem_grow_name_stack() : --vem_top;
+  vem_base[t] = name;
+}
+
+// Pops the top entry and checks it; the pop comes first, so the stack is one shorter
+// whether or not the check fails.
+inline void vem_pop(const char* name) {
+  const char* found = vem_base[vem_top++];
+  if (found != name) vem_name_stack_error(name);
+}
+
+// The guard of a traced function. While an exception unwinds it pops without comparing:
+// the recovery point cuts the stack back in any case.
+class vem_trace_guard {
+ public:
+  explicit vem_trace_guard(const char* name) : name_(name) { vem_push(name); }
+  ~vem_trace_guard() noexcept(false) {
+    const char* found = vem_base[vem_top++];
+    if (found != name_ && std::uncaught_exceptions() == 0) vem_name_stack_error(name_);
+  }
+  vem_trace_guard(const vem_trace_guard&) = delete;
+  vem_trace_guard& operator=(const vem_trace_guard&) = delete;
+
+ private:
+  const char* name_;
+};
+
+#define VEM_CAT2_(a, b) a##b
+#define VEM_CAT_(a, b) VEM_CAT2_(a, b)
+// VEM_TRACE("module_operation_0"); at the head of a traced function.
+#define VEM_TRACE(text)                                            \
+  static constexpr const char VEM_CAT_(vem_tn_, __LINE__)[] = text; \
+  vem_trace_guard VEM_CAT_(vem_tg_, __LINE__)(VEM_CAT_(vem_tn_, __LINE__))
+
+// ---- Fatal traps and recovery -----------------------------------------------------------
+
+// Thrown to the recovery point of the main routine: 11 for an error already reported,
+// 99 for a fatal trap whose text the hook kept.
+struct vem_recovery {
+  int code;
+};
+constexpr int vem_code_reported = 11;
+constexpr int vem_code_fatal = 99;
+
+using vem_error_hook = void (*)(std::string_view message);
+
+void vem_set_error_hook(vem_error_hook hook);
+vem_error_hook vem_get_error_hook();
+
+// Calls the hook with the message, or takes the default end when none is installed.
+// Returns only when an installed hook returns.
+void vem_fatal(std::string_view message);
+[[noreturn]] void vem_fatal_default(std::string_view message);
+// Traps that never return: a returning hook is followed by the default end.
+[[noreturn]] void vem_fatal_in(std::string_view text, const char* name);
+[[noreturn]] void vem_fatal_text(std::string_view text);
+[[noreturn]] void vem_traceback_overflow();
+[[noreturn]] void vem_memory_overflow();
+
+// ---- Trace stream and the streams flushed by the fatal end ------------------------------
+
+void vem_set_trace_stream(FILE* stream);  // nullptr restores standard error
+FILE* vem_trace_stream();
+void vem_print_line(std::string_view text);
+int vem_print_and_wait(std::string_view text);
+
+// Every stream the system keeps open registers here so that the fatal end can flush it.
+using vem_flush_fn = void (*)(void* object);
+void vem_register_stream(void* object, vem_flush_fn flush);
+void vem_unregister_stream(void* object);
+// Flushes every registered stream and returns how many there were.
+int vem_flush_streams();
+
+// ---- Start arguments and the command line -----------------------------------------------
+
+// Keeps the start arguments: argv[1..] are the parameters.
+void vem_winmain_start(int argc, char** argv);
+int vem_arg_count();  // 1 for an empty command line, else 2
+const std::string& vem_command_line();
+// Replaces the parameters by the blank-separated parameters of a command-line text.
+void vem_set_command_line(std::string_view text);
+int vem_param_count();
+std::string vem_param(int n);  // 1-based; empty outside 1..count
+// The splitting rule on its own: only the blank separates, double quotes group.
+void vem_split_command_line(std::string_view text, void (*emit)(void* ctx, std::string_view p),
+                            void* ctx);
+
+// ---- Signals ----------------------------------------------------------------------------
+
+// Masks the denormal and underflow exceptions and installs the handlers. Memory faults,
+// illegal instructions, aborts and trapped floating-point errors end the process after the
+// report; SIGINT and SIGTERM only record a stop request.
+void vem_start_signals();
+uint32_t vem_saved_fp_control();  // MXCSR as the process found it
+uint32_t vem_fp_control();        // MXCSR now
+void vem_mask_fp_exceptions();    // masks denormal and underflow
+int vem_stop_signal();            // 0, SIGINT or SIGTERM
+const char* vem_stop_message();   // "User Interrupt", "Termination error" or ""
+void vem_clear_stop();
+// Message of a floating-point signal for its si_code.
+const char* vem_fpe_message(int si_code);
+
+// ---- Error number, clock and time texts -------------------------------------------------
+
+const char* vem_errno_text();
+const char* vem_errno_text(int err);
+// Broken-down local time with the month counted from 1.
+void vem_local_time(std::tm& t);
+void vem_time_text(char* dest);  // "hh:mm:ss", at least 9 bytes
+void vem_date_text(char* dest);  // "m/d/yy", at least 9 bytes
+// Steady wall clock in milliseconds, less start.
+uint32_t vem_elapsed_ms(uint32_t start);
+
+// ---- Numeric and bit helpers ------------------------------------------------------------
+
+int32_t vem_round(double x);
+double vem_ipow(int16_t n);
+double vem_power(double x, int16_t n);
+double vem_pow2(int16_t n);
+
+inline int vem_bit_test(const uint32_t* w, int32_t k) {
+  return (w[k >> 5] & (0x80000000u >> (k & 31))) != 0;
+}
+inline void vem_bit_set(uint32_t* w, int32_t k) { w[k >> 5] |= 0x80000000u >> (k & 31); }
+inline void vem_bit_clear(uint32_t* w, int32_t k) { w[k >> 5] &= ~(0x80000000u >> (k & 31)); }
+// Range operations over the same layout; n counts words.
+void vem_bit_set_range(uint32_t* w, int32_t k1, int32_t k2);
+void vem_bit_clear_words(uint32_t* w, int32_t n);
+void vem_bit_copy(uint32_t* dst, int32_t ndst, const uint32_t* src, int32_t nsrc);
+void vem_bit_or(uint32_t* dst, const uint32_t* src, int32_t n);
+void vem_bit_and(uint32_t* dst, const uint32_t* src, int32_t n);
+void vem_bit_xor(uint32_t* dst, const uint32_t* src, int32_t n);
+void vem_bit_andnot(uint32_t* dst, const uint32_t* src, int32_t n);
+// Bit k of a vector of nbits bits; 0 outside it.
+int vem_bit_test_len(const uint32_t* w, int32_t k, int32_t nbits);

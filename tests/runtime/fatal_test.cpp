@@ -1,0 +1,147 @@
+// Fatal traps, the hook, the default end, signals and the stop request.
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <csignal>
+#include <unistd.h>
+
+#include "runtime/vem.h"
+#include "runtime/vem_alloc.h"
+#include "test_support.h"
+
+namespace {
+
+void trap_inside() {
+  VEM_TRACE("trap_inside_0");
+  vem_fatal_in("BAD MATRIX MAP ROW", "trap_inside_0");
+}
+
+void trap_outer() {
+  VEM_TRACE("trap_outer_0");
+  trap_inside();
+}
+
+TEST(Fatal, TrapFamilyMessages) {
+  EXPECT_EQ(fatal_message([] { trap_outer(); }), "BAD MATRIX MAP ROW IN trap_inside_0");
+  EXPECT_EQ(fatal_message([] { vem_fatal_text("INVALID VECTOR"); }), "INVALID VECTOR");
+  EXPECT_EQ(fatal_message([] { vem_memory_overflow(); }), "MEMORY OVERFLOW");
+  EXPECT_EQ(fatal_message([] { vem_traceback_overflow(); }), "TRACEBACK OVERFLOW.");
+  EXPECT_EQ(fatal_message([] { vem_pow2(33); }), "BAD POWER OF 2");
+}
+
+TEST(Fatal, MessagesOfAnyLengthReachTheHookWhole) {
+  std::string path(500, 'p');
+  std::string text = "Can't open " + path + ": No such file or directory";
+  EXPECT_EQ(fatal_message([&] { vem_fatal_text(text); }), text);
+  EXPECT_EQ(fatal_message([&] { vem_fatal_in(text, "filio_open_0"); }), text + " IN filio_open_0");
+}
+
+std::string returned_text;
+TEST(Fatal, AHookThatReturnsMakesVemFatalReturn) {
+  vem_error_hook saved = vem_get_error_hook();
+  vem_set_error_hook([](std::string_view m) { returned_text = std::string(m); });
+  vem_fatal("RETURNING HOOK");
+  vem_set_error_hook(saved);
+  EXPECT_EQ(returned_text, "RETURNING HOOK");
+}
+
+TEST(Fatal, AHookTakesOverWithTheRecoveryObject) {
+  vem_error_hook saved = vem_get_error_hook();
+  vem_set_error_hook([](std::string_view) { throw vem_recovery{vem_code_fatal}; });
+  int32_t depth = vem_depth();
+  int code = 0;
+  try {
+    trap_outer();
+  } catch (const vem_recovery& r) {
+    code = r.code;
+  }
+  vem_set_error_hook(saved);
+  EXPECT_EQ(code, 99);
+  EXPECT_EQ(vem_depth(), depth);  // the guards popped while the recovery object unwound
+}
+
+// The default end in a child: message, traceback, flushed streams, exit status 1.
+TEST(FatalDeathTest, DefaultEndReportsFlushesAndExitsWithOne) {
+  std::string path = ::testing::TempDir() + "flushed.txt";
+  EXPECT_EXIT(
+      {
+        vem_set_error_hook(nullptr);
+        FILE* f = std::fopen(path.c_str(), "w");
+        std::fputs("buffered line\n", f);  // only reaches the file if the end flushes it
+        vem_register_stream(f, [](void* s) { std::fflush(static_cast<FILE*>(s)); });
+        trap_outer();
+      },
+      testing::ExitedWithCode(1),
+      "BAD MATRIX MAP ROW IN trap_inside_0\n---CALLED FROM trap_inside_0\n"
+      "---CALLED FROM trap_outer_0\n1 files flushed\\.");
+  EXPECT_EQ(read_file(path), "buffered line\n");
+}
+
+TEST(FatalDeathTest, MemoryFaultEndsTheProcessWithItsReport) {
+  EXPECT_EXIT(
+      {
+        vem_start_signals();
+        VEM_TRACE("faulting_0");
+        std::raise(SIGSEGV);
+      },
+      testing::ExitedWithCode(128 + SIGSEGV), "Memory Protection Fault\n---CALLED FROM faulting_0");
+}
+
+TEST(FatalDeathTest, AbortAndIllegalInstructionAreNotRecoverable) {
+  vem_error_hook saved = vem_get_error_hook();
+  EXPECT_EXIT(
+      {
+        vem_set_error_hook([](std::string_view) { throw vem_recovery{99}; });
+        vem_start_signals();
+        std::raise(SIGABRT);
+      },
+      testing::ExitedWithCode(128 + SIGABRT), "ABORT");
+  EXPECT_EXIT(
+      {
+        vem_start_signals();
+        std::raise(SIGILL);
+      },
+      testing::ExitedWithCode(128 + SIGILL), "Illegal Instruction");
+  vem_set_error_hook(saved);
+}
+
+volatile double zero = 0.0;
+TEST(FatalDeathTest, TrappedDivisionByZeroIsReported) {
+  EXPECT_EXIT(
+      {
+        vem_start_signals();
+        feenableexcept(FE_DIVBYZERO);
+        volatile double r = 1.0 / zero;
+        (void)r;
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(128 + SIGFPE), "Floating-Point Divide by Zero");
+}
+
+TEST(Fatal, FpeMessagesFollowTheCause) {
+  EXPECT_STREQ(vem_fpe_message(FPE_FLTINV), "Invalid Floating-Point Operation");
+  EXPECT_STREQ(vem_fpe_message(FPE_FLTOVF), "Floating-Point Overflow");
+  EXPECT_STREQ(vem_fpe_message(FPE_FLTUND), "Floating-Point Underflow");
+  EXPECT_STREQ(vem_fpe_message(FPE_FLTRES), "Inexact Floating-Point Result");
+  EXPECT_STREQ(vem_fpe_message(0), "Unknown Floating-Point Error");
+}
+
+TEST(Fatal, InterruptAndTerminationOnlyRecordAStopRequest) {
+  vem_start_signals();
+  EXPECT_EQ(vem_stop_signal(), 0);
+  std::raise(SIGINT);
+  EXPECT_EQ(vem_stop_signal(), SIGINT);
+  EXPECT_STREQ(vem_stop_message(), "User Interrupt");
+  std::raise(SIGTERM);
+  EXPECT_STREQ(vem_stop_message(), "Termination error");
+  vem_clear_stop();
+  EXPECT_EQ(vem_stop_signal(), 0);
+}
+
+TEST(Fatal, SignalStartMasksDenormalAndUnderflow) {
+  vem_start_signals();
+  EXPECT_NE(vem_fp_control() & (1u << 8), 0u);
+  EXPECT_NE(vem_fp_control() & (1u << 11), 0u);
+}
+
+}  // namespace

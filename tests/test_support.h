@@ -1,0 +1,78 @@
+// Helpers shared by the test programs: capture of the trace stream and fatal traps as
+// exceptions the test can catch.
+#pragma once
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "runtime/vem.h"
+
+// Thrown by the test hook in place of the recovery jump.
+struct fatal_caught {
+  std::string message;
+};
+
+// Installs a hook that throws fatal_caught for the life of the object.
+class fatal_trap_scope {
+ public:
+  fatal_trap_scope() : saved_(vem_get_error_hook()) {
+    vem_set_error_hook([](std::string_view m) { throw fatal_caught{std::string(m)}; });
+  }
+  ~fatal_trap_scope() { vem_set_error_hook(saved_); }
+
+ private:
+  vem_error_hook saved_;
+};
+
+// Runs f and returns the message of the fatal trap it raised ("" when none).
+template <class F>
+std::string fatal_message(F&& f) {
+  fatal_trap_scope scope;
+  int32_t depth = vem_depth();
+  try {
+    f();
+  } catch (const fatal_caught& c) {
+    // Cut the stack back as the recovery point would.
+    while (vem_depth() > depth) ++vem_top;
+    return c.message;
+  }
+  return "";
+}
+
+// Sends the trace stream to a temporary file for the life of the object.
+class trace_capture {
+ public:
+  trace_capture() : file_(std::tmpfile()), saved_(vem_trace_stream()) { vem_set_trace_stream(file_); }
+  ~trace_capture() {
+    vem_set_trace_stream(saved_ == stderr ? nullptr : saved_);
+    std::fclose(file_);
+  }
+  std::string text() {
+    std::fflush(file_);
+    long end = std::ftell(file_);
+    std::string s(static_cast<size_t>(end), '\0');
+    std::rewind(file_);
+    size_t got = std::fread(s.data(), 1, s.size(), file_);
+    s.resize(got);
+    std::fseek(file_, 0, SEEK_END);
+    return s;
+  }
+
+ private:
+  FILE* file_;
+  FILE* saved_;
+};
+
+// Reads a whole file into a string ("" when it cannot be opened).
+inline std::string read_file(const std::string& path) {
+  std::string s;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    std::fclose(f);
+  }
+  return s;
+}
