@@ -42,18 +42,12 @@ void vem_traceback() {
     std::fputs("*NO TRACEBACK DATA*", out);
     return;
   }
-  int repeats = 0;
-  for (int32_t i = vem_top; i < vem_capacity; ++i) {
-    if (i + 1 < vem_capacity && vem_base[i] == vem_base[i + 1]) {
-      ++repeats;
-      continue;
-    }
+  vem_walk_names([out](int repeats, const char* name) {
     if (repeats > 0)
-      std::fprintf(out, "(%d)CALLED FROM %s\n", repeats, vem_base[i]);
+      std::fprintf(out, "(%d)CALLED FROM %s\n", repeats, name);
     else
-      std::fprintf(out, "---CALLED FROM %s\n", vem_base[i]);
-    repeats = 0;
-  }
+      std::fprintf(out, "---CALLED FROM %s\n", name);
+  });
 }
 
 // ---- Trace stream and registered streams ------------------------------------------------

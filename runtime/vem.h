@@ -25,6 +25,20 @@ int32_t vem_grow_name_stack();
 [[noreturn]] void vem_name_stack_error(const char* name);
 void vem_unwind_names(const char* name);
 void vem_traceback();
+// Walks the stack innermost first, folding runs of one name: emit(repeats, name) once per
+// run, with the run's length less one. Safe inside a signal handler when emit is.
+template <class Emit>
+void vem_walk_names(Emit emit) {
+  int repeats = 0;
+  for (int32_t i = vem_top; i < vem_capacity; ++i) {
+    if (i + 1 < vem_capacity && vem_base[i] == vem_base[i + 1]) {
+      ++repeats;
+      continue;
+    }
+    emit(repeats, vem_base[i]);
+    repeats = 0;
+  }
+}
 // Number of names on the stack (0 before the first push).
 inline int32_t vem_depth() { return vem_capacity - vem_top; }
 

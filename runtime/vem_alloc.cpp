@@ -114,40 +114,37 @@ void vem_memtrace_remove(int32_t slot) {
   ++tr_first;
 }
 
-void vem_memtrace() {
+// The listing of live blocks under its header, newest first or by descending address.
+static void listing(const char* header, bool by_address) {
   FILE* out = vem_trace_stream();
   if (tr_capacity == 0) {
     std::fputs("*NO MEMTRACE DATA*", out);
   } else {
-    std::fprintf(out, "*MEMTRACE*  %d ENTRIES\n", tr_capacity - tr_first);
-    for (int32_t i = tr_first; i < tr_capacity; ++i) list_line(i);
-  }
-  vem_heap_dump();
-}
-
-void vem_memsort() {
-  FILE* out = vem_trace_stream();
-  if (tr_capacity == 0) {
-    std::fputs("*NO MEMTRACE DATA*", out);
-  } else {
-    std::fprintf(out, "*MEMSORT*  %d ENTRIES\n", tr_capacity - tr_first);
-    // Selection by rounds: each takes the largest address below the last one written.
-    bool have_last = false;
-    uintptr_t last = 0;
-    for (int32_t round = tr_first; round < tr_capacity; ++round) {
-      int32_t best = -1;
-      for (int32_t i = tr_first; i < tr_capacity; ++i) {
-        if (have_last && tr_address[i] >= last) continue;
-        if (best < 0 || tr_address[i] > tr_address[best]) best = i;
+    std::fprintf(out, "%s  %d ENTRIES\n", header, tr_capacity - tr_first);
+    if (!by_address) {
+      for (int32_t i = tr_first; i < tr_capacity; ++i) list_line(i);
+    } else {
+      // Selection by rounds: each takes the largest address below the last one written.
+      bool have_last = false;
+      uintptr_t last = 0;
+      for (int32_t round = tr_first; round < tr_capacity; ++round) {
+        int32_t best = -1;
+        for (int32_t i = tr_first; i < tr_capacity; ++i) {
+          if (have_last && tr_address[i] >= last) continue;
+          if (best < 0 || tr_address[i] > tr_address[best]) best = i;
+        }
+        if (best < 0) break;
+        list_line(best);
+        last = tr_address[best];
+        have_last = true;
       }
-      if (best < 0) break;
-      list_line(best);
-      last = tr_address[best];
-      have_last = true;
     }
   }
   vem_heap_dump();
 }
+
+void vem_memtrace() { listing("*MEMTRACE*", false); }
+void vem_memsort() { listing("*MEMSORT*", true); }
 
 void vem_heap_dump() {
   FILE* out = vem_trace_stream();

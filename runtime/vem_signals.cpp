@@ -70,12 +70,7 @@ static void report(int fd, const char* message) {
     put(fd, "*NO TRACEBACK DATA*\n");
     return;
   }
-  int repeats = 0;
-  for (int32_t i = vem_top; i < vem_capacity; ++i) {
-    if (i + 1 < vem_capacity && vem_base[i] == vem_base[i + 1]) {
-      ++repeats;
-      continue;
-    }
+  vem_walk_names([fd](int repeats, const char* name) {
     if (repeats > 0) {
       put(fd, "(");
       put_int(fd, repeats);
@@ -83,10 +78,9 @@ static void report(int fd, const char* message) {
     } else {
       put(fd, "---CALLED FROM ");
     }
-    put(fd, vem_base[i]);
+    put(fd, name);
     put(fd, "\n");
-    repeats = 0;
-  }
+  });
 }
 
 static void fault_handler(int sig, siginfo_t* info, void*) {
