@@ -1,0 +1,24 @@
+// vector3n: a vector of vector2n records.
+// Inner vectors are held in place; the operations are those of vector2n one level up.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "containers/vector2n.h"
+#include "containers/vector_face.h"
+#include "containers/vector_rec.h"
+
+struct vector3n_m : vec_nested_traits {
+  using elem = vector2n;
+  static constexpr fixed_name name{"vector3n"};
+  static constexpr fixed_name word{"VECTOR3"};
+};
+using vector3n = vec<vector3n_m>;
+
+// vector3n_register, _new, _resize, _free, _print, _copyto (copy, fill): the nested operations of
+// containers/vector_face.h.
+#define VECTOR3N_FACE(F)       \
+  VEC_NESTED_CORE(vector3n, F) \
+  VEC_NESTED_COPIES(vector3n, uint16_t, F)
+VECTOR3N_FACE(VEC_DECL)
