@@ -1,5 +1,5 @@
 // filio: file records over POSIX descriptors; every transfer goes through the buffer.
-// Writes are repeated until complete; a failure leaves the record failed and is reported.
+// Writes are repeated until complete; a system error closes the record and is fatal.
 #include "base/filio.h"
 
 #include <fcntl.h>
@@ -86,21 +86,6 @@ static int64_t write_all(int fd, const uint8_t* p, int64_t n, int64_t at, int& e
   return done;
 }
 
-// Writes the pending bytes of a putting record. A failure leaves it failed and, when the
-// system gave a reason, is fatal.
-static void flush_pending(IOfile* f) {
-  f->status = 0;
-  int64_t n = f->position;
-  int err = 0;
-  int64_t w = 0;
-  if (f->kind == 0 && n > 0) w = write_all(f->handle, f->buffer, n, -1, err);
-  f->total += w;
-  f->position = 0;
-  if (f->kind == 0 && w < n) {
-    f->state = filio_failed;
-    if (err != 0) sys_error(f, err);
-  }
-}
 
 // Reads the next buffer of a getting record; nothing read means the end of the file.
 static void refill(IOfile* f) {
@@ -134,6 +119,29 @@ static void release(IOfile* f) {
   f->state = filio_closed;
   f->handle = 0;
   f->size = f->valid = f->position = 0;
+}
+
+// A system error gives the record back before it is reported: the trap does not return,
+// so a record kept open and failed would refuse every later open of its owner.
+[[noreturn]] static void fail_record(IOfile* f, int err) {
+  release(f);
+  sys_error(f, err);
+}
+
+// Writes the pending bytes of a putting record. A write that makes no progress leaves it
+// failed; a system error closes it and is fatal.
+static void flush_pending(IOfile* f) {
+  f->status = 0;
+  int64_t n = f->position;
+  int err = 0;
+  int64_t w = 0;
+  if (f->kind == 0 && n > 0) w = write_all(f->handle, f->buffer, n, -1, err);
+  f->total += w;
+  f->position = 0;
+  if (f->kind == 0 && w < n) {
+    if (err != 0) fail_record(f, err);
+    f->state = filio_failed;
+  }
 }
 
 // ---- Records ---------------------------------------------------------------------------
@@ -257,52 +265,42 @@ char filio_get_char(IOfile* f) {
   return static_cast<char>(filio_get_byte(f));
 }
 
-// Reads n (at most 8) bytes into out in the machine's order.
-static void get_value(IOfile* f, void* out, int32_t n) {
-  uint8_t v[8] = {0};
-  filio_get_block(f, v, n);
-  if (f->swap) std::reverse(v, v + n);
-  std::memcpy(out, v, static_cast<size_t>(n));
+// Reads a value of type T in the file's order (0 at the end of the file).
+template <class T>
+static T get_value(IOfile* f) {
+  static_assert(sizeof(T) <= 8);
+  check(f);
+  uint8_t v[sizeof(T)] = {0};
+  filio_get_block(f, v, sizeof(T));
+  if (f->swap) std::reverse(v, v + sizeof(T));
+  T out;
+  std::memcpy(&out, v, sizeof(T));
+  return out;
 }
 
 int16_t filio_get_short(IOfile* f) {
   VEM_TRACE("filio_get_short_0");
-  check(f);
-  int16_t v;
-  get_value(f, &v, 2);
-  return v;
+  return get_value<int16_t>(f);
 }
 
 uint16_t filio_get_ushort(IOfile* f) {
   VEM_TRACE("filio_get_ushort_0");
-  check(f);
-  uint16_t v;
-  get_value(f, &v, 2);
-  return v;
+  return get_value<uint16_t>(f);
 }
 
 int32_t filio_get_long(IOfile* f) {
   VEM_TRACE("filio_get_long_0");
-  check(f);
-  int32_t v;
-  get_value(f, &v, 4);
-  return v;
+  return get_value<int32_t>(f);
 }
 
 float filio_get_single(IOfile* f) {
   VEM_TRACE("filio_get_single_0");
-  check(f);
-  float v;
-  get_value(f, &v, 4);
-  return v;
+  return get_value<float>(f);
 }
 
 double filio_get_double(IOfile* f) {
   VEM_TRACE("filio_get_double_0");
-  check(f);
-  double v;
-  get_value(f, &v, 8);
-  return v;
+  return get_value<double>(f);
 }
 
 void filio_get_string(IOfile* f, strings& s) {
@@ -362,7 +360,7 @@ void filio_get_line(IOfile* f, strings& s) {
   f->status = 0;
   int c;
   while ((c = fetch(f)) >= 0 && !line_end(c) && f->status == 0) {
-    if (s.capacity <= s.length + 1) strings_resize(s, s.length, s.length + 16);
+    if (s.capacity <= s.length + 1) strings_resize(s, s.length, strings_line_growth(s.length));
     s.text[s.length++] = static_cast<char>(c);
   }
   s.text[s.length] = '\0';
@@ -474,42 +472,40 @@ void filio_put_byte(IOfile* f, uint8_t b) {
   f->buffer[f->position++] = b;
 }
 
-// Puts n (at most 8) bytes of a value in the file's order.
-static void put_value(IOfile* f, const void* value, int32_t n) {
-  uint8_t v[8];
-  std::memcpy(v, value, static_cast<size_t>(n));
-  if (f->swap) std::reverse(v, v + n);
-  filio_put_block(f, v, n);
+// Puts a value of type T in the file's order.
+template <class T>
+static void put_value(IOfile* f, T value) {
+  static_assert(sizeof(T) <= 8);
+  check(f);
+  uint8_t v[sizeof(T)];
+  std::memcpy(v, &value, sizeof(T));
+  if (f->swap) std::reverse(v, v + sizeof(T));
+  filio_put_block(f, v, sizeof(T));
 }
 
 void filio_put_short(IOfile* f, int16_t v) {
   VEM_TRACE("filio_put_short_0");
-  check(f);
-  put_value(f, &v, 2);
+  put_value(f, v);
 }
 
 void filio_put_ushort(IOfile* f, uint16_t v) {
   VEM_TRACE("filio_put_ushort_0");
-  check(f);
-  put_value(f, &v, 2);
+  put_value(f, v);
 }
 
 void filio_put_long(IOfile* f, int32_t v) {
   VEM_TRACE("filio_put_long_0");
-  check(f);
-  put_value(f, &v, 4);
+  put_value(f, v);
 }
 
 void filio_put_single(IOfile* f, float v) {
   VEM_TRACE("filio_put_single_0");
-  check(f);
-  put_value(f, &v, 4);
+  put_value(f, v);
 }
 
 void filio_put_double(IOfile* f, double v) {
   VEM_TRACE("filio_put_double_0");
-  check(f);
-  put_value(f, &v, 8);
+  put_value(f, v);
 }
 
 void filio_put_string(IOfile* f, const strings& s) {
@@ -561,8 +557,8 @@ void filio_put_patch(IOfile* f, int64_t position, const void* data, int32_t n) {
   int err = 0;
   int64_t w = write_all(f->handle, static_cast<const uint8_t*>(data), n, position, err);
   if (w < n) {
+    if (err != 0) fail_record(f, err);
     f->state = filio_failed;
-    if (err != 0) sys_error(f, err);
   }
 }
 
@@ -603,11 +599,7 @@ void filio_seek_file(IOfile* f, int64_t offset) {
   f->status = -1;
   f->position = 0;
   f->total = offset;
-  if (::lseek(f->handle, static_cast<off_t>(offset), SEEK_SET) < 0) {
-    int err = errno;
-    f->state = filio_failed;
-    sys_error(f, err);
-  }
+  if (::lseek(f->handle, static_cast<off_t>(offset), SEEK_SET) < 0) fail_record(f, errno);
   f->status = 0;
 }
 

@@ -67,7 +67,8 @@ void filio_open_put(IOfile* f, int32_t size, const strings& name);
 // Writes the pending bytes.
 void filio_put_buffer(IOfile* f);
 void filio_close_put(IOfile* f);
-// Returns the bytes taken; a write that makes no progress leaves the record failed.
+// Returns the bytes taken; a write that makes no progress leaves the record failed, and a
+// system error closes it before the fatal "name: reason".
 int32_t filio_put_block(IOfile* f, const void* src, int32_t n);
 void filio_put_byte(IOfile* f, uint8_t b);
 void filio_put_short(IOfile* f, int16_t v);
@@ -80,7 +81,7 @@ void filio_put_string(IOfile* f, const strings& s);
 void filio_put_carray(IOfile* f, const char* text);
 // The bytes only.
 void filio_put_text(IOfile* f, const strings& s);
-// The bytes, then CR LF.
+// The bytes, then LF.
 void filio_put_line(IOfile* f, const char* text);
 void filio_put_line(IOfile* f, const strings& s);
 // Writes n bytes at an absolute file offset, past the buffer.

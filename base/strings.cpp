@@ -20,6 +20,13 @@ int32_t strings_capacity_for(int32_t n) {
   return (n + 8) / 8 * 8;
 }
 
+int32_t strings_line_growth(int32_t n) {
+  if (n < 0) n = 0;
+  if (n > max_size - 16) vem_memory_overflow();
+  int64_t grown = n < 65528 ? n + 16 : n + static_cast<int64_t>(n) / 2;
+  return static_cast<int32_t>(grown < max_size ? grown : max_size);
+}
+
 // Makes room for a text of size n, keeping the current text; the length is unchanged.
 static void reserve(strings& s, int32_t n) {
   if (s.capacity > n) return;
@@ -347,10 +354,7 @@ int32_t strings_copyline(strings& dest, const char* text, int32_t start) {
   if (start < 1) start = 1;
   const char* p = text + start - 1;
   while (*p != '\0' && *p != '\r' && *p != '\n') {
-    if (dest.capacity <= dest.length + 1) {
-      if (dest.length > max_size - 17) vem_memory_overflow();
-      reserve(dest, dest.length + 1 + 16);
-    }
+    if (dest.capacity <= dest.length + 1) reserve(dest, strings_line_growth(dest.length + 1));
     dest.text[dest.length++] = *p++;
   }
   dest.text[dest.length] = '\0';
@@ -664,38 +668,34 @@ void strings_printline(FILE* out, int32_t value, int width) {
   std::fprintf(out, "%*d\n", width, value);
 }
 
-void strings_print(double value, int digits, int width) {
-  VEM_TRACE("strings_print_4");
-  char buf[64];
+// The real printers' text: the formatter's, not trimmed, not wide, in buf.
+static const char* real_text(char (&buf)[64], double value, int digits) {
   int len = 0;
   format_real(buf, len, value, digits, false, false);
   buf[len] = '\0';
-  std::printf("%*s", width, buf);
+  return buf;
+}
+
+void strings_print(double value, int digits, int width) {
+  VEM_TRACE("strings_print_4");
+  char buf[64];
+  std::printf("%*s", width, real_text(buf, value, digits));
 }
 
 void strings_printline(double value, int digits, int width) {
   VEM_TRACE("strings_printline_4");
   char buf[64];
-  int len = 0;
-  format_real(buf, len, value, digits, false, false);
-  buf[len] = '\0';
-  std::printf("%*s\n", width, buf);
+  std::printf("%*s\n", width, real_text(buf, value, digits));
 }
 
 void strings_print(FILE* out, double value, int digits, int width) {
   VEM_TRACE("strings_print_5");
   char buf[64];
-  int len = 0;
-  format_real(buf, len, value, digits, false, false);
-  buf[len] = '\0';
-  std::fprintf(out, "%*s", width, buf);
+  std::fprintf(out, "%*s", width, real_text(buf, value, digits));
 }
 
 void strings_printline(FILE* out, double value, int digits, int width) {
   VEM_TRACE("strings_printline_5");
   char buf[64];
-  int len = 0;
-  format_real(buf, len, value, digits, false, false);
-  buf[len] = '\0';
-  std::fprintf(out, "%*s\n", width, buf);
+  std::fprintf(out, "%*s\n", width, real_text(buf, value, digits));
 }

@@ -16,6 +16,9 @@ struct strings {
 
 // The capacity that holds a text of size n: the multiple of 8 strictly above n.
 int32_t strings_capacity_for(int32_t n);
+// The size a line read from input grows to at length n: n + 16, and n + n / 2 once n is
+// past 65527, so that reading a very long line costs time in proportion to its length.
+int32_t strings_line_growth(int32_t n);
 
 // ---- Allocation and copying ------------------------------------------------------------
 

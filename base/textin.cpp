@@ -21,6 +21,7 @@ static bool reader_open = false;
 static int32_t buffer_size = 32768;
 static constexpr int32_t roll_overlap = 5;
 static constexpr int32_t whole_file = 65535;
+static constexpr uint16_t max_streams = UINT16_MAX / 8 * 8;
 static FILE* echo_destination = nullptr;
 static bool echo_on = false;
 
@@ -60,7 +61,8 @@ static uint16_t new_fnum(const strings& name) {
     t.name = kept;
     return static_cast<uint16_t>(i);
   }
-  if (file_count == UINT16_MAX) vem_fatal_in("TEXT STREAM TABLE FULL", "new_fnum_0");
+  // The table grows by 8 slots, so its last full size below 65536 is the limit.
+  if (file_count >= max_streams) vem_fatal_in("TEXT STREAM TABLE FULL", "new_fnum_0");
   textfile* old = nullptr;
   if (file_count + 1 > file_capacity) {
     textfile* grown;
@@ -175,7 +177,9 @@ static uint16_t open_file(const strings& name, bool echo, int32_t max, bool drop
   t.column = 1;
   t.pushed = 0;
   t.echo = echo;
-  if (drop_trailing)
+  // Only the end of the file has trailing lines: a window that rolls later must keep its
+  // count equal to its last line, or the roll would shift the lines it keeps.
+  if (drop_trailing && !t.more)
     while (t.lines.count > 0 && strings_entry(t.lines, t.lines.count).length == 0)
       t.lines.count -= 1;
   textin_next_line(n);

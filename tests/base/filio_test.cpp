@@ -294,6 +294,30 @@ TEST_F(Filio, LinesPastSixteenBits) {
   strings_free(s);
 }
 
+// Runs in a child process under an alarm: a line of 4 MiB is read in milliseconds when the
+// record grows in proportion to its length, and in minutes when it grows by a fixed step.
+[[noreturn]] void read_long_line_child(const std::string& p) {
+  ::alarm(30);
+  const int32_t n = 1 << 22;
+  IOfile f{};
+  strings s{};
+  bool ok = filio_open_get(&f, 32768, p.c_str());
+  filio_get_line(&f, s);
+  ok = ok && s.length == n && std::string(s.text) == std::string(static_cast<size_t>(n), 'q');
+  filio_get_line(&f, s);
+  ok = ok && std::string(s.text) == "next";
+  filio_close_get(&f);
+  strings_free(s);
+  strings_free(f.name);
+  std::fprintf(stderr, ok ? "read\n" : "wrong line\n");
+  std::_Exit(ok ? 0 : 1);
+}
+
+TEST_F(Filio, VeryLongLineTakesLinearTime) {
+  std::string p = write("verylong.txt", std::string(1 << 22, 'q') + "\nnext");
+  EXPECT_EXIT(read_long_line_child(p), ::testing::ExitedWithCode(0), "read");
+}
+
 // ---- Positions -------------------------------------------------------------------------
 
 TEST_F(Filio, PositionsAcrossTheBuffer) {
@@ -466,11 +490,10 @@ TEST_F(Filio, OpenRecordsAreFlushedByTheFatalEnd) {
   std::string block(3000, 'w');
   filio_put_block(&f, block.data(), 3000);
   std::string m = fatal_message([&] { filio_put_buffer(&f); });
-  bool ok = m == p + ": File too large IN sys_error_0" && f.state == filio_failed &&
-            fs::file_size(p) == 1000;
-  m = fatal_message([&] { filio_close_put(&f); });
-  ok = ok && m == "Illegal file state (4) IN bad_state_0" && f.state == filio_closed &&
-       f.buffer == nullptr;
+  bool ok = m == p + ": File too large IN sys_error_0" && fs::file_size(p) == 1000;
+  // The record was given back with the report: closing it again does nothing.
+  ok = ok && f.state == filio_closed && f.buffer == nullptr && f.handle == 0;
+  ok = ok && fatal_message([&] { filio_close_put(&f); }).empty();
   strings_free(f.name);
   std::fprintf(stderr, ok ? "reported\n" : "not reported\n");
   std::_Exit(ok ? 0 : 1);
@@ -479,6 +502,50 @@ TEST_F(Filio, OpenRecordsAreFlushedByTheFatalEnd) {
 TEST_F(Filio, ShortWriteIsAFailure) {
   std::string p = path("limited.bin");
   EXPECT_EXIT(short_write_child(p), ::testing::ExitedWithCode(0), "reported");
+}
+
+// A full device refuses every write with a system error, whichever operation sends the
+// bytes; the record is closed by the report and serves the next open as before.
+TEST_F(Filio, WriteErrorClosesTheRecord) {
+  struct { const char* what; std::function<void(IOfile*)> put; } cases[] = {
+      {"put_buffer", [](IOfile* f) { filio_put_block(f, "0123456789", 10); filio_put_buffer(f); }},
+      {"close_put", [](IOfile* f) { filio_put_line(f, "pending"); filio_close_put(f); }},
+      {"full buffer in put_block", [](IOfile* f) { filio_put_block(f, "0123456789abcdefghij", 20); }},
+      {"full buffer in put_byte",
+       [](IOfile* f) { for (int i = 0; i <= 16; ++i) filio_put_byte(f, 'b'); }},
+      {"put_patch", [](IOfile* f) { filio_put_patch(f, 0, "P", 1); }},
+      {"seek", [](IOfile* f) { filio_put_byte(f, 's'); filio_seek_file(f, 0); }},
+  };
+  const std::string full = "/dev/full: No space left on device IN sys_error_0";
+  int streams = vem_flush_streams();
+  for (const auto& c : cases) {
+    file_rec r;
+    for (int round = 1; round <= 2; ++round) {
+      filio_open_put(&r.f, 16, "/dev/full");
+      EXPECT_EQ(fatal_message([&] { c.put(&r.f); }), full) << c.what << " round " << round;
+      EXPECT_EQ(r.f.state, filio_closed) << c.what;
+      EXPECT_EQ(r.f.buffer, nullptr) << c.what;
+      EXPECT_EQ(vem_flush_streams(), streams) << c.what;
+      EXPECT_EQ(fatal_message([&] { filio_close_put(&r.f); }), "") << c.what;
+    }
+    std::string p = path("after.txt");
+    filio_open_put(&r.f, 16, p.c_str());
+    filio_put_line(&r.f, c.what);
+    filio_close_put(&r.f);
+    EXPECT_EQ(read_file(p), std::string(c.what) + "\n");
+  }
+}
+
+// A seek the system refuses closes a getting record the same way.
+TEST_F(Filio, SeekErrorClosesTheRecord) {
+  std::string p = write("seek.bin", "abc");
+  file_rec r;
+  ASSERT_TRUE(filio_open_get(&r.f, 8, p.c_str()));
+  EXPECT_EQ(fatal_message([&] { filio_seek_file(&r.f, -1); }), p + ": Invalid argument IN sys_error_0");
+  EXPECT_EQ(r.f.state, filio_closed);
+  EXPECT_EQ(r.f.buffer, nullptr);
+  ASSERT_TRUE(filio_open_get(&r.f, 8, p.c_str()));
+  EXPECT_EQ(filio_get_byte(&r.f), 'a');
 }
 
 TEST_F(Filio, FopenGivesAFormattedStream) {

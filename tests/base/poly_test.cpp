@@ -147,6 +147,26 @@ TEST(Poly, QuadsolveSmallRootKeepsRelativeAccuracy) {
   EXPECT_NEAR(roots[1], 1e8, 1e-6);
 }
 
+TEST(Poly, QuadsolveRootsDoNotDependOnTheCoefficientScale) {
+  // Each equation is a multiple of one with moderate coefficients; b^2 or 4 a c alone
+  // would overflow or underflow.
+  struct Case {
+    double a, b, c;
+    double r0, r1;
+  } cases[] = {
+      {1e300, -3e300, 2e300, 1, 2},
+      {1e-170, 3e-170, 2e-170, -2, -1},
+      {1e-300, -1e-300, -2e-300, -1, 2},
+      {1, 1e200, 1, -1e200, -1e-200},
+  };
+  for (const Case& k : cases) {
+    double roots[2] = {-77, -77};
+    ASSERT_EQ(poly_quadsolve(roots, k.a, k.b, k.c), 2) << k.a << " " << k.b << " " << k.c;
+    EXPECT_NEAR(roots[0], k.r0, 1e-15 * std::fabs(k.r0)) << k.a;
+    EXPECT_NEAR(roots[1], k.r1, 1e-15 * std::fabs(k.r1)) << k.a;
+  }
+}
+
 TEST(Poly, TracedFunctionsLeaveTheNameStackBalanced) {
   int32_t depth = vem_depth();
   double v[3] = {1, 2, 3}, coef[16], roots[2];

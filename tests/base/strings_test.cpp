@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -205,6 +208,35 @@ TEST(StringsRecord, CopylineTakesLinesPastSixteenBits) {
   EXPECT_GT(line.s.capacity, 70000);
   EXPECT_EQ(line.s.capacity % 8, 0);
   EXPECT_EQ(line.str(), std::string(70000, 'x'));
+}
+
+// Runs in a child process under an alarm: a line of 8 MiB is copied in milliseconds when
+// the record grows in proportion to its length, and in minutes when it grows by a fixed step.
+[[noreturn]] void copy_long_line_child() {
+  ::alarm(30);
+  const int32_t n = 1 << 23;
+  std::string big(static_cast<size_t>(n), 'y');
+  big += "\r\nz";
+  strings line{};
+  int32_t next = strings_copyline(line, big.c_str(), 1);
+  bool ok = next == n + 3 && line.length == n && line.capacity > n &&
+            std::string(line.text) == big.substr(0, static_cast<size_t>(n));
+  strings_free(line);
+  std::fprintf(stderr, ok ? "copied\n" : "wrong copy\n");
+  std::_Exit(ok ? 0 : 1);
+}
+
+TEST(StringsRecord, CopylineOfAVeryLongLineTakesLinearTime) {
+  EXPECT_EXIT(copy_long_line_child(), ::testing::ExitedWithCode(0), "copied");
+}
+
+TEST(StringsRecord, LineGrowthSteps) {
+  // The fixed step of 16 up to the old 16-bit range, half the length beyond it.
+  struct { int32_t n, size; } cases[] = {{0, 16}, {1, 17}, {65527, 65543}, {65528, 98292},
+                                         {1000000, 1500000}};
+  for (auto c : cases) EXPECT_EQ(strings_line_growth(c.n), c.size) << c.n;
+  EXPECT_EQ(strings_line_growth(INT32_MAX - 40), INT32_MAX - 16);
+  EXPECT_EQ(fatal_message([] { strings_line_growth(INT32_MAX - 10); }), "MEMORY OVERFLOW");
 }
 
 TEST(StringsRecord, GetEnv) {

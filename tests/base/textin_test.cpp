@@ -253,6 +253,28 @@ TEST(TextinWindows, ClosingAStreamFreesTheReader) {
   textin_close_text(m);
 }
 
+// A script longer than the whole-file window rolls like a table. An empty line at the end
+// of the first window is no trailing line of the file and stays in place.
+TEST(TextinWindows, EmptyLineAtTheEndOfAFullWindow) {
+  const int32_t lines = 65540, empty = 65535;
+  std::string bytes;
+  for (int32_t k = 1; k <= lines; ++k)
+    bytes += (k == empty ? "" : "L" + std::to_string(k)) + (k < lines ? "\n" : "");
+  uint16_t n = open_bytes("empty_at_window_end", bytes);
+  ASSERT_NE(n, 0);
+  str dest;
+  int32_t line = 1;
+  do {
+    textloc loc = loc_of(n);
+    ASSERT_EQ(loc.line, line);
+    textin_extract(dest, n, line);
+    ASSERT_EQ(dest.text(), line == empty ? "" : "L" + std::to_string(line)) << "line " << line;
+    ++line;
+  } while (textin_next_line(n));
+  EXPECT_EQ(line, lines + 1);
+  textin_close_text(n);
+}
+
 TEST(TextinWindows, WindowMustHoldMoreThanTheOverlap) {
   str name(write_bytes("small", numbered_lines(20, true)));
   EXPECT_EQ(fatal_message([&] { textin_open_text_window(name, false, 5); }),
@@ -494,6 +516,20 @@ TEST(TextinWrite, UnwritableFileIsAFileError) {
   std::string bad = path_of("no-such-dir/out");
   std::string m = fatal_message([&] { textin_write_text(n, str(bad)); });
   EXPECT_NE(m.find(bad), std::string::npos) << m;
+  textin_close_text(n);
+}
+
+// A write error is reported at every write, not only at the first: the shared writer file
+// is free again after the report.
+TEST(TextinWrite, FullDeviceFailsEveryWrite) {
+  uint16_t n = open_bytes("full", "ab\ncd\n");
+  ASSERT_NE(n, 0);
+  const std::string full = "/dev/full: No space left on device IN sys_error_0";
+  EXPECT_EQ(fatal_message([&] { textin_copy_text(n, str("/dev/full")); }), full);
+  EXPECT_EQ(fatal_message([&] { textin_copy_text(n, str("/dev/full")); }), full);
+  std::string out = path_of("after_full");
+  textin_copy_text(n, str(out));
+  EXPECT_EQ(read_file(out), "ab\ncd\n");
   textin_close_text(n);
 }
 
