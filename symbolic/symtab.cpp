@@ -1,0 +1,460 @@
+// symtab: lookup, height-balanced insertion, deletion, scopes and the built-in names.
+// Records count their own bytes in vem_xmem; names count theirs through strings.
+#include "symbolic/symtab.h"
+
+#include <cmath>
+
+#include "runtime/vem.h"
+#include "runtime/vem_alloc.h"
+
+static constexpr int64_t record_bytes = static_cast<int64_t>(sizeof(idrec));
+static constexpr int64_t root_bytes = static_cast<int64_t>(sizeof(idrec*));
+
+// Negative when key (hash, name) orders before the entry, 0 when it is the entry.
+static int order(uint16_t hash, const strings& name, const idrec* entry) {
+  if (hash != entry->hash) return hash < entry->hash ? -1 : 1;
+  return strings_compare(name, entry->name);
+}
+
+static void free_record(idrec* record) {
+  strings_free(record->name);
+  vem_free(record);
+  vem_xmem -= record_bytes;
+}
+
+idrec* symtab_lookupid(idrec* root, const strings& name, uint16_t hash) {
+  VEM_TRACE("symtab_lookupid_0");
+  idrec* p = root;
+  while (p != nullptr) {
+    int c = order(hash, name, p);
+    if (c == 0) return p;
+    p = c < 0 ? p->lesser : p->greater;
+  }
+  return nullptr;
+}
+
+idrec* symtab_lookupid(idrec* root, const char* name) {
+  VEM_TRACE("symtab_lookupid_1");
+  strings s{};
+  strings_copyto(s, name);
+  idrec* found = symtab_lookupid(root, s, strings_hashfn(s));
+  strings_free(s);
+  return found;
+}
+
+idrec* symtab_newidrec(const strings& name, uint16_t hash) {
+  VEM_TRACE("symtab_newidrec_0");
+  idrec* r;
+  vem_alloc(r, 1);
+  vem_xmem += record_bytes;
+  strings_copyto(r->name, name);
+  r->hash = hash;
+  return r;
+}
+
+idrec* symtab_newidrec(const char* name) {
+  VEM_TRACE("symtab_newidrec_1");
+  idrec* r;
+  vem_alloc(r, 1);
+  vem_xmem += record_bytes;
+  strings_copyto(r->name, name);
+  r->hash = strings_hashfn(r->name);
+  return r;
+}
+
+// Height-balanced insertion. The critical node is the last one on the path whose balance is
+// not 0: only its subtree can become unbalanced.
+idrec* symtab_enterid(idrec*& root, idrec* record) {
+  VEM_TRACE("symtab_enterid_0");
+  if (root == nullptr) {
+    root = record;
+    return record;
+  }
+  const uint16_t hash = record->hash;
+  const strings& name = record->name;
+  idrec** crit_link = &root;
+  idrec* p = root;
+  for (;;) {
+    int c = order(hash, name, p);
+    if (c == 0) {
+      free_record(record);
+      return p;
+    }
+    idrec** next = c < 0 ? &p->lesser : &p->greater;
+    if (*next == nullptr) {
+      *next = record;
+      break;
+    }
+    if ((*next)->balance != 0) crit_link = next;
+    p = *next;
+  }
+  idrec* crit = *crit_link;
+  const uint8_t dir = order(hash, name, crit) < 0 ? 1 : 2;
+  idrec* child = dir == 1 ? crit->lesser : crit->greater;
+  for (idrec* q = child; q != record;) {
+    if (order(hash, name, q) < 0) {
+      q->balance = 1;
+      q = q->lesser;
+    } else {
+      q->balance = 2;
+      q = q->greater;
+    }
+  }
+  if (crit->balance == 0) {
+    crit->balance = dir;
+    return record;
+  }
+  if (crit->balance != dir) {
+    crit->balance = 0;
+    return record;
+  }
+  idrec* top;
+  if (child->balance == dir) {
+    if (dir == 1) {
+      crit->lesser = child->greater;
+      child->greater = crit;
+    } else {
+      crit->greater = child->lesser;
+      child->lesser = crit;
+    }
+    crit->balance = 0;
+    child->balance = 0;
+    top = child;
+  } else {
+    idrec* g;
+    if (dir == 1) {
+      g = child->greater;
+      child->greater = g->lesser;
+      g->lesser = child;
+      crit->lesser = g->greater;
+      g->greater = crit;
+    } else {
+      g = child->lesser;
+      child->lesser = g->greater;
+      g->greater = child;
+      crit->greater = g->lesser;
+      g->lesser = crit;
+    }
+    const uint8_t other = dir == 1 ? 2 : 1;
+    if (g->balance == dir) {
+      crit->balance = other;
+      child->balance = 0;
+    } else if (g->balance == 0) {
+      crit->balance = 0;
+      child->balance = 0;
+    } else {
+      crit->balance = 0;
+      child->balance = dir;
+    }
+    g->balance = 0;
+    top = g;
+  }
+  *crit_link = top;
+  return record;
+}
+
+void symtab_defineid(idrec* record, idkind kind, int32_t number, uint8_t subcode, uint8_t flag,
+                     void* value) {
+  VEM_TRACE("symtab_defineid_0");
+  record->kind = kind;
+  record->number = number;
+  record->subcode = subcode;
+  record->flag = flag;
+  record->value = value;
+}
+
+// Called when the subtree on side (1 lesser, 2 greater) of *link became one lower; restores
+// the balance bytes, rotating where the other side is now two higher. Returns whether the
+// subtree at *link became lower too.
+static bool side_shrunk(idrec*& link, uint8_t side) {
+  idrec* p = link;
+  const uint8_t other = side == 1 ? 2 : 1;
+  if (p->balance == 0) {
+    p->balance = other;
+    return false;
+  }
+  if (p->balance == side) {
+    p->balance = 0;
+    return true;
+  }
+  idrec* s = other == 2 ? p->greater : p->lesser;
+  if (s->balance != side) {  // single rotation
+    if (other == 2) {
+      p->greater = s->lesser;
+      s->lesser = p;
+    } else {
+      p->lesser = s->greater;
+      s->greater = p;
+    }
+    const bool lower = s->balance == other;
+    p->balance = lower ? 0 : other;
+    s->balance = lower ? 0 : side;
+    link = s;
+    return lower;
+  }
+  idrec* g;  // double rotation through the grandchild on the near side
+  if (other == 2) {
+    g = s->lesser;
+    s->lesser = g->greater;
+    p->greater = g->lesser;
+    g->greater = s;
+    g->lesser = p;
+  } else {
+    g = s->greater;
+    s->greater = g->lesser;
+    p->lesser = g->greater;
+    g->lesser = s;
+    g->greater = p;
+  }
+  p->balance = g->balance == other ? side : 0;
+  s->balance = g->balance == side ? other : 0;
+  g->balance = 0;
+  link = g;
+  return true;
+}
+
+// Unlinks the least entry of the subtree at *link into least; returns whether it became lower.
+static bool unlink_least(idrec*& link, idrec*& least) {
+  if (link->lesser == nullptr) {
+    least = link;
+    link = link->greater;
+    return true;
+  }
+  return unlink_least(link->lesser, least) && side_shrunk(link, 1);
+}
+
+// Unlinks record, known to be in the subtree at *link, keeping the subtree height-balanced.
+// Returns whether the subtree became lower.
+static bool unlink_entry(idrec*& link, idrec* record) {
+  idrec* p = link;
+  if (p != record) {
+    const uint8_t side = order(record->hash, record->name, p) < 0 ? 1 : 2;
+    return unlink_entry(side == 1 ? p->lesser : p->greater, record) && side_shrunk(link, side);
+  }
+  if (p->lesser == nullptr || p->greater == nullptr) {
+    link = p->lesser != nullptr ? p->lesser : p->greater;
+    return true;
+  }
+  idrec* succ;
+  const bool lower = unlink_least(p->greater, succ);
+  succ->lesser = p->lesser;
+  succ->greater = p->greater;
+  succ->balance = p->balance;
+  link = succ;
+  return lower && side_shrunk(link, 2);
+}
+
+// The entry is unlinked and the tree rebalanced, so that later insertions find consistent
+// balance bytes.
+void symtab_deleteid(idrec*& root, idrec* record) {
+  VEM_TRACE("symtab_deleteid_0");
+  if (record == nullptr) return;
+  idrec* p = root;
+  while (p != nullptr && p != record) {
+    int c = order(record->hash, record->name, p);
+    p = c < 0 ? p->lesser : p->greater;
+  }
+  if (p == nullptr) return;
+  unlink_entry(root, record);
+  free_record(record);
+}
+
+static void delete_walk(idrec* r) {
+  if (r->lesser != nullptr) delete_walk(r->lesser);
+  if (r->greater != nullptr) delete_walk(r->greater);
+  free_record(r);
+}
+
+idrec* symtab_deleteall(idrec* root) {
+  VEM_TRACE("symtab_deleteall_0");
+  if (root != nullptr) delete_walk(root);
+  return nullptr;
+}
+
+void symtab_resize(symtab& table, int32_t count, int32_t capacity) {
+  VEM_TRACE("symtab_resize_0");
+  if (count < 0) count = 0;
+  if (capacity < count) capacity = count;
+  if (capacity > table.capacity) {
+    idrec** roots;
+    vem_alloc(roots, static_cast<size_t>(capacity));
+    for (int32_t k = 0; k < table.capacity; ++k) roots[k] = table.roots[k];
+    if (table.roots != nullptr) vem_free(table.roots);
+    vem_xmem += (capacity - table.capacity) * root_bytes;
+    table.roots = roots;
+    table.capacity = capacity;
+  }
+  table.count = count;
+  table.mark = 1;
+}
+
+// Every root up to the capacity goes: scopes past a lowered count still own their trees.
+void symtab_free(symtab& table, bool free_entries) {
+  VEM_TRACE("symtab_free_0");
+  if (free_entries)
+    for (int32_t k = 0; k < table.capacity; ++k) table.roots[k] = symtab_deleteall(table.roots[k]);
+  if (table.roots != nullptr) vem_free(table.roots);
+  vem_xmem -= table.capacity * root_bytes;
+  table.count = 0;
+  table.capacity = 0;
+}
+
+static const char* const kind_names[] = {
+    "nullid",   "literalnam", "coordnam", "varbnam",  "paramnam",  "sparamnam", "fparamnam",
+    "fargnam",  "strfuncnam", "funcnam",  "difopnam", "diffun",    "arraynam",  "forvarnam",
+    "nokind"};
+
+const char* symtab_kind_name(idkind kind) {
+  int k = static_cast<int>(kind);
+  return k <= static_cast<int>(idkind::nokind) ? kind_names[k] : "?";
+}
+
+void symtab_showkind(strings& text, idkind kind) {
+  VEM_TRACE("symtab_showkind_0");
+  if (kind >= idkind::nokind) {
+    strings_copyto(text, " no kind");
+    return;
+  }
+  strings_copyto(text, " kind=");
+  strings_addto(text, symtab_kind_name(kind));
+}
+
+idrec* symtab_newop(idrec*& root, const char* name, treeop opcode, uint8_t subcode,
+                    uint8_t flag, uint32_t argmask, uint8_t vectorargs, uint8_t numeric,
+                    idkind kind) {
+  VEM_TRACE("symtab_newop_0");
+  idrec* r = symtab_newidrec(name);
+  if (symtab_lookupid(root, r->name, r->hash) != nullptr) {
+    free_record(r);
+    vem_fatal_text("DUPLICATE OPERATOR NAME");
+  }
+  symtab_enterid(root, r);
+  symtab_defineid(r, kind, static_cast<int32_t>(opcode), subcode, flag, nullptr);
+  r->argmask = argmask;
+  r->vectorargs = vectorargs;
+  r->numeric = numeric;
+  return r;
+}
+
+idrec* symtab_newconst(idrec*& root, const char* name, double value) {
+  VEM_TRACE("symtab_newconst_0");
+  idrec* r = symtab_newidrec(name);
+  if (symtab_lookupid(root, r->name, r->hash) != nullptr) {
+    free_record(r);
+    vem_fatal_text("DUPLICATE BUILTIN NAME");
+  }
+  symtab_enterid(root, r);
+  symtab_defineid(r, idkind::literalnam, 0, 0, 0, trees_new_real(value));
+  return r;
+}
+
+idrec* symtab_new_coord(idrec*& root, const strings& name, int32_t axis) {
+  VEM_TRACE("symtab_new_coord_0");
+  uint16_t hash = strings_hashfn(name);
+  idrec* r = symtab_lookupid(root, name, hash);
+  if (r != nullptr && r->kind != idkind::nullid) vem_fatal_text("DUPLICATE COORDINATE NAME");
+  if (r == nullptr) r = symtab_enterid(root, symtab_newidrec(name, hash));
+  symtab_defineid(r, idkind::coordnam, axis, 0, 0, nullptr);
+  return r;
+}
+
+namespace {
+struct opname_row {
+  const char* name;
+  treeop opcode;
+  uint32_t mask;
+  uint8_t vectorargs;
+  uint8_t numeric;
+  uint8_t subcode;
+  idkind kind;
+};
+
+constexpr uint32_t a1 = symtab_args1, a2 = symtab_args2, a3 = symtab_args3;
+constexpr idkind fn = idkind::funcnam, dop = idkind::difopnam;
+
+// In registration order.
+const opname_row operator_names[] = {
+    {"DEL2", treeop::del2, a1, 0, 0, 1, dop},
+    {"DIV", treeop::vdiv, a1 | a2 | a3, 1, 0, 1, dop},
+    {"GRAD", treeop::grad, a1, 0, 0, 1, dop},
+    {"CURL", treeop::vcurl, a1 | a2 | a3, 1, 0, 1, dop},
+    {"ABS", treeop::absf, a1, 0, 1, 0, fn},
+    {"ARCCOS", treeop::acosf, a1, 0, 1, 0, fn},
+    {"ARCSIN", treeop::asinf, a1, 0, 1, 0, fn},
+    {"ARCTAN", treeop::atanf, a1, 0, 1, 0, fn},
+    {"COS", treeop::cosf, a1, 0, 1, 0, fn},
+    {"EXP", treeop::expf, a1, 0, 1, 0, fn},
+    {"FIT", treeop::fitfun, a1 | a2, 0, 0, 0, fn},
+    {"LN", treeop::logf, a1, 0, 1, 0, fn},
+    {"SIN", treeop::sinf, a1, 0, 1, 0, fn},
+    {"SQRT", treeop::sqrt, a1, 0, 1, 0, fn},
+    {"TAN", treeop::tanf, a1, 0, 1, 0, fn},
+    {"GLOBALMIN", treeop::globalmin, a1, 0, 0, 0, fn},
+    {"GLOBALMAX", treeop::globalmax, a1, 0, 0, 0, fn},
+    {"GLOBALMIN_X", treeop::minspot, a1, 0, 0, 1, fn},
+    {"GLOBALMAX_X", treeop::maxspot, a1, 0, 0, 1, fn},
+    {"GLOBALMIN_Y", treeop::minspot, a1, 0, 0, 2, fn},
+    {"GLOBALMAX_Y", treeop::maxspot, a1, 0, 0, 2, fn},
+    {"GLOBALMIN_Z", treeop::minspot, a1, 0, 0, 3, fn},
+    {"GLOBALMAX_Z", treeop::maxspot, a1, 0, 0, 3, fn},
+    {"NORMAL", treeop::vncomp, a1 | a2 | a3, 1, 0, 0, fn},
+    {"TANGENTIAL", treeop::vtcomp, a1 | a2 | a3, 1, 0, 0, fn},
+    {"XCOMP", treeop::vxcomp, a1 | a2 | a3, 1, 0, 0, fn},
+    {"YCOMP", treeop::vycomp, a1 | a2 | a3, 1, 0, 0, fn},
+    {"ZCOMP", treeop::vzcomp, a1 | a2 | a3, 1, 0, 0, fn},
+    {"INTEGRAL", treeop::volint, a1 | a2, 0, 0, 0, fn},
+    {"BINTEGRAL", treeop::surfint, a1 | a2, 0, 0, 0, fn},
+    {"XYINTEGRAL", treeop::cutint, a2, 0, 0, 3, fn},
+    {"YZINTEGRAL", treeop::cutint, a2, 0, 0, 1, fn},
+    {"ZXINTEGRAL", treeop::cutint, a2, 0, 0, 2, fn},
+    {"XZINTEGRAL", treeop::cutint, a2, 0, 0, 2, fn},
+    {"MAGNITUDE", treeop::vlength, a1 | a2 | a3, 1, 0, 0, fn},
+    {"BESSJ", treeop::besjf, a2, 0, 1, 0, fn},
+    {"BESSY", treeop::besyf, a2, 0, 1, 0, fn},
+    {"COSH", treeop::coshf, a1, 0, 1, 0, fn},
+    {"ERF", treeop::erff, a1, 0, 1, 0, fn},
+    {"ERFC", treeop::erfcf, a1, 0, 1, 0, fn},
+    {"LOG10", treeop::log10, a1, 0, 1, 0, fn},
+    {"MAX", treeop::maxf, a2, 0, 1, 0, fn},
+    {"MIN", treeop::minf, a2, 0, 1, 0, fn},
+    {"MOD", treeop::modf, a2, 0, 1, 0, fn},
+    {"SIGN", treeop::signf, a1, 0, 1, 0, fn},
+    {"SINH", treeop::sinhf, a1, 0, 1, 0, fn},
+    {"TANH", treeop::tanhf, a1, 0, 1, 0, fn},
+    {"UPULSE", treeop::upulsef, a2, 0, 1, 0, fn},
+    {"URAMP", treeop::urampf, a2, 0, 1, 0, fn},
+    {"USTEP", treeop::ustepf, a1, 0, 1, 0, fn},
+    {"VECTOR", treeop::vector, a2, 0, 0, 0, fn},
+    {"DOT", treeop::vdot, a2, 0, 1, 0, fn},
+    {"CROSS", treeop::vcross, a2, 0, 1, 0, fn},
+    {"ATAN2", treeop::atan2f, a2, 0, 1, 0, fn},
+    {"STREAMLINE", treeop::upfactor, a1, 1, 0, 0, fn},
+    {"DIFF", treeop::deriv, a2, 0, 0, 0, fn},
+    {"JACOBIAN", treeop::jelem, a2, 0, 0, 0, fn},
+    {"SAVE", treeop::savefun, a1, 0, 0, 0, fn},
+    {"PARTS", treeop::partfun, a1, 0, 0, 0, fn},
+    {"GAMMAF", treeop::gamma, a1 | a2, 0, 1, 0, fn},
+    {"EXPINT", treeop::expint, a1 | a2, 0, 1, 0, fn},
+    {"PASSIVE", treeop::passive, a1, 0, 0, 0, fn},
+};
+static_assert(sizeof operator_names / sizeof operator_names[0] == 62);
+}  // namespace
+
+void symtab_operators(idrec*& root) {
+  VEM_TRACE("symtab_operators_0");
+  for (const opname_row& o : operator_names) {
+    uint8_t flag = o.opcode == treeop::del2 ? 1 : 0;
+    symtab_newop(root, o.name, o.opcode, o.subcode, flag, o.mask, o.vectorargs, o.numeric,
+                 o.kind);
+  }
+}
+
+void symtab_builtins(idrec*& root) {
+  VEM_TRACE("symtab_builtins_0");
+  symtab_newconst(root, "PI", 4.0 * std::atan(1.0));
+}
+
+int symtab_register() {
+  VEM_TRACE("symtab");
+  return 0;
+}

@@ -1,0 +1,86 @@
+// symtab: the identifier table, a forest of height-balanced trees, one per scope.
+// Entries order by the 16-bit name hash, then by the length-first string order.
+#pragma once
+
+#include <cstdint>
+
+#include "base/strings.h"
+#include "symbolic/trees.h"
+
+enum class idkind : uint8_t {
+  nullid,      // entered but not yet defined
+  literalnam,  // named constant
+  coordnam,
+  varbnam,
+  paramnam,
+  sparamnam,   // string parameter
+  fparamnam,   // function parameter
+  fargnam,     // formal argument of a function definition
+  strfuncnam,
+  funcnam,     // built-in function
+  difopnam,    // differential operator
+  diffun,
+  arraynam,
+  forvarnam,   // loop variable
+  nokind
+};
+
+// Allowed argument counts of an operator name.
+constexpr uint32_t symtab_args1 = 1u << 30;
+constexpr uint32_t symtab_args2 = 1u << 29;
+constexpr uint32_t symtab_args3 = 1u << 28;
+
+// balance: 0 both subtrees of equal height, 1 the lesser one higher, 2 the greater one.
+struct idrec {
+  idrec* greater;
+  idrec* lesser;
+  strings name;   // owned
+  void* value;    // the constant's or the definition's tree; owned by the definition
+  uint16_t hash;  // strings_hashfn of the name
+  int32_t number; // variable, parameter, array or loop number, coordinate axis, or opcode
+  idkind kind;
+  uint8_t subcode;  // axis or plane of an operator name
+  uint8_t flag;
+  uint32_t argmask;
+  uint8_t vectorargs;
+  uint8_t numeric;
+  uint8_t balance;
+};
+
+// Scopes 1 .. count; the root of scope k is roots[k - 1].
+struct symtab {
+  int32_t count;
+  int32_t capacity;
+  uint16_t mark;  // 1 after every resize
+  idrec** roots;
+  idrec*& root(int32_t k) { return roots[k - 1]; }
+};
+
+idrec* symtab_lookupid(idrec* root, const strings& name, uint16_t hash);
+idrec* symtab_lookupid(idrec* root, const char* name);
+// A new record holding a copy of the name, kind nullid, in no tree.
+idrec* symtab_newidrec(const strings& name, uint16_t hash);
+idrec* symtab_newidrec(const char* name);
+// Inserts the record and returns it; when an equal entry is present the record is freed and
+// the present entry returned.
+idrec* symtab_enterid(idrec*& root, idrec* record);
+void symtab_defineid(idrec* record, idkind kind, int32_t number, uint8_t subcode, uint8_t flag,
+                     void* value);
+// Removes the entry and frees its name and record (the value stays with its owner). A record
+// that is not in the tree is left alone.
+void symtab_deleteid(idrec*& root, idrec* record);
+idrec* symtab_deleteall(idrec* root);
+// Grows the roots to capacity (never shrinks), sets the count of scopes and the mark to 1.
+void symtab_resize(symtab& table, int32_t count, int32_t capacity = 0);
+void symtab_free(symtab& table, bool free_entries = true);
+// text = " kind=" and the kind's name, or " no kind" from nokind on.
+void symtab_showkind(strings& text, idkind kind);
+idrec* symtab_newop(idrec*& root, const char* name, treeop opcode, uint8_t subcode,
+                    uint8_t flag, uint32_t argmask, uint8_t vectorargs, uint8_t numeric,
+                    idkind kind);
+idrec* symtab_newconst(idrec*& root, const char* name, double value);
+idrec* symtab_new_coord(idrec*& root, const strings& name, int32_t axis);
+void symtab_operators(idrec*& root);
+void symtab_builtins(idrec*& root);
+const char* symtab_kind_name(idkind kind);
+int symtab_register();

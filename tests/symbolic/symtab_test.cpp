@@ -1,0 +1,370 @@
+// Tests of the identifier table: height-balanced insertion under random and colliding
+// names, lookup, deletion, scopes, and the built-in operator names and constants.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "runtime/vem_alloc.h"
+#include "symbolic/symtab.h"
+#include "test_support.h"
+
+namespace {
+
+// Orders like the table: hash, then length, then bytes.
+bool key_less(const idrec* a, const idrec* b) {
+  if (a->hash != b->hash) return a->hash < b->hash;
+  return strings_compare(a->name, b->name) < 0;
+}
+
+// Checks order, heights and balance bytes of a subtree; returns its height.
+int check(const idrec* r, std::vector<const idrec*>& inorder) {
+  if (r == nullptr) return 0;
+  int hl = check(r->lesser, inorder);
+  inorder.push_back(r);
+  int hg = check(r->greater, inorder);
+  EXPECT_LE(std::abs(hl - hg), 1) << strings_text(r->name);
+  uint8_t expected = hl == hg ? 0 : hl > hg ? 1 : 2;
+  EXPECT_EQ(r->balance, expected) << strings_text(r->name);
+  return 1 + std::max(hl, hg);
+}
+
+int verify(const idrec* root, size_t expected_count) {
+  std::vector<const idrec*> inorder;
+  int h = check(root, inorder);
+  EXPECT_EQ(inorder.size(), expected_count);
+  for (size_t i = 1; i < inorder.size(); ++i)
+    EXPECT_TRUE(key_less(inorder[i - 1], inorder[i])) << i;
+  return h;
+}
+
+idrec* enter(idrec*& root, const std::string& name) {
+  return symtab_enterid(root, symtab_newidrec(name.c_str()));
+}
+
+idrec* find(idrec* root, const std::string& name) {
+  return symtab_lookupid(root, name.c_str());
+}
+
+class Symtab : public ::testing::Test {
+ protected:
+  void SetUp() override { xmem0_ = vem_xmem; }
+  void TearDown() override {
+    root_ = symtab_deleteall(root_);
+    EXPECT_EQ(pool_.live, 0);
+    trees_pool_release(&pool_);
+    EXPECT_EQ(vem_xmem, xmem0_);
+  }
+  idrec* root_ = nullptr;
+  trees_pool pool_{};
+  trees_pool_scope scope_{&pool_};
+  int64_t xmem0_ = 0;
+};
+
+TEST_F(Symtab, RandomInsertsKeepOrderAndBalance) {
+  std::mt19937 rng(20261231);
+  std::uniform_int_distribution<int> len(1, 8), ch(0, 35);
+  std::map<std::string, idrec*> entered;
+  const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int i = 0; i < 3000; ++i) {
+    std::string s;
+    for (int n = len(rng); n > 0; --n) s += alphabet[ch(rng)];
+    idrec* r = enter(root_, s);
+    auto [it, fresh] = entered.emplace(s, r);
+    if (!fresh) {
+      EXPECT_EQ(r, it->second) << s;
+    }
+    if (i % 250 == 0) verify(root_, entered.size());
+  }
+  int h = verify(root_, entered.size());
+  // A height-balanced tree of n entries is below 1.45 log2(n + 2).
+  EXPECT_LT(h, 1.45 * std::log2(entered.size() + 2.0));
+  for (const auto& [name, rec] : entered) EXPECT_EQ(find(root_, name), rec);
+  EXPECT_EQ(find(root_, "not-a-name"), nullptr);
+}
+
+TEST_F(Symtab, AscendingInsertsStayLogarithmic) {
+  // Names entered in the table's own order, each one after all before it.
+  std::vector<idrec*> recs;
+  for (int i = 0; i < 1024; ++i) recs.push_back(symtab_newidrec(("N" + std::to_string(i)).c_str()));
+  std::sort(recs.begin(), recs.end(), key_less);
+  for (idrec* r : recs) symtab_enterid(root_, r);
+  EXPECT_LE(verify(root_, recs.size()), 11);
+}
+
+// Names of one hash, found by search over short identifiers: the hash folds bytes as
+// h*2 ^ c, so names of different lengths collide too.
+std::vector<std::string> colliding_names() {
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_";
+  std::map<uint16_t, std::vector<std::string>> by_hash;
+  for (char a : alphabet) {
+    by_hash[strings_hashfn(std::string{a}.c_str())].push_back(std::string{a});
+    for (char b : alphabet) {
+      by_hash[strings_hashfn(std::string{a, b}.c_str())].push_back(std::string{a, b});
+      for (char c : alphabet)
+        by_hash[strings_hashfn(std::string{a, b, c}.c_str())].push_back(std::string{a, b, c});
+    }
+  }
+  std::vector<std::string> best;
+  for (auto& [h, names] : by_hash) {
+    size_t shortest = names.front().size(), longest = shortest;
+    for (auto& s : names) {
+      shortest = std::min(shortest, s.size());
+      longest = std::max(longest, s.size());
+    }
+    if (shortest < longest && names.size() > best.size()) best = names;
+  }
+  if (best.size() > 300) best.resize(300);
+  return best;
+}
+
+TEST_F(Symtab, CollidingHashesAreToldApartByName) {
+  std::vector<std::string> names = colliding_names();
+  ASSERT_GE(names.size(), 8u);
+  auto [lo, hi] = std::minmax_element(names.begin(), names.end(),
+                                      [](auto& a, auto& b) { return a.size() < b.size(); });
+  ASSERT_LT(lo->size(), hi->size());
+  uint16_t h = strings_hashfn(names[0].c_str());
+  std::shuffle(names.begin(), names.end(), std::mt19937(7));
+  for (const std::string& s : names) {
+    EXPECT_EQ(strings_hashfn(s.c_str()), h);
+    enter(root_, s);
+  }
+  verify(root_, names.size());
+  for (const std::string& s : names) {
+    idrec* r = find(root_, s);
+    ASSERT_NE(r, nullptr) << s;
+    EXPECT_STREQ(strings_text(r->name), s.c_str());
+  }
+  // Among equal hashes the shorter name orders first.
+  std::vector<const idrec*> inorder;
+  check(root_, inorder);
+  for (size_t i = 1; i < inorder.size(); ++i)
+    EXPECT_LE(inorder[i - 1]->name.length, inorder[i]->name.length);
+}
+
+TEST_F(Symtab, EnteringANameTwiceReturnsTheFirstEntry) {
+  idrec* first = enter(root_, "ALPHA");
+  symtab_defineid(first, idkind::varbnam, 3, 0, 0, nullptr);
+  int64_t xmem = vem_xmem;
+  idrec* again = enter(root_, "ALPHA");
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(again->kind, idkind::varbnam);
+  EXPECT_EQ(vem_xmem, xmem);  // the second record and its name were freed
+  verify(root_, 1);
+}
+
+TEST_F(Symtab, DeleteKeepsTheRestFindable) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 200; ++i) names.push_back("V" + std::to_string(i * 7919 % 1000));
+  for (const std::string& s : names) enter(root_, s);
+  std::mt19937 rng(3);
+  std::shuffle(names.begin(), names.end(), rng);
+  for (size_t i = 0; i < names.size(); i += 2) symtab_deleteid(root_, find(root_, names[i]));
+  for (size_t i = 0; i < names.size(); ++i) {
+    idrec* r = find(root_, names[i]);
+    EXPECT_EQ(r != nullptr, i % 2 == 1) << names[i];
+  }
+  std::vector<const idrec*> inorder;
+  std::function<void(const idrec*)> walk = [&](const idrec* r) {
+    if (r == nullptr) return;
+    walk(r->lesser);
+    inorder.push_back(r);
+    walk(r->greater);
+  };
+  walk(root_);
+  EXPECT_EQ(inorder.size(), names.size() / 2);
+  for (size_t i = 1; i < inorder.size(); ++i) EXPECT_TRUE(key_less(inorder[i - 1], inorder[i]));
+  // Insertion goes on over the relinked tree; only the order is relied on now.
+  for (int i = 0; i < 100; ++i) enter(root_, "W" + std::to_string(i));
+  inorder.clear();
+  walk(root_);
+  EXPECT_EQ(inorder.size(), names.size() / 2 + 100);
+  for (size_t i = 1; i < inorder.size(); ++i) EXPECT_TRUE(key_less(inorder[i - 1], inorder[i]));
+  for (int i = 0; i < 100; ++i) EXPECT_NE(find(root_, "W" + std::to_string(i)), nullptr);
+  idrec* stray = symtab_newidrec("STRAY");
+  symtab_deleteid(root_, stray);  // not in the tree: left alone
+  EXPECT_STREQ(strings_text(stray->name), "STRAY");
+  symtab_enterid(root_, stray);
+  symtab_deleteid(root_, nullptr);
+}
+
+// Deleting an entry leaves consistent balance bytes behind: insertion rotates by them, and a
+// stale byte sends a rotation through a missing grandchild.
+TEST_F(Symtab, DeletionKeepsTheTreeBalancedForLaterInserts) {
+  std::vector<std::string> less;
+  idrec* top = enter(root_, "TOP");
+  for (int i = 0; less.size() < 2; ++i) {
+    idrec* r = symtab_newidrec(("L" + std::to_string(i)).c_str());
+    if (key_less(r, top)) less.push_back(strings_text(r->name));
+    symtab_deleteall(r);
+  }
+  symtab_deleteid(root_, enter(root_, less[0]));
+  EXPECT_EQ(top->balance, 0);
+  enter(root_, less[1]);
+  verify(root_, 2);
+
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> pick(0, 499);
+  std::map<std::string, idrec*> present;
+  present[strings_text(top->name)] = top;
+  present[less[1]] = find(root_, less[1]);
+  for (int step = 0; step < 4000; ++step) {
+    std::string name = "K" + std::to_string(pick(rng));
+    auto it = present.find(name);
+    if (it != present.end()) {
+      symtab_deleteid(root_, it->second);
+      present.erase(it);
+    } else {
+      present[name] = enter(root_, name);
+    }
+    if (step % 100 == 0) verify(root_, present.size());
+  }
+  int h = verify(root_, present.size());
+  EXPECT_LT(h, 1.45 * std::log2(present.size() + 2.0));
+  for (const auto& [name, rec] : present) EXPECT_EQ(find(root_, name), rec) << name;
+}
+
+TEST_F(Symtab, OperatorNames) {
+  symtab_operators(root_);
+  verify(root_, 62);
+  struct row {
+    const char* name;
+    treeop opcode;
+    uint32_t mask;
+    uint8_t vectorargs, numeric, subcode, flag;
+    idkind kind;
+  };
+  const uint32_t a1 = symtab_args1, a2 = symtab_args2, a3 = symtab_args3;
+  const row rows[] = {
+      {"DEL2", treeop::del2, a1, 0, 0, 1, 1, idkind::difopnam},
+      {"DIV", treeop::vdiv, a1 | a2 | a3, 1, 0, 1, 0, idkind::difopnam},
+      {"GRAD", treeop::grad, a1, 0, 0, 1, 0, idkind::difopnam},
+      {"CURL", treeop::vcurl, a1 | a2 | a3, 1, 0, 1, 0, idkind::difopnam},
+      {"LN", treeop::logf, a1, 0, 1, 0, 0, idkind::funcnam},
+      {"FIT", treeop::fitfun, a1 | a2, 0, 0, 0, 0, idkind::funcnam},
+      {"GLOBALMAX_Z", treeop::maxspot, a1, 0, 0, 3, 0, idkind::funcnam},
+      {"GLOBALMIN_Y", treeop::minspot, a1, 0, 0, 2, 0, idkind::funcnam},
+      {"TANGENTIAL", treeop::vtcomp, a1 | a2 | a3, 1, 0, 0, 0, idkind::funcnam},
+      {"XYINTEGRAL", treeop::cutint, a2, 0, 0, 3, 0, idkind::funcnam},
+      {"YZINTEGRAL", treeop::cutint, a2, 0, 0, 1, 0, idkind::funcnam},
+      {"XZINTEGRAL", treeop::cutint, a2, 0, 0, 2, 0, idkind::funcnam},
+      {"BESSY", treeop::besyf, a2, 0, 1, 0, 0, idkind::funcnam},
+      {"MOD", treeop::modf, a2, 0, 1, 0, 0, idkind::funcnam},
+      {"VECTOR", treeop::vector, a2, 0, 0, 0, 0, idkind::funcnam},
+      {"CROSS", treeop::vcross, a2, 0, 1, 0, 0, idkind::funcnam},
+      {"STREAMLINE", treeop::upfactor, a1, 1, 0, 0, 0, idkind::funcnam},
+      {"JACOBIAN", treeop::jelem, a2, 0, 0, 0, 0, idkind::funcnam},
+      {"GAMMAF", treeop::gamma, a1 | a2, 0, 1, 0, 0, idkind::funcnam},
+      {"PASSIVE", treeop::passive, a1, 0, 0, 0, 0, idkind::funcnam},
+  };
+  for (const row& r : rows) {
+    idrec* e = find(root_, r.name);
+    ASSERT_NE(e, nullptr) << r.name;
+    EXPECT_EQ(e->number, static_cast<int32_t>(r.opcode)) << r.name;
+    EXPECT_EQ(e->argmask, r.mask) << r.name;
+    EXPECT_EQ(e->vectorargs, r.vectorargs) << r.name;
+    EXPECT_EQ(e->numeric, r.numeric) << r.name;
+    EXPECT_EQ(e->subcode, r.subcode) << r.name;
+    EXPECT_EQ(e->flag, r.flag) << r.name;
+    EXPECT_EQ(e->kind, r.kind) << r.name;
+    EXPECT_EQ(e->value, nullptr) << r.name;
+  }
+  // Only the four differential operators are difopnam.
+  int difops = 0;
+  std::function<void(const idrec*)> count = [&](const idrec* r) {
+    if (r == nullptr) return;
+    difops += r->kind == idkind::difopnam;
+    count(r->lesser);
+    count(r->greater);
+  };
+  count(root_);
+  EXPECT_EQ(difops, 4);
+  EXPECT_EQ(fatal_message([&] { symtab_operators(root_); }), "DUPLICATE OPERATOR NAME");
+  verify(root_, 62);
+}
+
+TEST_F(Symtab, PiIsALiteralHoldingTheRoundedProduct) {
+  symtab_builtins(root_);
+  idrec* pi = find(root_, "PI");
+  ASSERT_NE(pi, nullptr);
+  EXPECT_EQ(pi->kind, idkind::literalnam);
+  EXPECT_EQ(pi->number, 0);
+  auto* leaf = static_cast<trees*>(pi->value);
+  ASSERT_NE(leaf, nullptr);
+  EXPECT_EQ(leaf->opcode, treeop::realval);
+  uint64_t bits;
+  std::memcpy(&bits, &leaf->value, sizeof bits);
+  EXPECT_EQ(bits, 0x400921FB54442D18u);  // 3.141592653589793
+  EXPECT_EQ(fatal_message([&] { symtab_builtins(root_); }), "DUPLICATE BUILTIN NAME");
+  // The constant's leaf belongs to its definition, not to the entry.
+  root_ = symtab_deleteall(root_);
+  EXPECT_EQ(pool_.live, 1);
+  trees_free(leaf);
+}
+
+TEST_F(Symtab, CoordinateNames) {
+  strings r{};
+  strings_copyto(r, "R");
+  idrec* looked = symtab_enterid(root_, symtab_newidrec(r, strings_hashfn(r)));
+  EXPECT_EQ(looked->kind, idkind::nullid);
+  idrec* c = symtab_new_coord(root_, r, 1);
+  EXPECT_EQ(c, looked);  // the entry made by an early lookup becomes the coordinate
+  EXPECT_EQ(c->kind, idkind::coordnam);
+  EXPECT_EQ(c->number, 1);
+  strings z{};
+  strings_copyto(z, "Z");
+  idrec* cz = symtab_new_coord(root_, z, 2);
+  EXPECT_EQ(find(root_, "Z"), cz);
+  EXPECT_EQ(fatal_message([&] { symtab_new_coord(root_, r, 3); }), "DUPLICATE COORDINATE NAME");
+  verify(root_, 2);
+  strings_free(r);
+  strings_free(z);
+}
+
+TEST_F(Symtab, KindNames) {
+  struct row {
+    idkind kind;
+    const char* text;
+  };
+  const row rows[] = {{idkind::nullid, " kind=nullid"},
+                      {idkind::literalnam, " kind=literalnam"},
+                      {idkind::strfuncnam, " kind=strfuncnam"},
+                      {idkind::forvarnam, " kind=forvarnam"},
+                      {idkind::nokind, " no kind"},
+                      {static_cast<idkind>(200), " no kind"}};
+  strings text{};
+  for (const row& r : rows) {
+    symtab_showkind(text, r.kind);
+    EXPECT_STREQ(strings_text(text), r.text);
+  }
+  strings_free(text);
+}
+
+TEST_F(Symtab, ScopesGrowKeepTheirTreesAndFreeWithTheTable) {
+  symtab table{};
+  symtab_resize(table, 1);
+  EXPECT_EQ(table.count, 1);
+  EXPECT_EQ(table.mark, 1);
+  enter(table.root(1), "A");
+  table.mark = 0;
+  symtab_resize(table, 3, 8);
+  EXPECT_EQ(table.capacity, 8);
+  EXPECT_EQ(table.mark, 1);
+  EXPECT_NE(find(table.root(1), "A"), nullptr);  // moved over
+  enter(table.root(3), "B");
+  symtab_resize(table, 1, 2);  // never shrinks
+  EXPECT_EQ(table.capacity, 8);
+  EXPECT_EQ(table.count, 1);
+  symtab_free(table, true);  // scope 3 past the count goes too
+  EXPECT_EQ(table.count, 0);
+  EXPECT_EQ(table.capacity, 0);
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// Small builders of expression trees for the symbolic tests, and capture of printed text.
+// Every node goes to the pool current when it is made.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "symbolic/trees.h"
+
+namespace tb {
+
+inline trees* X() { return trees_new(treeop::xcoord); }
+inline trees* Y() { return trees_new(treeop::ycoord); }
+inline trees* Z() { return trees_new(treeop::zcoord); }
+inline trees* T() { return trees_new(treeop::tcoord); }
+inline trees* num(double v) { return trees_new_real(v); }
+inline trees* leaf(treeop op, int32_t index = 0) {
+  trees* t = trees_new(op);
+  t->index = index;
+  return t;
+}
+inline trees* var(int32_t k) { return leaf(treeop::varble, k); }
+inline trees* op1(treeop op, trees* a, int32_t index = 0) {
+  trees* t = trees_new(op);
+  t->slot[1] = a;
+  t->index = index;
+  return t;
+}
+inline trees* op2(treeop op, trees* a, trees* b) {
+  trees* t = trees_new(op);
+  t->slot[1] = a;
+  t->slot[2] = b;
+  return t;
+}
+inline trees* op3(treeop op, trees* a, trees* b, trees* c) {
+  trees* t = trees_new(op);
+  t->nargs = 3;
+  t->slot[1] = a;
+  t->slot[2] = b;
+  t->slot[3] = c;
+  return t;
+}
+inline trees* add(trees* a, trees* b) { return op2(treeop::addop, a, b); }
+inline trees* sub(trees* a, trees* b) { return op2(treeop::subop, a, b); }
+inline trees* mul(trees* a, trees* b) { return op2(treeop::mulop, a, b); }
+inline trees* divide(trees* a, trees* b) { return op2(treeop::divop, a, b); }
+// IF cond THEN a ELSE b: the condition sits in slot 3.
+inline trees* ifthen(trees* cond, trees* a, trees* b) { return op3(treeop::ifthen, a, b, cond); }
+inline trees* subref(trees* target) {
+  trees* t = trees_new(treeop::subref);
+  t->slot[1] = target;
+  return t;
+}
+
+// Runs a writer against a temporary stream and returns what it wrote.
+template <class F>
+std::string capture(F&& write) {
+  FILE* f = std::tmpfile();
+  write(f);
+  std::fflush(f);
+  long n = std::ftell(f);
+  std::string s(static_cast<size_t>(n), '\0');
+  std::rewind(f);
+  size_t got = std::fread(s.data(), 1, s.size(), f);
+  s.resize(got);
+  std::fclose(f);
+  return s;
+}
+
+inline std::string picture(const trees* t, const char* title = "") {
+  return capture([&](FILE* f) { trees_print_tree(f, t, title); });
+}
+
+}  // namespace tb
