@@ -1,0 +1,178 @@
+// display: the status pad of a problem window, titled counters and numbers by line.
+// Headless it keeps its lines for reading back and writes a line to the debug file when forced.
+#include "graphics/display.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "runtime/debug.h"
+#include "runtime/vem.h"
+
+static void copy_text(char* dest, const char* text, size_t size) {
+  if (text == nullptr) text = "";
+  std::snprintf(dest, size, "%s", text);
+}
+
+static bool valid(const display& pad, uint16_t line) {
+  return line >= 1 && line <= display_max_lines && pad.line[line].kind != display_none;
+}
+
+// The line a report writes: the given one when it is in use, else the first free one.
+static uint16_t take_line(display& pad, uint16_t line) {
+  if (valid(pad, line)) return line;
+  for (uint16_t i = 1; i <= display_max_lines; ++i) {
+    if (pad.line[i].kind == display_none) {
+      if (i > pad.count) pad.count = i;
+      return i;
+    }
+  }
+  return 0;
+}
+
+static uint16_t put(display& pad, uint16_t line, uint8_t kind, const char* title) {
+  uint16_t n = take_line(pad, line);
+  if (n == 0) return 0;
+  display_line& l = pad.line[n];
+  l.kind = kind;
+  copy_text(l.title, title, sizeof l.title);
+  l.text[0] = '\0';
+  l.num = 0;
+  l.real = 0.0;
+  return n;
+}
+
+static void write_line(const display& pad, uint16_t line) {
+  FILE* f = debug_stream();
+  if (f == nullptr) return;
+  strings s{};
+  display_line_text(s, pad, line);
+  std::fprintf(f, "%s\n", strings_text(s));
+  strings_free(s);
+}
+
+void display_initpad(display& pad, uint16_t lines, uint16_t view) {
+  VEM_TRACE("display_initpad_0");
+  uint8_t* halt = pad.halt;
+  display_clearpad(pad, 0);
+  pad.view = view;
+  pad.lines = lines;
+  pad.halt = halt;
+  pad.textsize = 0.0;
+  pad.drawn = 0;
+}
+
+void display_redisplay(display& pad) {
+  VEM_TRACE("display_redisplay_0");
+  for (uint16_t i = 1; i <= pad.count; ++i)
+    if (valid(pad, i)) write_line(pad, i);
+  pad.drawn = vem_elapsed_ms(0);
+}
+
+void display_clearpad(display& pad, int mode) {
+  VEM_TRACE("display_clearpad_0");
+  (void)mode;
+  for (int i = 0; i <= display_max_lines; ++i) {
+    pad.line[i].kind = display_none;
+    pad.line[i].title[0] = '\0';
+    pad.line[i].text[0] = '\0';
+    pad.line[i].num = 0;
+    pad.line[i].real = 0.0;
+  }
+  pad.count = 0;
+}
+
+uint16_t display_report(display& pad, uint16_t line, const char* text) {
+  VEM_TRACE("display_report_0");
+  return put(pad, line, display_plain, text);
+}
+
+uint16_t display_report_str(display& pad, uint16_t line, const char* title, const char* text) {
+  VEM_TRACE("display_report_str_0");
+  uint16_t n = put(pad, line, display_str, title);
+  if (n != 0) copy_text(pad.line[n].text, text, sizeof pad.line[n].text);
+  return n;
+}
+
+uint16_t display_report_num(display& pad, uint16_t line, const char* title, int32_t value) {
+  VEM_TRACE("display_report_num_0");
+  uint16_t n = put(pad, line, display_num, title);
+  if (n != 0) pad.line[n].num = value;
+  return n;
+}
+
+uint16_t display_report_real(display& pad, uint16_t line, const char* title, double value) {
+  VEM_TRACE("display_report_real_0");
+  uint16_t n = put(pad, line, display_real, title);
+  if (n != 0) pad.line[n].real = value;
+  return n;
+}
+
+void display_update_num(display& pad, uint16_t line, int32_t value) {
+  VEM_TRACE("display_update_num_0");
+  if (valid(pad, line)) pad.line[line].num = value;
+}
+
+uint16_t display_force_num(display& pad, uint16_t line, const char* title, int32_t value) {
+  VEM_TRACE("display_force_num_0");
+  uint16_t n = put(pad, line, display_num, title);
+  if (n != 0) {
+    pad.line[n].num = value;
+    write_line(pad, n);
+  }
+  return n;
+}
+
+void display_unreport(display& pad, uint16_t line) {
+  VEM_TRACE("display_unreport_0");
+  if (!valid(pad, line)) return;
+  pad.line[line].kind = display_none;
+  pad.line[line].title[0] = '\0';
+  pad.line[line].text[0] = '\0';
+  while (pad.count > 0 && pad.line[pad.count].kind == display_none) --pad.count;
+}
+
+bool display_checkkey(display& pad) {
+  VEM_TRACE("display_checkkey_0");
+  return pad.halt != nullptr && *pad.halt != 0;
+}
+
+int display_waitkey(int mode) {
+  VEM_TRACE("display_waitkey_0");
+  (void)mode;
+  return 0;
+}
+
+void display_line_text(strings& dest, const display& pad, uint16_t line) {
+  VEM_TRACE("display_line_text_0");
+  strings_copyto(dest, "");
+  if (!valid(pad, line)) return;
+  const display_line& l = pad.line[line];
+  strings_copyto(dest, l.title);
+  strings value{};
+  switch (l.kind) {
+    case display_str:
+      strings_addto(dest, " ");
+      strings_addto(dest, l.text);
+      break;
+    case display_num:
+      strings_itos(value, l.num);
+      strings_addto(dest, " ");
+      strings_addto(dest, value);
+      break;
+    case display_real:
+      // The number's sign column is the separator, except where it holds the minus sign.
+      strings_pak(value, l.real);
+      if (value.length == 0 || value.text[0] != ' ') strings_addto(dest, " ");
+      strings_addto(dest, value);
+      break;
+    default:
+      break;
+  }
+  strings_free(value);
+}
+
+int display_register() {
+  vem_push("display");
+  vem_pop("display");
+  return 0;
+}
