@@ -27,7 +27,7 @@ TEST(ParserTables, SizesOfTheGrammar) {
   EXPECT_EQ(ppde_production_count, 487);
   EXPECT_EQ(ppde_last_production, 488);
   EXPECT_EQ(ppde_symbol_count, 293);
-  EXPECT_EQ(ppde_action_count, 274);
+  EXPECT_EQ(ppde_action_count, 275);
   EXPECT_EQ(ppde_error_symbol, 2047);
 }
 
@@ -62,7 +62,9 @@ TEST(ParserTables, ProductionsAsTheGrammarGivesThem) {
   // Production 9 is not part of the grammar.
   EXPECT_EQ(ppde_productions[9].length, 0);
   EXPECT_STREQ(ppde_routine_names[1], "rdomain_end_key");
-  // Every code has its routine but 7, whose only production is not part of the grammar.
+  // Every code has its routine but 7, whose only production is not part of the grammar;
+  // 275 reports an unquoted batch name that runs into a number.
+  EXPECT_STREQ(ppde_routine_names[275], "rdbatch_batchcut");
   for (int c = 1; c <= ppde_action_count; ++c)
     EXPECT_EQ(std::strlen(ppde_routine_names[c]) > 0, c != 7) << c;
 }

@@ -1,0 +1,200 @@
+// ppde: the parser engine. Three lists of items run through their link fields: the parse
+// stack (top first), the waiting list of set-aside look-aheads and the free list.
+#include "script/ppde.h"
+
+#include "runtime/debug.h"
+#include "runtime/vem.h"
+#include "runtime/vem_alloc.h"
+#include "script/ppde_tables.h"
+
+namespace {
+
+ppde_reader reader = nullptr;
+ppde_error report = nullptr;
+ppde_action actions[1024];
+
+ppde_item* stack = nullptr;
+ppde_item* waiting = nullptr;
+ppde_item* free_items = nullptr;
+ppde_item* every_item = nullptr;
+int32_t item_count = 0;
+int32_t depth = 0;
+uint16_t state = 1;
+
+// The right side of the production being reduced: rhs[1..n], rhs[n] the top.
+ppde_item* rhs[256];
+
+void clear_value(ppde_item& it) {
+  strings_free(it.value.text);
+  it.value = ppde_value{};
+}
+
+ppde_item* take_item() {
+  ppde_item* it = free_items;
+  if (it != nullptr) {
+    free_items = it->link;
+    clear_value(*it);
+  } else {
+    vem_alloc(it, 1);
+    it->all = every_item;
+    every_item = it;
+    ++item_count;
+  }
+  it->link = nullptr;
+  return it;
+}
+
+void give_back(ppde_item* it) {
+  it->link = free_items;
+  free_items = it;
+}
+
+void next_symbol() {
+  ppde_item* it;
+  if (waiting != nullptr) {
+    it = waiting;
+    waiting = it->link;
+  } else {
+    it = take_item();
+    it->symbol = reader(*it);
+  }
+  it->link = stack;
+  stack = it;
+  ++depth;
+}
+
+// The whole of src, its link included; the copy owns its own string and keeps its place
+// in the chain of every item.
+void copy_item(ppde_item& dest, const ppde_item& src) {
+  strings text = dest.value.text;
+  ppde_item* all = dest.all;
+  dest = src;
+  dest.value.text = text;
+  dest.all = all;
+  strings_copyto(dest.value.text, src.value.text);
+}
+
+void reduce(uint16_t p) {
+  const ppde_production& prod = ppde_productions[p];
+  int n = prod.length;
+  ppde_item* it = stack;
+  for (int k = n; k >= 1; --k) {
+    rhs[k] = it;
+    it = it->link;
+  }
+  ppde_item* below = it;
+  ppde_item* result;
+  ppde_action routine = prod.code != 0 ? actions[prod.code] : nullptr;
+  if (prod.code == 0) {
+    for (int k = n; k >= 2; --k) give_back(rhs[k]);
+    result = rhs[1];
+  } else {
+    result = take_item();
+    copy_item(*result, *rhs[1]);
+    if (routine != nullptr) routine(*result, rhs, n);
+    for (int k = n; k >= 1; --k) give_back(rhs[k]);
+  }
+  result->link = below;
+  stack = result;
+  depth = depth - n + 1;
+  state = result->state;
+  result->symbol = prod.lhs;
+}
+
+bool in_set(int set, uint16_t symbol) {
+  return symbol < 160 && (ppde_lookahead[set][symbol >> 5] & (0x80000000u >> (symbol & 31))) != 0;
+}
+
+const char* symbol_name(uint16_t s) {
+  if (s >= 1 && s <= ppde_symbol_count) return ppde_symbol_names[s];
+  return s == ppde_error_symbol ? "error" : "?";
+}
+
+[[noreturn]] void syntax_error(const ppde_item& got) {
+  const ppde_state& st = ppde_states[state];
+  uint16_t wanted = ppde_pair_symbol[st.base + 1];
+  if (FILE* dbg = debug_stream())
+    std::fprintf(dbg, "ERROR in state %d: GOT: %d(%s) WANTED: %d(%s)\n", state, got.symbol,
+                 symbol_name(got.symbol), wanted, symbol_name(wanted));
+  if (report != nullptr) report(state, got, wanted);
+  vem_fatal_text("PARSER HAS NO ERROR REPORT");
+}
+
+}  // namespace
+
+void ppde_set_reader(ppde_reader r) { reader = r; }
+void ppde_set_error(ppde_error e) { report = e; }
+
+void ppde_set_action(uint16_t code, ppde_action routine) {
+  VEM_TRACE("ppde_set_action_0");
+  if (code == 0 || code >= sizeof actions / sizeof actions[0]) vem_fatal_text("BAD ACTION CODE");
+  actions[code] = routine;
+}
+
+ppde_action ppde_get_action(uint16_t code) {
+  return code < sizeof actions / sizeof actions[0] ? actions[code] : nullptr;
+}
+
+void ppde_release() {
+  VEM_TRACE("ppde_release_0");
+  while (every_item != nullptr) {
+    ppde_item* it = every_item;
+    every_item = it->all;
+    strings_free(it->value.text);
+    vem_free(it);
+  }
+  stack = waiting = free_items = nullptr;
+  item_count = 0;
+  depth = 0;
+}
+
+int32_t ppde_item_count() { return item_count; }
+
+void ppde_parse() {
+  VEM_TRACE("ppde_parse_0");
+  if (reader == nullptr) vem_fatal_text("PARSER HAS NO SYMBOL READER");
+  // Items of an earlier parse that ended in an error are released here.
+  ppde_release();
+  state = 1;
+  next_symbol();
+  for (;;) {
+    ppde_item* top = stack;
+    uint16_t x = top->symbol;
+    top->state = state;
+    const ppde_state& st = ppde_states[state];
+    int found = 0;
+    for (int i = st.base + 1; i <= st.base + st.count; ++i) {
+      if (ppde_pair_symbol[i] == x) {
+        found = i;
+        break;
+      }
+    }
+    if (found != 0 && found - st.base <= st.reduces) {
+      uint16_t p = ppde_pair_target[found];
+      if (p == 0) {
+        ppde_release();
+        return;
+      }
+      reduce(p);
+    } else if (found != 0) {
+      state = ppde_pair_target[found];
+      next_symbol();
+    } else {
+      // Set the look-ahead aside; the state may reduce on it.
+      stack = top->link;
+      top->link = waiting;
+      waiting = top;
+      --depth;
+      if (st.lookahead != 0 && in_set(st.lookahead, x)) {
+        reduce(st.lookahead_production);
+      } else {
+        syntax_error(*top);
+      }
+    }
+  }
+}
+
+int ppde_register() {
+  VEM_TRACE("ppde");
+  return 0;
+}

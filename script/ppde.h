@@ -1,0 +1,55 @@
+// ppde: the table-driven shift-reduce parser of the problem language.
+// It reads symbols through the reader, reduces by the generated tables, calls the actions.
+#pragma once
+
+#include <cstdint>
+
+#include "base/strings.h"
+#include "base/textin.h"
+
+struct trees;
+struct idrec;
+
+// The value of one symbol on the parse stack: the reader fills the first fields, the action
+// routines the rest. The string literal is owned by its item; copies of an item copy it.
+struct ppde_value {
+  uint8_t symbol;     // low byte of the symbol number
+  uint8_t character;  // first character of the token
+  textloc position;   // where the token starts
+  idrec* ident;       // identifier record of <ident>, <func.ident> and <array.ident>
+  trees* tree;        // expression tree built by the expression actions
+  int32_t integer;    // value of <integer>
+  double real;        // value of <float>
+  strings text;       // text of <string>
+};
+
+struct ppde_item {
+  ppde_value value;
+  uint16_t symbol;  // the full symbol number
+  uint16_t state;   // the state in which the item was pushed
+  ppde_item* link;  // the item below it, or the next one on a list
+  ppde_item* all;   // every item of the engine, for the release at the start of a parse
+};
+
+// Reads the next symbol into the item's value and returns its number.
+using ppde_reader = uint16_t (*)(ppde_item& item);
+// An action routine: result arrives as a copy of items[1]; items[1..n] are the right side.
+using ppde_action = void (*)(ppde_item& result, ppde_item* const* items, int n);
+// Reports a symbol that the state cannot take; it must not return.
+using ppde_error = void (*)(uint16_t state, const ppde_item& got, uint16_t wanted);
+
+void ppde_set_reader(ppde_reader reader);
+void ppde_set_error(ppde_error report);
+// Routine of an action code; a code without a routine only passes item 1 on as the result.
+void ppde_set_action(uint16_t code, ppde_action routine);
+ppde_action ppde_get_action(uint16_t code);
+
+// Parses the whole input of the reader until the start symbol is accepted. A syntax error
+// goes to the error report, which leaves the parse by the recovery throw; the items of such a
+// parse are released by the next parse or by ppde_release.
+void ppde_parse();
+// Frees every parse item the engine holds.
+void ppde_release();
+// Items the engine holds now (for tests: 0 after an accepted parse).
+int32_t ppde_item_count();
+int ppde_register();

@@ -1,0 +1,171 @@
+// Batch lists: entries checked and rebuilt as script paths, nesting and missing files refused.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "app/except.h"
+#include "app/pdedat.h"
+#include "script/ppde.h"
+#include "script/ppde_tables.h"
+#include "script/rdbatch.h"
+#include "symbolic/symtab.h"
+#include "test_support.h"
+
+namespace {
+
+// One token of the fake reader: a symbol, its text (string literal or identifier name) and
+// the character that started it.
+struct token {
+  const char* symbol;
+  const char* text;
+};
+
+std::vector<token> tokens;
+size_t next_token = 0;
+std::vector<idrec*> names;
+
+uint16_t symbol_of(const char* name) {
+  for (int s = 1; s <= ppde_symbol_count; ++s)
+    if (std::string(name) == ppde_symbol_names[s]) return static_cast<uint16_t>(s);
+  ADD_FAILURE() << "no symbol " << name;
+  return 0;
+}
+
+uint16_t token_reader(ppde_item& item) {
+  token t = next_token < tokens.size() ? tokens[next_token] : token{"<eof>", ""};
+  ++next_token;
+  uint16_t s = symbol_of(t.symbol);
+  item.value.symbol = static_cast<uint8_t>(s);
+  item.value.character = static_cast<uint8_t>(t.text[0]);
+  item.value.position = textloc{1, static_cast<int32_t>(next_token), 1};
+  if (s == symbol_of("<string>")) strings_copyto(item.value.text, t.text);
+  if (s == symbol_of("<ident>")) {
+    auto* id = new idrec{};
+    strings_copyto(id->name, t.text);
+    names.push_back(id);
+    item.value.ident = id;
+  }
+  return s;
+}
+
+class BatchList : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = ::testing::TempDir() + "batchlist/";
+    ::mkdir(dir_.c_str(), 0755);
+    ::mkdir((dir_ + "sub").c_str(), 0755);
+    for (const char* f : {"a.pde", "sub/b.pde", "c.pde"}) {
+      FILE* out = std::fopen((dir_ + f).c_str(), "w");
+      std::fputs("TITLE 'x'\nEND\n", out);
+      std::fclose(out);
+    }
+    rdbatch_register();
+    ppde_set_reader(token_reader);
+    except_armed = true;
+    pdedat_batch_mode = 0;
+    problem_ = pdedat_new_pde((dir_ + "list.pde").c_str());
+    pdedat_current = problem_;
+  }
+  void TearDown() override {
+    ppde_release();
+    if (pdedat_live(problem_)) pdedat_free_pde(problem_);
+    pdedat_current = nullptr;
+    for (idrec* id : names) {
+      strings_free(id->name);
+      delete id;
+    }
+    names.clear();
+    strings_free(pdedat_batch_names, true);
+    pdedat_batch_mode = 0;
+  }
+
+  // Parses the tokens; returns the recovery code the parse ended with (0 if none).
+  static int parse(std::vector<token> t) {
+    tokens = std::move(t);
+    next_token = 0;
+    try {
+      ppde_parse();
+    } catch (const vem_recovery& r) {
+      return r.code;
+    }
+    return 0;
+  }
+
+  static std::vector<std::string> entries() {
+    std::vector<std::string> e;
+    for (int i = 1; i <= pdedat_batch_names.count; ++i)
+      e.emplace_back(strings_entry(pdedat_batch_names, i).text);
+    return e;
+  }
+
+  std::string dir_;
+  pde* problem_ = nullptr;
+};
+
+TEST_F(BatchList, EntriesAreCheckedAndTheListSwitchesToBatchMode) {
+  int code = parse({{"BATCH", "BATCH"},
+                    {"<string>", "a.txt"},  // another extension names the .pde script
+                    {",", ","},
+                    {"<string>", "sub/b"},
+                    {"<ident>", "c"},
+                    {"END", "END"}});
+  EXPECT_EQ(code, 11);  // the parse is left as after a reported error
+  EXPECT_EQ(pdedat_batch_mode, 1);
+  EXPECT_EQ(entries(), (std::vector<std::string>{dir_ + "a.pde", dir_ + "sub/b.pde", dir_ + "c.pde"}));
+  EXPECT_EQ(pdedat_batch_states.length, 3);
+  EXPECT_FALSE(pdedat_live(problem_));  // the batch-list problem is gone
+}
+
+TEST_F(BatchList, AbsolutePathsAreNotPrefixed) {
+  std::string abs = dir_ + "c";
+  int code = parse({{"BATCH", "BATCH"}, {"<string>", abs.c_str()}, {"<eof>", ""}});
+  EXPECT_EQ(code, 11);
+  EXPECT_EQ(entries(), (std::vector<std::string>{dir_ + "c.pde"}));
+}
+
+TEST_F(BatchList, UnquotedNamesJoinOverBackslashes) {
+  int code = parse({{"BATCH", "BATCH"},
+                    {"<ident>", "sub"},
+                    {"<back>", "\\"},
+                    {"<ident>", "b"},
+                    {"<eof>", ""}});
+  EXPECT_EQ(code, 11);
+  EXPECT_EQ(entries(), (std::vector<std::string>{dir_ + "sub/b.pde"}));
+}
+
+TEST_F(BatchList, MissingFileIsAParseErrorAtTheName) {
+  testing::internal::CaptureStderr();
+  int code = parse({{"BATCH", "BATCH"}, {"<string>", "a"}, {"<string>", "nothere"}, {"<eof>", ""}});
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 11);
+  EXPECT_NE(err.find("Missing File"), std::string::npos) << err;
+  EXPECT_EQ(pdedat_batch_mode, 0);
+}
+
+TEST_F(BatchList, NestedBatchListIsRefused) {
+  pdedat_batch_mode = 1;
+  testing::internal::CaptureStderr();
+  int code = parse({{"BATCH", "BATCH"}, {"<string>", "a"}, {"<eof>", ""}});
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 11);
+  EXPECT_EQ(pdedat_batch_names.count, 0);
+  (void)err;  // in batch mode the report goes to the batch log
+}
+
+TEST_F(BatchList, NameBrokenByANumberIsRefusedNotShortened) {
+  testing::internal::CaptureStderr();
+  int code = parse({{"BATCH", "BATCH"},
+                    {"<ident>", "a"},
+                    {"<float>", ".5"},
+                    {"<ident>", "b"},
+                    {"<eof>", ""}});
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 11);
+  EXPECT_NE(err.find("write the name in quotes"), std::string::npos) << err;
+  EXPECT_EQ(pdedat_batch_mode, 0);
+}
+
+}  // namespace
