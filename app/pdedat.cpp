@@ -181,6 +181,8 @@ void pdedat_clear_pde(pde* problem) {
   strings_free(p.slist, true);
   strings_free(p.labels, true);
   symtab_free(p.ids, true);
+  // Nodes that no record freed (a pass abandoned by an error) go with the problem.
+  trees_pool_release(&p.nodes);
   shown();
   strings_free(p.title);
   if (p.plotfile.state == filio_putting) filio_close_put(&p.plotfile);
@@ -194,6 +196,7 @@ void pdedat_free_pde(pde* problem) {
   if (problem == nullptr) return;
   pde& p = *problem;
   pdedat_clear_pde(problem);
+  if (trees_pool_current() == &p.nodes) trees_pool_use(nullptr);
   strings_free(p.wlist[0], true);
   strings_free(p.wlist[1], true);
   for (strings& s : p.axisname) strings_free(s);

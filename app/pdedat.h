@@ -111,6 +111,7 @@ struct pde {
   vectorn nlist;
   double refcentre[5];
   symtab ids;      // identifier table
+  trees_pool nodes;  // every tree node made while the problem is current
   strlist labels;  // tree labels
   textloc parsepos;
   uint8_t modified, logopen, winbuilt;

@@ -94,10 +94,13 @@ int poly_quadsolve(double roots[2], double a, double b, double c) {
   // The roots do not change when all three coefficients are scaled; scaling by a power of
   // two is exact, and bringing the largest near 1 keeps b^2 and 4 a c from overflowing or
   // underflowing (1e300 x^2 - 3e300 x + 2e300 still has the roots 1 and 2).
-  int e = std::ilogb(std::fmax(std::fabs(a), std::fmax(std::fabs(b), std::fabs(c))));
-  a = std::scalbn(a, -e);
-  b = std::scalbn(b, -e);
-  c = std::scalbn(c, -e);
+  double big = std::fmax(std::fabs(a), std::fmax(std::fabs(b), std::fabs(c)));
+  if (big > 0.0 && std::isfinite(big)) {  // NaN and infinite input has no exponent to take
+    int e = std::ilogb(big);
+    a = std::scalbn(a, -e);
+    b = std::scalbn(b, -e);
+    c = std::scalbn(c, -e);
+  }
   double d = b * b - 4 * a * c;
   if (d < 0.0) return 0;
   if (d == 0.0) {

@@ -164,3 +164,28 @@ TEST_F(PdedatTable, BatchListProblemsShareTheBatchLog) {
   pdedat_free_pde(p);  // must not close the shared log
   EXPECT_EQ(std::fputs("still open\n", pdedat_batch_log) >= 0, true);
 }
+
+TEST_F(PdedatTable, TreeNodesOfAnAbandonedPassGoWithTheProblem) {
+  int64_t live = trees_live_count();
+  int64_t before = vem_xmem;
+  pde* p = pdedat_new_pde("trees.pde");
+  int64_t with_problem = vem_xmem;
+  int code = recovery_code([&] {
+    trees_pool_scope scope(&p->nodes);
+    trees* sum = trees_new(treeop::addop);
+    sum->slot[1] = trees_new_real(1.0);
+    sum->slot[2] = trees_new_string("left behind");
+    throw vem_recovery{vem_code_reported};  // the pass is abandoned with its tree
+  });
+  EXPECT_EQ(code, 11);
+  EXPECT_EQ(trees_live_count(), live + 3);
+  EXPECT_GT(vem_xmem, with_problem);
+  pdedat_clear_pde(p);
+  EXPECT_EQ(trees_live_count(), live);
+  EXPECT_EQ(vem_xmem, with_problem);
+  // A problem freed while its pool is current leaves the default pool current.
+  trees_pool_use(&p->nodes);
+  pdedat_free_pde(p);
+  EXPECT_EQ(trees_pool_current(), trees_pool_default());
+  EXPECT_LE(vem_xmem - before, static_cast<int64_t>(sizeof(pde)));
+}

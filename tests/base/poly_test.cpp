@@ -165,6 +165,13 @@ TEST(Poly, QuadsolveRootsDoNotDependOnTheCoefficientScale) {
     EXPECT_NEAR(roots[0], k.r0, 1e-15 * std::fabs(k.r0)) << k.a;
     EXPECT_NEAR(roots[1], k.r1, 1e-15 * std::fabs(k.r1)) << k.a;
   }
+  // Coefficients without an exponent are passed through unscaled (the sanitizer build
+  // checks that no exponent of them is negated).
+  double roots[2];
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  EXPECT_LE(poly_quadsolve(roots, nan, 0, 0), 2);
+  EXPECT_LE(poly_quadsolve(roots, nan, nan, nan), 2);
+  EXPECT_LE(poly_quadsolve(roots, inf, 1, 1), 2);
 }
 
 TEST(Poly, TracedFunctionsLeaveTheNameStackBalanced) {
