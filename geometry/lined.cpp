@@ -151,33 +151,32 @@ double lined_line_distance(const point3d& q, const point3d& p1, const point3d& p
   return norm(sub(along(p1, t, d), q));
 }
 
-// The closest pair of the two lines when it falls on both segments; otherwise the least
-// distance lies on an edge of the parameter rectangle, that is, from an end of one segment
-// to the other segment. The end distances are taken in every case: for segments parallel
-// up to rounding, den is a tiny non-zero and the line pair is noise, and the smaller of the
-// two is the answer whichever is right.
+// The least distance lies on an edge of the parameter rectangle (from an end of one segment
+// to the other segment) unless the closest pair of the two lines falls on both segments.
+// The end distances are taken in every case: for segments parallel up to rounding, den is
+// a tiny non-zero and the pair computed from it is noise, too far apart but on the segments.
 double lined_line_distance(const point3d& p, const point3d& q, const point3d& r,
                            const point3d& s) {
   VEM_TRACE("lined_line_distance_2");
+  double m = lined_line_distance(p, r, s);
+  double d = lined_line_distance(q, r, s);
+  if (d < m) m = d;
+  d = lined_line_distance(r, p, q);
+  if (d < m) m = d;
+  d = lined_line_distance(s, p, q);
+  if (d < m) m = d;
   point3d rs = sub(s, r), pq = sub(q, p);
   double a = norm(rs), b = norm(pq);
   point3d u = {rs.x / a, rs.y / a, rs.z / a}, v = {pq.x / b, pq.y / b, pq.z / b};
   point3d w = sub(r, p);
   double c = dot(u, v);
   double den = c * c - 1.0;
-  double m = HUGE_VAL;
-  if (den != 0.0) {
-    double sp = (c * dot(u, w) - dot(v, w)) / den;  // length along PQ
-    double tr = (dot(u, w) - c * dot(v, w)) / den;  // length along RS
-    if (sp >= 0.0 && sp <= b && tr >= 0.0 && tr <= a)
-      m = norm(sub(along(p, sp, v), along(r, tr, u)));
+  if (den == 0.0) return m;
+  double sp = (c * dot(u, w) - dot(v, w)) / den;  // length along PQ
+  double tr = (dot(u, w) - c * dot(v, w)) / den;  // length along RS
+  if (sp >= 0.0 && sp <= b && tr >= 0.0 && tr <= a) {
+    d = norm(sub(along(p, sp, v), along(r, tr, u)));
+    if (d < m) m = d;
   }
-  double d = lined_line_distance(p, r, s);
-  if (d < m) m = d;
-  d = lined_line_distance(q, r, s);
-  if (d < m) m = d;
-  d = lined_line_distance(r, p, q);
-  if (d < m) m = d;
-  d = lined_line_distance(s, p, q);
-  return d < m ? d : m;
+  return m;
 }

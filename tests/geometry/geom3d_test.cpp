@@ -146,6 +146,34 @@ TEST(Geom3d, RowOperationsActOnTheTransformedCoordinates) {
   expect_point(geom3d_rotate(t, {0, 0, 1}), {-1, 0, 0}, 1e-15);
 }
 
+// The chart's view: centre to the origin, the box to a unit cube, turns by phi + pi/2 about z
+// and theta - pi/2 about x. Against the spherical-coordinate form of the same view.
+TEST(Geom3d, ChartViewMatchesItsClosedForm) {
+  for (int k = 0; k < 300; ++k) {
+    double th = uni(-3, 3), ph = uni(-3, 3), d = uni(5, 8), e = uni();
+    point3d c = rp3(), w = {uni(1, 2), uni(1, 2), uni(1, 2)}, p = rp3();  // well before the eye
+    transform t;
+    geom3d_identity(t);
+    geom3d_translate(t, c.x, c.y, c.z);
+    geom3d_scale(t, 1 / w.x, 1 / w.y, 1 / w.z);
+    geom3d_zrotate(t, ph + M_PI / 2);
+    geom3d_xrotate(t, th - M_PI / 2);
+    t.m[12] = d;
+    t.m[13] = e;
+    double qx = (p.x - c.x) / w.x, qy = (p.y - c.y) / w.y, qz = (p.z - c.z) / w.z;
+    double u = -std::sin(ph) * qx + std::cos(ph) * qy;
+    double depth = -(std::sin(th) * std::cos(ph) * qx + std::sin(th) * std::sin(ph) * qy +
+                     std::cos(th) * qz);
+    double v = -std::cos(th) * std::cos(ph) * qx - std::cos(th) * std::sin(ph) * qy +
+               std::sin(th) * qz;
+    double f = d / (d + depth);
+    pointd s;
+    EXPECT_NEAR(geom3d_project(s, t, p), d + depth, 1e-12);
+    EXPECT_NEAR(s.x, e + f * (u - e), 1e-12);
+    EXPECT_NEAR(s.y, f * v, 1e-12);
+  }
+}
+
 // A random non-singular map built from the row operations.
 transform random_map() {
   transform t;
