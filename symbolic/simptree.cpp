@@ -66,7 +66,9 @@ static double unary(const trees* t, const double* p) {
     case treeop::expf: return simptree_exp(v);
     case treeop::log10: return simptree_log10(v);
     case treeop::logf: return simptree_log(v);
-    case treeop::recipf: return 1 / v;
+    case treeop::recipf:
+      if (simptree_divide_fails(1, v)) vem_fatal_text("DIVIDE BY ZERO");
+      return 1 / v;
     case treeop::signf: return simptree_sign(v);
     case treeop::sinf: return std::sin(v);
     case treeop::sinhf: return std::sinh(v);

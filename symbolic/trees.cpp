@@ -375,35 +375,47 @@ void trees_node_copy(trees* target, const trees* source) {
 
 // ---- Tree vectors -----------------------------------------------------------------------
 
+// Both vector forms: a header {length, capacity, data} over an array of elements.
+template <class V>
+static void vector_new(V& v, int32_t length, int32_t capacity) {
+  if (v.capacity != 0) vem_fatal_text("NEW TREEVECTOR ALREADY ALLOCATED");
+  if (length < 0) length = 0;
+  if (capacity < length) capacity = length;
+  vem_alloc(v.data, static_cast<size_t>(capacity));
+  vem_xmem += capacity * static_cast<int64_t>(sizeof *v.data);
+  v.length = length;
+  v.capacity = capacity;
+}
+
+// Elements past the length move too: a length lowered and raised again finds them, and a
+// vector of tree vectors keeps their storage.
+template <class V>
+static void vector_resize(V& v, int32_t length, int32_t capacity) {
+  if (length < 0) length = 0;
+  if (capacity < length) capacity = length;
+  if (capacity > v.capacity) {
+    decltype(v.data) data;
+    vem_alloc(data, static_cast<size_t>(capacity));
+    for (int32_t k = 0; k < v.capacity; ++k) data[k] = v.data[k];
+    if (v.data != nullptr) vem_free(v.data);
+    vem_xmem += (capacity - v.capacity) * static_cast<int64_t>(sizeof *data);
+    v.data = data;
+    v.capacity = capacity;
+  }
+  v.length = length;
+}
+
 static constexpr int64_t slot_bytes = static_cast<int64_t>(sizeof(trees*));
 static constexpr int64_t vector_bytes = static_cast<int64_t>(sizeof(treevector));
 
 void trees_new(treevector& v, int32_t length, int32_t capacity) {
   VEM_TRACE("trees_new_2");
-  if (v.capacity != 0) vem_fatal_text("NEW TREEVECTOR ALREADY ALLOCATED");
-  if (length < 0) length = 0;
-  if (capacity < length) capacity = length;
-  vem_alloc(v.data, static_cast<size_t>(capacity));
-  vem_xmem += capacity * slot_bytes;
-  v.length = length;
-  v.capacity = capacity;
+  vector_new(v, length, capacity);
 }
 
 void trees_resize(treevector& v, int32_t length, int32_t capacity) {
   VEM_TRACE("trees_resize_0");
-  if (length < 0) length = 0;
-  if (capacity < length) capacity = length;
-  if (capacity > v.capacity) {
-    trees** data;
-    vem_alloc(data, static_cast<size_t>(capacity));
-    // Slots past the length move too, so a length lowered and raised again finds them.
-    for (int32_t k = 0; k < v.capacity; ++k) data[k] = v.data[k];
-    if (v.data != nullptr) vem_free(v.data);
-    vem_xmem += (capacity - v.capacity) * slot_bytes;
-    v.data = data;
-    v.capacity = capacity;
-  }
-  v.length = length;
+  vector_resize(v, length, capacity);
 }
 
 int32_t trees_one_more(treevector& v, trees* tree) {
@@ -430,30 +442,12 @@ void trees_free(treevector& v, bool free_trees) {
 
 void trees_new(treevector2& v, int32_t length, int32_t capacity) {
   VEM_TRACE("trees_new_3");
-  if (v.capacity != 0) vem_fatal_text("NEW TREEVECTOR ALREADY ALLOCATED");
-  if (length < 0) length = 0;
-  if (capacity < length) capacity = length;
-  vem_alloc(v.data, static_cast<size_t>(capacity));
-  vem_xmem += capacity * vector_bytes;
-  v.length = length;
-  v.capacity = capacity;
+  vector_new(v, length, capacity);
 }
 
-// Every element record moves, those past the length too: they may still own storage.
 void trees_resize(treevector2& v, int32_t length, int32_t capacity) {
   VEM_TRACE("trees_resize_1");
-  if (length < 0) length = 0;
-  if (capacity < length) capacity = length;
-  if (capacity > v.capacity) {
-    treevector* data;
-    vem_alloc(data, static_cast<size_t>(capacity));
-    for (int32_t k = 0; k < v.capacity; ++k) data[k] = v.data[k];
-    if (v.data != nullptr) vem_free(v.data);
-    vem_xmem += (capacity - v.capacity) * vector_bytes;
-    v.data = data;
-    v.capacity = capacity;
-  }
-  v.length = length;
+  vector_resize(v, length, capacity);
 }
 
 void trees_free(treevector2& v, bool free_trees) {

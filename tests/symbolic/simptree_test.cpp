@@ -175,6 +175,12 @@ TEST_F(PointEval, DivisionGuard) {
         << z.a << "/" << z.b;
     trees_free(t);
   }
+  // The reciprocal is the quotient 1 / v under the same guard: no infinity comes out.
+  for (double v : {0.0, -0.0, 1e-310}) {
+    trees* t = fn(treeop::recipf, v);
+    EXPECT_EQ(fatal_message([&] { simptree_simpeval(t, P); }), "DIVIDE BY ZERO") << v;
+    trees_free(t);
+  }
   EXPECT_TRUE(simptree_divide_fails(1e-310, 0));
   EXPECT_FALSE(simptree_divide_fails(1e-310, 1e-310));
 }

@@ -290,6 +290,77 @@ TEST_F(Symtab, OperatorNames) {
   verify(root_, 62);
 }
 
+// All 62 names by the rows of the operator-name table: names sharing a row share the
+// argument mask, the vector and numeric marks and the kind; subcodes are listed per name.
+TEST_F(Symtab, EveryOperatorNameByItsTableRow) {
+  symtab_operators(root_);
+  const uint32_t a1 = symtab_args1, a2 = symtab_args2, a3 = symtab_args3;
+  const idkind fn = idkind::funcnam, dop = idkind::difopnam;
+  struct group {
+    std::vector<const char*> names;
+    std::vector<treeop> opcodes;
+    std::vector<int> subcodes;  // one per name, or one for all
+    uint32_t mask;
+    uint8_t vectorargs, numeric;
+    idkind kind;
+  };
+  const group groups[] = {
+      {{"DEL2"}, {treeop::del2}, {1}, a1, 0, 0, dop},
+      {{"DIV"}, {treeop::vdiv}, {1}, a1 | a2 | a3, 1, 0, dop},
+      {{"GRAD"}, {treeop::grad}, {1}, a1, 0, 0, dop},
+      {{"CURL"}, {treeop::vcurl}, {1}, a1 | a2 | a3, 1, 0, dop},
+      {{"ABS", "ARCCOS", "ARCSIN", "ARCTAN", "COS", "EXP", "LN", "SIN", "SQRT", "TAN", "COSH",
+        "ERF", "ERFC", "LOG10", "SIGN", "SINH", "TANH", "USTEP"},
+       {treeop::absf, treeop::acosf, treeop::asinf, treeop::atanf, treeop::cosf, treeop::expf,
+        treeop::logf, treeop::sinf, treeop::sqrt, treeop::tanf, treeop::coshf, treeop::erff,
+        treeop::erfcf, treeop::log10, treeop::signf, treeop::sinhf, treeop::tanhf,
+        treeop::ustepf},
+       {0}, a1, 0, 1, fn},
+      {{"FIT"}, {treeop::fitfun}, {0}, a1 | a2, 0, 0, fn},
+      {{"GLOBALMIN", "GLOBALMAX"}, {treeop::globalmin, treeop::globalmax}, {0}, a1, 0, 0, fn},
+      {{"GLOBALMIN_X", "GLOBALMIN_Y", "GLOBALMIN_Z"},
+       {treeop::minspot, treeop::minspot, treeop::minspot}, {1, 2, 3}, a1, 0, 0, fn},
+      {{"GLOBALMAX_X", "GLOBALMAX_Y", "GLOBALMAX_Z"},
+       {treeop::maxspot, treeop::maxspot, treeop::maxspot}, {1, 2, 3}, a1, 0, 0, fn},
+      {{"NORMAL", "TANGENTIAL", "XCOMP", "YCOMP", "ZCOMP", "MAGNITUDE"},
+       {treeop::vncomp, treeop::vtcomp, treeop::vxcomp, treeop::vycomp, treeop::vzcomp,
+        treeop::vlength},
+       {0}, a1 | a2 | a3, 1, 0, fn},
+      {{"INTEGRAL", "BINTEGRAL"}, {treeop::volint, treeop::surfint}, {0}, a1 | a2, 0, 0, fn},
+      {{"XYINTEGRAL", "YZINTEGRAL", "ZXINTEGRAL", "XZINTEGRAL"},
+       {treeop::cutint, treeop::cutint, treeop::cutint, treeop::cutint}, {3, 1, 2, 2}, a2, 0, 0,
+       fn},
+      {{"BESSJ", "BESSY"}, {treeop::besjf, treeop::besyf}, {0}, a2, 0, 1, fn},
+      {{"MAX", "MIN", "MOD", "UPULSE", "URAMP", "DOT", "CROSS", "ATAN2"},
+       {treeop::maxf, treeop::minf, treeop::modf, treeop::upulsef, treeop::urampf, treeop::vdot,
+        treeop::vcross, treeop::atan2f},
+       {0}, a2, 0, 1, fn},
+      {{"VECTOR"}, {treeop::vector}, {0}, a2, 0, 0, fn},
+      {{"STREAMLINE"}, {treeop::upfactor}, {0}, a1, 1, 0, fn},
+      {{"DIFF", "JACOBIAN"}, {treeop::deriv, treeop::jelem}, {0}, a2, 0, 0, fn},
+      {{"SAVE", "PARTS", "PASSIVE"}, {treeop::savefun, treeop::partfun, treeop::passive}, {0},
+       a1, 0, 0, fn},
+      {{"GAMMAF", "EXPINT"}, {treeop::gamma, treeop::expint}, {0}, a1 | a2, 0, 1, fn},
+  };
+  size_t total = 0;
+  for (const group& g : groups) {
+    ASSERT_EQ(g.names.size(), g.opcodes.size());
+    for (size_t i = 0; i < g.names.size(); ++i, ++total) {
+      const char* name = g.names[i];
+      idrec* e = find(root_, name);
+      ASSERT_NE(e, nullptr) << name;
+      EXPECT_EQ(e->number, static_cast<int32_t>(g.opcodes[i])) << name;
+      EXPECT_EQ(e->subcode, g.subcodes[g.subcodes.size() == 1 ? 0 : i]) << name;
+      EXPECT_EQ(e->argmask, g.mask) << name;
+      EXPECT_EQ(e->vectorargs, g.vectorargs) << name;
+      EXPECT_EQ(e->numeric, g.numeric) << name;
+      EXPECT_EQ(e->kind, g.kind) << name;
+      EXPECT_EQ(e->flag, std::strcmp(name, "DEL2") == 0 ? 1 : 0) << name;
+    }
+  }
+  EXPECT_EQ(total, 62u);
+}
+
 TEST_F(Symtab, PiIsALiteralHoldingTheRoundedProduct) {
   symtab_builtins(root_);
   idrec* pi = find(root_, "PI");

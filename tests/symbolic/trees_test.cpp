@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "runtime/vem_alloc.h"
 #include "symbolic/simptree.h"
@@ -101,6 +103,33 @@ TEST(OperatorTable, RowsThatDifferFromTheirGroup) {
   EXPECT_EQ(static_cast<int>(treeop::expint), 63);
   EXPECT_EQ(static_cast<int>(treeop::logand), 82);
   EXPECT_EQ(static_cast<int>(treeop::lastop), 118);
+}
+
+// Every row's name in opcode order: the printer and the messages name operators by it.
+TEST(OperatorTable, EveryNameInOpcodeOrder) {
+  const char* const names =
+      "undef realzero realval xcoord ycoord zcoord tcoord varble vardot eigvec param "
+      "stageparam stageval fargop voljac lambda febasis treestring tableval xferval fitfun "
+      "savefun partfun globalmin globalmax volint surfint cutint minspot maxspot jelem deltat "
+      "evalop negateop intpower square sqrt absf acosf asinf atanf besjf besyf cosf coshf "
+      "erfcf erff expf log10 logf recipf signf sinf sinhf tanf tanhf ustepf upfactor lognot "
+      "passive gamma eifun gammai expint addop subop mulop divop modf powerop atan2f minf maxf "
+      "urampf upulsef ltnop leqop equop neqop geqop gtrop logor logand integral bintegral "
+      "deriv vdiv grad vcurl scurl del2 complex0 complexf clength creal cimag cexpf nullvec "
+      "vector vdot vcross vlength vlength2 vxcomp vycomp vzcomp vncomp vtcomp ifthen pointvec "
+      "pointval fparam subdef subref kkkrhs kkktime kkkord kkkxyz lastop";
+  std::vector<std::string> expected;
+  for (const char* p = names; *p != 0;) {
+    const char* e = std::strchr(p, ' ');
+    size_t n = e != nullptr ? static_cast<size_t>(e - p) : std::strlen(p);
+    expected.emplace_back(p, n);
+    p += n + (e != nullptr ? 1 : 0);
+  }
+  ASSERT_EQ(expected.size(), static_cast<size_t>(trees_opcount));
+  for (int k = 0; k < trees_opcount; ++k)
+    EXPECT_EQ(std::string(trees_optable[k].name, strnlen(trees_optable[k].name, 10)),
+              expected[static_cast<size_t>(k)])
+        << "opcode " << k;
 }
 
 TEST(OperatorTable, CommutativeSetExcludesTheRemainder) {
