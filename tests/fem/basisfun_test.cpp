@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fem_support.h"
 #include "runtime/vem_alloc.h"
@@ -74,43 +76,60 @@ TEST(BasisTables, CentroidsAndLinearCodes) {
   EXPECT_EQ(basisfun_linear[3], tet4);
 }
 
-// Each linearization cuts the reference cell into positively oriented sub-cells that fill
-// it: the measures are positive and add up to the cell's.
+// Each linearization cuts the reference cell into sub-cells that fill it, every one with the
+// orientation of the whole cell (vertices 1 .. d + 1 in order): the signed measures share
+// its sign and add up to it. The lists themselves are what the export writes.
 TEST(BasisTables, LinearizationsTileTheCell) {
   fem_start();
-  const uint8_t codes[] = {tri3, tri6, tri9, tet4, tet10};
-  for (uint8_t code : codes) {
-    basisfun_subcells s = basisfun_linearization(code);
-    ASSERT_EQ(s.count, basisfun_plot_cells[code]) << int(code);
-    double total = 0;
-    for (int c = 0; c < s.count; ++c) {
-      double p[4][3];
-      for (int v = 0; v < s.width; ++v) {
-        int node = s.nodes[c * s.width + v];
-        const double* L = node == 10 && code == tri9 ? basisfun_node_lists[tri10].points[9].l
-                                                     : fem_node(code, node);
-        for (int i = 0; i < 3; ++i) p[v][i] = L[i];
-      }
-      double m;
-      if (s.width == 3) {
-        m = 0.5 * ((p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) -
-                   (p[2][0] - p[0][0]) * (p[1][1] - p[0][1]));
-      } else {
-        double a[3], b[3], e[3];
-        for (int i = 0; i < 3; ++i) {
-          a[i] = p[1][i] - p[0][i];
-          b[i] = p[2][i] - p[0][i];
-          e[i] = p[3][i] - p[0][i];
-        }
-        m = (a[0] * (b[1] * e[2] - b[2] * e[1]) - a[1] * (b[0] * e[2] - b[2] * e[0]) +
-             a[2] * (b[0] * e[1] - b[1] * e[0])) / 6.0;
-      }
-      EXPECT_NE(m, 0.0) << int(code) << " sub-cell " << c;
-      total += std::fabs(m);
+  struct {
+    uint8_t code;
+    std::vector<int> nodes;
+  } cases[] = {
+      {tri3, {1, 2, 3}},
+      {tri6, {1, 6, 5, 2, 4, 6, 3, 5, 4, 4, 5, 6}},
+      {tri9, {1, 6, 8, 2, 4, 9, 3, 5, 7, 8, 6, 10, 6, 9, 10, 9, 4, 10, 4, 7, 10, 7, 5, 10,
+              5, 8, 10}},
+      {tet4, {1, 2, 3, 4}},
+      {tet10, {1, 7, 6, 8, 2, 5, 7, 9, 3, 6, 5, 10, 8, 9, 10, 4,
+               7, 5, 6, 10, 6, 7, 10, 8, 8, 9, 7, 10, 7, 5, 10, 9}},
+  };
+  // Signed measure of the simplex of the given nodes in the coordinates L1 .. Ld.
+  auto measure = [](uint8_t code, const int* node, int width) {
+    double p[4][3];
+    for (int v = 0; v < width; ++v) {
+      const double* L = node[v] == 10 && code == tri9 ? basisfun_node_lists[tri10].points[9].l
+                                                      : fem_node(code, node[v]);
+      for (int i = 0; i < 3; ++i) p[v][i] = L[i];
     }
-    EXPECT_NEAR(total, s.width == 3 ? 0.5 : 1.0 / 6.0, 1e-14) << int(code);
+    if (width == 3)
+      return 0.5 * ((p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) -
+                    (p[2][0] - p[0][0]) * (p[1][1] - p[0][1]));
+    double e[3][3];
+    for (int v = 0; v < 3; ++v)
+      for (int i = 0; i < 3; ++i) e[v][i] = p[v + 1][i] - p[0][i];
+    return fem_triple(e[0], e[1], e[2]) / 6.0;
+  };
+  for (auto& c : cases) {
+    basisfun_subcells s = basisfun_linearization(c.code);
+    int width = basisfun_dimension[c.code] + 1;
+    ASSERT_EQ(s.width, width) << int(c.code);
+    ASSERT_EQ(s.count, basisfun_plot_cells[c.code]) << int(c.code);
+    ASSERT_EQ(static_cast<size_t>(s.count * s.width), c.nodes.size()) << int(c.code);
+    for (size_t i = 0; i < c.nodes.size(); ++i)
+      EXPECT_EQ(s.nodes[i], c.nodes[i]) << int(c.code) << " entry " << i;
+    const int vertices[4] = {1, 2, 3, 4};
+    double whole = measure(c.code, vertices, width), total = 0;
+    for (int k = 0; k < s.count; ++k) {
+      int node[4];
+      for (int v = 0; v < width; ++v) node[v] = s.nodes[k * width + v];
+      double m = measure(c.code, node, width);
+      EXPECT_GT(m * whole, 0.0) << int(c.code) << " sub-cell " << k + 1;
+      total += m;
+    }
+    EXPECT_NEAR(total, whole, 1e-14) << int(c.code);
   }
   EXPECT_EQ(basisfun_linearization(lin2).count, 0);
+  EXPECT_EQ(basisfun_linearization(tri10).count, 0);
   EXPECT_EQ(basisfun_linearization(tet20).count, 0);
 }
 
@@ -138,6 +157,53 @@ TEST(BasisTables, NodeCoordinates) {
   const basisfun_point* before = basisfun_node_lists[tet20].points;
   basisfun_node_coords();
   EXPECT_EQ(basisfun_node_lists[tet20].points, before);
+}
+
+// Where each node sits, as the mesh, refinement and export number them. The Kronecker test
+// below cannot see a node moved together with its function, so the numbering is pinned
+// here. Entries are in sixths: 3 is 1/2, 2 and 4 are the stored third and twice it.
+TEST(BasisTables, NodesSitWhereTheyAreNumbered) {
+  fem_start();
+  auto value = [](int sixths) {
+    const double third = 1.0 / 3.0;
+    switch (sixths) {
+      case 2: return third;
+      case 3: return 0.5;
+      case 4: return 2.0 * third;
+      default: return sixths / 6.0;
+    }
+  };
+  struct {
+    uint8_t code;
+    int first;  // the first node after the vertices
+    std::vector<std::array<int, 4>> nodes;
+  } cases[] = {
+      {lin3, 3, {{3, 3}}},
+      {lin4, 3, {{4, 2}, {2, 4}}},
+      {tri6, 4, {{0, 3, 3}, {3, 0, 3}, {3, 3, 0}}},
+      {tri9, 4, {{0, 4, 2}, {2, 0, 4}, {4, 2, 0}, {0, 2, 4}, {4, 0, 2}, {2, 4, 0}}},
+      {tri10, 4, {{0, 4, 2}, {2, 0, 4}, {4, 2, 0}, {0, 2, 4}, {4, 0, 2}, {2, 4, 0}, {2, 2, 2}}},
+      {tet10, 5, {{0, 3, 3, 0}, {3, 0, 3, 0}, {3, 3, 0, 0}, {3, 0, 0, 3}, {0, 3, 0, 3},
+                  {0, 0, 3, 3}}},
+      {tet20, 5, {{0, 4, 2, 0}, {2, 0, 4, 0}, {4, 2, 0, 0}, {2, 0, 0, 4}, {0, 2, 0, 4},
+                  {0, 0, 2, 4}, {0, 2, 4, 0}, {4, 0, 2, 0}, {2, 4, 0, 0}, {4, 0, 0, 2},
+                  {0, 4, 0, 2}, {0, 0, 4, 2}, {0, 2, 2, 2}, {2, 0, 2, 2}, {2, 2, 0, 2},
+                  {2, 2, 2, 0}}},
+  };
+  for (auto& c : cases) {
+    int v = basisfun_dimension[c.code] + 1;
+    ASSERT_EQ(c.first - 1 + static_cast<int>(c.nodes.size()), basisfun_functions[c.code]);
+    for (int k = 1; k < c.first; ++k)
+      for (int i = 0; i < v; ++i)
+        EXPECT_EQ(fem_node(c.code, k)[i], i == k - 1 ? 1.0 : 0.0)
+            << int(c.code) << " vertex " << k;
+    for (size_t j = 0; j < c.nodes.size(); ++j) {
+      int k = c.first + static_cast<int>(j);
+      for (int i = 0; i < v; ++i)
+        EXPECT_EQ(fem_node(c.code, k)[i], value(c.nodes[j][i]))
+            << int(c.code) << " node " << k << " slot " << i + 1;
+    }
+  }
 }
 
 TEST(BasisTables, Distances) {
@@ -445,6 +511,10 @@ TEST(BasisValues, KnownPoints) {
       {trierr2, {0.5, 0, 0.5}, 1.0},                   {trierr3, {0.5, 0.5, 0}, 1.0},
       {teterr1, {0, 1.0 / 3, 1.0 / 3, 1.0 / 3}, 1.0 / 3}, {teterr4, {0, 0.3, 0.5, 0.2}, 0.0},
       {teterr4, {0.2, 0.3, 0.5, 0}, 9 * 0.2 * 0.3 * 0.5},
+      // Each face bubble lives on the face opposite its vertex and vanishes on the others.
+      {teterr2, {0, 0.2, 0.3, 0.5}, 0.0},  {teterr2, {0.2, 0, 0.3, 0.5}, 9 * 0.2 * 0.3 * 0.5},
+      {teterr3, {0.2, 0, 0.3, 0.5}, 0.0},  {teterr3, {0.2, 0.3, 0, 0.5}, 9 * 0.2 * 0.3 * 0.5},
+      {teterr1, {0.2, 0.3, 0, 0.5}, 0.0},  {teterr1, {0, 0.2, 0.3, 0.5}, 9 * 0.2 * 0.3 * 0.5},
   };
   for (auto& b : bubbles) {
     EXPECT_EQ(basisfun_basis(v, b.code, b.L), 1);

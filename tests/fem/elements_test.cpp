@@ -56,8 +56,7 @@ double signed_measure(int dim, const double (*p)[3]) {
     b[i] = p[1][i] - p[3][i];
     c[i] = p[2][i] - p[3][i];
   }
-  return (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
-          a[2] * (b[0] * c[1] - b[1] * c[0])) / 6.0;
+  return fem_triple(a, b, c) / 6.0;
 }
 
 TEST_P(StraightCells, JacobianTimesInverseIsIdentityAndMeasureIsExact) {
@@ -82,6 +81,11 @@ TEST_P(StraightCells, JacobianTimesInverseIsIdentityAndMeasureIsExact) {
         EXPECT_NEAR(jk, i == k ? 1.0 : 0.0, 1e-12) << i << k;
         EXPECT_NEAR(kj, i == k ? 1.0 : 0.0, 1e-12) << i << k;
       }
+    // Column j of J is the edge from the last vertex to vertex j (x, y, z by rows), the
+    // layout that readers of the record take the entries in.
+    for (int i = 0; i < dim; ++i)
+      for (int j = 0; j < dim; ++j)
+        EXPECT_NEAR(w.jac[i][j], vertex[j][i] - vertex[dim][i], 1e-12) << "J " << i << j;
     // The dependent column and row are minus the sums of the independent ones.
     for (int i = 0; i < dim; ++i) {
       double c = 0, r = 0;
@@ -143,37 +147,45 @@ TEST_P(StraightCells, InterpolationReproducesSpannedPolynomials) {
     for (int k = 0; k < n; ++k) u[k] = poly(w.node_xyz[k], none);
     double L[5], x[3];
     fem_random_point(rng, dim, L);
-    elements_jacobian(basisfun_centroids[dim - 1].l, w);
-    elements_get_gcoords(x, L, w);
-    EXPECT_NEAR(elements_interpu(code, L, w, u), poly(x, none), 1e-11);
-    for (uint8_t first = 0; first <= dim; ++first)
-      for (uint8_t second = 0; second <= (first ? dim : 0); ++second) {
+    // The field's code is passed apart from the cell's: the same field on a cell whose
+    // geometry is the linear code of the dimension (a straight cell in a higher-order
+    // problem) must give the same derivatives.
+    elements_work linear;
+    fem_straight_cell(linear, basisfun_linear[dim], vertex);
+    for (elements_work* cell : {&w, &linear}) {
+      std::string geometry = code_name(cell->basis);
+      elements_jacobian(basisfun_centroids[dim - 1].l, *cell);
+      elements_get_gcoords(x, L, *cell);
+      EXPECT_NEAR(elements_interpu(code, L, *cell, u), poly(x, none), 1e-11) << geometry;
+      for (uint8_t first = 0; first <= dim; ++first)
+        for (uint8_t second = 0; second <= (first ? dim : 0); ++second) {
+          int d[3] = {0, 0, 0};
+          if (first) ++d[first - 1];
+          if (second) ++d[second - 1];
+          const uint8_t sel[2] = {first, second};
+          EXPECT_NEAR(elements_interpu_sel(code, sel, L, *cell, u), poly(x, d), 1e-9)
+              << geometry << " selector " << int(first) << int(second);
+        }
+      double g[3];
+      elements_gradient(g, code, L, *cell, u);
+      for (int a = 0; a < dim; ++a) {
         int d[3] = {0, 0, 0};
-        if (first) ++d[first - 1];
-        if (second) ++d[second - 1];
-        const uint8_t sel[2] = {first, second};
-        EXPECT_NEAR(elements_interpu_sel(code, sel, L, w, u), poly(x, d), 1e-9)
-            << "selector " << int(first) << int(second);
+        d[a] = 1;
+        EXPECT_NEAR(g[a], poly(x, d), 1e-9) << geometry << " axis " << a;
       }
-    double g[3];
-    elements_gradient(g, code, L, w, u);
-    for (int a = 0; a < dim; ++a) {
-      int d[3] = {0, 0, 0};
-      d[a] = 1;
-      EXPECT_NEAR(g[a], poly(x, d), 1e-9) << "axis " << a;
+      // The global basis derivatives, through the selector, reproduce the same derivatives.
+      for (uint8_t first = 1; first <= dim; ++first)
+        for (uint8_t second = 0; second <= (dim < 3 ? first : 0); ++second) {
+          double phi[20];
+          const uint8_t sel[2] = {first, second};
+          ASSERT_EQ(elements_basis_sel(phi, sel, code, L, *cell), n);
+          int d[3] = {0, 0, 0};
+          ++d[first - 1];
+          if (second) ++d[second - 1];
+          EXPECT_NEAR(elements_bsum(phi, u, n), poly(x, d), 1e-9)
+              << geometry << " basis selector " << int(first) << int(second);
+        }
     }
-    // The global basis derivatives, through the selector, reproduce the same derivatives.
-    for (uint8_t first = 1; first <= dim; ++first)
-      for (uint8_t second = 0; second <= (dim < 3 ? first : 0); ++second) {
-        double phi[20];
-        const uint8_t sel[2] = {first, second};
-        ASSERT_EQ(elements_basis_sel(phi, sel, code, L, w), n);
-        int d[3] = {0, 0, 0};
-        ++d[first - 1];
-        if (second) ++d[second - 1];
-        EXPECT_NEAR(elements_bsum(phi, u, n), poly(x, d), 1e-9)
-            << "basis selector " << int(first) << int(second);
-      }
   }
 }
 

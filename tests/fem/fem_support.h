@@ -53,6 +53,13 @@ inline void fem_straight_cell(elements_work& w, uint8_t code, const double (*ver
   }
 }
 
+// The triple product a . (b x c): six times the signed volume of the tetrahedron on the
+// three edge vectors.
+inline double fem_triple(const double* a, const double* b, const double* c) {
+  return a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+         a[2] * (b[0] * c[1] - b[1] * c[0]);
+}
+
 // Random vertices of a cell of dimension dim with |orientation| well away from 0; sign +1
 // or -1 chooses the orientation (the sign of det J).
 inline void fem_random_vertices(std::mt19937_64& rng, int dim, int sign, double (*vertex)[3]) {

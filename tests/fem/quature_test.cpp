@@ -165,14 +165,25 @@ TEST(QuadratureRules, SidePointsRunFromVertexSPlus1) {
     EXPECT_EQ(r.points[p].lc[1], 0.0);
     EXPECT_DOUBLE_EQ(r.points[p].lc[2], 1 - x[p]);
   }
-  // Side 1 runs from vertex 2 towards vertex 3; face 2 takes (t1, t2, t3) to (L3, L4, L1).
-  quature_rule s1 = quature_srule(3, 1);
-  EXPECT_GT(s1.points[0].lc[1], s1.points[0].lc[2]);
-  quature_rule f2 = quature_srule(8, 2), t = quature_vrule(8);
-  for (int p = 0; p < t.count; ++p) {
-    EXPECT_EQ(f2.points[p].lc[2], t.points[p].lc[0]);
-    EXPECT_EQ(f2.points[p].lc[3], t.points[p].lc[1]);
-    EXPECT_EQ(f2.points[p].lc[0], t.points[p].lc[2]);
+  // Every side of every triangle rule: the line point (x, 1 - x) goes to L(s+1) = 1 - x,
+  // L(s+2) = x; every face of a tetrahedron rule: (t1, t2, t3) goes to L(s+1), L(s+2),
+  // L(s+3), vertex numbers taken cyclically.
+  for (int rule = 2; rule <= 8; ++rule) {
+    bool faces = rule >= 7;
+    quature_rule src = quature_vrule(faces ? rule : rule - 1);
+    int v = faces ? 4 : 3;
+    for (int s = 1; s <= (rule == 7 ? 3 : v); ++s) {
+      quature_rule side = quature_srule(rule, s);
+      ASSERT_EQ(side.count, src.count) << rule << " side " << s;
+      for (int p = 0; p < src.count; ++p) {
+        double want[4] = {0, 0, 0, 0};
+        for (int m = 0; m < v - 1; ++m)
+          want[(s + m) % v] = faces ? src.points[p].lc[m] : src.points[p].lc[1 - m];
+        for (int i = 0; i < 4; ++i)
+          EXPECT_EQ(side.points[p].lc[i], want[i]) << rule << " side " << s << " point " << p;
+        EXPECT_EQ(side.points[p].weight, src.points[p].weight);
+      }
+    }
   }
   // The ends of a line: side s is the end opposite vertex s.
   EXPECT_EQ(quature_srule(1, 1).count, 1);
