@@ -87,21 +87,6 @@ static int64_t write_all(int fd, const uint8_t* p, int64_t n, int64_t at, int& e
 }
 
 
-// Reads the next buffer of a getting record; nothing read means the end of the file.
-static void refill(IOfile* f) {
-  f->status = 0;
-  ssize_t n = 0;
-  if (f->kind == 0) {
-    do n = ::read(f->handle, f->buffer, static_cast<size_t>(f->size));
-    while (n < 0 && errno == EINTR);
-    if (n < 0) sys_error(f, errno);
-  }
-  f->valid = static_cast<int32_t>(n);
-  f->total += n;
-  f->position = 0;
-  if (n == 0) f->state = filio_at_end;
-}
-
 // The fatal end flushes open records without further traps.
 static void flush_record(void* object) {
   IOfile* f = static_cast<IOfile*>(object);
@@ -142,6 +127,21 @@ static void flush_pending(IOfile* f) {
     if (err != 0) fail_record(f, err);
     f->state = filio_failed;
   }
+}
+
+// Reads the next buffer of a getting record; nothing read means the end of the file.
+static void refill(IOfile* f) {
+  f->status = 0;
+  ssize_t n = 0;
+  if (f->kind == 0) {
+    do n = ::read(f->handle, f->buffer, static_cast<size_t>(f->size));
+    while (n < 0 && errno == EINTR);
+    if (n < 0) fail_record(f, errno);
+  }
+  f->valid = static_cast<int32_t>(n);
+  f->total += n;
+  f->position = 0;
+  if (n == 0) f->state = filio_at_end;
 }
 
 // ---- Records ---------------------------------------------------------------------------

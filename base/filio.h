@@ -16,7 +16,8 @@ constexpr uint8_t filio_failed = 4;
 
 // One file open for getting or for putting, with its own buffer. An all-zero record is
 // closed and usable. While open it is registered with the runtime (the fatal end flushes
-// it), so an open record must stay at its address until it is closed.
+// it), so an open record must stay at its address until it is closed. A read, write or seek
+// error of the system closes the record before its fatal "name: reason".
 struct IOfile {
   uint8_t state;   // filio_closed .. filio_failed
   uint8_t kind;    // 0: a file on disk; any other kind moves no bytes
@@ -67,8 +68,7 @@ void filio_open_put(IOfile* f, int32_t size, const strings& name);
 // Writes the pending bytes.
 void filio_put_buffer(IOfile* f);
 void filio_close_put(IOfile* f);
-// Returns the bytes taken; a write that makes no progress leaves the record failed, and a
-// system error closes it before the fatal "name: reason".
+// Returns the bytes taken; a write that makes no progress leaves the record failed.
 int32_t filio_put_block(IOfile* f, const void* src, int32_t n);
 void filio_put_byte(IOfile* f, uint8_t b);
 void filio_put_short(IOfile* f, int16_t v);

@@ -154,6 +154,10 @@ static bool roll_buffer(uint16_t n) {
   int32_t count = t.lines.count;
   for (int32_t j = 1; j <= roll_overlap; ++j)
     strings_copyto(strings_entry(t.lines, j), strings_entry(t.lines, count - roll_overlap + j));
+  // Ended while its lines are read: a read error closes the reader file with its report,
+  // and the stream must not go on to read from whatever file the reader opens next.
+  t.more = 0;
+  reader_open = false;
   for (int32_t i = roll_overlap + 1;; ++i) {
     t.lines.count = i;
     t.last_line = t.offset + i;
@@ -162,7 +166,12 @@ static bool roll_buffer(uint16_t n) {
     if (textin_debug) trace("%5d| %s\n", t.last_line, strings_text(s));
     if (filio_eof(&reader) || i >= t.lines.capacity) break;
   }
-  if (filio_eof(&reader)) close_reader(t);
+  if (filio_eof(&reader)) {
+    close_reader(t);
+  } else {
+    t.more = 1;
+    reader_open = true;
+  }
   return reader_open;
 }
 
@@ -420,6 +429,15 @@ void textin_text_seek(const textloc& loc) {
   t.pushed = 0;
 }
 
+// Appends one character of a walk; dest grows as a line read from a file does, so that a
+// long span costs time in proportion to its length.
+static void extract_char(strings& dest, char c) {
+  if (dest.capacity <= dest.length + 1)
+    strings_resize(dest, dest.length, strings_line_growth(dest.length));
+  dest.text[dest.length++] = c;
+  dest.text[dest.length] = '\0';
+}
+
 void textin_extract(strings& dest, const textloc& from, const textloc& to) {
   VEM_TRACE("textin_extract_0");
   strings_set_length(dest, 0);
@@ -432,11 +450,11 @@ void textin_extract(strings& dest, const textloc& from, const textloc& to) {
   while (line < to.line || (line == to.line && column < to.column)) {
     const strings& s = *buffered(t, line - t.offset);
     if (column > s.length) {
-      strings_append(dest, ' ');
+      extract_char(dest, ' ');
       line += 1;
       column = 1;
     } else {
-      strings_append(dest, s.text[column - 1]);
+      extract_char(dest, s.text[column - 1]);
       column += 1;
     }
   }

@@ -536,6 +536,37 @@ TEST_F(Filio, WriteErrorClosesTheRecord) {
   }
 }
 
+// A write that made no progress leaves the record failed without a system error; closing
+// it reports the state and still gives the descriptor and the buffer back.
+TEST_F(Filio, CloseOfAFailedRecordReportsStateFour) {
+  file_rec r;
+  int streams = vem_flush_streams();
+  filio_open_put(&r.f, 16, path("failed.txt").c_str());
+  filio_put_line(&r.f, "lost");
+  r.f.state = filio_failed;
+  EXPECT_EQ(fatal_message([&] { filio_put_byte(&r.f, 1); }), "Illegal file state (4) IN bad_state_0");
+  EXPECT_EQ(fatal_message([&] { filio_close_put(&r.f); }), "Illegal file state (4) IN bad_state_0");
+  EXPECT_EQ(r.f.state, filio_closed);
+  EXPECT_EQ(r.f.buffer, nullptr);
+  EXPECT_EQ(vem_flush_streams(), streams);
+}
+
+// So does a read the system refuses (the process's own memory at address 0 cannot be read).
+TEST_F(Filio, ReadErrorClosesTheRecord) {
+  file_rec r;
+  int streams = vem_flush_streams();
+  for (int round = 1; round <= 2; ++round) {
+    EXPECT_EQ(fatal_message([&] { filio_open_get(&r.f, 64, "/proc/self/mem"); }),
+              "/proc/self/mem: I/O error IN sys_error_0")
+        << "round " << round;
+    EXPECT_EQ(r.f.state, filio_closed);
+    EXPECT_EQ(r.f.buffer, nullptr);
+    EXPECT_EQ(vem_flush_streams(), streams);
+  }
+  ASSERT_TRUE(filio_open_get(&r.f, 64, write("readable.txt", "ok").c_str()));
+  EXPECT_EQ(filio_get_byte(&r.f), 'o');
+}
+
 // A seek the system refuses closes a getting record the same way.
 TEST_F(Filio, SeekErrorClosesTheRecord) {
   std::string p = write("seek.bin", "abc");

@@ -1,7 +1,9 @@
 // Text streams: character delivery and positions, windows that roll, seek, extract and
 // replace, writing, echo, the stream table and position lists.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -401,6 +403,27 @@ TEST(TextinExtract, SpansAcrossLines) {
   textin_close_text(n);
 }
 
+// Runs in a child process under an alarm: a span of 8 MiB is extracted in milliseconds when
+// the destination grows in proportion to its length, and in minutes when it grows by a
+// fixed step.
+[[noreturn]] void extract_long_span_child() {
+  ::alarm(30);
+  const int32_t width = 1 << 23;
+  std::string text(static_cast<size_t>(width), 'w');
+  text += "\nend\n";
+  uint16_t n = textin_preset_text(str("long"), false, text.c_str());
+  str dest;
+  textin_extract(dest, at(n, 1, 1), at(n, 2, 3));
+  bool ok = dest.s.length == width + 3 && dest.text() == std::string(static_cast<size_t>(width), 'w') + " en";
+  textin_close_text(n);
+  std::fprintf(stderr, ok ? "extracted\n" : "wrong span\n");
+  std::_Exit(ok ? 0 : 1);
+}
+
+TEST(TextinExtract, VeryLongSpanTakesLinearTime) {
+  EXPECT_EXIT(extract_long_span_child(), ::testing::ExitedWithCode(0), "extracted");
+}
+
 TEST(TextinExtract, ReplaceOneLine) {
   uint16_t n = open_bytes("replace", "ab\ncd\n");
   ASSERT_NE(n, 0);
@@ -530,6 +553,18 @@ TEST(TextinWrite, FullDeviceFailsEveryWrite) {
   std::string out = path_of("after_full");
   textin_copy_text(n, str(out));
   EXPECT_EQ(read_file(out), "ab\ncd\n");
+  textin_close_text(n);
+}
+
+// A file that opens but cannot be read is reported at every open; the shared reader file
+// is free again after the report.
+TEST(TextinWrite, ReadErrorFailsEveryOpen) {
+  const std::string unreadable = "/proc/self/mem: I/O error IN sys_error_0";
+  EXPECT_EQ(fatal_message([&] { textin_open_text(str("/proc/self/mem"), false); }), unreadable);
+  EXPECT_EQ(fatal_message([&] { textin_open_text(str("/proc/self/mem"), false); }), unreadable);
+  uint16_t n = open_bytes("after_unreadable", "ok\n");
+  ASSERT_NE(n, 0);
+  EXPECT_EQ(textin_next_char(n), 'o');
   textin_close_text(n);
 }
 

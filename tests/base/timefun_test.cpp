@@ -130,6 +130,11 @@ TEST_F(Timefun, ClockAndDateTexts) {
   std::string date = text();
   timefun_fdate(s_);
   std::string both = text();
+  std::time_t after = timefun_get_timecode();
+  std::tm t0{}, t1{};
+  localtime_r(&before, &t0);
+  localtime_r(&after, &t1);
+  if (t0.tm_yday != t1.tm_yday) GTEST_SKIP() << "the date changed while the texts were made";
   EXPECT_TRUE(std::regex_match(clock, std::regex("[0-2][0-9]:[0-5][0-9]:[0-6][0-9]"))) << clock;
   EXPECT_TRUE(std::regex_match(date, std::regex("([1-9]|1[0-2])/([1-9]|[12][0-9]|3[01])/[0-9][0-9]")))
       << date;
