@@ -15,6 +15,8 @@
 #include "runtime/debug.h"
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
+#include "symbolic/formulas.h"
+#include "symbolic/metrics.h"
 #include "symbolic/symtab.h"
 #include "symbolic/trees.h"
 
@@ -177,10 +179,13 @@ void pdedat_clear_pde(pde* problem) {
   for (vector2l& v : p.nested) vector2l_free(v, 1);
   vectorn_free(p.nlist);
   shown();
-  shown();  // domain, meshes, definitions, transfer data and basis: their subsystems
+  formulas_free(p.defs);
+  metrics_free(p.coords);
+  shown();  // domain, meshes, transfer data and basis: their subsystems
   strings_free(p.slist, true);
   strings_free(p.labels, true);
   symtab_free(p.ids, true);
+  symtab_free_fresh();  // names a failed parse met but never declared
   // Nodes that no record freed (a pass abandoned by an error) go with the problem.
   trees_pool_release(&p.nodes);
   shown();

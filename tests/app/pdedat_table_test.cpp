@@ -4,6 +4,8 @@
 #include "app_fixture.h"
 #include "containers/vectord.h"
 #include "runtime/vem_alloc.h"
+#include "symbolic/formulas.h"
+#include "symbolic/metrics.h"
 
 using PdedatTable = AppTest;
 
@@ -188,4 +190,23 @@ TEST_F(PdedatTable, TreeNodesOfAnAbandonedPassGoWithTheProblem) {
   pdedat_free_pde(p);
   EXPECT_EQ(trees_pool_current(), trees_pool_default());
   EXPECT_LE(vem_xmem - before, static_cast<int64_t>(sizeof(pde)));
+}
+
+TEST_F(PdedatTable, ClearFreesTheDefinitionsAndTheirTrees) {
+  int64_t live = trees_live_count();
+  pde* p = pdedat_new_pde("defs.pde");
+  int64_t with_problem = vem_xmem;
+  {
+    trees_pool_scope scope(&p->nodes);
+    p->defs = formulas_new();
+    trees_one_more(p->defs->initials, trees_new_real(2.0));
+    p->coords = metrics_new();
+  }
+  EXPECT_GT(trees_live_count(), live);
+  pdedat_clear_pde(p);
+  EXPECT_EQ(p->defs, nullptr);
+  EXPECT_EQ(p->coords, nullptr);
+  EXPECT_EQ(trees_live_count(), live);
+  EXPECT_EQ(vem_xmem, with_problem);
+  pdedat_free_pde(p);
 }

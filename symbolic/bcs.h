@@ -1,0 +1,59 @@
+// bcs: boundary-condition records and the table of BC codes.
+// A code stands for one combination of conditions, one condition number per variable.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "base/strings.h"
+#include "base/strlist.h"
+#include "containers/vector2n.h"
+#include "containers/vectorn.h"
+#include "symbolic/trees.h"
+
+enum : uint8_t {
+  bc_natural = 1, bc_value = 2, bc_equation = 3, bc_normal = 4, bc_tangential = 5,
+  bc_point_value = 6, bc_point_load = 7
+};
+
+// The formula and the per-region forms are owned. forms1, forms2 and forms3 run parallel
+// to regions: entry k belongs to the k-th listed region.
+struct bcrec {
+  strings text[2];
+  trees* formula;
+  vectorn regions;
+  uint8_t kind;
+  uint16_t variable;
+  treevector forms1;
+  treevector forms2;
+  treevector2 forms3;
+};
+
+// Records 1 .. count (record n is at(n)); codes(c) is the combination of code c. Code 0
+// means no condition on any variable and is never stored.
+struct bcs {
+  int32_t count;
+  int32_t capacity;
+  bcrec** data;
+  vector2n codes;
+  bcrec& at(int32_t n) { return *data[n - 1]; }
+  const bcrec& at(int32_t n) const { return *data[n - 1]; }
+};
+
+int32_t bcs_new_bc(bcs& table);
+// Takes the formula; an earlier one is freed.
+void bcs_define_bc(bcs& table, int32_t number, trees* formula, uint8_t kind, uint16_t variable);
+// The code of the combination: 0 for all zeros, else the first equal code, else a new one.
+uint16_t bcs_make_bctag(bcs& table, const vectorn& combination);
+// Merges source into destination in place (lengthening it with zeros first) and returns
+// the number of variables on which two conflicting conditions met.
+uint16_t bcs_merge_bctags(const bcs& table, vectorn& destination, const vectorn& source);
+// The 1-based position of the region among the record's regions, or 0 when it is not
+// listed (an empty list included): the record has no forms for that region and callers
+// skip it. An unlisted region is noted in the debug file.
+int32_t bcs_find_bc_regix(const bcrec& record, int32_t region);
+// The code list, then each record's formula; names(v) names variable v.
+void bcs_print_bcs(FILE* stream, const bcs& table, const strlist& names);
+void bcs_free(bcrec*& record);
+void bcs_free(bcs& table);
+int bcs_register();

@@ -1,0 +1,62 @@
+// constrn: constraint records.
+// Record and entry-array bytes are counted in vem_xmem; trees count themselves.
+#include "symbolic/constrn.h"
+
+#include "runtime/vem.h"
+#include "runtime/vem_alloc.h"
+
+static constexpr int64_t record_bytes = static_cast<int64_t>(sizeof(constrec));
+static constexpr int64_t slot_bytes = static_cast<int64_t>(sizeof(constrec*));
+
+int32_t constrn_new_constraint(constrn& list) {
+  VEM_TRACE("constrn_new_constraint_0");
+  if (list.count >= list.capacity) {
+    int32_t capacity = list.capacity + 4;
+    constrec** data = nullptr;
+    vem_alloc(data, static_cast<size_t>(capacity));
+    for (int32_t i = 0; i < list.count; ++i) data[i] = list.data[i];
+    if (list.data != nullptr) vem_free(list.data);
+    vem_xmem += (capacity - list.capacity) * slot_bytes;
+    list.data = data;
+    list.capacity = capacity;
+  }
+  constrec* c = nullptr;
+  vem_alloc(c, 1);
+  vem_xmem += record_bytes;
+  list.data[list.count++] = c;
+  return list.count;
+}
+
+void constrn_define_constraint(constrn& list, int32_t n, trees* tree) {
+  VEM_TRACE("constrn_define_constraint_0");
+  if (n < 1 || n > list.count) vem_fatal_text("UNDEFINED CONSTRAINT");
+  constrec& c = list.at(n);
+  c.tree = trees_free(c.tree);
+  c.tree = tree;
+}
+
+void constrn_free(constrec*& record) {
+  VEM_TRACE("constrn_free_0");
+  if (record == nullptr) return;
+  constrec& c = *record;
+  for (strings& s : c.text) strings_free(s);
+  c.tree = trees_free(c.tree);
+  for (treevector& v : c.vectors) trees_free(v, true);
+  trees_free(c.nested, true);
+  vem_free(record);
+  vem_xmem -= record_bytes;
+}
+
+void constrn_free(constrn& list) {
+  VEM_TRACE("constrn_free_1");
+  for (int32_t i = 0; i < list.count; ++i) constrn_free(list.data[i]);
+  if (list.data != nullptr) vem_free(list.data);
+  vem_xmem -= list.capacity * slot_bytes;
+  list.count = 0;
+  list.capacity = 0;
+}
+
+int constrn_register() {
+  VEM_TRACE("constrn");
+  return 0;
+}

@@ -1,0 +1,97 @@
+// eqns: equation records and initial values.
+// Record and entry-array bytes are counted in vem_xmem; trees count themselves.
+#include "symbolic/eqns.h"
+
+#include "runtime/vem.h"
+#include "runtime/vem_alloc.h"
+
+static constexpr int64_t record_bytes = static_cast<int64_t>(sizeof(eqnrec));
+static constexpr int64_t slot_bytes = static_cast<int64_t>(sizeof(eqnrec*));
+
+static eqnrec& record_of(const eqns& list, int32_t n) {
+  if (n < 1 || n > list.count) vem_fatal_text("UNDEFINED EQUATION");
+  return *list.data[n - 1];
+}
+
+int32_t eqns_new_equation(eqns& list) {
+  VEM_TRACE("eqns_new_equation_0");
+  if (list.count >= list.capacity) {
+    int32_t capacity = list.capacity + 8;
+    eqnrec** data = nullptr;
+    vem_alloc(data, static_cast<size_t>(capacity));
+    for (int32_t i = 0; i < list.count; ++i) data[i] = list.data[i];
+    if (list.data != nullptr) vem_free(list.data);
+    vem_xmem += (capacity - list.capacity) * slot_bytes;
+    list.data = data;
+    list.capacity = capacity;
+  }
+  eqnrec* e = nullptr;
+  vem_alloc(e, 1);
+  vem_xmem += record_bytes;
+  list.data[list.count++] = e;
+  return list.count;
+}
+
+void eqns_define_equation(eqns& list, int32_t n, trees* tree) {
+  VEM_TRACE("eqns_define_equation_0");
+  eqnrec& e = record_of(list, n);
+  e.tree = trees_free(e.tree);
+  e.tree = tree;
+  e.tree2 = trees_free(e.tree2);
+}
+
+void eqns_define_equation(eqns& list, int32_t n, trees* tree, trees* second) {
+  VEM_TRACE("eqns_define_equation_1");
+  eqnrec& e = record_of(list, n);
+  e.tree = trees_free(e.tree);
+  e.tree = tree;
+  e.tree2 = trees_free(e.tree2);
+  e.tree2 = second;
+}
+
+trees* eqns_find_equation_tree(const eqns& list, int32_t n, int32_t k) {
+  VEM_TRACE("eqns_find_equation_tree_0");
+  const eqnrec& e = record_of(list, n);
+  if (k == 0) return e.tree;
+  if (k < 1 || k > e.vectors[0].length) return nullptr;
+  return e.vectors[0][k];
+}
+
+void eqns_define_initial(treevector& initials, int32_t n, trees* tree) {
+  VEM_TRACE("eqns_define_initial_0");
+  if (n < 1) vem_fatal_text("UNDEFINED VARIABLE");
+  if (n > initials.length) {
+    int32_t capacity = initials.capacity;
+    while (capacity < n) capacity += 8;
+    trees_resize(initials, n, capacity);
+  }
+  initials[n] = trees_free(initials[n]);
+  initials[n] = tree;
+}
+
+void eqns_free(eqnrec*& record) {
+  VEM_TRACE("eqns_free_0");
+  if (record == nullptr) return;
+  eqnrec& e = *record;
+  for (strings& s : e.text) strings_free(s);
+  e.tree = trees_free(e.tree);
+  e.tree2 = trees_free(e.tree2);
+  for (treevector& v : e.vectors) trees_free(v, true);
+  for (treevector2& v : e.nested) trees_free(v, true);
+  vem_free(record);
+  vem_xmem -= record_bytes;
+}
+
+void eqns_free(eqns& list) {
+  VEM_TRACE("eqns_free_1");
+  for (int32_t i = 0; i < list.count; ++i) eqns_free(list.data[i]);
+  if (list.data != nullptr) vem_free(list.data);
+  vem_xmem -= list.capacity * slot_bytes;
+  list.count = 0;
+  list.capacity = 0;
+}
+
+int eqns_register() {
+  VEM_TRACE("eqns");
+  return 0;
+}

@@ -1,0 +1,52 @@
+// forloops: the loop stack; its array is counted in vem_xmem by its bytes.
+// Records are held in place and grow in steps of 32.
+#include "symbolic/forloops.h"
+
+#include "runtime/vem.h"
+#include "runtime/vem_alloc.h"
+
+static constexpr int64_t record_bytes = static_cast<int64_t>(sizeof(looprec));
+
+void forloops_new_forloop(forloops& stack, const strings& name, double value, double second,
+                          double third, const textloc& position) {
+  VEM_TRACE("forloops_new_forloop_0");
+  if (stack.depth >= stack.capacity) {
+    int32_t capacity = stack.capacity + 32;
+    looprec* data = nullptr;
+    vem_alloc(data, static_cast<size_t>(capacity));
+    for (int32_t i = 0; i < stack.depth; ++i) data[i] = stack.data[i];
+    if (stack.data != nullptr) vem_free(stack.data);
+    vem_xmem += (capacity - stack.capacity) * record_bytes;
+    stack.data = data;
+    stack.capacity = capacity;
+  }
+  looprec& r = stack.data[stack.depth++];
+  r = looprec{};
+  strings_copyto(r.name, name);
+  r.value = value;
+  r.start = value;
+  r.second = second;
+  r.third = third;
+  r.position = position;
+}
+
+void forloops_pop(forloops& stack) {
+  VEM_TRACE("forloops_pop_0");
+  if (stack.depth < 1) return;
+  strings_free(stack.at(stack.depth).name);
+  --stack.depth;
+}
+
+void forloops_free(forloops& stack) {
+  VEM_TRACE("forloops_free_0");
+  for (int32_t i = 0; i < stack.depth; ++i) strings_free(stack.data[i].name);
+  if (stack.data != nullptr) vem_free(stack.data);
+  vem_xmem -= stack.capacity * record_bytes;
+  stack.depth = 0;
+  stack.capacity = 0;
+}
+
+int forloops_register() {
+  VEM_TRACE("forloops");
+  return 0;
+}
