@@ -16,7 +16,21 @@ static int order(uint16_t hash, const strings& name, const idrec* entry) {
   return strings_compare(name, entry->name);
 }
 
+// Fresh records by slot (1-based); a taken record leaves a null slot behind.
+static idrec** fresh_list = nullptr;
+static uint32_t fresh_used = 0;
+static uint32_t fresh_room = 0;
+static int32_t fresh_live = 0;
+
+static void take_fresh(idrec* record) {
+  if (record->fresh == 0) return;
+  fresh_list[record->fresh - 1] = nullptr;
+  record->fresh = 0;
+  --fresh_live;
+}
+
 static void free_record(idrec* record) {
+  take_fresh(record);
   strings_free(record->name);
   vem_free(record);
   vem_xmem -= record_bytes;
@@ -52,6 +66,35 @@ idrec* symtab_newidrec(const strings& name, uint16_t hash) {
   return r;
 }
 
+idrec* symtab_newfresh(const strings& name, uint16_t hash) {
+  VEM_TRACE("symtab_newfresh_0");
+  if (fresh_used == fresh_room) {
+    uint32_t room = fresh_room == 0 ? 64 : 2 * fresh_room;
+    idrec** list = nullptr;
+    vem_alloc(list, room);
+    for (uint32_t i = 0; i < fresh_used; ++i) list[i] = fresh_list[i];
+    vem_free(fresh_list);
+    fresh_list = list;
+    fresh_room = room;
+  }
+  idrec* r = symtab_newidrec(name, hash);
+  fresh_list[fresh_used++] = r;
+  r->fresh = fresh_used;
+  ++fresh_live;
+  return r;
+}
+
+void symtab_free_fresh() {
+  VEM_TRACE("symtab_free_fresh_0");
+  for (uint32_t i = 0; i < fresh_used; ++i)
+    if (fresh_list[i] != nullptr) free_record(fresh_list[i]);
+  vem_free(fresh_list);
+  fresh_used = fresh_room = 0;
+  fresh_live = 0;
+}
+
+int32_t symtab_fresh_count() { return fresh_live; }
+
 idrec* symtab_newidrec(const char* name) {
   VEM_TRACE("symtab_newidrec_1");
   idrec* r;
@@ -67,6 +110,7 @@ idrec* symtab_newidrec(const char* name) {
 idrec* symtab_enterid(idrec*& root, idrec* record) {
   VEM_TRACE("symtab_enterid_0");
   if (root == nullptr) {
+    take_fresh(record);
     root = record;
     return record;
   }
@@ -77,11 +121,12 @@ idrec* symtab_enterid(idrec*& root, idrec* record) {
   for (;;) {
     int c = order(hash, name, p);
     if (c == 0) {
-      free_record(record);
+      if (record->fresh == 0) free_record(record);
       return p;
     }
     idrec** next = c < 0 ? &p->lesser : &p->greater;
     if (*next == nullptr) {
+      take_fresh(record);
       *next = record;
       break;
     }

@@ -45,6 +45,9 @@ struct idrec {
   uint8_t vectorargs;
   uint8_t numeric;
   uint8_t balance;
+  // Slot of a fresh record (symtab_newfresh) in the list of records no table has taken
+  // yet; 0 once a table owns it.
+  uint32_t fresh;
 };
 
 // Scopes 1 .. count; the root of scope k is roots[k - 1].
@@ -61,6 +64,13 @@ idrec* symtab_lookupid(idrec* root, const char* name);
 // A new record holding a copy of the name, kind nullid, in no tree.
 idrec* symtab_newidrec(const strings& name, uint16_t hash);
 idrec* symtab_newidrec(const char* name);
+// A record for a name the script reader met but no table knows. It stays on the list of
+// fresh records until symtab_enterid takes it (a fresh duplicate is left on the list rather
+// than freed, since parse items may still hold it); symtab_free_fresh frees every record
+// still on the list, so names that nothing declared never outlive their input.
+idrec* symtab_newfresh(const strings& name, uint16_t hash);
+void symtab_free_fresh();
+int32_t symtab_fresh_count();
 // Inserts the record and returns it; when an equal entry is present the record is freed and
 // the present entry returned.
 idrec* symtab_enterid(idrec*& root, idrec* record);

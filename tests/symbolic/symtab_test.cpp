@@ -439,3 +439,32 @@ TEST_F(Symtab, ScopesGrowKeepTheirTreesAndFreeWithTheTable) {
 }
 
 }  // namespace
+
+TEST(SymtabFresh, UndeclaredNamesAreFreedAndDeclaredOnesStay) {
+  int64_t before = vem_xmem;
+  symtab_free_fresh();
+  strings a{}, b{}, c{};
+  strings_copyto(a, "ALPHA");
+  strings_copyto(b, "BETA");
+  strings_copyto(c, "ALPHA");
+  idrec* root = nullptr;
+  idrec* declared = symtab_newfresh(a, strings_hashfn(a));
+  idrec* undeclared = symtab_newfresh(b, strings_hashfn(b));
+  idrec* again = symtab_newfresh(c, strings_hashfn(c));
+  EXPECT_EQ(symtab_fresh_count(), 3);
+  EXPECT_EQ(symtab_enterid(root, declared), declared);
+  // A fresh duplicate comes back as the present entry and stays with the reader, so parse
+  // items that still hold it do not dangle.
+  EXPECT_EQ(symtab_enterid(root, again), declared);
+  EXPECT_EQ(symtab_fresh_count(), 2);
+  EXPECT_STREQ(again->name.text, "ALPHA");
+  (void)undeclared;
+  symtab_free_fresh();
+  EXPECT_EQ(symtab_fresh_count(), 0);
+  EXPECT_EQ(symtab_lookupid(root, "ALPHA"), declared);
+  root = symtab_deleteall(root);
+  strings_free(a);
+  strings_free(b);
+  strings_free(c);
+  EXPECT_EQ(vem_xmem, before);
+}

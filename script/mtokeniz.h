@@ -1,0 +1,79 @@
+// mtokeniz: cuts the characters of a text stream into identifiers, numbers, strings and
+// single characters, skipping blanks and comments; driven by a table of character classes.
+#pragma once
+
+#include <cstdint>
+
+#include "base/strings.h"
+#include "base/textin.h"
+
+// Character classes.
+enum : uint8_t {
+  mtok_efile,
+  mtok_ill,
+  mtok_white,
+  mtok_special,
+  mtok_id0,
+  mtok_id1,
+  mtok_dig,
+  mtok_digid,
+  mtok_period,
+  mtok_squote1,
+  mtok_squote2,
+  mtok_cm1a,
+  mtok_cm1b,
+  mtok_cm2a,
+  mtok_cm2b,
+  mtok_cm2c,
+  mtok_cm2ac,
+  mtok_cm3,
+  mtok_cm4,
+  mtok_nuline,
+  mtok_class_count
+};
+
+// Token codes; 9 to 34 are the single characters ! # $ % & ( ) * + , - . / : ; < = > ? @ [
+// \ ] ^ | ~ in this order, 0 an illegal character.
+enum : uint8_t {
+  mtok_eof = 1,
+  mtok_ident = 2,
+  mtok_integer = 3,
+  mtok_hex = 4,
+  mtok_string = 6,
+  mtok_short_real = 7,
+  mtok_long_real = 8,
+  mtok_bang = 9,
+  mtok_tilde = 34,
+  mtok_lbrace = 35,
+  mtok_rbrace = 36,
+  mtok_dots = 37
+};
+
+// The value of the last token.
+struct mtokeniz_value {
+  strings text;     // identifier, string or number as written (quotes left out)
+  int32_t integer;  // decimal and hexadecimal integers
+  double real;      // reals
+  uint8_t first;    // first character
+  uint8_t glued;    // nothing (blank, line end, comment) stood between it and the last token
+  textloc start;    // where the token starts
+  textloc comment;  // where the last comment started
+};
+
+extern mtokeniz_value mtokeniz_tok;
+// Above 0 traces tokens and comments to the debug file, above 1 every character.
+extern uint16_t mtokeniz_trace;
+extern const char* const mtokeniz_class_names[mtok_class_count];
+
+// Receives a lexical error; it must not return.
+using mtokeniz_error_fn = void (*)(const char* message, const textloc& position);
+
+// The next token code of the stream; the value is left in mtokeniz_tok.
+int mtokeniz_token(uint16_t stream);
+void mtokeniz_set_char_class(int character, uint8_t cls);
+uint8_t mtokeniz_char_class(int character);
+// Without a hook a lexical error is fatal.
+void mtokeniz_set_error(mtokeniz_error_fn hook);
+// Forgets a token start kept from the last call (a ".." after an integer, a given-back end).
+void mtokeniz_reset();
+int mtokeniz_register();

@@ -1,0 +1,372 @@
+// rdpde: tokens to parser symbols. Identifiers are upper-cased before anything looks at
+// them, so reserved words and names alike are matched without regard to case.
+#include "script/rdpde.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "app/pdedat.h"
+#include "runtime/vem.h"
+#include "runtime/vem_alloc.h"
+#include "script/gpmin.h"
+#include "script/mtokeniz.h"
+#include "script/ppde_tables.h"
+
+idrec* rdpde_globals = nullptr;
+
+namespace {
+
+constexpr uint16_t last_word = 152;  // reserved words are compared up to this symbol
+constexpr uint16_t sym_eof = 1, sym_ident = 2, sym_integer = 3, sym_string = 5, sym_float = 6,
+                   sym_sharp = 8, sym_times = 14, sym_ltn = 22, sym_gtr = 24, sym_power = 33,
+                   sym_leq = 35, sym_geq = 36, sym_func = 37, sym_array = 38;
+// Token codes of the single characters that start a directive or a joined operator.
+constexpr int tok_sharp = mtok_bang + 1, tok_star = mtok_bang + 7, tok_less = mtok_bang + 15,
+              tok_equal = mtok_bang + 16, tok_greater = mtok_bang + 17;
+
+// The reserved words as switched now ("@" in front: off), and their hashes.
+char words[last_word + 1][16];
+uint16_t hashes[last_word + 1];
+uint16_t first_word = 0;
+
+// The last token read and a pushed-back one; each owns its text.
+struct token {
+  int code;
+  mtokeniz_value value;
+};
+token cur{};
+token back{};
+bool pushed = false;
+
+uint16_t stream = 0;       // the stream being read
+uint16_t base_stream = 0;  // the stream selected as input
+symtab* table = nullptr;
+uint16_t errors = 0;
+uint16_t depth = 0;
+uint16_t returns[rdpde_include_depth];
+bool body_used = false;
+// Streams opened for #INCLUDE by the current input, closed when the next input is selected.
+uint16_t* opened = nullptr;
+int32_t opened_count = 0;
+int32_t opened_capacity = 0;
+
+void next_token() {
+  if (pushed) {
+    pushed = false;
+    std::swap(cur, back);
+    return;
+  }
+  cur.code = mtokeniz_token(stream);
+  const mtokeniz_value& t = mtokeniz_tok;
+  strings text = cur.value.text;
+  cur.value = t;
+  cur.value.text = text;
+  strings_copyto(cur.value.text, t.text);
+}
+
+void push_back() {
+  std::swap(cur, back);
+  pushed = true;
+}
+
+[[noreturn]] void report(const textloc& position, const char* message) {
+  ++errors;
+  pushed = false;
+  pdedat_parse_err(pdedat_current, position, message);
+}
+
+// ---- Reserved words and identifiers -------------------------------------------------------
+
+// Texts longer than the table's 15 characters are cut, as the names of the table are.
+void set_word(uint16_t s, const char* text) {
+  size_t n = std::min(std::strlen(text), sizeof words[s] - 1);
+  std::memcpy(words[s], text, n);
+  words[s][n] = '\0';
+  hashes[s] = strings_hashfn(words[s]);
+}
+
+uint16_t reserved(const strings& upper, uint16_t hash) {
+  for (uint16_t s = first_word; s <= last_word; ++s)
+    if (hashes[s] == hash && std::strcmp(words[s], strings_text(upper)) == 0) return s;
+  return 0;
+}
+
+bool func_kind(idkind k, bool problem) {
+  return k == idkind::funcnam || k == idkind::difopnam || k == idkind::diffun ||
+         (problem && k == idkind::fparamnam);
+}
+
+uint16_t identifier(ppde_item& item) {
+  strings& name = cur.value.text;
+  strings_upstring(name);
+  uint16_t hash = strings_hashfn(name);
+  if (uint16_t s = reserved(name, hash); s != 0) return s;
+  if (idrec* r = symtab_lookupid(rdpde_globals, name, hash)) {
+    item.value.ident = r;
+    return func_kind(r->kind, false) ? sym_func : sym_ident;
+  }
+  if (table != nullptr) {
+    for (int32_t k = table->count; k >= 1; --k) {
+      idrec* r = symtab_lookupid(table->root(k), name, hash);
+      if (r == nullptr) continue;
+      item.value.ident = r;
+      if (func_kind(r->kind, true)) return sym_func;
+      return r->kind == idkind::arraynam ? sym_array : sym_ident;
+    }
+  }
+  // Not yet known: a fresh record, which the action that declares it enters in a table;
+  // one that nothing enters is freed when the next input is selected.
+  item.value.ident = symtab_newfresh(name, hash);
+  return sym_ident;
+}
+
+// ---- Included texts -----------------------------------------------------------------------
+
+bool same_file(const struct stat& a, uint16_t s) {
+  const strings* name = textin_text_name(s);
+  struct stat b;
+  return name != nullptr && ::stat(strings_text(*name), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
+bool regular_file(const strings& path, struct stat& info) {
+  return ::stat(strings_text(path), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+void enter(uint16_t next, const textloc& directive) {
+  if (depth >= rdpde_include_depth) report(directive, "Include nesting too deep");
+  returns[depth++] = stream;
+  stream = next;
+}
+
+// #INCLUDE with the file name just read: as written, then in the problem's directory.
+void include(const textloc& directive) {
+  const textloc at = cur.value.start;
+  if (depth >= rdpde_include_depth) report(directive, "Include nesting too deep");
+  strings path{};
+  strings_copyto(path, cur.value.text);
+  struct stat info;
+  bool found = path.length > 0 && regular_file(path, info);
+  if (!found && path.length > 0 && path.text[0] != '/' && pdedat_live(pdedat_current)) {
+    strings_copyto(path, pdedat_current->directory);
+    strings_addto(path, cur.value.text);
+    found = regular_file(path, info);
+  }
+  bool loop = false;
+  for (uint16_t k = 0; found && k <= depth; ++k)
+    loop = loop || same_file(info, k < depth ? returns[k] : stream);
+  uint16_t next = found && !loop ? textin_open_text(path, false) : 0;
+  strings_free(path);
+  if (loop) report(at, "File includes itself");
+  if (next == 0) {
+    static char message[300];
+    std::snprintf(message, sizeof message, "Missing include file %s", strings_text(cur.value.text));
+    report(at, message);
+  }
+  if (opened_count == opened_capacity) {
+    uint16_t* bigger;
+    vem_alloc(bigger, static_cast<size_t>(opened_capacity) + 16);
+    if (opened_count > 0)
+      std::memcpy(bigger, opened, sizeof(uint16_t) * static_cast<size_t>(opened_count));
+    vem_free(opened);
+    opened = bigger;
+    opened_capacity += 16;
+  }
+  opened[opened_count++] = next;
+  enter(next, directive);
+}
+
+// #BODY: the script goes on inside its configuration file, once.
+void body(const textloc& directive) {
+  pde* p = pdedat_current;
+  bool allowed = pdedat_live(p) && p->cfg != 0 && base_stream == p->cfg && p->script != 0 &&
+                 p->script != p->cfg && !body_used;
+  if (!allowed) report(directive, "#BODY belongs once in a configuration file");
+  body_used = true;
+  enter(p->script, directive);
+  textin_reset_text(p->script);
+}
+
+// After "#": a directive, or the symbol <sharp>. Returns 0 when a directive was followed.
+uint16_t sharp(ppde_item& item) {
+  const textloc directive = cur.value.start;
+  next_token();
+  bool word = cur.code == mtok_ident;
+  if (word) strings_upstring(cur.value.text);
+  if (word && std::strcmp(strings_text(cur.value.text), "INCLUDE") == 0) {
+    next_token();
+    if (cur.code != mtok_string) report(cur.value.start, "File name expected after #INCLUDE");
+    include(directive);
+    return 0;
+  }
+  if (word && std::strcmp(strings_text(cur.value.text), "BODY") == 0) {
+    body(directive);
+    return 0;
+  }
+  push_back();
+  item.value.character = '#';
+  item.value.position = directive;
+  return sym_sharp;
+}
+
+// "*" "*", "<" "=" and ">" "=" with nothing between them make one symbol.
+uint16_t pair(ppde_item& item, uint16_t single, int second, uint16_t joined) {
+  item.value.character = cur.value.first;
+  item.value.position = cur.value.start;
+  next_token();
+  if (cur.code == second && cur.value.glued) return joined;
+  push_back();
+  return single;
+}
+
+uint16_t symbol(ppde_item& item) {
+  for (;;) {
+    next_token();
+    item.value.character = cur.value.first;
+    item.value.position = cur.value.start;
+    switch (cur.code) {
+      case mtok_eof:
+        if (depth == 0) return sym_eof;
+        stream = returns[--depth];
+        continue;
+      case mtok_ident:
+        return identifier(item);
+      case mtok_integer:
+      case mtok_hex:
+        item.value.integer = cur.value.integer;
+        return sym_integer;
+      case mtok_short_real:
+      case mtok_long_real:
+        item.value.real = cur.value.real;
+        return sym_float;
+      case mtok_string:
+        strings_copyto(item.value.text, cur.value.text);
+        return sym_string;
+      case tok_star:
+        return pair(item, sym_times, tok_star, sym_power);
+      case tok_less:
+        return pair(item, sym_ltn, tok_equal, sym_leq);
+      case tok_greater:
+        return pair(item, sym_gtr, tok_equal, sym_geq);
+      case tok_sharp:
+        if (uint16_t s = sharp(item); s != 0) return s;
+        continue;
+      default:
+        if (cur.code >= mtok_bang && cur.code <= mtok_tilde)
+          return static_cast<uint16_t>(cur.code - mtok_bang + 7);
+        return 0;
+    }
+  }
+}
+
+void close_included() {
+  for (int32_t i = 0; i < opened_count; ++i) textin_close_text(opened[i]);
+  opened_count = 0;
+}
+
+void install() {
+  mtokeniz_set_error(rdpde_texterror);
+  gpmin_set_error(rdpde_texterror);
+  ppde_set_reader(rdpde_readsymbol);
+  ppde_set_error(rdpde_rpterror);
+}
+
+}  // namespace
+
+void rdpde_init_parse() {
+  VEM_TRACE("rdpde_init_parse_0");
+  mtokeniz_set_char_class('{', mtok_cm1a);
+  mtokeniz_set_char_class('}', mtok_cm1b);
+  mtokeniz_set_char_class('!', mtok_cm3);
+  mtokeniz_set_char_class('/', mtok_cm2ac);
+  mtokeniz_set_char_class('*', mtok_cm2b);
+  first_word = 0;
+  for (uint16_t s = 1; s <= last_word; ++s) {
+    if (first_word == 0 && ppde_symbol_names[s][0] >= 'A' && ppde_symbol_names[s][0] <= 'Z')
+      first_word = s;
+    set_word(s, ppde_symbol_names[s]);
+  }
+  for (uint16_t a = first_word; a <= last_word; ++a)
+    for (uint16_t b = static_cast<uint16_t>(a + 1); b <= last_word; ++b)
+      if (hashes[a] == hashes[b])
+        std::printf("!@*&%%# -- RESWORD HASH DUPLICATION %s = %s (%x)\n", words[a], words[b],
+                    hashes[a]);
+  rdpde_globals = symtab_deleteall(rdpde_globals);
+  symtab_operators(rdpde_globals);
+  symtab_builtins(rdpde_globals);
+  install();
+}
+
+void rdpde_select_input(uint16_t s, symtab* t) {
+  VEM_TRACE("rdpde_select_input_0");
+  symtab_free_fresh();
+  close_included();
+  stream = base_stream = s;
+  textin_reset_text(s);
+  table = t;
+  errors = 0;
+  depth = 0;
+  body_used = false;
+  pushed = false;
+  mtokeniz_reset();
+}
+
+void rdpde_init_symbol() {
+  VEM_TRACE("rdpde_init_symbol_0");
+  pushed = false;
+  mtokeniz_reset();
+}
+
+uint16_t rdpde_readsymbol(ppde_item& item) {
+  VEM_TRACE("rdpde_readsymbol_0");
+  uint16_t s = symbol(item);
+  item.value.symbol = static_cast<uint8_t>(s);
+  return s;
+}
+
+void rdpde_rpterror(uint16_t state, const ppde_item& got, uint16_t wanted) {
+  VEM_TRACE("rdpde_rpterror_0");
+  (void)state;
+  (void)wanted;
+  report(got.value.position, "Illegal Symbol");
+}
+
+void rdpde_texterror(const char* message, const textloc& position) {
+  VEM_TRACE("rdpde_texterror_0");
+  report(position, message);
+}
+
+void rdpde_disable_name(const char* word) {
+  VEM_TRACE("rdpde_disable_name_0");
+  char upper[16], off[20];
+  std::snprintf(upper, sizeof upper, "%s", word);
+  strings_upstring(upper);
+  std::snprintf(off, sizeof off, "@%s", upper);
+  uint16_t hash = strings_hashfn(upper);
+  // The text is compared as well: two words may share a hash.
+  for (uint16_t s = first_word; s <= last_word; ++s)
+    if (hashes[s] == hash && std::strcmp(words[s], upper) == 0) set_word(s, off);
+}
+
+void rdpde_enable_name(const char* word) {
+  VEM_TRACE("rdpde_enable_name_0");
+  char upper[16], off[20];
+  std::snprintf(upper, sizeof upper, "%s", word);
+  strings_upstring(upper);
+  std::snprintf(off, sizeof off, "@%s", upper);
+  uint16_t hash = strings_hashfn(off);
+  for (uint16_t s = first_word; s <= last_word; ++s)
+    if (hashes[s] == hash && std::strcmp(words[s], off) == 0) set_word(s, upper);
+}
+
+uint16_t rdpde_error_count() { return errors; }
+
+int rdpde_register() {
+  VEM_TRACE("rdpde");
+  install();
+  return 0;
+}

@@ -1,0 +1,36 @@
+// rdpde: the symbol reader between the tokenizer and the parser engine. Reserved words,
+// identifier classes, two-character operators, #INCLUDE and #BODY, and the error reports.
+#pragma once
+
+#include <cstdint>
+
+#include "base/textin.h"
+#include "script/ppde.h"
+#include "symbolic/symtab.h"
+
+// Nested #INCLUDE and #BODY texts open at once.
+constexpr int rdpde_include_depth = 5;
+
+// The operators and builtin functions, looked up before the problem's own names.
+extern idrec* rdpde_globals;
+
+// Once at start-up: comment characters, the reserved-word table and its hashes, the global
+// names, and the reader and error report of the parser engine.
+void rdpde_init_parse();
+// Makes the stream the input (rewound) with the problem's identifier table for lookups, and
+// closes the files included by the input before.
+void rdpde_select_input(uint16_t stream, symtab* table);
+// Forgets a pushed-back token; at the start of every parse.
+void rdpde_init_symbol();
+// Reads the next symbol into the item and returns its number.
+uint16_t rdpde_readsymbol(ppde_item& item);
+// Reports "Illegal Symbol" at the symbol got; does not return.
+[[noreturn]] void rdpde_rpterror(uint16_t state, const ppde_item& got, uint16_t wanted);
+// The error hook of the tokenizer and the macro processor; does not return.
+[[noreturn]] void rdpde_texterror(const char* message, const textloc& position);
+// Switch a reserved word on or off; the state lasts from one parse to the next.
+void rdpde_enable_name(const char* word);
+void rdpde_disable_name(const char* word);
+// Errors reported since the input was selected.
+uint16_t rdpde_error_count();
+int rdpde_register();
