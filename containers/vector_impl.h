@@ -86,11 +86,15 @@ void grow(vec<M>& v, int32_t capacity) {
   v.capacity = capacity;
 }
 
-// The family's growth rule for one more element.
-inline int32_t next_capacity(int32_t capacity) {
-  int64_t c = static_cast<int64_t>(capacity) * 6 / 5 + 10;
+// A grown capacity that no 32-bit count can hold is an allocation that cannot be made.
+inline int32_t checked_capacity(int64_t c) {
   if (c > INT32_MAX) vem_fatal_text("MEMORY OVERFLOW");
   return static_cast<int32_t>(c);
+}
+
+// The family's growth rule for one more element.
+inline int32_t next_capacity(int32_t capacity) {
+  return checked_capacity(static_cast<int64_t>(capacity) * 6 / 5 + 10);
 }
 
 // ---- Core ------------------------------------------------------------------------------
@@ -346,7 +350,7 @@ void bigendian(vec<M>& v) {
 template <class M>
 void count(vec<M>& v, int32_t k) {
   VEC_TRACE(M, "_count_0");
-  if (k > v.capacity) resize(v, k, static_cast<int32_t>(static_cast<int64_t>(k) * 11 / 10 + 10));
+  if (k > v.capacity) resize(v, k, checked_capacity(static_cast<int64_t>(k) * 11 / 10 + 10));
   v(k) = static_cast<elem_t<M>>(v(k) + 1);
   if (k > v.length) v.length = k;
 }

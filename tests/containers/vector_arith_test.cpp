@@ -232,6 +232,11 @@ TYPED_TEST(VectorArith, SortixGivesTheHeapSortPermutation) {
       {{3, 1, 2}, {2, 3, 1}},       {{1, 1}, {2, 1}},
       {{2, 1, 2}, {2, 3, 1}},       {{7}, {1}},
       {{4, 3, 2, 1}, {4, 3, 2, 1}}, {{1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}},
+      // Longer runs of ties, where each sift decides the order among equals.
+      {{2, 2, 2, 2, 2}, {2, 3, 4, 5, 1}},
+      {{3, 1, 3, 1, 3}, {2, 4, 3, 5, 1}},
+      {{1, 2, 1, 2, 1, 2, 1}, {7, 3, 1, 5, 6, 4, 2}},
+      {{5, 5, 1, 1, 5, 5, 1, 1, 3}, {3, 7, 8, 4, 9, 6, 5, 2, 1}},
   };
   for (const auto& c : cases) {
     typename M::rec v{};

@@ -366,6 +366,14 @@ TEST(VectorMembers, CountAndUncountKeepAHistogram) {
   vectorn_uncount(n, 70000);
   EXPECT_EQ(n(70000), 0);
   vectorn_free(n);
+
+  // A position whose grown capacity passes 32 bits is refused before anything is written.
+  vectorl big{};
+  vectorl_count(big, 3);
+  EXPECT_EQ(fatal_message([&] { vectorl_count(big, INT32_MAX - 5); }), "MEMORY OVERFLOW");
+  EXPECT_EQ(elements(big), (std::vector<int32_t>{0, 0, 1}));
+  EXPECT_EQ(big.capacity, 13);
+  vectorl_free(big);
 }
 
 TEST(VectorMembers, InlistAndCompress) {
