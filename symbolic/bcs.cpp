@@ -5,28 +5,14 @@
 #include "runtime/debug.h"
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
+#include "symbolic/deflist.h"
 
 static constexpr int64_t record_bytes = static_cast<int64_t>(sizeof(bcrec));
-static constexpr int64_t slot_bytes = static_cast<int64_t>(sizeof(bcrec*));
 
 int32_t bcs_new_bc(bcs& table) {
   VEM_TRACE("bcs_new_bc_0");
   if (table.count >= 65535) vem_fatal_text("TOO MANY BOUNDARY CONDITIONS");
-  if (table.count >= table.capacity) {
-    int32_t capacity = table.capacity + 8;
-    bcrec** data = nullptr;
-    vem_alloc(data, static_cast<size_t>(capacity));
-    for (int32_t i = 0; i < table.count; ++i) data[i] = table.data[i];
-    if (table.data != nullptr) vem_free(table.data);
-    vem_xmem += (capacity - table.capacity) * slot_bytes;
-    table.data = data;
-    table.capacity = capacity;
-  }
-  bcrec* r = nullptr;
-  vem_alloc(r, 1);
-  vem_xmem += record_bytes;
-  table.data[table.count++] = r;
-  return table.count;
+  return deflist_append(table, 8);
 }
 
 void bcs_define_bc(bcs& table, int32_t number, trees* formula, uint8_t kind,
@@ -211,11 +197,7 @@ void bcs_free(bcrec*& record) {
 void bcs_free(bcs& table) {
   VEM_TRACE("bcs_free_1");
   vector2n_free(table.codes, 1);
-  for (int32_t i = 0; i < table.count; ++i) bcs_free(table.data[i]);
-  if (table.data != nullptr) vem_free(table.data);
-  vem_xmem -= table.capacity * slot_bytes;
-  table.count = 0;
-  table.capacity = 0;
+  deflist_free(table, [](bcrec*& r) { bcs_free(r); });
 }
 
 int bcs_register() {

@@ -4,27 +4,13 @@
 
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
+#include "symbolic/deflist.h"
 
 static constexpr int64_t record_bytes = static_cast<int64_t>(sizeof(constrec));
-static constexpr int64_t slot_bytes = static_cast<int64_t>(sizeof(constrec*));
 
 int32_t constrn_new_constraint(constrn& list) {
   VEM_TRACE("constrn_new_constraint_0");
-  if (list.count >= list.capacity) {
-    int32_t capacity = list.capacity + 4;
-    constrec** data = nullptr;
-    vem_alloc(data, static_cast<size_t>(capacity));
-    for (int32_t i = 0; i < list.count; ++i) data[i] = list.data[i];
-    if (list.data != nullptr) vem_free(list.data);
-    vem_xmem += (capacity - list.capacity) * slot_bytes;
-    list.data = data;
-    list.capacity = capacity;
-  }
-  constrec* c = nullptr;
-  vem_alloc(c, 1);
-  vem_xmem += record_bytes;
-  list.data[list.count++] = c;
-  return list.count;
+  return deflist_append(list, 4);
 }
 
 void constrn_define_constraint(constrn& list, int32_t n, trees* tree) {
@@ -49,11 +35,7 @@ void constrn_free(constrec*& record) {
 
 void constrn_free(constrn& list) {
   VEM_TRACE("constrn_free_1");
-  for (int32_t i = 0; i < list.count; ++i) constrn_free(list.data[i]);
-  if (list.data != nullptr) vem_free(list.data);
-  vem_xmem -= list.capacity * slot_bytes;
-  list.count = 0;
-  list.capacity = 0;
+  deflist_free(list, [](constrec*& r) { constrn_free(r); });
 }
 
 int constrn_register() {

@@ -4,9 +4,9 @@
 
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
+#include "symbolic/deflist.h"
 
 static constexpr int64_t record_bytes = static_cast<int64_t>(sizeof(eqnrec));
-static constexpr int64_t slot_bytes = static_cast<int64_t>(sizeof(eqnrec*));
 
 static eqnrec& record_of(const eqns& list, int32_t n) {
   if (n < 1 || n > list.count) vem_fatal_text("UNDEFINED EQUATION");
@@ -15,21 +15,7 @@ static eqnrec& record_of(const eqns& list, int32_t n) {
 
 int32_t eqns_new_equation(eqns& list) {
   VEM_TRACE("eqns_new_equation_0");
-  if (list.count >= list.capacity) {
-    int32_t capacity = list.capacity + 8;
-    eqnrec** data = nullptr;
-    vem_alloc(data, static_cast<size_t>(capacity));
-    for (int32_t i = 0; i < list.count; ++i) data[i] = list.data[i];
-    if (list.data != nullptr) vem_free(list.data);
-    vem_xmem += (capacity - list.capacity) * slot_bytes;
-    list.data = data;
-    list.capacity = capacity;
-  }
-  eqnrec* e = nullptr;
-  vem_alloc(e, 1);
-  vem_xmem += record_bytes;
-  list.data[list.count++] = e;
-  return list.count;
+  return deflist_append(list, 8);
 }
 
 void eqns_define_equation(eqns& list, int32_t n, trees* tree) {
@@ -84,11 +70,7 @@ void eqns_free(eqnrec*& record) {
 
 void eqns_free(eqns& list) {
   VEM_TRACE("eqns_free_1");
-  for (int32_t i = 0; i < list.count; ++i) eqns_free(list.data[i]);
-  if (list.data != nullptr) vem_free(list.data);
-  vem_xmem -= list.capacity * slot_bytes;
-  list.count = 0;
-  list.capacity = 0;
+  deflist_free(list, [](eqnrec*& r) { eqns_free(r); });
 }
 
 int eqns_register() {

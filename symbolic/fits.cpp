@@ -4,9 +4,9 @@
 
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
+#include "symbolic/deflist.h"
 
 static constexpr int64_t record_bytes = static_cast<int64_t>(sizeof(fitrec));
-static constexpr int64_t slot_bytes = static_cast<int64_t>(sizeof(fitrec*));
 
 static fitrec& record_of(const fits& list, int32_t n) {
   if (n < 1 || n > list.count) vem_fatal_text("UNDEFINED FIT");
@@ -15,21 +15,7 @@ static fitrec& record_of(const fits& list, int32_t n) {
 
 int32_t fits_new_fit(fits& list) {
   VEM_TRACE("fits_new_fit_0");
-  if (list.count >= list.capacity) {
-    int32_t capacity = list.capacity + 4;
-    fitrec** data = nullptr;
-    vem_alloc(data, static_cast<size_t>(capacity));
-    for (int32_t i = 0; i < list.count; ++i) data[i] = list.data[i];
-    if (list.data != nullptr) vem_free(list.data);
-    vem_xmem += (capacity - list.capacity) * slot_bytes;
-    list.data = data;
-    list.capacity = capacity;
-  }
-  fitrec* f = nullptr;
-  vem_alloc(f, 1);
-  vem_xmem += record_bytes;
-  list.data[list.count++] = f;
-  return list.count;
+  return deflist_append(list, 4);
 }
 
 void fits_define_fit(fits& list, int32_t n, trees* tree, int16_t number, double param,
@@ -127,11 +113,7 @@ void fits_free(fitrec*& record) {
 
 void fits_free(fits& list) {
   VEM_TRACE("fits_free_1");
-  for (int32_t i = 0; i < list.count; ++i) fits_free(list.data[i]);
-  if (list.data != nullptr) vem_free(list.data);
-  vem_xmem -= list.capacity * slot_bytes;
-  list.count = 0;
-  list.capacity = 0;
+  deflist_free(list, [](fitrec*& r) { fits_free(r); });
 }
 
 int fits_register() {

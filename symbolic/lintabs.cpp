@@ -73,6 +73,22 @@ static double row_slope(const arrays& axis, const arrays& row, float v, int32_t&
   return (static_cast<double>(row(s.k + 1)) - row(s.k)) * inverse_width(axis, s.k);
 }
 
+// ---- Blending along an outer axis -------------------------------------------------------
+
+// get(part) interpolated along the outer axis of span s: part_of(i) is the row or plane at
+// outer point i (null when missing, which gives 0); outside the axis the end part holds.
+template <class PartOf, class Get>
+static double blend(const span& s, PartOf part_of, Get get) {
+  int32_t lo = s.k == 0 ? 1 : s.k >= s.n ? s.n : s.k;
+  const auto* a = part_of(lo);
+  if (a == nullptr) return 0;
+  double f = get(*a);
+  if (!s.inside()) return f;
+  const auto* b = part_of(s.k + 1);
+  if (b == nullptr) return 0;
+  return (1.0 - s.w) * f + s.w * get(*b);
+}
+
 // ---- Two axes ---------------------------------------------------------------------------
 
 // Row r of a plane, or null when the plane has no such row.
@@ -84,15 +100,8 @@ static const arrays* row_of(const array2s& plane, int32_t r) {
 static double plane_value(lintabs& t, const array2s& plane, const float* c) {
   span s = find_span(c[1], t.axis[1], t.hint[1]);
   if (s.n < 1) return 0;
-  int32_t lo = s.k == 0 ? 1 : s.k >= s.n ? s.n : s.k;
-  const arrays* a = row_of(plane, lo);
-  if (a == nullptr) return 0;
-  double f = row_value(t.axis[0], *a, c[0], t.hint[0]);
-  if (!s.inside()) return f;
-  const arrays* b = row_of(plane, s.k + 1);
-  if (b == nullptr) return 0;
-  double g = row_value(t.axis[0], *b, c[0], t.hint[0]);
-  return (1.0 - s.w) * f + s.w * g;
+  return blend(s, [&](int32_t r) { return row_of(plane, r); },
+               [&](const arrays& row) { return row_value(t.axis[0], row, c[0], t.hint[0]); });
 }
 
 // The plane's derivative along axis 1 (slopes of the rows interpolated along axis 2) or
@@ -109,15 +118,8 @@ static double plane_slope(lintabs& t, const array2s& plane, const float* c, int 
     double g = row_value(t.axis[0], *b, c[0], t.hint[0]);
     return (g - f) * inverse_width(t.axis[1], s.k);
   }
-  int32_t lo = s.k == 0 ? 1 : s.k >= s.n ? s.n : s.k;
-  const arrays* a = row_of(plane, lo);
-  if (a == nullptr) return 0;
-  double f = row_slope(t.axis[0], *a, c[0], t.hint[0]);
-  if (!s.inside()) return f;
-  const arrays* b = row_of(plane, s.k + 1);
-  if (b == nullptr) return 0;
-  double g = row_slope(t.axis[0], *b, c[0], t.hint[0]);
-  return (1.0 - s.w) * f + s.w * g;
+  return blend(s, [&](int32_t r) { return row_of(plane, r); },
+               [&](const arrays& row) { return row_slope(t.axis[0], row, c[0], t.hint[0]); });
 }
 
 // ---- Three axes -------------------------------------------------------------------------
@@ -131,9 +133,6 @@ static const array2s* plane_of(const lintabs& t, int32_t p) {
 static double volume_eval(lintabs& t, const float* c, int axis) {
   span s = find_span(c[2], t.axis[2], t.hint[2]);
   if (s.n < 1) return 0;
-  auto at = [&](const array2s& plane) {
-    return axis == 0 ? plane_value(t, plane, c) : plane_slope(t, plane, c, axis);
-  };
   if (axis == 3) {
     if (!s.inside()) return 0;
     const array2s* a = plane_of(t, s.k);
@@ -141,14 +140,9 @@ static double volume_eval(lintabs& t, const float* c, int axis) {
     if (a == nullptr || b == nullptr) return 0;
     return (plane_value(t, *b, c) - plane_value(t, *a, c)) * inverse_width(t.axis[2], s.k);
   }
-  int32_t lo = s.k == 0 ? 1 : s.k >= s.n ? s.n : s.k;
-  const array2s* a = plane_of(t, lo);
-  if (a == nullptr) return 0;
-  double f = at(*a);
-  if (!s.inside()) return f;
-  const array2s* b = plane_of(t, s.k + 1);
-  if (b == nullptr) return 0;
-  return (1.0 - s.w) * f + s.w * at(*b);
+  return blend(s, [&](int32_t p) { return plane_of(t, p); }, [&](const array2s& plane) {
+    return axis == 0 ? plane_value(t, plane, c) : plane_slope(t, plane, c, axis);
+  });
 }
 
 // ---- Interfaces -------------------------------------------------------------------------
@@ -225,8 +219,8 @@ bool lintabs_check(const lintabs& t, strings& message) {
     if (a.size < 2)
       return refuse(message, "Table axis %d needs at least 2 points, found %d", k + 1, a.size);
     for (int32_t i = 2; i <= a.size; ++i)
-      if (!(a(i) >= a(i - 1)))
-        return refuse(message, "Table axis %d must not decrease: point %d (%g) is below %g",
+      if (!(a(i) > a(i - 1)))
+        return refuse(message, "Table axis %d must increase: point %d (%g) is not above %g",
                       k + 1, i, static_cast<double>(a(i)), static_cast<double>(a(i - 1)));
   }
   if (t.dims == 1) {

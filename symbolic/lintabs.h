@@ -21,9 +21,10 @@ struct lintabs {
   array3s values3;
 };
 
-// Whether the table can be looked up: one to three axes of at least two points each, no
-// axis decreasing (equal neighbours make a step), and values for every grid point. On
-// failure message says what was expected and what was found.
+// Whether the table can be looked up: one to three axes of at least two points each, every
+// axis strictly increasing (at a repeated point the value would depend on the previous
+// lookup), and values for every grid point. On failure message says what was expected and
+// what was found.
 bool lintabs_check(const lintabs& table, strings& message);
 
 // The value at coords[0 .. dims-1]. Dimension 0 gives 0; above 3 is the fatal

@@ -20,6 +20,8 @@ void tabledat_resize(tabledat& list, int32_t count, int32_t capacity) {
   VEM_TRACE("tabledat_resize_0");
   if (count < 0) count = 0;
   if (capacity < count) capacity = count;
+  // Entries past the count stay empty, so that raising the count again gives new entries.
+  for (int32_t i = count; i < list.count && i < list.capacity; ++i) free_entry(list.data[i]);
   if (capacity != list.capacity) {
     tableent* data = nullptr;
     vem_alloc(data, static_cast<size_t>(capacity));

@@ -183,7 +183,8 @@ TEST_F(Lintabs, SearchStartsFromThePreviousIntervalAndResultsIgnoreIt) {
   }
 }
 
-// Equal neighbours make a step; no lookup divides by the zero width.
+// Equal neighbours are refused at definition; a table that was never checked still gives
+// finite values and slopes there, never a division by the zero width.
 TEST_F(Lintabs, StepAtEqualNeighboursHasNoDivision) {
   fill(t_, {{0.0f, 1.0f, 1.0f, 2.0f}}, [](double x, double, double) { return x > 1 ? 5 : 0; });
   t_.values1(3) = 5;  // the step: 0 up to x = 1, 5 from there
@@ -218,9 +219,11 @@ TEST_F(Lintabs, MalformedTablesAreRefusedWithWhatWasExpected) {
       {"empty second axis", [&](lintabs& t) { fill(t, {ax1, {}}, trilin); },
        "Table axis 2 needs at least 2 points, found 0"},
       {"decreasing", [&](lintabs& t) { fill(t, {ax1, ax2, {0.0f, 2.0f, 1.0f}}, trilin); },
-       "Table axis 3 must not decrease: point 3 (1) is below 2"},
+       "Table axis 3 must increase: point 3 (1) is not above 2"},
+      {"repeated point", [&](lintabs& t) { fill(t, {ax1, {1.0f, 2.0f, 2.0f, 3.0f}}, trilin); },
+       "Table axis 2 must increase: point 3 (2) is not above 2"},
       {"not a number", [&](lintabs& t) { fill(t, {{0.0f, NAN, 1.0f}}, trilin); },
-       "Table axis 1 must not decrease: point 2"},
+       "Table axis 1 must increase: point 2"},
       {"short values",
        [&](lintabs& t) {
          fill(t, {ax1}, trilin);
@@ -258,7 +261,7 @@ TEST_F(Lintabs, MalformedTablesAreRefusedWithWhatWasExpected) {
         << c.what << ": " << strings_text(message);
     lintabs_free(t);
   }
-  for (auto axes : {std::vector<std::vector<float>>{{0.0f, 1.0f, 1.0f, 2.0f}},
+  for (auto axes : {std::vector<std::vector<float>>{{0.0f, 1.0f}},
                     std::vector<std::vector<float>>{ax1, ax2},
                     std::vector<std::vector<float>>{ax1, ax2, ax3}}) {
     lintabs t{};
@@ -319,6 +322,15 @@ TEST_F(Lintabs, ListMovesItsEntriesAndFreesThem) {
   strings_copyto(list.at(9).name, "dropped");
   tabledat_resize(list, 2, 4);  // entry 9 no longer fits
   EXPECT_EQ(list.capacity, 4);
+  // An entry given up by a lower count comes back empty.
+  fill(list.at(2).table, {ax1}, trilinear);
+  strings_copyto(list.at(2).name, "given up");
+  tabledat_resize(list, 1, 4);
+  tabledat_resize(list, 2, 4);
+  EXPECT_EQ(list.at(2).table.dims, 0);
+  EXPECT_EQ(list.at(2).table.axis[0].size, 0);
+  EXPECT_EQ(list.at(2).name.length, 0);
+  fill(list.at(2).table, {ax2}, trilinear);  // a reader can fill it afresh
   tabledat_free(list);
   EXPECT_EQ(list.count, 0);
   EXPECT_EQ(list.capacity, 0);
@@ -333,7 +345,7 @@ TEST_F(Lintabs, MalformedTableIsAScriptErrorAtItsDefinition) {
   fill(list.at(1).table, {ax1}, trilinear);
   tabledat_check(problem(), list, 1, at_line(4));  // a good table returns
   std::string log = script_error([&](pde* p) { tabledat_check(p, list, 2, at_line(17, 3)); });
-  EXPECT_NE(log.find("Line 17 ERROR: Bad table conductivity: Table axis 1 must not decrease"),
+  EXPECT_NE(log.find("Line 17 ERROR: Bad table conductivity: Table axis 1 must increase"),
             std::string::npos)
       << log;
   log = script_error([&](pde* p) { tabledat_check(p, list, 3, at_line(18)); });

@@ -1,0 +1,42 @@
+// deflist: the 1-based lists of owned definition records (equations, constraints, fits, BCs).
+// The entry array and each record count in vem_xmem by their own bytes.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "runtime/vem_alloc.h"
+
+// A list with {count, capacity, data} fields holding record pointers. Appends a zero-filled
+// record, growing the array by step when it is full, and returns the record's number.
+template <class List>
+int32_t deflist_append(List& list, int32_t step) {
+  using record = std::remove_pointer_t<std::remove_pointer_t<decltype(list.data)>>;
+  if (list.count >= list.capacity) {
+    int32_t capacity = list.capacity + step;
+    record** data = nullptr;
+    vem_alloc(data, static_cast<size_t>(capacity));
+    for (int32_t i = 0; i < list.count; ++i) data[i] = list.data[i];
+    if (list.data != nullptr) vem_free(list.data);
+    vem_xmem += static_cast<int64_t>(capacity - list.capacity) * int64_t{sizeof(record*)};
+    list.data = data;
+    list.capacity = capacity;
+  }
+  record* r = nullptr;
+  vem_alloc(r, 1);
+  vem_xmem += int64_t{sizeof(record)};
+  list.data[list.count++] = r;
+  return list.count;
+}
+
+// Frees every record with free_record (which releases its contents and the record), then the
+// array; count and capacity become 0.
+template <class List, class Free>
+void deflist_free(List& list, Free free_record) {
+  for (int32_t i = 0; i < list.count; ++i) free_record(list.data[i]);
+  if (list.data != nullptr) vem_free(list.data);
+  vem_xmem -= static_cast<int64_t>(list.capacity) *
+              int64_t{sizeof(std::remove_pointer_t<decltype(list.data)>)};
+  list.count = 0;
+  list.capacity = 0;
+}
