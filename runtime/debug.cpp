@@ -19,6 +19,9 @@ bool debug_debug_on(const char* name) {
   if (debug_file != nullptr) return true;
   FILE* f = std::fopen(name, "w");
   if (f == nullptr) return false;
+  // Line by line: a fault report is written past stdio, and must not overtake or lose the
+  // lines before it.
+  std::setvbuf(f, nullptr, _IOLBF, 0);
   debug_file = f;
   debug_on = debug_echo = true;
   vem_set_trace_stream(f);
@@ -72,18 +75,24 @@ void debug_dbfield(int, int, std::string_view text) {
   show_line(text);
 }
 
+// Addresses print as bare hex, as the allocator's own trace lines do.
+static unsigned long address(const void* p) {
+  return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p));
+}
+
 void debug_showalloc(const char* who, const char* what, size_t freed_size, size_t alloc_size,
                      const void* freed_at, const void* alloc_at) {
   VEM_TRACE("debug_showalloc_0");
   if (debug_file == nullptr) return;
-  std::fprintf(debug_file, "%s: %s ALLOCATE %zx at %p  FREE %zx at %p  XMEM=%llx\n", who, what,
-               alloc_size, alloc_at, freed_size, freed_at, static_cast<unsigned long long>(vem_xmem));
+  std::fprintf(debug_file, "%s: %s ALLOCATE %zx at %lx  FREE %zx at %lx  XMEM=%llx\n", who, what,
+               alloc_size, address(alloc_at), freed_size, address(freed_at),
+               static_cast<unsigned long long>(vem_xmem));
 }
 
 void debug_showfree(const char* who, const char* what, size_t size, const void* at) {
   VEM_TRACE("debug_showfree_0");
   if (debug_file == nullptr) return;
-  std::fprintf(debug_file, "%s: %s FREE %zx at %p  XMEM=%llx\n", who, what, size, at,
+  std::fprintf(debug_file, "%s: %s FREE %zx at %lx  XMEM=%llx\n", who, what, size, address(at),
                static_cast<unsigned long long>(vem_xmem));
 }
 

@@ -207,7 +207,10 @@ int vem_heap_realloc(int heap, void** ref, size_t count, size_t size) {
   void* p = std::realloc(*ref, bytes);
   if (p == nullptr) return 0;
   size_t now = malloc_usable_size(p);
-  if (now > old) std::memset(static_cast<char*>(p) + old, 0, now - old);
+  // Bytes past the request are kept zero, so that a later growth in place (which the
+  // platform may grant without moving) reads zeros there and not what a shrink cut off.
+  size_t from = old < bytes ? old : bytes;
+  if (now > from) std::memset(static_cast<char*>(p) + from, 0, now - from);
   heaps[heap].bytes = heaps[heap].bytes - old + now;
   *ref = p;
   return 1;

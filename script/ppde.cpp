@@ -2,6 +2,8 @@
 // stack (top first), the waiting list of set-aside look-aheads and the free list.
 #include "script/ppde.h"
 
+#include <exception>
+
 #include "runtime/debug.h"
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
@@ -92,7 +94,8 @@ void reduce(uint16_t p) {
     result = take_item();
     copy_item(*result, *rhs[1]);
     if (routine != nullptr) routine(*result, rhs, n);
-    for (int k = n; k >= 1; --k) give_back(rhs[k]);
+    // The right side goes back as it lay on the stack, the top item first in the free list.
+    for (int k = 1; k <= n; ++k) give_back(rhs[k]);
   }
   result->link = below;
   stack = result;
@@ -150,11 +153,22 @@ void ppde_release() {
 
 int32_t ppde_item_count() { return item_count; }
 
+namespace {
+// A parse left by a throw (a reported error, the end of a batch list) keeps no items.
+struct release_on_throw {
+  int pending = std::uncaught_exceptions();
+  ~release_on_throw() {
+    if (std::uncaught_exceptions() > pending) ppde_release();
+  }
+};
+}  // namespace
+
 void ppde_parse() {
   VEM_TRACE("ppde_parse_0");
   if (reader == nullptr) vem_fatal_text("PARSER HAS NO SYMBOL READER");
   // Items of an earlier parse that ended in an error are released here.
   ppde_release();
+  release_on_throw release;
   state = 1;
   next_symbol();
   for (;;) {

@@ -45,8 +45,8 @@ void ppde_set_action(uint16_t code, ppde_action routine);
 ppde_action ppde_get_action(uint16_t code);
 
 // Parses the whole input of the reader until the start symbol is accepted. A syntax error
-// goes to the error report, which leaves the parse by the recovery throw; the items of such a
-// parse are released by the next parse or by ppde_release.
+// goes to the error report, which leaves the parse by the recovery throw; the items of a parse
+// left by a throw are released as it unwinds.
 void ppde_parse();
 // Frees every parse item the engine holds.
 void ppde_release();

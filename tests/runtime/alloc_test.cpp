@@ -1,6 +1,7 @@
 // Traced allocator: zeroed blocks, impossible requests, the allocation trace and listings.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <regex>
 
 #include "runtime/vem_alloc.h"
@@ -136,6 +137,21 @@ TEST(AllocTraceDeathTest, FreeingAnUntracedBlockIsABadFree) {
       testing::ExitedWithCode(1),
       "FREE BAD MEMORY ADDRESS [0-9a-f]+\n\\*MEMTRACE\\*  1 ENTRIES\n.*VEMHEAPDUMP\n.*"
       "FREE BAD MEMORY ADDRESS\n");
+}
+
+TEST(PrivateHeaps, GrowthAfterAShrinkIsZeroFilled) {
+  int h = vem_heap_create(0, 0);
+  ASSERT_GE(h, 1);
+  void* p = nullptr;
+  ASSERT_EQ(vem_heap_alloc(h, &p, 200, 1), 1);
+  std::memset(p, 0xff, 200);
+  ASSERT_EQ(vem_heap_realloc(h, &p, 10, 1), 1);
+  ASSERT_EQ(vem_heap_realloc(h, &p, 200, 1), 1);
+  const auto* b = static_cast<const unsigned char*>(p);
+  EXPECT_EQ(b[9], 0xff);
+  for (int i = 10; i < 200; ++i) ASSERT_EQ(b[i], 0) << "byte " << i;
+  vem_heap_free(h, &p);
+  vem_heap_destroy(h);
 }
 
 TEST(PrivateHeaps, NumberedHeapsKeepTheirCounts) {

@@ -41,13 +41,16 @@ TEST(DebugFile, NoMemoryLineCarriesThePlaceAndTheCount) {
   testing::internal::CaptureStdout();
   debug_nomem("domain_split");
   std::string out = testing::internal::GetCapturedStdout();
-  vem_xmem = saved;
   debug_showfree("who", "what", 16, nullptr);
+  debug_showalloc("who", "what", 16, 0x20, reinterpret_cast<const void*>(0xabc0), nullptr);
+  vem_xmem = saved;
   debug_debug_off();
   EXPECT_EQ(out, "NO MORE MEMORY AT domain_split (XMEM=1234)\n");
-  std::string text = read_file(path);
-  EXPECT_NE(text.find("NO MORE MEMORY AT domain_split (XMEM=1234)\n"), std::string::npos);
-  EXPECT_NE(text.find("who: what FREE 10 at "), std::string::npos);
+  // Sizes and addresses in bare hex, the allocation first, then the block given back.
+  EXPECT_EQ(read_file(path),
+            "NO MORE MEMORY AT domain_split (XMEM=1234)\n"
+            "who: what FREE 10 at 0  XMEM=1234\n"
+            "who: what ALLOCATE 20 at 0  FREE 10 at abc0  XMEM=1234\n");
 }
 
 void deeper(const char* place, int depth) {

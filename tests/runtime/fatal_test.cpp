@@ -4,7 +4,9 @@
 #include <cfenv>
 #include <csignal>
 #include <unistd.h>
+#include <xmmintrin.h>
 
+#include "runtime/debug.h"
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
 #include "test_support.h"
@@ -87,6 +89,23 @@ TEST(FatalDeathTest, MemoryFaultEndsTheProcessWithItsReport) {
       testing::ExitedWithCode(128 + SIGSEGV), "Memory Protection Fault\n---CALLED FROM faulting_0");
 }
 
+TEST(FatalDeathTest, MemoryFaultReportAlsoLandsInTheDebugFile) {
+  std::string path = ::testing::TempDir() + "fault.dbg";
+  std::remove(path.c_str());
+  EXPECT_EXIT(
+      {
+        if (!debug_debug_on(path.c_str())) std::_Exit(2);
+        vem_start_signals();
+        VEM_TRACE("faulting_1");
+        debug_dbshow("last line before the fault");
+        std::raise(SIGSEGV);
+      },
+      testing::ExitedWithCode(128 + SIGSEGV), "Memory Protection Fault\n---CALLED FROM faulting_1");
+  // The lines written before the fault are kept, ahead of its report.
+  EXPECT_EQ(read_file(path),
+            "last line before the fault\nMemory Protection Fault\n---CALLED FROM faulting_1\n");
+}
+
 TEST(FatalDeathTest, AbortAndIllegalInstructionAreNotRecoverable) {
   vem_error_hook saved = vem_get_error_hook();
   EXPECT_EXIT(
@@ -139,9 +158,18 @@ TEST(Fatal, InterruptAndTerminationOnlyRecordAStopRequest) {
 }
 
 TEST(Fatal, SignalStartMasksDenormalAndUnderflow) {
+  // The process starts with every exception masked; unmask the two first so that the start
+  // has something to do, and see that it keeps the word it found and touches nothing else.
+  const uint32_t denormal = 1u << 8, underflow = 1u << 11;
+  const uint32_t before = _mm_getcsr();
+  _mm_setcsr(before & ~(denormal | underflow));
   vem_start_signals();
-  EXPECT_NE(vem_fp_control() & (1u << 8), 0u);
-  EXPECT_NE(vem_fp_control() & (1u << 11), 0u);
+  uint32_t now = vem_fp_control();
+  uint32_t saved = vem_saved_fp_control();
+  _mm_setcsr(before);
+  const uint32_t control = ~0x3fu;  // the low six bits are sticky status flags
+  EXPECT_EQ(saved & control, before & control & ~(denormal | underflow));
+  EXPECT_EQ(now & control, (before | denormal | underflow) & control);
 }
 
 }  // namespace

@@ -152,7 +152,9 @@ TEST(NameStackDeathTest, NoTracebackDataBeforeTheFirstPush) {
         if (vem_base == nullptr) {
           vem_traceback();
           std::fflush(stderr);
-          std::_Exit(0);
+          // The first push makes the table: 1024 slots, the name in the last one.
+          vem_push(name_a);
+          std::_Exit(vem_capacity == 1024 && vem_top == 1023 && vem_base[1023] == name_a ? 0 : 4);
         }
         std::_Exit(3);
       },

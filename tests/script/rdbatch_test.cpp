@@ -8,6 +8,7 @@
 
 #include "app/except.h"
 #include "app/pdedat.h"
+#include "runtime/debug.h"
 #include "script/ppde.h"
 #include "script/ppde_tables.h"
 #include "script/rdbatch.h"
@@ -136,12 +137,40 @@ TEST_F(BatchList, UnquotedNamesJoinOverBackslashes) {
   EXPECT_EQ(entries(), (std::vector<std::string>{dir_ + "sub/b.pde"}));
 }
 
+TEST_F(BatchList, UnquotedNamesJoinOverDriveColons) {
+  ::mkdir((dir_ + "d:").c_str(), 0755);
+  ::mkdir((dir_ + "d:/sub").c_str(), 0755);
+  for (const char* f : {"d:/sub/e.pde", "x:y.pde"}) {
+    FILE* out = std::fopen((dir_ + f).c_str(), "w");
+    std::fclose(out);
+  }
+  // d:\sub\e and x:y, blank-separated; the backslash separates folders here as "/" does.
+  int code = parse({{"BATCH", "BATCH"},
+                    {"<ident>", "d"},
+                    {":", ":"},
+                    {"<back>", "\\"},
+                    {"<ident>", "sub"},
+                    {"<back>", "\\"},
+                    {"<ident>", "e"},
+                    {"<ident>", "x"},
+                    {":", ":"},
+                    {"<ident>", "y"},
+                    {"<eof>", ""}});
+  EXPECT_EQ(code, 11);
+  EXPECT_EQ(entries(), (std::vector<std::string>{dir_ + "d:/sub/e.pde", dir_ + "x:y.pde"}));
+}
+
 TEST_F(BatchList, MissingFileIsAParseErrorAtTheName) {
+  std::string dbg = dir_ + "missing.dbg";
+  ASSERT_TRUE(debug_debug_on(dbg.c_str()));
   testing::internal::CaptureStderr();
+  // The missing entry is the third token, so the reader puts it at column 3.
   int code = parse({{"BATCH", "BATCH"}, {"<string>", "a"}, {"<string>", "nothere"}, {"<eof>", ""}});
   std::string err = testing::internal::GetCapturedStderr();
+  debug_debug_off();
   EXPECT_EQ(code, 11);
   EXPECT_NE(err.find("Missing File"), std::string::npos) << err;
+  EXPECT_NE(read_file(dbg).find("LINE 1 COL 3\n"), std::string::npos) << read_file(dbg);
   EXPECT_EQ(pdedat_batch_mode, 0);
 }
 
@@ -152,7 +181,8 @@ TEST_F(BatchList, NestedBatchListIsRefused) {
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(code, 11);
   EXPECT_EQ(pdedat_batch_names.count, 0);
-  (void)err;  // in batch mode the report goes to the batch log
+  // In batch mode the report goes to the batch log, here standard error, at BATCH itself.
+  EXPECT_NE(err.find("Line 1 ERROR: Nested Batch lists\n"), std::string::npos) << err;
 }
 
 TEST_F(BatchList, NameBrokenByANumberIsRefusedNotShortened) {
