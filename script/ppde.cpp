@@ -12,6 +12,7 @@
 namespace {
 
 ppde_reader reader = nullptr;
+void (*reset_reader)() = nullptr;
 ppde_error report = nullptr;
 ppde_action actions[1024];
 
@@ -126,6 +127,7 @@ const char* symbol_name(uint16_t s) {
 }  // namespace
 
 void ppde_set_reader(ppde_reader r) { reader = r; }
+void ppde_set_reset(void (*r)()) { reset_reader = r; }
 void ppde_set_error(ppde_error e) { report = e; }
 
 void ppde_set_action(uint16_t code, ppde_action routine) {
@@ -169,6 +171,7 @@ void ppde_parse() {
   // Items of an earlier parse that ended in an error are released here.
   ppde_release();
   release_on_throw release;
+  if (reset_reader != nullptr) reset_reader();
   state = 1;
   next_symbol();
   for (;;) {

@@ -39,6 +39,8 @@ using ppde_action = void (*)(ppde_item& result, ppde_item* const* items, int n);
 using ppde_error = void (*)(uint16_t state, const ppde_item& got, uint16_t wanted);
 
 void ppde_set_reader(ppde_reader reader);
+// Called at the start of every parse: the reader forgets a token it had given back.
+void ppde_set_reset(void (*reset)());
 void ppde_set_error(ppde_error report);
 // Routine of an action code; a code without a routine only passes item 1 on as the result.
 void ppde_set_action(uint16_t code, ppde_action routine);

@@ -370,6 +370,19 @@ TEST_F(ParserEngine, EveryProductionReducesInASentenceDerivedThroughIt) {
   EXPECT_GT(checked, 300);
 }
 
+int resets = 0;
+TEST_F(ParserEngine, EveryParseResetsTheReaderFirst) {
+  ppde_set_reset([] {
+    ++resets;
+    EXPECT_EQ(next_input, 0u);  // before the first symbol is read
+  });
+  resets = 0;
+  parse("BATCH <string> <eof>");
+  parse("BATCH <string> <eof>");
+  ppde_set_reset(nullptr);
+  EXPECT_EQ(resets, 2);
+}
+
 TEST(ParserEngineSetup, MisuseIsFatal) {
   EXPECT_EQ(fatal_message([] { ppde_set_action(0, nullptr); }), "BAD ACTION CODE");
   ppde_set_reader(nullptr);
