@@ -2,6 +2,9 @@
 // Record and entry-array bytes are counted in vem_xmem; trees count themselves.
 #include "symbolic/params.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "app/pdedat.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
@@ -127,16 +130,27 @@ void params_define_expanded_param(params& list, int32_t number, int32_t region, 
 
 // ---- Look-ups ---------------------------------------------------------------------------
 
+// The definition in force at a place and the place it was stored for (region 0 is global,
+// layer 0 the region itself).
+struct param_def {
+  trees* tree;
+  int32_t region;
+  int32_t layer;
+};
+
+static param_def def_in_force(const paramrec& p, int32_t region, int32_t layer) {
+  param_def d{p.global, 0, 0};
+  if (region < 1) return d;
+  if (p.regional != 0 && has_slot(p.regions, region)) d = {p.regions[region], region, 0};
+  if (layer >= 1 && layer <= p.layers.length && has_slot(p.layers[layer], region))
+    d = {p.layers[layer][region], region, layer};
+  return d;
+}
+
 trees* params_find_param_def(const params& list, int32_t number, int32_t region,
                              int32_t layer) {
   VEM_TRACE("params_find_param_def_0");
-  const paramrec& p = record_of(list, number);
-  trees* t = p.global;
-  if (region < 1) return t;
-  if (p.regional != 0 && has_slot(p.regions, region)) t = p.regions[region];
-  if (layer >= 1 && layer <= p.layers.length && has_slot(p.layers[layer], region))
-    t = p.layers[layer][region];
-  return t;
+  return def_in_force(record_of(list, number), region, layer).tree;
 }
 
 trees* params_find_param_tree(const params& list, int32_t number, int32_t region) {
@@ -200,25 +214,52 @@ static void trace_params(params& list, const trees* t, int32_t p, int32_t region
   });
 }
 
-static bool listed(const vectorn& v, int32_t q) {
-  return vectorn_inlist(v, static_cast<uint16_t>(q)) != 0;
-}
-
-// Makes every list transitively closed: passes until none grows.
+// Makes every list transitively closed: the list of p becomes every parameter reachable
+// from p in one step or more, ascending (p itself only when it lies on a cycle). Each
+// parameter is searched over a flat copy of the traced lists, so the cost is the reachable
+// part of the graph per parameter rather than pass after pass of sorted inserts.
 static void close_lists(params& list) {
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (int32_t p = 1; p <= list.count; ++p) {
-      vectorn& mine = list.at(p).depends;
-      int32_t before = mine.length;
-      for (int32_t i = 1; i <= mine.length; ++i) {
-        int32_t d = mine(i);
-        if (d == p) continue;
-        const vectorn& theirs = list.at(d).depends;
-        for (int32_t j = 1; j <= theirs.length; ++j) vectorn_insert(mine, theirs(j));
+  int32_t n = list.count;
+  if (n == 0) return;
+  std::vector<int32_t> first(static_cast<size_t>(n) + 2), next;
+  for (int32_t p = 1; p <= n; ++p) {
+    first[p] = static_cast<int32_t>(next.size());
+    const vectorn& deps = list.at(p).depends;
+    for (int32_t i = 1; i <= deps.length; ++i) next.push_back(deps(i));
+  }
+  first[n + 1] = static_cast<int32_t>(next.size());
+  // seen[q] == p: q is already in the list being built for p. Plain arrays in the loops:
+  // they run over every entry of every closed list.
+  std::vector<int32_t> seen_v(static_cast<size_t>(n) + 1, 0), stack_v(static_cast<size_t>(n) + 1),
+      reach_v(static_cast<size_t>(n) + 1);
+  int32_t* seen = seen_v.data();
+  int32_t* stack = stack_v.data();
+  int32_t* reach = reach_v.data();
+  const int32_t* from = first.data();
+  const int32_t* to = next.data();
+  for (int32_t p = 1; p <= n; ++p) {
+    int32_t k = 0, top = 0;
+    stack[top++] = p;
+    while (top > 0) {
+      int32_t q = stack[--top];
+      for (int32_t e = from[q]; e < from[q + 1]; ++e) {
+        int32_t d = to[e];
+        if (seen[d] == p) continue;
+        seen[d] = p;
+        reach[k++] = d;
+        stack[top++] = d;
       }
-      if (mine.length != before) grew = true;
     }
+    if (k < 64 || static_cast<int64_t>(k) * 16 < n) {
+      std::sort(reach, reach + k);
+    } else {
+      int32_t j = 0;
+      for (int32_t q = 1; q <= n; ++q)
+        if (seen[q] == p) reach[j++] = q;
+    }
+    vectorn& mine = list.at(p).depends;
+    vectorn_resize(mine, k, std::max(mine.capacity, k));
+    for (int32_t i = 1; i <= k; ++i) mine(i) = static_cast<uint16_t>(reach[i - 1]);
   }
 }
 
@@ -263,28 +304,152 @@ static void build_order(params& list) {
   vem_free(mark);
 }
 
-// The first definition of parameter p (region 0, then its regions in order) through which
-// p depends on itself: it names p, or a parameter whose closed list holds p. -1 for none.
-static int32_t recursive_region(const params& list, int32_t p) {
-  const paramrec& rec = list.at(p);
-  auto loops = [&](const trees* t) {
-    bool found = false;
-    walk_params(list, t, [&](int32_t q) {
-      if (q == p || (q >= 1 && q <= list.count && listed(list.at(q).depends, p))) found = true;
-    });
-    return found;
-  };
-  if (loops(rec.global)) return 0;
-  if (rec.regional != 0)
-    for (int32_t r = 1; r <= rec.regions.length; ++r)
-      if (rec.regions[r] != nullptr && loops(rec.regions[r])) return r;
-  return -1;
+// ---- Recursion --------------------------------------------------------------------------
+
+// A parameter recurses when it lies on a cycle of the definitions in force together at
+// one place. Only the global place, the regions that hold a definition and the layers of
+// a region that hold one can differ; every other place sees the global definitions.
+// Places come as keys region * 2^32 + layer, ascending, the global place (key 0) first.
+static void list_places(const params& list, std::vector<uint64_t>& places) {
+  places.assign(1, 0);
+  for (int32_t p = 1; p <= list.count; ++p) {
+    const paramrec& rec = list.at(p);
+    if (rec.regional != 0)
+      for (int32_t r = 1; r <= rec.regions.length; ++r)
+        if (rec.regions[r] != nullptr) places.push_back(static_cast<uint64_t>(r) << 32);
+    for (int32_t l = 1; l <= rec.layers.length; ++l)
+      for (int32_t r = 1; r <= rec.layers[l].length; ++r)
+        if (rec.layers[l][r] != nullptr)
+          places.push_back(static_cast<uint64_t>(r) << 32 | static_cast<uint32_t>(l));
+  }
+  std::sort(places.begin(), places.end());
+  places.erase(std::unique(places.begin(), places.end()), places.end());
 }
 
-int32_t params_param_dependencies(params& list) {
+// The graph of one place and the strong-component search over it; the arrays are reused
+// from place to place. Edges of p: edges[first[p] .. first[p + 1]), its own name apart.
+struct place_graph {
+  std::vector<int32_t> first, edges;
+  std::vector<uint8_t> names_itself;
+  std::vector<int32_t> index, low, members, calls;
+  std::vector<uint8_t> open;
+};
+
+// The parameter to report, with the place its definition was stored for; param 0 for none.
+struct recursion {
+  int32_t param;
+  int32_t region;
+  int32_t layer;
+};
+
+static void build_place(const params& list, place_graph& g, int32_t region, int32_t layer) {
+  int32_t n = list.count;
+  g.edges.clear();
+  for (int32_t p = 1; p <= n; ++p) {
+    g.first[p] = static_cast<int32_t>(g.edges.size());
+    g.names_itself[p] = 0;
+    walk_params(list, def_in_force(list.at(p), region, layer).tree, [&](int32_t q) {
+      if (q < 1 || q > n) trapparam();
+      if (q == p)
+        g.names_itself[p] = 1;
+      else
+        g.edges.push_back(q);
+    });
+  }
+  g.first[n + 1] = static_cast<int32_t>(g.edges.size());
+}
+
+// Strong components by an explicit-stack depth-first search (calls holds pairs of node and
+// next edge). Sets least_self to the lowest parameter naming itself and least_cycle to the
+// lowest one in a component of two or more; 0 when there is none.
+static void search_place(place_graph& g, int32_t n, int32_t& least_self, int32_t& least_cycle) {
+  least_self = 0;
+  least_cycle = 0;
+  std::fill(g.index.begin(), g.index.end(), 0);
+  int32_t counter = 0;
+  auto enter = [&](int32_t v) {
+    g.index[v] = g.low[v] = ++counter;
+    g.members.push_back(v);
+    g.open[v] = 1;
+    g.calls.push_back(v);
+    g.calls.push_back(g.first[v]);
+  };
+  for (int32_t s = 1; s <= n; ++s) {
+    if (g.index[s] != 0) continue;
+    enter(s);
+    while (!g.calls.empty()) {
+      size_t top = g.calls.size() - 2;
+      int32_t v = g.calls[top];
+      int32_t at = g.calls[top + 1];
+      if (at < g.first[v + 1]) {
+        g.calls[top + 1] = at + 1;
+        int32_t w = g.edges[at];
+        if (g.index[w] == 0)
+          enter(w);
+        else if (g.open[w] != 0)
+          g.low[v] = std::min(g.low[v], g.index[w]);
+        continue;
+      }
+      g.calls.resize(top);
+      if (!g.calls.empty()) {
+        int32_t u = g.calls[g.calls.size() - 2];
+        g.low[u] = std::min(g.low[u], g.low[v]);
+      }
+      if (g.low[v] != g.index[v]) continue;
+      int32_t size = 0, least = v, w;
+      do {
+        w = g.members.back();
+        g.members.pop_back();
+        g.open[w] = 0;
+        ++size;
+        least = std::min(least, w);
+      } while (w != v);
+      if (size > 1 && (least_cycle == 0 || least < least_cycle)) least_cycle = least;
+      if (size == 1 && g.names_itself[v] != 0 && (least_self == 0 || v < least_self))
+        least_self = v;
+    }
+  }
+}
+
+// The lowest-numbered parameter that names itself in a definition in force somewhere, else
+// the lowest on a longer cycle; each at the first place where it recurses.
+static recursion find_recursion(const params& list) {
+  int32_t n = list.count;
+  recursion self{0, 0, 0}, cycle{0, 0, 0};
+  if (n == 0) return self;
+  std::vector<uint64_t> places;
+  list_places(list, places);
+  place_graph g;
+  size_t slots = static_cast<size_t>(n) + 2;
+  g.first.resize(slots);
+  g.names_itself.resize(slots);
+  g.index.resize(slots);
+  g.low.resize(slots);
+  g.open.resize(slots);
+  g.members.reserve(slots);
+  g.calls.reserve(2 * slots);
+  auto keep = [&](recursion& best, int32_t p, int32_t region, int32_t layer) {
+    if (p == 0 || (best.param != 0 && best.param <= p)) return;
+    param_def d = def_in_force(list.at(p), region, layer);
+    best = {p, d.region, d.layer};
+  };
+  for (uint64_t key : places) {
+    auto region = static_cast<int32_t>(key >> 32);
+    auto layer = static_cast<int32_t>(key & 0xffffffffu);
+    build_place(list, g, region, layer);
+    int32_t least_self = 0, least_cycle = 0;
+    search_place(g, n, least_self, least_cycle);
+    keep(self, least_self, region, layer);
+    keep(cycle, least_cycle, region, layer);
+  }
+  return self.param != 0 ? self : cycle;
+}
+
+int32_t params_param_dependencies(params& list, int32_t* layer) {
   VEM_TRACE("params_param_dependencies_0");
   self_param = 0;
   self_region = 0;
+  if (layer != nullptr) *layer = 0;
   for (int32_t p = 1; p <= list.count; ++p) {
     paramrec& rec = list.at(p);
     vectorn_resize(rec.depends, 0, rec.depends.capacity);
@@ -301,23 +466,19 @@ int32_t params_param_dependencies(params& list) {
   }
   build_order(list);
   if (self_param != 0) return self_param * 65536 + self_region;
-  // A cycle through other parameters leaves each of its members in its own closed list.
-  for (int32_t p = 1; p <= list.count; ++p) {
-    if (!listed(list.at(p).depends, p)) continue;
-    int32_t r = recursive_region(list, p);
-    return p * 65536 + (r < 0 ? 0 : r);
-  }
-  return 0;
+  recursion found = find_recursion(list);
+  if (found.param == 0) return 0;
+  if (layer != nullptr) *layer = found.layer;
+  return found.param * 65536 + found.region;
 }
 
 void params_check_dependencies(pde* problem, params& list) {
   VEM_TRACE("params_check_dependencies_0");
-  int32_t packed = params_param_dependencies(list);
+  int32_t layer = 0;
+  int32_t packed = params_param_dependencies(list, &layer);
   if (packed == 0) return;
   int32_t p = params_packed_param(packed), r = params_packed_region(packed);
-  const paramrec& rec = list.at(p);
-  trees* at = r == 0 ? rec.global : (has_slot(rec.regions, r) ? rec.regions[r] : rec.global);
-  pdedat_parse_err(problem, at, "Recursive Definition");
+  pdedat_parse_err(problem, def_in_force(list.at(p), r, layer).tree, "Recursive Definition");
 }
 
 // ---- Printing and freeing ---------------------------------------------------------------

@@ -63,10 +63,17 @@ bool params_check_definition(const params& list, int32_t number, int32_t region)
 bool params_check_layer_definition(const params& list, int32_t number, int32_t layer,
                                    int32_t region);
 
-// Rebuilds the dependency lists, the regional flags and the evaluation order. Returns 0,
-// or number * 65536 + region of a definition through which its parameter depends on
-// itself, directly (A = A + 1) or around a cycle (A = B, B = A).
-int32_t params_param_dependencies(params& list);
+// Rebuilds the dependency lists, the regional flags and the evaluation order, and looks
+// for recursion among the definitions in force together at each place (global, each
+// region, each layer of a region; a layer definition over the region's, the region's over
+// the global one). Returns 0, or number * 65536 + region of the definition to report, its
+// layer (0 for a global or region definition) in *layer when layer is given:
+// - a global or region definition naming its own parameter (A = A + 1); of several, the
+//   highest-numbered parameter and its last such region;
+// - else a layer definition naming its own parameter, the lowest-numbered one;
+// - else the lowest-numbered parameter on a cycle (A = B, B = A) at some place, at the
+//   definition it has in force at the first such place.
+int32_t params_param_dependencies(params& list, int32_t* layer = nullptr);
 inline int32_t params_packed_param(int32_t packed) { return packed / 65536; }
 inline int32_t params_packed_region(int32_t packed) { return packed % 65536; }
 // params_param_dependencies, then the script error "Recursive Definition" at the

@@ -2,6 +2,7 @@
 // regional propagation, printing and the release of every tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -338,6 +339,138 @@ TEST_F(Params, RecursiveDefinitionIsAScriptErrorAtTheDefinition) {
 
   params_define_param(list_, a, 3, 0, num(5));
   params_check_dependencies(problem(), list_);  // returns: nothing is recursive now
+}
+
+// ---- Recursion among the definitions in force at each place ---------------------------
+
+// One definition of a script: parameter letter (A is parameter 1), where it stands, the
+// parameters its expression names (none: a constant) and its line.
+struct placed_def {
+  char param;
+  int32_t region, layer;
+  const char* uses;
+  int32_t line;
+};
+
+struct recursion_script {
+  const char* what;
+  std::vector<placed_def> defs;
+  char reported;  // 0: the script is accepted
+  int32_t region, layer, line;
+};
+
+TEST_F(Params, RecursionIsJudgedAmongTheDefinitionsInForceAtOnePlace) {
+  const recursion_script scripts[] = {
+      {"each region borrows the other's global definition",
+       {{'A', 0, 0, "", 1}, {'B', 0, 0, "", 2}, {'A', 1, 0, "B", 3}, {'B', 2, 0, "A", 4}},
+       0, 0, 0, 0},
+      {"each layer borrows the other's region definition",
+       {{'A', 0, 0, "", 1}, {'B', 0, 0, "", 2}, {'A', 1, 1, "B", 3}, {'B', 2, 1, "A", 4},
+        {'B', 1, 2, "A", 5}},
+       0, 0, 0, 0},
+      {"a region definition that replaces a recursive global one still leaves it global",
+       {{'A', 0, 0, "B", 1}, {'B', 0, 0, "A", 2}, {'A', 1, 0, "", 3}}, 'A', 0, 0, 1},
+      {"A = B, B = A", {{'A', 0, 0, "B", 1}, {'B', 0, 0, "A", 2}}, 'A', 0, 0, 1},
+      {"two-cycle reported at its lowest member, not at the one defined first",
+       {{'B', 0, 0, "C", 1}, {'C', 0, 0, "B", 2}, {'A', 0, 0, "", 3}}, 'B', 0, 0, 1},
+      {"three-parameter cycle",
+       {{'A', 0, 0, "B", 1}, {'B', 0, 0, "C", 2}, {'C', 0, 0, "AD", 3}, {'D', 0, 0, "", 4}},
+       'A', 0, 0, 1},
+      {"a parameter that only leads into a cycle is not on it",
+       {{'A', 0, 0, "B", 1}, {'B', 0, 0, "C", 2}, {'C', 0, 0, "D", 3}, {'D', 0, 0, "B", 4}},
+       'B', 0, 0, 2},
+      {"cycle only in region 2, at region 2's definition",
+       {{'A', 0, 0, "", 1}, {'B', 0, 0, "A", 2}, {'A', 1, 0, "", 3}, {'A', 2, 0, "B", 4}},
+       'A', 2, 0, 4},
+      {"cycle only in region 2, at the global definition in force there",
+       {{'A', 0, 0, "B", 1}, {'B', 0, 0, "", 2}, {'B', 2, 0, "A", 3}}, 'A', 0, 0, 1},
+      {"cycle only in layer 2 of region 3",
+       {{'A', 0, 0, "", 1}, {'B', 0, 0, "A", 2}, {'A', 3, 0, "", 3}, {'A', 3, 2, "B", 4},
+        {'A', 1, 2, "", 5}},
+       'A', 3, 2, 4},
+      {"cycle through a layer definition and a region definition",
+       {{'A', 0, 0, "", 1}, {'B', 0, 0, "", 2}, {'B', 4, 0, "A", 3}, {'A', 4, 1, "B", 4}},
+       'A', 4, 1, 4},
+      {"region definitions stay in force for the region as a whole",
+       {{'A', 0, 0, "", 1}, {'B', 0, 0, "", 2}, {'A', 1, 0, "B", 3}, {'B', 1, 0, "A", 4},
+        {'A', 1, 1, "", 5}},
+       'A', 1, 0, 3},
+      {"the lowest recursive parameter wins over the first recursive place",
+       {{'A', 0, 0, "", 1}, {'B', 0, 0, "", 2}, {'C', 0, 0, "", 3}, {'B', 1, 0, "C", 4},
+        {'C', 1, 0, "B", 5}, {'A', 2, 0, "C", 6}, {'C', 2, 0, "A", 7}},
+       'A', 2, 0, 6},
+      {"A = A + 1", {{'A', 0, 0, "A", 1}}, 'A', 0, 0, 1},
+      {"self-reference in a region",
+       {{'A', 0, 0, "", 1}, {'A', 3, 0, "A", 2}}, 'A', 3, 0, 2},
+      {"self-reference in a layer",
+       {{'A', 0, 0, "", 1}, {'A', 2, 1, "A", 2}}, 'A', 2, 1, 2},
+      {"a self-reference wins over a longer cycle",
+       {{'A', 0, 0, "B", 1}, {'B', 0, 0, "A", 2}, {'C', 0, 0, "", 3}, {'C', 2, 0, "BC", 4}},
+       'C', 2, 0, 4},
+      {"a layer self-reference wins over a longer cycle",
+       {{'A', 0, 0, "B", 1}, {'B', 0, 0, "A", 2}, {'C', 0, 0, "", 3}, {'C', 2, 3, "C", 4}},
+       'C', 2, 3, 4},
+      {"a self-reference that a region replaces is still reported",
+       {{'A', 0, 0, "A", 1}, {'A', 1, 0, "", 2}}, 'A', 0, 0, 1},
+  };
+  for (const recursion_script& script : scripts) {
+    SCOPED_TRACE(script.what);
+    params list{};
+    int32_t count = 0;
+    for (const placed_def& d : script.defs) count = std::max(count, d.param - 'A' + 1);
+    for (int32_t n = 1; n <= count; ++n) {
+      const char name[2] = {static_cast<char>('A' + n - 1), '\0'};
+      params_new_param(list, name);
+    }
+    for (const placed_def& d : script.defs) {
+      trees* t = nullptr;
+      for (const char* u = d.uses; *u != '\0'; ++u)
+        t = t == nullptr ? pref(*u - 'A' + 1) : add(t, pref(*u - 'A' + 1));
+      if (t == nullptr) t = num(d.line);
+      params_define_param(list, d.param - 'A' + 1, d.region, d.layer, located(t, d.line));
+    }
+    int32_t layer = -1;
+    int32_t packed = params_param_dependencies(list, &layer);
+    EXPECT_EQ(order_of(list).size(), static_cast<size_t>(count)) << "each parameter once";
+    if (script.reported == 0) {
+      EXPECT_EQ(packed, 0);
+      EXPECT_EQ(layer, 0);
+      if (packed == 0) params_check_dependencies(problem(), list);  // returns
+    } else {
+      EXPECT_EQ(params_packed_param(packed), script.reported - 'A' + 1);
+      EXPECT_EQ(params_packed_region(packed), script.region);
+      EXPECT_EQ(layer, script.layer);
+      std::string log = script_error([&](pde* p) { params_check_dependencies(p, list); });
+      std::string want = "Line " + std::to_string(script.line) + " ERROR: Recursive Definition";
+      EXPECT_NE(log.find(want), std::string::npos) << log;
+    }
+    params_free(list);
+  }
+}
+
+TEST_F(Params, LongChainsAreOrderedAndLongCyclesReported) {
+  // P1 = P2 + 1, P2 = P3 + 1, ..., P5000 = 1
+  constexpr int32_t n = 5000;
+  for (int32_t i = 1; i <= n; ++i) make("P");
+  for (int32_t i = 1; i < n; ++i) params_define_param(list_, i, 0, 0, add(pref(i + 1), num(1)));
+  params_define_param(list_, n, 0, 0, located(num(1), 7));
+  EXPECT_EQ(params_param_dependencies(list_), 0);
+  std::vector<int32_t> order = order_of(list_);
+  ASSERT_EQ(order.size(), static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) ASSERT_EQ(order[static_cast<size_t>(i)], n - i);
+  EXPECT_EQ(list_.at(1).depends.length, n - 1);
+  EXPECT_EQ(list_.at(1).depends(1), 2);
+  EXPECT_EQ(list_.at(1).depends(n - 1), n);
+  EXPECT_EQ(list_.at(n - 1).depends.length, 1);
+
+  // Closed only in region 6: P5000 = P1 there. P1 has its global definition in force.
+  params_define_param(list_, 1, 0, 0, located(add(pref(2), num(1)), 9));
+  params_define_param(list_, n, 6, 0, pref(1));
+  std::string log = script_error([&](pde* p) { params_check_dependencies(p, list_); });
+  EXPECT_NE(log.find("Line 9 ERROR: Recursive Definition"), std::string::npos) << log;
+  EXPECT_EQ(list_.at(1).depends.length, n) << "on the cycle, P1 lists itself";
+  EXPECT_EQ(list_.at(n).depends.length, n);
+  EXPECT_EQ(order_of(list_).size(), static_cast<size_t>(n));
 }
 
 // ---- Printing and freeing -----------------------------------------------------------
