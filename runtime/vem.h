@@ -161,6 +161,20 @@ uint32_t vem_elapsed_ms(uint32_t start);
 int32_t vem_round(double x);
 double vem_ipow(int16_t n);
 double vem_power(double x, int16_t n);
+// vem_power for any 32-bit power, inline for the tree evaluators: repeated squaring; a
+// negative power whose magnitude falls to 1e-300 or below saturates at +-1e300.
+inline double vem_power32(double x, int32_t n) {
+  uint32_t m = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+  double result = 1.0, square = x;
+  while (m != 0) {
+    if (m & 1u) result *= square;
+    square *= square;
+    m >>= 1;
+  }
+  if (n >= 0) return result;
+  if ((result < 0 ? -result : result) <= 1e-300) return result < 0 ? -1e300 : 1e300;
+  return 1.0 / result;
+}
 double vem_pow2(int16_t n);
 
 inline int vem_bit_test(const uint32_t* w, int32_t k) {

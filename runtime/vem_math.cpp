@@ -21,18 +21,7 @@ static double ipow(int n) {
 
 double vem_ipow(int16_t n) { return n < 0 ? 1.0 / ipow(-static_cast<int>(n)) : ipow(n); }
 
-double vem_power(double x, int16_t n) {
-  unsigned m = static_cast<unsigned>(n < 0 ? -static_cast<int>(n) : n);
-  double result = 1.0, square = x;
-  while (m != 0) {
-    if (m & 1u) result *= square;
-    square *= square;
-    m >>= 1;
-  }
-  if (n >= 0) return result;
-  if (std::fabs(result) <= 1e-300) return result < 0 ? -1e300 : 1e300;
-  return 1.0 / result;
-}
+double vem_power(double x, int16_t n) { return vem_power32(x, n); }
 
 double vem_pow2(int16_t n) {
   if (n > 32) vem_fatal_text("BAD POWER OF 2");

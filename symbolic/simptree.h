@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/math.h"
+#include "runtime/vem.h"
 #include "symbolic/trees.h"
 
 // The coordinate point: x, y, z in point[0..2], the time t in point[6] (the layout of the
@@ -28,20 +29,7 @@ inline double simptree_log(double v) { return v > 1e-300 ? std::log(v) : std::lo
 inline double simptree_log10(double v) { return simptree_log(v) / math_ln10; }
 inline double simptree_sign(double v) { return v < 0 ? -1.0 : 1.0; }
 inline double simptree_ustep(double v) { return v < 0 ? 0.0 : 1.0; }
-// Repeated squaring; a negative power whose magnitude falls to 1e-300 or below saturates at
-// +-1e300.
-inline double simptree_intpower(double x, int32_t n) {
-  uint32_t m = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
-  double result = 1.0, square = x;
-  while (m != 0) {
-    if (m & 1u) result *= square;
-    square *= square;
-    m >>= 1;
-  }
-  if (n >= 0) return result;
-  if (std::fabs(result) <= 1e-300) return result < 0 ? -1e300 : 1e300;
-  return 1.0 / result;
-}
+inline double simptree_intpower(double x, int32_t n) { return vem_power32(x, n); }
 inline double simptree_besj(int32_t n, double v) {
   return n == 0 ? ::j0(v) : n == 1 ? ::j1(v) : ::jn(n, v);
 }
