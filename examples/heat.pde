@@ -1,21 +1,31 @@
-{ Steady heat flow in a square plate with a heated edge. }
+{ Steady heat flow in a square plate: the left edge is held hot, the right edge cold,
+  the top and bottom are insulated, and the plate makes heat of its own. }
 TITLE 'Heat flow in a plate'
 SELECT
-  errlim = 1e-4
+  ERRLIM = 1e-4
+COORDINATES
+  CARTESIAN2
 VARIABLES
-  temp
+  TEMP
 DEFINITIONS
-  k = 1
-  source = 4
+  K = 1                   ! conductivity
+  SOURCE = 4              ! heat made per unit area
+  FLUX = -K*GRAD(TEMP)
 EQUATIONS
-  div(k*grad(temp)) + source = 0
+  TEMP: DIV(K*GRAD(TEMP)) + SOURCE = 0
 BOUNDARIES
-  REGION 1
-    START(0,0) VALUE(temp) = 0
-    LINE TO (1,0) TO (1,1)
-    NATURAL(temp) = 0 LINE TO (0,1)
-    VALUE(temp) = 1 LINE TO CLOSE
+  REGION 1 'PLATE'
+    START (0,0)
+    NATURAL(TEMP) = 0
+    LINE TO (1,0)
+    VALUE(TEMP) = 0
+    LINE TO (1,1)
+    NATURAL(TEMP) = 0
+    LINE TO (0,1)
+    VALUE(TEMP) = 1
+    LINE TO FINISH
 PLOTS
-  CONTOUR(temp)
-  ELEVATION(temp) FROM (0,0.5) TO (1,0.5)
+  CONTOUR(TEMP)
+  VECTOR(FLUX)
+  ELEVATION(TEMP) FROM (0,0.5) TO (1,0.5)
 END
