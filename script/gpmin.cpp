@@ -32,6 +32,7 @@ int32_t df_cap = 0;
 int32_t df_top = 0;
 int32_t df_head = -1;
 int32_t collect = -1;  // innermost frame still being collected
+int32_t applied = 0;   // calls applied since the outermost call began
 
 // A macro value being read as input, with the frame that holds its arguments.
 struct evalrec {
@@ -40,7 +41,8 @@ struct evalrec {
 evalrec ev[gpmin_max_depth];
 int32_t evn = 0;
 
-constexpr int end_of_value = -1;
+// Outside every cell value: a value may hold the binary number -1.
+constexpr int end_of_value = INT32_MIN;
 
 strings outbuf{};
 int32_t outpos = 1;
@@ -366,6 +368,7 @@ void apply() {
   int32_t f = collect;
   collect = st[f + f_link];
   if (trace_on) trace_call(f);
+  if (++applied > gpmin_max_calls) fail(15, "too many calls in ", shown(st, f + f_args));
   int32_t d = find_def(f + f_args);
   if (d >= 0) {
     if (evn >= gpmin_max_depth) fail(14, "macro nesting too deep in ", shown(st, f + f_args));
@@ -542,6 +545,7 @@ int gpmin_next_mchar(uint16_t stream) {
       callpos.column -= 1;
       textin_next_char(stream);
       cur_stream = stream;
+      applied = 0;
       open_frame();
       expand();
       continue;

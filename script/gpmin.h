@@ -15,6 +15,9 @@ using gpmin_error_fn = void (*)(const char* message, const textloc& position);
 constexpr int32_t gpmin_stack_step = 4096;
 constexpr int32_t gpmin_stack_limit = 1 << 20;  // cells of the call stack and of the definitions
 constexpr int32_t gpmin_max_depth = 200;        // macro values being read at once
+// Calls applied for one call of the script: macros that call each other twice over can take
+// exponential time within the depth limit and without filling the stack.
+constexpr int32_t gpmin_max_calls = 1 << 20;
 
 extern bool gpmin_on;  // macro input is on
 

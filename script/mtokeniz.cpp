@@ -234,6 +234,7 @@ int number(int first) {
   int64_t value = first - '0';
   int32_t count = first != '0' ? 1 : 0;
   bool overflow = false;
+  textloc over{};  // the digit that took the value out of range
   add(int_digits, static_cast<char>(first));
   for (;;) {
     int c = get();
@@ -245,7 +246,10 @@ int number(int first) {
       if (base == 10) add(int_digits, static_cast<char>(c));
       if (count > 0 || d != 0) ++count;
       if (!overflow) value = value * base + d;
-      if (value > INT32_MAX) overflow = true;
+      if (value > INT32_MAX && !overflow) {
+        overflow = true;
+        over = place_of_last();
+      }
       if (mtokeniz_trace > 1)
         if (FILE* f = debug_stream())
           std::fprintf(f, "tokenint=%d\n", static_cast<int>(value & 0x7fffffff));
@@ -268,7 +272,7 @@ int number(int first) {
     }
     if (c == '.' || (base == 10 && (c == 'e' || c == 'E'))) {
       if (base == 16) {
-        if (overflow) lex_error("Integer overflow ", t.start);
+        if (overflow) lex_error("Integer overflow ", over);
         char digits[24];
         auto r = std::to_chars(digits, digits + sizeof digits - 1, value);
         *r.ptr = '\0';
@@ -287,7 +291,7 @@ int number(int first) {
     unget();
     break;
   }
-  if (overflow) lex_error("Integer overflow ", t.start);
+  if (overflow) lex_error("Integer overflow ", over);
   t.integer = static_cast<int32_t>(value);
   if (mtokeniz_trace > 0)
     if (FILE* f = debug_stream())

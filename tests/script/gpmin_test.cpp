@@ -93,6 +93,8 @@ TEST_F(MacroProcessor, ExpandsCalls) {
       {"#(SYNTAX,<$ [ ; ] ~ { }>)$[DEF;X;{1;2}]$[X] #(X)", "1;2 #(X)|"},
       {"#(DEF,F,<[%1]>)#(F,#(F,x))", "[[x]]|"},
       {"#(DEF,X,<a\nb>)#(X)", "a|b|"},
+      // Binary numbers are cells of a value like any other, -1 too.
+      {"#(DEF,M,#(BIN,-1))#(DEC,#(M))#(DEF,Z,#(BIN,0))#(DEC,#(Z))", "-10|"},
   };
   for (const expansion& c : cases) {
     gpmin_init_gpm();
@@ -182,6 +184,24 @@ TEST_F(MacroProcessor, ARunawayExpansionStopsAtTheStackLimit) {
   macro_error e = error_of("#(DEF,D,<#(D,%1%1)>)#(D,x)");
   EXPECT_EQ(e.message.rfind("Macro error 11: stack full in D", 0), 0u) << e.message;
   EXPECT_EQ(e.where.column, 21);
+}
+
+TEST_F(MacroProcessor, AnExponentialExpansionStopsAtTheCallLimit) {
+  // Each macro calls the one below twice and nothing is produced: neither the depth nor the
+  // stack limit is reached, but 2^40 calls would never end.
+  std::string text = "#(DEF,A0,<>)";
+  for (int i = 1; i <= 40; ++i)
+    text += "#(DEF,A" + std::to_string(i) + ",<#(A" + std::to_string(i - 1) + ")#(A" +
+            std::to_string(i - 1) + ")>)";
+  text += "\n #(A40)";
+  macro_error e = error_of(text.c_str());
+  EXPECT_EQ(e.message.rfind("Macro error 15: too many calls in A", 0), 0u) << e.message;
+  EXPECT_EQ(e.where.line, 2);
+  EXPECT_EQ(e.where.column, 2);
+  // A long but finite expansion of the same kind is not cut: 2^15 calls.
+  gpmin_init_gpm();
+  text.replace(text.rfind("#(A40)"), 6, "#(A15)");
+  EXPECT_EQ(error_of(text.c_str()).message, "no error");
 }
 
 TEST_F(MacroProcessor, TraceWritesEveryAppliedCall) {

@@ -250,10 +250,12 @@ TEST_F(Tokenizer, LexicalErrorsAndTheirPlaces) {
       {"  { /* } */", "Unterminated Comment", 1, 3},
       {"/* { */ }", "Unterminated Comment", 1, 1},
       {"x /* a /* b */", "Unterminated Comment", 1, 3},
-      {"y = 2147483648", "Integer overflow ", 1, 5},
-      {"  0x80000000", "Integer overflow ", 1, 3},
-      {"0xFFFFFFFFFFFFFFFFFFFF", "Integer overflow ", 1, 1},
-      {"99999999999999999999", "Integer overflow ", 1, 1},
+      // An integer overflows at the digit that takes it past 2147483647.
+      {"y = 2147483648", "Integer overflow ", 1, 14},
+      {"  0x80000000", "Integer overflow ", 1, 12},
+      {"0xFFFFFFFFFFFFFFFFFFFF", "Integer overflow ", 1, 10},
+      {"0x100000000.5", "Integer overflow ", 1, 11},
+      {"99999999999999999999", "Integer overflow ", 1, 10},
       {"z 1e999999999", "Number out of range", 1, 3},
       {"1"
        "000000000000000000000000000000000000000000000000000000000000000000000000000000000"

@@ -232,7 +232,7 @@ TEST_F(SymbolReader, IncludeErrorsAtTheirPlaces) {
       {"#INCLUDE 'd1.pde'", "Include nesting too deep", "d5.pde", 1, 1},
       {"#BODY", "#BODY belongs once in a configuration file", "main.pde", 1, 1},
       {"x 'open", "Unterminated String", "main.pde", 1, 8},
-      {"x 99999999999", "Integer overflow ", "main.pde", 1, 3},
+      {"x 99999999999", "Integer overflow ", "main.pde", 1, 12},
       {"x\n { comment", "Unterminated Comment", "main.pde", 2, 2},
       {"x #INCLUDE 'bad.inc' y", "Unterminated String", "bad.inc", 2, 8},
   };
