@@ -272,6 +272,7 @@ void install() {
   mtokeniz_set_error(rdpde_texterror);
   gpmin_set_error(rdpde_texterror);
   ppde_set_reader(rdpde_readsymbol);
+  ppde_set_reset(rdpde_init_symbol);
   ppde_set_error(rdpde_rpterror);
 }
 

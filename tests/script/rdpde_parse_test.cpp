@@ -2,6 +2,7 @@
 // which are accepted, and where a rejected one is reported.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "rdpde_fixture.h"
@@ -80,6 +81,16 @@ const char* const steady =
 
 TEST_F(ScriptParse, ARealScriptIsAccepted) {
   parse(stream("main.pde", steady));
+  EXPECT_EQ(ppde_item_count(), 0);
+}
+
+// The example a new user runs first must stay a script the parser accepts.
+TEST_F(ScriptParse, TheShippedExampleIsAccepted) {
+  const char* tests = std::getenv("QUORVEX_TEST_DATA");
+  ASSERT_NE(tests, nullptr);
+  std::string text = read_file(std::string(tests) + "/../examples/heat.pde");
+  ASSERT_FALSE(text.empty());
+  parse(stream("heat.pde", text));
   EXPECT_EQ(ppde_item_count(), 0);
 }
 
