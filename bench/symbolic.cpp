@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "base/math.h"
+#include "symbolic/lintabs.h"
 #include "symbolic/simptree.h"
 #include "symbolic/trees.h"
 
@@ -61,7 +62,52 @@ void run(benchmark::State& state, trees* t) {
 void BM_simpeval_ellipse(benchmark::State& state) { run(state, ellipse()); }
 void BM_simpeval_mixed(benchmark::State& state) { run(state, mixed()); }
 
+// A table of n points per axis on [0, 1] in dims dimensions, sampled from x + 2y + 3z.
+void make_table(lintabs& t, uint16_t dims, int32_t n) {
+  t.dims = dims;
+  for (int k = 0; k < dims; ++k) {
+    arrays_new(t.axis[k], n);
+    for (int32_t i = 1; i <= n; ++i) t.axis[k](i) = static_cast<float>(i - 1) / (n - 1);
+  }
+  auto v = [&](int32_t i, int32_t j, int32_t k) {
+    return static_cast<float>((i - 1) + 2 * (j - 1) + 3 * (k - 1)) / (n - 1);
+  };
+  if (dims == 1) {
+    arrays_new(t.values1, n);
+    for (int32_t i = 1; i <= n; ++i) t.values1(i) = v(i, 1, 1);
+  } else if (dims == 2) {
+    array2s_new(t.values2, n, n);
+    for (int32_t j = 1; j <= n; ++j)
+      for (int32_t i = 1; i <= n; ++i) t.values2(j)(i) = v(i, j, 1);
+  } else {
+    array3s_new(t.values3, n, n, n);
+    for (int32_t k = 1; k <= n; ++k)
+      for (int32_t j = 1; j <= n; ++j)
+        for (int32_t i = 1; i <= n; ++i) t.values3(k)(j)(i) = v(i, j, k);
+  }
+}
+
+// Look-ups along a path that wanders through the table, as a tree evaluation at mesh points
+// meets them; the search hints follow it.
+void BM_table_lookup(benchmark::State& state) {
+  lintabs t{};
+  make_table(t, static_cast<uint16_t>(state.range(0)), 64);
+  float c[3] = {0, 0, 0};
+  double sum = 0;
+  int i = 0;
+  for (auto _ : state) {
+    c[0] = 0.001f * static_cast<float>(i % 997);
+    c[1] = 0.002f * static_cast<float>(i % 487);
+    c[2] = 0.003f * static_cast<float>(i % 331);
+    ++i;
+    sum += lintabs_linterp(t, c) + lintabs_linderiv(t, c, 1);
+  }
+  benchmark::DoNotOptimize(sum);
+  lintabs_free(t);
+}
+
 }  // namespace
 
 BENCHMARK(BM_simpeval_ellipse);
 BENCHMARK(BM_simpeval_mixed);
+BENCHMARK(BM_table_lookup)->Arg(1)->Arg(2)->Arg(3);
