@@ -1,7 +1,8 @@
 // Benchmarks of the container hot paths: element access, the vector kernels of the solvers,
-// appends, work-vector loans, bit-set walks and sparse row building.
+// appends, work-vector loans, bit-set walks, sparse row building and dense blocks.
 #include <benchmark/benchmark.h>
 
+#include "containers/matrixd.h"
 #include "containers/vector2d.h"
 #include "containers/vectord.h"
 #include "containers/vectorld.h"
@@ -93,5 +94,45 @@ void bm_sparse_row(benchmark::State& st) {
   }
 }
 BENCHMARK(bm_sparse_row);
+
+// Element-block products on plain arrays, as assembly forms them per cell: a 10x10 block
+// times a 10x10 block (tet10), nothing allocated.
+void bm_block_product(benchmark::State& st) {
+  double a[100], b[100], c[100];
+  for (int i = 0; i < 100; ++i) {
+    a[i] = 1.0 + 0.01 * i;
+    b[i] = 2.0 - 0.01 * i;
+  }
+  for (auto _ : st) {
+    matrixd_mm(c, a, b, 10, 10, 10);
+    benchmark::DoNotOptimize(c);
+  }
+}
+BENCHMARK(bm_block_product);
+
+// LU factorization and solve of a dense n x n system, the reduced problems of the solvers.
+void bm_lu_solve(benchmark::State& st) {
+  int32_t n = static_cast<int32_t>(st.range(0));
+  matrixd a{}, f{};
+  vectord vv{}, rhs{};
+  vectorn indx{};
+  matrixd_resize(a, n, n);
+  for (int32_t i = 1; i <= n; ++i)
+    for (int32_t j = 1; j <= n; ++j) a(i, j) = i == j ? n + 1.0 : 1.0 / (i + j);
+  vectord_resize(rhs, n, n);
+  for (auto _ : st) {
+    matrixd_copyto(f, a);
+    for (int32_t i = 1; i <= n; ++i) rhs(i) = 1.0;
+    matrixd_lu_fac(f, vv, indx);
+    matrixd_lu_sol(f, indx, rhs);
+    benchmark::DoNotOptimize(rhs.data);
+  }
+  matrixd_free(a);
+  matrixd_free(f);
+  vectord_free(vv);
+  vectord_free(rhs);
+  vectorn_free(indx);
+}
+BENCHMARK(bm_lu_solve)->Arg(8)->Arg(40);
 
 }  // namespace
