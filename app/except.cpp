@@ -28,7 +28,6 @@ void except_uncle(const strings& message) {
 }
 
 int except_register() {
-  vem_push("except");
-  vem_pop("except");
+  VEM_TRACE("except");
   return 0;
 }

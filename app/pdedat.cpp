@@ -583,8 +583,7 @@ void pdedat_put_group(pde* problem, uint16_t group) {
 }
 
 int pdedat_register() {
-  vem_push("pdedat");
+  VEM_TRACE("pdedat");
   pdedat_separator = '/';
-  vem_pop("pdedat");
   return 0;
 }

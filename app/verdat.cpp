@@ -150,7 +150,6 @@ void verdat_reset() {
 }
 
 int verdat_register() {
-  vem_push("verdat");
-  vem_pop("verdat");
+  VEM_TRACE("verdat");
   return 0;
 }

@@ -699,3 +699,8 @@ void strings_printline(FILE* out, double value, int digits, int width) {
   char buf[64];
   std::fprintf(out, "%*s\n", width, real_text(buf, value, digits));
 }
+
+int strings_register() {
+  VEM_TRACE("strings");
+  return 0;
+}

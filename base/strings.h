@@ -119,3 +119,5 @@ void strings_printline(FILE* out, double value, int digits, int width);
 
 // The text of a record, "" when it owns none; never null.
 inline const char* strings_text(const strings& s) { return s.text != nullptr ? s.text : ""; }
+
+int strings_register();

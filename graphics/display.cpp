@@ -172,7 +172,6 @@ void display_line_text(strings& dest, const display& pad, uint16_t line) {
 }
 
 int display_register() {
-  vem_push("display");
-  vem_pop("display");
+  VEM_TRACE("display");
   return 0;
 }

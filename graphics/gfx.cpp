@@ -20,3 +20,8 @@ uint8_t gfx_yesnomessage(uint16_t view, const char* text, const char* title) {
   gfx_showmessage(view, text, title);
   return 0;
 }
+
+int gfx_register() {
+  VEM_TRACE("gfx");
+  return 0;
+}

@@ -9,3 +9,5 @@ bool gfx_windowed();
 void gfx_showmessage(uint16_t view, const char* text, const char* title);
 // Non-zero for yes.
 uint8_t gfx_yesnomessage(uint16_t view, const char* text, const char* title);
+
+int gfx_register();
