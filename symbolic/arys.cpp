@@ -4,6 +4,7 @@
 
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
+#include "symbolic/deflist.h"
 
 static constexpr int64_t entry_bytes = static_cast<int64_t>(sizeof(aryent));
 
@@ -14,16 +15,7 @@ static aryent& entry_of(const arys& list, int32_t n) {
 
 int32_t arys_new_array(arys& list, const strings& name) {
   VEM_TRACE("arys_new_array_0");
-  if (list.count >= list.capacity) {
-    int32_t capacity = list.capacity + 32;
-    aryent* data = nullptr;
-    vem_alloc(data, static_cast<size_t>(capacity));
-    for (int32_t i = 0; i < list.count; ++i) data[i] = list.data[i];
-    if (list.data != nullptr) vem_free(list.data);
-    vem_xmem += (capacity - list.capacity) * entry_bytes;
-    list.data = data;
-    list.capacity = capacity;
-  }
+  deflist_grow(list.data, list.count, list.capacity, 32);
   aryent& e = list.data[list.count++];
   e = aryent{};
   strings_copyto(e.name, name);

@@ -7,21 +7,28 @@
 
 #include "runtime/vem_alloc.h"
 
+// Makes room for one more entry of an array whose first used entries are in use: when it is
+// full it grows by step zero-filled entries, the used ones moving over, and vem_xmem counts
+// the new entries' bytes.
+template <class T>
+void deflist_grow(T*& data, int32_t used, int32_t& capacity, int32_t step) {
+  if (used < capacity) return;
+  int32_t grown = capacity + step;
+  T* block = nullptr;
+  vem_alloc(block, static_cast<size_t>(grown));
+  for (int32_t i = 0; i < used; ++i) block[i] = data[i];
+  if (data != nullptr) vem_free(data);
+  vem_xmem += static_cast<int64_t>(step) * int64_t{sizeof(T)};
+  data = block;
+  capacity = grown;
+}
+
 // A list with {count, capacity, data} fields holding record pointers. Appends a zero-filled
 // record, growing the array by step when it is full, and returns the record's number.
 template <class List>
 int32_t deflist_append(List& list, int32_t step) {
   using record = std::remove_pointer_t<std::remove_pointer_t<decltype(list.data)>>;
-  if (list.count >= list.capacity) {
-    int32_t capacity = list.capacity + step;
-    record** data = nullptr;
-    vem_alloc(data, static_cast<size_t>(capacity));
-    for (int32_t i = 0; i < list.count; ++i) data[i] = list.data[i];
-    if (list.data != nullptr) vem_free(list.data);
-    vem_xmem += static_cast<int64_t>(capacity - list.capacity) * int64_t{sizeof(record*)};
-    list.data = data;
-    list.capacity = capacity;
-  }
+  deflist_grow(list.data, list.count, list.capacity, step);
   record* r = nullptr;
   vem_alloc(r, 1);
   vem_xmem += int64_t{sizeof(record)};

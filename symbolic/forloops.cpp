@@ -4,22 +4,14 @@
 
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
+#include "symbolic/deflist.h"
 
 static constexpr int64_t record_bytes = static_cast<int64_t>(sizeof(looprec));
 
 void forloops_new_forloop(forloops& stack, const strings& name, double value, double second,
                           double third, const textloc& position) {
   VEM_TRACE("forloops_new_forloop_0");
-  if (stack.depth >= stack.capacity) {
-    int32_t capacity = stack.capacity + 32;
-    looprec* data = nullptr;
-    vem_alloc(data, static_cast<size_t>(capacity));
-    for (int32_t i = 0; i < stack.depth; ++i) data[i] = stack.data[i];
-    if (stack.data != nullptr) vem_free(stack.data);
-    vem_xmem += (capacity - stack.capacity) * record_bytes;
-    stack.data = data;
-    stack.capacity = capacity;
-  }
+  deflist_grow(stack.data, stack.depth, stack.capacity, 32);
   looprec& r = stack.data[stack.depth++];
   r = looprec{};
   strings_copyto(r.name, name);

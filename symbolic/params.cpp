@@ -9,6 +9,7 @@
 #include "runtime/debug.h"
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
+#include "symbolic/deflist.h"
 
 static constexpr int64_t record_bytes = static_cast<int64_t>(sizeof(paramrec));
 static constexpr int64_t slot_bytes = static_cast<int64_t>(sizeof(paramrec*));
@@ -28,22 +29,9 @@ static paramrec& record_of(const params& list, int32_t number) {
 int32_t params_new_param(params& list, const strings& name) {
   VEM_TRACE("params_new_param_0");
   if (list.count >= params_max_count) vem_fatal_text("TOO MANY PARAMETERS");
-  if (list.count >= list.capacity) {
-    int32_t capacity = list.capacity + 32;
-    paramrec** data = nullptr;
-    vem_alloc(data, static_cast<size_t>(capacity));
-    for (int32_t i = 0; i < list.count; ++i) data[i] = list.data[i];
-    if (list.data != nullptr) vem_free(list.data);
-    vem_xmem += (capacity - list.capacity) * slot_bytes;
-    list.data = data;
-    list.capacity = capacity;
-  }
-  paramrec* p = nullptr;
-  vem_alloc(p, 1);
-  vem_xmem += record_bytes;
-  strings_copyto(p->name, name);
-  list.data[list.count++] = p;
-  return list.count;
+  int32_t n = deflist_append(list, 32);
+  strings_copyto(list.data[n - 1]->name, name);
+  return n;
 }
 
 int32_t params_new_param(params& list, const char* name) {
