@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "runtime/vem.h"
+
 struct complexd {
   double re;
   double im;
@@ -38,7 +40,7 @@ inline void complexd_mul(complexd& c, const complexd& a, const complexd& b) {
   c.im = im;
 }
 // No scaling against overflow and no test for a zero divisor; c may be a or b.
-inline void complexd_div(complexd& c, const complexd& a, const complexd& b) {
+VEM_IEEE_DIVISION inline void complexd_div(complexd& c, const complexd& a, const complexd& b) {
   double rn = 1.0 / (b.re * b.re + b.im * b.im);
   double re = (a.re * b.re + a.im * b.im) * rn;
   double im = (a.im * b.re - a.re * b.im) * rn;

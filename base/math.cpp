@@ -89,7 +89,7 @@ double math_croot(double v, double x0) {
 
 // ---- Gamma and the incomplete gamma -----------------------------------------------------
 
-double math_gamma_ln(double x) {
+VEM_IEEE_DIVISION double math_gamma_ln(double x) {
   static const double c[6] = {76.18009172947146,  -86.50532032941679, 24.01409824083091,
                               -1.231739572450155, 0.0012086509738662, -5.395239384953e-06};
   double tmp = (x + 5.5) - (x + 0.5) * std::log(x + 5.5);

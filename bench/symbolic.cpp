@@ -67,10 +67,10 @@ void make_table(lintabs& t, uint16_t dims, int32_t n) {
   t.dims = dims;
   for (int k = 0; k < dims; ++k) {
     arrays_new(t.axis[k], n);
-    for (int32_t i = 1; i <= n; ++i) t.axis[k](i) = static_cast<float>(i - 1) / (n - 1);
+    for (int32_t i = 1; i <= n; ++i) t.axis[k](i) = static_cast<float>(i - 1) / static_cast<float>(n - 1);
   }
   auto v = [&](int32_t i, int32_t j, int32_t k) {
-    return static_cast<float>((i - 1) + 2 * (j - 1) + 3 * (k - 1)) / (n - 1);
+    return static_cast<float>((i - 1) + 2 * (j - 1) + 3 * (k - 1)) / static_cast<float>(n - 1);
   };
   if (dims == 1) {
     arrays_new(t.values1, n);

@@ -3,6 +3,7 @@
 #include "runtime/vem.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,14 @@ int32_t vem_grow_name_stack() {
   vem_capacity = cap;
   vem_top = vem_name_stack_step - 1;
   return vem_top;
+}
+
+void vem_assert_failed(const char* what, const char* file, int line) {
+  std::fprintf(stderr, "INVARIANT FAILED: %s at %s:%d\n", what, file, line);
+  vem_set_trace_stream(nullptr);
+  vem_traceback();
+  std::fflush(stderr);
+  std::abort();
 }
 
 void vem_name_stack_error(const char* name) {

@@ -10,6 +10,24 @@
 #include <string>
 #include <string_view>
 
+// ---- Checked invariants -----------------------------------------------------------------
+// VEM_ASSERT(condition, "what must hold") checks an invariant that a header states in a
+// comment. It is compiled only into the checked (sanitizer) build, where a failure prints
+// the text, the place and the traceback and aborts; release builds evaluate nothing.
+
+[[noreturn]] void vem_assert_failed(const char* what, const char* file, int line);
+
+#ifdef QUORVEX_CHECKED
+#define VEM_ASSERT(condition, what) \
+  ((condition) ? static_cast<void>(0) : vem_assert_failed(what, __FILE__, __LINE__))
+#else
+#define VEM_ASSERT(condition, what) static_cast<void>(0)
+#endif
+
+// Marks a function whose results follow the IEEE rules at a zero divisor (inf or NaN by
+// design), so that the checked build's division check does not stop it.
+#define VEM_IEEE_DIVISION __attribute__((no_sanitize("float-divide-by-zero")))
+
 // ---- Name stack -------------------------------------------------------------------------
 // One process-wide stack of static trace names that grows downward: slots vem_top ..
 // vem_capacity-1 are in use, vem_top the innermost. Names are compared by address.

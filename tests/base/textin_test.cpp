@@ -154,7 +154,7 @@ TEST_P(DeliveryTable, CharactersAndPositions) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Textin, DeliveryTable, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "WithUnget" : "Plain"; });
+                         [](const auto& param_info) { return param_info.param ? "WithUnget" : "Plain"; });
 
 // Files longer than their window (and one longer than the first buffer step of a whole
 // file): every character keeps its text line number across the rolls.

@@ -43,10 +43,10 @@ POINT_MEMBER(point3d, point3d_list, false);
 POINT_MEMBER(point3s, point3s_list, false);
 
 pointd make(pointd_ops, int k) { return {k + 0.5, -k - 0.25}; }
-points make(points_ops, int k) { return {k + 0.5f, -k - 0.25f}; }
+points make(points_ops, int k) { return {static_cast<float>(k) + 0.5f, static_cast<float>(-k) - 0.25f}; }
 pointl make(pointl_ops, int k) { return {k, -k}; }
 point3d make(point3d_ops, int k) { return {k + 0.5, -k - 0.25, 2.0 * k}; }
-point3s make(point3s_ops, int k) { return {k + 0.5f, -k - 0.25f, 2.0f * k}; }
+point3s make(point3s_ops, int k) { return {static_cast<float>(k) + 0.5f, static_cast<float>(-k) - 0.25f, 2.0f * static_cast<float>(k)}; }
 
 template <class P>
 bool same(const P& a, const P& b) {

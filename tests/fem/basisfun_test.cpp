@@ -26,15 +26,15 @@ class BasisCodes : public ::testing::TestWithParam<uint8_t> {
 
 TEST(BasisTables, PickBasisTable) {
   const uint8_t expect[3][3] = {{lin2, lin3, lin4}, {tri3, tri6, tri9}, {tet4, tet10, tet20}};
-  for (int d = 1; d <= 3; ++d)
-    for (int o = 1; o <= 3; ++o) EXPECT_EQ(basisfun_pick_basis(d, o), expect[d - 1][o - 1]);
+  for (uint16_t d = 1; d <= 3; ++d)
+    for (uint16_t o = 1; o <= 3; ++o) EXPECT_EQ(basisfun_pick_basis(d, o), expect[d - 1][o - 1]);
   EXPECT_EQ(basisfun_pick_basis(2, 3), 6);
   EXPECT_EQ(basisfun_pick_basis(3, 3), 10);
 }
 
 TEST(BasisTables, PickBasisTraps) {
   struct {
-    int dim, order;
+    uint16_t dim, order;
     const char* text;
   } cases[] = {{1, 0, "ILLEGAL ORDER"},
                {2, 4, "ILLEGAL ORDER"},
@@ -413,9 +413,9 @@ TEST_P(BasisCodes, SingleValueFormAgreesWithAllValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lagrange, BasisCodes, ::testing::ValuesIn(lagrange_codes),
-                         [](const auto& info) {
-                           return std::string(basisfun_names + 8 * info.param,
-                                              strnlen(basisfun_names + 8 * info.param, 8));
+                         [](const auto& param_info) {
+                           return std::string(basisfun_names + 8 * param_info.param,
+                                              strnlen(basisfun_names + 8 * param_info.param, 8));
                          });
 
 // Every derivative form against central differences of the form below it, for every code
@@ -475,9 +475,9 @@ TEST_P(BasisCodes, SecondDerivativesMatchDifferences) {
 const uint8_t derivative_codes[] = {lin2, lin3, lin4, tri3, tri6, tri9, tri10, tet4,
                                     tet10, tet20, linerr, trierr, teterr};
 INSTANTIATE_TEST_SUITE_P(Served, DerivativeForms, ::testing::ValuesIn(derivative_codes),
-                         [](const auto& info) {
-                           return std::string(basisfun_names + 8 * info.param,
-                                              strnlen(basisfun_names + 8 * info.param, 8));
+                         [](const auto& param_info) {
+                           return std::string(basisfun_names + 8 * param_info.param,
+                                              strnlen(basisfun_names + 8 * param_info.param, 8));
                          });
 
 // ---- Known values -----------------------------------------------------------------------

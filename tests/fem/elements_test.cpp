@@ -34,8 +34,8 @@ std::vector<oriented> oriented_cases() {
   }
   return v;
 }
-std::string oriented_name(const ::testing::TestParamInfo<oriented>& info) {
-  return code_name(info.param.code) + (info.param.sign > 0 ? "_positive" : "_negative");
+std::string oriented_name(const ::testing::TestParamInfo<oriented>& param_info) {
+  return code_name(param_info.param.code) + (param_info.param.sign > 0 ? "_positive" : "_negative");
 }
 
 class StraightCells : public ::testing::TestWithParam<oriented> {
@@ -436,7 +436,7 @@ TEST_P(CurvedCells, FarPointStopsBelowTolerance) {
 
 const uint8_t curved_codes[] = {tri6, tri9, tri10, tet10, tet20};
 INSTANTIATE_TEST_SUITE_P(Curved, CurvedCells, ::testing::ValuesIn(curved_codes),
-                         [](const auto& info) { return code_name(info.param); });
+                         [](const auto& param_info) { return code_name(param_info.param); });
 
 // The area of a six-node triangle whose side 1 is a parabola through the pushed side node:
 // the chord's triangle plus two thirds of chord times sagitta. The volume rule of degree 5

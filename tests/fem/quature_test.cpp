@@ -92,7 +92,7 @@ TEST_P(VolumeRules, WeightsSumToOneAndPointsAreBarycentric) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, VolumeRules, ::testing::ValuesIn(volume_cases),
-                         [](const auto& info) { return "rule" + std::to_string(info.param.rule); });
+                         [](const auto& param_info) { return "rule" + std::to_string(param_info.param.rule); });
 
 TEST(QuadratureRules, KnownIntegralsAndWeights) {
   fem_start();
@@ -153,7 +153,7 @@ TEST_P(SurfaceRules, PointsLieOnTheirSideAndIntegrateExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, SurfaceRules, ::testing::ValuesIn(surface_cases),
-                         [](const auto& info) { return "rule" + std::to_string(info.param.rule); });
+                         [](const auto& param_info) { return "rule" + std::to_string(param_info.param.rule); });
 
 TEST(QuadratureRules, SidePointsRunFromVertexSPlus1) {
   fem_start();

@@ -125,12 +125,13 @@ TEST(FatalDeathTest, AbortAndIllegalInstructionAreNotRecoverable) {
 }
 
 volatile double zero = 0.0;
+VEM_IEEE_DIVISION double divide_by_zero() { return 1.0 / zero; }
 TEST(FatalDeathTest, TrappedDivisionByZeroIsReported) {
   EXPECT_EXIT(
       {
         vem_start_signals();
         feenableexcept(FE_DIVBYZERO);
-        volatile double r = 1.0 / zero;
+        volatile double r = divide_by_zero();
         (void)r;
         std::_Exit(0);
       },

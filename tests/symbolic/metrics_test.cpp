@@ -85,7 +85,7 @@ TEST_F(Metrics, UnknownNamesAndMissingCountsGiveZero) {
     EXPECT_EQ(m_.dims, 0);
     EXPECT_EQ(m_.geometry, 0);
   }
-  for (uint16_t dims : {0, 4}) {
+  for (uint16_t dims : {uint16_t{0}, uint16_t{4}}) {
     metrics_clear_metric(m_);
     EXPECT_EQ(select("CARTESIAN", dims), 0) << dims;
     EXPECT_EQ(m_.geometry, 0) << "a count above 3 must not pass for a cylinder code";

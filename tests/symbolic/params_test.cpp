@@ -228,7 +228,7 @@ TEST_F(Params, TableAxesFollowingParametersAreDependencies) {
   int32_t a = make("A"), b = make("B"), c = make("C");
   tabledat_resize(list_.tables, 1, 8);
   list_.tables.at(1).key[0] = 1;        // x
-  list_.tables.at(1).key[1] = 100 + c;  // parameter C
+  list_.tables.at(1).key[1] = static_cast<uint16_t>(100 + c);  // parameter C
   list_.tables.at(1).key[2] = 100;      // key 100 names no parameter
   params_define_param(list_, a, 0, 0, mul(leaf(treeop::tableval, 1), pref(b)));
   params_define_param(list_, b, 0, 0, num(1));

@@ -84,7 +84,7 @@ TEST_F(Symtab, RandomInsertsKeepOrderAndBalance) {
   }
   int h = verify(root_, entered.size());
   // A height-balanced tree of n entries is below 1.45 log2(n + 2).
-  EXPECT_LT(h, 1.45 * std::log2(entered.size() + 2.0));
+  EXPECT_LT(h, 1.45 * std::log2(static_cast<double>(entered.size()) + 2.0));
   for (const auto& [name, rec] : entered) EXPECT_EQ(find(root_, name), rec);
   EXPECT_EQ(find(root_, "not-a-name"), nullptr);
 }
@@ -227,7 +227,7 @@ TEST_F(Symtab, DeletionKeepsTheTreeBalancedForLaterInserts) {
     if (step % 100 == 0) verify(root_, present.size());
   }
   int h = verify(root_, present.size());
-  EXPECT_LT(h, 1.45 * std::log2(present.size() + 2.0));
+  EXPECT_LT(h, 1.45 * std::log2(static_cast<double>(present.size()) + 2.0));
   for (const auto& [name, rec] : present) EXPECT_EQ(find(root_, name), rec) << name;
 }
 
