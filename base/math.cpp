@@ -135,29 +135,29 @@ static double gammaq_cf(double a, double x, double gln) {
 
 static bool gamma_args_bad(double a, double x) { return x < 0.0 || a <= 0.0; }
 
-double gammap1(double a, double x, double gln) {
+double math_gammap1(double a, double x, double gln) {
   if (gamma_args_bad(a, x)) vem_fatal_in("Illegal argument", "gammap1_0");
   return x < a + 1.0 ? gammap_ser(a, x, gln) : 1.0 - gammaq_cf(a, x, gln);
 }
 
-double gammaq1(double a, double x, double gln) {
+double math_gammaq1(double a, double x, double gln) {
   if (gamma_args_bad(a, x)) vem_fatal_in("Illegal argument", "gammaq1_0");
   return x < a + 1.0 ? 1.0 - gammap_ser(a, x, gln) : gammaq_cf(a, x, gln);
 }
 
 double math_gammap(double a, double x) {
   if (gamma_args_bad(a, x)) vem_fatal_in("Illegal argument", "math_gammap_0");
-  return gammap1(a, x, math_gamma_ln(a));
+  return math_gammap1(a, x, math_gamma_ln(a));
 }
 
 double math_gammaq(double a, double x) {
   if (gamma_args_bad(a, x)) vem_fatal_in("Illegal argument", "math_gammaq_0");
-  return gammaq1(a, x, math_gamma_ln(a));
+  return math_gammaq1(a, x, math_gamma_ln(a));
 }
 
 double math_gamma(double a, double x) {
   double gln = math_gamma_ln(a);
-  return gammaq1(a, x, gln) * std::exp(gln);
+  return math_gammaq1(a, x, gln) * std::exp(gln);
 }
 
 // ---- Exponential integrals --------------------------------------------------------------

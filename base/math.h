@@ -31,8 +31,8 @@ double math_gamma(double a, double x);
 double math_gammap(double a, double x);
 double math_gammaq(double a, double x);
 // The same with gln = ln Gamma(a) supplied by the caller.
-double gammap1(double a, double x, double gln);
-double gammaq1(double a, double x, double gln);
+double math_gammap1(double a, double x, double gln);
+double math_gammaq1(double a, double x, double gln);
 
 // Exponential integrals E_n(x) (x >= 0, and x > 0 for n of 0 or 1) and Ei(x) (x > 0).
 double math_expint(int16_t n, double x);

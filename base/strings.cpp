@@ -551,7 +551,7 @@ void strings_itoh(strings& dest, int32_t value, int width) {
   assign(dest, buf.data(), n);
 }
 
-int32_t packnum(int base, const strings& s) {
+int32_t strings_packnum(int base, const strings& s) {
   VEM_TRACE("packnum_0");
   if (s.text == nullptr || s.length == 0) return 0;
   int32_t i = 0;
@@ -575,12 +575,12 @@ int32_t packnum(int base, const strings& s) {
 
 int32_t strings_intval(const strings& s) {
   VEM_TRACE("strings_intval_0");
-  return packnum(10, s);
+  return strings_packnum(10, s);
 }
 
 int32_t strings_hexval(const strings& s) {
   VEM_TRACE("strings_hexval_0");
-  return packnum(16, s);
+  return strings_packnum(16, s);
 }
 
 double strings_fltval(const strings& s) {

@@ -98,7 +98,7 @@ void strings_itoh(strings& dest, int32_t value, int width);
 int32_t strings_intval(const strings& s);
 int32_t strings_hexval(const strings& s);
 // Optional '-', then digits 0-9, A-F, a-f below base; stops at the first other character.
-int32_t packnum(int base, const strings& s);
+int32_t strings_packnum(int base, const strings& s);
 // Digit accumulation with optional point and exponent; other characters are ignored.
 double strings_fltval(const strings& s);
 

@@ -67,34 +67,34 @@ static void same_shape(const matrixn& a, const matrixn& b, const char* tn) {
   if (a.rows != b.rows || a.cols != b.cols) vem_fatal_in("MATRIX DIMENSION ERROR", tn);
 }
 
-void addto(matrixn& a, const matrixn& b) {
+void matrixn_addto(matrixn& a, const matrixn& b) {
   VEM_TRACE("addto_0");
   same_shape(a, b, "addto_0");
   each(a, [&](int16_t x, int32_t k) { return x + b.data[k]; });
 }
 
-void addto(matrixn& a, int16_t c) {
+void matrixn_addto(matrixn& a, int16_t c) {
   VEM_TRACE("addto_1");
   each(a, [=](int16_t x, int32_t) { return x + c; });
 }
 
-void subto(matrixn& a, const matrixn& b) {
+void matrixn_subto(matrixn& a, const matrixn& b) {
   VEM_TRACE("subto_0");
   same_shape(a, b, "subto_0");
   each(a, [&](int16_t x, int32_t k) { return x - b.data[k]; });
 }
 
-void subto(matrixn& a, int16_t c) {
+void matrixn_subto(matrixn& a, int16_t c) {
   VEM_TRACE("subto_1");
   each(a, [=](int16_t x, int32_t) { return x - c; });
 }
 
-void multo(matrixn& a, int16_t k) {
+void matrixn_multo(matrixn& a, int16_t k) {
   VEM_TRACE("multo_0");
   each(a, [=](int16_t x, int32_t) { return x * k; });
 }
 
-void print(FILE* out, const matrixn& m, const char* title) {
+void matrixn_print(FILE* out, const matrixn& m, const char* title) {
   VEM_TRACE("print_1");
   std::fprintf(out, "%s\n", title);
   for (int32_t i = 1; i <= m.rows; ++i) {
@@ -104,7 +104,7 @@ void print(FILE* out, const matrixn& m, const char* title) {
   }
 }
 
-void print(const matrixn& m, const char* title) {
+void matrixn_print(const matrixn& m, const char* title) {
   VEM_TRACE("print_0");
-  print(stdout, m, title);
+  matrixn_print(stdout, m, title);
 }

@@ -27,11 +27,12 @@ void matrixn_resize(matrixn& m, int32_t rows, int32_t cols);
 void matrixn_free(matrixn& m);
 void matrixn_copyto(matrixn& dst, const matrixn& src);
 void matrixn_copyto(matrixn& m, int16_t value);
-// Fatal "MATRIX DIMENSION ERROR" when the shapes differ. Results keep the low 16 bits.
-void addto(matrixn& a, const matrixn& b);
-void addto(matrixn& a, int16_t c);
-void subto(matrixn& a, const matrixn& b);
-void subto(matrixn& a, int16_t c);
-void multo(matrixn& a, int16_t k);
-void print(const matrixn& m, const char* title);
-void print(FILE* out, const matrixn& m, const char* title);
+// Fatal "MATRIX DIMENSION ERROR" when the shapes differ. Results keep the low 16 bits. These
+// trace and trap under their short names ("addto_0", "print_1").
+void matrixn_addto(matrixn& a, const matrixn& b);
+void matrixn_addto(matrixn& a, int16_t c);
+void matrixn_subto(matrixn& a, const matrixn& b);
+void matrixn_subto(matrixn& a, int16_t c);
+void matrixn_multo(matrixn& a, int16_t k);
+void matrixn_print(const matrixn& m, const char* title);
+void matrixn_print(FILE* out, const matrixn& m, const char* title);

@@ -292,7 +292,7 @@ void elements_get_gcoords(double* out, const double* local, elements_work& w) {
   }
 }
 
-double limitsp(double v) {
+double elements_limitsp(double v) {
   VEM_TRACE("limitsp_0");
   return static_cast<double>(static_cast<float>(1.0 + v)) - 1.0;
 }
@@ -346,8 +346,8 @@ void elements_get_lcoords(double* out, const double* global, elements_work& w,
   } else if (w.basis == tri3) {
     need_inverse(w, "elements_get_lcoords_0");
     double dx = global[0] - w.node_xyz[2][0], dy = global[1] - w.node_xyz[2][1];
-    out[0] = limitsp(K[0][0] * dx + K[0][1] * dy);
-    out[1] = limitsp(K[1][0] * dx + K[1][1] * dy);
+    out[0] = elements_limitsp(K[0][0] * dx + K[0][1] * dy);
+    out[1] = elements_limitsp(K[1][0] * dx + K[1][1] * dy);
     out[2] = 1 - out[0] - out[1];
   } else if (w.basis == tet4) {
     need_inverse(w, "elements_get_lcoords_0");
@@ -358,8 +358,8 @@ void elements_get_lcoords(double* out, const double* global, elements_work& w,
   } else if (dim == 2) {
     for (int j = 0; j < 3; ++j) out[j] = basisfun_centroid2.l[j];
     newton_lcoords(out, global, w, 2, tolerance);
-    out[0] = limitsp(out[0]);
-    out[1] = limitsp(out[1]);
+    out[0] = elements_limitsp(out[0]);
+    out[1] = elements_limitsp(out[1]);
     out[2] = 1 - out[0] - out[1];
   } else {
     for (int j = 0; j < 4; ++j) out[j] = basisfun_centroid3.l[j];

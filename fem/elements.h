@@ -75,7 +75,7 @@ void elements_get_lcoords(double* out, const double* global, elements_work& work
 void elements_localize(elements_work& work, const double (*xyz)[3], uint8_t deriv_code,
                        uint8_t code);
 // (1 + v) rounded to single precision, minus 1: snaps coordinates near 0 to 0.
-double limitsp(double v);
+double elements_limitsp(double v);
 double elements_bsum(const double* a, const double* b, int n);
 
 // ---- Interpolation of nodal values -----------------------------------------------------

@@ -71,55 +71,55 @@ void geom3d_scale(transform& t, double sx, double sy, double sz) {
     for (int k = 0; k < 4; ++k) row(t, i)[k] *= s[i];
 }
 
-void xrotate1(transform& t, double s, double c) {
+void geom3d_xrotate1(transform& t, double s, double c) {
   VEM_TRACE("xrotate1_0");
   mix(t, 1, 2, c, s, -s, c);
 }
 
-void yrotate1(transform& t, double s, double c) {
+void geom3d_yrotate1(transform& t, double s, double c) {
   VEM_TRACE("yrotate1_0");
   mix(t, 0, 2, c, -s, s, c);
 }
 
-void zrotate1(transform& t, double s, double c) {
+void geom3d_zrotate1(transform& t, double s, double c) {
   VEM_TRACE("zrotate1_0");
   mix(t, 0, 1, c, s, -s, c);
 }
 
 void geom3d_xrotate(transform& t, double angle) {
   VEM_TRACE("geom3d_xrotate_0");
-  xrotate1(t, std::sin(angle), std::cos(angle));
+  geom3d_xrotate1(t, std::sin(angle), std::cos(angle));
 }
 
 void geom3d_yrotate(transform& t, double angle) {
   VEM_TRACE("geom3d_yrotate_0");
-  yrotate1(t, std::sin(angle), std::cos(angle));
+  geom3d_yrotate1(t, std::sin(angle), std::cos(angle));
 }
 
 void geom3d_zrotate(transform& t, double angle) {
   VEM_TRACE("geom3d_zrotate_0");
-  zrotate1(t, std::sin(angle), std::cos(angle));
+  geom3d_zrotate1(t, std::sin(angle), std::cos(angle));
 }
 
 void geom3d_xrotate(transform& t, double p, double q) {
   VEM_TRACE("geom3d_xrotate_1");
   double r = std::sqrt(p * p + q * q);
   if (r == 0.0) return;
-  xrotate1(t, q / r, p / r);
+  geom3d_xrotate1(t, q / r, p / r);
 }
 
 void geom3d_yrotate(transform& t, double p, double q) {
   VEM_TRACE("geom3d_yrotate_1");
   double r = std::sqrt(p * p + q * q);
   if (r == 0.0) return;
-  yrotate1(t, p / r, q / r);
+  geom3d_yrotate1(t, p / r, q / r);
 }
 
 void geom3d_zrotate(transform& t, double p, double q) {
   VEM_TRACE("geom3d_zrotate_1");
   double r = std::sqrt(p * p + q * q);
   if (r == 0.0) return;
-  zrotate1(t, q / r, p / r);
+  geom3d_zrotate1(t, q / r, p / r);
 }
 
 void geom3d_xshear(transform& t, double angle) {

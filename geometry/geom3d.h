@@ -32,9 +32,9 @@ void geom3d_xrotate(transform& t, double p, double q);
 void geom3d_yrotate(transform& t, double p, double q);
 void geom3d_zrotate(transform& t, double p, double q);
 // The turns by sine and cosine that the two forms above share.
-void xrotate1(transform& t, double s, double c);
-void yrotate1(transform& t, double s, double c);
-void zrotate1(transform& t, double s, double c);
+void geom3d_xrotate1(transform& t, double s, double c);
+void geom3d_yrotate1(transform& t, double s, double c);
+void geom3d_zrotate1(transform& t, double s, double c);
 // row 0 += cos(a) row 1; row 1 += cos(a) row 0.
 void geom3d_xshear(transform& t, double angle);
 void geom3d_yshear(transform& t, double angle);

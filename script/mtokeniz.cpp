@@ -13,7 +13,7 @@
 mtokeniz_value mtokeniz_tok{};
 uint16_t mtokeniz_trace = 0;
 
-const char* const mtokeniz_class_names[mtok_class_count] = {
+const char* const mtokeniz_class_names[mtokeniz_class_count] = {
     "EFILE",   "ILL",  "WHITE", "SPEC", "ID0",  "ID1",  "DIG",   "DIGID", "PERIOD", "SQUOTE1",
     "SQUOTE2", "CM1A", "CM1B",  "CM2A", "CM2B", "CM2C", "CM2AC", "CM3",   "CM4",    "NULINE"};
 
@@ -43,34 +43,34 @@ constexpr const char singles[] = "!#$%&()*+,-./:;<=>?@[\\]^|~";
 
 void make_tables() {
   for (int c = 0; c < 256; ++c) {
-    uint8_t k = mtok_ill;
+    uint8_t k = mtokeniz_ill;
     if (c == 0 || c == 0x1b)
-      k = mtok_efile;
+      k = mtokeniz_efile;
     else if (c == '\t' || c == '\n' || c == ' ')
-      k = mtok_white;
+      k = mtokeniz_white;
     else if (c == '\r')
-      k = mtok_nuline;
+      k = mtokeniz_nuline;
     else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xa0 && c != 0xe0))
-      k = mtok_id0;
+      k = mtokeniz_id0;
     else if (c == '_')
-      k = mtok_id1;
+      k = mtokeniz_id1;
     else if (c >= '0' && c <= '9')
-      k = mtok_digid;
+      k = mtokeniz_digid;
     else if (c == '.')
-      k = mtok_period;
+      k = mtokeniz_period;
     else if (c == '\'' || c == '`' || c == 0xe0)
-      k = mtok_squote1;
+      k = mtokeniz_squote1;
     else if (c == '"')
-      k = mtok_squote2;
+      k = mtokeniz_squote2;
     else if (c >= 0x20 && c < 0x7f)
-      k = mtok_special;
+      k = mtokeniz_special;
     char_class[c] = k;
     char_token[c] = 0;
   }
   for (int i = 0; singles[i] != '\0'; ++i)
-    char_token[static_cast<unsigned char>(singles[i])] = static_cast<uint8_t>(mtok_bang + i);
-  char_token['{'] = mtok_lbrace;
-  char_token['}'] = mtok_rbrace;
+    char_token[static_cast<unsigned char>(singles[i])] = static_cast<uint8_t>(mtokeniz_bang + i);
+  char_token['{'] = mtokeniz_lbrace;
+  char_token['}'] = mtokeniz_rbrace;
   tables_made = true;
 }
 
@@ -85,7 +85,7 @@ void add(strings& s, char c) {
   s.text[s.length] = '\0';
 }
 
-uint8_t cls(int c) { return c >= 0 && c < 256 ? char_class[c] : uint8_t{mtok_ill}; }
+uint8_t cls(int c) { return c >= 0 && c < 256 ? char_class[c] : uint8_t{mtokeniz_ill}; }
 
 char shown(int c) { return c >= 32 && c < 127 ? static_cast<char>(c) : '?'; }
 
@@ -135,23 +135,23 @@ void comment(char kind) {
     int c = get();
     uint8_t k = cls(c);
     char top = nest.text[nest.length - 1];
-    if (k == mtok_efile) {
+    if (k == mtokeniz_efile) {
       lex_error("Unterminated Comment", mtokeniz_tok.comment);
-    } else if (k == mtok_cm1a) {
+    } else if (k == mtokeniz_cm1a) {
       add(nest, 1);
-    } else if (k == mtok_cm1b) {
+    } else if (k == mtokeniz_cm1b) {
       if (top == 1) strings_set_length(nest, nest.length - 1);
-    } else if (k == mtok_cm2b && top == 2) {
+    } else if (k == mtokeniz_cm2b && top == 2) {
       // A run of stars may stand before the closing character.
       int d = get();
-      while (cls(d) == mtok_cm2b) d = get();
-      if (cls(d) == mtok_cm2c || cls(d) == mtok_cm2ac)
+      while (cls(d) == mtokeniz_cm2b) d = get();
+      if (cls(d) == mtokeniz_cm2c || cls(d) == mtokeniz_cm2ac)
         strings_set_length(nest, nest.length - 1);
       else
         unget();
-    } else if (k == mtok_cm2a || k == mtok_cm2ac) {
+    } else if (k == mtokeniz_cm2a || k == mtokeniz_cm2ac) {
       int d = get();
-      if (cls(d) == mtok_cm2b)
+      if (cls(d) == mtokeniz_cm2b)
         add(nest, 2);
       else
         unget();
@@ -221,7 +221,7 @@ int real_number(int32_t int_count, int c) {
   t.real = value;
   bool long_real = sig > 6 || (exponent > 0 && int_count + exponent > 36) ||
                    (exponent < 0 && -exponent - int_count > 36);
-  return long_real ? mtok_long_real : mtok_short_real;
+  return long_real ? mtokeniz_long_real : mtokeniz_short_real;
 }
 
 int number(int first) {
@@ -230,7 +230,7 @@ int number(int first) {
   strings_set_length(frac_digits, 0);
   strings_set_length(exp_digits, 0);
   int base = 10;
-  int code = mtok_integer;
+  int code = mtokeniz_integer;
   int64_t value = first - '0';
   int32_t count = first != '0' ? 1 : 0;
   bool overflow = false;
@@ -284,7 +284,7 @@ int number(int first) {
     if ((c == 'x' || c == 'X') && base == 10 && value == 0) {
       add(t.text, static_cast<char>(c));
       base = 16;
-      code = mtok_hex;
+      code = mtokeniz_hex;
       count = 0;
       continue;
     }
@@ -311,7 +311,7 @@ int quoted_string(int quote) {
       int d = get();
       if (cls(d) != q) {
         unget();
-        return mtok_string;
+        return mtokeniz_string;
       }
     }
     add(mtokeniz_tok.text, static_cast<char>(c));
@@ -334,20 +334,20 @@ int next_token() {
     t.start = pending_pos;
     t.first = '.';
     strings_copyto(t.text, "..");
-    return mtok_dots;
+    return mtokeniz_dots;
   }
   pending_dots = false;
   for (;;) {
     int c = get();
     uint8_t k = cls(c);
-    if (k == mtok_white || k == mtok_nuline) {
+    if (k == mtokeniz_white || k == mtokeniz_nuline) {
       t.glued = 0;
       continue;
     }
     t.first = static_cast<uint8_t>(c);
-    if (k == mtok_efile) {
+    if (k == mtokeniz_efile) {
       end_place();
-      return mtok_eof;
+      return mtokeniz_eof;
     }
     t.start = place_of_last();
     if (mtokeniz_trace > 0)
@@ -355,21 +355,23 @@ int next_token() {
         std::fprintf(f, "START TOKEN char=%c class=%s\n", shown(c), mtokeniz_class_names[k]);
     add(t.text, static_cast<char>(c));
     switch (k) {
-      case mtok_id0:
-        for (c = get(); cls(c) == mtok_id0 || cls(c) == mtok_id1 || cls(c) == mtok_digid; c = get())
+      case mtokeniz_id0:
+        for (c = get();
+             cls(c) == mtokeniz_id0 || cls(c) == mtokeniz_id1 || cls(c) == mtokeniz_digid;
+             c = get())
           add(t.text, static_cast<char>(c));
         unget();
-        return mtok_ident;
-      case mtok_dig:
-      case mtok_digid:
+        return mtokeniz_ident;
+      case mtokeniz_dig:
+      case mtokeniz_digid:
         return number(c);
-      case mtok_period: {
+      case mtokeniz_period: {
         int d = get();
         if (d == '.') {
           add(t.text, '.');
-          return mtok_dots;
+          return mtokeniz_dots;
         }
-        if (cls(d) == mtok_dig || cls(d) == mtok_digid) {
+        if (cls(d) == mtokeniz_dig || cls(d) == mtokeniz_digid) {
           unget();
           strings_set_length(int_digits, 0);
           strings_set_length(frac_digits, 0);
@@ -379,33 +381,33 @@ int next_token() {
         unget();
         return char_token[c];
       }
-      case mtok_squote1:
-      case mtok_squote2:
+      case mtokeniz_squote1:
+      case mtokeniz_squote2:
         strings_set_length(t.text, 0);
         return quoted_string(c);
-      case mtok_cm1a:
+      case mtokeniz_cm1a:
         comment(1);
         break;
-      case mtok_cm2a:
-      case mtok_cm2ac: {
-        if (cls(get()) == mtok_cm2b) {
+      case mtokeniz_cm2a:
+      case mtokeniz_cm2ac: {
+        if (cls(get()) == mtokeniz_cm2b) {
           comment(2);
           break;
         }
         unget();
         return char_token[c];
       }
-      case mtok_cm4:
+      case mtokeniz_cm4:
         if (get() != c) {
           unget();
           return char_token[c];
         }
         [[fallthrough]];
-      case mtok_cm3:
+      case mtokeniz_cm3:
         if (!gpmin_next_mline(stream)) {
           end_place();
           strings_set_length(t.text, 0);
-          return mtok_eof;
+          return mtokeniz_eof;
         }
         break;
       default:
@@ -437,7 +439,7 @@ int mtokeniz_token(uint16_t s) {
 void mtokeniz_set_char_class(int character, uint8_t k) {
   VEM_TRACE("mtokeniz_set_char_class_0");
   if (!tables_made) make_tables();
-  if (character >= 0 && character < 256 && k < mtok_class_count) char_class[character] = k;
+  if (character >= 0 && character < 256 && k < mtokeniz_class_count) char_class[character] = k;
 }
 
 uint8_t mtokeniz_char_class(int character) {

@@ -9,44 +9,44 @@
 
 // Character classes.
 enum : uint8_t {
-  mtok_efile,
-  mtok_ill,
-  mtok_white,
-  mtok_special,
-  mtok_id0,
-  mtok_id1,
-  mtok_dig,
-  mtok_digid,
-  mtok_period,
-  mtok_squote1,
-  mtok_squote2,
-  mtok_cm1a,
-  mtok_cm1b,
-  mtok_cm2a,
-  mtok_cm2b,
-  mtok_cm2c,
-  mtok_cm2ac,
-  mtok_cm3,
-  mtok_cm4,
-  mtok_nuline,
-  mtok_class_count
+  mtokeniz_efile,
+  mtokeniz_ill,
+  mtokeniz_white,
+  mtokeniz_special,
+  mtokeniz_id0,
+  mtokeniz_id1,
+  mtokeniz_dig,
+  mtokeniz_digid,
+  mtokeniz_period,
+  mtokeniz_squote1,
+  mtokeniz_squote2,
+  mtokeniz_cm1a,
+  mtokeniz_cm1b,
+  mtokeniz_cm2a,
+  mtokeniz_cm2b,
+  mtokeniz_cm2c,
+  mtokeniz_cm2ac,
+  mtokeniz_cm3,
+  mtokeniz_cm4,
+  mtokeniz_nuline,
+  mtokeniz_class_count
 };
 
 // Token codes; 9 to 34 are the single characters ! # $ % & ( ) * + , - . / : ; < = > ? @ [
 // \ ] ^ | ~ in this order, 0 an illegal character.
 enum : uint8_t {
-  mtok_eof = 1,
-  mtok_ident = 2,
-  mtok_integer = 3,
-  mtok_hex = 4,
-  mtok_string = 6,
-  mtok_short_real = 7,
-  mtok_long_real = 8,
-  mtok_bang = 9,
-  mtok_tilde = 34,
-  mtok_lbrace = 35,
-  mtok_rbrace = 36,
-  mtok_dots = 37
+  mtokeniz_eof = 1,
+  mtokeniz_ident = 2,
+  mtokeniz_integer = 3,
+  mtokeniz_hex = 4,
+  mtokeniz_string = 6,
+  mtokeniz_short_real = 7,
+  mtokeniz_long_real = 8,
+  mtokeniz_bang = 9,
+  mtokeniz_tilde = 34,
+  mtokeniz_lbrace = 35,
+  mtokeniz_rbrace = 36,
+  mtokeniz_dots = 37
 };
 
 // The value of the last token.
@@ -63,7 +63,7 @@ struct mtokeniz_value {
 extern mtokeniz_value mtokeniz_tok;
 // Above 0 traces tokens and comments to the debug file, above 1 every character.
 extern uint16_t mtokeniz_trace;
-extern const char* const mtokeniz_class_names[mtok_class_count];
+extern const char* const mtokeniz_class_names[mtokeniz_class_count];
 
 // Receives a lexical error; it must not return.
 using mtokeniz_error_fn = void (*)(const char* message, const textloc& position);

@@ -25,8 +25,9 @@ constexpr uint16_t sym_eof = 1, sym_ident = 2, sym_integer = 3, sym_string = 5, 
                    sym_sharp = 8, sym_times = 14, sym_ltn = 22, sym_gtr = 24, sym_power = 33,
                    sym_leq = 35, sym_geq = 36, sym_func = 37, sym_array = 38;
 // Token codes of the single characters that start a directive or a joined operator.
-constexpr int tok_sharp = mtok_bang + 1, tok_star = mtok_bang + 7, tok_less = mtok_bang + 15,
-              tok_equal = mtok_bang + 16, tok_greater = mtok_bang + 17;
+constexpr int tok_sharp = mtokeniz_bang + 1, tok_star = mtokeniz_bang + 7,
+              tok_less = mtokeniz_bang + 15, tok_equal = mtokeniz_bang + 16,
+              tok_greater = mtokeniz_bang + 17;
 
 // The reserved words as switched now ("@" in front: off), and their hashes.
 char words[last_word + 1][16];
@@ -195,11 +196,11 @@ void body(const textloc& directive) {
 uint16_t sharp(ppde_item& item) {
   const textloc directive = cur.value.start;
   next_token();
-  bool word = cur.code == mtok_ident;
+  bool word = cur.code == mtokeniz_ident;
   if (word) strings_upstring(cur.value.text);
   if (word && std::strcmp(strings_text(cur.value.text), "INCLUDE") == 0) {
     next_token();
-    if (cur.code != mtok_string) report(cur.value.start, "File name expected after #INCLUDE");
+    if (cur.code != mtokeniz_string) report(cur.value.start, "File name expected after #INCLUDE");
     include(directive);
     return 0;
   }
@@ -229,21 +230,21 @@ uint16_t symbol(ppde_item& item) {
     item.value.character = cur.value.first;
     item.value.position = cur.value.start;
     switch (cur.code) {
-      case mtok_eof:
+      case mtokeniz_eof:
         if (depth == 0) return sym_eof;
         stream = returns[--depth];
         continue;
-      case mtok_ident:
+      case mtokeniz_ident:
         return identifier(item);
-      case mtok_integer:
-      case mtok_hex:
+      case mtokeniz_integer:
+      case mtokeniz_hex:
         item.value.integer = cur.value.integer;
         return sym_integer;
-      case mtok_short_real:
-      case mtok_long_real:
+      case mtokeniz_short_real:
+      case mtokeniz_long_real:
         item.value.real = cur.value.real;
         return sym_float;
-      case mtok_string:
+      case mtokeniz_string:
         strings_copyto(item.value.text, cur.value.text);
         return sym_string;
       case tok_star:
@@ -256,8 +257,8 @@ uint16_t symbol(ppde_item& item) {
         if (uint16_t s = sharp(item); s != 0) return s;
         continue;
       default:
-        if (cur.code >= mtok_bang && cur.code <= mtok_tilde)
-          return static_cast<uint16_t>(cur.code - mtok_bang + 7);
+        if (cur.code >= mtokeniz_bang && cur.code <= mtokeniz_tilde)
+          return static_cast<uint16_t>(cur.code - mtokeniz_bang + 7);
         return 0;
     }
   }
@@ -280,11 +281,11 @@ void install() {
 
 void rdpde_init_parse() {
   VEM_TRACE("rdpde_init_parse_0");
-  mtokeniz_set_char_class('{', mtok_cm1a);
-  mtokeniz_set_char_class('}', mtok_cm1b);
-  mtokeniz_set_char_class('!', mtok_cm3);
-  mtokeniz_set_char_class('/', mtok_cm2ac);
-  mtokeniz_set_char_class('*', mtok_cm2b);
+  mtokeniz_set_char_class('{', mtokeniz_cm1a);
+  mtokeniz_set_char_class('}', mtokeniz_cm1b);
+  mtokeniz_set_char_class('!', mtokeniz_cm3);
+  mtokeniz_set_char_class('/', mtokeniz_cm2ac);
+  mtokeniz_set_char_class('*', mtokeniz_cm2b);
   first_word = 0;
   for (uint16_t s = 1; s <= last_word; ++s) {
     if (first_word == 0 && ppde_symbol_names[s][0] >= 'A' && ppde_symbol_names[s][0] <= 'Z')

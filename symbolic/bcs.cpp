@@ -60,25 +60,25 @@ static uint8_t kind_of(const bcs& table, int32_t n) {
 
 // Whether s replaces d, and whether that is a conflict, by the kinds of the two.
 static void merge_rule(uint8_t ks, uint8_t kd, bool d_empty, bool& replace, bool& conflict) {
-  bool value_like = kd == bc_value || kd == bc_point_value;
-  bool any_essential = value_like || kd == bc_normal || kd == bc_tangential;
+  bool value_like = kd == bcs_value || kd == bcs_point_value;
+  bool any_essential = value_like || kd == bcs_normal || kd == bcs_tangential;
   replace = false;
   conflict = false;
   switch (ks) {
-    case bc_natural:
+    case bcs_natural:
       replace = d_empty;
       break;
-    case bc_value:
-    case bc_point_value:
+    case bcs_value:
+    case bcs_point_value:
       replace = true;
       conflict = value_like;
       break;
-    case bc_normal:
-    case bc_tangential:
+    case bcs_normal:
+    case bcs_tangential:
       replace = true;
       conflict = any_essential;
       break;
-    case bc_point_load:
+    case bcs_point_load:
       replace = true;
       break;
     default:  // equation-defined and unknown kinds keep the destination
@@ -124,24 +124,24 @@ int32_t bcs_find_bc_regix(const bcrec& record, int32_t region) {
 
 static const char* code_text(uint8_t kind) {
   switch (kind) {
-    case bc_natural: return " nat(%d)";
-    case bc_value: return " val(%d)";
-    case bc_normal: return " nrm(%d)";
-    case bc_tangential: return " tan(%d)";
-    case bc_point_value: return " vpt(%d)";
-    case bc_point_load: return " lpt(%d)";
+    case bcs_natural: return " nat(%d)";
+    case bcs_value: return " val(%d)";
+    case bcs_normal: return " nrm(%d)";
+    case bcs_tangential: return " tan(%d)";
+    case bcs_point_value: return " vpt(%d)";
+    case bcs_point_load: return " lpt(%d)";
     default: return " !@?(%d)";
   }
 }
 
 static const char* formula_text(uint8_t kind) {
   switch (kind) {
-    case bc_natural: return " NAT(";
-    case bc_value: return " VAL(";
-    case bc_normal: return " NRM(";
-    case bc_tangential: return " TAN(";
-    case bc_point_value: return " VPT(";
-    case bc_point_load: return " LPT(";
+    case bcs_natural: return " NAT(";
+    case bcs_value: return " VAL(";
+    case bcs_normal: return " NRM(";
+    case bcs_tangential: return " TAN(";
+    case bcs_point_value: return " VPT(";
+    case bcs_point_load: return " LPT(";
     default: return " ?[";
   }
 }

@@ -14,13 +14,13 @@
 static constexpr int64_t record_bytes = static_cast<int64_t>(sizeof(paramrec));
 static constexpr int64_t slot_bytes = static_cast<int64_t>(sizeof(paramrec*));
 
-void trapparam() {
+void params_trapparam() {
   VEM_TRACE("trapparam");
   vem_fatal_text("UNDEFINED PARAM");
 }
 
 static paramrec& record_of(const params& list, int32_t number) {
-  if (number < 1 || number > list.count) trapparam();
+  if (number < 1 || number > list.count) params_trapparam();
   return *list.data[number - 1];
 }
 
@@ -192,7 +192,7 @@ static void walk_params(const params& list, const trees* t, F&& f) {
 
 static void trace_params(params& list, const trees* t, int32_t p, int32_t region) {
   walk_params(list, t, [&](int32_t q) {
-    if (q < 1 || q > list.count) trapparam();
+    if (q < 1 || q > list.count) params_trapparam();
     if (q == p) {
       self_param = p;
       self_region = region;
@@ -337,7 +337,7 @@ static void build_place(const params& list, place_graph& g, int32_t region, int3
     g.first[p] = static_cast<int32_t>(g.edges.size());
     g.names_itself[p] = 0;
     walk_params(list, def_in_force(list.at(p), region, layer).tree, [&](int32_t q) {
-      if (q < 1 || q > n) trapparam();
+      if (q < 1 || q > n) params_trapparam();
       if (q == p)
         g.names_itself[p] = 1;
       else

@@ -83,5 +83,5 @@ void params_check_dependencies(pde* problem, params& list);
 void params_print_params(FILE* stream, const params& list);
 void params_free(paramrec*& record);
 void params_free(params& list);
-[[noreturn]] void trapparam();
+[[noreturn]] void params_trapparam();
 int params_register();

@@ -173,8 +173,8 @@ TEST_F(MathTest, IncompleteGammaAgainstReferenceValues) {
     EXPECT_NEAR(math_gammap(c.a, c.x), c.p, 1e-9) << c.a << " " << c.x;
     EXPECT_NEAR(math_gammaq(c.a, c.x), 1 - c.p, 1e-9) << c.a << " " << c.x;
     double gln = std::lgamma(c.a);
-    EXPECT_NEAR(gammap1(c.a, c.x, gln), c.p, 1e-9);
-    EXPECT_NEAR(gammaq1(c.a, c.x, gln), 1 - c.p, 1e-9);
+    EXPECT_NEAR(math_gammap1(c.a, c.x, gln), c.p, 1e-9);
+    EXPECT_NEAR(math_gammaq1(c.a, c.x, gln), 1 - c.p, 1e-9);
   }
   for (double a : {0.3, 1.0, 4.5}) {
     EXPECT_EQ(math_gammap(a, 0), 0.0);
@@ -246,8 +246,8 @@ TEST_F(MathTest, EveryReachableTrapCarriesItsTextAndName) {
       {"Illegal argument IN math_gammap_0", [](double, double) { return math_gammap(1, -1); }},
       {"Illegal argument IN math_gammaq_0", [](double, double) { return math_gammaq(-2, 1); }},
       {"Illegal argument IN math_gammaq_0", [](double, double) { return math_gammaq(1, -1e-300); }},
-      {"Illegal argument IN gammap1_0", [](double, double) { return gammap1(1, -0.5, 0); }},
-      {"Illegal argument IN gammaq1_0", [](double, double) { return gammaq1(0, 1, 0); }},
+      {"Illegal argument IN gammap1_0", [](double, double) { return math_gammap1(1, -0.5, 0); }},
+      {"Illegal argument IN gammaq1_0", [](double, double) { return math_gammaq1(0, 1, 0); }},
       {"Illegal argument IN gammaq1_0", [](double, double) { return math_gamma(0, 1); }},
       // The series is slow for large a just below a + 1: 100 terms are not enough.
       {"Iteration failure IN gammap_ser_0", [](double, double) { return math_gammap(1000, 999); }},

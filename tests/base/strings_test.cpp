@@ -416,7 +416,7 @@ TEST(StringsNumbers, PacknumTable) {
       {10, "-2147483648", INT32_MIN},     {10, "4294967297", 1},  // kept in 32 bits
       {10, "12.5", 12},
   };
-  for (auto c : cases) EXPECT_EQ(packnum(c.base, rec(c.text).s), c.want) << c.text;
+  for (auto c : cases) EXPECT_EQ(strings_packnum(c.base, rec(c.text).s), c.want) << c.text;
   EXPECT_EQ(strings_intval(rec("-250x").s), -250);
   EXPECT_EQ(strings_hexval(rec("1a").s), 26);
 }

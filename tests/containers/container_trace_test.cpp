@@ -255,10 +255,10 @@ TEST(ContainerTrace, EveryOperationPushesItsOwnName) {
       {[&] { array3s_free(a3); }, "array3s_free_0"},
       {[&] { matrixn_copyto(m, int16_t{1}); }, "matrixn_copyto_1"},
       {[&] { matrixn_copyto(m, m2); }, "matrixn_copyto_0"},
-      {[&] { addto(m, m2); }, "addto_0"},
-      {[&] { subto(m, int16_t{1}); }, "subto_1"},
-      {[&] { multo(m, int16_t{2}); }, "multo_0"},
-      {[&] { print(f, m, "m"); }, "print_1"},
+      {[&] { matrixn_addto(m, m2); }, "addto_0"},
+      {[&] { matrixn_subto(m, int16_t{1}); }, "subto_1"},
+      {[&] { matrixn_multo(m, int16_t{2}); }, "multo_0"},
+      {[&] { matrixn_print(f, m, "m"); }, "print_1"},
   };
   const int32_t depth = vem_depth();
   for (const auto& c : cases) {

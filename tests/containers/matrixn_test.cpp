@@ -55,21 +55,21 @@ TEST(Matrixn, ArithmeticWrapsToSixteenBits) {
   matrixn_new(b, 2, 2);
   matrixn_copyto(a, 300);
   for (int k = 0; k < 4; ++k) b.data[k] = static_cast<int16_t>(k + 1);
-  addto(a, b);
+  matrixn_addto(a, b);
   EXPECT_EQ(flat(a), (std::vector<int>{301, 302, 303, 304}));
-  subto(a, 1);
-  addto(a, 2);
-  subto(a, b);
+  matrixn_subto(a, 1);
+  matrixn_addto(a, 2);
+  matrixn_subto(a, b);
   EXPECT_EQ(flat(a), (std::vector<int>{301, 301, 301, 301}));
-  multo(a, 1000);  // 301000 keeps its low 16 bits
+  matrixn_multo(a, 1000);  // 301000 keeps its low 16 bits
   EXPECT_EQ(a(1, 1), static_cast<int16_t>(301000 & 0xffff));
   EXPECT_EQ(a(1, 1), -26680);
   matrixn_copyto(c, b);
   EXPECT_EQ(flat(c), (std::vector<int>{1, 2, 3, 4}));
   matrixn wide{};
   matrixn_new(wide, 1, 4);
-  EXPECT_EQ(fatal_message([&] { addto(a, wide); }), "MATRIX DIMENSION ERROR IN addto_0");
-  EXPECT_EQ(fatal_message([&] { subto(a, wide); }), "MATRIX DIMENSION ERROR IN subto_0");
+  EXPECT_EQ(fatal_message([&] { matrixn_addto(a, wide); }), "MATRIX DIMENSION ERROR IN addto_0");
+  EXPECT_EQ(fatal_message([&] { matrixn_subto(a, wide); }), "MATRIX DIMENSION ERROR IN subto_0");
   EXPECT_EQ(a(1, 1), -26680);
   for (matrixn* m : {&a, &b, &c, &wide}) matrixn_free(*m);
 }
@@ -78,10 +78,10 @@ TEST(Matrixn, PrintRowsWithTheirNumbers) {
   matrixn m{};
   matrixn_new(m, 2, 3);
   for (int k = 0; k < 6; ++k) m.data[k] = static_cast<int16_t>(k - 2);
-  EXPECT_EQ(printed([&](FILE* f) { print(f, m, "modes"); }),
+  EXPECT_EQ(printed([&](FILE* f) { matrixn_print(f, m, "modes"); }),
             "modes\n     1  -2  -1  0\n     2  1  2  3\n");
-  EXPECT_EQ(printed_to_stdout([&] { print(m, "modes"); }),
-            printed([&](FILE* f) { print(f, m, "modes"); }));
+  EXPECT_EQ(printed_to_stdout([&] { matrixn_print(m, "modes"); }),
+            printed([&](FILE* f) { matrixn_print(f, m, "modes"); }));
   matrixn_free(m);
 }
 

@@ -496,12 +496,12 @@ TEST(ElementGeometry, LocalizeFromCoordinates) {
 }
 
 TEST(ElementGeometry, LimitspSnapsNearZero) {
-  EXPECT_EQ(limitsp(1e-17), 0.0);
-  EXPECT_EQ(limitsp(-2e-8), 0.0);
-  EXPECT_EQ(limitsp(-3e-8), -std::ldexp(1.0, -24));
-  EXPECT_EQ(limitsp(0.5), 0.5);
-  EXPECT_EQ(limitsp(0.1), static_cast<double>(1.1f) - 1.0);
-  EXPECT_EQ(limitsp(1.0 - 1e-17), 1.0);
+  EXPECT_EQ(elements_limitsp(1e-17), 0.0);
+  EXPECT_EQ(elements_limitsp(-2e-8), 0.0);
+  EXPECT_EQ(elements_limitsp(-3e-8), -std::ldexp(1.0, -24));
+  EXPECT_EQ(elements_limitsp(0.5), 0.5);
+  EXPECT_EQ(elements_limitsp(0.1), static_cast<double>(1.1f) - 1.0);
+  EXPECT_EQ(elements_limitsp(1.0 - 1e-17), 1.0);
 }
 
 // ---- Selectors, traps and the stationary point ------------------------------------------

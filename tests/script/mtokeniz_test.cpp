@@ -28,11 +28,11 @@ struct lexical {
 
 // The script's comment characters.
 void script_classes() {
-  mtokeniz_set_char_class('{', mtok_cm1a);
-  mtokeniz_set_char_class('}', mtok_cm1b);
-  mtokeniz_set_char_class('!', mtok_cm3);
-  mtokeniz_set_char_class('/', mtok_cm2ac);
-  mtokeniz_set_char_class('*', mtok_cm2b);
+  mtokeniz_set_char_class('{', mtokeniz_cm1a);
+  mtokeniz_set_char_class('}', mtokeniz_cm1b);
+  mtokeniz_set_char_class('!', mtokeniz_cm3);
+  mtokeniz_set_char_class('/', mtokeniz_cm2ac);
+  mtokeniz_set_char_class('*', mtokeniz_cm2b);
 }
 
 uint16_t text_stream(const char* text) {
@@ -48,22 +48,22 @@ std::string shown(int code) {
   const mtokeniz_value& t = mtokeniz_tok;
   char buf[64];
   switch (code) {
-    case mtok_ident:
+    case mtokeniz_ident:
       return "id:" + std::string(strings_text(t.text));
-    case mtok_integer:
+    case mtokeniz_integer:
       return "int:" + std::to_string(t.integer);
-    case mtok_hex:
+    case mtokeniz_hex:
       return "hex:" + std::to_string(t.integer);
-    case mtok_string:
+    case mtokeniz_string:
       return "str:" + std::string(strings_text(t.text));
-    case mtok_short_real:
-    case mtok_long_real:
-      std::snprintf(buf, sizeof buf, "%s:%.15g", code == mtok_short_real ? "short" : "long",
+    case mtokeniz_short_real:
+    case mtokeniz_long_real:
+      std::snprintf(buf, sizeof buf, "%s:%.15g", code == mtokeniz_short_real ? "short" : "long",
                     t.real);
       return buf;
-    case mtok_dots:
+    case mtokeniz_dots:
       return "..";
-    case mtok_eof:
+    case mtokeniz_eof:
       return "eof";
     default:
       std::snprintf(buf, sizeof buf, "ch%d:%c", code, t.first);
@@ -96,7 +96,7 @@ class Tokenizer : public ::testing::Test {
     std::vector<std::string> out;
     for (int guard = 0; guard < 1000; ++guard) {
       int code = mtokeniz_token(s);
-      if (code == mtok_eof) break;
+      if (code == mtokeniz_eof) break;
       out.push_back(shown(code));
     }
     return out;
@@ -107,7 +107,7 @@ class Tokenizer : public ::testing::Test {
     uint16_t s = open(text);
     try {
       for (int guard = 0; guard < 1000; ++guard)
-        if (mtokeniz_token(s) == mtok_eof) break;
+        if (mtokeniz_token(s) == mtokeniz_eof) break;
     } catch (const lexical& e) {
       return e;
     }
@@ -171,13 +171,16 @@ TEST_F(Tokenizer, TokensOfEveryForm) {
 
 TEST_F(Tokenizer, InitialCharacterClasses) {
   const std::pair<int, uint8_t> cases[] = {
-      {0x00, mtok_efile},   {0x1b, mtok_efile},  {0x01, mtok_ill},     {0x7f, mtok_ill},
-      {0x85, mtok_ill},     {0x9f, mtok_ill},    {'\t', mtok_white},   {'\n', mtok_white},
-      {' ', mtok_white},    {'\r', mtok_nuline}, {'a', mtok_id0},      {'Z', mtok_id0},
-      {0xa0, mtok_id0},     {0xff, mtok_id0},    {0xe0, mtok_squote1}, {'`', mtok_squote1},
-      {'\'', mtok_squote1}, {'"', mtok_squote2}, {'_', mtok_id1},      {'7', mtok_digid},
-      {'.', mtok_period},   {'~', mtok_special},    {'$', mtok_special},     {'{', mtok_cm1a},
-      {'}', mtok_cm1b},     {'!', mtok_cm3},     {'/', mtok_cm2ac},    {'*', mtok_cm2b},
+      {0x00, mtokeniz_efile},  {0x1b, mtokeniz_efile},   {0x01, mtokeniz_ill},
+      {0x7f, mtokeniz_ill},    {0x85, mtokeniz_ill},     {0x9f, mtokeniz_ill},
+      {'\t', mtokeniz_white},  {'\n', mtokeniz_white},   {' ', mtokeniz_white},
+      {'\r', mtokeniz_nuline}, {'a', mtokeniz_id0},      {'Z', mtokeniz_id0},
+      {0xa0, mtokeniz_id0},    {0xff, mtokeniz_id0},     {0xe0, mtokeniz_squote1},
+      {'`', mtokeniz_squote1}, {'\'', mtokeniz_squote1}, {'"', mtokeniz_squote2},
+      {'_', mtokeniz_id1},     {'7', mtokeniz_digid},    {'.', mtokeniz_period},
+      {'~', mtokeniz_special}, {'$', mtokeniz_special},  {'{', mtokeniz_cm1a},
+      {'}', mtokeniz_cm1b},    {'!', mtokeniz_cm3},      {'/', mtokeniz_cm2ac},
+      {'*', mtokeniz_cm2b},
   };
   for (const auto& [c, k] : cases) EXPECT_EQ(mtokeniz_char_class(c), k) << c;
   // Bytes of UTF-8 letters from 0xa0 up are letters of names.
@@ -220,19 +223,19 @@ TEST_F(Tokenizer, TokensStartWhereTheirFirstCharacterStands) {
   for (const place_case& c : cases) {
     uint16_t s = open(c.input);
     for (const auto& p : c.places) {
-      ASSERT_NE(mtokeniz_token(s), mtok_eof) << c.input;
+      ASSERT_NE(mtokeniz_token(s), mtokeniz_eof) << c.input;
       EXPECT_EQ(mtokeniz_tok.start.file, s);
       EXPECT_EQ(mtokeniz_tok.start.line, p[0]) << c.input;
       EXPECT_EQ(mtokeniz_tok.start.column, p[1]) << c.input;
     }
-    EXPECT_EQ(mtokeniz_token(s), mtok_eof) << c.input;
+    EXPECT_EQ(mtokeniz_token(s), mtokeniz_eof) << c.input;
   }
 }
 
 TEST_F(Tokenizer, GluedTellsWhetherAnythingStoodBetweenTokens) {
   uint16_t s = open("**  * *{c}*\n*");
   std::vector<int> glued;
-  while (mtokeniz_token(s) != mtok_eof) glued.push_back(mtokeniz_tok.glued);
+  while (mtokeniz_token(s) != mtokeniz_eof) glued.push_back(mtokeniz_tok.glued);
   EXPECT_EQ(glued, (std::vector<int>{1, 1, 0, 0, 0, 0}));
 }
 
@@ -279,13 +282,13 @@ TEST_F(Tokenizer, WithoutAHookALexicalErrorIsFatal) {
 }
 
 TEST_F(Tokenizer, CharacterClassesCanBeChanged) {
-  mtokeniz_set_char_class('#', mtok_cm4);
+  mtokeniz_set_char_class('#', mtokeniz_cm4);
   EXPECT_EQ(tokens("a # b ## c\nd"), (list{"id:a", "ch10:#", "id:b", "id:d"}));
-  mtokeniz_set_char_class('#', mtok_special);
-  mtokeniz_set_char_class('$', mtok_id1);
+  mtokeniz_set_char_class('#', mtokeniz_special);
+  mtokeniz_set_char_class('$', mtokeniz_id1);
   EXPECT_EQ(tokens("a$b"), (list{"id:a$b"}));
-  mtokeniz_set_char_class('$', mtok_special);
-  EXPECT_EQ(mtokeniz_char_class('$'), mtok_special);
+  mtokeniz_set_char_class('$', mtokeniz_special);
+  EXPECT_EQ(mtokeniz_char_class('$'), mtokeniz_special);
 }
 
 TEST_F(Tokenizer, TraceLevelOneWritesTokensAndComments) {

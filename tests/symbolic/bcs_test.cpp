@@ -45,7 +45,7 @@ class Bcs : public DefsTest {
 // ---- Codes --------------------------------------------------------------------------
 
 TEST_F(Bcs, EqualCombinationsShareACodeInOrderOfFirstAppearance) {
-  for (int k = 1; k <= 3; ++k) make(bc_value, static_cast<uint16_t>(k));
+  for (int k = 1; k <= 3; ++k) make(bcs_value, static_cast<uint16_t>(k));
   struct tag {
     std::vector<uint16_t> combination;
     uint16_t code;
@@ -85,13 +85,13 @@ TEST_F(Bcs, MergePrecedenceAndConflictsByKind) {
     const char* outcome;  // one letter per column of kinds
   };
   const row rows[] = {
-      {bc_natural,     "R........"},
-      {bc_value,       "RRCRRRCRR"},
-      {bc_equation,    "........."},
-      {bc_normal,      "RRCRCCCRR"},
-      {bc_tangential,  "RRCRCCCRR"},
-      {bc_point_value, "RRCRRRCRR"},
-      {bc_point_load,  "RRRRRRRRR"},
+      {bcs_natural,     "R........"},
+      {bcs_value,       "RRCRRRCRR"},
+      {bcs_equation,    "........."},
+      {bcs_normal,      "RRCRCCCRR"},
+      {bcs_tangential,  "RRCRCCCRR"},
+      {bcs_point_value, "RRCRRRCRR"},
+      {bcs_point_load,  "RRRRRRRRR"},
       {9,              "........."},
   };
   // One record of each kind for the column, another for the row, so the two differ.
@@ -125,7 +125,7 @@ TEST_F(Bcs, MergingAConditionIntoItselfChangesNothing) {
 }
 
 TEST_F(Bcs, ValueOverValueConflictsAndNaturalNeverOverrides) {
-  int32_t nat = make(bc_natural), v2 = make(bc_value), v3 = make(bc_value);
+  int32_t nat = make(bcs_natural), v2 = make(bcs_value), v3 = make(bcs_value);
   ASSERT_EQ(v2, 2);
   ASSERT_EQ(v3, 3);
   set(a_, {2});
@@ -141,8 +141,8 @@ TEST_F(Bcs, ValueOverValueConflictsAndNaturalNeverOverrides) {
 // Conflicts are counted at the variables where they happen; the other positions merge by
 // their own rules, and a shorter destination is lengthened with empty positions.
 TEST_F(Bcs, MergeWorksPositionByPosition) {
-  int32_t u_val = make(bc_value, 1), u_val2 = make(bc_value, 1), v_nat = make(bc_natural, 2),
-          w_val = make(bc_value, 3), x_nrm = make(bc_normal, 4), x_tan = make(bc_tangential, 4);
+  int32_t u_val = make(bcs_value, 1), u_val2 = make(bcs_value, 1), v_nat = make(bcs_natural, 2),
+          w_val = make(bcs_value, 3), x_nrm = make(bcs_normal, 4), x_tan = make(bcs_tangential, 4);
   // Storage past the destination's length holds stale numbers.
   set(a_, {static_cast<uint16_t>(u_val), 0, 77, 77, 77});
   vectorn_resize(a_, 2, a_.capacity);
@@ -162,7 +162,7 @@ TEST_F(Bcs, MergeWorksPositionByPosition) {
 // ---- Region look-up -----------------------------------------------------------------
 
 TEST_F(Bcs, RegionLookupNeverHandsOutAnotherRegionsForms) {
-  int32_t n = make(bc_natural);
+  int32_t n = make(bcs_natural);
   bcrec& r = table_.at(n);
   std::string text = debug_text([&] { EXPECT_EQ(bcs_find_bc_regix(r, 1), 0); });
   EXPECT_EQ(text, "UNLISTED REGION 1 OF 0:\n");
@@ -180,11 +180,11 @@ TEST_F(Bcs, RegionLookupNeverHandsOutAnotherRegionsForms) {
 
 TEST_F(Bcs, DefiningTwiceFreesTheFirstFormula) {
   int32_t n = bcs_new_bc(table_);
-  bcs_define_bc(table_, n, add(X(), num(1)), bc_value, 2);
+  bcs_define_bc(table_, n, add(X(), num(1)), bcs_value, 2);
   EXPECT_EQ(pool_.live, 3);
-  bcs_define_bc(table_, n, num(4), bc_natural, 3);
+  bcs_define_bc(table_, n, num(4), bcs_natural, 3);
   EXPECT_EQ(pool_.live, 1);
-  EXPECT_EQ(table_.at(n).kind, bc_natural);
+  EXPECT_EQ(table_.at(n).kind, bcs_natural);
   EXPECT_EQ(table_.at(n).variable, 3);
   EXPECT_EQ(fatal_message([&] { bcs_define_bc(table_, 2, nullptr, 1, 1); }),
             "UNDEFINED BOUNDARY CONDITION");
@@ -204,9 +204,9 @@ TEST_F(Bcs, PrintShowsCodesWithKindsAndFormulasWithVariables) {
   strings_copyto(v, "v");
   strings_one_more(names, u);
   strings_one_more(names, v);
-  int32_t kinds[] = {bc_value, bc_natural, bc_normal, bc_tangential, bc_point_value,
-                     bc_point_load, bc_equation, 12};
-  for (int32_t k : kinds) make(static_cast<uint8_t>(k), k == bc_natural ? 2 : 1);
+  int32_t kinds[] = {bcs_value, bcs_natural, bcs_normal, bcs_tangential, bcs_point_value,
+                     bcs_point_load, bcs_equation, 12};
+  for (int32_t k : kinds) make(static_cast<uint8_t>(k), k == bcs_natural ? 2 : 1);
   set(a_, {1, 2});
   bcs_make_bctag(table_, a_);
   set(a_, {0, 3, 4, 5, 6, 7, 8});
@@ -231,7 +231,7 @@ TEST_F(Bcs, PrintShowsCodesWithKindsAndFormulasWithVariables) {
 }
 
 TEST_F(Bcs, FreeingReleasesRecordsCodesAndForms) {
-  int32_t n = make(bc_value);
+  int32_t n = make(bcs_value);
   bcrec& r = table_.at(n);
   set(r.regions, {1, 2});
   trees_one_more(r.forms1, num(1));

@@ -144,7 +144,7 @@ TEST_F(Formulas, FreeingTheRecordReleasesEverythingItHolds) {
   }
   eqns_define_initial(f->initials, 2, num(7));
   int32_t b = bcs_new_bc(f->conditions);
-  bcs_define_bc(f->conditions, b, num(0), bc_value, 1);
+  bcs_define_bc(f->conditions, b, num(0), bcs_value, 1);
   int32_t c = constrn_new_constraint(f->constraints);
   constrn_define_constraint(f->constraints, c, num(1));
   trees_one_more(f->constraints.at(c).vectors[2], num(4));

@@ -192,7 +192,7 @@ TEST_F(Params, NumbersOutsideTheListAreFatal) {
             "UNDEFINED PARAM");
   EXPECT_EQ(fatal_message([&] { params_find_param_def(list_, 0, 0, 0); }), "UNDEFINED PARAM");
   EXPECT_EQ(fatal_message([&] { params_find_param_tree(list_, 7, 1); }), "UNDEFINED PARAM");
-  EXPECT_EQ(fatal_message([] { trapparam(); }), "UNDEFINED PARAM");
+  EXPECT_EQ(fatal_message([] { params_trapparam(); }), "UNDEFINED PARAM");
 }
 
 // ---- Dependencies -------------------------------------------------------------------
