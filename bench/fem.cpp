@@ -9,6 +9,8 @@
 #include "fem/elements.h"
 #include "fem/quature.h"
 
+using enum basisfun_code;
+
 namespace {
 
 void start() {
@@ -22,38 +24,39 @@ void start() {
 
 // A volume rule of the code's dimension: five-point lines, the seven-point triangle rule,
 // the fifteen-point tetrahedron rule.
-uint8_t rule_number(uint8_t code) {
-  int dim = basisfun_dimension[code];
+uint8_t rule_number(basisfun_code code) {
+  int dim = basisfun_dimension[basisfun_index(code)];
   return dim == 1 ? 3 : dim == 2 ? 8 : 11;
 }
-quature_rule rule_for(uint8_t code) { return quature_vrule(rule_number(code)); }
+quature_rule rule_for(basisfun_code code) { return quature_vrule(rule_number(code)); }
 
-const uint8_t codes[] = {lin2, lin4, tri3, tri6, tri9, tri10, tet4, tet10, tet20};
+const basisfun_code codes[] = {lin2, lin4, tri3, tri6, tri9, tri10, tet4, tet10, tet20};
 
 void codes_arg(benchmark::internal::Benchmark* b) {
-  for (uint8_t c : codes) b->Arg(c);
+  for (basisfun_code c : codes) b->Arg(basisfun_index(c));
 }
 
-void label(benchmark::State& state, uint8_t code, int points) {
-  state.SetLabel(std::string(basisfun_names + 8 * code, strnlen(basisfun_names + 8 * code, 8)));
+void label(benchmark::State& state, basisfun_code code, int points) {
+  const char* name = basisfun_names + 8 * basisfun_index(code);
+  state.SetLabel(std::string(name, strnlen(name, 8)));
   state.SetItemsProcessed(state.iterations() * points);
 }
 
 // A straight cell of the code on the reference simplex scaled by 2.
-void reference_cell(elements_work& w, uint8_t code) {
+void reference_cell(elements_work& w, basisfun_code code) {
   w = elements_work{};
   w.basis = code;
-  w.varying_jacobian = basisfun_order[code] > 1;
-  int dim = basisfun_dimension[code];
-  for (int k = 0; k < basisfun_functions[code]; ++k) {
-    const double* L = basisfun_node_lists[code].points[k].l;
+  w.varying_jacobian = basisfun_order[basisfun_index(code)] > 1;
+  int dim = basisfun_dimension[basisfun_index(code)];
+  for (int k = 0; k < basisfun_functions[basisfun_index(code)]; ++k) {
+    const double* L = basisfun_node_lists[basisfun_index(code)].points[k].l;
     for (int i = 0; i < dim; ++i) w.node_xyz[k][i] = 2 * L[i] + 0.1 * L[i] * L[dim];
   }
 }
 
 void BM_BasisValues(benchmark::State& state) {
   start();
-  uint8_t code = static_cast<uint8_t>(state.range(0));
+  basisfun_code code = basisfun_code_of(static_cast<uint8_t>(state.range(0)));
   quature_rule r = rule_for(code);
   double v[20];
   for (auto _ : state)
@@ -67,10 +70,10 @@ BENCHMARK(BM_BasisValues)->Apply(codes_arg);
 
 void BM_BasisSingleValue(benchmark::State& state) {
   start();
-  uint8_t code = static_cast<uint8_t>(state.range(0));
+  basisfun_code code = basisfun_code_of(static_cast<uint8_t>(state.range(0)));
   if (code == tri10) code = tri9;
   quature_rule r = rule_for(code);
-  int n = basisfun_functions[code];
+  int n = basisfun_functions[basisfun_index(code)];
   for (auto _ : state)
     for (int p = 0; p < r.count; ++p)
       for (int k = 1; k <= n; ++k) benchmark::DoNotOptimize(basisfun_basis(k, code, r.points[p].lc));
@@ -80,7 +83,7 @@ BENCHMARK(BM_BasisSingleValue)->Apply(codes_arg);
 
 void BM_BasisFirstDerivatives(benchmark::State& state) {
   start();
-  uint8_t code = static_cast<uint8_t>(state.range(0));
+  basisfun_code code = basisfun_code_of(static_cast<uint8_t>(state.range(0)));
   quature_rule r = rule_for(code);
   double d[3][20];
   for (auto _ : state)
@@ -94,10 +97,10 @@ BENCHMARK(BM_BasisFirstDerivatives)->Apply(codes_arg);
 
 void BM_BasisSecondDerivatives(benchmark::State& state) {
   start();
-  uint8_t code = static_cast<uint8_t>(state.range(0));
+  basisfun_code code = basisfun_code_of(static_cast<uint8_t>(state.range(0)));
   quature_rule r = rule_for(code);
   double s[6][20];
-  int dim = basisfun_dimension[code];
+  int dim = basisfun_dimension[basisfun_index(code)];
   for (auto _ : state)
     for (int p = 0; p < r.count; ++p) {
       const double* L = r.points[p].lc;
@@ -114,13 +117,13 @@ BENCHMARK(BM_BasisSecondDerivatives)->Apply(codes_arg);
 // derivatives of the basis from the tabulated local ones.
 void BM_JacobianAndGlobalDerivatives(benchmark::State& state) {
   start();
-  uint8_t code = static_cast<uint8_t>(state.range(0));
+  basisfun_code code = basisfun_code_of(static_cast<uint8_t>(state.range(0)));
   quature_rule r = rule_for(code);
   quature_table t{};
   quature_vquad_basis(t, rule_number(code), code);
   elements_work w;
   reference_cell(w, code);
-  int dim = basisfun_dimension[code];
+  int dim = basisfun_dimension[basisfun_index(code)];
   double gx[20], gy[20], gz[20];
   for (auto _ : state)
     for (int p = 0; p < r.count; ++p) {
@@ -141,11 +144,11 @@ BENCHMARK(BM_JacobianAndGlobalDerivatives)->Apply(codes_arg);
 // Global position of a local point and its location back (iterative for curved cells).
 void BM_GlobalLocalRoundTrip(benchmark::State& state) {
   start();
-  uint8_t code = static_cast<uint8_t>(state.range(0));
+  basisfun_code code = basisfun_code_of(static_cast<uint8_t>(state.range(0)));
   quature_rule r = rule_for(code);
   elements_work w;
   reference_cell(w, code);
-  elements_jacobian(basisfun_centroids[basisfun_dimension[code] - 1].l, w);
+  elements_jacobian(basisfun_centroids[basisfun_dimension[basisfun_index(code)] - 1].l, w);
   double x[3], L[5];
   for (auto _ : state)
     for (int p = 0; p < r.count; ++p) {
@@ -160,11 +163,11 @@ BENCHMARK(BM_GlobalLocalRoundTrip)->Apply(codes_arg);
 // Value and gradient of a nodal field at each point.
 void BM_InterpolateValueAndGradient(benchmark::State& state) {
   start();
-  uint8_t code = static_cast<uint8_t>(state.range(0));
+  basisfun_code code = basisfun_code_of(static_cast<uint8_t>(state.range(0)));
   quature_rule r = rule_for(code);
   elements_work w;
   reference_cell(w, code);
-  elements_jacobian(basisfun_centroids[basisfun_dimension[code] - 1].l, w);
+  elements_jacobian(basisfun_centroids[basisfun_dimension[basisfun_index(code)] - 1].l, w);
   double u[20], g[3];
   for (int k = 0; k < 20; ++k) u[k] = 0.1 * k;
   for (auto _ : state)

@@ -8,6 +8,8 @@
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
 
+using enum basisfun_code;
+
 // ---- Constant tables --------------------------------------------------------------------
 
 const uint8_t basisfun_functions[basisfun_code_count] = {1, 2, 3, 4, 3, 6, 9, 10, 4, 10, 20,
@@ -50,7 +52,7 @@ const basisfun_point basisfun_centroid2 = {{0.333333333333, 0.333333333333, 0.33
 const basisfun_point basisfun_centroid3 = {{0.25, 0.25, 0.25, 0.25, 0}};
 const basisfun_point basisfun_centroids[3] = {basisfun_centroid1, basisfun_centroid2,
                                               basisfun_centroid3};
-const uint8_t basisfun_linear[4] = {no_basis, lin2, tri3, tet4};
+const basisfun_code basisfun_linear[4] = {no_basis, lin2, tri3, tet4};
 
 static const uint8_t sub_tri3[] = {1, 2, 3};
 static const uint8_t sub_tri6[] = {1, 6, 5, 2, 4, 6, 3, 5, 4, 4, 5, 6};
@@ -60,7 +62,7 @@ static const uint8_t sub_tet4[] = {1, 2, 3, 4};
 static const uint8_t sub_tet10[] = {1, 7, 6, 8,  2, 5, 7, 9, 3, 6, 5, 10, 8, 9, 10, 4,
                                     7, 5, 6, 10, 6, 7, 10, 8, 8, 9, 7, 10, 7, 5, 10, 9};
 
-basisfun_subcells basisfun_linearization(uint8_t code) {
+basisfun_subcells basisfun_linearization(basisfun_code code) {
   VEM_TRACE("basisfun_linearization_0");
   switch (code) {
     case tri3: return {1, 3, sub_tri3};
@@ -79,9 +81,10 @@ int basisfun_register() {
 
 // ---- Choice of the basis and node coordinates -------------------------------------------
 
-uint8_t basisfun_pick_basis(uint16_t dimension, uint16_t order) {
+basisfun_code basisfun_pick_basis(uint16_t dimension, uint16_t order) {
   VEM_TRACE("basisfun_pick_basis_0");
-  static const uint8_t table[3][3] = {{lin2, lin3, lin4}, {tri3, tri6, tri9}, {tet4, tet10, tet20}};
+  static const basisfun_code table[3][3] = {
+      {lin2, lin3, lin4}, {tri3, tri6, tri9}, {tet4, tet10, tet20}};
   if (dimension < 1 || dimension > 3) vem_fatal_in("ILLEGAL DIMENSIONALITY", "basisfun_pick_basis_0");
   if (order < 1 || order > 3) vem_fatal_in("ILLEGAL ORDER", "basisfun_pick_basis_0");
   return table[dimension - 1][order - 1];
@@ -108,7 +111,7 @@ static const double nodes_tet20[][4] = {
     {0, third, third, third}, {third, 0, third, third}, {third, third, 0, third},
     {third, third, third, 0}};
 
-static const double (*node_table(uint8_t code))[4] {
+static const double (*node_table(basisfun_code code))[4] {
   switch (code) {
     case lin3: return nodes_lin3;
     case lin4: return nodes_lin4;
@@ -130,21 +133,21 @@ void basisfun_node_coords() {
     int nv = basisfun_vertices[code];
     vem_alloc(list.points, static_cast<size_t>(n));
     for (int k = 0; k < nv; ++k) list.points[k].l[k] = 1.0;
-    const double(*rest)[4] = node_table(code);
+    const double(*rest)[4] = node_table(basisfun_code_of(code));
     for (int k = nv; k < n; ++k)
       for (int m = 0; m < nv; ++m) list.points[k].l[m] = rest[k - nv][m];
   }
 }
 
-double basisfun_distance2(const double* a, const double* b, uint8_t code) {
+double basisfun_distance2(const double* a, const double* b, basisfun_code code) {
   VEM_TRACE("basisfun_distance2_0");
-  int n = (code < basisfun_code_count ? basisfun_dimension[code] : 0) + 1;
+  int n = (basisfun_known(code) ? basisfun_dimension[basisfun_index(code)] : 0) + 1;
   double s = 0;
   for (int k = 0; k < n; ++k) s += (a[k] - b[k]) * (a[k] - b[k]);
   return s;
 }
 
-double basisfun_distance(const double* a, const double* b, uint8_t code) {
+double basisfun_distance(const double* a, const double* b, basisfun_code code) {
   VEM_TRACE("basisfun_distance_0");
   return std::sqrt(basisfun_distance2(a, b, code));
 }
@@ -621,7 +624,7 @@ BF_INLINE void fns_tet20(F& f, const double* L) {
 }
 // The bubble of a code 11 to 20.
 template <class F>
-BF_INLINE void fns_bubble(F& f, const double* L, uint8_t code) {
+BF_INLINE void fns_bubble(F& f, const double* L, basisfun_code code) {
   at<F::level> p{L};
   switch (code) {
     case linerr: FN(0, prod2(p, 4, 0, 1)); break;
@@ -643,17 +646,17 @@ BF_INLINE void fns_bubble(F& f, const double* L, uint8_t code) {
 }  // namespace
 
 // The fatal trap of a code a form does not serve.
-[[noreturn]] static void traporder(uint8_t code) {
+[[noreturn]] static void traporder(basisfun_code code) {
   VEM_TRACE("traporder_0");
   char text[32];
   std::snprintf(text, sizeof text, "ILLEGAL BASIS=%*d", 1, static_cast<int>(code));
   vem_fatal_in(text, "traporder_0");
 }
 
-double basisfun_basis(int k, uint8_t code, const double* point) {
+double basisfun_basis(int k, basisfun_code code, const double* point) {
   VEM_TRACE("basisfun_basis_0");
   if (code == no_basis) return 1.0;
-  if (code == tri10 || code >= basisfun_code_count) traporder(code);
+  if (code == tri10 || !basisfun_known(code)) traporder(code);
   single_form f{k - 1};
   switch (code) {
     case lin2: fns_lin2(f, point); break;
@@ -673,7 +676,7 @@ double basisfun_basis(int k, uint8_t code, const double* point) {
   return f.result;
 }
 
-int basisfun_basis(double* values, uint8_t code, const double* point) {
+int basisfun_basis(double* values, basisfun_code code, const double* point) {
   VEM_TRACE("basisfun_basis_1");
   values_form f{values};
   switch (code) {
@@ -689,14 +692,14 @@ int basisfun_basis(double* values, uint8_t code, const double* point) {
     case tet10: fns_tet10(f, point); break;
     case tet20: fns_tet20(f, point); break;
     default:
-      if (code >= basisfun_code_count) traporder(code);
+      if (!basisfun_known(code)) traporder(code);
       fns_bubble(f, point, code);
       break;
   }
-  return basisfun_functions[code];
+  return basisfun_functions[basisfun_index(code)];
 }
 
-int basisfun_basis_p(double (*derivatives)[basisfun_max_functions], uint8_t code,
+int basisfun_basis_p(double (*derivatives)[basisfun_max_functions], basisfun_code code,
                      const double* point) {
   VEM_TRACE("basisfun_basis_p_0");
   first_form<1> f1{derivatives};
@@ -719,10 +722,10 @@ int basisfun_basis_p(double (*derivatives)[basisfun_max_functions], uint8_t code
     case teterr: fns_bubble(f3, point, code); break;
     default: traporder(code);
   }
-  return basisfun_functions[code];
+  return basisfun_functions[basisfun_index(code)];
 }
 
-int basisfun_basis_pp1(double* xx, uint8_t code, const double* point) {
+int basisfun_basis_pp1(double* xx, basisfun_code code, const double* point) {
   VEM_TRACE("basisfun_basis_pp1_0");
   second_form<1> f{{xx}};
   switch (code) {
@@ -732,10 +735,11 @@ int basisfun_basis_pp1(double* xx, uint8_t code, const double* point) {
     case lin4: fns_lin4(f, point); break;
     default: traporder(code);
   }
-  return basisfun_functions[code];
+  return basisfun_functions[basisfun_index(code)];
 }
 
-int basisfun_basis_pp2(double* xx, double* xy, double* yy, uint8_t code, const double* point) {
+int basisfun_basis_pp2(double* xx, double* xy, double* yy, basisfun_code code,
+                       const double* point) {
   VEM_TRACE("basisfun_basis_pp2_0");
   second_form<2> f{{xx, xy, yy}};
   switch (code) {
@@ -746,11 +750,11 @@ int basisfun_basis_pp2(double* xx, double* xy, double* yy, uint8_t code, const d
     case tri10: fns_tri10(f, point); break;
     default: traporder(code);
   }
-  return basisfun_functions[code];
+  return basisfun_functions[basisfun_index(code)];
 }
 
 int basisfun_basis_pp3(double* xx, double* xy, double* xz, double* yy, double* yz, double* zz,
-                       uint8_t code, const double* point) {
+                       basisfun_code code, const double* point) {
   VEM_TRACE("basisfun_basis_pp3_0");
   second_form<3> f{{xx, xy, xz, yy, yz, zz}};
   switch (code) {
@@ -760,5 +764,5 @@ int basisfun_basis_pp3(double* xx, double* xy, double* xz, double* yy, double* y
     case tet20: fns_tet20(f, point); break;
     default: traporder(code);
   }
-  return basisfun_functions[code];
+  return basisfun_functions[basisfun_index(code)];
 }

@@ -9,7 +9,10 @@
 
 // ---- Basis codes ------------------------------------------------------------------------
 
-enum : uint8_t {
+// A code is stored as one byte wherever a record keeps it; the tables below are indexed by
+// basisfun_index of the code. Bytes outside 0 .. 20 are representable and are refused where a
+// form needs a known code.
+enum class basisfun_code : uint8_t {
   no_basis = 0,
   lin2 = 1,
   lin3 = 2,
@@ -33,6 +36,12 @@ enum : uint8_t {
   teterr4 = 20,
 };
 constexpr int basisfun_code_count = 21;
+constexpr int basisfun_index(basisfun_code code) { return static_cast<int>(code); }
+constexpr basisfun_code basisfun_code_of(uint8_t byte) { return static_cast<basisfun_code>(byte); }
+// Whether the code has a row in the tables.
+constexpr bool basisfun_known(basisfun_code code) {
+  return basisfun_index(code) < basisfun_code_count;
+}
 // Every per-cell array of basis values has this many slots.
 constexpr int basisfun_max_functions = 20;
 
@@ -62,7 +71,7 @@ extern const basisfun_point basisfun_centroid2;
 extern const basisfun_point basisfun_centroid3;
 extern const basisfun_point basisfun_centroids[3];  // indexed by dimension - 1
 // Linear code of a dimension, indexed by the dimension 1 .. 3 (slot 0 is no_basis).
-extern const uint8_t basisfun_linear[4];
+extern const basisfun_code basisfun_linear[4];
 
 // Export linearization of a code: `count` linear sub-cells of `width` node numbers each
 // (3 per triangle, 4 per tetrahedron); count 0 for codes without one. The tri9 list names
@@ -72,7 +81,7 @@ struct basisfun_subcells {
   int width;
   const uint8_t* nodes;
 };
-basisfun_subcells basisfun_linearization(uint8_t code);
+basisfun_subcells basisfun_linearization(basisfun_code code);
 
 // ---- List records -----------------------------------------------------------------------
 // All three are 1-based by position (slot 0 of the block is position 1), own their blocks and
@@ -83,7 +92,7 @@ basisfun_subcells basisfun_linearization(uint8_t code);
 struct basisfun_codes {
   int32_t count;
   int32_t capacity;
-  uint8_t* codes;
+  basisfun_code* codes;
 };
 
 // One value per basis function.
@@ -108,11 +117,11 @@ struct basisfun_points {
 extern basisfun_points basisfun_node_lists[11];
 
 int basisfun_register();
-uint8_t basisfun_pick_basis(uint16_t dimension, uint16_t order);
+basisfun_code basisfun_pick_basis(uint16_t dimension, uint16_t order);
 // Once at start-up; a second call leaves the built lists alone.
 void basisfun_node_coords();
-double basisfun_distance(const double* a, const double* b, uint8_t code);
-double basisfun_distance2(const double* a, const double* b, uint8_t code);
+double basisfun_distance(const double* a, const double* b, basisfun_code code);
+double basisfun_distance2(const double* a, const double* b, basisfun_code code);
 
 // count <= capacity is required; the first min(old count, capacity) entries are kept.
 void basisfun_resize(basisfun_codes& list, int32_t count, int32_t capacity);
@@ -141,14 +150,14 @@ void basisfun_print(FILE* file, const basisfun_points& list, int dimension,
 
 // Function k (1-based) alone. Codes 1 to 10: 0 for k outside 1 .. n; code 0 and the bubble
 // codes: their single function whatever k is. tri10 is not served.
-double basisfun_basis(int k, uint8_t code, const double* point);
+double basisfun_basis(int k, basisfun_code code, const double* point);
 // All functions into values[0 .. n-1]; returns n.
-int basisfun_basis(double* values, uint8_t code, const double* point);
+int basisfun_basis(double* values, basisfun_code code, const double* point);
 // derivatives[j][k] = dN_{k+1}/dxi_{j+1}, rows 0 .. d-1 written; codes 0 to 13.
-int basisfun_basis_p(double (*derivatives)[basisfun_max_functions], uint8_t code,
+int basisfun_basis_p(double (*derivatives)[basisfun_max_functions], basisfun_code code,
                      const double* point);
 // Second derivatives: lines (codes 0 to 3), triangles (0, 4 to 7), tetrahedra (0, 8 to 10).
-int basisfun_basis_pp1(double* xx, uint8_t code, const double* point);
-int basisfun_basis_pp2(double* xx, double* xy, double* yy, uint8_t code, const double* point);
+int basisfun_basis_pp1(double* xx, basisfun_code code, const double* point);
+int basisfun_basis_pp2(double* xx, double* xy, double* yy, basisfun_code code, const double* point);
 int basisfun_basis_pp3(double* xx, double* xy, double* xz, double* yy, double* yz, double* zz,
-                       uint8_t code, const double* point);
+                       basisfun_code code, const double* point);

@@ -7,13 +7,15 @@
 
 #include "runtime/vem.h"
 
+using enum basisfun_code;
+
 int elements_register() {
   VEM_TRACE("elements");
   return 0;
 }
 
-static int dimension_of(uint8_t code) {
-  return code < basisfun_code_count ? basisfun_dimension[code] : 0;
+static int dimension_of(basisfun_code code) {
+  return basisfun_known(code) ? basisfun_dimension[basisfun_index(code)] : 0;
 }
 
 // Every use of the inverse Jacobian goes through this: a singular cell has none.
@@ -138,10 +140,11 @@ bool elements_jacobian(const double* local, elements_work& w) {
 // ---- Global derivatives of the basis ----------------------------------------------------
 
 // out[k] = sum over the independent local coordinates j of D[j][k] K[j][axis].
-static int global_first(double* out, uint8_t code, const double (*D)[basisfun_max_functions],
+static int global_first(double* out, basisfun_code code, const double (*D)[basisfun_max_functions],
                         const elements_work& w, int axis) {
   int dim = dimension_of(code);
-  int n = basisfun_functions[code];
+  if (dim == 0) return 0;  // callers pass codes of dimension 1 to 3 only
+  int n = basisfun_functions[basisfun_index(code)];
   const double(*K)[3] = w.inv_jac;
   if (dim == 1) {
     for (int k = 0; k < n; ++k) out[k] = D[0][k] * K[0][axis];
@@ -154,15 +157,16 @@ static int global_first(double* out, uint8_t code, const double (*D)[basisfun_ma
   return n;
 }
 
-int elements_basisx(double* out, uint8_t code, const double (*local)[basisfun_max_functions],
+int elements_basisx(double* out, basisfun_code code, const double (*local)[basisfun_max_functions],
                     elements_work& w) {
   VEM_TRACE("elements_basisx_0");
-  if (dimension_of(code) == 0) return code < basisfun_code_count ? basisfun_functions[code] : 0;
+  if (dimension_of(code) == 0)
+    return basisfun_known(code) ? basisfun_functions[basisfun_index(code)] : 0;
   need_inverse(w, "elements_basisx_0");
   return global_first(out, code, local, w, 0);
 }
 
-int elements_basisy(double* out, uint8_t code, const double (*local)[basisfun_max_functions],
+int elements_basisy(double* out, basisfun_code code, const double (*local)[basisfun_max_functions],
                     elements_work& w) {
   VEM_TRACE("elements_basisy_0");
   if (dimension_of(code) < 2) vem_fatal_in("BASISY: NOT 2D", "elements_basisy_0");
@@ -170,7 +174,7 @@ int elements_basisy(double* out, uint8_t code, const double (*local)[basisfun_ma
   return global_first(out, code, local, w, 1);
 }
 
-int elements_basisz(double* out, uint8_t code, const double (*local)[basisfun_max_functions],
+int elements_basisz(double* out, basisfun_code code, const double (*local)[basisfun_max_functions],
                     elements_work& w) {
   VEM_TRACE("elements_basisz_0");
   if (dimension_of(code) < 3) vem_fatal_in("BASISZ: NOT 3D", "elements_basisz_0");
@@ -180,8 +184,8 @@ int elements_basisz(double* out, uint8_t code, const double (*local)[basisfun_ma
 
 // Second derivative by axes a and b of the basis of a line or triangle code, the map taken
 // as affine: sum over i, j of K[i][a] K[j][b] D_ij.
-static int global_second(double* out, uint8_t code, const double* local, const elements_work& w,
-                         int a, int b) {
+static int global_second(double* out, basisfun_code code, const double* local,
+                         const elements_work& w, int a, int b) {
   double d11[basisfun_max_functions], d12[basisfun_max_functions], d22[basisfun_max_functions];
   const double(*K)[3] = w.inv_jac;
   if (dimension_of(code) == 1) {
@@ -197,7 +201,7 @@ static int global_second(double* out, uint8_t code, const double* local, const e
   return n;
 }
 
-int elements_basisxx(double* out, uint8_t code, const double* local, elements_work& w) {
+int elements_basisxx(double* out, basisfun_code code, const double* local, elements_work& w) {
   VEM_TRACE("elements_basisxx_0");
   int dim = dimension_of(code);
   if (dim == 0) return 0;
@@ -206,7 +210,7 @@ int elements_basisxx(double* out, uint8_t code, const double* local, elements_wo
   return global_second(out, code, local, w, 0, 0);
 }
 
-int elements_basisxy(double* out, uint8_t code, const double* local, elements_work& w) {
+int elements_basisxy(double* out, basisfun_code code, const double* local, elements_work& w) {
   VEM_TRACE("elements_basisxy_0");
   int dim = dimension_of(code);
   if (dim == 0) return 0;
@@ -216,7 +220,7 @@ int elements_basisxy(double* out, uint8_t code, const double* local, elements_wo
   return global_second(out, code, local, w, 0, 1);
 }
 
-int elements_basisyy(double* out, uint8_t code, const double* local, elements_work& w) {
+int elements_basisyy(double* out, basisfun_code code, const double* local, elements_work& w) {
   VEM_TRACE("elements_basisyy_0");
   int dim = dimension_of(code);
   if (dim == 0) return 0;
@@ -227,29 +231,29 @@ int elements_basisyy(double* out, uint8_t code, const double* local, elements_wo
 }
 
 // Second derivatives with z exist for no cell.
-static int basisxz(uint8_t code) {
+static int basisxz(basisfun_code code) {
   VEM_TRACE("basisxz_0");
   int dim = dimension_of(code);
   if (dim == 0) return 0;
   vem_fatal_in(dim == 3 ? "3D Bxz" : "BASISXZ, NOT 3D", "basisxz_0");
 }
 
-static int basisyz(uint8_t code) {
+static int basisyz(basisfun_code code) {
   VEM_TRACE("basisyz_0");
   int dim = dimension_of(code);
   if (dim == 0) return 0;
   vem_fatal_in(dim == 3 ? "3D Byz" : "BASISYZ, NOT 3D", "basisyz_0");
 }
 
-static int basiszz(uint8_t code) {
+static int basiszz(basisfun_code code) {
   VEM_TRACE("basiszz_0");
   int dim = dimension_of(code);
   if (dim == 0) return 0;
   vem_fatal_in(dim == 3 ? "3D Bzz" : "BASISZZ, NOT 3D", "basiszz_0");
 }
 
-int elements_basis_sel(double* out, const uint8_t* selector, uint8_t code, const double* local,
-                       elements_work& w) {
+int elements_basis_sel(double* out, const uint8_t* selector, basisfun_code code,
+                       const double* local, elements_work& w) {
   VEM_TRACE("elements_basis_sel_0");
   int first = selector[0], second = selector[1];
   if (second == 0) {
@@ -367,13 +371,13 @@ void elements_get_lcoords(double* out, const double* global, elements_work& w,
   }
 }
 
-void elements_localize(elements_work& w, const double (*xyz)[3], uint8_t deriv_code,
-                       uint8_t code) {
+void elements_localize(elements_work& w, const double (*xyz)[3], basisfun_code deriv_code,
+                       basisfun_code code) {
   VEM_TRACE("elements_localize_0");
   w.varying_jacobian = 1;
   w.basis = code;
   w.deriv_basis = deriv_code;
-  int n = deriv_code < basisfun_code_count ? basisfun_functions[deriv_code] : 0;
+  int n = basisfun_known(deriv_code) ? basisfun_functions[basisfun_index(deriv_code)] : 0;
   for (int k = 0; k < n; ++k)
     for (int i = 0; i < 3; ++i) w.node_xyz[k][i] = xyz[k][i];
   elements_jacobian(basisfun_centroid2.l, w);
@@ -388,7 +392,8 @@ double elements_bsum(const double* a, const double* b, int n) {
 
 // ---- Interpolation of nodal values ------------------------------------------------------
 
-double elements_interpu(uint8_t code, const double* local, elements_work& w, const double* u) {
+double elements_interpu(basisfun_code code, const double* local, elements_work& w,
+                        const double* u) {
   VEM_TRACE("elements_interpu_0");
   int n = basisfun_basis(w.phi, code, local);
   double s = 0;
@@ -397,8 +402,8 @@ double elements_interpu(uint8_t code, const double* local, elements_work& w, con
 }
 
 // Field derivative by one axis: the local gradient of the field times column axis of K.
-static double field_first(uint8_t code, const double* local, elements_work& w, const double* u,
-                          int axis) {
+static double field_first(basisfun_code code, const double* local, elements_work& w,
+                          const double* u, int axis) {
   int dim = dimension_of(code);
   int n = basisfun_basis_p(w.scratch_derivs, code, local);
   w.deriv_basis = code;
@@ -411,14 +416,16 @@ static double field_first(uint8_t code, const double* local, elements_work& w, c
   return s;
 }
 
-double elements_interpux(uint8_t code, const double* local, elements_work& w, const double* u) {
+double elements_interpux(basisfun_code code, const double* local, elements_work& w,
+                         const double* u) {
   VEM_TRACE("elements_interpux_0");
   if (dimension_of(code) == 0) return 0;
   need_inverse(w, "elements_interpux_0");
   return field_first(code, local, w, u, 0);
 }
 
-double elements_interpuy(uint8_t code, const double* local, elements_work& w, const double* u) {
+double elements_interpuy(basisfun_code code, const double* local, elements_work& w,
+                         const double* u) {
   VEM_TRACE("elements_interpuy_0");
   int dim = dimension_of(code);
   if (dim == 0) return 0;
@@ -427,7 +434,8 @@ double elements_interpuy(uint8_t code, const double* local, elements_work& w, co
   return field_first(code, local, w, u, 1);
 }
 
-double elements_interpuz(uint8_t code, const double* local, elements_work& w, const double* u) {
+double elements_interpuz(basisfun_code code, const double* local, elements_work& w,
+                         const double* u) {
   VEM_TRACE("elements_interpuz_0");
   if (dimension_of(code) != 3) vem_fatal_in("UZ, NOT 3D", "elements_interpuz_0");
   need_inverse(w, "elements_interpuz_0");
@@ -436,7 +444,7 @@ double elements_interpuz(uint8_t code, const double* local, elements_work& w, co
 
 // Field second derivative by axes a and b: sum over i, j of K[i][a] K[j][b] H_ij with H the
 // local Hessian of the field; the map is taken as affine.
-static double field_second(uint8_t code, const double* local, const elements_work& w,
+static double field_second(basisfun_code code, const double* local, const elements_work& w,
                            const double* u, int a, int b) {
   int dim = dimension_of(code);
   double d[6][basisfun_max_functions];
@@ -464,7 +472,7 @@ static double field_second(uint8_t code, const double* local, const elements_wor
 }
 
 // Availability of a second derivative: both axes must exist in the code's dimension.
-static double second_or_trap(uint8_t code, const double* local, elements_work& w,
+static double second_or_trap(basisfun_code code, const double* local, elements_work& w,
                              const double* u, int a, int b, const char* text, const char* name) {
   int dim = dimension_of(code);
   if (dim == 0) return 0;
@@ -473,37 +481,43 @@ static double second_or_trap(uint8_t code, const double* local, elements_work& w
   return field_second(code, local, w, u, a, b);
 }
 
-double elements_interpuxx(uint8_t code, const double* local, elements_work& w, const double* u) {
+double elements_interpuxx(basisfun_code code, const double* local, elements_work& w,
+                          const double* u) {
   VEM_TRACE("elements_interpuxx_0");
   return second_or_trap(code, local, w, u, 0, 0, "UXX", "elements_interpuxx_0");
 }
 
-double elements_interpuxy(uint8_t code, const double* local, elements_work& w, const double* u) {
+double elements_interpuxy(basisfun_code code, const double* local, elements_work& w,
+                          const double* u) {
   VEM_TRACE("elements_interpuxy_0");
   return second_or_trap(code, local, w, u, 0, 1, "UXY, NOT 2D", "elements_interpuxy_0");
 }
 
-double elements_interpuxz(uint8_t code, const double* local, elements_work& w, const double* u) {
+double elements_interpuxz(basisfun_code code, const double* local, elements_work& w,
+                          const double* u) {
   VEM_TRACE("elements_interpuxz_0");
   return second_or_trap(code, local, w, u, 0, 2, "UXZ, NOT 3D", "elements_interpuxz_0");
 }
 
-double elements_interpuyy(uint8_t code, const double* local, elements_work& w, const double* u) {
+double elements_interpuyy(basisfun_code code, const double* local, elements_work& w,
+                          const double* u) {
   VEM_TRACE("elements_interpuyy_0");
   return second_or_trap(code, local, w, u, 1, 1, "UYY, NOT 2D", "elements_interpuyy_0");
 }
 
-double elements_interpuyz(uint8_t code, const double* local, elements_work& w, const double* u) {
+double elements_interpuyz(basisfun_code code, const double* local, elements_work& w,
+                          const double* u) {
   VEM_TRACE("elements_interpuyz_0");
   return second_or_trap(code, local, w, u, 1, 2, "UYZ, NOT 3D", "elements_interpuyz_0");
 }
 
-double elements_interpuzz(uint8_t code, const double* local, elements_work& w, const double* u) {
+double elements_interpuzz(basisfun_code code, const double* local, elements_work& w,
+                          const double* u) {
   VEM_TRACE("elements_interpuzz_0");
   return second_or_trap(code, local, w, u, 2, 2, "UZZ, NOT 3D", "elements_interpuzz_0");
 }
 
-double elements_interpu_sel(uint8_t code, const uint8_t* selector, const double* local,
+double elements_interpu_sel(basisfun_code code, const uint8_t* selector, const double* local,
                             elements_work& w, const double* u) {
   VEM_TRACE("elements_interpu_sel_0");
   int first = selector[0], second = selector[1];
@@ -525,7 +539,7 @@ double elements_interpu_sel(uint8_t code, const uint8_t* selector, const double*
   }
 }
 
-void elements_gradient(double* out, uint8_t code, const double* local, elements_work& w,
+void elements_gradient(double* out, basisfun_code code, const double* local, elements_work& w,
                        const double* u) {
   VEM_TRACE("elements_gradient_0");
   int dim = dimension_of(code);
@@ -546,7 +560,7 @@ void elements_gradient(double* out, uint8_t code, const double* local, elements_
   }
 }
 
-void elements_interp(double* out, uint8_t code, const double* local, elements_work& w,
+void elements_interp(double* out, basisfun_code code, const double* local, elements_work& w,
                      const double (*xyz)[3]) {
   VEM_TRACE("elements_interp_0");
   int n = basisfun_basis(w.phi, code, local);
@@ -557,7 +571,7 @@ void elements_interp(double* out, uint8_t code, const double* local, elements_wo
   }
 }
 
-bool elements_extremum(uint8_t code, double* local, elements_work& w, const double* u) {
+bool elements_extremum(basisfun_code code, double* local, elements_work& w, const double* u) {
   VEM_TRACE("elements_extremum_0");
   if (code != tri6) vem_fatal_in("unimplemented", "elements_extremum_0");
   need_inverse(w, "elements_extremum_0");

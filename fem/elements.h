@@ -14,8 +14,8 @@
 // cell's dimension are left as they were.
 struct elements_work {
   uint8_t varying_jacobian;  // the Jacobian varies over the cell: recompute it per point
-  uint8_t basis;             // geometry basis code of the cell
-  uint8_t deriv_basis;       // code for which scratch_derivs was last filled
+  basisfun_code basis;       // geometry basis code of the cell
+  basisfun_code deriv_basis;  // code for which scratch_derivs was last filled
   uint8_t degenerate;        // the last Jacobian was singular: no inverse, measure 0
   double node_xyz[basisfun_max_functions][3];
   double local_derivs[3][basisfun_max_functions];  // at the point of the last Jacobian
@@ -48,20 +48,20 @@ bool elements_jacobian(const double* local, elements_work& work);
 // Global first derivatives of the basis functions of code from local derivatives laid out
 // like local_derivs (the record's scratch_derivs, or a row of a quadrature table), through
 // the record's current inv_jac. Results: the function count n.
-int elements_basisx(double* out, uint8_t code, const double (*local)[basisfun_max_functions],
+int elements_basisx(double* out, basisfun_code code, const double (*local)[basisfun_max_functions],
                     elements_work& work);
-int elements_basisy(double* out, uint8_t code, const double (*local)[basisfun_max_functions],
+int elements_basisy(double* out, basisfun_code code, const double (*local)[basisfun_max_functions],
                     elements_work& work);
-int elements_basisz(double* out, uint8_t code, const double (*local)[basisfun_max_functions],
+int elements_basisz(double* out, basisfun_code code, const double (*local)[basisfun_max_functions],
                     elements_work& work);
 // Global second derivatives of the basis for line and triangle codes, the map taken as
 // affine with the record's current inv_jac.
-int elements_basisxx(double* out, uint8_t code, const double* local, elements_work& work);
-int elements_basisxy(double* out, uint8_t code, const double* local, elements_work& work);
-int elements_basisyy(double* out, uint8_t code, const double* local, elements_work& work);
+int elements_basisxx(double* out, basisfun_code code, const double* local, elements_work& work);
+int elements_basisxy(double* out, basisfun_code code, const double* local, elements_work& work);
+int elements_basisyy(double* out, basisfun_code code, const double* local, elements_work& work);
 // Values or a derivative by the selector (first axis, second axis; 0 none, 1 x, 2 y, 3 z).
-int elements_basis_sel(double* out, const uint8_t* selector, uint8_t code, const double* local,
-                       elements_work& work);
+int elements_basis_sel(double* out, const uint8_t* selector, basisfun_code code,
+                       const double* local, elements_work& work);
 
 // Global (x, y, z) of a local point of the cell; coordinates beyond the dimension are 0.
 void elements_get_gcoords(double* out, const double* local, elements_work& work);
@@ -72,8 +72,8 @@ void elements_get_lcoords(double* out, const double* global, elements_work& work
                           double tolerance);
 // Fills a record from node coordinates, node k at xyz[k - 1], and computes the Jacobian at
 // the triangle centroid.
-void elements_localize(elements_work& work, const double (*xyz)[3], uint8_t deriv_code,
-                       uint8_t code);
+void elements_localize(elements_work& work, const double (*xyz)[3], basisfun_code deriv_code,
+                       basisfun_code code);
 // (1 + v) rounded to single precision, minus 1: snaps coordinates near 0 to 0.
 double elements_limitsp(double v);
 double elements_bsum(const double* a, const double* b, int n);
@@ -82,31 +82,35 @@ double elements_bsum(const double* a, const double* b, int n);
 // u holds the field's values at the nodes of its own code (u[k - 1] for node k), which need
 // not be the cell's geometry code; derivatives use the record's current inv_jac.
 
-double elements_interpu(uint8_t code, const double* local, elements_work& work, const double* u);
-double elements_interpux(uint8_t code, const double* local, elements_work& work, const double* u);
-double elements_interpuy(uint8_t code, const double* local, elements_work& work, const double* u);
-double elements_interpuz(uint8_t code, const double* local, elements_work& work, const double* u);
-double elements_interpuxx(uint8_t code, const double* local, elements_work& work,
+double elements_interpu(basisfun_code code, const double* local, elements_work& work,
+                        const double* u);
+double elements_interpux(basisfun_code code, const double* local, elements_work& work,
+                         const double* u);
+double elements_interpuy(basisfun_code code, const double* local, elements_work& work,
+                         const double* u);
+double elements_interpuz(basisfun_code code, const double* local, elements_work& work,
+                         const double* u);
+double elements_interpuxx(basisfun_code code, const double* local, elements_work& work,
                           const double* u);
-double elements_interpuxy(uint8_t code, const double* local, elements_work& work,
+double elements_interpuxy(basisfun_code code, const double* local, elements_work& work,
                           const double* u);
-double elements_interpuxz(uint8_t code, const double* local, elements_work& work,
+double elements_interpuxz(basisfun_code code, const double* local, elements_work& work,
                           const double* u);
-double elements_interpuyy(uint8_t code, const double* local, elements_work& work,
+double elements_interpuyy(basisfun_code code, const double* local, elements_work& work,
                           const double* u);
-double elements_interpuyz(uint8_t code, const double* local, elements_work& work,
+double elements_interpuyz(basisfun_code code, const double* local, elements_work& work,
                           const double* u);
-double elements_interpuzz(uint8_t code, const double* local, elements_work& work,
+double elements_interpuzz(basisfun_code code, const double* local, elements_work& work,
                           const double* u);
 // 0 for a selector outside the table; never traps on the selector.
-double elements_interpu_sel(uint8_t code, const uint8_t* selector, const double* local,
+double elements_interpu_sel(basisfun_code code, const uint8_t* selector, const double* local,
                             elements_work& work, const double* u);
 // The dimension(code) components of the gradient.
-void elements_gradient(double* out, uint8_t code, const double* local, elements_work& work,
+void elements_gradient(double* out, basisfun_code code, const double* local, elements_work& work,
                        const double* u);
 // Position of a local point from separate node coordinates xyz[k - 1].
-void elements_interp(double* out, uint8_t code, const double* local, elements_work& work,
+void elements_interp(double* out, basisfun_code code, const double* local, elements_work& work,
                      const double (*xyz)[3]);
 // Stationary point of a six-node field: true with its local coordinates when it lies in the
 // cell (all >= -1e-6).
-bool elements_extremum(uint8_t code, double* local, elements_work& work, const double* u);
+bool elements_extremum(basisfun_code code, double* local, elements_work& work, const double* u);

@@ -7,6 +7,8 @@
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
 
+using enum basisfun_code;
+
 namespace {
 
 // Point counts: volume rules 1 .. 11, then the surface rules side by side.
@@ -183,7 +185,7 @@ void build_selection() {
   set(3, 3, 11, 11, 8);
 }
 
-void tabulate(quature_table& table, const quature_rule& rule, uint8_t code) {
+void tabulate(quature_table& table, const quature_rule& rule, basisfun_code code) {
   quature_free_table(table);
   vem_alloc(table.values, rule.count);
   vem_alloc(table.derivs, rule.count);
@@ -235,14 +237,14 @@ uint8_t quature_sselect(int dimension, int order, int time_dependent) {
   return sselect[dimension - 1][order - 1][time_dependent != 0];
 }
 
-void quature_vquad_basis(quature_table& table, uint8_t rule, uint8_t code) {
+void quature_vquad_basis(quature_table& table, uint8_t rule, basisfun_code code) {
   VEM_TRACE("quature_vquad_basis_0");
   tabulate(table, quature_vrule(rule), code);
 }
 
-void quature_squad_basis(quature_table* tables, uint8_t rule, uint8_t code) {
+void quature_squad_basis(quature_table* tables, uint8_t rule, basisfun_code code) {
   VEM_TRACE("quature_squad_basis_0");
-  int sides = (code < basisfun_code_count ? basisfun_dimension[code] : 0) + 1;
+  int sides = (basisfun_known(code) ? basisfun_dimension[basisfun_index(code)] : 0) + 1;
   for (int s = 1; s <= sides; ++s) tabulate(tables[s - 1], quature_srule(rule, s), code);
 }
 

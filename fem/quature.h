@@ -46,9 +46,9 @@ uint8_t quature_vselect(int dimension, int order, int time_dependent);
 uint8_t quature_sselect(int dimension, int order, int time_dependent);
 
 // Frees the table's blocks and tabulates the code at every point of the volume rule.
-void quature_vquad_basis(quature_table& table, uint8_t rule, uint8_t code);
+void quature_vquad_basis(quature_table& table, uint8_t rule, basisfun_code code);
 // The same for sides 1 .. dimension(code) + 1 with the entries of the surface rule; tables
 // holds one table per side.
-void quature_squad_basis(quature_table* tables, uint8_t rule, uint8_t code);
+void quature_squad_basis(quature_table* tables, uint8_t rule, basisfun_code code);
 // Releases a table's blocks.
 void quature_free_table(quature_table& table);

@@ -15,9 +15,10 @@
 
 namespace {
 
-const uint8_t lagrange_codes[] = {lin2, lin3, lin4, tri3, tri6, tri9, tri10, tet4, tet10, tet20};
+const basisfun_code lagrange_codes[] = {lin2, lin3,  lin4, tri3,  tri6,
+                                        tri9, tri10, tet4, tet10, tet20};
 
-class BasisCodes : public ::testing::TestWithParam<uint8_t> {
+class BasisCodes : public ::testing::TestWithParam<basisfun_code> {
  protected:
   void SetUp() override { fem_start(); }
 };
@@ -25,11 +26,11 @@ class BasisCodes : public ::testing::TestWithParam<uint8_t> {
 // ---- Tables -----------------------------------------------------------------------------
 
 TEST(BasisTables, PickBasisTable) {
-  const uint8_t expect[3][3] = {{lin2, lin3, lin4}, {tri3, tri6, tri9}, {tet4, tet10, tet20}};
+  const basisfun_code expect[3][3] = {{lin2, lin3, lin4}, {tri3, tri6, tri9}, {tet4, tet10, tet20}};
   for (uint16_t d = 1; d <= 3; ++d)
     for (uint16_t o = 1; o <= 3; ++o) EXPECT_EQ(basisfun_pick_basis(d, o), expect[d - 1][o - 1]);
-  EXPECT_EQ(basisfun_pick_basis(2, 3), 6);
-  EXPECT_EQ(basisfun_pick_basis(3, 3), 10);
+  EXPECT_EQ(basisfun_index(basisfun_pick_basis(2, 3)), 6);
+  EXPECT_EQ(basisfun_index(basisfun_pick_basis(3, 3)), 10);
 }
 
 TEST(BasisTables, PickBasisTraps) {
@@ -54,10 +55,11 @@ TEST(BasisTables, NamesAreEightBytesEach) {
 }
 
 TEST(BasisTables, PlotCellsAreOrderToTheDimension) {
-  for (uint8_t c : lagrange_codes) {
+  for (basisfun_code c : lagrange_codes) {
     int p = 1;
-    for (int i = 0; i < basisfun_dimension[c]; ++i) p *= basisfun_order[c];
-    EXPECT_EQ(basisfun_plot_cells[c], p) << int(c);
+    for (int i = 0; i < basisfun_dimension[basisfun_index(c)]; ++i)
+      p *= basisfun_order[basisfun_index(c)];
+    EXPECT_EQ(basisfun_plot_cells[basisfun_index(c)], p) << int(c);
   }
   for (int c = 11; c <= 20; ++c) {
     EXPECT_EQ(basisfun_functions[c], 1);
@@ -82,7 +84,7 @@ TEST(BasisTables, CentroidsAndLinearCodes) {
 TEST(BasisTables, LinearizationsTileTheCell) {
   fem_start();
   struct {
-    uint8_t code;
+    basisfun_code code;
     std::vector<int> nodes;
   } cases[] = {
       {tri3, {1, 2, 3}},
@@ -94,11 +96,12 @@ TEST(BasisTables, LinearizationsTileTheCell) {
                7, 5, 6, 10, 6, 7, 10, 8, 8, 9, 7, 10, 7, 5, 10, 9}},
   };
   // Signed measure of the simplex of the given nodes in the coordinates L1 .. Ld.
-  auto measure = [](uint8_t code, const int* node, int width) {
+  auto measure = [](basisfun_code code, const int* node, int width) {
     double p[4][3];
     for (int v = 0; v < width; ++v) {
-      const double* L = node[v] == 10 && code == tri9 ? basisfun_node_lists[tri10].points[9].l
-                                                      : fem_node(code, node[v]);
+      const double* L = node[v] == 10 && code == tri9
+                            ? basisfun_node_lists[basisfun_index(tri10)].points[9].l
+                            : fem_node(code, node[v]);
       for (int i = 0; i < 3; ++i) p[v][i] = L[i];
     }
     if (width == 3)
@@ -111,9 +114,9 @@ TEST(BasisTables, LinearizationsTileTheCell) {
   };
   for (auto& c : cases) {
     basisfun_subcells s = basisfun_linearization(c.code);
-    int width = basisfun_dimension[c.code] + 1;
+    int width = basisfun_dimension[basisfun_index(c.code)] + 1;
     ASSERT_EQ(s.width, width) << int(c.code);
-    ASSERT_EQ(s.count, basisfun_plot_cells[c.code]) << int(c.code);
+    ASSERT_EQ(s.count, basisfun_plot_cells[basisfun_index(c.code)]) << int(c.code);
     ASSERT_EQ(static_cast<size_t>(s.count * s.width), c.nodes.size()) << int(c.code);
     for (size_t i = 0; i < c.nodes.size(); ++i)
       EXPECT_EQ(s.nodes[i], c.nodes[i]) << int(c.code) << " entry " << i;
@@ -145,18 +148,18 @@ TEST(BasisTables, NodeCoordinates) {
   EXPECT_EQ(fem_node(tri9, 4)[1], 2.0 / 3.0);
   EXPECT_EQ(fem_node(tet20, 17)[0], 0.0);
   EXPECT_EQ(fem_node(tet20, 17)[3], 1.0 / 3.0);
-  for (uint8_t c : lagrange_codes) {
-    EXPECT_EQ(basisfun_node_lists[c].count, 0);
-    EXPECT_EQ(basisfun_node_lists[c].capacity, 0);
-    for (int k = 1; k <= basisfun_functions[c]; ++k) {
+  for (basisfun_code c : lagrange_codes) {
+    EXPECT_EQ(basisfun_node_lists[basisfun_index(c)].count, 0);
+    EXPECT_EQ(basisfun_node_lists[basisfun_index(c)].capacity, 0);
+    for (int k = 1; k <= basisfun_functions[basisfun_index(c)]; ++k) {
       double s = 0;
-      for (int i = 0; i <= basisfun_dimension[c]; ++i) s += fem_node(c, k)[i];
+      for (int i = 0; i <= basisfun_dimension[basisfun_index(c)]; ++i) s += fem_node(c, k)[i];
       EXPECT_NEAR(s, 1.0, 1e-15) << int(c) << " node " << k;
     }
   }
-  const basisfun_point* before = basisfun_node_lists[tet20].points;
+  const basisfun_point* before = basisfun_node_lists[basisfun_index(tet20)].points;
   basisfun_node_coords();
-  EXPECT_EQ(basisfun_node_lists[tet20].points, before);
+  EXPECT_EQ(basisfun_node_lists[basisfun_index(tet20)].points, before);
 }
 
 // Where each node sits, as the mesh, refinement and export number them. The Kronecker test
@@ -174,7 +177,7 @@ TEST(BasisTables, NodesSitWhereTheyAreNumbered) {
     }
   };
   struct {
-    uint8_t code;
+    basisfun_code code;
     int first;  // the first node after the vertices
     std::vector<std::array<int, 4>> nodes;
   } cases[] = {
@@ -191,8 +194,9 @@ TEST(BasisTables, NodesSitWhereTheyAreNumbered) {
                   {2, 2, 2, 0}}},
   };
   for (auto& c : cases) {
-    int v = basisfun_dimension[c.code] + 1;
-    ASSERT_EQ(c.first - 1 + static_cast<int>(c.nodes.size()), basisfun_functions[c.code]);
+    int v = basisfun_dimension[basisfun_index(c.code)] + 1;
+    ASSERT_EQ(c.first - 1 + static_cast<int>(c.nodes.size()),
+              basisfun_functions[basisfun_index(c.code)]);
     for (int k = 1; k < c.first; ++k)
       for (int i = 0; i < v; ++i)
         EXPECT_EQ(fem_node(c.code, k)[i], i == k - 1 ? 1.0 : 0.0)
@@ -290,12 +294,13 @@ TEST(BasisLists, CodeAndValueLists) {
   basisfun_codes codes{};
   basisfun_resize(codes, 3, 8);
   EXPECT_EQ(vem_xmem - xmem, 8);
-  for (int i = 0; i < 3; ++i) codes.codes[i] = static_cast<uint8_t>(tri6 + i);
+  const basisfun_code three[] = {tri6, tri9, tri10};
+  for (int i = 0; i < 3; ++i) codes.codes[i] = three[i];
   basisfun_resize(codes, 4, 16);
   EXPECT_EQ(vem_xmem - xmem, 16);
   EXPECT_EQ(codes.count, 4);
   EXPECT_EQ(codes.codes[2], tri10);
-  EXPECT_EQ(codes.codes[3], 0);
+  EXPECT_EQ(codes.codes[3], no_basis);
   EXPECT_EQ(fatal_message([&] { basisfun_resize(codes, 17, 16); }),
             "INVALID VECTOR SIZE IN basisfun_resize_0");
   basisfun_free(codes);
@@ -351,8 +356,8 @@ TEST(BasisLists, PrintLayout) {
 // ---- Basis functions over every Lagrange code -------------------------------------------
 
 TEST_P(BasisCodes, KroneckerAtTheNodes) {
-  uint8_t code = GetParam();
-  int n = basisfun_functions[code];
+  basisfun_code code = GetParam();
+  int n = basisfun_functions[basisfun_index(code)];
   for (int k = 1; k <= n; ++k) {
     double v[20];
     ASSERT_EQ(basisfun_basis(v, code, fem_node(code, k)), n);
@@ -361,9 +366,9 @@ TEST_P(BasisCodes, KroneckerAtTheNodes) {
 }
 
 TEST_P(BasisCodes, PartitionOfUnityAndZeroRowSums) {
-  uint8_t code = GetParam();
-  int n = basisfun_functions[code], dim = fem_dim(code);
-  std::mt19937_64 rng(code);
+  basisfun_code code = GetParam();
+  int n = basisfun_functions[basisfun_index(code)], dim = fem_dim(code);
+  std::mt19937_64 rng(basisfun_index(code));
   for (int trial = 0; trial < 20; ++trial) {
     double L[5], v[20], d[3][20], s[6][20];
     fem_random_point(rng, dim, L);
@@ -397,8 +402,8 @@ void along(const double* L, int dim, int k, double h, double* out) {
 }
 
 TEST_P(BasisCodes, SingleValueFormAgreesWithAllValues) {
-  uint8_t code = GetParam();
-  std::mt19937_64 rng(100 + code);
+  basisfun_code code = GetParam();
+  std::mt19937_64 rng(100 + basisfun_index(code));
   double L[5], v[20];
   fem_random_point(rng, fem_dim(code), L);
   if (code == tri10) {
@@ -414,21 +419,21 @@ TEST_P(BasisCodes, SingleValueFormAgreesWithAllValues) {
 
 INSTANTIATE_TEST_SUITE_P(Lagrange, BasisCodes, ::testing::ValuesIn(lagrange_codes),
                          [](const auto& param_info) {
-                           return std::string(basisfun_names + 8 * param_info.param,
-                                              strnlen(basisfun_names + 8 * param_info.param, 8));
+                           const char* name = basisfun_names + 8 * basisfun_index(param_info.param);
+                           return std::string(name, strnlen(name, 8));
                          });
 
 // Every derivative form against central differences of the form below it, for every code
 // it serves, at random interior points.
-class DerivativeForms : public ::testing::TestWithParam<uint8_t> {
+class DerivativeForms : public ::testing::TestWithParam<basisfun_code> {
  protected:
   void SetUp() override { fem_start(); }
 };
 
 TEST_P(DerivativeForms, FirstDerivativesMatchDifferences) {
-  uint8_t code = GetParam();
-  int dim = fem_dim(code), n = basisfun_functions[code];
-  std::mt19937_64 rng(200 + code);
+  basisfun_code code = GetParam();
+  int dim = fem_dim(code), n = basisfun_functions[basisfun_index(code)];
+  std::mt19937_64 rng(200 + basisfun_index(code));
   const double h = 1e-5;
   for (int trial = 0; trial < 10; ++trial) {
     double L[5], d[3][20];
@@ -447,9 +452,9 @@ TEST_P(DerivativeForms, FirstDerivativesMatchDifferences) {
 }
 
 TEST_P(BasisCodes, SecondDerivativesMatchDifferences) {
-  uint8_t code = GetParam();
-  int dim = fem_dim(code), n = basisfun_functions[code];
-  std::mt19937_64 rng(300 + code);
+  basisfun_code code = GetParam();
+  int dim = fem_dim(code), n = basisfun_functions[basisfun_index(code)];
+  std::mt19937_64 rng(300 + basisfun_index(code));
   const double h = 1e-5;
   for (int trial = 0; trial < 10; ++trial) {
     double L[5], s[6][20];
@@ -472,12 +477,12 @@ TEST_P(BasisCodes, SecondDerivativesMatchDifferences) {
   }
 }
 
-const uint8_t derivative_codes[] = {lin2, lin3, lin4, tri3, tri6, tri9, tri10, tet4,
-                                    tet10, tet20, linerr, trierr, teterr};
+const basisfun_code derivative_codes[] = {lin2, lin3,  lin4,  tri3,   tri6,   tri9,  tri10,
+                                          tet4, tet10, tet20, linerr, trierr, teterr};
 INSTANTIATE_TEST_SUITE_P(Served, DerivativeForms, ::testing::ValuesIn(derivative_codes),
                          [](const auto& param_info) {
-                           return std::string(basisfun_names + 8 * param_info.param,
-                                              strnlen(basisfun_names + 8 * param_info.param, 8));
+                           const char* name = basisfun_names + 8 * basisfun_index(param_info.param);
+                           return std::string(name, strnlen(name, 8));
                          });
 
 // ---- Known values -----------------------------------------------------------------------
@@ -501,7 +506,7 @@ TEST(BasisValues, KnownPoints) {
   EXPECT_NEAR(v[9], 1.0, 1e-15);
 
   struct {
-    uint8_t code;
+    basisfun_code code;
     double L[5];
     double value;
   } bubbles[] = {
@@ -593,8 +598,8 @@ TEST(BasisValues, UnservedCodesTrap) {
       {fatal_message([&] { basisfun_basis_pp3(s[0], s[1], s[2], s[3], s[4], s[5], tri6, L); }),
        "ILLEGAL BASIS=5"},
       {fatal_message([&] { basisfun_basis(3, tri10, L); }), "ILLEGAL BASIS=7"},
-      {fatal_message([&] { basisfun_basis(v, 21, L); }), "ILLEGAL BASIS=21"},
-      {fatal_message([&] { basisfun_basis(1, 200, L); }), "ILLEGAL BASIS=200"},
+      {fatal_message([&] { basisfun_basis(v, basisfun_code_of(21), L); }), "ILLEGAL BASIS=21"},
+      {fatal_message([&] { basisfun_basis(1, basisfun_code_of(200), L); }), "ILLEGAL BASIS=200"},
   };
   for (auto& c : cases) EXPECT_EQ(c.got, c.want + " IN traporder_0");
 }

@@ -15,20 +15,22 @@
 
 namespace {
 
-const uint8_t lagrange_codes[] = {lin2, lin3, lin4, tri3, tri6, tri9, tri10, tet4, tet10, tet20};
+const basisfun_code lagrange_codes[] = {lin2, lin3,  lin4, tri3,  tri6,
+                                        tri9, tri10, tet4, tet10, tet20};
 
-std::string code_name(uint8_t c) {
-  return std::string(basisfun_names + 8 * c, strnlen(basisfun_names + 8 * c, 8));
+std::string code_name(basisfun_code c) {
+  const char* name = basisfun_names + 8 * basisfun_index(c);
+  return std::string(name, strnlen(name, 8));
 }
 
 // A code and an orientation of the random straight cells.
 struct oriented {
-  uint8_t code;
+  basisfun_code code;
   int sign;
 };
 std::vector<oriented> oriented_cases() {
   std::vector<oriented> v;
-  for (uint8_t c : lagrange_codes) {
+  for (basisfun_code c : lagrange_codes) {
     v.push_back({c, 1});
     v.push_back({c, -1});
   }
@@ -62,7 +64,7 @@ double signed_measure(int dim, const double (*p)[3]) {
 TEST_P(StraightCells, JacobianTimesInverseIsIdentityAndMeasureIsExact) {
   auto [code, sign] = GetParam();
   int dim = fem_dim(code);
-  std::mt19937_64 rng(code * 10 + (sign > 0));
+  std::mt19937_64 rng(basisfun_index(code) * 10 + (sign > 0));
   for (int trial = 0; trial < 10; ++trial) {
     double vertex[4][3], L[5];
     fem_random_vertices(rng, dim, sign, vertex);
@@ -109,10 +111,10 @@ TEST_P(StraightCells, JacobianTimesInverseIsIdentityAndMeasureIsExact) {
 // second global derivatives, through every interpolation form and every selector.
 TEST_P(StraightCells, InterpolationReproducesSpannedPolynomials) {
   auto [code, sign] = GetParam();
-  int dim = fem_dim(code), n = basisfun_functions[code];
+  int dim = fem_dim(code), n = basisfun_functions[basisfun_index(code)];
   // The nine-node triangle spans the quadratics completely but not the cubics.
-  int degree = code == tri9 ? 2 : basisfun_order[code];
-  std::mt19937_64 rng(code * 20 + (sign > 0));
+  int degree = code == tri9 ? 2 : basisfun_order[basisfun_index(code)];
+  std::mt19937_64 rng(basisfun_index(code) * 20 + (sign > 0));
   std::uniform_real_distribution<double> coef(-1, 1);
   for (int trial = 0; trial < 5; ++trial) {
     double vertex[4][3];
@@ -193,7 +195,7 @@ TEST_P(StraightCells, InterpolationReproducesSpannedPolynomials) {
 TEST_P(StraightCells, GlobalLocalRoundTrip) {
   auto [code, sign] = GetParam();
   int dim = fem_dim(code);
-  std::mt19937_64 rng(code * 30 + (sign > 0));
+  std::mt19937_64 rng(basisfun_index(code) * 30 + (sign > 0));
   double vertex[4][3];
   fem_random_vertices(rng, dim, sign, vertex);
   elements_work w;
@@ -269,7 +271,7 @@ TEST(ElementGeometry, TetrahedronWithUnitDeterminant) {
 TEST(ElementGeometry, DegenerateCellsAreReported) {
   fem_start();
   struct {
-    uint8_t code;
+    basisfun_code code;
     double p[4][3];
   } cases[] = {
       {lin2, {{2, 0, 0}, {2, 0, 0}}},
@@ -329,11 +331,11 @@ TEST(ElementGeometry, LineLocalCoordinates) {
 
 // Reference straight cells with one side (or edge) bent: the side nodes of side 1 of a
 // triangle (edge (1, 2) of a tetrahedron) are pushed outward by `bend`.
-void curved_cell(elements_work& w, uint8_t code, double bend) {
+void curved_cell(elements_work& w, basisfun_code code, double bend) {
   const double tri[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
   const double tet[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   fem_straight_cell(w, code, fem_dim(code) == 2 ? tri : tet);
-  for (int k = 1; k <= basisfun_functions[code]; ++k) {
+  for (int k = 1; k <= basisfun_functions[basisfun_index(code)]; ++k) {
     const double* L = fem_node(code, k);
     bool on_side = fem_dim(code) == 2 ? L[0] == 0 && L[1] > 0 && L[2] > 0
                                       : L[0] > 0 && L[1] > 0 && L[2] == 0 && L[3] == 0;
@@ -358,15 +360,15 @@ void curved_cell(elements_work& w, uint8_t code, double bend) {
     }
 }
 
-class CurvedCells : public ::testing::TestWithParam<uint8_t> {
+class CurvedCells : public ::testing::TestWithParam<basisfun_code> {
  protected:
   void SetUp() override { fem_start(); }
 };
 
 TEST_P(CurvedCells, GlobalLocalRoundTrip) {
-  uint8_t code = GetParam();
+  basisfun_code code = GetParam();
   int dim = fem_dim(code);
-  std::mt19937_64 rng(code);
+  std::mt19937_64 rng(basisfun_index(code));
   for (double bend : {0.15, -0.15}) {
     elements_work w;
     curved_cell(w, code, bend);
@@ -395,8 +397,8 @@ TEST_P(CurvedCells, GlobalLocalRoundTrip) {
 // At every point of the cell's volume rule, the global derivatives built from the tabulated
 // local ones reproduce the isoparametric identity: sum over k of x_k dphi_k/dx_a = delta.
 TEST_P(CurvedCells, TabulatedDerivativesThroughThePointJacobian) {
-  uint8_t code = GetParam();
-  int dim = fem_dim(code), n = basisfun_functions[code];
+  basisfun_code code = GetParam();
+  int dim = fem_dim(code), n = basisfun_functions[basisfun_index(code)];
   elements_work w;
   curved_cell(w, code, 0.12);
   uint8_t rule = dim == 2 ? 9 : 11;
@@ -421,7 +423,7 @@ TEST_P(CurvedCells, TabulatedDerivativesThroughThePointJacobian) {
 
 // A point far outside ends the search once a coordinate falls below -tolerance.
 TEST_P(CurvedCells, FarPointStopsBelowTolerance) {
-  uint8_t code = GetParam();
+  basisfun_code code = GetParam();
   int dim = fem_dim(code);
   elements_work w;
   curved_cell(w, code, 0.1);
@@ -434,7 +436,7 @@ TEST_P(CurvedCells, FarPointStopsBelowTolerance) {
   EXPECT_GT(low, -0.5 - 0.3 - 1e-6) << "stopped at the first pass below the tolerance";
 }
 
-const uint8_t curved_codes[] = {tri6, tri9, tri10, tet10, tet20};
+const basisfun_code curved_codes[] = {tri6, tri9, tri10, tet10, tet20};
 INSTANTIATE_TEST_SUITE_P(Curved, CurvedCells, ::testing::ValuesIn(curved_codes),
                          [](const auto& param_info) { return code_name(param_info.param); });
 
@@ -523,7 +525,8 @@ TEST(ElementSelectors, BasisSelectorTable) {
   elements_basis_sel(out, dy, tri3, L, w);
   EXPECT_EQ(w.deriv_basis, tri3);
   struct {
-    uint8_t code, first, second;
+    basisfun_code code;
+    uint8_t first, second;
     const char* message;
   } traps[] = {
       {lin2, 2, 0, "BASISY: NOT 2D IN elements_basisy_0"},

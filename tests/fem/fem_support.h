@@ -11,6 +11,9 @@
 #include "fem/elements.h"
 #include "fem/quature.h"
 
+// The tests name the basis codes unqualified, as the tables list them.
+using enum basisfun_code;
+
 // Builds the start-up tables once per test program, as the main routine does.
 inline void fem_start() {
   static const bool built = [] {
@@ -21,11 +24,11 @@ inline void fem_start() {
   (void)built;
 }
 
-inline int fem_dim(uint8_t code) { return basisfun_dimension[code]; }
+inline int fem_dim(basisfun_code code) { return basisfun_dimension[basisfun_index(code)]; }
 
 // The barycentric coordinates of node k (from 1) of a code 1 .. 10.
-inline const double* fem_node(uint8_t code, int k) {
-  return basisfun_node_lists[code].points[k - 1].l;
+inline const double* fem_node(basisfun_code code, int k) {
+  return basisfun_node_lists[basisfun_index(code)].points[k - 1].l;
 }
 
 // A point strictly inside the reference cell of dimension dim (every coordinate >= 0.05).
@@ -39,11 +42,11 @@ inline void fem_random_point(std::mt19937_64& rng, int dim, double* L) {
 
 // A straight cell of the given code whose vertices are `vertex`; the other nodes are placed
 // at their local coordinates by the linear map, so the cell map is affine.
-inline void fem_straight_cell(elements_work& w, uint8_t code, const double (*vertex)[3]) {
+inline void fem_straight_cell(elements_work& w, basisfun_code code, const double (*vertex)[3]) {
   w = elements_work{};
   w.basis = code;
   int dim = fem_dim(code);
-  for (int k = 1; k <= basisfun_functions[code]; ++k) {
+  for (int k = 1; k <= basisfun_functions[basisfun_index(code)]; ++k) {
     const double* L = fem_node(code, k);
     for (int i = 0; i < 3; ++i) {
       double s = 0;
