@@ -11,21 +11,30 @@
 
 namespace {
 
-ppde_reader reader = nullptr;
-void (*reset_reader)() = nullptr;
-ppde_error report = nullptr;
-ppde_action actions[1024];
+constexpr uint16_t action_slots = 1024;
 
-ppde_item* stack = nullptr;
-ppde_item* waiting = nullptr;
-ppde_item* free_items = nullptr;
-ppde_item* every_item = nullptr;
-int32_t item_count = 0;
-int32_t depth = 0;
-uint16_t state = 1;
+// The hooks installed at start-up; they outlive every parse.
+struct hooks_state {
+  ppde_reader reader = nullptr;
+  void (*reset_reader)() = nullptr;
+  ppde_error report = nullptr;
+  ppde_action actions[action_slots] = {};
+};
+hooks_state hooks;
 
-// The right side of the production being reduced: rhs[1..n], rhs[n] the top.
-ppde_item* rhs[256];
+// What the parses build. ppde_release frees the items and then resets the whole record.
+struct parse_state {
+  ppde_item* stack = nullptr;
+  ppde_item* waiting = nullptr;
+  ppde_item* free_items = nullptr;
+  ppde_item* every_item = nullptr;
+  int32_t item_count = 0;
+  int32_t depth = 0;
+  uint16_t state = 1;
+  // The right side of the production being reduced: rhs[1..n], rhs[n] the top.
+  ppde_item* rhs[256] = {};
+};
+parse_state run;
 
 void clear_value(ppde_item& it) {
   strings_free(it.value.text);
@@ -33,37 +42,37 @@ void clear_value(ppde_item& it) {
 }
 
 ppde_item* take_item() {
-  ppde_item* it = free_items;
+  ppde_item* it = run.free_items;
   if (it != nullptr) {
-    free_items = it->link;
+    run.free_items = it->link;
     clear_value(*it);
   } else {
     vem_alloc(it, 1);
-    it->all = every_item;
-    every_item = it;
-    ++item_count;
+    it->all = run.every_item;
+    run.every_item = it;
+    ++run.item_count;
   }
   it->link = nullptr;
   return it;
 }
 
 void give_back(ppde_item* it) {
-  it->link = free_items;
-  free_items = it;
+  it->link = run.free_items;
+  run.free_items = it;
 }
 
 void next_symbol() {
   ppde_item* it;
-  if (waiting != nullptr) {
-    it = waiting;
-    waiting = it->link;
+  if (run.waiting != nullptr) {
+    it = run.waiting;
+    run.waiting = it->link;
   } else {
     it = take_item();
-    it->symbol = reader(*it);
+    it->symbol = hooks.reader(*it);
   }
-  it->link = stack;
-  stack = it;
-  ++depth;
+  it->link = run.stack;
+  run.stack = it;
+  ++run.depth;
 }
 
 // The whole of src, its link included; the copy owns its own string and keeps its place
@@ -80,28 +89,28 @@ void copy_item(ppde_item& dest, const ppde_item& src) {
 void reduce(uint16_t p) {
   const ppde_production& prod = ppde_productions[p];
   int n = prod.length;
-  ppde_item* it = stack;
+  ppde_item* it = run.stack;
   for (int k = n; k >= 1; --k) {
-    rhs[k] = it;
+    run.rhs[k] = it;
     it = it->link;
   }
   ppde_item* below = it;
   ppde_item* result;
-  ppde_action routine = prod.code != 0 ? actions[prod.code] : nullptr;
+  ppde_action routine = prod.code != 0 ? hooks.actions[prod.code] : nullptr;
   if (prod.code == 0) {
-    for (int k = n; k >= 2; --k) give_back(rhs[k]);
-    result = rhs[1];
+    for (int k = n; k >= 2; --k) give_back(run.rhs[k]);
+    result = run.rhs[1];
   } else {
     result = take_item();
-    copy_item(*result, *rhs[1]);
-    if (routine != nullptr) routine(*result, rhs, n);
+    copy_item(*result, *run.rhs[1]);
+    if (routine != nullptr) routine(*result, run.rhs, n);
     // The right side goes back as it lay on the stack, the top item first in the free list.
-    for (int k = 1; k <= n; ++k) give_back(rhs[k]);
+    for (int k = 1; k <= n; ++k) give_back(run.rhs[k]);
   }
   result->link = below;
-  stack = result;
-  depth = depth - n + 1;
-  state = result->state;
+  run.stack = result;
+  run.depth = run.depth - n + 1;
+  run.state = result->state;
   result->symbol = prod.lhs;
 }
 
@@ -115,45 +124,43 @@ const char* symbol_name(uint16_t s) {
 }
 
 [[noreturn]] void syntax_error(const ppde_item& got) {
-  const ppde_state& st = ppde_states[state];
+  const ppde_state& st = ppde_states[run.state];
   uint16_t wanted = ppde_pair_symbol[st.base + 1];
   if (FILE* dbg = debug_stream())
-    std::fprintf(dbg, "ERROR in state %d: GOT: %d(%s) WANTED: %d(%s)\n", state, got.symbol,
+    std::fprintf(dbg, "ERROR in state %d: GOT: %d(%s) WANTED: %d(%s)\n", run.state, got.symbol,
                  symbol_name(got.symbol), wanted, symbol_name(wanted));
-  if (report != nullptr) report(state, got, wanted);
+  if (hooks.report != nullptr) hooks.report(run.state, got, wanted);
   vem_fatal_text("PARSER HAS NO ERROR REPORT");
 }
 
 }  // namespace
 
-void ppde_set_reader(ppde_reader r) { reader = r; }
-void ppde_set_reset(void (*r)()) { reset_reader = r; }
-void ppde_set_error(ppde_error e) { report = e; }
+void ppde_set_reader(ppde_reader r) { hooks.reader = r; }
+void ppde_set_reset(void (*r)()) { hooks.reset_reader = r; }
+void ppde_set_error(ppde_error e) { hooks.report = e; }
 
 void ppde_set_action(uint16_t code, ppde_action routine) {
   VEM_TRACE("ppde_set_action_0");
-  if (code == 0 || code >= sizeof actions / sizeof actions[0]) vem_fatal_text("BAD ACTION CODE");
-  actions[code] = routine;
+  if (code == 0 || code >= action_slots) vem_fatal_text("BAD ACTION CODE");
+  hooks.actions[code] = routine;
 }
 
 ppde_action ppde_get_action(uint16_t code) {
-  return code < sizeof actions / sizeof actions[0] ? actions[code] : nullptr;
+  return code < action_slots ? hooks.actions[code] : nullptr;
 }
 
 void ppde_release() {
   VEM_TRACE("ppde_release_0");
-  while (every_item != nullptr) {
-    ppde_item* it = every_item;
-    every_item = it->all;
+  while (run.every_item != nullptr) {
+    ppde_item* it = run.every_item;
+    run.every_item = it->all;
     strings_free(it->value.text);
     vem_free(it);
   }
-  stack = waiting = free_items = nullptr;
-  item_count = 0;
-  depth = 0;
+  run = parse_state{};
 }
 
-int32_t ppde_item_count() { return item_count; }
+int32_t ppde_item_count() { return run.item_count; }
 
 namespace {
 // A parse left by a throw (a reported error, the end of a batch list) keeps no items.
@@ -167,18 +174,18 @@ struct release_on_throw {
 
 void ppde_parse() {
   VEM_TRACE("ppde_parse_0");
-  if (reader == nullptr) vem_fatal_text("PARSER HAS NO SYMBOL READER");
+  if (hooks.reader == nullptr) vem_fatal_text("PARSER HAS NO SYMBOL READER");
   // Items of an earlier parse that ended in an error are released here.
   ppde_release();
   release_on_throw release;
-  if (reset_reader != nullptr) reset_reader();
-  state = 1;
+  if (hooks.reset_reader != nullptr) hooks.reset_reader();
+  run.state = 1;
   next_symbol();
   for (;;) {
-    ppde_item* top = stack;
+    ppde_item* top = run.stack;
     uint16_t x = top->symbol;
-    top->state = state;
-    const ppde_state& st = ppde_states[state];
+    top->state = run.state;
+    const ppde_state& st = ppde_states[run.state];
     int found = 0;
     for (int i = st.base + 1; i <= st.base + st.count; ++i) {
       if (ppde_pair_symbol[i] == x) {
@@ -194,14 +201,14 @@ void ppde_parse() {
       }
       reduce(p);
     } else if (found != 0) {
-      state = ppde_pair_target[found];
+      run.state = ppde_pair_target[found];
       next_symbol();
     } else {
       // Set the look-ahead aside; the state may reduce on it.
-      stack = top->link;
-      top->link = waiting;
-      waiting = top;
-      --depth;
+      run.stack = top->link;
+      top->link = run.waiting;
+      run.waiting = top;
+      --run.depth;
       if (st.lookahead != 0 && in_set(st.lookahead, x)) {
         reduce(st.lookahead_production);
       } else {
