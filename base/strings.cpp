@@ -262,9 +262,9 @@ void strings_insert(strings& s, const strings& source, int32_t position) {
   if (n == 0) return;
   if (&s == &source) {
     strings copy{};
+    strings_scope hold_copy(copy);
     strings_copyto(copy, source);
     strings_insert(s, copy, position);
-    strings_free(copy);
     return;
   }
   if (position < 1) position = 1;

@@ -273,6 +273,7 @@ void basisfun_print(FILE* file, const basisfun_points& list, int dimension,
   VEM_TRACE("basisfun_print_0");
   std::fprintf(file, "\n        %s\n", strings_text(title));
   strings s{};
+  strings_scope hold_s(s);
   for (int32_t i = 0; i < list.count; ++i) {
     const double* l = list.points[i].l;
     int shown = dimension > 2 ? 4 : dimension > 1 ? 3 : 2;
@@ -285,7 +286,6 @@ void basisfun_print(FILE* file, const basisfun_points& list, int dimension,
     }
     std::fprintf(file, ")\n");
   }
-  strings_free(s);
 }
 
 // ---- Basis functions --------------------------------------------------------------------
