@@ -18,29 +18,29 @@
 
 [[noreturn]] static void nil_file() {
   VEM_TRACE("nil_file_0");
-  vem_fatal_in("NIL IOfile", "nil_file_0");
+  vem_fatal_here("NIL IOfile");
 }
 
 [[noreturn]] static void bad_state(int state) {
   VEM_TRACE("bad_state_0");
   char text[40];
   std::snprintf(text, sizeof text, "Illegal file state (%d)", state);
-  vem_fatal_in(text, "bad_state_0");
+  vem_fatal_here(text);
 }
 
 [[noreturn]] static void bad_kind() {
   VEM_TRACE("bad_kind_0");
-  vem_fatal_in("Illegal file kind", "bad_kind_0");
+  vem_fatal_here("Illegal file kind");
 }
 
 [[noreturn]] static void bad_buffer() {
   VEM_TRACE("bad_buffer_0");
-  vem_fatal_in("Duplicate buffer allocation", "bad_buffer_0");
+  vem_fatal_here("Duplicate buffer allocation");
 }
 
 [[noreturn]] static void bad_alloc() {
   VEM_TRACE("bad_alloc_0");
-  vem_fatal_in("Memory allocation failed", "bad_alloc_0");
+  vem_fatal_here("Memory allocation failed");
 }
 
 // "name: reason" for the system error err.
@@ -49,7 +49,7 @@
   std::string text(strings_text(f->name));
   text += ": ";
   text += vem_errno_text(err);
-  vem_fatal_in(text, "sys_error_0");
+  vem_fatal_here(text);
 }
 
 // A length field of the file format is 16 bits; a longer text cannot be written.
@@ -58,7 +58,7 @@
   char text[80];
   std::snprintf(text, sizeof text, "String too long for a 16-bit length (%lld > 65535)",
                 static_cast<long long>(n));
-  vem_fatal_in(text, "bad_length_0");
+  vem_fatal_here(text);
 }
 
 static inline void check(const IOfile* f) {

@@ -61,14 +61,14 @@ void poly_poly_coef(double coef[poly_coef_count], const double* values, int basi
     case 4: coef_linear(coef, values); break;
     case 5: coef_quadratic(coef, values); break;
     case 6: coef_cubic(coef, values); break;
-    default: vem_fatal_in("Illegal Basis", "poly_poly_coef_0");
+    default: vem_fatal_here("Illegal Basis");
   }
 }
 
 double poly_poly_eval(const double coef[poly_coef_count], double r, double s, int basis) {
   VEM_TRACE("poly_poly_eval_0");
   int n = basis_order(basis);
-  if (n == 0) vem_fatal_in("Illegal Basis", "poly_poly_eval_0");
+  if (n == 0) vem_fatal_here("Illegal Basis");
   double p = 0.0;
   for (int i = n; i >= 0; --i) {
     double q = 0.0;

@@ -46,7 +46,7 @@ static void reserve(strings& s, int32_t n) {
 
 void strings_new(strings& s, int32_t length, int32_t size) {
   VEM_TRACE("strings_new_0");
-  if (s.capacity != 0) vem_fatal_in("NEW STRING ALREADY ALLOCATED", "strings_new_0");
+  if (s.capacity != 0) vem_fatal_here("NEW STRING ALREADY ALLOCATED");
   if (length < 0) length = 0;
   // A length beyond the size would leave the terminator outside the block.
   int32_t cap = strings_capacity_for(size > length ? size : length);
@@ -170,17 +170,14 @@ void strings_addto(strings& dest, const char* text) {
 }
 
 void strings_append(strings& s, char c) {
-  VEM_TRACE("strings_append_0");
   append_bytes(s, &c, 1);
 }
 
 int32_t strings_length(const strings& s) {
-  VEM_TRACE("strings_length_0");
   return s.length;
 }
 
 int32_t strings_length(const char* text) {
-  VEM_TRACE("strings_length_1");
   if (text == nullptr) return 0;
   size_t n = std::strlen(text);
   if (n > static_cast<size_t>(max_size)) vem_memory_overflow();
@@ -265,9 +262,9 @@ void strings_insert(strings& s, const strings& source, int32_t position) {
   if (n == 0) return;
   if (&s == &source) {
     strings copy{};
+    strings_scope hold_copy(copy);
     strings_copyto(copy, source);
     strings_insert(s, copy, position);
-    strings_free(copy);
     return;
   }
   if (position < 1) position = 1;
@@ -343,7 +340,6 @@ void strings_lostring(char* text) {
 }
 
 char strings_upchar(char c) {
-  VEM_TRACE("strings_upchar_0");
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
 }
 

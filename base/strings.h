@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "runtime/vem_scope.h"
+
 // A text of `length` bytes in a block of `capacity` bytes (a multiple of 8 strictly above
 // the length), NUL at text[length]. Capacity 0 owns no text (text may be null). A record is
 // a plain value: all zero is empty, and its owner frees it with strings_free.
@@ -119,5 +121,8 @@ void strings_printline(FILE* out, double value, int digits, int width);
 
 // The text of a record, "" when it owns none; never null.
 inline const char* strings_text(const strings& s) { return s.text != nullptr ? s.text : ""; }
+
+// A local text freed on every way out of its scope (see runtime/vem_scope.h).
+using strings_scope = vem_scope<strings, strings_free>;
 
 int strings_register();

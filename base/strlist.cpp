@@ -114,10 +114,10 @@ void strings_insert(strlist& list, const strings& s, int32_t index) {
   VEM_TRACE("strings_insert_1");
   if (index < 1 || index > list.count + 1) return;
   strings copy{};
+  strings_scope hold_copy(copy);
   strings_copyto(copy, s);  // s may be an entry of this list
   strings_one_more(list, copy);
   strings last = list.data[list.count - 1];
   std::copy_backward(list.data + index - 1, list.data + list.count - 1, list.data + list.count);
   list.data[index - 1] = last;
-  strings_free(copy);
 }

@@ -40,7 +40,7 @@ static bool checknum(uint16_t n) { return n >= 1 && n <= file_count; }
 
 [[noreturn]] static void trapfile() {
   VEM_TRACE("trapfile_0");
-  vem_fatal_in("BAD FILE SELECTOR", "trapfile_0");
+  vem_fatal_here("BAD FILE SELECTOR");
 }
 
 // Caller has checked n.
@@ -62,7 +62,7 @@ static uint16_t new_fnum(const strings& name) {
     return static_cast<uint16_t>(i);
   }
   // The table grows by 8 slots, so its last full size below 65536 is the limit.
-  if (file_count >= max_streams) vem_fatal_in("TEXT STREAM TABLE FULL", "new_fnum_0");
+  if (file_count >= max_streams) vem_fatal_here("TEXT STREAM TABLE FULL");
   textfile* old = nullptr;
   if (file_count + 1 > file_capacity) {
     textfile* grown;
@@ -203,10 +203,10 @@ uint16_t textin_open_text(const strings& name, bool echo) {
 
 uint16_t textin_open_text_window(const strings& name, bool echo, int32_t max_lines) {
   VEM_TRACE("textin_open_text_window_0");
-  if (reader_open) vem_fatal_in("Simultaneous Open", "textin_open_text_window_0");
+  if (reader_open) vem_fatal_here("Simultaneous Open");
   // A roll keeps the last lines of the window, so the window must hold more than those.
   if (max_lines <= roll_overlap)
-    vem_fatal_in("TEXT WINDOW TOO SMALL", "textin_open_text_window_0");
+    vem_fatal_here("TEXT WINDOW TOO SMALL");
   return open_file(name, echo, max_lines, false);
 }
 
@@ -360,7 +360,6 @@ bool textin_next_line(uint16_t n) {
 }
 
 int textin_next_char(uint16_t n) {
-  VEM_TRACE("textin_next_char_0");
   if (!checknum(n)) return 0;
   textfile& t = file_of(n);
   if (textin_debug >= 2) trace("NEXT_CHAR (%d) \n", n);
@@ -390,7 +389,6 @@ int textin_next_char(uint16_t n) {
 }
 
 int textin_peek_char(uint16_t n) {
-  VEM_TRACE("textin_peek_char_0");
   if (!checknum(n)) return 0;
   textfile& t = file_of(n);
   if (textin_debug >= 2) trace("PEEK_CHAR (%d) \n", n);
@@ -401,7 +399,6 @@ int textin_peek_char(uint16_t n) {
 }
 
 void textin_unget(uint16_t n) {
-  VEM_TRACE("textin_unget_0");
   if (!checknum(n)) trapfile();
   // Only one character can be given back; its column is column - 1.
   file_of(n).pushed = 1;
@@ -422,7 +419,7 @@ void textin_text_seek(const textloc& loc) {
   VEM_TRACE("textin_text_seek_0");
   if (!checknum(loc.file)) return;
   textfile& t = file_of(loc.file);
-  if (!in_window(t, loc.line)) vem_fatal_in("SEEK outside buffer.", "textin_text_seek_0");
+  if (!in_window(t, loc.line)) vem_fatal_here("SEEK outside buffer.");
   // A place taken before the first character was delivered has column 0.
   t.column = std::max(loc.column, int32_t{1});
   t.line = loc.line;
@@ -444,7 +441,7 @@ void textin_extract(strings& dest, const textloc& from, const textloc& to) {
   if (from.file != to.file || !checknum(from.file)) return;
   textfile& t = file_of(from.file);
   if (!in_window(t, from.line) || !in_window(t, to.line))
-    vem_fatal_in("EXTRACT outside buffer.", "textin_extract_0");
+    vem_fatal_here("EXTRACT outside buffer.");
   int32_t line = from.line;
   int32_t column = std::max(from.column, int32_t{1});
   while (line < to.line || (line == to.line && column < to.column)) {
@@ -464,7 +461,7 @@ void textin_extract(strings& dest, uint16_t n, int32_t line) {
   VEM_TRACE("textin_extract_1");
   if (!checknum(n)) return;
   textfile& t = file_of(n);
-  if (!in_window(t, line)) vem_fatal_in("EXTRACT outside buffer.", "textin_extract_1");
+  if (!in_window(t, line)) vem_fatal_here("EXTRACT outside buffer.");
   strings_copyto(dest, *buffered(t, line - t.offset));
 }
 
@@ -472,7 +469,7 @@ void textin_replace(uint16_t n, int32_t line, const strings& text) {
   VEM_TRACE("textin_replace_0");
   if (!checknum(n)) return;
   textfile& t = file_of(n);
-  if (!in_window(t, line)) vem_fatal_in("REPLACE outside buffer.", "textin_replace_0");
+  if (!in_window(t, line)) vem_fatal_here("REPLACE outside buffer.");
   strings& s = *buffered(t, line - t.offset);
   if (&s != &text) strings_copyto(s, text);
 }
@@ -512,7 +509,7 @@ static constexpr int64_t loc_bytes = static_cast<int64_t>(sizeof(textloc));
 
 void textin_new(textin& list, int32_t count, int32_t capacity) {
   VEM_TRACE("textin_new_0");
-  if (list.capacity != 0) vem_fatal_in("VECTOR NOT EMPTY", "textin_new_0");
+  if (list.capacity != 0) vem_fatal_here("VECTOR NOT EMPTY");
   count = std::max(count, int32_t{0});
   capacity = std::max(capacity, count);
   vem_alloc(list.locs, static_cast<size_t>(capacity));

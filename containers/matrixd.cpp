@@ -655,6 +655,7 @@ void matrixd_print_matrix(const double* data, int32_t rows, int32_t cols, const 
   for (int32_t j = 1; j <= cols; ++j) std::fprintf(f, "%11d", j);
   std::fprintf(f, "\n");
   strings text{};
+  strings_scope hold_text(text);
   for (int32_t i = 1; i <= rows; ++i) {
     std::fprintf(f, "%6d", i);
     for (int32_t j = 1; j <= cols; ++j) {
@@ -663,7 +664,6 @@ void matrixd_print_matrix(const double* data, int32_t rows, int32_t cols, const 
     }
     std::fprintf(f, "\n");
   }
-  strings_free(text);
 }
 
 void matrixd_print(const matrixd& m, const char* title) {

@@ -29,7 +29,7 @@ static void set_shape(matrixn& m, int32_t rows, int32_t cols, const char* tn) {
 
 void matrixn_new(matrixn& m, int32_t rows, int32_t cols) {
   VEM_TRACE("matrixn_new_0");
-  if (m.allocated != 0) vem_fatal_in("NEW MATRIX ALREADY ALLOCATED", "matrixn_new_0");
+  if (m.allocated != 0) vem_fatal_here("NEW MATRIX ALREADY ALLOCATED");
   set_shape(m, rows, cols, "matrixn_new_0");
 }
 

@@ -40,7 +40,7 @@ vectord& vector2d_get_work(vector2d_pool& pool, int32_t n) {
   int32_t i = 1;
   while (i <= pool.length && pool(i).length != 0) ++i;
   if (i > pool.length) {
-    if (pool.length + 1 > pool.capacity) vem_fatal_in("WORKSPACE OVERRUN", "vector2d_get_work_0");
+    if (pool.length + 1 > pool.capacity) vem_fatal_here("WORKSPACE OVERRUN");
     pool.length = i;
   }
   vectord& w = pool(i);

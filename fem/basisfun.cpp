@@ -85,8 +85,8 @@ basisfun_code basisfun_pick_basis(uint16_t dimension, uint16_t order) {
   VEM_TRACE("basisfun_pick_basis_0");
   static const basisfun_code table[3][3] = {
       {lin2, lin3, lin4}, {tri3, tri6, tri9}, {tet4, tet10, tet20}};
-  if (dimension < 1 || dimension > 3) vem_fatal_in("ILLEGAL DIMENSIONALITY", "basisfun_pick_basis_0");
-  if (order < 1 || order > 3) vem_fatal_in("ILLEGAL ORDER", "basisfun_pick_basis_0");
+  if (dimension < 1 || dimension > 3) vem_fatal_here("ILLEGAL DIMENSIONALITY");
+  if (order < 1 || order > 3) vem_fatal_here("ILLEGAL ORDER");
   return table[dimension - 1][order - 1];
 }
 
@@ -215,7 +215,7 @@ void basisfun_copyto(basisfun_set& destination, const basisfun_set& source) {
 
 void basisfun_new(basisfun_points& list, int32_t count, int32_t capacity) {
   VEM_TRACE("basisfun_new_0");
-  if (list.capacity != 0) vem_fatal_in("NEW VECTOR ALREADY ALLOCATED", "basisfun_new_0");
+  if (list.capacity != 0) vem_fatal_here("NEW VECTOR ALREADY ALLOCATED");
   check_size(count, capacity, "basisfun_new_0");
   list.points = nullptr;
   regrow(list.points, list.capacity, 0, capacity);
@@ -224,8 +224,8 @@ void basisfun_new(basisfun_points& list, int32_t count, int32_t capacity) {
 
 void basisfun_resize(basisfun_points* list, int32_t count, int32_t capacity) {
   VEM_TRACE("basisfun_resize_2");
-  if (list == nullptr) vem_fatal_in("INVALID VECTOR", "basisfun_resize_2");
-  if (count < 0 || capacity < 0) vem_fatal_in("INVALID VECTOR SIZE", "basisfun_resize_2");
+  if (list == nullptr) vem_fatal_here("INVALID VECTOR");
+  if (count < 0 || capacity < 0) vem_fatal_here("INVALID VECTOR SIZE");
   if (capacity < count) capacity = count;
   if (capacity > list->capacity) regrow(list->points, list->capacity, list->count, capacity);
   list->count = count;
@@ -252,7 +252,7 @@ int32_t basisfun_one_more(basisfun_points& list, const basisfun_point& point) {
 
 void basisfun_insert(basisfun_points& list, int32_t position, const basisfun_point& point) {
   VEM_TRACE("basisfun_insert_0");
-  if (position < 1) vem_fatal_in("BAD LIST POSITION", "basisfun_insert_0");
+  if (position < 1) vem_fatal_here("BAD LIST POSITION");
   basisfun_point copy = point;
   int32_t n = list.count;
   if (n < position) {
@@ -276,6 +276,7 @@ void basisfun_print(FILE* file, const basisfun_points& list, int dimension,
   VEM_TRACE("basisfun_print_0");
   std::fprintf(file, "\n        %s\n", strings_text(title));
   strings s{};
+  strings_scope hold_s(s);
   for (int32_t i = 0; i < list.count; ++i) {
     const double* l = list.points[i].l;
     int shown = dimension > 2 ? 4 : dimension > 1 ? 3 : 2;
@@ -288,7 +289,6 @@ void basisfun_print(FILE* file, const basisfun_points& list, int dimension,
     }
     std::fprintf(file, ")\n");
   }
-  strings_free(s);
 }
 
 // ---- Basis functions --------------------------------------------------------------------
@@ -650,11 +650,10 @@ BF_INLINE void fns_bubble(F& f, const double* L, basisfun_code code) {
   VEM_TRACE("traporder_0");
   char text[32];
   std::snprintf(text, sizeof text, "ILLEGAL BASIS=%*d", 1, static_cast<int>(code));
-  vem_fatal_in(text, "traporder_0");
+  vem_fatal_here(text);
 }
 
 double basisfun_basis(int k, basisfun_code code, const double* point) {
-  VEM_TRACE("basisfun_basis_0");
   if (code == no_basis) return 1.0;
   if (code == tri10 || !basisfun_known(code)) traporder(code);
   single_form f{k - 1};
@@ -677,7 +676,6 @@ double basisfun_basis(int k, basisfun_code code, const double* point) {
 }
 
 int basisfun_basis(double* values, basisfun_code code, const double* point) {
-  VEM_TRACE("basisfun_basis_1");
   values_form f{values};
   switch (code) {
     case no_basis: values[0] = 1.0; break;
@@ -701,7 +699,6 @@ int basisfun_basis(double* values, basisfun_code code, const double* point) {
 
 int basisfun_basis_p(double (*derivatives)[basisfun_max_functions], basisfun_code code,
                      const double* point) {
-  VEM_TRACE("basisfun_basis_p_0");
   first_form<1> f1{derivatives};
   first_form<2> f2{derivatives};
   first_form<3> f3{derivatives};
@@ -726,7 +723,6 @@ int basisfun_basis_p(double (*derivatives)[basisfun_max_functions], basisfun_cod
 }
 
 int basisfun_basis_pp1(double* xx, basisfun_code code, const double* point) {
-  VEM_TRACE("basisfun_basis_pp1_0");
   second_form<1> f{{xx}};
   switch (code) {
     case no_basis: xx[0] = 0; break;
@@ -740,7 +736,6 @@ int basisfun_basis_pp1(double* xx, basisfun_code code, const double* point) {
 
 int basisfun_basis_pp2(double* xx, double* xy, double* yy, basisfun_code code,
                        const double* point) {
-  VEM_TRACE("basisfun_basis_pp2_0");
   second_form<2> f{{xx, xy, yy}};
   switch (code) {
     case no_basis: xx[0] = xy[0] = yy[0] = 0; break;
@@ -755,7 +750,6 @@ int basisfun_basis_pp2(double* xx, double* xy, double* yy, basisfun_code code,
 
 int basisfun_basis_pp3(double* xx, double* xy, double* xz, double* yy, double* yz, double* zz,
                        basisfun_code code, const double* point) {
-  VEM_TRACE("basisfun_basis_pp3_0");
   second_form<3> f{{xx, xy, xz, yy, yz, zz}};
   switch (code) {
     case no_basis: xx[0] = xy[0] = xz[0] = yy[0] = yz[0] = zz[0] = 0; break;

@@ -25,7 +25,7 @@ static inline void need_inverse(const elements_work& work, const char* name) {
 
 [[noreturn]] static void trap_deriv() {
   VEM_TRACE("trap_deriv_0");
-  vem_fatal_in("BAD BASIS SELECTOR", "trap_deriv_0");
+  vem_fatal_here("BAD BASIS SELECTOR");
 }
 
 // ---- Jacobian ---------------------------------------------------------------------------
@@ -86,7 +86,6 @@ static void set_measure(elements_work& w, double d, double factor) {
 }
 
 bool elements_jacobian(const double* local, elements_work& w) {
-  VEM_TRACE("elements_jacobian_0");
   int dim = dimension_of(w.basis);
   if (dim == 0) vem_fatal_in("ILLEGAL JACOBIAN", "elements_jacobian_0");
   int n = basisfun_basis_p(w.local_derivs, w.basis, local);
@@ -159,7 +158,6 @@ static int global_first(double* out, basisfun_code code, const double (*D)[basis
 
 int elements_basisx(double* out, basisfun_code code, const double (*local)[basisfun_max_functions],
                     elements_work& w) {
-  VEM_TRACE("elements_basisx_0");
   if (dimension_of(code) == 0)
     return basisfun_known(code) ? basisfun_functions[basisfun_index(code)] : 0;
   need_inverse(w, "elements_basisx_0");
@@ -168,7 +166,6 @@ int elements_basisx(double* out, basisfun_code code, const double (*local)[basis
 
 int elements_basisy(double* out, basisfun_code code, const double (*local)[basisfun_max_functions],
                     elements_work& w) {
-  VEM_TRACE("elements_basisy_0");
   if (dimension_of(code) < 2) vem_fatal_in("BASISY: NOT 2D", "elements_basisy_0");
   need_inverse(w, "elements_basisy_0");
   return global_first(out, code, local, w, 1);
@@ -176,7 +173,6 @@ int elements_basisy(double* out, basisfun_code code, const double (*local)[basis
 
 int elements_basisz(double* out, basisfun_code code, const double (*local)[basisfun_max_functions],
                     elements_work& w) {
-  VEM_TRACE("elements_basisz_0");
   if (dimension_of(code) < 3) vem_fatal_in("BASISZ: NOT 3D", "elements_basisz_0");
   need_inverse(w, "elements_basisz_0");
   return global_first(out, code, local, w, 2);
@@ -202,7 +198,6 @@ static int global_second(double* out, basisfun_code code, const double* local,
 }
 
 int elements_basisxx(double* out, basisfun_code code, const double* local, elements_work& w) {
-  VEM_TRACE("elements_basisxx_0");
   int dim = dimension_of(code);
   if (dim == 0) return 0;
   if (dim == 3) vem_fatal_in("3D Bxx", "elements_basisxx_0");
@@ -211,7 +206,6 @@ int elements_basisxx(double* out, basisfun_code code, const double* local, eleme
 }
 
 int elements_basisxy(double* out, basisfun_code code, const double* local, elements_work& w) {
-  VEM_TRACE("elements_basisxy_0");
   int dim = dimension_of(code);
   if (dim == 0) return 0;
   if (dim == 1) vem_fatal_in("BASISXY, NOT 2D", "elements_basisxy_0");
@@ -221,7 +215,6 @@ int elements_basisxy(double* out, basisfun_code code, const double* local, eleme
 }
 
 int elements_basisyy(double* out, basisfun_code code, const double* local, elements_work& w) {
-  VEM_TRACE("elements_basisyy_0");
   int dim = dimension_of(code);
   if (dim == 0) return 0;
   if (dim == 1) vem_fatal_in("BASISYY, NOT 2D", "elements_basisyy_0");
@@ -235,26 +228,25 @@ static int basisxz(basisfun_code code) {
   VEM_TRACE("basisxz_0");
   int dim = dimension_of(code);
   if (dim == 0) return 0;
-  vem_fatal_in(dim == 3 ? "3D Bxz" : "BASISXZ, NOT 3D", "basisxz_0");
+  vem_fatal_here(dim == 3 ? "3D Bxz" : "BASISXZ, NOT 3D");
 }
 
 static int basisyz(basisfun_code code) {
   VEM_TRACE("basisyz_0");
   int dim = dimension_of(code);
   if (dim == 0) return 0;
-  vem_fatal_in(dim == 3 ? "3D Byz" : "BASISYZ, NOT 3D", "basisyz_0");
+  vem_fatal_here(dim == 3 ? "3D Byz" : "BASISYZ, NOT 3D");
 }
 
 static int basiszz(basisfun_code code) {
   VEM_TRACE("basiszz_0");
   int dim = dimension_of(code);
   if (dim == 0) return 0;
-  vem_fatal_in(dim == 3 ? "3D Bzz" : "BASISZZ, NOT 3D", "basiszz_0");
+  vem_fatal_here(dim == 3 ? "3D Bzz" : "BASISZZ, NOT 3D");
 }
 
 int elements_basis_sel(double* out, const uint8_t* selector, basisfun_code code,
                        const double* local, elements_work& w) {
-  VEM_TRACE("elements_basis_sel_0");
   int first = selector[0], second = selector[1];
   if (second == 0) {
     if (first == 0) return basisfun_basis(out, code, local);
@@ -284,7 +276,6 @@ int elements_basis_sel(double* out, const uint8_t* selector, basisfun_code code,
 // ---- Global and local points ------------------------------------------------------------
 
 void elements_get_gcoords(double* out, const double* local, elements_work& w) {
-  VEM_TRACE("elements_get_gcoords_0");
   out[0] = out[1] = out[2] = 0;
   int dim = dimension_of(w.basis);
   int n = basisfun_basis(w.phi, w.basis, local);
@@ -297,7 +288,6 @@ void elements_get_gcoords(double* out, const double* local, elements_work& w) {
 }
 
 double elements_limitsp(double v) {
-  VEM_TRACE("limitsp_0");
   return static_cast<double>(static_cast<float>(1.0 + v)) - 1.0;
 }
 
@@ -344,7 +334,7 @@ void elements_get_lcoords(double* out, const double* global, elements_work& w,
   if (dim == 1) {
     // Slot k belongs to node k: L1 is 1 at node 1 and 0 at node 2.
     double x1 = w.node_xyz[0][0], x2 = w.node_xyz[1][0];
-    if (x2 == x1) vem_fatal_in("DEGENERATE CELL", "elements_get_lcoords_0");
+    if (x2 == x1) vem_fatal_here("DEGENERATE CELL");
     out[0] = (x2 - global[0]) / (x2 - x1);
     out[1] = 1 - out[0];
   } else if (w.basis == tri3) {
@@ -384,7 +374,6 @@ void elements_localize(elements_work& w, const double (*xyz)[3], basisfun_code d
 }
 
 double elements_bsum(const double* a, const double* b, int n) {
-  VEM_TRACE("elements_bsum_0");
   double s = 0;
   for (int k = 0; k < n; ++k) s += a[k] * b[k];
   return s;
@@ -394,7 +383,6 @@ double elements_bsum(const double* a, const double* b, int n) {
 
 double elements_interpu(basisfun_code code, const double* local, elements_work& w,
                         const double* u) {
-  VEM_TRACE("elements_interpu_0");
   int n = basisfun_basis(w.phi, code, local);
   double s = 0;
   for (int k = 0; k < n; ++k) s += w.phi[k] * u[k];
@@ -418,7 +406,6 @@ static double field_first(basisfun_code code, const double* local, elements_work
 
 double elements_interpux(basisfun_code code, const double* local, elements_work& w,
                          const double* u) {
-  VEM_TRACE("elements_interpux_0");
   if (dimension_of(code) == 0) return 0;
   need_inverse(w, "elements_interpux_0");
   return field_first(code, local, w, u, 0);
@@ -426,7 +413,6 @@ double elements_interpux(basisfun_code code, const double* local, elements_work&
 
 double elements_interpuy(basisfun_code code, const double* local, elements_work& w,
                          const double* u) {
-  VEM_TRACE("elements_interpuy_0");
   int dim = dimension_of(code);
   if (dim == 0) return 0;
   if (dim == 1) vem_fatal_in("UY, NOT 2D", "elements_interpuy_0");
@@ -436,7 +422,6 @@ double elements_interpuy(basisfun_code code, const double* local, elements_work&
 
 double elements_interpuz(basisfun_code code, const double* local, elements_work& w,
                          const double* u) {
-  VEM_TRACE("elements_interpuz_0");
   if (dimension_of(code) != 3) vem_fatal_in("UZ, NOT 3D", "elements_interpuz_0");
   need_inverse(w, "elements_interpuz_0");
   return field_first(code, local, w, u, 2);
@@ -483,43 +468,36 @@ static double second_or_trap(basisfun_code code, const double* local, elements_w
 
 double elements_interpuxx(basisfun_code code, const double* local, elements_work& w,
                           const double* u) {
-  VEM_TRACE("elements_interpuxx_0");
   return second_or_trap(code, local, w, u, 0, 0, "UXX", "elements_interpuxx_0");
 }
 
 double elements_interpuxy(basisfun_code code, const double* local, elements_work& w,
                           const double* u) {
-  VEM_TRACE("elements_interpuxy_0");
   return second_or_trap(code, local, w, u, 0, 1, "UXY, NOT 2D", "elements_interpuxy_0");
 }
 
 double elements_interpuxz(basisfun_code code, const double* local, elements_work& w,
                           const double* u) {
-  VEM_TRACE("elements_interpuxz_0");
   return second_or_trap(code, local, w, u, 0, 2, "UXZ, NOT 3D", "elements_interpuxz_0");
 }
 
 double elements_interpuyy(basisfun_code code, const double* local, elements_work& w,
                           const double* u) {
-  VEM_TRACE("elements_interpuyy_0");
   return second_or_trap(code, local, w, u, 1, 1, "UYY, NOT 2D", "elements_interpuyy_0");
 }
 
 double elements_interpuyz(basisfun_code code, const double* local, elements_work& w,
                           const double* u) {
-  VEM_TRACE("elements_interpuyz_0");
   return second_or_trap(code, local, w, u, 1, 2, "UYZ, NOT 3D", "elements_interpuyz_0");
 }
 
 double elements_interpuzz(basisfun_code code, const double* local, elements_work& w,
                           const double* u) {
-  VEM_TRACE("elements_interpuzz_0");
   return second_or_trap(code, local, w, u, 2, 2, "UZZ, NOT 3D", "elements_interpuzz_0");
 }
 
 double elements_interpu_sel(basisfun_code code, const uint8_t* selector, const double* local,
                             elements_work& w, const double* u) {
-  VEM_TRACE("elements_interpu_sel_0");
   int first = selector[0], second = selector[1];
   switch (second * 4 + first) {
     case 0: return elements_interpu(code, local, w, u);
@@ -541,7 +519,6 @@ double elements_interpu_sel(basisfun_code code, const uint8_t* selector, const d
 
 void elements_gradient(double* out, basisfun_code code, const double* local, elements_work& w,
                        const double* u) {
-  VEM_TRACE("elements_gradient_0");
   int dim = dimension_of(code);
   if (dim == 0) return;
   need_inverse(w, "elements_gradient_0");
@@ -562,7 +539,6 @@ void elements_gradient(double* out, basisfun_code code, const double* local, ele
 
 void elements_interp(double* out, basisfun_code code, const double* local, elements_work& w,
                      const double (*xyz)[3]) {
-  VEM_TRACE("elements_interp_0");
   int n = basisfun_basis(w.phi, code, local);
   for (int i = 0; i < 3; ++i) {
     double s = 0;
@@ -573,7 +549,7 @@ void elements_interp(double* out, basisfun_code code, const double* local, eleme
 
 bool elements_extremum(basisfun_code code, double* local, elements_work& w, const double* u) {
   VEM_TRACE("elements_extremum_0");
-  if (code != tri6) vem_fatal_in("unimplemented", "elements_extremum_0");
+  if (code != tri6) vem_fatal_here("unimplemented");
   need_inverse(w, "elements_extremum_0");
   // The local gradient is b + H xi with b its value at xi = 0 (vertex 3); the global one is
   // K^T times that, and its zero is the solution of M xi = -c with M = K^T H, c = K^T b.

@@ -214,14 +214,14 @@ void quature_init_quadrature() {
 
 quature_rule quature_vrule(int rule) {
   VEM_TRACE("quature_vrule_0");
-  if (rule < 0 || rule > quature_volume_rules) vem_fatal_in("BAD VOLUME RULE", "quature_vrule_0");
+  if (rule < 0 || rule > quature_volume_rules) vem_fatal_here("BAD VOLUME RULE");
   return volume[rule];
 }
 
 quature_rule quature_srule(int rule, int side) {
   VEM_TRACE("quature_srule_0");
   if (rule < 0 || rule > quature_surface_rules || side < 1 || side > 4)
-    vem_fatal_in("BAD SURFACE RULE", "quature_srule_0");
+    vem_fatal_here("BAD SURFACE RULE");
   return surface[rule][side - 1];
 }
 

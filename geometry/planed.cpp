@@ -42,7 +42,7 @@ void planed_plane_params(plane& p, const point3d& p0, const point3d& p1, const p
     std::fprintf(vem_trace_stream(),
                  "PLANE_PARAMS: NULL TRIANGLE  (%g,%g,%g) (%g,%g,%g) (%g,%g,%g)\n", p0.x, p0.y,
                  p0.z, p1.x, p1.y, p1.z, p2.x, p2.y, p2.z);
-    vem_fatal_in("NULL PLANE", "planed_plane_params_0");
+    vem_fatal_here("NULL PLANE");
   }
   p.n = {k.x / len, k.y / len, k.z / len};
   p.d = dot(p.n, p0);

@@ -45,9 +45,9 @@ static void write_line(const display& pad, uint16_t line) {
   FILE* f = debug_stream();
   if (f == nullptr) return;
   strings s{};
+  strings_scope hold_s(s);
   display_line_text(s, pad, line);
   std::fprintf(f, "%s\n", strings_text(s));
-  strings_free(s);
 }
 
 void display_initpad(display& pad, uint16_t lines, uint16_t view) {
@@ -149,6 +149,7 @@ void display_line_text(strings& dest, const display& pad, uint16_t line) {
   const display_line& l = pad.line[line];
   strings_copyto(dest, l.title);
   strings value{};
+  strings_scope hold_value(value);
   switch (l.kind) {
     case display_str:
       strings_addto(dest, " ");
@@ -168,7 +169,6 @@ void display_line_text(strings& dest, const display& pad, uint16_t line) {
     default:
       break;
   }
-  strings_free(value);
 }
 
 int display_register() {

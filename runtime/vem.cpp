@@ -146,6 +146,11 @@ void vem_fatal_in(std::string_view text, const char* name) {
   vem_fatal_text(m);
 }
 
+void vem_fatal_here(std::string_view text) {
+  if (vem_depth() <= 0) vem_fatal_text(text);
+  vem_fatal_in(text, vem_base[vem_top]);
+}
+
 void vem_fatal_text(std::string_view text) {
   vem_fatal(text);
   vem_fatal_default(text);

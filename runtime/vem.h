@@ -72,21 +72,48 @@ inline void vem_pop(const char* name) {
   if (found != name) vem_name_stack_error(name);
 }
 
-// The guard of a traced function. While an exception unwinds it pops without comparing:
-// the recovery point cuts the stack back in any case.
+// The guard of a traced function. The checked build compares the popped name (a foreign
+// name needs memory corruption, or a callee that skipped its exit step); release builds
+// only pop. While an exception unwinds it pops without comparing: the recovery point cuts
+// the stack back in any case.
 class vem_trace_guard {
  public:
+#ifdef QUORVEX_CHECKED
   explicit vem_trace_guard(const char* name) : name_(name) { vem_push(name); }
   ~vem_trace_guard() noexcept(false) {
     const char* found = vem_base[vem_top++];
     if (found != name_ && std::uncaught_exceptions() == 0) vem_name_stack_error(name_);
   }
+#else
+  explicit vem_trace_guard(const char* name) { vem_push(name); }
+  ~vem_trace_guard() { ++vem_top; }
+#endif
   vem_trace_guard(const vem_trace_guard&) = delete;
   vem_trace_guard& operator=(const vem_trace_guard&) = delete;
 
+#ifdef QUORVEX_CHECKED
  private:
   const char* name_;
+#endif
 };
+
+// Untraced kernels. These run per quadrature point, per node of a cell or per character,
+// where a push and a pop cost as much as the work itself; they push nothing, so a
+// traceback through them names their traced caller. A trap inside one names the kernel
+// explicitly (vem_fatal_in), never the top of the stack, which belongs to the caller.
+// - fem/basisfun: basisfun_basis (both forms), basisfun_basis_p, basisfun_basis_pp1,
+//   basisfun_basis_pp2, basisfun_basis_pp3: basis values and local derivatives per point.
+// - fem/elements: elements_jacobian, elements_basisx, elements_basisy, elements_basisz,
+//   elements_basisxx, elements_basisxy, elements_basisyy, elements_basis_sel,
+//   elements_get_gcoords, elements_bsum, limitsp: cell geometry and global derivatives
+//   per point; elements_interpu, elements_interpux, elements_interpuy, elements_interpuz,
+//   elements_interpuxx, elements_interpuxy, elements_interpuxz, elements_interpuyy,
+//   elements_interpuyz, elements_interpuzz, elements_interpu_sel, elements_gradient,
+//   elements_interp: interpolation of nodal values per point.
+// - base/strings: strings_append, strings_length (both forms), strings_upchar: per
+//   character of every text built or scanned.
+// - base/textin: textin_next_char, textin_peek_char, textin_unget: per character read.
+// The support runtime itself (vem_*) is untraced throughout.
 
 #define VEM_CAT2_(a, b) a##b
 #define VEM_CAT_(a, b) VEM_CAT2_(a, b)
@@ -116,6 +143,9 @@ void vem_fatal(std::string_view message);
 [[noreturn]] void vem_fatal_default(std::string_view message);
 // Traps that never return: a returning hook is followed by the default end.
 [[noreturn]] void vem_fatal_in(std::string_view text, const char* name);
+// As vem_fatal_in with the innermost name on the stack: the trap of a traced function
+// names that function without repeating its trace name. The text alone on an empty stack.
+[[noreturn]] void vem_fatal_here(std::string_view text);
 [[noreturn]] void vem_fatal_text(std::string_view text);
 [[noreturn]] void vem_traceback_overflow();
 [[noreturn]] void vem_memory_overflow();

@@ -60,20 +60,13 @@ gpmin_error_fn error_hook = nullptr;
 
 // ---- Errors ---------------------------------------------------------------------------------
 
-// A printable copy of a counted text for messages, cut at 60 characters.
-const char* shown(const int32_t* cells, int32_t count_cell) {
-  // Two buffers, so that a message can show two texts.
-  static char bufs[2][64];
-  static int turn = 0;
-  char* buf = bufs[turn];
-  turn ^= 1;
-  int32_t n = cells[count_cell] - 1, k = 0;
-  for (int32_t i = 0; i < n && k < 60; ++i) {
+// Appends a printable copy of a counted text, for messages.
+void add_shown(strings& dest, const int32_t* cells, int32_t count_cell) {
+  int32_t n = cells[count_cell] - 1;
+  for (int32_t i = 0; i < n; ++i) {
     int32_t c = cells[count_cell + 1 + i];
-    buf[k++] = c >= 32 && c < 127 ? static_cast<char>(c) : '?';
+    strings_append(dest, c >= 32 && c < 127 ? static_cast<char>(c) : '?');
   }
-  buf[k] = '\0';
-  return buf;
 }
 
 void reset_transient() {
@@ -92,21 +85,47 @@ void reset_transient() {
 }
 
 [[noreturn]] void fail(int number, const char* description, const char* item) {
-  static char message[160];
-  std::snprintf(message, sizeof message, "Macro error %d: %s%s", number, description, item);
+  char head[32];
+  std::snprintf(head, sizeof head, "Macro error %d: ", number);
+  strings message{};
+  strings_scope hold_message(message);
+  strings_copyto(message, head);
+  strings_addto(message, description);
+  strings_addto(message, item);
   if (FILE* f = debug_stream()) std::fprintf(f, "\nerror %d\n%s%s\n", number, description, item);
   reset_transient();
-  if (error_hook != nullptr) error_hook(message, callpos);
+  if (error_hook != nullptr) error_hook(strings_text(message), callpos);
   pdedat_parse_err(pdedat_current, callpos, message);
 }
 
-// The name of the macro whose value is being read, or "input".
-const char* reading_name() { return evn > 0 ? shown(st, ev[evn - 1].frame + f_args) : "input"; }
+// Appends the name of the macro whose value is being read, or "input".
+void add_reading_name(strings& dest) {
+  if (evn > 0)
+    add_shown(dest, st, ev[evn - 1].frame + f_args);
+  else
+    strings_addto(dest, "input");
+}
+
+// fail with the counted text at count_cell of the stack as the item.
+[[noreturn]] void fail_shown(int number, const char* description, int32_t count_cell) {
+  strings item{};
+  strings_scope hold_item(item);
+  add_shown(item, st, count_cell);
+  fail(number, description, strings_text(item));
+}
+
+// fail with the reading name as the item.
+[[noreturn]] void fail_reading(int number, const char* description) {
+  strings item{};
+  strings_scope hold_item(item);
+  add_reading_name(item);
+  fail(number, description, strings_text(item));
+}
 
 // ---- Cells ----------------------------------------------------------------------------------
 
 void grow(int32_t*& cells, int32_t& cap, int32_t used) {
-  if (cap + gpmin_stack_step > gpmin_stack_limit) fail(11, "stack full in ", reading_name());
+  if (cap + gpmin_stack_step > gpmin_stack_limit) fail_reading(11, "stack full in ");
   int32_t* bigger;
   vem_alloc(bigger, static_cast<size_t>(cap + gpmin_stack_step));
   if (used > 0) std::memcpy(bigger, cells, static_cast<size_t>(used) * sizeof(int32_t));
@@ -166,9 +185,14 @@ int32_t arg_cell(int32_t f, int32_t k) {
 }
 
 [[noreturn]] void no_arg(int32_t f, int32_t k) {
-  char item[96];
-  std::snprintf(item, sizeof item, "%d in call of %s", k, shown(st, f + f_args));
-  fail(4, "no arg #", item);
+  char number[16];
+  std::snprintf(number, sizeof number, "%d", k);
+  strings item{};
+  strings_scope hold_item(item);
+  strings_copyto(item, number);
+  strings_addto(item, " in call of ");
+  add_shown(item, st, f + f_args);
+  fail(4, "no arg #", strings_text(item));
 }
 
 int32_t need_arg(int32_t f, int32_t k) {
@@ -257,7 +281,10 @@ void trace_call(int32_t f) {
   std::fputc(syn[s_open], out);
   for (int32_t k = 0; k < st[f + f_nargs]; ++k) {
     if (k > 0) std::fputc(syn[s_sep], out);
-    std::fputs(shown(st, arg_cell(f, k)), out);
+    strings arg{};
+    strings_scope hold_arg(arg);
+    add_shown(arg, st, arg_cell(f, k));
+    std::fputs(strings_text(arg), out);
   }
   std::fputc(syn[s_close], out);
   std::fputc('\n', out);
@@ -279,7 +306,7 @@ void builtin_bin(int32_t f) {
       negative = c == '-';
       continue;
     }
-    if (c < '0' || c > '9') fail(10, "illegal digit in number ", shown(st, a));
+    if (c < '0' || c > '9') fail_shown(10, "illegal digit in number ", a);
     digits = true;
     v = v * 10 + (c - '0');
     if (v > 32768) fail(13, "number out of range in ", "BIN");
@@ -317,13 +344,13 @@ bool builtin(int32_t f) {
   } else if (is_name(name, "VAL") || is_name(name, "REDEF")) {
     int32_t n = need_arg(f, 1);
     int32_t d = find_def(n);
-    if (d < 0) fail(7, "undefined name ", shown(st, n));
+    if (d < 0) fail_shown(7, "undefined name ", n);
     int32_t vc = value_cell(d);
     if (is_name(name, "VAL")) {
       push_cells(true, vc + 1, df[vc] - 1);
     } else {
       int32_t v = need_arg(f, 2);
-      if (st[v] > df[vc]) fail(9, "update too long for ", shown(st, n));
+      if (st[v] > df[vc]) fail_shown(9, "update too long for ", n);
       for (int32_t i = 0; i < st[v]; ++i) df[vc + i] = st[v + i];
     }
   } else if (is_name(name, "BIN")) {
@@ -368,10 +395,10 @@ void apply() {
   int32_t f = collect;
   collect = st[f + f_link];
   if (trace_on) trace_call(f);
-  if (++applied > gpmin_max_calls) fail(15, "too many calls in ", shown(st, f + f_args));
+  if (++applied > gpmin_max_calls) fail_shown(15, "too many calls in ", f + f_args);
   int32_t d = find_def(f + f_args);
   if (d >= 0) {
-    if (evn >= gpmin_max_depth) fail(14, "macro nesting too deep in ", shown(st, f + f_args));
+    if (evn >= gpmin_max_depth) fail_shown(14, "macro nesting too deep in ", f + f_args);
     int32_t vc = value_cell(d);
     ev[evn++] = evalrec{f, vc + 1, vc + df[vc], df_head, df_top, st_top};
     return;
@@ -384,10 +411,12 @@ void apply() {
 void finish_value() {
   const evalrec e = ev[evn - 1];
   if (collect > e.frame) {
-    char item[96];
-    std::snprintf(item, sizeof item, "%s arg list for %s", reading_name(),
-                  shown(st, collect + f_args));
-    fail(5, "terminator in ", item);
+    strings item{};
+    strings_scope hold_item(item);
+    add_reading_name(item);
+    strings_addto(item, " arg list for ");
+    add_shown(item, st, collect + f_args);
+    fail(5, "terminator in ", strings_text(item));
   }
   df_head = e.defhead;
   df_top = e.deftop;
@@ -416,7 +445,7 @@ int peek_in() {
 void param_mark() {
   if (evn == 0) fail(2, "unquoted ", "%");
   int c = next_in();
-  if (c < '0' || c > '9') fail(3, "bad arg number in ", reading_name());
+  if (c < '0' || c > '9') fail_reading(3, "bad arg number in ");
   int32_t f = ev[evn - 1].frame;
   int32_t a = arg_cell(f, c - '0');
   if (a < 0) no_arg(f, c - '0');
@@ -444,9 +473,11 @@ void expand() {
         fail(8, "unmatched ", item);
       }
       if (c == 0) {
-        char item[96];
-        std::snprintf(item, sizeof item, "input arg list for %s", shown(st, collect + f_args));
-        fail(5, "terminator in ", item);
+        strings item{};
+        strings_scope hold_item(item);
+        strings_copyto(item, "input arg list for ");
+        add_shown(item, st, collect + f_args);
+        fail(5, "terminator in ", strings_text(item));
       }
       finish_value();
     } else if (quote > 0) {

@@ -110,11 +110,12 @@ textloc place_of_last() {
 
 [[noreturn]] void lex_error(const char* message, const textloc& pos) {
   if (error_hook != nullptr) error_hook(message, pos);
-  char text[96];
   size_t n = std::strlen(message);
-  std::snprintf(text, sizeof text, "%s%sPARSE ERROR", message,
-                n > 0 && message[n - 1] == ' ' ? "" : " ");
-  vem_fatal_text(text);
+  strings text{};
+  strings_scope hold_text(text);
+  strings_copyto(text, message);
+  strings_addto(text, n > 0 && message[n - 1] == ' ' ? "PARSE ERROR" : " PARSE ERROR");
+  vem_fatal_text(strings_text(text));
 }
 
 // ---- Comments -------------------------------------------------------------------------------

@@ -39,6 +39,7 @@ void check_entry(const ppde_item& name) {
   VEM_TRACE("check_entry_0");
   strings& e = last_entry();
   strings dir{}, base{}, ext{}, path{};
+  strings_scope hold_dir(dir), hold_base(base), hold_ext(ext), hold_path(path);
   strings_stripname(e, dir, base, ext);
   // Relative entries are taken from the directory of the batch list.
   if (dir.length == 0 || dir.text[0] != '/') strings_copyto(path, pdedat_batch_dir);
@@ -46,10 +47,6 @@ void check_entry(const ppde_item& name) {
   strings_addto(path, base);
   strings_addto(path, ".pde");
   strings_copyto(e, path);
-  strings_free(dir);
-  strings_free(base);
-  strings_free(ext);
-  strings_free(path);
   FILE* f = std::fopen(e.text, "r");
   if (f == nullptr) pdedat_parse_err(pdedat_current, name.value.position, "Missing File");
   std::fclose(f);

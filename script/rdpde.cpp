@@ -149,6 +149,7 @@ void include(const textloc& directive) {
   const textloc at = cur.value.start;
   if (depth >= rdpde_include_depth) report(directive, "Include nesting too deep");
   strings path{};
+  strings_scope hold_path(path);
   strings_copyto(path, cur.value.text);
   struct stat info;
   bool found = path.length > 0 && regular_file(path, info);
@@ -161,12 +162,13 @@ void include(const textloc& directive) {
   for (uint16_t k = 0; found && k <= depth; ++k)
     loop = loop || same_file(info, k < depth ? returns[k] : stream);
   uint16_t next = found && !loop ? textin_open_text(path, false) : 0;
-  strings_free(path);
   if (loop) report(at, "File includes itself");
   if (next == 0) {
-    static char message[300];
-    std::snprintf(message, sizeof message, "Missing include file %s", strings_text(cur.value.text));
-    report(at, message);
+    strings message{};
+    strings_scope hold_message(message);
+    strings_copyto(message, "Missing include file ");
+    strings_addto(message, cur.value.text);
+    report(at, strings_text(message));
   }
   if (opened_count == opened_capacity) {
     uint16_t* bigger;

@@ -167,6 +167,7 @@ void bcs_print_bcs(FILE* stream, const bcs& table, const strlist& names) {
     char number[16];
     std::snprintf(number, sizeof number, "%d", n);
     strings label{};
+    strings_scope hold_label(label);
     strings_copyto(label, "BC FORMULA ");
     strings_addto(label, number);
     strings_addto(label, formula_text(r.kind));
@@ -174,7 +175,6 @@ void bcs_print_bcs(FILE* stream, const bcs& table, const strlist& names) {
       strings_addto(label, strings_entry(names, r.variable));
     strings_addto(label, ")");
     trees_print_tree(stream, r.formula, strings_text(label));
-    strings_free(label);
   }
 }
 

@@ -196,14 +196,15 @@ uint16_t metrics_coords(symtab& table, metrics& record, strlist& names, uint16_t
   if (record.coords_set != 0) return record.dims;
   if (record.geometry == 0) {
     strings cartesian{};
+    strings_scope hold_cartesian(cartesian);
     strings_copyto(cartesian, "CARTESIAN");
     if (names.count < 4) strings_resize(names, 4, names.capacity < 4 ? 4 : names.capacity);
     select_system(record, cartesian, dims, names);
-    strings_free(cartesian);
   }
   if (record.geometry == 0 || record.geometry > 10) build_trees(record);  // traps
   idrec*& root = global_scope(table);
   strings text{};
+  strings_scope hold_text(text);
   for (uint16_t i = 1; i <= record.dims; ++i)
     symtab_new_coord(root, strings_entry(names, i), i);
   for (uint8_t i = 1; i <= record.dims; ++i) {
@@ -217,7 +218,6 @@ uint16_t metrics_coords(symtab& table, metrics& record, strlist& names, uint16_t
       trees_dlabel(text, "D", i, j, 0, 0, &names, nullptr);
       derivative_op(root, text, i, j);
     }
-  strings_free(text);
   record.coords_set = 1;
   build_trees(record);
   return record.dims;
@@ -233,10 +233,10 @@ void metrics_timecoord(metrics& record, symtab& table, strlist& names) {
   symtab_new_coord(root, name, 4);
   if (std::strcmp(strings_text(name), "T") != 0) {
     strings text{};
+    strings_scope hold_text(text);
     strings_copyto(text, "D");
     strings_addto(text, name);
     derivative_op(root, text, 4, 0);
-    strings_free(text);
   }
   record.time_set = 1;
 }

@@ -36,9 +36,9 @@ int32_t params_new_param(params& list, const strings& name) {
 
 int32_t params_new_param(params& list, const char* name) {
   strings s{};
+  strings_scope hold_s(s);
   strings_copyto(s, name);
   int32_t n = params_new_param(list, s);
-  strings_free(s);
   return n;
 }
 
@@ -474,10 +474,10 @@ void params_check_dependencies(pde* problem, params& list) {
 static void print_labelled(FILE* stream, const char* label, const strings& name,
                            const trees* tree) {
   strings title{};
+  strings_scope hold_title(title);
   strings_copyto(title, label);
   strings_addto(title, name);
   trees_print_tree(stream, tree, strings_text(title));
-  strings_free(title);
 }
 
 void params_print_params(FILE* stream, const params& list) {

@@ -50,9 +50,9 @@ idrec* symtab_lookupid(idrec* root, const strings& name, uint16_t hash) {
 idrec* symtab_lookupid(idrec* root, const char* name) {
   VEM_TRACE("symtab_lookupid_1");
   strings s{};
+  strings_scope hold_s(s);
   strings_copyto(s, name);
   idrec* found = symtab_lookupid(root, s, strings_hashfn(s));
-  strings_free(s);
   return found;
 }
 

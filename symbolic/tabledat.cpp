@@ -49,12 +49,14 @@ void tabledat_free(tabledat& list) {
 void tabledat_check(pde* problem, const tabledat& list, int32_t n, const textloc& where) {
   VEM_TRACE("tabledat_check_0");
   strings why{};
+  strings_scope hold_why(why);
   if (n < 1 || n > list.count) {
     strings_copyto(why, "Table number out of range");
   } else if (lintabs_check(list.at(n).table, why)) {
     return;
   }
   strings message{};
+  strings_scope hold_message(message);
   strings_copyto(message, "Bad table");
   if (n >= 1 && n <= list.count && list.at(n).name.length > 0) {
     strings_addto(message, " ");
@@ -62,12 +64,7 @@ void tabledat_check(pde* problem, const tabledat& list, int32_t n, const textloc
   }
   strings_addto(message, ": ");
   strings_addto(message, why);
-  strings_free(why);
-  // The report never returns; its text must outlive the throw only as far as the report.
-  char text[320];
-  std::snprintf(text, sizeof text, "%s", strings_text(message));
-  strings_free(message);
-  pdedat_parse_err(problem, where, text);
+  pdedat_parse_err(problem, where, message);
 }
 
 int tabledat_register() {

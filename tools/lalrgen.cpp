@@ -5,7 +5,9 @@
 // single complete item becomes a read-reduce pair (shift and reduce in one step), so such
 // states do not exist in the tables. Each remaining state reduces at most one production, on
 // its look-ahead set; symbols it also shifts are shifted (the engine scans pairs first), and
-// each such overlap is reported as a resolved shift/reduce conflict.
+// each such overlap is reported as a resolved shift/reduce conflict. The grammar states how
+// many resolved conflicts it expects (%conflicts N); any other number fails the build, so a
+// grammar change that adds or removes one is seen and its resolution checked.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -37,6 +39,8 @@ struct grammar {
   std::map<std::string, int> symbol_of;
   std::map<int, std::string> name_of;
   int error_symbol = -1;
+  int expected_conflicts = -1;  // from the %conflicts line
+  int conflicts_line = 0;
   int last_symbol = 0;
   std::vector<production> prods;  // prods[0] is the augmented start production
   std::map<int, std::vector<int>> by_lhs;
@@ -65,6 +69,13 @@ grammar read_grammar(const std::string& path) {
     std::istringstream ls(text);
     std::string first;
     ls >> first;
+    if (first == "%conflicts") {
+      if (g.conflicts_line != 0) die(path, line, "%conflicts stated twice");
+      if (!(ls >> g.expected_conflicts) || g.expected_conflicts < 0)
+        die(path, line, "expected the number of resolved conflicts after %conflicts");
+      g.conflicts_line = line;
+      continue;
+    }
     if (first == "%symbol" || first == "%error") {
       int n;
       std::string name;
@@ -107,6 +118,7 @@ grammar read_grammar(const std::string& path) {
     }
   }
   g.last_symbol = next - 1;
+  if (g.conflicts_line == 0) die(path, line, "no %conflicts line states the expected conflicts");
   production start;
   start.lhs = next;  // the augmented start symbol has no table entry
   start.rhs = {first_nonterminal};
@@ -351,6 +363,13 @@ int main(int argc, char** argv) {
       }
     }
     rows.push_back(row);
+  }
+
+  if (static_cast<int>(conflicts.size()) != g.expected_conflicts) {
+    for (const auto& c : conflicts) std::fprintf(stderr, "lalrgen: %s\n", c.c_str());
+    std::fprintf(stderr, "%s:%d: expected %d resolved conflicts, found %zu\n", argv[1],
+                 g.conflicts_line, g.expected_conflicts, conflicts.size());
+    return 1;
   }
 
   int max_prod = 0;

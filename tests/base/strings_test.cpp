@@ -42,6 +42,26 @@ TEST(StringsRecord, CapacityStepsOfEight) {
   }
 }
 
+// A held record is freed by the throw of a trap as on a normal exit.
+TEST(StringsRecord, AScopeFreesItsRecordWhenATrapThrows) {
+  int64_t start = vem_xmem;
+  std::string m = fatal_message([] {
+    strings held{};
+    strings_scope hold_held(held);
+    strings_copyto(held, "a text that must not outlive the trap");
+    strings_new(held, 0, 4);
+  });
+  EXPECT_EQ(m, "NEW STRING ALREADY ALLOCATED IN strings_new_0");
+  EXPECT_EQ(vem_xmem, start);
+  {
+    strings held{};
+    strings_scope hold_held(held);
+    strings_copyto(held, "normal exit");
+    strings_free(held);  // freeing early is allowed; the scope frees nothing twice
+  }
+  EXPECT_EQ(vem_xmem, start);
+}
+
 TEST(StringsRecord, FullRecordGrowsOnAppend) {
   rec r;
   strings_new(r.s, 0, 15);

@@ -31,6 +31,25 @@ TEST(Fatal, TrapFamilyMessages) {
   EXPECT_EQ(fatal_message([] { vem_pow2(33); }), "BAD POWER OF 2");
 }
 
+void trap_here() {
+  VEM_TRACE("trap_here_0");
+  vem_fatal_here("BAD MATRIX MAP ROW");
+}
+
+void calls_trap_here() {
+  VEM_TRACE("calls_trap_here_0");
+  trap_here();
+}
+
+TEST(Fatal, TrapHereNamesTheInnermostTracedFunction) {
+  EXPECT_EQ(fatal_message([] { calls_trap_here(); }), "BAD MATRIX MAP ROW IN trap_here_0");
+  int32_t depth = vem_depth();
+  vem_top += depth;  // an empty stack: the text alone
+  std::string alone = fatal_message([] { vem_fatal_here("NO CALLER"); });
+  vem_top -= depth;
+  EXPECT_EQ(alone, "NO CALLER");
+}
+
 TEST(Fatal, MessagesOfAnyLengthReachTheHookWhole) {
   std::string path(500, 'p');
   std::string text = "Can't open " + path + ": No such file or directory";

@@ -76,6 +76,7 @@ TEST(NameStack, GrowsBy1024KeepingOrderUpTo8192ThenOverflows) {
   EXPECT_EQ(vem_depth(), vem_name_stack_limit);
 }
 
+#ifdef QUORVEX_CHECKED
 TEST(NameStack, MismatchNamesTheFunctionThatFoundItAfterPopping) {
   int32_t depth = vem_depth();
   std::string m = fatal_message([] {
@@ -86,6 +87,20 @@ TEST(NameStack, MismatchNamesTheFunctionThatFoundItAfterPopping) {
   EXPECT_EQ(m, "STACK ERROR LEAVING leaver_0");
   EXPECT_EQ(vem_depth(), depth);
 }
+#else
+// Release guards only pop: the same callee's leftover is popped in place of the own name.
+TEST(NameStack, ReleaseGuardPopsWithoutComparing) {
+  int32_t depth = vem_depth();
+  std::string m = fatal_message([] {
+    VEM_TRACE("leaver_0");
+    vem_push(name_x);
+  });
+  EXPECT_EQ(m, "");
+  EXPECT_EQ(vem_depth(), depth + 1);
+  EXPECT_STREQ(vem_base[vem_top], "leaver_0");
+  vem_top += 1;
+}
+#endif
 
 TEST(NameStack, ExplicitPopChecksByAddressNotText) {
   static const char copy_of_a[] = "A";

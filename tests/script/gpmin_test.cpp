@@ -179,6 +179,20 @@ TEST_F(MacroProcessor, ErrorsAreReportedAtTheCall) {
   }
 }
 
+// Names in macro errors are shown whole, however long.
+TEST_F(MacroProcessor, LongNamesInErrorsAreNotCut) {
+  const std::string name(150, 'N');
+  const std::string inputs[] = {"#(VAL," + name + ")", "#(DEF," + name + ",<%2>)#(" + name + ",a)",
+                                "#(" + name + ",a"};
+  const std::string messages[] = {"Macro error 7: undefined name " + name,
+                                  "Macro error 4: no arg #2 in call of " + name,
+                                  "Macro error 5: terminator in input arg list for " + name};
+  for (int k = 0; k < 3; ++k) {
+    gpmin_init_gpm();
+    EXPECT_EQ(error_of(inputs[k].c_str()).message, messages[k]) << k;
+  }
+}
+
 TEST_F(MacroProcessor, ARunawayExpansionStopsAtTheStackLimit) {
   // Each level doubles its argument, so the stack fills long before the depth limit.
   macro_error e = error_of("#(DEF,D,<#(D,%1%1)>)#(D,x)");

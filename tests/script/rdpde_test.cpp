@@ -213,6 +213,13 @@ struct include_error {
   int line, column;
 };
 
+TEST_F(SymbolReader, AMissingIncludeFileIsNamedWhole) {
+  const std::string name = std::string(400, 'q') + ".inc";
+  std::string text = "a #INCLUDE '" + name + "'";
+  caught_error e = read_error(stream("main.pde", text.c_str()));
+  EXPECT_EQ(e.message, "Missing include file " + name);
+}
+
 TEST_F(SymbolReader, IncludeErrorsAtTheirPlaces) {
   write("self.pde", "x\n  #INCLUDE 'self.pde'");
   write("ping.pde", "#INCLUDE 'pong.pde'");

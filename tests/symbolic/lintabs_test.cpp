@@ -348,6 +348,13 @@ TEST_F(Lintabs, MalformedTableIsAScriptErrorAtItsDefinition) {
   EXPECT_NE(log.find("Line 17 ERROR: Bad table conductivity: Table axis 1 must increase"),
             std::string::npos)
       << log;
+  // A name of any length reaches the report whole.
+  const std::string long_name(400, 'k');
+  strings_copyto(list.at(2).name, long_name.c_str());
+  log = script_error([&](pde* p) { tabledat_check(p, list, 2, at_line(19)); });
+  EXPECT_NE(log.find("Line 19 ERROR: Bad table " + long_name + ": Table axis 1 must increase"),
+            std::string::npos)
+      << log;
   log = script_error([&](pde* p) { tabledat_check(p, list, 3, at_line(18)); });
   EXPECT_NE(log.find("Line 18 ERROR: Bad table: Table number out of range"), std::string::npos)
       << log;
