@@ -105,11 +105,11 @@ class vem_trace_guard {
 //   basisfun_basis_pp2, basisfun_basis_pp3: basis values and local derivatives per point.
 // - fem/elements: elements_jacobian, elements_basisx, elements_basisy, elements_basisz,
 //   elements_basisxx, elements_basisxy, elements_basisyy, elements_basis_sel,
-//   elements_get_gcoords, elements_bsum, limitsp: cell geometry and global derivatives
-//   per point; elements_interpu, elements_interpux, elements_interpuy, elements_interpuz,
-//   elements_interpuxx, elements_interpuxy, elements_interpuxz, elements_interpuyy,
-//   elements_interpuyz, elements_interpuzz, elements_interpu_sel, elements_gradient,
-//   elements_interp: interpolation of nodal values per point.
+//   elements_get_gcoords, elements_bsum, elements_limitsp: cell geometry and global
+//   derivatives per point; elements_interpu, elements_interpux, elements_interpuy,
+//   elements_interpuz, elements_interpuxx, elements_interpuxy, elements_interpuxz,
+//   elements_interpuyy, elements_interpuyz, elements_interpuzz, elements_interpu_sel,
+//   elements_gradient, elements_interp: interpolation of nodal values per point.
 // - base/strings: strings_append, strings_length (both forms), strings_upchar: per
 //   character of every text built or scanned.
 // - base/textin: textin_next_char, textin_peek_char, textin_unget: per character read.
