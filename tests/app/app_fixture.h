@@ -19,17 +19,6 @@
 #include "symbolic/symdat.h"
 #include "test_support.h"
 
-// Runs f and returns the recovery code it threw (0 when it returned).
-template <class F>
-int recovery_code(F&& f) {
-  try {
-    f();
-  } catch (const vem_recovery& r) {
-    return r.code;
-  }
-  return 0;
-}
-
 class AppTest : public ::testing::Test {
  protected:
   void SetUp() override {

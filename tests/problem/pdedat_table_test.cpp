@@ -7,6 +7,7 @@
 
 #include "problem_fixture.h"
 #include "runtime/vem_alloc.h"
+#include "test_support.h"
 
 TEST_F(ProblemTable, FreedSlotIsReusedAndTheCountStays) {
   pde* a = pdedat_new_pde("one.pde");
@@ -195,16 +196,6 @@ raised last;
 [[noreturn]] void exec_caught(pde* p, const char* m) {
   last = raised{p, textloc{}, m, true};
   throw vem_recovery{vem_code_reported};
-}
-
-template <class F>
-int recovery_code(F&& f) {
-  try {
-    f();
-  } catch (const vem_recovery& r) {
-    return r.code;
-  }
-  return 0;
 }
 
 }  // namespace
