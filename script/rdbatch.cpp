@@ -131,7 +131,6 @@ void rdbatch_batch(ppde_item&, ppde_item* const*, int) {
 }
 
 void rdbatch_set_list(rdbatch_list* list) { target = list; }
-rdbatch_list* rdbatch_get_list() { return target; }
 
 void rdbatch_free(rdbatch_list& list) {
   VEM_TRACE("rdbatch_free_0");

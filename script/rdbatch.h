@@ -18,7 +18,6 @@ struct rdbatch_list {
 
 // The record the actions fill; the control loop gives it at start-up.
 void rdbatch_set_list(rdbatch_list* list);
-rdbatch_list* rdbatch_get_list();
 
 void rdbatch_batchlist1(ppde_item& result, ppde_item* const* items, int n);
 void rdbatch_batchname(ppde_item& result, ppde_item* const* items, int n);
