@@ -1,236 +1,24 @@
-// pdedat: the problem record, the table of open problems, messages and user errors.
+// pdedat reports: messages, user errors, status reports, logs and the files of a problem.
 // Reports go to message boxes, or to the log when no question may be asked.
 #include "app/pdedat.h"
 
-#include <unistd.h>
-
-#include <climits>
-#include <new>
 #include <string>
 
 #include "app/except.h"
 #include "app/verdat.h"
+#include "base/textin.h"
 #include "base/timefun.h"
 #include "graphics/gfx.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
-#include "symbolic/formulas.h"
-#include "symbolic/metrics.h"
-#include "symbolic/symtab.h"
-#include "symbolic/trees.h"
+#include "script/scrdat.h"
 
-pde* pdedat_table[pdedat_max_problems + 1];
-uint16_t pdedat_count;
-pde* pdedat_current;
-char pdedat_separator = '/';
+rdbatch_list pdedat_batch_list;
+uint16_t pdedat_batch_entry;
 pdedat_editor_fn pdedat_editor;
 
-uint8_t pdedat_batch_mode;
-FILE* pdedat_batch_log;
-strings pdedat_batch_dir;
-strlist pdedat_batch_names;
-vectorb pdedat_batch_states;
-uint16_t pdedat_batch_entry;
-
-// ---- The problem table ------------------------------------------------------------------
-
-bool pdedat_live(const pde* problem) { return problem != nullptr && problem->state != pde_free; }
-
-void pdedat_reset_pde(pde& problem) { problem = pde{}; }
-
 static int32_t mem_k() { return static_cast<int32_t>(vem_xmem / 1024); }
-
-pde* pdedat_new_pde(const strings& path) {
-  VEM_TRACE("pdedat_new_pde_0");
-  pde* problem = nullptr;
-  for (uint16_t i = 1; i <= pdedat_count; ++i) {
-    if (pdedat_table[i]->state == pde_free) {
-      problem = pdedat_table[i];
-      pdedat_reset_pde(*problem);
-      break;
-    }
-  }
-  if (problem == nullptr) {
-    if (pdedat_count >= pdedat_max_problems) vem_fatal_text("Too Many Open PDE's");
-    // The storage stays with its slot for the rest of the run.
-    vem_alloc(problem, 1);
-    ::new (static_cast<void*>(problem)) pde{};
-    vem_xmem += static_cast<int64_t>(sizeof(pde));
-    pdedat_table[++pdedat_count] = problem;
-  }
-  pdedat_setpdename(problem, path);
-  problem->state = pde_load;
-  pdedat_allfonts(problem, 1);
-  problem->lastlink = &problem->chain;
-  problem->pad.halt = &problem->stop;
-  // A batch list shares its log; a problem started by switch B alone writes its own.
-  if (pdedat_batch_mode != 0 && pdedat_batch_log != nullptr) {
-    problem->log = pdedat_batch_log;
-    problem->logopen = 1;
-  } else {
-    problem->log = nullptr;
-    problem->logopen = 0;
-  }
-  return problem;
-}
-
-pde* pdedat_new_pde(const char* path) {
-  strings s{};
-  strings_copyto(s, path);
-  pde* problem = nullptr;
-  try {
-    problem = pdedat_new_pde(s);
-  } catch (...) {
-    strings_free(s);
-    throw;
-  }
-  strings_free(s);
-  return problem;
-}
-
-void pdedat_setpdename(pde* problem, const strings& path) {
-  VEM_TRACE("pdedat_setpdename_0");
-  strings s{};
-  strings ext{};
-  strings_copyto(s, path);
-  int32_t n = s.length;
-  while (n > 1 && s.text[n - 1] == ' ') --n;
-  strings_set_length(s, n);
-  strings_stripname(s, problem->directory, problem->name, ext, pdedat_separator);
-  // The process directory changes below and with every problem, so a relative directory
-  // is made absolute now, while it still means what the caller meant.
-  if (problem->directory.length == 0 || problem->directory.text[0] != pdedat_separator) {
-    char cwd[PATH_MAX];
-    if (::getcwd(cwd, sizeof cwd) != nullptr) {
-      strings here{};
-      strings_copyto(here, cwd);
-      if (here.length == 0 || here.text[here.length - 1] != pdedat_separator)
-        strings_append(here, pdedat_separator);
-      strings_addto(here, problem->directory);
-      strings_moveto(problem->directory, here);
-    }
-  }
-  if (problem->directory.length > 0 && ::chdir(problem->directory.text) != 0) {
-    // A missing directory is found when the script is loaded ("No Input File").
-  }
-  strings_copyto(problem->logpath, problem->directory);
-  strings_addto(problem->logpath, problem->name);
-  strings_addto(problem->logpath, ".log");
-  strings_free(s);
-  strings_free(ext);
-}
-
-void pdedat_allfonts(pde* problem, uint8_t font) {
-  VEM_TRACE("pdedat_allfonts_0");
-  // The six axis records come with the charting layer; until then there is nothing to set.
-  (void)problem;
-  (void)font;
-}
-
-uint8_t pdedat_setif(uint8_t state, uint8_t fallback) {
-  VEM_TRACE("pdedat_setif_0");
-  if (state == 2) return 1;
-  if (state == 1) return 0;
-  return fallback;
-}
-
-void pdedat_clear_pde(pde* problem) {
-  VEM_TRACE("pdedat_clear_pde_0");
-  pde& p = *problem;
-  uint16_t line = display_report_num(p.pad, 0, "Freeing Memory", mem_k());
-  auto shown = [&] { display_update_num(p.pad, line, mem_k()); };
-  for (vectord& v : p.mvec) vectord_free(v);
-  vector2d_free(p.mnested, 1);
-  vectorl_free(p.mlist[0]);
-  shown();
-  for (int i = 1; i < 4; ++i) vectorl_free(p.mlist[i]);
-  shown();
-  shown();  // sparse matrices: the solver's records
-  vector2l_free(p.mnest, 1);
-  shown();  // banded matrix
-  vector2d_free(p.gnest, 1);
-  vectord_free(p.greal);
-  shown();
-  vectord_free(p.plotreal);
-  vectorn_free(p.plotwins);
-  vectorn_free(p.histwins);
-  vectorn_free(p.winlist[0]);
-  vectorn_free(p.winlist[1]);
-  vectorn_free(p.exports);
-  shown();
-  for (vectorn& v : p.plist) vectorn_free(v);
-  vectord_free(p.fitglobal);
-  point3d_free(p.fitlocs);
-  vectorb_free(p.fitvalid);
-  vector2d_free(p.fitvecs, 1);
-  shown();
-  vectorvd_free(p.refs, 0);  // the referred vectors go with their owners
-  for (vectord& v : p.varvec) vectord_free(v);
-  shown();
-  vector3d_free(p.eigvecs, 1);
-  vectord_free(p.eigenvalues);
-  shown();
-  vector2d_free(p.solution, 1);
-  for (vector2d& v : p.history) vector2d_free(v, 1);
-  shown();
-  vectorl_free(p.ilist[0]);
-  vectorl_free(p.ilist[1]);
-  for (vector2l& v : p.nested) vector2l_free(v, 1);
-  vectorn_free(p.nlist);
-  shown();
-  formulas_free(p.defs);
-  metrics_free(p.coords);
-  shown();  // domain, meshes, transfer data and basis: their subsystems
-  strings_free(p.slist, true);
-  strings_free(p.labels, true);
-  symtab_free(p.ids, true);
-  symtab_free_fresh();  // names a failed parse met but never declared
-  // Nodes that no record freed (a pass abandoned by an error) go with the problem.
-  trees_pool_release(&p.nodes);
-  shown();
-  strings_free(p.title);
-  if (p.plotfile.state == filio_putting) filio_close_put(&p.plotfile);
-  strings_free(p.plotfile.name);  // the file record keeps its name after the close
-  shown();
-  display_unreport(p.pad, line);
-}
-
-void pdedat_free_pde(pde* problem) {
-  VEM_TRACE("pdedat_free_pde_0");
-  if (problem == nullptr) return;
-  pde& p = *problem;
-  pdedat_clear_pde(problem);
-  if (trees_pool_current() == &p.nodes) trees_pool_use(nullptr);
-  strings_free(p.wlist[0], true);
-  strings_free(p.wlist[1], true);
-  for (strings& s : p.axisname) strings_free(s);
-  strings_free(p.directory);
-  strings_free(p.name);
-  strings_free(p.title);
-  strings_free(p.header);
-  strings_free(p.stamp);
-  strings_free(p.logpath);
-  for (pdedat_link* link = p.chain.next; link != nullptr;) {
-    pdedat_link* next = link->next;
-    vem_free(link->buffer);
-    vem_free(link);
-    link = next;
-  }
-  p.chain.next = nullptr;
-  // The pool is sized again at every parse; it goes with the problem.
-  vector2d_free(p.pool, 1);
-  p.probwin = 0;
-  // The batch log is shared by every problem of the list.
-  if (p.log != nullptr && p.log != pdedat_batch_log) std::fclose(p.log);
-  p.log = nullptr;
-  pdedat_reset_pde(p);
-}
-
-void pdedat_construction_trap() {
-  VEM_TRACE("pdedat_construction_trap_0");
-  vem_fatal_text("UNDER CONSTRUCTION");
-}
 
 // ---- Reports ----------------------------------------------------------------------------
 
@@ -264,8 +52,9 @@ static void write_prefix(FILE* out, const pde* problem) {
 
 // The batch entry is finished and its problem terminated.
 static void batch_step(pde* problem) {
-  if (pdedat_batch_entry >= 1 && pdedat_batch_entry <= pdedat_batch_states.length)
-    pdedat_batch_states(pdedat_batch_entry) = 2;
+  vectorb& states = pdedat_batch_list.states;
+  if (pdedat_batch_entry >= 1 && pdedat_batch_entry <= states.length)
+    states(pdedat_batch_entry) = 2;
   if (pdedat_live(problem)) problem->terminated = 1;
 }
 
@@ -330,8 +119,10 @@ static bool source_line(strings& dest, const textloc& position) {
   return true;
 }
 
-void pdedat_parse_err(pde* problem, const textloc& position, const char* message) {
-  VEM_TRACE("pdedat_parse_err_0");
+// The parse error hook: the editor at the position, or the batch log.
+[[noreturn]] static void report_parse_err(pde* problem, const textloc& position,
+                                          const char* message) {
+  VEM_TRACE("report_parse_err_0");
   if (!pdedat_live(problem)) orphan_report(message);
   pde& p = *problem;
   if (pdedat_batch_mode != 0) {
@@ -358,7 +149,7 @@ void pdedat_parse_err(pde* problem, const textloc& position, const char* message
   if (pdedat_editor != nullptr &&
       pdedat_editor(problem, position.file, position.line, position.column)) {
     p.state = pde_editing;
-    p.editstream = position.file;
+    p.scr->editstream = position.file;
     gfx_showmessage(p.editwin, message, "ERROR");
     vem_traceback();
     leave(message);
@@ -372,26 +163,9 @@ void pdedat_parse_err(pde* problem, const textloc& position, const char* message
   leave(message);
 }
 
-void pdedat_parse_err(pde* problem, const textloc& position, const strings& message) {
-  pdedat_parse_err(problem, position, strings_text(message));
-}
-
-void pdedat_parse_err(pde* problem, trees* tree, const char* message) {
-  VEM_TRACE("pdedat_parse_err_1");
-  textloc position{};
-  if (tree != nullptr) {
-    trees_find_loc(tree);
-    position = tree->loc;
-  }
-  pdedat_parse_err(problem, position, message);
-}
-
-void pdedat_parse_err(pde* problem, trees* tree, const strings& message) {
-  pdedat_parse_err(problem, tree, strings_text(message));
-}
-
-void pdedat_exec_err(pde* problem, const char* message) {
-  VEM_TRACE("pdedat_exec_err_0");
+// The execution error hook: the editor on the script, or the batch log.
+[[noreturn]] static void report_exec_err(pde* problem, const char* message) {
+  VEM_TRACE("report_exec_err_0");
   if (!pdedat_live(problem)) orphan_report(message);
   pde& p = *problem;
   if (pdedat_batch_mode != 0) {
@@ -402,30 +176,17 @@ void pdedat_exec_err(pde* problem, const char* message) {
     std::fflush(out);
     leave(message);
   }
-  if (pdedat_editor != nullptr && pdedat_editor(problem, p.script, 0, 0)) {
-    p.editstream = p.script;
+  if (pdedat_editor != nullptr && pdedat_editor(problem, p.scr->script, 0, 0)) {
+    p.scr->editstream = p.scr->script;
     p.state = pde_editing;
     pdedat_error_message(p.editwin, message, "ERROR");
     vem_traceback();
     leave(message);
   }
-  if (FILE* f = debug_stream()) std::fprintf(f, "FAILED EDITING FILE %d\n", p.script);
+  if (FILE* f = debug_stream()) std::fprintf(f, "FAILED EDITING FILE %d\n", p.scr->script);
   pdedat_error_message(p.probwin, message, "ERROR");
   p.terminated = 1;
   leave(message);
-}
-
-void pdedat_exec_err(pde* problem, const strings& message) {
-  pdedat_exec_err(problem, strings_text(message));
-}
-
-void pdedat_exec_err(const char* message) {
-  VEM_TRACE("pdedat_exec_err_1");
-  pdedat_exec_err(pdedat_current, message);
-}
-
-void pdedat_exec_err(const strings& message) {
-  pdedat_exec_err(pdedat_current, strings_text(message));
 }
 
 // ---- Status reports and logs ------------------------------------------------------------
@@ -525,8 +286,8 @@ void pdedat_open_log(pde* problem) {
   std::fflush(f);
 }
 
-void eig_write(pde* problem) {
-  VEM_TRACE("eig_write_0");
+void pdedat_eig_write(pde* problem) {
+  VEM_TRACE("pdedat_eig_write_0");
   pde& p = *problem;
   // Only values a solve produced are written; before any solve there is no file.
   int32_t n = p.modes < p.eigenvalues.length ? p.modes : p.eigenvalues.length;
@@ -549,8 +310,8 @@ void eig_write(pde* problem) {
   std::fclose(f);
 }
 
-void plotfile_header(pde* problem) {
-  VEM_TRACE("plotfile_header_0");
+void pdedat_plotfile_header(pde* problem) {
+  VEM_TRACE("pdedat_plotfile_header_0");
   pde& p = *problem;
   if (p.plotfile.state == filio_putting) filio_close_put(&p.plotfile);
   strings path{};
@@ -585,5 +346,7 @@ void pdedat_put_group(pde* problem, uint16_t group) {
 int pdedat_register() {
   VEM_TRACE("pdedat");
   pdedat_separator = '/';
+  pdedat_set_error_hooks(report_parse_err, report_exec_err);
+  rdbatch_set_list(&pdedat_batch_list);
   return 0;
 }

@@ -1,246 +1,27 @@
-// pdedat: the problem record, the table of open problems, messages and user errors.
-// Every subsystem reaches the problem it works for through pdedat_current or an argument.
+// pdedat reports: messages, the reporting of user errors, the batch list of the control
+// loop, status reports, logs, and the eigenvalue and plot files of a problem.
+// pdedat_register installs the error reports as the problem table's error hooks and gives
+// the batch-list reader the control loop's batch list.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 
-#include "base/filio.h"
 #include "base/strings.h"
-#include "base/strlist.h"
-#include "base/textin.h"
-#include "containers/vector2d.h"
-#include "containers/vector2l.h"
-#include "containers/vector3d.h"
-#include "containers/vectorb.h"
-#include "containers/vectord.h"
-#include "containers/vectorl.h"
-#include "containers/vectorn.h"
-#include "containers/vectorvd.h"
-#include "containers/point3d.h"
-#include "graphics/display.h"
-#include "symbolic/symtab.h"
+#include "problem/pdedat.h"
+#include "script/rdbatch.h"
 
-// Records of later subsystems; the problem holds references to them, null until made.
-struct domain;
-struct meshes;
-struct formulas;
-struct metrics;
-struct xferdat;
-struct plot;
-struct sparsemx;
-struct bandmxd;
-struct basisfun;
-struct quature;
-struct gfx1d;
+// The batch list being run, filled by the batch-list reader, and its current entry
+// (1-based, 0 for none). Batch mode and the batch log are the problem table's.
+extern rdbatch_list pdedat_batch_list;
+extern uint16_t pdedat_batch_entry;
 
-constexpr int pdedat_max_problems = 10;
-
-// Problem states of the control loop.
-enum : uint8_t {
-  pde_free = 0, pde_load = 1, pde_editing = 2, pde_parse = 3, pde_edit = 4, pde_mesh = 5,
-  pde_analyse = 6, pde_solve = 7, pde_plots = 8, pde_stage_end = 9, pde_halted = 10,
-  pde_dxf = 12
-};
-
-// Positions of the debug selectors in pde::debug, in the order the DEBUG section names them.
-enum : uint8_t {
-  dbg_buildeq, dbg_coupling, dbg_domain, dbg_edges, dbg_feat, dbg_finder, dbg_fitting,
-  dbg_formulas, dbg_grid, dbg_loading, dbg_map, dbg_measure, dbg_modes, dbg_plot, dbg_read,
-  dbg_refine, dbg_solve, dbg_sparsecg, dbg_sparsemx, dbg_symtab, dbg_timedep, dbg_treeclas,
-  dbg_treedif, dbg_treemods, dbg_trees, dbg_treesimp, dbg_treeval, dbg_count
-};
-
-// One link of the evaluation scratch chain; the first is embedded in the problem.
-struct pdedat_link {
-  uint8_t data[160];
-  pdedat_link* next;
-  void* buffer;
-};
-
-// One open problem. Fields are reset by value (pdedat_reset_pde), never by memset.
-struct pde {
-  // ---- identity, requests and state
-  uint8_t stop, halted, terminated, close, finish, noedit;
-  uint8_t state;      // a problem state; 0 is a free slot
-  uint8_t basis;      // element basis code
-  strings directory;  // ends with the separator
-  strings name;       // script file name without extension
-  strings title;      // TITLE of the script
-  strings header;     // script file name, two blanks, time and date of the parse
-  strings stamp;      // time and date of the start
-  strings logpath;    // directory + name + ".log"
-  strings axisname[4];  // X, Y, Z, T
-  std::tm start;      // start time; elapsed times count from it
-  FILE* log;          // own log, or the batch log of a batch list
-
-  // ---- counts and sizes
-  uint16_t stages, stage, dim, nvars, neqns, ndefs;
-  uint16_t nvcount[3];  // variable counters of the parser
-  uint16_t ndefcount;
-  uint16_t nregions, nlayers;
-  uint16_t order, initgridlimit, gridlimit, gridlimit_now, gridnum, parsestages;
-  uint16_t modes, subspace;
-  uint16_t script, cfg, editstream;  // text streams
-  uint16_t metafile;                 // 0 EMF, 1 WMF
-  uint16_t finderbins;
-  int32_t nodelimit;
-  uint32_t cycle;
-  int32_t option;
-
-  // ---- numbers of the run
-  double stageval, errlim, tolerance, starttime, endtime, nextplot, deltat, haltstep;
-  double dt, time, rmserr, maxerr;
-  int32_t nperiodic, nextrude;
-  uint16_t errlim_id;
-  // status-pad lines
-  uint16_t line_elapsed, line_grid, line_nodes, line_cells, line_dof, line_mem, line_rms,
-      line_max, line_stage, line_time, line_dt, line_cycle;
-
-  // ---- mesh and domain
-  meshes* mesh;   // current mesh and its domain
-  meshes* mesh2;  // mesh kept for transfer and comparison
-  domain* dom;
-
-  // ---- definitions and symbols
-  formulas* defs;
-  metrics* coords;
-  vector2l nested[4];
-  vectorl ilist[2];
-  vectorn nlist;
-  double refcentre[5];
-  symtab ids;      // identifier table
-  trees_pool nodes;  // every tree node made while the problem is current
-  strlist labels;  // tree labels
-  textloc parsepos;
-  uint8_t modified, logopen, winbuilt;
-
-  // ---- SELECT switches and selectors (effective 0/1)
-  uint8_t autohist, autostage, cse, eispack, merge, nonsymmetric, paintgrid, planking,
-      plotintegrate, quantize, regrid, reorder, rolltable, scaling, smoothinit, statusgrid,
-      surfplots, upwind;
-  uint8_t busymon, cdfdouble, cdfextend, dense, fillin, firstparts, fixdt, fullerr,
-      hardmonitor, hex, moving, nbcmeasure, nonlinear, notify_done, notips, overlay, painted,
-      pauseplots, plotmeshupdate, printmerge, rooterr, symscale, triginit, ataprecon,
-      biprecon, iccg, fill_lu, forcegrid, lanczos, precondition, vandenberg,
-      curvature_error, galerkin_error, center_error;
-  uint8_t eigen, timedep, stagedgeom, symmetric, diprecon, curveall, curvegrid;
-  uint8_t debug[dbg_count];
-  uint8_t delay;
-  uint16_t bandlu;
-  uint8_t printgrid;
-  strlist slist;
-  basisfun* basisrec;
-
-  // ---- solution and solver data
-  vector2d solution;
-  vector2d history[6];
-  vector3d eigvecs;
-  vectord varvec[13];  // scales, limits and norms per variable
-  vectord eigenvalues;
-  vectorvd refs;       // into the solution and history vectors
-  uint8_t method[2];
-  double overshoot, sensitivity, upfactor, extrap, tcenter, mergerr;
-  uint16_t iterate, linupdate, newton, torder, nrupdate, itlimit, area_cutoff;
-  double changelim, changeclamp, coersce, nlslope1, nlslope2, minnlstep, control2, tgrowth,
-      errfac, oversplit, hysteresis;
-  uint16_t vrule, srule;
-  quature* vquad[21];
-  quature* squad[21];
-  double fittol;
-  uint16_t fitlimit;
-  vector2d fitvecs;
-  vectorb fitvalid;
-  vectord fitglobal;
-  point3d_list fitlocs;
-  vectorn plist[5];
-  int32_t deadtime;
-  int32_t solvecount;
-  uint32_t lastmonitor;
-
-  // ---- windows and plots
-  uint16_t probwin, editwin, meshview;
-  uint8_t colormode;  // 0 colour, 1 MONO or GRAY, 2 BLACK
-  IOfile plotfile;
-  display pad;
-  strlist wlist[2];
-  gfx1d* axes[6];
-  plot* plots;
-  uint16_t nplots;
-  plot* plotdata;
-  plot* monitors;
-  vectorn plotwins, histwins, winlist[2], exports;
-  vectord plotreal;
-  uint16_t contourgrid, surfacegrid, vectorgrid, elevationgrid, exportgrid, cdfgrid, contours,
-      colorcycle, loglimit;
-  uint8_t thermal_colors;
-  int32_t stereo;  // 9 RGSTEREO, 10 XSTEREO
-
-  // ---- matrices of the solver
-  vectord greal;
-  vector2d gnest;
-  vectorl mlist[4];
-  sparsemx* sparse[6];
-  vector2l mnest;
-  bandmxd* band;
-  vectord mvec[11];
-  vector2d mnested;
-  vector2d_pool pool;  // work-vector pool
-
-  // ---- evaluation scratch chain and transfer data
-  pdedat_link chain;
-  pdedat_link* lastlink;
-  xferdat* xfer;
-};
-
-// ---- The problem table ------------------------------------------------------------------
-
-extern pde* pdedat_table[pdedat_max_problems + 1];  // 1-based
-extern uint16_t pdedat_count;
-// The problem the control loop is stepping; null before the first problem.
-extern pde* pdedat_current;
-extern char pdedat_separator;
-
-// Batch state, owned by the control loop and kept here for the reports.
-extern uint8_t pdedat_batch_mode;
-extern FILE* pdedat_batch_log;       // open while a batch list runs
-extern strings pdedat_batch_dir;
-extern strlist pdedat_batch_names;
-extern vectorb pdedat_batch_states;  // 0 not started, 1 running, 2 finished
-extern uint16_t pdedat_batch_entry;  // 1-based current entry, 0 for none
-
-// Opens a problem for the script at path in the first free slot; more than ten open
-// problems is the fatal "Too Many Open PDE's".
-pde* pdedat_new_pde(const strings& path);
-pde* pdedat_new_pde(const char* path);
-void pdedat_setpdename(pde* problem, const strings& path);
-void pdedat_allfonts(pde* problem, uint8_t font);
-uint8_t pdedat_setif(uint8_t state, uint8_t fallback);
-void pdedat_clear_pde(pde* problem);
-void pdedat_free_pde(pde* problem);
-[[noreturn]] void pdedat_construction_trap();
-// Every field back to its value in a new record.
-void pdedat_reset_pde(pde& problem);
-// A problem that is open: not null and not a free slot.
-bool pdedat_live(const pde* problem);
-
-// ---- Messages and user errors -----------------------------------------------------------
-// The error reports never return: they end the current job by throwing vem_recovery{11}
-// to the main routine's recovery point.
+// ---- Messages ---------------------------------------------------------------------------
 
 void pdedat_error_message(uint16_t window, const strings& message, const strings& title);
 void pdedat_error_message(uint16_t window, const char* message, const char* title);
 uint8_t pdedat_yesno_message(uint16_t window, const strings& message, const strings& title);
 uint8_t pdedat_yesno_message(uint16_t window, const char* message, const char* title);
-[[noreturn]] void pdedat_parse_err(pde* problem, const textloc& position, const strings& message);
-[[noreturn]] void pdedat_parse_err(pde* problem, const textloc& position, const char* message);
-[[noreturn]] void pdedat_parse_err(pde* problem, trees* tree, const strings& message);
-[[noreturn]] void pdedat_parse_err(pde* problem, trees* tree, const char* message);
-[[noreturn]] void pdedat_exec_err(pde* problem, const strings& message);
-[[noreturn]] void pdedat_exec_err(pde* problem, const char* message);
-[[noreturn]] void pdedat_exec_err(const strings& message);
-[[noreturn]] void pdedat_exec_err(const char* message);
 
 // The editor link shows a stream in the problem's editor with the caret at (line, column)
 // and returns false when it cannot; none is installed while there are no windows.
@@ -258,8 +39,8 @@ void pdedat_log_time(pde* problem);
 void pdedat_log_time(FILE* stream);
 // Opens the problem's own log at its log path and writes the version line first.
 void pdedat_open_log(pde* problem);
-void eig_write(pde* problem);
-void plotfile_header(pde* problem);
+void pdedat_eig_write(pde* problem);
+void pdedat_plotfile_header(pde* problem);
 void pdedat_put_group(pde* problem, uint16_t group);
 
 int pdedat_register();

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/pdedat.h"
+#include "problem/pdedat.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"

@@ -4,8 +4,7 @@
 
 #include <cstdio>
 
-#include "app/pdedat.h"
-#include "containers/vectorb.h"
+#include "problem/pdedat.h"
 #include "runtime/vem.h"
 #include "symbolic/symtab.h"
 
@@ -13,22 +12,30 @@ namespace {
 
 constexpr int batch_step = 10;
 
+rdbatch_list* target;
+
+rdbatch_list& list() {
+  if (target == nullptr) vem_fatal_text("BATCH LIST NOT SET UP");
+  return *target;
+}
+
 // Appends an empty entry, growing the names and states ten at a time.
 strings& new_entry() {
-  strlist& names = pdedat_batch_names;
+  strlist& names = list().names;
+  vectorb& states = list().states;
   if (names.count >= names.capacity) {
     strings_resize(names, names.count, names.capacity + batch_step);
-    vectorb_resize(pdedat_batch_states, pdedat_batch_states.length, names.capacity);
+    vectorb_resize(states, states.length, names.capacity);
   }
   strings_resize(names, names.count + 1, names.capacity);
-  vectorb_resize(pdedat_batch_states, names.count, names.capacity);
-  pdedat_batch_states.data[names.count - 1] = 0;
+  vectorb_resize(states, names.count, names.capacity);
+  states.data[names.count - 1] = 0;
   strings& e = strings_entry(names, names.count);
   strings_set_length(e, 0);
   return e;
 }
 
-strings& last_entry() { return strings_entry(pdedat_batch_names, pdedat_batch_names.count); }
+strings& last_entry() { return strings_entry(list().names, list().names.count); }
 
 // An unquoted name is written with ":" and "\" as a drive and folder separators; on this
 // system a backslash separates folders as "/" does.
@@ -42,7 +49,7 @@ void check_entry(const ppde_item& name) {
   strings_scope hold_dir(dir), hold_base(base), hold_ext(ext), hold_path(path);
   strings_stripname(e, dir, base, ext);
   // Relative entries are taken from the directory of the batch list.
-  if (dir.length == 0 || dir.text[0] != '/') strings_copyto(path, pdedat_batch_dir);
+  if (dir.length == 0 || dir.text[0] != '/') strings_copyto(path, list().dir);
   strings_addto(path, dir);
   strings_addto(path, base);
   strings_addto(path, ".pde");
@@ -59,12 +66,13 @@ void rdbatch_batchlist1(ppde_item&, ppde_item* const* items, int) {
   if (pdedat_batch_mode != 0)
     pdedat_parse_err(pdedat_current, items[1]->value.position, "Nested Batch lists");
   pde* p = pdedat_current;
-  strings_copyto(pdedat_batch_dir, p->directory);
+  rdbatch_list& l = list();
+  strings_copyto(l.dir, p->directory);
   pdedat_batch_log = p->log;
-  strings_free(pdedat_batch_names, true);
-  vectorb_free(pdedat_batch_states);
-  strings_resize(pdedat_batch_names, 0, batch_step);
-  vectorb_resize(pdedat_batch_states, 0, batch_step);
+  strings_free(l.names, true);
+  vectorb_free(l.states);
+  strings_resize(l.names, 0, batch_step);
+  vectorb_resize(l.states, 0, batch_step);
 }
 
 void rdbatch_batchname(ppde_item& result, ppde_item* const* items, int) {
@@ -117,6 +125,15 @@ void rdbatch_batch(ppde_item&, ppde_item* const*, int) {
   pdedat_free_pde(pdedat_current);
   // The parse is over: the control loop takes over and runs the entries in order.
   throw vem_recovery{vem_code_reported};
+}
+
+void rdbatch_set_list(rdbatch_list* list) { target = list; }
+
+void rdbatch_free(rdbatch_list& list) {
+  VEM_TRACE("rdbatch_free_0");
+  strings_free(list.names, true);
+  vectorb_free(list.states);
+  strings_free(list.dir);
 }
 
 int rdbatch_register() {

@@ -1,8 +1,23 @@
 // rdbatch: the actions of a batch list, the script form that names other scripts to run.
-// They fill the batch state of the problem table and switch the system into batch mode.
+// They fill the batch list the control loop gives them and switch the system into batch
+// mode.
 #pragma once
 
+#include "base/strings.h"
+#include "base/strlist.h"
+#include "containers/vectorb.h"
 #include "script/ppde.h"
+
+// What a batch list names: the entries as full script paths in list order, one state per
+// entry (0 not started, 1 running, 2 finished) and the directory of the list.
+struct rdbatch_list {
+  strings dir;
+  strlist names;
+  vectorb states;
+};
+
+// The record the actions fill; the control loop gives it at start-up.
+void rdbatch_set_list(rdbatch_list* list);
 
 void rdbatch_batchlist1(ppde_item& result, ppde_item* const* items, int n);
 void rdbatch_batchname(ppde_item& result, ppde_item* const* items, int n);
@@ -12,5 +27,7 @@ void rdbatch_batchcut(ppde_item& result, ppde_item* const* items, int n);
 void rdbatch_batcheck1(ppde_item& result, ppde_item* const* items, int n);
 void rdbatch_batcheck2(ppde_item& result, ppde_item* const* items, int n);
 void rdbatch_batch(ppde_item& result, ppde_item* const* items, int n);
+// Frees the entries, the states and the directory.
+void rdbatch_free(rdbatch_list& list);
 // Installs the actions in the parser's dispatch.
 int rdbatch_register();

@@ -9,12 +9,13 @@
 #include <cstring>
 #include <utility>
 
-#include "app/pdedat.h"
+#include "problem/pdedat.h"
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
 #include "script/gpmin.h"
 #include "script/mtokeniz.h"
 #include "script/ppde_tables.h"
+#include "script/scrdat.h"
 
 idrec* rdpde_globals = nullptr;
 
@@ -186,12 +187,13 @@ void include(const textloc& directive) {
 // #BODY: the script goes on inside its configuration file, once.
 void body(const textloc& directive) {
   pde* p = pdedat_current;
-  bool allowed = pdedat_live(p) && p->cfg != 0 && base_stream == p->cfg && p->script != 0 &&
-                 p->script != p->cfg && !body_used;
+  const scrdat* s = pdedat_live(p) ? p->scr : nullptr;
+  bool allowed = s != nullptr && s->cfg != 0 && base_stream == s->cfg && s->script != 0 &&
+                 s->script != s->cfg && !body_used;
   if (!allowed) report(directive, "#BODY belongs once in a configuration file");
   body_used = true;
-  enter(p->script, directive);
-  textin_reset_text(p->script);
+  enter(s->script, directive);
+  textin_reset_text(s->script);
 }
 
 // After "#": a directive, or the symbol <sharp>. Returns 0 when a directive was followed.

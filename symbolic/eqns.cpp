@@ -39,8 +39,8 @@ trees* eqns_find_equation_tree(const eqns& list, int32_t n, int32_t k) {
   VEM_TRACE("eqns_find_equation_tree_0");
   const eqnrec& e = record_of(list, n);
   if (k == 0) return e.tree;
-  if (k < 1 || k > e.vectors[0].length) return nullptr;
-  return e.vectors[0][k];
+  if (k < 1 || k > e.vectors.components.length) return nullptr;
+  return e.vectors.components[k];
 }
 
 void eqns_define_initial(treevector& initials, int32_t n, trees* tree) {
@@ -62,7 +62,12 @@ void eqns_free(eqnrec*& record) {
   for (strings& s : e.text) strings_free(s);
   e.tree = trees_free(e.tree);
   e.tree2 = trees_free(e.tree2);
-  for (treevector& v : e.vectors) trees_free(v, true);
+  eqn_vectors& ev = e.vectors;
+  for (treevector* t : {&ev.components, &ev.steady_trees, &ev.source_trees, &ev.galerkin_trees,
+                        &ev.surface_trees, &ev.time_trees, &ev.upwind_trees,
+                        &ev.diffusion_trees, &ev.velocity_trees, &ev.upwind_spare,
+                        &ev.further_trees})
+    trees_free(*t, true);
   for (treevector2& v : e.nested) trees_free(v, true);
   vem_free(record);
   vem_xmem -= record_bytes;

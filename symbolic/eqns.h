@@ -7,13 +7,29 @@
 #include "base/strings.h"
 #include "symbolic/trees.h"
 
-// Everything here is owned by the record. vectors[0] holds the component trees that
-// eqns_find_equation_tree returns; what the rest hold is the equation builder's.
+// The eleven tree vectors of an equation, in the order they are freed. components holds
+// the component trees that eqns_find_equation_tree returns; the equation builder fills the
+// others, one tree per region.
+struct eqn_vectors {
+  treevector components;
+  treevector steady_trees;     // steady part of the unknown-dependent side
+  treevector source_trees;     // SOURCE
+  treevector galerkin_trees;   // GALERKIN INTEGRAL
+  treevector surface_trees;    // SURFACE GALERKIN
+  treevector time_trees;       // TIME GALERKIN
+  treevector upwind_trees;     // UPWIND GALERKIN
+  treevector diffusion_trees;  // diffusion coefficients of the equation's own variable
+  treevector velocity_trees;   // convection velocity of the equation's own variable
+  treevector upwind_spare;     // the further upwind tree vector, left empty
+  treevector further_trees;    // kept for the builder; nothing fills it yet
+};
+
+// Everything here is owned by the record.
 struct eqnrec {
   strings text[2];
   trees* tree;
   trees* tree2;
-  treevector vectors[11];
+  eqn_vectors vectors;
   treevector2 nested[5];
 };
 

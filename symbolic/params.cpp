@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/pdedat.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
@@ -460,13 +459,18 @@ int32_t params_param_dependencies(params& list, int32_t* layer) {
   return found.param * 65536 + found.region;
 }
 
-void params_check_dependencies(pde* problem, params& list) {
+params_recursion params_check_dependencies(params& list) {
   VEM_TRACE("params_check_dependencies_0");
-  int32_t layer = 0;
-  int32_t packed = params_param_dependencies(list, &layer);
-  if (packed == 0) return;
-  int32_t p = params_packed_param(packed), r = params_packed_region(packed);
-  pdedat_parse_err(problem, def_in_force(list.at(p), r, layer).tree, "Recursive Definition");
+  params_recursion found{};
+  int32_t packed = params_param_dependencies(list, &found.layer);
+  if (packed == 0) return found;
+  found.param = params_packed_param(packed);
+  found.region = params_packed_region(packed);
+  if (trees* t = def_in_force(list.at(found.param), found.region, found.layer).tree) {
+    trees_find_loc(t);
+    found.where = t->loc;
+  }
+  return found;
 }
 
 // ---- Printing and freeing ---------------------------------------------------------------

@@ -10,8 +10,6 @@
 #include "symbolic/tabledat.h"
 #include "symbolic/trees.h"
 
-struct pde;
-
 // kind: 4 after a definition by an expression, 8 by a string. All trees are owned.
 struct paramrec {
   strings name;
@@ -76,9 +74,16 @@ bool params_check_layer_definition(const params& list, int32_t number, int32_t l
 int32_t params_param_dependencies(params& list, int32_t* layer = nullptr);
 inline int32_t params_packed_param(int32_t packed) { return packed / 65536; }
 inline int32_t params_packed_region(int32_t packed) { return packed % 65536; }
-// params_param_dependencies, then the script error "Recursive Definition" at the
-// recursive definition when there is one. Returns only when there is none.
-void params_check_dependencies(pde* problem, params& list);
+// A definition that depends on itself, by parameter, region and layer, with the script
+// position of its tree (taken from inside the tree when its top has none); param 0 when
+// every definition is sound.
+struct params_recursion {
+  int32_t param, region, layer;
+  textloc where;
+};
+// params_param_dependencies, and where the definition to report stands. The caller reports
+// it as the script error "Recursive Definition".
+params_recursion params_check_dependencies(params& list);
 
 void params_print_params(FILE* stream, const params& list);
 void params_free(paramrec*& record);

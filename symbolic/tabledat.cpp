@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "app/pdedat.h"
+#include "problem/pdedat.h"
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
 

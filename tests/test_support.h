@@ -26,6 +26,17 @@ class fatal_trap_scope {
   vem_error_hook saved_;
 };
 
+// Runs f and returns the recovery code it threw (0 when it returned).
+template <class F>
+int recovery_code(F&& f) {
+  try {
+    f();
+  } catch (const vem_recovery& r) {
+    return r.code;
+  }
+  return 0;
+}
+
 // Runs f and returns the message of the fatal trap it raised ("" when none).
 template <class F>
 std::string fatal_message(F&& f) {

@@ -15,18 +15,9 @@
 #include "app/verdat.h"
 #include "base/textin.h"
 #include "runtime/vem.h"
+#include "script/scrdat.h"
+#include "symbolic/symdat.h"
 #include "test_support.h"
-
-// Runs f and returns the recovery code it threw (0 when it returned).
-template <class F>
-int recovery_code(F&& f) {
-  try {
-    f();
-  } catch (const vem_recovery& r) {
-    return r.code;
-  }
-  return 0;
-}
 
 class AppTest : public ::testing::Test {
  protected:
@@ -41,6 +32,9 @@ class AppTest : public ::testing::Test {
     saved_hook_ = vem_get_error_hook();
     vem_set_error_hook([](std::string_view m) { except_uncle(m); });
     except_armed = true;
+    pdedat_register();
+    symdat_register();
+    scrdat_register();
     strings_copyto(verdat_product, "Quorvex");
     strings_copyto(verdat_script_ext, "pde");
     strings_copyto(verdat_plot_ext, "pgx");
@@ -59,7 +53,7 @@ class AppTest : public ::testing::Test {
     pdedat_batch_log = nullptr;
     pdedat_batch_mode = 0;
     pdedat_batch_entry = 0;
-    vectorb_free(pdedat_batch_states);
+    vectorb_free(pdedat_batch_list.states);
     pdedat_editor = nullptr;
     except_armed = false;
     strings_free(except_fatal_text);

@@ -9,6 +9,9 @@
 #include "base/timefun.h"
 #include "containers/vectorb.h"
 #include "runtime/debug.h"
+#include "symbolic/metrics.h"
+#include "symbolic/symdat.h"
+#include "symbolic/tabledat.h"
 #include "symbolic/trees.h"
 
 namespace {
@@ -41,16 +44,16 @@ class Messages : public AppTest {
     timefun_get_time(problem_->start);
     strings name{};
     strings_copyto(name, script_path_.c_str());
-    problem_->script = textin_open_text(name, false);
+    problem_->scr->script = textin_open_text(name, false);
     strings_free(name);
-    ASSERT_NE(problem_->script, 0);
-    vectorb_resize(pdedat_batch_states, 3, 3);
-    pdedat_batch_states(2) = 1;
+    ASSERT_NE(problem_->scr->script, 0);
+    vectorb_resize(pdedat_batch_list.states, 3, 3);
+    pdedat_batch_list.states(2) = 1;
     pdedat_batch_entry = 2;
     pdedat_current = problem_;
   }
   void TearDown() override {
-    textin_close_text(problem_->script);
+    textin_close_text(problem_->scr->script);
     AppTest::TearDown();
   }
   std::vector<std::string> log_lines() {
@@ -70,10 +73,10 @@ TEST_F(Messages, BatchParseErrorEchoesTheLineWithAMarkerUnderTheColumn) {
   size_t seen = 0;
   for (const auto& c : cases) {
     problem_->terminated = 0;
-    textloc at{problem_->script, c.column, 3};
+    textloc at{problem_->scr->script, c.column, 3};
     EXPECT_EQ(recovery_code([&] { pdedat_parse_err(problem_, at, c.message); }), vem_code_reported);
     EXPECT_EQ(problem_->terminated, 1);
-    EXPECT_EQ(pdedat_batch_states(2), 2);
+    EXPECT_EQ(pdedat_batch_list.states(2), 2);
     std::vector<std::string> l = log_lines();
     ASSERT_EQ(l.size(), seen + 3);
     size_t pre = prefix_length(l[seen]);
@@ -88,7 +91,7 @@ TEST_F(Messages, BatchParseErrorEchoesTheLineWithAMarkerUnderTheColumn) {
 }
 
 TEST_F(Messages, BatchParseErrorWithoutASourceLineEchoesNothing) {
-  const textloc places[] = {{0, 1, 3}, {problem_->script, 1, 0}, {problem_->script, 1, 99},
+  const textloc places[] = {{0, 1, 3}, {problem_->scr->script, 1, 0}, {problem_->scr->script, 1, 99},
                             {999, 1, 1}};
   size_t seen = 0;
   for (const textloc& at : places) {
@@ -111,8 +114,8 @@ TEST_F(Messages, BatchExecutionError) {
   ASSERT_GT(pre, 0u);
   EXPECT_EQ(l[0].substr(pre), "ERROR: VARIABLE COUNT ERROR");
   EXPECT_EQ(problem_->terminated, 1);
-  EXPECT_EQ(pdedat_batch_states(2), 2);
-  EXPECT_EQ(pdedat_batch_states(1), 0);
+  EXPECT_EQ(pdedat_batch_list.states(2), 2);
+  EXPECT_EQ(pdedat_batch_list.states(1), 0);
 }
 
 TEST_F(Messages, BatchQuestionAnswersNoAndEndsTheProblem) {
@@ -121,7 +124,7 @@ TEST_F(Messages, BatchQuestionAnswersNoAndEndsTheProblem) {
   ASSERT_EQ(l.size(), 1u);
   EXPECT_EQ(l[0].substr(prefix_length(l[0])), " PAUSE: Start Next Stage?");
   EXPECT_EQ(problem_->terminated, 1);
-  EXPECT_EQ(pdedat_batch_states(2), 2);
+  EXPECT_EQ(pdedat_batch_list.states(2), 2);
 }
 
 TEST_F(Messages, BatchMessageReturns) {
@@ -133,7 +136,7 @@ TEST_F(Messages, BatchMessageReturns) {
 
 TEST_F(Messages, TreeFormReportsAtTheFirstChildWithAPosition) {
   textloc none{};
-  textloc at{problem_->script, 7, 3};
+  textloc at{problem_->scr->script, 7, 3};
   trees* leaf = trees_new_real(1.0, at);
   trees* top = trees_new(treeop::negateop, none);
   top->slot[1] = leaf;
@@ -143,6 +146,33 @@ TEST_F(Messages, TreeFormReportsAtTheFirstChildWithAPosition) {
   EXPECT_EQ(l[1].size() - 1, prefix_length(l[0]) + 6);
   EXPECT_EQ(l[2], "           Line 3 ERROR: Bad sign");
   trees_free(top);
+}
+
+TEST_F(Messages, ErrorsRaisedBelowReachTheReportWithTheirPositionAndText) {
+  // The coordinate system raises a parse error of its own; the report echoes the line.
+  metrics* m = metrics_new();
+  strings special{};
+  strings_copyto(special, "SPECIAL");
+  strlist names{};
+  textloc at{problem_->scr->script, 5, 3};
+  EXPECT_EQ(recovery_code([&] { metrics_get_metric(*m, special, 2, names, problem_, at); }),
+            vem_code_reported);
+  strings_free(special);
+  strings_free(names, true);
+  metrics_free(m);
+  // A table check raises one at the definition's position.
+  tabledat list{};
+  problem_->terminated = 0;
+  EXPECT_EQ(recovery_code([&] { tabledat_check(problem_, list, 1, textloc{0, 1, 8}); }),
+            vem_code_reported);
+  std::vector<std::string> l = log_lines();
+  ASSERT_EQ(l.size(), 4u);
+  EXPECT_EQ(l[0].substr(prefix_length(l[0])), "  u = sin(");
+  EXPECT_EQ(l[1].size() - 1, prefix_length(l[0]) + 4);
+  EXPECT_EQ(l[2], "           Line 3 ERROR: USER METRIC UNIMPLEMENTED");
+  EXPECT_EQ(l[3].substr(prefix_length(l[3])), "Line 8 ERROR: Bad table: Table number out of range");
+  EXPECT_EQ(problem_->terminated, 1);
+  EXPECT_EQ(pdedat_batch_list.states(2), 2);
 }
 
 using Orphans = AppTest;
@@ -166,12 +196,12 @@ TEST_F(Orphans, FatalTextWithoutALiveProblemGoesToStandardError) {
 
 TEST_F(Orphans, BatchMessageWithoutAProblemStillReachesTheBatchLog) {
   std::string log = batch_log();
-  vectorb_resize(pdedat_batch_states, 1, 1);
+  vectorb_resize(pdedat_batch_list.states, 1, 1);
   pdedat_batch_entry = 1;
   pdedat_error_message(0, "BATCH DONE", "DONE");
   std::fflush(pdedat_batch_log);
   EXPECT_EQ(read_file(log), " DONE: BATCH DONE\n");
-  EXPECT_EQ(pdedat_batch_states(1), 2);
+  EXPECT_EQ(pdedat_batch_list.states(1), 2);
 }
 
 using Interactive = AppTest;
@@ -198,7 +228,7 @@ static int32_t edited_column;
 
 TEST_F(Interactive, AnEditorThatShowsTheScriptPutsTheProblemInTheEditor) {
   pde* p = pdedat_new_pde("edited.pde");
-  p->script = 6;
+  p->scr->script = 6;
   pdedat_editor = [](pde*, uint16_t, int32_t line, int32_t column) {
     edited_line = line;
     edited_column = column;
@@ -209,7 +239,7 @@ TEST_F(Interactive, AnEditorThatShowsTheScriptPutsTheProblemInTheEditor) {
   EXPECT_EQ(recovery_code([&] { pdedat_parse_err(p, at, "Syntax"); }), vem_code_reported);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(p->state, pde_editing);
-  EXPECT_EQ(p->editstream, 5);
+  EXPECT_EQ(p->scr->editstream, 5);
   EXPECT_EQ(edited_line, 40);
   EXPECT_EQ(edited_column, 12);
   EXPECT_EQ(p->terminated, 0);
@@ -217,7 +247,7 @@ TEST_F(Interactive, AnEditorThatShowsTheScriptPutsTheProblemInTheEditor) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(recovery_code([&] { pdedat_exec_err(p, "Late"); }), vem_code_reported);
   testing::internal::GetCapturedStderr();
-  EXPECT_EQ(p->editstream, 6);
+  EXPECT_EQ(p->scr->editstream, 6);
   EXPECT_EQ(edited_line, 0);
 }
 

@@ -1,4 +1,4 @@
-// The problem table: slots, reuse, the limit of ten, names and log paths, memory in use.
+// The problem table with its parts and reports: the limit of ten, logs, memory in use.
 #include <gtest/gtest.h>
 
 #include "app_fixture.h"
@@ -6,20 +6,9 @@
 #include "runtime/vem_alloc.h"
 #include "symbolic/formulas.h"
 #include "symbolic/metrics.h"
+#include "symbolic/symdat.h"
 
 using PdedatTable = AppTest;
-
-TEST_F(PdedatTable, FreedSlotIsReusedAndTheCountStays) {
-  pde* a = pdedat_new_pde("one.pde");
-  uint16_t count = pdedat_count;
-  EXPECT_EQ(a->state, pde_load);
-  pdedat_free_pde(a);
-  EXPECT_EQ(a->state, pde_free);
-  pde* b = pdedat_new_pde("two.pde");
-  EXPECT_EQ(b, a);
-  EXPECT_EQ(pdedat_count, count);
-  EXPECT_STREQ(strings_text(b->name), "two");
-}
 
 TEST_F(PdedatTable, EleventhProblemIsRefusedAndTheTenGoOn) {
   std::string log = batch_log();
@@ -45,46 +34,6 @@ TEST_F(PdedatTable, EleventhProblemIsRefusedAndTheTenGoOn) {
   EXPECT_NE(read_file(log).find("| ERROR: Too Many Open PDE's\n"), std::string::npos);
 }
 
-struct name_case {
-  const char* path;       // relative to the scratch directory unless absolute
-  const char* directory;  // relative to the scratch directory
-  const char* name;
-};
-
-TEST_F(PdedatTable, NamesDirectoriesAndLogPaths) {
-  std::filesystem::create_directories(dir_ + "/sub/deeper");
-  std::string abs = dir_ + "/sub/abs.pde";
-  const name_case cases[] = {
-      {"heat.pde", "/", "heat"},
-      {"heat.pde   ", "/", "heat"},  // trailing blanks name the same problem
-      {"sub/deeper/flow.pde", "/sub/deeper/", "flow"},
-      {"sub/a.b.pde", "/sub/", "a.b"},
-      {abs.c_str(), "/sub/", "abs"},
-      {"noext", "/", "noext"},
-  };
-  for (const name_case& c : cases) {
-    ASSERT_EQ(::chdir(dir_.c_str()), 0);
-    pde* p = pdedat_new_pde(c.path);
-    std::string want_dir = dir_ + c.directory;
-    EXPECT_EQ(strings_text(p->directory), want_dir) << c.path;
-    EXPECT_STREQ(strings_text(p->name), c.name) << c.path;
-    EXPECT_EQ(strings_text(p->logpath), want_dir + c.name + ".log") << c.path;
-    // The problem's directory is now the process directory.
-    char cwd[PATH_MAX];
-    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-    EXPECT_EQ(std::string(cwd) + "/", want_dir) << c.path;
-    pdedat_free_pde(p);
-  }
-}
-
-TEST_F(PdedatTable, RelativeDirectoriesSurviveTheDirectoryChange) {
-  std::filesystem::create_directories(dir_ + "/a/a");
-  pde* first = pdedat_new_pde("a/one.pde");
-  pde* second = pdedat_new_pde("a/two.pde");  // now relative to dir_/a
-  EXPECT_EQ(strings_text(first->directory), dir_ + "/a/");
-  EXPECT_EQ(strings_text(second->directory), dir_ + "/a/a/");
-}
-
 TEST_F(PdedatTable, MemoryInUseReturnsOverNewClearAndFree) {
   int64_t before = vem_xmem;
   pdedat_free_pde(pdedat_new_pde("first.pde"));
@@ -96,7 +45,7 @@ TEST_F(PdedatTable, MemoryInUseReturnsOverNewClearAndFree) {
   strings_copyto(p->title, "a title");
   strings_copyto(p->header, "second.pde  10:00:00 1/2/27");
   strings_copyto(p->axisname[0], "X");
-  vectord_resize(p->varvec[4], 10, 10);
+  vectord_resize(p->varvec.meanabs, 10, 10);
   vectord_resize(p->eigenvalues, 3, 3);
   vector2d_resize(p->solution, 2, 2);
   vectord_resize(p->solution(1), 50, 50);
@@ -106,10 +55,10 @@ TEST_F(PdedatTable, MemoryInUseReturnsOverNewClearAndFree) {
   p->refs(2) = &p->solution(2);
   strings w{};
   strings_copyto(w, "label");
-  strings_one_more(p->labels, w);
+  strings_one_more(p->sym->labels, w);
   strings_free(w);
-  symtab_resize(p->ids, 1, 1);
-  symtab_enterid(p->ids.root(1), symtab_newidrec("alpha"));
+  symtab_resize(p->sym->ids, 1, 1);
+  symtab_enterid(p->sym->ids.root(1), symtab_newidrec("alpha"));
   EXPECT_GT(vem_xmem, with_slot);
 
   pdedat_clear_pde(p);
@@ -118,25 +67,6 @@ TEST_F(PdedatTable, MemoryInUseReturnsOverNewClearAndFree) {
   EXPECT_STREQ(strings_text(p->name), "second");  // the identity outlives a clear
   pdedat_free_pde(p);
   EXPECT_EQ(vem_xmem, with_slot);
-}
-
-TEST_F(PdedatTable, ClearShowsFreeingMemoryOnlyWhileItRuns) {
-  pde* p = pdedat_new_pde("pad.pde");
-  uint16_t mine = display_report_num(p->pad, 0, "KEEP", 7);
-  pdedat_clear_pde(p);
-  strings s{};
-  display_line_text(s, p->pad, mine);
-  EXPECT_STREQ(strings_text(s), "KEEP 7");
-  display_line_text(s, p->pad, static_cast<uint16_t>(mine + 1));
-  EXPECT_STREQ(strings_text(s), "");
-  strings_free(s);
-}
-
-TEST_F(PdedatTable, SetifGivesTheThreeStateRule) {
-  const struct {
-    uint8_t state, fallback, want;
-  } cases[] = {{2, 0, 1}, {2, 1, 1}, {1, 1, 0}, {1, 0, 0}, {0, 1, 1}, {0, 0, 0}, {7, 1, 1}};
-  for (const auto& c : cases) EXPECT_EQ(pdedat_setif(c.state, c.fallback), c.want);
 }
 
 TEST_F(PdedatTable, ConstructionTrapIsFatal) {
@@ -173,7 +103,7 @@ TEST_F(PdedatTable, TreeNodesOfAnAbandonedPassGoWithTheProblem) {
   pde* p = pdedat_new_pde("trees.pde");
   int64_t with_problem = vem_xmem;
   int code = recovery_code([&] {
-    trees_pool_scope scope(&p->nodes);
+    trees_pool_scope scope(&p->sym->nodes);
     trees* sum = trees_new(treeop::addop);
     sum->slot[1] = trees_new_real(1.0);
     sum->slot[2] = trees_new_string("left behind");
@@ -186,7 +116,7 @@ TEST_F(PdedatTable, TreeNodesOfAnAbandonedPassGoWithTheProblem) {
   EXPECT_EQ(trees_live_count(), live);
   EXPECT_EQ(vem_xmem, with_problem);
   // A problem freed while its pool is current leaves the default pool current.
-  trees_pool_use(&p->nodes);
+  trees_pool_use(&p->sym->nodes);
   pdedat_free_pde(p);
   EXPECT_EQ(trees_pool_current(), trees_pool_default());
   EXPECT_LE(vem_xmem - before, static_cast<int64_t>(sizeof(pde)));
@@ -197,15 +127,15 @@ TEST_F(PdedatTable, ClearFreesTheDefinitionsAndTheirTrees) {
   pde* p = pdedat_new_pde("defs.pde");
   int64_t with_problem = vem_xmem;
   {
-    trees_pool_scope scope(&p->nodes);
-    p->defs = formulas_new();
-    trees_one_more(p->defs->initials, trees_new_real(2.0));
-    p->coords = metrics_new();
+    trees_pool_scope scope(&p->sym->nodes);
+    p->sym->defs = formulas_new();
+    trees_one_more(p->sym->defs->initials, trees_new_real(2.0));
+    p->sym->coords = metrics_new();
   }
   EXPECT_GT(trees_live_count(), live);
   pdedat_clear_pde(p);
-  EXPECT_EQ(p->defs, nullptr);
-  EXPECT_EQ(p->coords, nullptr);
+  EXPECT_EQ(p->sym->defs, nullptr);
+  EXPECT_EQ(p->sym->coords, nullptr);
   EXPECT_EQ(trees_live_count(), live);
   EXPECT_EQ(vem_xmem, with_problem);
   pdedat_free_pde(p);

@@ -61,6 +61,7 @@
 #include "graphics/display.h"
 #include "graphics/gfx.h"
 #include "runtime/debug.h"
+#include "script/scrdat.h"
 #include "symbolic/arys.h"
 #include "symbolic/bcs.h"
 #include "symbolic/constrn.h"
@@ -72,6 +73,7 @@
 #include "symbolic/metrics.h"
 #include "symbolic/params.h"
 #include "symbolic/simptree.h"
+#include "symbolic/symdat.h"
 #include "symbolic/symtab.h"
 #include "symbolic/tabledat.h"
 #include "symbolic/trees.h"
@@ -152,6 +154,8 @@ TEST(Registration, EveryModulePushesItsBareNameAndAnswersZero) {
       {"forloops", forloops_register},
       {"formulas", formulas_register},
       {"metrics", metrics_register},
+      {"symdat", symdat_register},
+      {"scrdat", scrdat_register},
       {"display", display_register},
       {"gfx", gfx_register},
       {"except", except_register},

@@ -169,7 +169,7 @@ TEST_F(Status, EigenvalueFileFormat) {
   vectord_resize(p_->eigenvalues, 4, 4);
   const double values[] = {9.8696044010893586, 39.478417604357434, 49.348022005446793, 1.0e-5};
   for (int i = 1; i <= 4; ++i) p_->eigenvalues(i) = values[i - 1];
-  eig_write(p_);
+  pdedat_eig_write(p_);
   strings v{};
   std::string want = "run.pde  10:00:00 1/2/27\n\nEIGENVALUES\n";
   for (int i = 1; i <= 4; ++i) {
@@ -190,14 +190,14 @@ TEST_F(Status, EigenvalueFileHoldsOnlyTheValuesASolveMade) {
   vectord_resize(p_->eigenvalues, 2, 2);
   p_->eigenvalues(1) = 1.0;
   p_->eigenvalues(2) = 2.0;
-  eig_write(p_);
+  pdedat_eig_write(p_);
   std::string text = read_file(dir_ + "/run.eig");
   EXPECT_NE(text.find("   2: "), std::string::npos);
   EXPECT_EQ(text.find("   3: "), std::string::npos);
 
   pde* q = pdedat_new_pde("never.pde");
   q->modes = 4;  // the solve never ran: no vector, no file
-  eig_write(q);
+  pdedat_eig_write(q);
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/never.eig"));
 }
 
@@ -207,7 +207,7 @@ TEST_F(Status, UnwritableEigenvalueFileIsAnExecutionError) {
   p_->modes = 1;
   vectord_resize(p_->eigenvalues, 1, 1);
   strings_copyto(p_->directory, (dir_ + "/no/such/place/").c_str());
-  EXPECT_EQ(recovery_code([&] { eig_write(p_); }), vem_code_reported);
+  EXPECT_EQ(recovery_code([&] { pdedat_eig_write(p_); }), vem_code_reported);
   std::fflush(pdedat_batch_log);
   EXPECT_NE(read_file(log).find("ERROR: Can't open Eigenvalue File\n"), std::string::npos);
   EXPECT_EQ(p_->terminated, 1);
@@ -222,7 +222,7 @@ TEST_F(Status, PlotFileHeaderAndGroupHeader) {
   p_->timedep = 1;
   p_->time = 1.5;
   p_->cycle = 9;
-  plotfile_header(p_);
+  pdedat_plotfile_header(p_);
   pdedat_put_group(p_, 7);
   filio_close_put(&p_->plotfile);
 
@@ -253,7 +253,7 @@ TEST_F(Status, PlotFileHeaderAndGroupHeader) {
 
 TEST_F(Status, UnstagedGroupHeaderGivesStageZero) {
   p_->stage = 1;
-  plotfile_header(p_);
+  pdedat_plotfile_header(p_);
   pdedat_put_group(p_, 1);
   filio_close_put(&p_->plotfile);
   std::string bytes = read_file(dir_ + "/run.pgx");

@@ -1,5 +1,5 @@
-// Fixture of the symbol reader tests: a live problem in a scratch directory, the recovery
-// point armed, and the place and text of every parse error caught.
+// Fixture of the symbol reader tests: a live problem in a scratch directory, and the place
+// and text of every parse error caught as raised.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "app/except.h"
-#include "app/pdedat.h"
 #include "base/textin.h"
+#include "problem/pdedat.h"
+#include "raise_capture.h"
 #include "script/gpmin.h"
 #include "script/ppde_tables.h"
 #include "script/rdpde.h"
+#include "script/scrdat.h"
+#include "symbolic/symdat.h"
 #include "symbolic/symtab.h"
 #include "test_support.h"
 
@@ -27,14 +29,6 @@ struct caught_error {
 
 class ReaderTest : public ::testing::Test {
  protected:
-  static inline textloc edited{};
-
-  // The editor link gets the place of every parse error.
-  static bool record_place(pde*, uint16_t stream, int32_t line, int32_t column) {
-    edited = textloc{stream, column, line};
-    return true;
-  }
-
   void SetUp() override {
     char cwd[PATH_MAX];
     ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
@@ -42,15 +36,13 @@ class ReaderTest : public ::testing::Test {
     char tmpl[] = "/tmp/quorvex_rdpde_XXXXXX";
     ASSERT_NE(::mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
-    saved_hook_ = vem_get_error_hook();
-    vem_set_error_hook([](std::string_view m) { except_uncle(m); });
-    except_armed = true;
+    symdat_register();
+    scrdat_register();
     pdedat_batch_mode = 0;
     rdpde_init_parse();
     problem_ = pdedat_new_pde((dir_ + "/main.pde").c_str());
     pdedat_current = problem_;
-    symtab_resize(problem_->ids, 1);
-    pdedat_editor = record_place;
+    symtab_resize(problem_->sym->ids, 1);
   }
 
   void TearDown() override {
@@ -59,10 +51,6 @@ class ReaderTest : public ::testing::Test {
     for (uint16_t s : streams_) textin_close_text(s);
     pdedat_free_pde(problem_);
     pdedat_current = nullptr;
-    pdedat_editor = nullptr;
-    except_armed = false;
-    strings_free(except_fatal_text);
-    vem_set_error_hook(saved_hook_);
     (void)::chdir(saved_cwd_.c_str());
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
@@ -92,27 +80,23 @@ class ReaderTest : public ::testing::Test {
   void adopt(ppde_item& item) {
     idrec* r = item.value.ident;
     if (r == nullptr || r->kind != idkind::nullid) return;
-    if (symtab_lookupid(problem_->ids.root(1), r->name, r->hash) == r) return;
-    item.value.ident = symtab_enterid(problem_->ids.root(1), r);
+    if (symtab_lookupid(problem_->sym->ids.root(1), r->name, r->hash) == r) return;
+    item.value.ident = symtab_enterid(problem_->sym->ids.root(1), r);
   }
 
   // Runs f, which must end in a parse error, and returns its text and place.
   template <class F>
   caught_error error_of(F&& f) {
-    edited = textloc{};
-    ::testing::internal::CaptureStderr();
+    raise_capture capture;
     int code = 0;
     try {
       f();
     } catch (const vem_recovery& r) {
       code = r.code;
     }
-    std::string err = ::testing::internal::GetCapturedStderr();
-    if (code != vem_code_reported) return caught_error{"no parse error", {}};
-    size_t at = err.find("ERROR: ");
-    std::string message = at == std::string::npos ? err : err.substr(at + 7);
-    message = message.substr(0, message.find('\n'));
-    return caught_error{message, edited};
+    const raised_error& e = raise_capture::last();
+    if (code != vem_code_reported || e.exec) return caught_error{"no parse error", {}};
+    return caught_error{e.message, e.where};
   }
 
   std::string dir_;
@@ -121,5 +105,4 @@ class ReaderTest : public ::testing::Test {
 
  private:
   std::string saved_cwd_;
-  vem_error_hook saved_hook_ = nullptr;
 };

@@ -35,7 +35,7 @@ class ScriptParse : public ReaderTest {
   }
 
   void parse(uint16_t s) {
-    rdpde_select_input(s, &problem_->ids);
+    rdpde_select_input(s, &problem_->sym->ids);
     rdpde_init_symbol();
     ppde_parse();
   }

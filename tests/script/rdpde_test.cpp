@@ -44,7 +44,7 @@ class SymbolReader : public ReaderTest {
 
   // The symbols of a stream up to and including <eof>.
   std::vector<read_symbol> read_all(uint16_t s) {
-    rdpde_select_input(s, &problem_->ids);
+    rdpde_select_input(s, &problem_->sym->ids);
     rdpde_init_symbol();
     std::vector<read_symbol> out;
     for (int guard = 0; guard < 500; ++guard) {
@@ -84,7 +84,7 @@ TEST_F(SymbolReader, ReservedWordsAndNamesInAnyCase) {
 
 TEST_F(SymbolReader, UndeclaredNamesGoWithTheirInput) {
   uint16_t s = stream("u.pde", "alpha beta");
-  rdpde_select_input(s, &problem_->ids);
+  rdpde_select_input(s, &problem_->sym->ids);
   rdpde_init_symbol();
   for (int k = 0; k < 2; ++k) {
     ppde_item item{};
@@ -92,7 +92,7 @@ TEST_F(SymbolReader, UndeclaredNamesGoWithTheirInput) {
     EXPECT_EQ(item.value.ident->kind, idkind::nullid);
   }
   EXPECT_EQ(symtab_fresh_count(), 2);  // no action declared them
-  rdpde_select_input(s, &problem_->ids);
+  rdpde_select_input(s, &problem_->sym->ids);
   EXPECT_EQ(symtab_fresh_count(), 0);
 }
 
@@ -142,15 +142,15 @@ TEST_F(SymbolReader, LiteralsAndSingleCharacters) {
 TEST_F(SymbolReader, NamesAreClassifiedByTheTables) {
   idrec* arr = symtab_newidrec("ARR");
   symtab_defineid(arr, idkind::arraynam, 1, 0, 0, nullptr);
-  symtab_enterid(problem_->ids.root(1), arr);
+  symtab_enterid(problem_->sym->ids.root(1), arr);
   idrec* f = symtab_newidrec("F");
   symtab_defineid(f, idkind::fparamnam, 1, 0, 0, nullptr);
-  symtab_enterid(problem_->ids.root(1), f);
+  symtab_enterid(problem_->sym->ids.root(1), f);
   EXPECT_EQ(symbols("sin(x) div arr f"),
             (list{"<func.ident>:SIN", "(", "<ident>:X", ")", "<func.ident>:DIV",
                   "<array.ident>:ARR", "<func.ident>:F", "<eof>"}));
   // Declared between two reads, a name is an array from the next token on.
-  rdpde_select_input(stream("q.pde", "q q"), &problem_->ids);
+  rdpde_select_input(stream("q.pde", "q q"), &problem_->sym->ids);
   read_symbol first = next();
   EXPECT_EQ(first.shown, "<ident>:Q");
   first.ident->kind = idkind::arraynam;
@@ -261,29 +261,29 @@ TEST_F(SymbolReader, FiveLevelsOfIncludeAreAllowed) {
 }
 
 TEST_F(SymbolReader, BodyPlacesTheScriptIntoTheConfigurationOnce) {
-  problem_->script = stream("main.pde", "s1\ns2");
-  problem_->cfg = stream("main.cfg", "a\n#BODY\nb");
-  std::vector<read_symbol> r = read_all(problem_->cfg);
+  problem_->scr->script = stream("main.pde", "s1\ns2");
+  problem_->scr->cfg = stream("main.cfg", "a\n#BODY\nb");
+  std::vector<read_symbol> r = read_all(problem_->scr->cfg);
   ASSERT_EQ(r.size(), 5u);
   const char* names[] = {"<ident>:A", "<ident>:S1", "<ident>:S2", "<ident>:B", "<eof>"};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(r[i].shown, names[i]);
-  EXPECT_EQ(r[2].where.file, problem_->script);
+  EXPECT_EQ(r[2].where.file, problem_->scr->script);
   EXPECT_EQ(r[2].where.line, 2);
-  EXPECT_EQ(r[3].where.file, problem_->cfg);
+  EXPECT_EQ(r[3].where.file, problem_->scr->cfg);
 
-  problem_->cfg = stream("twice.cfg", "#BODY\n  #BODY");
-  caught_error e = read_error(problem_->cfg);
+  problem_->scr->cfg = stream("twice.cfg", "#BODY\n  #BODY");
+  caught_error e = read_error(problem_->scr->cfg);
   EXPECT_EQ(e.message, "#BODY belongs once in a configuration file");
-  EXPECT_EQ(e.where.file, problem_->cfg);
+  EXPECT_EQ(e.where.file, problem_->scr->cfg);
   EXPECT_EQ(e.where.line, 2);
   EXPECT_EQ(e.where.column, 3);
 
   // A script that holds #BODY itself would read itself again.
-  problem_->script = stream("main2.pde", "x #BODY");
-  problem_->cfg = stream("main2.cfg", "#BODY");
-  e = read_error(problem_->cfg);
+  problem_->scr->script = stream("main2.pde", "x #BODY");
+  problem_->scr->cfg = stream("main2.cfg", "#BODY");
+  e = read_error(problem_->scr->cfg);
   EXPECT_EQ(e.message, "#BODY belongs once in a configuration file");
-  EXPECT_EQ(e.where.file, problem_->script);
+  EXPECT_EQ(e.where.file, problem_->scr->script);
   EXPECT_EQ(e.where.column, 3);
 }
 

@@ -1,5 +1,5 @@
 // Fixture of the definition-record tests: nodes in a private pool that must come back
-// empty, record bytes back to where they started, and script errors caught from a problem.
+// empty, record bytes back to where they started, and script errors caught as raised.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@
 
 #include <unistd.h>
 
-#include "app/except.h"
-#include "app/pdedat.h"
+#include "problem/pdedat.h"
+#include "raise_capture.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
@@ -33,15 +33,9 @@ class DefsTest : public ::testing::Test {
     close_problem();
   }
 
-  // A problem in batch mode whose reports go to a scratch log.
+  // A problem for the errors to be raised on.
   pde* problem() {
     if (problem_ == nullptr) {
-      saved_hook_ = vem_get_error_hook();
-      vem_set_error_hook([](std::string_view m) { except_uncle(m); });
-      except_armed = true;
-      pdedat_batch_mode = 1;
-      log_ = std::tmpfile();
-      pdedat_batch_log = log_;
       int64_t before = vem_xmem;
       problem_ = pdedat_new_pde("/tmp/defs_test.pde");
       problem_bytes_ = vem_xmem - before;
@@ -49,11 +43,12 @@ class DefsTest : public ::testing::Test {
     return problem_;
   }
 
-  // Runs f, which must end in a reported error; returns the log line of the report.
+  // Runs f, which must raise a script error of the problem; returns "Line n ERROR: text"
+  // with the line of the raised position and the raised text.
   template <class F>
   std::string script_error(F&& f) {
     pde* p = problem();
-    long start = std::ftell(log_);
+    raise_capture capture;
     int code = 0;
     int32_t depth = vem_depth();
     try {
@@ -63,16 +58,10 @@ class DefsTest : public ::testing::Test {
       while (vem_depth() > depth) ++vem_top;
     }
     EXPECT_EQ(code, vem_code_reported) << "no script error";
-    std::fflush(log_);
-    long end = std::ftell(log_);
-    std::string s(static_cast<size_t>(end - start), '\0');
-    std::fseek(log_, start, SEEK_SET);
-    size_t got = std::fread(s.data(), 1, s.size(), log_);
-    s.resize(got);
-    std::fseek(log_, 0, SEEK_END);
-    p->state = pde_load;  // the report ends the problem; the next report needs it open
-    p->terminated = 0;
-    return s;
+    const raised_error& e = raise_capture::last();
+    EXPECT_EQ(e.problem, p);
+    EXPECT_FALSE(e.exec);
+    return "Line " + std::to_string(e.where.line) + " ERROR: " + e.message;
   }
 
   // Runs f with the debug file open in a scratch file; returns what f wrote into it.
@@ -109,18 +98,10 @@ class DefsTest : public ::testing::Test {
     if (problem_ == nullptr) return;
     pdedat_free_pde(problem_);
     problem_ = nullptr;
-    pdedat_batch_log = nullptr;
-    pdedat_batch_mode = 0;
-    std::fclose(log_);
-    except_armed = false;
-    strings_free(except_fatal_text);
-    vem_set_error_hook(saved_hook_);
   }
 
   int64_t live0_ = 0;
   int64_t xmem0_ = 0;
   int64_t problem_bytes_ = 0;
   pde* problem_ = nullptr;
-  FILE* log_ = nullptr;
-  vem_error_hook saved_hook_ = nullptr;
 };

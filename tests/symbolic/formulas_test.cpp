@@ -62,8 +62,8 @@ TEST_F(Formulas, EquationTreeAndItsComponents) {
   eqns_define_equation(list, n, whole);
   trees* c1 = X();
   trees* c2 = Y();
-  trees_one_more(list.at(n).vectors[0], c1);
-  trees_one_more(list.at(n).vectors[0], c2);
+  trees_one_more(list.at(n).vectors.components, c1);
+  trees_one_more(list.at(n).vectors.components, c2);
   EXPECT_EQ(eqns_find_equation_tree(list, n, 0), whole);
   EXPECT_EQ(eqns_find_equation_tree(list, n, 1), c1);
   EXPECT_EQ(eqns_find_equation_tree(list, n, 2), c2);
@@ -137,7 +137,7 @@ TEST_F(Formulas, FreeingTheRecordReleasesEverythingItHolds) {
   for (eqns* list : {&f->equations, &f->equations2}) {
     int32_t n = eqns_new_equation(*list);
     eqns_define_equation(*list, n, sub(var(1), num(2)), num(3));
-    trees_one_more(list->at(n).vectors[10], X());
+    trees_one_more(list->at(n).vectors.further_trees, X());
     trees_resize(list->at(n).nested[4], 1, 1);
     trees_one_more(list->at(n).nested[4][1], Y());
     strings_copyto(list->at(n).text[1], "name");

@@ -318,27 +318,28 @@ TEST_F(Params, CycleThroughARegionalDefinitionNamesThatRegion) {
   EXPECT_EQ(params_param_dependencies(list_), a * 65536 + 4);
 }
 
-TEST_F(Params, RecursiveDefinitionIsAScriptErrorAtTheDefinition) {
+TEST_F(Params, RecursiveDefinitionIsFoundAtTheDefinition) {
   int32_t a = make("A"), b = make("B"), c = make("C");
   params_define_param(list_, a, 0, 0, located(add(pref(c), num(1)), 12));
   params_define_param(list_, b, 0, 0, located(pref(a), 13));
   params_define_param(list_, c, 0, 0, located(pref(b), 14));
-  std::string log = script_error([&](pde* p) { params_check_dependencies(p, list_); });
-  EXPECT_NE(log.find("Line 12 ERROR: Recursive Definition"), std::string::npos) << log;
+  params_recursion found = params_check_dependencies(list_);
+  EXPECT_EQ(found.param, a);
+  EXPECT_EQ(found.where.line, 12);
 
-  // A definition in a region is reported at its own line.
+  // A definition in a region is found at its own line.
   params_define_param(list_, a, 0, 0, located(num(1), 20));
   params_define_param(list_, a, 3, 0, located(mul(pref(c), num(2)), 21));
-  log = script_error([&](pde* p) { params_check_dependencies(p, list_); });
-  EXPECT_NE(log.find("Line 21 ERROR: Recursive Definition"), std::string::npos) << log;
+  found = params_check_dependencies(list_);
+  EXPECT_EQ(found.region, 3);
+  EXPECT_EQ(found.where.line, 21);
 
   // Position taken from inside the tree when its top has none.
   params_define_param(list_, a, 3, 0, mul(located(pref(a), 22), num(2)));
-  log = script_error([&](pde* p) { params_check_dependencies(p, list_); });
-  EXPECT_NE(log.find("Line 22 ERROR: Recursive Definition"), std::string::npos) << log;
+  EXPECT_EQ(params_check_dependencies(list_).where.line, 22);
 
   params_define_param(list_, a, 3, 0, num(5));
-  params_check_dependencies(problem(), list_);  // returns: nothing is recursive now
+  EXPECT_EQ(params_check_dependencies(list_).param, 0) << "nothing is recursive now";
 }
 
 // ---- Recursion among the definitions in force at each place ---------------------------
@@ -435,14 +436,16 @@ TEST_F(Params, RecursionIsJudgedAmongTheDefinitionsInForceAtOnePlace) {
     if (script.reported == 0) {
       EXPECT_EQ(packed, 0);
       EXPECT_EQ(layer, 0);
-      if (packed == 0) params_check_dependencies(problem(), list);  // returns
+      if (packed == 0) {
+        EXPECT_EQ(params_check_dependencies(list).param, 0);
+      }
     } else {
       EXPECT_EQ(params_packed_param(packed), script.reported - 'A' + 1);
       EXPECT_EQ(params_packed_region(packed), script.region);
       EXPECT_EQ(layer, script.layer);
-      std::string log = script_error([&](pde* p) { params_check_dependencies(p, list); });
-      std::string want = "Line " + std::to_string(script.line) + " ERROR: Recursive Definition";
-      EXPECT_NE(log.find(want), std::string::npos) << log;
+      params_recursion found = params_check_dependencies(list);
+      EXPECT_EQ(found.param, script.reported - 'A' + 1);
+      EXPECT_EQ(found.where.line, script.line);
     }
     params_free(list);
   }
@@ -466,8 +469,7 @@ TEST_F(Params, LongChainsAreOrderedAndLongCyclesReported) {
   // Closed only in region 6: P5000 = P1 there. P1 has its global definition in force.
   params_define_param(list_, 1, 0, 0, located(add(pref(2), num(1)), 9));
   params_define_param(list_, n, 6, 0, pref(1));
-  std::string log = script_error([&](pde* p) { params_check_dependencies(p, list_); });
-  EXPECT_NE(log.find("Line 9 ERROR: Recursive Definition"), std::string::npos) << log;
+  EXPECT_EQ(params_check_dependencies(list_).where.line, 9);
   EXPECT_EQ(list_.at(1).depends.length, n) << "on the cycle, P1 lists itself";
   EXPECT_EQ(list_.at(n).depends.length, n);
   EXPECT_EQ(order_of(list_).size(), static_cast<size_t>(n));

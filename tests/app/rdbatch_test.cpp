@@ -1,4 +1,5 @@
-// Batch lists: entries checked and rebuilt as script paths, nesting and missing files refused.
+// Batch lists: entries checked and rebuilt as script paths into the control loop's batch
+// list, nesting and missing files refused and reported.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -12,6 +13,8 @@
 #include "script/ppde.h"
 #include "script/ppde_tables.h"
 #include "script/rdbatch.h"
+#include "script/scrdat.h"
+#include "symbolic/symdat.h"
 #include "symbolic/symtab.h"
 #include "test_support.h"
 
@@ -63,6 +66,9 @@ class BatchList : public ::testing::Test {
       std::fputs("TITLE 'x'\nEND\n", out);
       std::fclose(out);
     }
+    pdedat_register();
+    symdat_register();
+    scrdat_register();
     rdbatch_register();
     ppde_set_reader(token_reader);
     except_armed = true;
@@ -79,8 +85,9 @@ class BatchList : public ::testing::Test {
       delete id;
     }
     names.clear();
-    strings_free(pdedat_batch_names, true);
+    rdbatch_free(pdedat_batch_list);
     pdedat_batch_mode = 0;
+    pdedat_batch_log = nullptr;
   }
 
   // Parses the tokens; returns the recovery code the parse ended with (0 if none).
@@ -97,8 +104,8 @@ class BatchList : public ::testing::Test {
 
   static std::vector<std::string> entries() {
     std::vector<std::string> e;
-    for (int i = 1; i <= pdedat_batch_names.count; ++i)
-      e.emplace_back(strings_entry(pdedat_batch_names, i).text);
+    for (int i = 1; i <= pdedat_batch_list.names.count; ++i)
+      e.emplace_back(strings_entry(pdedat_batch_list.names, i).text);
     return e;
   }
 
@@ -116,7 +123,7 @@ TEST_F(BatchList, EntriesAreCheckedAndTheListSwitchesToBatchMode) {
   EXPECT_EQ(code, 11);  // the parse is left as after a reported error
   EXPECT_EQ(pdedat_batch_mode, 1);
   EXPECT_EQ(entries(), (std::vector<std::string>{dir_ + "a.pde", dir_ + "sub/b.pde", dir_ + "c.pde"}));
-  EXPECT_EQ(pdedat_batch_states.length, 3);
+  EXPECT_EQ(pdedat_batch_list.states.length, 3);
   EXPECT_FALSE(pdedat_live(problem_));  // the batch-list problem is gone
 }
 
@@ -180,7 +187,7 @@ TEST_F(BatchList, NestedBatchListIsRefused) {
   int code = parse({{"BATCH", "BATCH"}, {"<string>", "a"}, {"<eof>", ""}});
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(code, 11);
-  EXPECT_EQ(pdedat_batch_names.count, 0);
+  EXPECT_EQ(pdedat_batch_list.names.count, 0);
   // In batch mode the report goes to the batch log, here standard error, at BATCH itself.
   EXPECT_NE(err.find("Line 1 ERROR: Nested Batch lists\n"), std::string::npos) << err;
 }

@@ -1,0 +1,293 @@
+// pdedat: the problem record, the table of open problems and the raising of user errors.
+// Every subsystem reaches the problem it works for through pdedat_current or an argument.
+// The record holds foundation types only; each higher subsystem keeps its share of a
+// problem in a part record of its own, which it makes, clears and frees through the part
+// hooks it registers here. The reports of errors and messages live in the application core,
+// which installs the error hooks.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+
+#include "base/filio.h"
+#include "base/strings.h"
+#include "base/strlist.h"
+#include "base/textin.h"
+#include "containers/vector2d.h"
+#include "containers/vector2l.h"
+#include "containers/vector3d.h"
+#include "containers/vectorb.h"
+#include "containers/vectord.h"
+#include "containers/vectorl.h"
+#include "containers/vectorn.h"
+#include "containers/vectorvd.h"
+#include "containers/point3d.h"
+#include "graphics/display.h"
+
+// Records of higher subsystems; the problem holds references to them, null until made.
+struct symdat;  // symbolic: identifier table, tree pool, definitions, coordinates, labels
+struct scrdat;  // script: the problem's text streams
+struct domain;
+struct meshes;
+struct xferdat;
+struct plot;
+struct sparsemx;
+struct bandmxd;
+struct basisfun;
+struct quature;
+struct gfx1d;
+
+constexpr int pdedat_max_problems = 10;
+
+// Problem states of the control loop.
+enum : uint8_t {
+  pde_free = 0, pde_load = 1, pde_editing = 2, pde_parse = 3, pde_edit = 4, pde_mesh = 5,
+  pde_analyse = 6, pde_solve = 7, pde_plots = 8, pde_stage_end = 9, pde_halted = 10,
+  pde_dxf = 12
+};
+
+// Positions of the debug selectors in pde::debug, in the order the DEBUG section names them.
+enum : uint8_t {
+  dbg_buildeq, dbg_coupling, dbg_domain, dbg_edges, dbg_feat, dbg_finder, dbg_fitting,
+  dbg_formulas, dbg_grid, dbg_loading, dbg_map, dbg_measure, dbg_modes, dbg_plot, dbg_read,
+  dbg_refine, dbg_solve, dbg_sparsecg, dbg_sparsemx, dbg_symtab, dbg_timedep, dbg_treeclas,
+  dbg_treedif, dbg_treemods, dbg_trees, dbg_treesimp, dbg_treeval, dbg_count
+};
+
+// One link of the evaluation scratch chain; the first is embedded in the problem.
+struct pdedat_link {
+  uint8_t data[160];
+  pdedat_link* next;
+  void* buffer;
+};
+
+// The per-variable real vectors, one entry per variable each, in the order they are freed.
+struct pde_varvecs {
+  vectord range_low, range_high, range_span;  // the declared RANGE: ends and span
+  vectord errweight;                          // ERRWEIGHT, 1.0 unless declared
+  vectord meanabs, minimum, maximum, range;   // measured from the solution
+  vectord resnorm;                            // residual norm
+  vectord rowscale;                           // the row scale of the variable's equation
+  vectord colfactor, rowfactor;               // the column and second factor of the scaling
+  vectord timeestimate;  // largest eigenvalue estimate of the variable's time-term block
+};
+
+// The real vectors of the global system, in the order they are freed.
+struct pde_mvecs {
+  vectord source;      // f
+  vectord operator_;   // F, of the current iterate
+  vectord timeterm;    // G, of the current iterate (time-dependent problems)
+  vectord operator_old, timeterm_old;  // F and G of the old state
+  vectord rhs;         // b
+  vectord rowscale, colscale;
+  vectord correction;  // x
+  vectord diagprecon;  // the diagonal preconditioner
+  vectord colnorms;    // reciprocal column norms of the combined time-step matrix
+};
+
+// The sparse matrices of the solver, in the order they are freed; the solver owns them.
+struct pde_sparse {
+  sparsemx* link;      // node link matrix of the layout
+  sparsemx* jacobian;  // the assembled global matrix
+  sparsemx* timemx;    // the time-term matrix
+  sparsemx* mass;
+  sparsemx* precon;    // preconditioner matrix
+  sparsemx* factors;   // its incomplete factors
+};
+
+// One open problem. Fields are reset by value (pdedat_reset_pde), never by memset.
+struct pde {
+  // ---- identity, requests and state
+  uint8_t stop, halted, terminated, close, finish, noedit;
+  uint8_t state;      // a problem state; 0 is a free slot
+  uint8_t basis;      // element basis code
+  strings directory;  // ends with the separator
+  strings name;       // script file name without extension
+  strings title;      // TITLE of the script
+  strings header;     // script file name, two blanks, time and date of the parse
+  strings stamp;      // time and date of the start
+  strings logpath;    // directory + name + ".log"
+  strings axisname[4];  // X, Y, Z, T
+  std::tm start;      // start time; elapsed times count from it
+  FILE* log;          // own log, or the batch log of a batch list
+
+  // ---- counts and sizes
+  uint16_t stages, stage, dim, nvars, neqns, ndefs;
+  uint16_t nvcount[3];  // variable counters of the parser
+  uint16_t ndefcount;
+  uint16_t nregions, nlayers;
+  uint16_t order, initgridlimit, gridlimit, gridlimit_now, gridnum, parsestages;
+  uint16_t modes, subspace;
+  uint16_t metafile;                 // 0 EMF, 1 WMF
+  uint16_t finderbins;
+  int32_t nodelimit;
+  uint32_t cycle;
+  int32_t option;
+
+  // ---- numbers of the run
+  double stageval, errlim, tolerance, starttime, endtime, nextplot, deltat, haltstep;
+  double dt, time, rmserr, maxerr;
+  int32_t nperiodic, nextrude;
+  uint16_t errlim_id;
+  // status-pad lines
+  uint16_t line_elapsed, line_grid, line_nodes, line_cells, line_dof, line_mem, line_rms,
+      line_max, line_stage, line_time, line_dt, line_cycle;
+
+  // ---- mesh and domain
+  meshes* mesh;   // current mesh and its domain
+  meshes* mesh2;  // mesh kept for transfer and comparison
+  domain* dom;
+
+  // ---- definitions and symbols
+  symdat* sym;  // the symbolic part
+  scrdat* scr;  // the script part
+  vector2l nested[4];
+  vectorl ilist[2];
+  vectorn nlist;
+  double refcentre[5];
+  textloc parsepos;
+  uint8_t modified, logopen, winbuilt;
+
+  // ---- SELECT switches and selectors (effective 0/1)
+  uint8_t autohist, autostage, cse, eispack, merge, nonsymmetric, paintgrid, planking,
+      plotintegrate, quantize, regrid, reorder, rolltable, scaling, smoothinit, statusgrid,
+      surfplots, upwind;
+  uint8_t busymon, cdfdouble, cdfextend, dense, fillin, firstparts, fixdt, fullerr,
+      hardmonitor, hex, moving, nbcmeasure, nonlinear, notify_done, notips, overlay, painted,
+      pauseplots, plotmeshupdate, printmerge, rooterr, symscale, triginit, ataprecon,
+      biprecon, iccg, fill_lu, forcegrid, lanczos, precondition, vandenberg,
+      curvature_error, galerkin_error, center_error;
+  uint8_t eigen, timedep, stagedgeom, symmetric, diprecon, curveall, curvegrid;
+  uint8_t debug[dbg_count];
+  uint8_t delay;
+  uint16_t bandlu;
+  uint8_t printgrid;
+  strlist slist;
+  basisfun* basisrec;
+
+  // ---- solution and solver data
+  vector2d solution;
+  vector2d history[6];
+  vector3d eigvecs;
+  pde_varvecs varvec;  // scales, limits and norms per variable
+  vectord eigenvalues;
+  vectorvd refs;       // into the solution and history vectors
+  uint8_t method[2];
+  double overshoot, sensitivity, upfactor, extrap, tcenter, mergerr;
+  uint16_t iterate, linupdate, newton, torder, nrupdate, itlimit, area_cutoff;
+  double changelim, changeclamp, coersce, nlslope1, nlslope2, minnlstep, control2, tgrowth,
+      errfac, oversplit, hysteresis;
+  uint16_t vrule, srule;
+  quature* vquad[21];
+  quature* squad[21];
+  double fittol;
+  uint16_t fitlimit;
+  vector2d fitvecs;
+  vectorb fitvalid;
+  vectord fitglobal;
+  point3d_list fitlocs;
+  vectorn plist[5];
+  int32_t deadtime;
+  int32_t solvecount;
+  uint32_t lastmonitor;
+
+  // ---- windows and plots
+  uint16_t probwin, editwin, meshview;
+  uint8_t colormode;  // 0 colour, 1 MONO or GRAY, 2 BLACK
+  IOfile plotfile;
+  display pad;
+  strlist wlist[2];
+  gfx1d* axes[6];
+  plot* plots;
+  uint16_t nplots;
+  plot* plotdata;
+  plot* monitors;
+  vectorn plotwins, histwins, winlist[2], exports;
+  vectord plotreal;
+  uint16_t contourgrid, surfacegrid, vectorgrid, elevationgrid, exportgrid, cdfgrid, contours,
+      colorcycle, loglimit;
+  uint8_t thermal_colors;
+  int32_t stereo;  // 9 RGSTEREO, 10 XSTEREO
+
+  // ---- matrices of the solver
+  vectord greal;
+  vector2d gnest;
+  vectorl mlist[4];
+  pde_sparse sparse;
+  vector2l mnest;
+  bandmxd* band;
+  pde_mvecs mvec;
+  vector2d mnested;
+  vector2d_pool pool;  // work-vector pool
+
+  // ---- evaluation scratch chain and transfer data
+  pdedat_link chain;
+  pdedat_link* lastlink;
+  xferdat* xfer;
+};
+
+// ---- The problem table ------------------------------------------------------------------
+
+extern pde* pdedat_table[pdedat_max_problems + 1];  // 1-based
+extern uint16_t pdedat_count;
+// The problem the control loop is stepping; null before the first problem.
+extern pde* pdedat_current;
+extern char pdedat_separator;
+
+// The two batch facts the table needs, written by the control loop and the batch-list
+// reader: whether batch mode is on, and the batch log that the problems of a batch list
+// share (a new problem takes it; freeing a problem never closes it).
+extern uint8_t pdedat_batch_mode;
+extern FILE* pdedat_batch_log;
+
+// Opens a problem for the script at path in the first free slot; more than ten open
+// problems is the fatal "Too Many Open PDE's". Every registered part is made with it.
+pde* pdedat_new_pde(const strings& path);
+pde* pdedat_new_pde(const char* path);
+void pdedat_setpdename(pde* problem, const strings& path);
+void pdedat_allfonts(pde* problem, uint8_t font);
+uint8_t pdedat_setif(uint8_t state, uint8_t fallback);
+void pdedat_clear_pde(pde* problem);
+void pdedat_free_pde(pde* problem);
+[[noreturn]] void pdedat_construction_trap();
+// Every field back to its value in a new record.
+void pdedat_reset_pde(pde& problem);
+// A problem that is open: not null and not a free slot.
+bool pdedat_live(const pde* problem);
+
+// ---- Parts of higher subsystems ---------------------------------------------------------
+// Each part is made by new_pde, cleared where pdedat_clear_pde frees that subsystem's
+// share (before every parse) and freed by pdedat_free_pde, which must leave its reference
+// null. A part without hooks is never made; a null hook is skipped.
+
+enum class pdedat_part : uint8_t { symbolic, script, count };
+using pdedat_part_fn = void (*)(pde* problem);
+struct pdedat_part_hooks {
+  pdedat_part_fn make;
+  pdedat_part_fn clear;
+  pdedat_part_fn free;
+};
+void pdedat_set_part(pdedat_part part, const pdedat_part_hooks& hooks);
+const pdedat_part_hooks& pdedat_get_part(pdedat_part part);
+
+// ---- Raising user errors ----------------------------------------------------------------
+// Any layer raises parse and execution errors here; the reporting hooks, installed by the
+// application core, report them and end the current job by throwing vem_recovery{11} to
+// the main routine's recovery point. With no hook installed, or one that returns, the
+// error takes the default fatal end with its message. The tree form of parse errors is
+// with the trees (symbolic/symdat.h).
+
+using pdedat_parse_hook = void (*)(pde* problem, const textloc& position, const char* message);
+using pdedat_exec_hook = void (*)(pde* problem, const char* message);
+void pdedat_set_error_hooks(pdedat_parse_hook parse, pdedat_exec_hook exec);
+pdedat_parse_hook pdedat_get_parse_hook();
+pdedat_exec_hook pdedat_get_exec_hook();
+
+[[noreturn]] void pdedat_parse_err(pde* problem, const textloc& position, const strings& message);
+[[noreturn]] void pdedat_parse_err(pde* problem, const textloc& position, const char* message);
+[[noreturn]] void pdedat_exec_err(pde* problem, const strings& message);
+[[noreturn]] void pdedat_exec_err(pde* problem, const char* message);
+// The same for the current problem.
+[[noreturn]] void pdedat_exec_err(const strings& message);
+[[noreturn]] void pdedat_exec_err(const char* message);
