@@ -1,4 +1,4 @@
-// strlist: the string list; its array is counted in vem_xmem by its bytes.
+// strlist: the string list; its array is a growable block counted by its bytes.
 // The entries' texts belong to the list unless the caller frees it without them.
 #include "base/strlist.h"
 
@@ -8,20 +8,13 @@
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
 
-static constexpr int64_t entry_bytes = static_cast<int64_t>(sizeof(strings));
-
 void strings_resize(strlist& list, int32_t count, int32_t capacity) {
   VEM_TRACE("strings_resize_1");
   if (count < 0) count = 0;
   if (capacity < count) capacity = count;
   if (capacity > list.capacity) {
-    strings* block;
-    vem_alloc(block, static_cast<size_t>(capacity));
     // Every old record moves, also those past the count, whose texts come back later.
-    if (list.capacity > 0) std::copy(list.data, list.data + list.capacity, block);
-    vem_free(list.data);
-    vem_xmem += (capacity - list.capacity) * entry_bytes;
-    list.data = block;
+    vem_block_grow(list.data, list.capacity, capacity, list.capacity);
     list.capacity = capacity;
   }
   list.count = count;
@@ -32,9 +25,7 @@ void strings_free(strlist& list, bool free_entries) {
   // Entries past the count are the list's own too (they come back with the count).
   if (free_entries)
     for (int32_t i = 0; i < list.capacity; ++i) strings_free(list.data[i]);
-  if (list.capacity > 0) vem_free(list.data);
-  vem_xmem -= list.capacity * entry_bytes;
-  list.data = nullptr;
+  vem_block_drop(list.data, list.capacity);
   list.count = 0;
   list.capacity = 0;
 }

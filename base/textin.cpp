@@ -46,8 +46,7 @@ static bool checknum(uint16_t n) { return n >= 1 && n <= file_count; }
 // Caller has checked n.
 static textfile& file_of(uint16_t n) { return files[n - 1]; }
 
-// name may be the name of a stream of this table: the old block is freed only after the
-// name was copied.
+// name may be the name of a stream of this table.
 static uint16_t new_fnum(const strings& name) {
   VEM_TRACE("new_fnum_0");
   for (int32_t i = 1; i <= file_count; ++i) {
@@ -63,19 +62,17 @@ static uint16_t new_fnum(const strings& name) {
   }
   // The table grows by 8 slots, so its last full size below 65536 is the limit.
   if (file_count >= max_streams) vem_fatal_here("TEXT STREAM TABLE FULL");
-  textfile* old = nullptr;
+  const strings* source = &name;
   if (file_count + 1 > file_capacity) {
-    textfile* grown;
-    vem_alloc(grown, static_cast<size_t>(file_capacity) + 8);
-    if (file_count > 0) std::copy(files, files + file_count, grown);
-    vem_xmem += 8 * static_cast<int64_t>(sizeof(textfile));
-    old = files;
-    files = grown;
+    // A name held in the table moves with it; it is read from its new place.
+    int32_t held = 0;
+    while (held < file_count && &files[held].name != &name) ++held;
+    vem_block_grow(files, file_capacity, file_capacity + 8, file_count);
+    if (held < file_count) source = &files[held].name;
     file_capacity = static_cast<uint16_t>(file_capacity + 8);
   }
   file_count = static_cast<uint16_t>(file_count + 1);
-  strings_copyto(file_of(file_count).name, name);
-  if (old != nullptr) vem_free(old);
+  strings_copyto(file_of(file_count).name, *source);
   return file_count;
 }
 
@@ -505,15 +502,12 @@ uint16_t textin_table_capacity() { return file_capacity; }
 
 // ---- Position lists ------------------------------------------------------------------------
 
-static constexpr int64_t loc_bytes = static_cast<int64_t>(sizeof(textloc));
-
 void textin_new(textin& list, int32_t count, int32_t capacity) {
   VEM_TRACE("textin_new_0");
   if (list.capacity != 0) vem_fatal_here("VECTOR NOT EMPTY");
   count = std::max(count, int32_t{0});
   capacity = std::max(capacity, count);
-  vem_alloc(list.locs, static_cast<size_t>(capacity));
-  vem_xmem += capacity * loc_bytes;
+  vem_block_take(list.locs, capacity);
   list.capacity = capacity;
   list.count = count;
 }
@@ -523,12 +517,7 @@ void textin_resize(textin& list, int32_t count, int32_t capacity) {
   count = std::max(count, int32_t{0});
   capacity = std::max(capacity, count);
   if (capacity > list.capacity) {
-    textloc* block;
-    vem_alloc(block, static_cast<size_t>(capacity));
-    if (list.count > 0) std::copy(list.locs, list.locs + std::min(list.count, list.capacity), block);
-    vem_free(list.locs);
-    vem_xmem += (capacity - list.capacity) * loc_bytes;
-    list.locs = block;
+    vem_block_grow(list.locs, list.capacity, capacity, std::min(list.count, list.capacity));
     list.capacity = capacity;
   }
   list.count = count;
@@ -536,11 +525,7 @@ void textin_resize(textin& list, int32_t count, int32_t capacity) {
 
 void textin_free(textin& list) {
   VEM_TRACE("textin_free_0");
-  if (list.capacity > 0) {
-    vem_free(list.locs);
-    vem_xmem -= list.capacity * loc_bytes;
-  }
-  list.locs = nullptr;
+  vem_block_drop(list.locs, list.capacity);
   list.count = 0;
   list.capacity = 0;
 }

@@ -9,7 +9,7 @@ namespace vecimpl {
 template <class M>
 void take(arr<M>& a, int32_t n, const char* tn) {
   if (a.size > 0) vem_fatal_in(M::message.text, tn);
-  block_take(a.data, n, sizeof(elem_t<M>));
+  vem_block_take(a.data, n);
   a.size = n;
 }
 
@@ -44,7 +44,7 @@ void afree(arr<M>& a) {
     if constexpr (M::nested)
       for (int32_t i = 1; i <= a.size; ++i)
         if (a(i).size > 0) afree(a(i));
-    block_drop(a.data, a.size, sizeof(elem_t<M>));
+    vem_block_drop(a.data, a.size);
   }
   a.data = nullptr;
   a.size = 0;
@@ -57,7 +57,7 @@ void aresize(arr<M>& a, int32_t n) {
   VEC_TRACE(M, "_resize_0");
   if constexpr (M::nested)
     for (int32_t i = n + 1; i <= a.size; ++i) afree(a(i));
-  block_move(a.data, a.size, n, a.size, sizeof(elem_t<M>));
+  vem_block_grow(a.data, a.size, n, a.size);
   a.size = n;
 }
 

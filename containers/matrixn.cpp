@@ -4,10 +4,6 @@
 
 #include "containers/vector_impl.h"
 
-using vecimpl::block_move;
-
-static constexpr int64_t element_bytes = sizeof(int16_t);
-
 int matrixn_register() {
   VEM_TRACE("matrixn");
   return 0;
@@ -20,7 +16,7 @@ static void set_shape(matrixn& m, int32_t rows, int32_t cols, const char* tn) {
       static_cast<int64_t>(rows) * cols > INT32_MAX)
     vem_fatal_in("MATRIX DIMENSION ERROR", tn);
   if (rows * cols > m.allocated) {
-    block_move(m.data, m.allocated, rows * cols, elements(m), element_bytes);
+    vem_block_grow(m.data, m.allocated, rows * cols, elements(m));
     m.allocated = rows * cols;
   }
   m.rows = static_cast<uint16_t>(rows);
@@ -40,8 +36,7 @@ void matrixn_resize(matrixn& m, int32_t rows, int32_t cols) {
 
 void matrixn_free(matrixn& m) {
   VEM_TRACE("matrixn_free_0");
-  vem_xmem -= m.allocated * element_bytes;
-  vem_free(m.data);
+  vem_block_drop(m.data, m.allocated);
   m.rows = 0;
   m.cols = 0;
   m.allocated = 0;

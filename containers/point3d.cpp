@@ -93,16 +93,13 @@ point3d point3d_from_point3s(const point3s& p) {
 
 void point3d_reblock(point3d*& block, int32_t n) {
   VEM_TRACE("point3d_reblock_0");
-  point3d* q = nullptr;
-  take(q, n);
-  if (block != nullptr) {
-    if (n > 0) std::memcpy(static_cast<void*>(q), block, static_cast<size_t>(n) * sizeof(point3d));
-    drop(block, n);
-  }
-  block = q;
+  if (block == nullptr)
+    vem_block_take(block, n);
+  else
+    vem_block_grow(block, n, n, n);
 }
 
 void point3d_unblock(point3d*& block, int32_t n) {
   VEM_TRACE("point3d_unblock_0");
-  drop(block, n);
+  vem_block_drop(block, n);
 }

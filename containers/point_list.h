@@ -2,10 +2,10 @@
 // Each point module instantiates these with a traits struct: its point type and name.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <type_traits>
 
 #include "base/strings.h"
 #include "containers/vector_rec.h"
@@ -39,19 +39,6 @@ namespace point_list_impl {
 template <class M>
 using list_t = point_list<typename M::point>;
 
-template <class P>
-void take(P*& p, int32_t n) {
-  static_assert(std::is_trivially_copyable_v<P>);
-  vem_alloc(p, n > 0 ? static_cast<size_t>(n) : (n < 0 ? SIZE_MAX : 0));
-  vem_xmem += static_cast<int64_t>(n) * static_cast<int64_t>(sizeof(P));
-}
-
-template <class P>
-void drop(P*& p, int32_t n) {
-  vem_xmem -= static_cast<int64_t>(n) * static_cast<int64_t>(sizeof(P));
-  vem_free(p);
-}
-
 // The capacity one_more and insert grow to: 6/5 of the old one, whole, plus 10.
 inline int32_t grown(int32_t capacity) {
   int64_t c = static_cast<int64_t>(capacity) * 6 / 5 + 10;
@@ -64,15 +51,7 @@ inline int32_t grown(int32_t capacity) {
 template <class P>
 void resize(point_list<P>& l, int32_t count, int32_t capacity) {
   if (capacity > l.capacity) {
-    P* q = nullptr;
-    take(q, capacity);
-    if (l.capacity > 0) {
-      int32_t keep = l.count < l.capacity ? l.count : l.capacity;
-      if (keep > 0)
-        std::memcpy(static_cast<void*>(q), l.data, static_cast<size_t>(keep) * sizeof(P));
-      drop(l.data, l.capacity);
-    }
-    l.data = q;
+    vem_block_grow(l.data, l.capacity, capacity, std::clamp(l.count, 0, l.capacity));
     l.capacity = capacity;
   }
   l.count = count;
@@ -82,7 +61,7 @@ template <class M>
 void list_new(list_t<M>& l, int32_t n) {
   POINT_LIST_TRACE(M, "_new_0");
   if (l.capacity != 0) vem_fatal_in("NEW VECTOR ALREADY ALLOCATED", pl_tn);
-  take(l.data, n);
+  vem_block_take(l.data, n);
   l.count = l.capacity = n;
 }
 
@@ -95,7 +74,7 @@ void list_resize(list_t<M>& l, int32_t count, int32_t capacity) {
 template <class M>
 void list_free(list_t<M>& l) {
   POINT_LIST_TRACE(M, "_free_0");
-  if (l.capacity > 0) drop(l.data, l.capacity);
+  if (l.capacity > 0) vem_block_drop(l.data, l.capacity);
   l.data = nullptr;
   l.count = l.capacity = 0;
 }

@@ -8,8 +8,8 @@ namespace vecimpl {
 
 template <class M>
 void sp_take(spvec<M>& v, int32_t capacity) {
-  block_take(v.indices, capacity, sizeof(int32_t));
-  block_take(v.values, capacity, sizeof(elem_t<M>));
+  vem_block_take(v.indices, capacity);
+  vem_block_take(v.values, capacity);
 }
 
 template <class M>
@@ -26,8 +26,9 @@ template <class M>
 void resize(spvec<M>& v, int32_t length, int32_t capacity) {
   VEC_TRACE(M, "_resize_0");
   if (capacity > v.capacity) {
-    block_move(v.indices, v.capacity, capacity, v.length, sizeof(int32_t));
-    block_move(v.values, v.capacity, capacity, v.length, sizeof(elem_t<M>));
+    int32_t keep = std::clamp(v.length, 0, v.capacity);
+    vem_block_grow(v.indices, v.capacity, capacity, keep);
+    vem_block_grow(v.values, v.capacity, capacity, keep);
     v.capacity = capacity;
   }
   v.length = length;
@@ -37,8 +38,8 @@ template <class M>
 void vfree(spvec<M>& v) {
   VEC_TRACE(M, "_free_0");
   if (v.capacity > 0) {
-    block_drop(v.indices, v.capacity, sizeof(int32_t));
-    block_drop(v.values, v.capacity, sizeof(elem_t<M>));
+    vem_block_drop(v.indices, v.capacity);
+    vem_block_drop(v.values, v.capacity);
   }
   v.indices = nullptr;
   v.values = nullptr;

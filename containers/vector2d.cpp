@@ -7,7 +7,9 @@
 VECTOR2D_FACE(VEC_DEF)
 
 // ---- The work-vector pool --------------------------------------------------------------
-// XMEM counts the slot table and the slot records; the slots' blocks count as vectords.
+// XMEM counts the slot table and the slot records together: each table slot counts its
+// pointer and the record it points to, which is allocated uncounted. The slots' blocks
+// count as vectords.
 
 static constexpr int64_t slot_bytes = sizeof(vectord*) + sizeof(vectord);
 
@@ -15,9 +17,8 @@ void vector2d_resize(vector2d_pool& pool, int32_t length, int32_t capacity) {
   VEM_TRACE("vector2d_resize_0");
   if (capacity > pool.capacity) {
     // The table moves; the slot records it points to stay where they are.
-    vecimpl::block_move(pool.slots, pool.capacity, capacity, pool.capacity, 0);
+    vem_block_grow(pool.slots, pool.capacity, capacity, pool.capacity, slot_bytes);
     for (int32_t i = pool.capacity; i < capacity; ++i) vem_alloc(pool.slots[i], 1);
-    vem_xmem += (capacity - pool.capacity) * slot_bytes;
     pool.capacity = capacity;
   }
   pool.length = length;
@@ -29,8 +30,7 @@ void vector2d_free(vector2d_pool& pool, uint8_t inner) {
     if (inner != 0) vectord_free(*pool.slots[i]);
     vem_free(pool.slots[i]);
   }
-  vem_xmem -= pool.capacity * slot_bytes;
-  vem_free(pool.slots);
+  vem_block_drop(pool.slots, pool.capacity, slot_bytes);
   pool.length = 0;
   pool.capacity = 0;
 }

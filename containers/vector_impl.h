@@ -51,38 +51,12 @@ constexpr int32_t units(int32_t n) {
   vem_fatal_in(std::string(word) + " LENGTH ERROR", tn);
 }
 
-// A zero-filled block of n units of T, counted as n * w bytes.
-template <class T>
-void block_take(T*& p, int32_t n, int64_t w) {
-  vem_alloc(p, n > 0 ? static_cast<size_t>(n) : (n < 0 ? SIZE_MAX : 0));
-  vem_xmem += static_cast<int64_t>(n) * w;
-}
-template <class T>
-void block_drop(T*& p, int32_t n, int64_t w) {
-  vem_xmem -= static_cast<int64_t>(n) * w;
-  vem_free(p);
-}
-
-// Replaces the block of n_old units by a zero-filled one of n_new units that starts with
-// the first keep units of the old one.
-template <class T>
-void block_move(T*& p, int32_t n_old, int32_t n_new, int32_t keep, int64_t w) {
-  static_assert(std::is_trivially_copyable_v<T>);
-  T* q = nullptr;
-  block_take(q, n_new, w);
-  if (n_old > 0) {
-    keep = std::clamp(keep, 0, std::min(n_old, n_new));
-    if (keep > 0) std::memcpy(static_cast<void*>(q), p, static_cast<size_t>(keep) * sizeof(T));
-    block_drop(p, n_old, w);
-  }
-  p = q;
-}
-
 // Grows the block to the capacity when it is larger; elements 1 to the length are kept.
 template <class M>
 void grow(vec<M>& v, int32_t capacity) {
   if (capacity <= v.capacity) return;
-  block_move(v.data, units<M>(v.capacity), units<M>(capacity), units<M>(v.length), width<M>());
+  vem_block_grow(v.data, units<M>(v.capacity), units<M>(capacity),
+                 units<M>(std::clamp(v.length, 0, v.capacity)), width<M>());
   v.capacity = capacity;
 }
 
@@ -109,7 +83,7 @@ template <class M>
 void vnew(vec<M>& v, int32_t length, int32_t capacity) {
   VEC_TRACE(M, "_new_0");
   if (v.capacity != 0) trap_allocated(M::word.text, vec_tn);
-  block_take(v.data, units<M>(capacity), width<M>());
+  vem_block_take(v.data, units<M>(capacity), width<M>());
   v.length = length;
   v.capacity = capacity;
 }
@@ -126,7 +100,7 @@ void resize(vec<M>& v, int32_t length, int32_t capacity) {
 template <class M>
 void vfree(vec<M>& v) {
   VEC_TRACE(M, "_free_0");
-  if (v.capacity > 0) block_drop(v.data, units<M>(v.capacity), width<M>());
+  if (v.capacity > 0) vem_block_drop(v.data, units<M>(v.capacity), width<M>());
   v.data = nullptr;
   v.length = 0;
   v.capacity = 0;
@@ -602,7 +576,7 @@ void vfree(vec<M>& v, bool inner) {
   if (v.capacity > 0) {
     if (inner)
       for (int32_t i = 1; i <= v.length; ++i) free_whole(v(i));
-    block_drop(v.data, v.capacity, width<M>());
+    vem_block_drop(v.data, v.capacity, width<M>());
   }
   v.data = nullptr;
   v.length = 0;

@@ -161,20 +161,13 @@ static void check_size(int32_t count, int32_t capacity, const char* name) {
 // Moves a list block to a new capacity, keeping the first min(count, capacity) elements.
 template <class T>
 static void regrow(T*& block, int32_t& capacity, int32_t count, int32_t new_capacity) {
-  T* fresh = nullptr;
-  vem_alloc(fresh, static_cast<size_t>(new_capacity));
-  int32_t keep = count < new_capacity ? count : new_capacity;
-  if (keep > 0) std::memcpy(static_cast<void*>(fresh), block, sizeof(T) * static_cast<size_t>(keep));
-  if (block != nullptr) vem_free(block);
-  vem_xmem += (static_cast<int64_t>(new_capacity) - capacity) * static_cast<int64_t>(sizeof(T));
-  block = fresh;
+  vem_block_grow(block, capacity, new_capacity, count);
   capacity = new_capacity;
 }
 
 template <class T>
 static void release(T*& block, int32_t& count, int32_t& capacity) {
-  if (block != nullptr) vem_free(block);
-  vem_xmem -= static_cast<int64_t>(capacity) * static_cast<int64_t>(sizeof(T));
+  vem_block_drop(block, capacity);
   count = 0;
   capacity = 0;
 }

@@ -29,7 +29,7 @@ void planed_resize(planed_list& l, int32_t count, int32_t capacity) {
 
 void planed_free(planed_list& l) {
   VEM_TRACE("planed_free_0");
-  if (l.capacity > 0) point_list_impl::drop(l.data, l.capacity);
+  if (l.capacity > 0) vem_block_drop(l.data, l.capacity);
   l.data = nullptr;
   l.count = l.capacity = 0;
 }

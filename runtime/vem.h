@@ -61,13 +61,15 @@ void vem_walk_names(Emit emit) {
 inline int32_t vem_depth() { return vem_capacity - vem_top; }
 
 inline void vem_push(const char* name) {
+  VEM_ASSERT(vem_top >= 0 && vem_top <= vem_capacity, "the name stack's top lies in 0 .. capacity");
   int32_t t = vem_top == 0 ? vem_grow_name_stack() : --vem_top;
   vem_base[t] = name;
 }
 
 // Pops the top entry and checks it; the pop comes first, so the stack is one shorter
-// whether or not the check fails.
+// whether or not the check fails. A pop needs an entry: it never passes the bottom.
 inline void vem_pop(const char* name) {
+  VEM_ASSERT(vem_top < vem_capacity, "a pop never passes the bottom of the name stack");
   const char* found = vem_base[vem_top++];
   if (found != name) vem_name_stack_error(name);
 }

@@ -2,9 +2,13 @@
 // The trace table grows downward like the name stack, so the newest block is found first.
 #include "runtime/vem_alloc.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#ifdef QUORVEX_CHECKED
+#include <unordered_map>
+#endif
 
 #include "runtime/vem.h"
 
@@ -96,6 +100,60 @@ void vem_free_bytes(void* p) {
     vem_memtrace_remove(i);
   }
   std::free(p);
+}
+
+// ---- Growable blocks ---------------------------------------------------------------------
+
+namespace {
+#ifdef QUORVEX_CHECKED
+// The checked build's record of live growable blocks and their byte sizes. It is never
+// destroyed, so blocks dropped by static destructors still find it.
+std::unordered_map<const void*, size_t>& live_blocks() {
+  static auto* blocks = new std::unordered_map<const void*, size_t>;
+  return *blocks;
+}
+bool holds(const void* p, int64_t n, size_t size) {
+  if (p == nullptr) return n == 0;
+  auto it = live_blocks().find(p);
+  return n > 0 && it != live_blocks().end() && it->second == static_cast<size_t>(n) * size;
+}
+void note_taken(const void* p, int64_t n, size_t size) {
+  if (p == nullptr) return;
+  bool fresh = live_blocks().emplace(p, static_cast<size_t>(n) * size).second;
+  VEM_ASSERT(fresh, "a block taken is not live already");
+}
+void note_dropped(const void* p) { live_blocks().erase(p); }
+#else
+[[maybe_unused]] bool holds(const void*, int64_t, size_t) { return true; }
+inline void note_taken(const void*, int64_t, size_t) {}
+inline void note_dropped(const void*) {}
+#endif
+}  // namespace
+
+void* vem_block_take_bytes(int64_t n, size_t size, int64_t counted) {
+  if (n < 0) vem_memory_overflow();
+  void* p = vem_alloc_bytes(static_cast<size_t>(n), size);
+  vem_xmem += n * counted;
+  note_taken(p, n, size);
+  return p;
+}
+
+void* vem_block_grow_bytes(void* p, int64_t n_old, int64_t n_new, int64_t keep, size_t size,
+                           int64_t counted) {
+  VEM_ASSERT(keep >= 0 && keep <= n_old, "a grown block keeps at most the elements it holds");
+  VEM_ASSERT(holds(p, n_old, size), "a grown block is a live block of its stated count");
+  void* q = vem_block_take_bytes(n_new, size, counted);
+  int64_t k = std::min(keep, n_new);
+  if (k > 0) std::memcpy(q, p, static_cast<size_t>(k) * size);
+  vem_block_drop_bytes(p, n_old, size, counted);
+  return q;
+}
+
+void vem_block_drop_bytes(void* p, int64_t n, [[maybe_unused]] size_t size, int64_t counted) {
+  VEM_ASSERT(holds(p, n, size), "a dropped block is a live block of its stated count");
+  vem_xmem -= n * counted;
+  note_dropped(p);
+  if (p != nullptr) vem_free_bytes(p);
 }
 
 void vem_set_memtrace(bool on) { trace_on = on; }

@@ -6,8 +6,6 @@
 #include "runtime/vem_alloc.h"
 #include "symbolic/deflist.h"
 
-static constexpr int64_t entry_bytes = static_cast<int64_t>(sizeof(aryent));
-
 static aryent& entry_of(const arys& list, int32_t n) {
   if (n < 1 || n > list.count) vem_fatal_text("Bad Array Identifier");
   return list.data[n - 1];
@@ -49,10 +47,8 @@ void arys_free(arys& list) {
     strings_free(list.data[i].name);
     vectord_free(list.data[i].values);
   }
-  if (list.data != nullptr) vem_free(list.data);
-  vem_xmem -= list.capacity * entry_bytes;
+  deflist_drop(list.data, list.capacity);
   list.count = 0;
-  list.capacity = 0;
 }
 
 int arys_register() {

@@ -5,22 +5,24 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
 
 // Makes room for one more entry of an array whose first used entries are in use: when it is
-// full it grows by step zero-filled entries, the used ones moving over, and vem_xmem counts
-// the new entries' bytes.
+// full it grows by step zero-filled entries, the used ones moving over.
 template <class T>
 void deflist_grow(T*& data, int32_t used, int32_t& capacity, int32_t step) {
   if (used < capacity) return;
-  int32_t grown = capacity + step;
-  T* block = nullptr;
-  vem_alloc(block, static_cast<size_t>(grown));
-  for (int32_t i = 0; i < used; ++i) block[i] = data[i];
-  if (data != nullptr) vem_free(data);
-  vem_xmem += static_cast<int64_t>(step) * int64_t{sizeof(T)};
-  data = block;
-  capacity = grown;
+  if (capacity > INT32_MAX - step) vem_memory_overflow();
+  vem_block_grow(data, capacity, capacity + step, used);
+  capacity += step;
+}
+
+// Frees an array that deflist_grow made; the capacity becomes 0.
+template <class T>
+void deflist_drop(T*& data, int32_t& capacity) {
+  vem_block_drop(data, capacity);
+  capacity = 0;
 }
 
 // A list with {count, capacity, data} fields holding record pointers. Appends a zero-filled
@@ -41,9 +43,6 @@ int32_t deflist_append(List& list, int32_t step) {
 template <class List, class Free>
 void deflist_free(List& list, Free free_record) {
   for (int32_t i = 0; i < list.count; ++i) free_record(list.data[i]);
-  if (list.data != nullptr) vem_free(list.data);
-  vem_xmem -= static_cast<int64_t>(list.capacity) *
-              int64_t{sizeof(std::remove_pointer_t<decltype(list.data)>)};
+  deflist_drop(list.data, list.capacity);
   list.count = 0;
-  list.capacity = 0;
 }

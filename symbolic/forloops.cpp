@@ -6,8 +6,6 @@
 #include "runtime/vem_alloc.h"
 #include "symbolic/deflist.h"
 
-static constexpr int64_t record_bytes = static_cast<int64_t>(sizeof(looprec));
-
 void forloops_new_forloop(forloops& stack, const strings& name, double value, double second,
                           double third, const textloc& position) {
   VEM_TRACE("forloops_new_forloop_0");
@@ -32,10 +30,8 @@ void forloops_pop(forloops& stack) {
 void forloops_free(forloops& stack) {
   VEM_TRACE("forloops_free_0");
   for (int32_t i = 0; i < stack.depth; ++i) strings_free(stack.data[i].name);
-  if (stack.data != nullptr) vem_free(stack.data);
-  vem_xmem -= stack.capacity * record_bytes;
+  deflist_drop(stack.data, stack.capacity);
   stack.depth = 0;
-  stack.capacity = 0;
 }
 
 int forloops_register() {

@@ -11,7 +11,6 @@
 #include "symbolic/deflist.h"
 
 static constexpr int64_t record_bytes = static_cast<int64_t>(sizeof(paramrec));
-static constexpr int64_t slot_bytes = static_cast<int64_t>(sizeof(paramrec*));
 
 void params_trapparam() {
   VEM_TRACE("trapparam");
@@ -536,10 +535,8 @@ void params_free(params& list) {
   tabledat_free(list.tables);
   vectorn_free(list.order);
   for (int32_t i = 0; i < list.count; ++i) params_free(list.data[i]);
-  if (list.data != nullptr) vem_free(list.data);
-  vem_xmem -= list.capacity * slot_bytes;
+  deflist_drop(list.data, list.capacity);
   list.count = 0;
-  list.capacity = 0;
 }
 
 int params_register() {

@@ -101,10 +101,13 @@ int64_t trees_live_count() { return live_total; }
 
 static trees* node_alloc() {
   trees* t;
-  vem_alloc(t, 1);
-  vem_xmem += static_cast<int64_t>(sizeof(trees));
+  vem_block_take(t, 1);
   t->serial = ++last_serial;
   trees_pool* p = current_pool;
+  VEM_ASSERT(p->live >= 0 && (p->first == nullptr) == (p->live == 0),
+             "a pool's live count matches its list");
+  VEM_ASSERT(p->first == nullptr || p->first->pool_prev == nullptr,
+             "a pool's first node has no predecessor");
   t->pool = p;
   t->pool_next = p->first;
   if (p->first != nullptr) p->first->pool_prev = t;
@@ -117,6 +120,12 @@ static trees* node_alloc() {
 // Unlinks and frees one node; its children and payload are the caller's.
 static void node_release(trees* t) {
   trees_pool* p = t->pool;
+  VEM_ASSERT(p != nullptr && p->live > 0 && live_total > 0,
+             "a node is released from a pool that counts it");
+  VEM_ASSERT(t->pool_prev != nullptr ? t->pool_prev->pool_next == t : p->first == t,
+             "a node is linked into the pool it names");
+  VEM_ASSERT(t->pool_next == nullptr || t->pool_next->pool_prev == t,
+             "a node's successor links back to it");
   if (t->pool_prev != nullptr)
     t->pool_prev->pool_next = t->pool_next;
   else
@@ -124,8 +133,7 @@ static void node_release(trees* t) {
   if (t->pool_next != nullptr) t->pool_next->pool_prev = t->pool_prev;
   --p->live;
   --live_total;
-  vem_xmem -= static_cast<int64_t>(sizeof(trees));
-  vem_free(t);
+  vem_block_drop(t, 1);
 }
 
 void trees_pool_release(trees_pool* pool) {
@@ -381,8 +389,7 @@ static void vector_new(V& v, int32_t length, int32_t capacity) {
   if (v.capacity != 0) vem_fatal_text("NEW TREEVECTOR ALREADY ALLOCATED");
   if (length < 0) length = 0;
   if (capacity < length) capacity = length;
-  vem_alloc(v.data, static_cast<size_t>(capacity));
-  vem_xmem += capacity * static_cast<int64_t>(sizeof *v.data);
+  vem_block_take(v.data, capacity);
   v.length = length;
   v.capacity = capacity;
 }
@@ -394,19 +401,11 @@ static void vector_resize(V& v, int32_t length, int32_t capacity) {
   if (length < 0) length = 0;
   if (capacity < length) capacity = length;
   if (capacity > v.capacity) {
-    decltype(v.data) data;
-    vem_alloc(data, static_cast<size_t>(capacity));
-    for (int32_t k = 0; k < v.capacity; ++k) data[k] = v.data[k];
-    if (v.data != nullptr) vem_free(v.data);
-    vem_xmem += (capacity - v.capacity) * static_cast<int64_t>(sizeof *data);
-    v.data = data;
+    vem_block_grow(v.data, v.capacity, capacity, v.capacity);
     v.capacity = capacity;
   }
   v.length = length;
 }
-
-static constexpr int64_t slot_bytes = static_cast<int64_t>(sizeof(trees*));
-static constexpr int64_t vector_bytes = static_cast<int64_t>(sizeof(treevector));
 
 void trees_new(treevector& v, int32_t length, int32_t capacity) {
   VEM_TRACE("trees_new_2");
@@ -434,8 +433,7 @@ void trees_free(treevector& v, bool free_trees) {
   if (free_trees)
     for (int32_t k = 0; k < v.length; ++k)
       if (v.data[k] != nullptr) free_walk(v.data[k]);
-  vem_free(v.data);
-  vem_xmem -= v.capacity * slot_bytes;
+  vem_block_drop(v.data, v.capacity);
   v.length = 0;
   v.capacity = 0;
 }
@@ -454,8 +452,7 @@ void trees_free(treevector2& v, bool free_trees) {
   VEM_TRACE("trees_free_2");
   if (v.capacity == 0) return;
   for (int32_t k = 0; k < v.capacity; ++k) trees_free(v.data[k], free_trees && k < v.length);
-  vem_free(v.data);
-  vem_xmem -= v.capacity * vector_bytes;
+  vem_block_drop(v.data, v.capacity);
   v.length = 0;
   v.capacity = 0;
 }

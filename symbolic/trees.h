@@ -109,6 +109,8 @@ struct trees {
 // abandoned pass go with their problem. A pool that holds live nodes must be released
 // before its storage goes; records that still point at its nodes must not be used after.
 
+// The nodes form a list from first through pool_next (pool_prev links back); each names
+// the pool, and live is their number, so an empty list has live 0.
 struct trees_pool {
   trees* first;  // newest first
   int64_t live;

@@ -546,4 +546,43 @@ TEST(TreePool, NodesFreedUnderAnotherCurrentPoolLeaveTheirOwn) {
   trees_pool_release(&b);
 }
 
+#ifdef QUORVEX_CHECKED
+// A node whose pool record was cleared behind its back (storage reset while nodes lived) is
+// caught when the node leaves, and a pool whose count disagrees with its list when it links.
+TEST(TreePoolDeathTest, BrokenPoolLinksAbortWithTheirText) {
+  EXPECT_DEATH(
+      {
+        trees_pool pool{};
+        trees_pool_scope scope(&pool);
+        trees* t = X();
+        pool = trees_pool{};
+        trees_free(t);
+      },
+      "INVARIANT FAILED: a node is released from a pool that counts it");
+  EXPECT_DEATH(
+      {
+        trees_pool a{};
+        trees_pool b{};
+        trees* t;
+        {
+          trees_pool_scope scope(&a);
+          t = add(X(), Y());
+        }
+        t->pool = &b;  // names a pool it is not linked into
+        b.live = 3;
+        trees_free(t);
+      },
+      "INVARIANT FAILED: a node is linked into the pool it names");
+  EXPECT_DEATH(
+      {
+        trees_pool pool{};
+        trees_pool_scope scope(&pool);
+        X();
+        pool.live = 0;
+        X();
+      },
+      "INVARIANT FAILED: a pool's live count matches its list");
+}
+#endif
+
 }  // namespace
