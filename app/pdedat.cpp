@@ -315,12 +315,12 @@ void pdedat_plotfile_header(pde* problem) {
   pde& p = *problem;
   if (p.plotfile.state == filio_putting) filio_close_put(&p.plotfile);
   strings path{};
+  strings_scope hold_path(path);  // the open traps when the file cannot be made
   strings_copyto(path, p.directory);
   strings_addto(path, p.name);
   strings_addto(path, ".");
   strings_addto(path, verdat_plot_ext);
   filio_open_put(&p.plotfile, 32768, path);
-  strings_free(path);
   filio_put_string(&p.plotfile, verdat_product_version);
   filio_put_string(&p.plotfile, p.header);
   filio_put_ushort(&p.plotfile, p.nplots);

@@ -251,6 +251,17 @@ TEST_F(Status, PlotFileHeaderAndGroupHeader) {
   strings_free(s);
 }
 
+// The path of a plot file that cannot be made is scratch of the header: the trap that
+// reports the file gives it back.
+TEST_F(Status, PlotFileThatCannotBeMadeTrapsWithoutKeepingItsPath) {
+  strings_copyto(p_->directory, (dir_ + "/missing/").c_str());
+  const int64_t before = vem_xmem;
+  std::string m = fatal_message([&] { pdedat_plotfile_header(p_); });
+  EXPECT_NE(m.find("/missing/run.pgx"), std::string::npos) << m;
+  // What remains is the name the plot-file record keeps until the problem is cleared.
+  EXPECT_EQ(vem_xmem - p_->plotfile.name.capacity, before);
+}
+
 TEST_F(Status, UnstagedGroupHeaderGivesStageZero) {
   p_->stage = 1;
   pdedat_plotfile_header(p_);
