@@ -1,8 +1,13 @@
-// Helpers shared by the test programs: capture of the trace stream and fatal traps as
-// exceptions the test can catch.
+// Helpers shared by the test programs: capture of the trace stream, fatal traps as
+// exceptions the test can catch, and scratch directories.
 #pragma once
 
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -87,3 +92,43 @@ inline std::string read_file(const std::string& path) {
   }
   return s;
 }
+
+// A directory of its own under /tmp for the life of the object, removed with all it holds
+// at the end. With enter, it is the process directory meanwhile. The process directory it
+// found is given back at the end in any case, since opening a problem changes it.
+class scratch_dir {
+ public:
+  explicit scratch_dir(const std::string& tag, bool enter = false) {
+    std::string pattern = "/tmp/quorvex_" + tag + "_XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    path_ = pattern;
+    char cwd[PATH_MAX];
+    if (::getcwd(cwd, sizeof cwd) == nullptr) std::abort();
+    saved_cwd_ = cwd;
+    if (enter && ::chdir(path_.c_str()) != 0) std::abort();
+  }
+  ~scratch_dir() {
+    (void)::chdir(saved_cwd_.c_str());
+    std::error_code ec;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
+    std::filesystem::remove_all(path_, ec);
+  }
+  scratch_dir(const scratch_dir&) = delete;
+  scratch_dir& operator=(const scratch_dir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Writes bytes into a file of the directory, making its folders; returns its path.
+  std::string write(const std::string& name, const std::string& bytes) const {
+    std::string p = path_ + "/" + name;
+    std::filesystem::create_directories(std::filesystem::path(p).parent_path());
+    FILE* f = std::fopen(p.c_str(), "wb");
+    if (f == nullptr) std::abort();
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    return p;
+  }
+
+ private:
+  std::string path_;
+  std::string saved_cwd_;
+};

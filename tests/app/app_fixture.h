@@ -13,6 +13,7 @@
 #include "app/except.h"
 #include "app/pdedat.h"
 #include "app/verdat.h"
+#include "problem/problem_fixture.h"
 #include "base/textin.h"
 #include "runtime/vem.h"
 #include "script/scrdat.h"
@@ -22,13 +23,6 @@
 class AppTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char cwd[PATH_MAX];
-    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-    saved_cwd_ = cwd;
-    char tmpl[] = "/tmp/quorvex_app_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    ASSERT_EQ(::chdir(dir_.c_str()), 0);
     saved_hook_ = vem_get_error_hook();
     vem_set_error_hook([](std::string_view m) { except_uncle(m); });
     except_armed = true;
@@ -46,9 +40,7 @@ class AppTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    for (uint16_t i = 1; i <= pdedat_count; ++i)
-      if (pdedat_live(pdedat_table[i])) pdedat_free_pde(pdedat_table[i]);
-    pdedat_current = nullptr;
+    free_open_problems();
     if (pdedat_batch_log != nullptr) std::fclose(pdedat_batch_log);
     pdedat_batch_log = nullptr;
     pdedat_batch_mode = 0;
@@ -59,19 +51,11 @@ class AppTest : public ::testing::Test {
     strings_free(except_fatal_text);
     vem_set_error_hook(saved_hook_);
     verdat_reset();
-    (void)::chdir(saved_cwd_.c_str());
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
   // A file of the scratch directory with the given text; returns its absolute path.
   std::string write(const std::string& name, const std::string& text) {
-    std::string path = dir_ + "/" + name;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-    return path;
+    return scratch_.write(name, text);
   }
 
   // Batch mode with a batch log in the scratch directory; returns the log's path.
@@ -82,9 +66,9 @@ class AppTest : public ::testing::Test {
     return path;
   }
 
-  std::string dir_;
+  scratch_dir scratch_{"app", true};  // the process directory while the test runs
+  std::string dir_ = scratch_.path();
 
  private:
-  std::string saved_cwd_;
   vem_error_hook saved_hook_ = nullptr;
 };

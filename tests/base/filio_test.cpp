@@ -34,26 +34,12 @@ struct file_rec {
 
 class Filio : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/quorvex_filio_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(dir_, fs::perms::owner_all, ec);
-    fs::remove_all(dir_, ec);
-  }
   std::string path(const char* name) const { return dir_ + "/" + name; }
   std::string write(const char* name, const std::string& bytes) const {
-    std::string p = path(name);
-    FILE* out = std::fopen(p.c_str(), "wb");
-    EXPECT_NE(out, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), out);
-    std::fclose(out);
-    return p;
+    return scratch_.write(name, bytes);
   }
-  std::string dir_;
+  scratch_dir scratch_{"filio"};
+  std::string dir_ = scratch_.path();
 };
 
 std::string bytes(std::initializer_list<int> b) {

@@ -29,7 +29,12 @@ struct str {
   std::string text() const { return strings_text(s); }
 };
 
-std::string path_of(const std::string& leaf) { return ::testing::TempDir() + "textin_" + leaf; }
+// Files of this test program, in a directory of its own so that runs side by side never
+// share a file.
+std::string path_of(const std::string& leaf) {
+  static const scratch_dir dir("textin");
+  return dir.path() + "/" + leaf;
+}
 
 std::string write_bytes(const std::string& leaf, const std::string& bytes) {
   std::string p = path_of(leaf);

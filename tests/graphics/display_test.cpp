@@ -94,9 +94,8 @@ TEST_F(Pad, HaltFlagIsTheOwnersStopRequest) {
 }
 
 TEST_F(Pad, ForcedLinesGoToTheDebugFile) {
-  char tmpl[] = "/tmp/quorvex_pad_XXXXXX";
-  ASSERT_NE(::mkdtemp(tmpl), nullptr);
-  std::string path = std::string(tmpl) + "/quorvex.dbg";
+  scratch_dir scratch("pad");
+  std::string path = scratch.path() + "/quorvex.dbg";
   ASSERT_TRUE(debug_debug_on(path.c_str()));
   long before = std::ftell(debug_stream());
   display_report_num(pad_, 0, "CELLS", 1);  // not forced: nothing written
@@ -108,8 +107,6 @@ TEST_F(Pad, ForcedLinesGoToTheDebugFile) {
   if (before != 0) GTEST_SKIP() << "the debug file was opened elsewhere";
   EXPECT_EQ(all, "NODES 4096\nCELLS 1\nNODES 4096\n");
   debug_debug_off();
-  std::remove(path.c_str());
-  ::rmdir(tmpl);
 }
 
 TEST(Boxes, WithoutWindowsMessagesGoToStandardErrorAndQuestionsAnswerNo) {

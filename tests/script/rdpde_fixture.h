@@ -3,11 +3,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <climits>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,12 +27,6 @@ struct caught_error {
 class ReaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char cwd[PATH_MAX];
-    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-    saved_cwd_ = cwd;
-    char tmpl[] = "/tmp/quorvex_rdpde_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     symdat_register();
     scrdat_register();
     pdedat_batch_mode = 0;
@@ -51,19 +42,11 @@ class ReaderTest : public ::testing::Test {
     for (uint16_t s : streams_) textin_close_text(s);
     pdedat_free_pde(problem_);
     pdedat_current = nullptr;
-    (void)::chdir(saved_cwd_.c_str());
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
   // Writes a file of the scratch directory and returns its path.
   std::string write(const std::string& name, const std::string& text) {
-    std::string path = dir_ + "/" + name;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-    return path;
+    return scratch_.write(name, text);
   }
 
   // A text stream of a file written with the given text.
@@ -99,10 +82,8 @@ class ReaderTest : public ::testing::Test {
     return caught_error{e.message, e.where};
   }
 
-  std::string dir_;
+  scratch_dir scratch_{"rdpde"};  // opening the problem makes it the process directory
+  std::string dir_ = scratch_.path();
   pde* problem_ = nullptr;
   std::vector<uint16_t> streams_;
-
- private:
-  std::string saved_cwd_;
 };
