@@ -138,7 +138,7 @@ TEST_F(Messages, TreeFormReportsAtTheFirstChildWithAPosition) {
   textloc none{};
   textloc at{problem_->scr->script, 7, 3};
   trees* leaf = trees_new_real(1.0, at);
-  trees* top = trees_new(treeop::negateop, none);
+  trees* top = trees_new(trees_op::negateop, none);
   top->slot[1] = leaf;
   EXPECT_EQ(recovery_code([&] { pdedat_parse_err(problem_, top, "Bad sign"); }), vem_code_reported);
   std::vector<std::string> l = log_lines();
