@@ -172,7 +172,7 @@ void bcs_print_bcs(FILE* stream, const bcs& table, const strlist& names) {
     strings_addto(label, number);
     strings_addto(label, formula_text(r.kind));
     if (r.variable >= 1 && r.variable <= names.count)
-      strings_addto(label, strings_entry(names, r.variable));
+      strings_addto(label, strlist_entry(names, r.variable));
     strings_addto(label, ")");
     trees_print_tree(stream, r.formula, strings_text(label));
   }

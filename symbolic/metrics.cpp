@@ -29,10 +29,10 @@ void metrics_free(metrics*& record) {
 static void four_names(strlist& names, const char* a, const char* b, const char* c,
                        const char* d) {
   if (names.count < 4) strings_resize(names, 4, names.capacity < 4 ? 4 : names.capacity);
-  strings_copyto(strings_entry(names, 1), a);
-  strings_copyto(strings_entry(names, 2), b);
-  strings_copyto(strings_entry(names, 3), c);
-  strings_copyto(strings_entry(names, 4), d);
+  strings_copyto(strlist_entry(names, 1), a);
+  strings_copyto(strlist_entry(names, 2), b);
+  strings_copyto(strlist_entry(names, 3), c);
+  strings_copyto(strlist_entry(names, 4), d);
 }
 
 void metrics_cartesian_names(strlist& names) {
@@ -208,7 +208,7 @@ uint16_t metrics_coords(symtab& table, metrics& record, strlist& names, uint16_t
   strings text{};
   strings_scope hold_text(text);
   for (uint16_t i = 1; i <= record.dims; ++i)
-    symtab_new_coord(root, strings_entry(names, i), i);
+    symtab_new_coord(root, strlist_entry(names, i), i);
   for (uint8_t i = 1; i <= record.dims; ++i) {
     trees_dlabel(text, "D", i, 0, 0, 0, &names, nullptr);
     derivative_op(root, text, i, 0);
@@ -229,7 +229,7 @@ void metrics_timecoord(metrics& record, symtab& table, strlist& names) {
   VEM_TRACE("metrics_timecoord_0");
   if (record.time_set != 0) return;
   if (names.count < 4) strings_resize(names, 4, names.capacity < 4 ? 4 : names.capacity);
-  strings& name = strings_entry(names, 4);
+  strings& name = strlist_entry(names, 4);
   if (name.length == 0) strings_copyto(name, "T");
   symtab_idrec*& root = global_scope(table);
   symtab_new_coord(root, name, 4);

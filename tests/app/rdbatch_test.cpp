@@ -105,7 +105,7 @@ class BatchList : public ::testing::Test {
   static std::vector<std::string> entries() {
     std::vector<std::string> e;
     for (int i = 1; i <= pdedat_batch_list.names.count; ++i)
-      e.emplace_back(strings_entry(pdedat_batch_list.names, i).text);
+      e.emplace_back(strlist_entry(pdedat_batch_list.names, i).text);
     return e;
   }
 

@@ -16,7 +16,7 @@ std::string names_of(const strlist& names) {
   std::string s;
   for (int32_t i = 1; i <= 4 && i <= names.count; ++i) {
     if (i > 1) s += " ";
-    s += strings_text(strings_entry(names, i));
+    s += strings_text(strlist_entry(names, i));
   }
   return s;
 }
@@ -222,7 +222,7 @@ TEST_F(Metrics, TakenDerivativeNamesKeepTheirMeaning) {
   // "DR" was met before the coordinates were built; "DEL2" is the Laplacian.
   symtab_idrec* early = symtab_enterid(table_.root(1), symtab_newidrec("DR"));
   select("CYLINDER2", 0);
-  strings_copyto(strings_entry(names_, 1), "EL2");  // COORDINATES CYLINDER2('EL2', 'R')
+  strings_copyto(strlist_entry(names_, 1), "EL2");  // COORDINATES CYLINDER2('EL2', 'R')
   metrics_coords(table_, m_, names_, 2);
   EXPECT_EQ(early->kind, symtab_idkind::difopnam);
   EXPECT_EQ(early->subcode, 2);
@@ -243,7 +243,7 @@ TEST_F(Metrics, TimeCoordinateIsRegisteredOnce) {
   metrics_clear_metric(m_);
   symtab_free(table_, true);
   select("CARTESIAN2", 0);
-  strings_copyto(strings_entry(names_, 4), "S");  // TIME('S') before the build
+  strings_copyto(strlist_entry(names_, 4), "S");  // TIME('S') before the build
   metrics_timecoord(m_, table_, names_);
   metrics_coords(table_, m_, names_, 2);
   EXPECT_EQ(find("S")->number, 4);
