@@ -292,9 +292,10 @@ void rdpde_init_parse() {
   mtokeniz_set_char_class('*', mtokeniz_cm2b);
   first_word = 0;
   for (uint16_t s = 1; s <= last_word; ++s) {
-    if (first_word == 0 && ppde_symbol_names[s][0] >= 'A' && ppde_symbol_names[s][0] <= 'Z')
+    if (first_word == 0 && ppde_tables_symbol_names[s][0] >= 'A' &&
+        ppde_tables_symbol_names[s][0] <= 'Z')
       first_word = s;
-    set_word(s, ppde_symbol_names[s]);
+    set_word(s, ppde_tables_symbol_names[s]);
   }
   for (uint16_t a = first_word; a <= last_word; ++a)
     for (uint16_t b = static_cast<uint16_t>(a + 1); b <= last_word; ++b)

@@ -32,8 +32,8 @@ size_t next_token = 0;
 std::vector<symtab_idrec*> names;
 
 uint16_t symbol_of(const char* name) {
-  for (int s = 1; s <= ppde_symbol_count; ++s)
-    if (std::string(name) == ppde_symbol_names[s]) return static_cast<uint16_t>(s);
+  for (int s = 1; s <= ppde_tables_symbol_count; ++s)
+    if (std::string(name) == ppde_tables_symbol_names[s]) return static_cast<uint16_t>(s);
   ADD_FAILURE() << "no symbol " << name;
   return 0;
 }

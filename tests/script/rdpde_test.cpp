@@ -25,8 +25,8 @@ class SymbolReader : public ReaderTest {
     ppde_item item{};
     uint16_t s = rdpde_readsymbol(item);
     EXPECT_EQ(item.value.symbol, static_cast<uint8_t>(s));
-    std::string shown =
-        s >= 1 && s <= ppde_symbol_count ? ppde_symbol_names[s] : "?" + std::to_string(s);
+    std::string shown = s >= 1 && s <= ppde_tables_symbol_count ? ppde_tables_symbol_names[s]
+                                                                : "?" + std::to_string(s);
     char buf[64];
     if (s == 2 || s == 37 || s == 38)
       shown += ":" + std::string(strings_text(item.value.ident->name));
