@@ -148,7 +148,7 @@ static bool source_line(strings& dest, const textloc& position) {
   }
   if (pdedat_editor != nullptr &&
       pdedat_editor(problem, position.file, position.line, position.column)) {
-    p.state = pde_editing;
+    p.state = pdedat_state_editing;
     p.scr->editstream = position.file;
     gfx_showmessage(p.editwin, message, "ERROR");
     vem_traceback();
@@ -178,7 +178,7 @@ static bool source_line(strings& dest, const textloc& position) {
   }
   if (pdedat_editor != nullptr && pdedat_editor(problem, p.scr->script, 0, 0)) {
     p.scr->editstream = p.scr->script;
-    p.state = pde_editing;
+    p.state = pdedat_state_editing;
     pdedat_error_message(p.editwin, message, "ERROR");
     vem_traceback();
     leave(message);

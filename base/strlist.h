@@ -16,8 +16,8 @@ struct strlist {
 };
 
 // Entry i, 1 <= i <= capacity (unchecked, for loops over the entries).
-inline strings& strings_entry(strlist& list, int32_t i) { return list.data[i - 1]; }
-inline const strings& strings_entry(const strlist& list, int32_t i) { return list.data[i - 1]; }
+inline strings& strlist_entry(strlist& list, int32_t i) { return list.data[i - 1]; }
+inline const strings& strlist_entry(const strlist& list, int32_t i) { return list.data[i - 1]; }
 
 // Grows the array to capacity when that is above the current one (the records move, their
 // texts are not copied), then sets the count. Never shrinks.

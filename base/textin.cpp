@@ -91,7 +91,7 @@ static uint16_t new_fnum(const strings& name) {
 // The buffered line k (1-based) while it exists, else null.
 static strings* buffered(textfile& t, int32_t k) {
   if (k < 1 || k > t.lines.capacity) return nullptr;
-  return &strings_entry(t.lines, k);
+  return &strlist_entry(t.lines, k);
 }
 
 // True when text line line is held in the window of t.
@@ -126,7 +126,7 @@ static uint16_t start_buffer(uint16_t n, int32_t max) {
     }
     t.lines.count = i;
     t.last_line = i;
-    strings& s = strings_entry(t.lines, i);
+    strings& s = strlist_entry(t.lines, i);
     filio_get_line(&reader, s);
     if (textin_debug) trace("%5d| %s\n", i, strings_text(s));
     if (filio_eof(&reader) || i == max) break;
@@ -150,7 +150,7 @@ static bool roll_buffer(uint16_t n) {
   t.offset = t.last_line - roll_overlap;
   int32_t count = t.lines.count;
   for (int32_t j = 1; j <= roll_overlap; ++j)
-    strings_copyto(strings_entry(t.lines, j), strings_entry(t.lines, count - roll_overlap + j));
+    strings_copyto(strlist_entry(t.lines, j), strlist_entry(t.lines, count - roll_overlap + j));
   // Ended while its lines are read: a read error closes the reader file with its report,
   // and the stream must not go on to read from whatever file the reader opens next.
   t.more = 0;
@@ -158,7 +158,7 @@ static bool roll_buffer(uint16_t n) {
   for (int32_t i = roll_overlap + 1;; ++i) {
     t.lines.count = i;
     t.last_line = t.offset + i;
-    strings& s = strings_entry(t.lines, i);
+    strings& s = strlist_entry(t.lines, i);
     filio_get_line(&reader, s);
     if (textin_debug) trace("%5d| %s\n", t.last_line, strings_text(s));
     if (filio_eof(&reader) || i >= t.lines.capacity) break;
@@ -186,7 +186,7 @@ static uint16_t open_file(const strings& name, bool echo, int32_t max, bool drop
   // Only the end of the file has trailing lines: a window that rolls later must keep its
   // count equal to its last line, or the roll would shift the lines it keeps.
   if (drop_trailing && !t.more)
-    while (t.lines.count > 0 && strings_entry(t.lines, t.lines.count).length == 0)
+    while (t.lines.count > 0 && strlist_entry(t.lines, t.lines.count).length == 0)
       t.lines.count -= 1;
   textin_next_line(n);
   if (textin_debug) trace("OPEN_TEXT returns (%d) \n", n);
@@ -238,7 +238,7 @@ uint16_t textin_create_text(const strings& name, bool echo, const strlist& lines
   textfile& t = file_of(n);
   strings_resize(t.lines, source.count, source.capacity);
   for (int32_t i = 1; i <= source.count; ++i)
-    strings_copyto(strings_entry(t.lines, i), strings_entry(source, i));
+    strings_copyto(strlist_entry(t.lines, i), strlist_entry(source, i));
   if (textin_debug) trace("CREATE_TEXT returns (%d) \n", n);
   return n;
 }
@@ -262,7 +262,7 @@ uint16_t textin_preset_text(const strings& name, bool echo, const char* text) {
     if (t.lines.count + 1 > t.lines.capacity)
       strings_resize(t.lines, t.lines.count, t.lines.capacity + 100);
     t.lines.count += 1;
-    strings& s = strings_entry(t.lines, t.lines.count);
+    strings& s = strlist_entry(t.lines, t.lines.count);
     pos = strings_copyline(s, text, pos);
     if (textin_debug) trace("%5d| %s\n", t.lines.count, strings_text(s));
   }
@@ -284,7 +284,7 @@ static void write_lines(textfile& t, const strings& name, bool rename) {
     t.offset = 0;
   }
   for (int32_t i = 1; i <= t.lines.count; ++i) {
-    filio_put_text(&writer, strings_entry(t.lines, i));
+    filio_put_text(&writer, strlist_entry(t.lines, i));
     if (writer.state == filio_failed) break;
     filio_put_byte(&writer, '\n');
     if (writer.state == filio_failed) break;
@@ -345,7 +345,7 @@ bool textin_next_line(uint16_t n) {
     t.line += 1;
     if (t.echo && echo_on)
       std::fprintf(echo_destination, "%5d| %s\n", t.line - t.offset,
-                   strings_text(strings_entry(t.lines, t.line - t.offset)));
+                   strings_text(strlist_entry(t.lines, t.line - t.offset)));
     t.pushed = 0;
     return true;
   }

@@ -9,7 +9,7 @@
 
 namespace {
 
-trees* node(treeop op, trees* a = nullptr, trees* b = nullptr, trees* c = nullptr) {
+trees* node(trees_op op, trees* a = nullptr, trees* b = nullptr, trees* c = nullptr) {
   trees* t = trees_new(op);
   t->slot[1] = a;
   t->slot[2] = b;
@@ -20,28 +20,29 @@ trees* num(double v) { return trees_new_real(v); }
 
 // x^2/a^2 + y^2/b^2 - 1 with a = 2, b = 1.5: an ellipse.
 trees* ellipse() {
-  trees* xx = node(treeop::divop, node(treeop::square, node(treeop::xcoord)), num(4));
-  trees* yy = node(treeop::divop, node(treeop::square, node(treeop::ycoord)), num(2.25));
-  return node(treeop::subop, node(treeop::addop, xx, yy), num(1));
+  trees* xx = node(trees_op::divop, node(trees_op::square, node(trees_op::xcoord)), num(4));
+  trees* yy = node(trees_op::divop, node(trees_op::square, node(trees_op::ycoord)), num(2.25));
+  return node(trees_op::subop, node(trees_op::addop, xx, yy), num(1));
 }
 
 // A curve with elementary functions and a branch: IF x > 0 THEN sin(3x) exp(-y^2)
 // ELSE ln(1 + x^2) + atan2(y, x), minus 0.1 cos(x y).
 trees* mixed() {
-  trees* x = node(treeop::xcoord);
-  trees* s =
-      node(treeop::mulop, node(treeop::sinf, node(treeop::mulop, num(3), node(treeop::xcoord))),
-           node(treeop::expf, node(treeop::negateop, node(treeop::square, node(treeop::ycoord)))));
-  trees* l = node(
-      treeop::addop,
-      node(treeop::logf, node(treeop::addop, num(1), node(treeop::square, node(treeop::xcoord)))),
-      node(treeop::atan2f, node(treeop::ycoord), node(treeop::xcoord)));
-  trees* cond = node(treeop::gtrop, x, trees_new(treeop::realzero));
-  trees* branch = node(treeop::ifthen, s, l, cond);
-  trees* c =
-      node(treeop::mulop, num(0.1),
-           node(treeop::cosf, node(treeop::mulop, node(treeop::xcoord), node(treeop::ycoord))));
-  return node(treeop::subop, branch, c);
+  trees* x = node(trees_op::xcoord);
+  trees* s = node(trees_op::mulop,
+                  node(trees_op::sinf, node(trees_op::mulop, num(3), node(trees_op::xcoord))),
+                  node(trees_op::expf,
+                       node(trees_op::negateop, node(trees_op::square, node(trees_op::ycoord)))));
+  trees* l = node(trees_op::addop,
+                  node(trees_op::logf, node(trees_op::addop, num(1),
+                                            node(trees_op::square, node(trees_op::xcoord)))),
+                  node(trees_op::atan2f, node(trees_op::ycoord), node(trees_op::xcoord)));
+  trees* cond = node(trees_op::gtrop, x, trees_new(trees_op::realzero));
+  trees* branch = node(trees_op::ifthen, s, l, cond);
+  trees* c = node(
+      trees_op::mulop, num(0.1),
+      node(trees_op::cosf, node(trees_op::mulop, node(trees_op::xcoord), node(trees_op::ycoord))));
+  return node(trees_op::subop, branch, c);
 }
 
 void run(benchmark::State& state, trees* t) {

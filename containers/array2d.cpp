@@ -5,4 +5,4 @@
 #include "containers/array_impl.h"
 
 ARRAY2D_FACE(VEC_DEF)
-void array2d_new(array2d& a, int32_t rows, int32_t cols) { vecimpl::anew(a, rows, cols); }
+void array2d_new(array2d& a, int32_t rows, int32_t cols) { vector_impl::anew(a, rows, cols); }

@@ -8,13 +8,13 @@
 #include "containers/vector_face.h"
 #include "containers/vector_rec.h"
 
-struct array2d_m : arr_traits {
+struct array2d_m : vector_rec::arr_traits {
   static constexpr bool nested = true;
   using elem = arrayd;
-  static constexpr fixed_name name{"array2d"};
-  static constexpr fixed_name message{"NEW ARRAY2: ALREADY ALLOCATED"};
+  static constexpr vector_rec::fixed_name name{"array2d"};
+  static constexpr vector_rec::fixed_name message{"NEW ARRAY2: ALREADY ALLOCATED"};
 };
-using array2d = arr<array2d_m>;
+using array2d = vector_rec::arr<array2d_m>;
 
 // array2d_register, _new, _resize and _free: the operations of containers/vector_face.h.
 #define ARRAY2D_FACE(F) VEC_ARRAY_CORE(array2d, F)

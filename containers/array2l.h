@@ -8,13 +8,13 @@
 #include "containers/vector_face.h"
 #include "containers/vector_rec.h"
 
-struct array2l_m : arr_traits {
+struct array2l_m : vector_rec::arr_traits {
   static constexpr bool nested = true;
   using elem = arrayl;
-  static constexpr fixed_name name{"array2l"};
-  static constexpr fixed_name message{"NEW ARRAY2: ALREADY ALLOCATED"};
+  static constexpr vector_rec::fixed_name name{"array2l"};
+  static constexpr vector_rec::fixed_name message{"NEW ARRAY2: ALREADY ALLOCATED"};
 };
-using array2l = arr<array2l_m>;
+using array2l = vector_rec::arr<array2l_m>;
 
 // array2l_register, _new, _resize and _free: the operations of containers/vector_face.h.
 #define ARRAY2L_FACE(F) VEC_ARRAY_CORE(array2l, F)

@@ -8,13 +8,13 @@
 #include "containers/vector_face.h"
 #include "containers/vector_rec.h"
 
-struct array2n_m : arr_traits {
+struct array2n_m : vector_rec::arr_traits {
   static constexpr bool nested = true;
   using elem = arrayn;
-  static constexpr fixed_name name{"array2n"};
-  static constexpr fixed_name message{"NEW ARRAY2: ALREADY ALLOCATED"};
+  static constexpr vector_rec::fixed_name name{"array2n"};
+  static constexpr vector_rec::fixed_name message{"NEW ARRAY2: ALREADY ALLOCATED"};
 };
-using array2n = arr<array2n_m>;
+using array2n = vector_rec::arr<array2n_m>;
 
 // array2n_register, _new, _resize and _free: the operations of containers/vector_face.h.
 #define ARRAY2N_FACE(F) VEC_ARRAY_CORE(array2n, F)

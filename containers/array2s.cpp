@@ -5,4 +5,4 @@
 #include "containers/array_impl.h"
 
 ARRAY2S_FACE(VEC_DEF)
-void array2s_new(array2s& a, int32_t rows, int32_t cols) { vecimpl::anew(a, rows, cols); }
+void array2s_new(array2s& a, int32_t rows, int32_t cols) { vector_impl::anew(a, rows, cols); }

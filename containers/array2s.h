@@ -8,13 +8,13 @@
 #include "containers/vector_face.h"
 #include "containers/vector_rec.h"
 
-struct array2s_m : arr_traits {
+struct array2s_m : vector_rec::arr_traits {
   static constexpr bool nested = true;
   using elem = arrays;
-  static constexpr fixed_name name{"array2s"};
-  static constexpr fixed_name message{"NEW ARRAY2: ALREADY ALLOCATED"};
+  static constexpr vector_rec::fixed_name name{"array2s"};
+  static constexpr vector_rec::fixed_name message{"NEW ARRAY2: ALREADY ALLOCATED"};
 };
-using array2s = arr<array2s_m>;
+using array2s = vector_rec::arr<array2s_m>;
 
 // array2s_register, _new, _resize and _free: the operations of containers/vector_face.h.
 #define ARRAY2S_FACE(F) VEC_ARRAY_CORE(array2s, F)

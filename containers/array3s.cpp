@@ -6,5 +6,5 @@
 
 ARRAY3S_FACE(VEC_DEF)
 void array3s_new(array3s& a, int32_t planes, int32_t rows, int32_t cols) {
-  vecimpl::anew(a, planes, rows, cols);
+  vector_impl::anew(a, planes, rows, cols);
 }

@@ -8,13 +8,13 @@
 #include "containers/vector_face.h"
 #include "containers/vector_rec.h"
 
-struct array3s_m : arr_traits {
+struct array3s_m : vector_rec::arr_traits {
   static constexpr bool nested = true;
   using elem = array2s;
-  static constexpr fixed_name name{"array3s"};
-  static constexpr fixed_name message{"NEW ARRAY3: ALREADY ALLOCATED"};
+  static constexpr vector_rec::fixed_name name{"array3s"};
+  static constexpr vector_rec::fixed_name message{"NEW ARRAY3: ALREADY ALLOCATED"};
 };
-using array3s = arr<array3s_m>;
+using array3s = vector_rec::arr<array3s_m>;
 
 // array3s_register, _new, _resize and _free: the operations of containers/vector_face.h.
 #define ARRAY3S_FACE(F) VEC_ARRAY_CORE(array3s, F)

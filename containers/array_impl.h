@@ -4,7 +4,7 @@
 
 #include "containers/vector_impl.h"
 
-namespace vecimpl {
+namespace vector_impl {
 
 template <class M>
 void take(arr<M>& a, int32_t n, const char* tn) {
@@ -61,4 +61,4 @@ void aresize(arr<M>& a, int32_t n) {
   a.size = n;
 }
 
-}  // namespace vecimpl
+}  // namespace vector_impl

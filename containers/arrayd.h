@@ -7,12 +7,12 @@
 #include "containers/vector_face.h"
 #include "containers/vector_rec.h"
 
-struct arrayd_m : arr_traits {
+struct arrayd_m : vector_rec::arr_traits {
   using elem = double;
-  static constexpr fixed_name name{"arrayd"};
-  static constexpr fixed_name message{"NEW ARRAY ALREADY ALLOCATED"};
+  static constexpr vector_rec::fixed_name name{"arrayd"};
+  static constexpr vector_rec::fixed_name message{"NEW ARRAY ALREADY ALLOCATED"};
 };
-using arrayd = arr<arrayd_m>;
+using arrayd = vector_rec::arr<arrayd_m>;
 
 // arrayd_register, _new, _resize and _free: the operations of containers/vector_face.h.
 #define ARRAYD_FACE(F) VEC_ARRAY_CORE(arrayd, F)

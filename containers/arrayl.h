@@ -7,12 +7,12 @@
 #include "containers/vector_face.h"
 #include "containers/vector_rec.h"
 
-struct arrayl_m : arr_traits {
+struct arrayl_m : vector_rec::arr_traits {
   using elem = int32_t;
-  static constexpr fixed_name name{"arrayl"};
-  static constexpr fixed_name message{"NEW ARRAY ALREADY ALLOCATED"};
+  static constexpr vector_rec::fixed_name name{"arrayl"};
+  static constexpr vector_rec::fixed_name message{"NEW ARRAY ALREADY ALLOCATED"};
 };
-using arrayl = arr<arrayl_m>;
+using arrayl = vector_rec::arr<arrayl_m>;
 
 // arrayl_register, _new, _resize and _free: the operations of containers/vector_face.h.
 #define ARRAYL_FACE(F) VEC_ARRAY_CORE(arrayl, F)

@@ -7,12 +7,12 @@
 #include "containers/vector_face.h"
 #include "containers/vector_rec.h"
 
-struct arrays_m : arr_traits {
+struct arrays_m : vector_rec::arr_traits {
   using elem = float;
-  static constexpr fixed_name name{"arrays"};
-  static constexpr fixed_name message{"NEW ARRAY ALREADY ALLOCATED"};
+  static constexpr vector_rec::fixed_name name{"arrays"};
+  static constexpr vector_rec::fixed_name message{"NEW ARRAY ALREADY ALLOCATED"};
 };
-using arrays = arr<arrays_m>;
+using arrays = vector_rec::arr<arrays_m>;
 
 // arrays_register, _new, _resize and _free: the operations of containers/vector_face.h.
 #define ARRAYS_FACE(F) VEC_ARRAY_CORE(arrays, F)

@@ -10,7 +10,7 @@
 namespace {
 struct member {
   using point = point3d;
-  static constexpr fixed_name name = "point3d";
+  static constexpr vector_rec::fixed_name name = "point3d";
   static constexpr bool insert_appends = false;
   static constexpr int dims = 3;
   static double coord(const point3d& p, int k) { return k == 0 ? p.x : k == 1 ? p.y : p.z; }

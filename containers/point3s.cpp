@@ -9,7 +9,7 @@
 namespace {
 struct member {
   using point = point3s;
-  static constexpr fixed_name name = "point3s";
+  static constexpr vector_rec::fixed_name name = "point3s";
   static constexpr bool insert_appends = false;
 };
 }  // namespace

@@ -24,14 +24,14 @@ struct point_list {
   const P& operator()(int32_t i) const { return data[i - 1]; }
 };
 
-// Traits M: `point` (the point type), `name` (a fixed_name, the module name),
+// Traits M: `point` (the point type), `name` (a vector_rec::fixed_name, the module name),
 // `insert_appends` (whether insert at count + 1 appends), and, for print, `dims` and
 // `coord(p, k)` giving coordinate k (0-based) widened to double.
 
 // Pushes member M's trace name for the operation (op is "_new_0" and so on) and keeps it in
 // pl_tn for the traps of the operation.
-#define POINT_LIST_TRACE(M, op)                             \
-  static constexpr const char* pl_tn = joined<M::name, op>; \
+#define POINT_LIST_TRACE(M, op)                                         \
+  static constexpr const char* pl_tn = vector_rec::joined<M::name, op>; \
   vem_trace_guard pl_guard_(pl_tn)
 
 namespace point_list_impl {
@@ -103,7 +103,7 @@ void list_insert(list_t<M>& l, int32_t i, typename M::point p) {
 }
 
 // Removes point i (1..count), moving the points above it down; other indices change nothing.
-template <class M, fixed_name Op>
+template <class M, vector_rec::fixed_name Op>
 void list_remove(list_t<M>& l, int32_t i) {
   POINT_LIST_TRACE(M, Op);
   if (i < 1 || i > l.count) return;
@@ -124,7 +124,7 @@ void list_copyto(list_t<M>& dest, const list_t<M>& src) {
 
 // The label line, then one line per point: "%5u (" and the coordinates as strings_fmt texts
 // separated by "," and closed by ")".
-template <class M, fixed_name Op>
+template <class M, vector_rec::fixed_name Op>
 void list_print(FILE* out, const char* label, const list_t<M>& l) {
   POINT_LIST_TRACE(M, Op);
   static strings scratch;  // kept for the run, reused by every print of the member

@@ -9,7 +9,7 @@
 namespace {
 struct member {
   using point = pointd;
-  static constexpr fixed_name name = "pointd";
+  static constexpr vector_rec::fixed_name name = "pointd";
   static constexpr bool insert_appends = true;
   static constexpr int dims = 2;
   static double coord(const pointd& p, int k) { return k == 0 ? p.x : p.y; }

@@ -6,7 +6,7 @@
 namespace {
 struct member {
   using point = pointl;
-  static constexpr fixed_name name = "pointl";
+  static constexpr vector_rec::fixed_name name = "pointl";
   static constexpr bool insert_appends = false;
 };
 }  // namespace

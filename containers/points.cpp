@@ -7,7 +7,7 @@
 namespace {
 struct member {
   using point = points;
-  static constexpr fixed_name name = "points";
+  static constexpr vector_rec::fixed_name name = "points";
   static constexpr bool insert_appends = false;
   static constexpr int dims = 2;
   static double coord(const points& p, int k) { return k == 0 ? p.x : p.y; }

@@ -4,7 +4,7 @@
 
 #include "containers/vector_impl.h"
 
-namespace vecimpl {
+namespace vector_impl {
 
 template <class M>
 void sp_take(spvec<M>& v, int32_t capacity) {
@@ -182,4 +182,4 @@ void print(const spvec<M>& v, const char* title) {
   print(stdout, v, title);
 }
 
-}  // namespace vecimpl
+}  // namespace vector_impl

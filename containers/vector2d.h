@@ -9,13 +9,13 @@
 #include "containers/vector_rec.h"
 #include "containers/vectord.h"
 
-struct vector2d_m : vec_nested_traits {
+struct vector2d_m : vector_rec::nested_traits {
   using elem = vectord;
   using scalar = double;
-  static constexpr fixed_name name{"vector2d"};
-  static constexpr fixed_name word{"VECTOR2"};
+  static constexpr vector_rec::fixed_name name{"vector2d"};
+  static constexpr vector_rec::fixed_name word{"VECTOR2"};
 };
-using vector2d = vec<vector2d_m>;
+using vector2d = vector_rec::vec<vector2d_m>;
 
 // vector2d_register, _new, _resize, _free, _print, _copyto (copy, fill), _negate, _dot, _zaxpy,
 // _add, _sub, _mul, _div, _addto, _subto, _multo and _divto (vector and value forms): the nested

@@ -9,12 +9,12 @@
 #include "containers/vector_rec.h"
 #include "containers/vectorl.h"
 
-struct vector2l_m : vec_nested_traits {
+struct vector2l_m : vector_rec::nested_traits {
   using elem = vectorl;
-  static constexpr fixed_name name{"vector2l"};
-  static constexpr fixed_name word{"VECTOR2"};
+  static constexpr vector_rec::fixed_name name{"vector2l"};
+  static constexpr vector_rec::fixed_name word{"VECTOR2"};
 };
-using vector2l = vec<vector2l_m>;
+using vector2l = vector_rec::vec<vector2l_m>;
 
 // vector2l_register, _new, _resize, _free, _print, _copyto (copy, fill): the nested operations of
 // containers/vector_face.h.

@@ -9,12 +9,12 @@
 #include "containers/vector_rec.h"
 #include "containers/vectorn.h"
 
-struct vector2n_m : vec_nested_traits {
+struct vector2n_m : vector_rec::nested_traits {
   using elem = vectorn;
-  static constexpr fixed_name name{"vector2n"};
-  static constexpr fixed_name word{"VECTOR2"};
+  static constexpr vector_rec::fixed_name name{"vector2n"};
+  static constexpr vector_rec::fixed_name word{"VECTOR2"};
 };
-using vector2n = vec<vector2n_m>;
+using vector2n = vector_rec::vec<vector2n_m>;
 
 // vector2n_register, _new, _resize, _free, _print, _copyto (copy, fill): the nested operations of
 // containers/vector_face.h.

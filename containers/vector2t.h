@@ -9,12 +9,12 @@
 #include "containers/vector_rec.h"
 #include "containers/vectort.h"
 
-struct vector2t_m : vec_nested_traits {
+struct vector2t_m : vector_rec::nested_traits {
   using elem = vectort;
-  static constexpr fixed_name name{"vector2t"};
-  static constexpr fixed_name word{"VECTOR2"};
+  static constexpr vector_rec::fixed_name name{"vector2t"};
+  static constexpr vector_rec::fixed_name word{"VECTOR2"};
 };
-using vector2t = vec<vector2t_m>;
+using vector2t = vector_rec::vec<vector2t_m>;
 
 // vector2t_register, _new, _resize, _free, _print, _copyto (copy, fill): the nested operations of
 // containers/vector_face.h.

@@ -9,13 +9,13 @@
 #include "containers/vector_face.h"
 #include "containers/vector_rec.h"
 
-struct vector3d_m : vec_nested_traits {
+struct vector3d_m : vector_rec::nested_traits {
   using elem = vector2d;
   using scalar = double;
-  static constexpr fixed_name name{"vector3d"};
-  static constexpr fixed_name word{"VECTOR3"};
+  static constexpr vector_rec::fixed_name name{"vector3d"};
+  static constexpr vector_rec::fixed_name word{"VECTOR3"};
 };
-using vector3d = vec<vector3d_m>;
+using vector3d = vector_rec::vec<vector3d_m>;
 
 // vector3d_register, _new, _resize, _free, _print, _copyto (copy, fill), _negate, _dot, _zaxpy,
 // _add, _sub, _mul, _div, _addto, _subto, _multo and _divto (vector and value forms): the nested

@@ -9,12 +9,12 @@
 #include "containers/vector_face.h"
 #include "containers/vector_rec.h"
 
-struct vector3n_m : vec_nested_traits {
+struct vector3n_m : vector_rec::nested_traits {
   using elem = vector2n;
-  static constexpr fixed_name name{"vector3n"};
-  static constexpr fixed_name word{"VECTOR3"};
+  static constexpr vector_rec::fixed_name name{"vector3n"};
+  static constexpr vector_rec::fixed_name word{"VECTOR3"};
 };
-using vector3n = vec<vector3n_m>;
+using vector3n = vector_rec::vec<vector3n_m>;
 
 // vector3n_register, _new, _resize, _free, _print, _copyto (copy, fill): the nested operations of
 // containers/vector_face.h.

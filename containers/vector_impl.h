@@ -17,11 +17,19 @@
 
 // Pushes the trace name of member M's operation (op is "_new_0" and so on) for the scope,
 // and keeps it in vec_tn for the fatal traps of the operation.
-#define VEC_TRACE(M, op)                                     \
-  static constexpr const char* vec_tn = joined<M::name, op>; \
+#define VEC_TRACE(M, op)                                                 \
+  static constexpr const char* vec_tn = vector_rec::joined<M::name, op>; \
   vem_trace_guard vec_guard_(vec_tn)
 
-namespace vecimpl {
+namespace vector_impl {
+
+// The records by their short names, for the templates of the family.
+using vector_rec::arr;
+using vector_rec::fixed_name;
+using vector_rec::joined;
+using vector_rec::minmax_rec;
+using vector_rec::spvec;
+using vector_rec::vec;
 
 template <class M>
 using elem_t = typename M::elem;
@@ -688,4 +696,4 @@ void combine_to(vec<M>& a, typename M::scalar s) {
   for (int32_t i = 1; i <= a.length; ++i) combine_to<Op>(a(i), s);
 }
 
-}  // namespace vecimpl
+}  // namespace vector_impl

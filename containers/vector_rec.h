@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace vector_rec {
+
 // A text that can be a template argument, so trace names and messages of a member are
 // formed at compile time from its name and the operation.
 template <size_t N>
@@ -91,7 +93,7 @@ using minmaxs = minmax_rec<float>;
 
 // Defaults of the traits of a flat member; each member's traits derive from it and set
 // `elem` and `name`, and what differs.
-struct vec_flat_traits {
+struct flat_traits {
   static constexpr bool nested = false;
   static constexpr bool bits = false;
   static constexpr bool real = false;           // printed as a real-number text
@@ -102,13 +104,13 @@ struct vec_flat_traits {
 
 // Defaults of the floating members: real-number texts, five to a row, a scalar type for
 // the in-place arithmetic and the starting values (big, -big) of minmax.
-struct vec_real_traits : vec_flat_traits {
+struct real_traits : flat_traits {
   static constexpr bool real = true;
   static constexpr int32_t per_row = 5;
 };
 
 // Defaults of a nested member: the elements are whole records of the next lower member.
-struct vec_nested_traits : vec_flat_traits {
+struct nested_traits : flat_traits {
   static constexpr bool nested = true;
 };
 
@@ -116,3 +118,5 @@ struct vec_nested_traits : vec_flat_traits {
 struct arr_traits {
   static constexpr bool nested = false;
 };
+
+}  // namespace vector_rec

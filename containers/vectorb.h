@@ -8,11 +8,11 @@
 #include "containers/vector_face.h"
 #include "containers/vector_rec.h"
 
-struct vectorb_m : vec_flat_traits {
+struct vectorb_m : vector_rec::flat_traits {
   using elem = uint8_t;
-  static constexpr fixed_name name{"vectorb"};
+  static constexpr vector_rec::fixed_name name{"vectorb"};
 };
-using vectorb = vec<vectorb_m>;
+using vectorb = vector_rec::vec<vectorb_m>;
 
 // vectorb_register, _new, _resize, _free, _copyto (copy, fill), _print (stdout, stream), _one_more,
 // _enlist, _unlist, _insert (sorted, at a position), _delete, _delete_index and _sort: the

@@ -12,14 +12,14 @@
 #include "containers/vectorn.h"
 #include "containers/vectors.h"
 
-struct vectord_m : vec_real_traits {
+struct vectord_m : vector_rec::real_traits {
   using elem = double;
   using scalar = double;
-  static constexpr fixed_name name{"vectord"};
+  static constexpr vector_rec::fixed_name name{"vectord"};
   static constexpr double big = 1.0e300;
   static constexpr bool bare_unlist = true;  // its unlist traces without the module name
 };
-using vectord = vec<vectord_m>;
+using vectord = vector_rec::vec<vectord_m>;
 
 // vectord_register, _new, _resize, _free, _copyto (copy, fill), _print (stdout, stream), _one_more,
 // _enlist, unlist, _insert (sorted, at a position), _delete, _delete_index, _sort, _bigendian,
@@ -32,7 +32,7 @@ using vectord = vec<vectord_m>;
   VEC_LISTS(vectord, double, unlist, F) \
   VEC_BIGENDIAN(vectord, F)             \
   VEC_INSERT_AT(vectord, double, F)     \
-  VEC_ARITH(vectord, double, double, vectord_minmax, minmaxd, F)
+  VEC_ARITH(vectord, double, double, vectord_minmax, vector_rec::minmaxd, F)
 VECTORD_FACE(VEC_DECL)
 // kind 1: sum |x|; 2: sum x^2; 4: sum x^4; any other: the largest |x| (no roots).
 double vectord_norm(const vectord& v, int16_t kind);

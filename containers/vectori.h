@@ -8,11 +8,11 @@
 #include "containers/vector_face.h"
 #include "containers/vector_rec.h"
 
-struct vectori_m : vec_flat_traits {
+struct vectori_m : vector_rec::flat_traits {
   using elem = int16_t;
-  static constexpr fixed_name name{"vectori"};
+  static constexpr vector_rec::fixed_name name{"vectori"};
 };
-using vectori = vec<vectori_m>;
+using vectori = vector_rec::vec<vectori_m>;
 
 // vectori_register, _new, _resize, _free, _copyto (copy, fill), _print (stdout, stream), _one_more,
 // _enlist, _unlist, _insert (sorted), _delete, _delete_index, _sort and _bigendian: the operations

@@ -5,4 +5,4 @@
 #include "containers/vector_impl.h"
 
 VECTORL_FACE(VEC_DEF)
-void vectorl_compress(vectorl& v) { vecimpl::compress(v); }
+void vectorl_compress(vectorl& v) { vector_impl::compress(v); }

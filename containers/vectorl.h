@@ -8,11 +8,11 @@
 #include "containers/vector_face.h"
 #include "containers/vector_rec.h"
 
-struct vectorl_m : vec_flat_traits {
+struct vectorl_m : vector_rec::flat_traits {
   using elem = int32_t;
-  static constexpr fixed_name name{"vectorl"};
+  static constexpr vector_rec::fixed_name name{"vectorl"};
 };
-using vectorl = vec<vectorl_m>;
+using vectorl = vector_rec::vec<vectorl_m>;
 
 // vectorl_register, _new, _resize, _free, _copyto (copy, fill), _print (stdout, stream), _one_more,
 // _enlist, _unlist, _insert (sorted, at a position), _delete, _delete_index, _sort, _bigendian,

@@ -10,11 +10,11 @@
 
 struct vectorld_m {
   using elem = double;
-  static constexpr fixed_name name{"vectorld"};
+  static constexpr vector_rec::fixed_name name{"vectorld"};
   static constexpr bool real = true;
   static constexpr int32_t per_row = 5;
 };
-using vectorld = spvec<vectorld_m>;
+using vectorld = vector_rec::spvec<vectorld_m>;
 
 // vectorld_register, _new, _resize, _free, _copyto, _one_more, _insert and _print (stdout, stream;
 // pairs " (%5d)%10s", five to a row): the sparse operations of containers/vector_face.h.

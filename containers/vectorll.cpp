@@ -8,8 +8,8 @@ VECTORLL_FACE(VEC_DEF)
 
 static int32_t by_index(const vectorll& v, int32_t i) { return v.index(i); }
 
-void vectorll_sort(vectorll& v) { vecimpl::sort_pairs<"_sort_0">(v, by_index); }
+void vectorll_sort(vectorll& v) { vector_impl::sort_pairs<"_sort_0">(v, by_index); }
 void vectorll_delete(vectorll& v, int32_t index, int32_t value) {
-  vecimpl::remove(v, index, value);
+  vector_impl::remove(v, index, value);
 }
-void vectorll_delete_index(vectorll& v, int32_t i) { vecimpl::remove_index(v, i); }
+void vectorll_delete_index(vectorll& v, int32_t i) { vector_impl::remove_index(v, i); }

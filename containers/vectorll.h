@@ -10,11 +10,11 @@
 
 struct vectorll_m {
   using elem = int32_t;
-  static constexpr fixed_name name{"vectorll"};
+  static constexpr vector_rec::fixed_name name{"vectorll"};
   static constexpr bool real = false;
   static constexpr int32_t per_row = 10;
 };
-using vectorll = spvec<vectorll_m>;
+using vectorll = vector_rec::spvec<vectorll_m>;
 
 // vectorll_register, _new, _resize, _free, _copyto, _one_more, _insert and _print (stdout, stream;
 // pairs " (%5d)%5d", ten to a row): the sparse operations of containers/vector_face.h.

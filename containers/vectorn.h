@@ -8,11 +8,11 @@
 #include "containers/vector_face.h"
 #include "containers/vector_rec.h"
 
-struct vectorn_m : vec_flat_traits {
+struct vectorn_m : vector_rec::flat_traits {
   using elem = uint16_t;
-  static constexpr fixed_name name{"vectorn"};
+  static constexpr vector_rec::fixed_name name{"vectorn"};
 };
-using vectorn = vec<vectorn_m>;
+using vectorn = vector_rec::vec<vectorn_m>;
 
 // vectorn_register, _new, _resize, _free, _copyto (copy, fill), _print (stdout, stream), _one_more,
 // _enlist, _unlist, _insert (sorted, at a position), _delete, _delete_index, _sort, _bigendian,

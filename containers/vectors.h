@@ -11,14 +11,14 @@
 #include "containers/vectorl.h"
 #include "containers/vectorn.h"
 
-struct vectors_m : vec_real_traits {
+struct vectors_m : vector_rec::real_traits {
   using elem = float;
   using scalar = float;
-  static constexpr fixed_name name{"vectors"};
+  static constexpr vector_rec::fixed_name name{"vectors"};
   static constexpr double big = 1.0e37;
   static constexpr bool bare_minmax = true;  // its min-max forms trace without the module name
 };
-using vectors = vec<vectors_m>;
+using vectors = vector_rec::vec<vectors_m>;
 
 // vectors_register, _new, _resize, _free, _copyto (copy, fill), _print (stdout, stream), _one_more,
 // _enlist, _unlist, _insert (sorted), _delete, _delete_index, _sort, _bigendian, the arithmetic of
@@ -29,5 +29,5 @@ using vectors = vec<vectors_m>;
   VEC_ONE_MORE(vectors, float, F)              \
   VEC_LISTS(vectors, float, vectors_unlist, F) \
   VEC_BIGENDIAN(vectors, F)                    \
-  VEC_ARITH(vectors, float, float, minmax, minmaxs, F)
+  VEC_ARITH(vectors, float, float, minmax, vector_rec::minmaxs, F)
 VECTORS_FACE(VEC_DECL)

@@ -6,7 +6,7 @@
 
 #include "containers/vector_impl.h"
 
-using namespace vecimpl;
+using namespace vector_impl;
 
 VECTORT_FACE(VEC_DEF)
 

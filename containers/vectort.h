@@ -11,13 +11,13 @@
 // Length and capacity count bits; the block holds (capacity + 31) / 32 words. Copies, the
 // fill, andto, orto, count and next_bit work on whole words, so the bits past the length
 // in the last covering word take part in them.
-struct vectort_m : vec_flat_traits {
+struct vectort_m : vector_rec::flat_traits {
   using elem = uint32_t;
-  static constexpr fixed_name name{"vectort"};
+  static constexpr vector_rec::fixed_name name{"vectort"};
   static constexpr bool bits = true;
   static constexpr const char* item = "  %8x";
 };
-using vectort = vec<vectort_m>;
+using vectort = vector_rec::vec<vectort_m>;
 
 // vectort_register, _new, _resize, _free, _copyto (copy, and fill: all ones when the value is not
 // 0, else all zeros) and _print (stdout, stream; the covering words in hexadecimal, ten to a row

@@ -8,12 +8,12 @@
 #include "containers/vector_face.h"
 #include "containers/vector_rec.h"
 
-struct vectortf_m : vec_flat_traits {
+struct vectortf_m : vector_rec::flat_traits {
   using elem = uint8_t;
-  static constexpr fixed_name name{"vectortf"};
+  static constexpr vector_rec::fixed_name name{"vectortf"};
   static constexpr const char* item = "  %d";
 };
-using vectortf = vec<vectortf_m>;
+using vectortf = vector_rec::vec<vectortf_m>;
 
 // vectortf_register, _new, _resize, _free, _copyto (copy, fill), _print (stdout, stream) and
 // _one_more: the operations of containers/vector_face.h.

@@ -9,13 +9,13 @@
 #include "containers/vector_rec.h"
 #include "containers/vectord.h"
 
-struct vectorvd_m : vec_nested_traits {
+struct vectorvd_m : vector_rec::nested_traits {
   using elem = vectord*;
-  static constexpr fixed_name name{"vectorvd"};
-  static constexpr fixed_name word{"VECTORV"};
+  static constexpr vector_rec::fixed_name name{"vectorvd"};
+  static constexpr vector_rec::fixed_name word{"VECTORV"};
   static constexpr int64_t width = sizeof(vectord);  // counted per slot as in vector2d
 };
-using vectorvd = vec<vectorvd_m>;
+using vectorvd = vector_rec::vec<vectorvd_m>;
 
 // vectorvd_register, _new, _resize, _free and _print: the nested operations of
 // containers/vector_face.h. With inner != 0, free releases the blocks of the referred vectors (the

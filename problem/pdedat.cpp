@@ -44,7 +44,9 @@ static void free_part(pde* problem, pdedat_part part) {
 
 // ---- The problem table ------------------------------------------------------------------
 
-bool pdedat_live(const pde* problem) { return problem != nullptr && problem->state != pde_free; }
+bool pdedat_live(const pde* problem) {
+  return problem != nullptr && problem->state != pdedat_state_free;
+}
 
 void pdedat_reset_pde(pde& problem) { problem = pde{}; }
 
@@ -54,7 +56,7 @@ pde* pdedat_new_pde(const strings& path) {
   VEM_TRACE("pdedat_new_pde_0");
   pde* problem = nullptr;
   for (uint16_t i = 1; i <= pdedat_count; ++i) {
-    if (pdedat_table[i]->state == pde_free) {
+    if (pdedat_table[i]->state == pdedat_state_free) {
       problem = pdedat_table[i];
       pdedat_reset_pde(*problem);
       break;
@@ -69,7 +71,7 @@ pde* pdedat_new_pde(const strings& path) {
     pdedat_table[++pdedat_count] = problem;
   }
   pdedat_setpdename(problem, path);
-  problem->state = pde_load;
+  problem->state = pdedat_state_load;
   pdedat_allfonts(problem, 1);
   problem->lastlink = &problem->chain;
   problem->pad.halt = &problem->stop;
@@ -146,14 +148,14 @@ uint8_t pdedat_setif(uint8_t state, uint8_t fallback) {
   return fallback;
 }
 
-static void free_mvecs(pde_mvecs& m) {
+static void free_mvecs(pdedat_mvecs& m) {
   for (vectord* v : {&m.source, &m.operator_, &m.timeterm, &m.operator_old, &m.timeterm_old,
                      &m.rhs, &m.rowscale, &m.colscale, &m.correction, &m.diagprecon,
                      &m.colnorms})
     vectord_free(*v);
 }
 
-static void free_varvecs(pde_varvecs& v) {
+static void free_varvecs(pdedat_varvecs& v) {
   for (vectord* x : {&v.range_low, &v.range_high, &v.range_span, &v.errweight, &v.meanabs,
                      &v.minimum, &v.maximum, &v.range, &v.resnorm, &v.rowscale, &v.colfactor,
                      &v.rowfactor, &v.timeestimate})

@@ -42,17 +42,21 @@ constexpr int pdedat_max_problems = 10;
 
 // Problem states of the control loop.
 enum : uint8_t {
-  pde_free = 0, pde_load = 1, pde_editing = 2, pde_parse = 3, pde_edit = 4, pde_mesh = 5,
-  pde_analyse = 6, pde_solve = 7, pde_plots = 8, pde_stage_end = 9, pde_halted = 10,
-  pde_dxf = 12
+  pdedat_state_free = 0, pdedat_state_load = 1, pdedat_state_editing = 2, pdedat_state_parse = 3,
+  pdedat_state_edit = 4, pdedat_state_mesh = 5, pdedat_state_analyse = 6, pdedat_state_solve = 7,
+  pdedat_state_plots = 8, pdedat_state_stage_end = 9, pdedat_state_halted = 10,
+  pdedat_state_dxf = 12
 };
 
 // Positions of the debug selectors in pde::debug, in the order the DEBUG section names them.
 enum : uint8_t {
-  dbg_buildeq, dbg_coupling, dbg_domain, dbg_edges, dbg_feat, dbg_finder, dbg_fitting,
-  dbg_formulas, dbg_grid, dbg_loading, dbg_map, dbg_measure, dbg_modes, dbg_plot, dbg_read,
-  dbg_refine, dbg_solve, dbg_sparsecg, dbg_sparsemx, dbg_symtab, dbg_timedep, dbg_treeclas,
-  dbg_treedif, dbg_treemods, dbg_trees, dbg_treesimp, dbg_treeval, dbg_count
+  pdedat_debug_buildeq, pdedat_debug_coupling, pdedat_debug_domain, pdedat_debug_edges,
+  pdedat_debug_feat, pdedat_debug_finder, pdedat_debug_fitting, pdedat_debug_formulas,
+  pdedat_debug_grid, pdedat_debug_loading, pdedat_debug_map, pdedat_debug_measure,
+  pdedat_debug_modes, pdedat_debug_plot, pdedat_debug_read, pdedat_debug_refine,
+  pdedat_debug_solve, pdedat_debug_sparsecg, pdedat_debug_sparsemx, pdedat_debug_symtab,
+  pdedat_debug_timedep, pdedat_debug_treeclas, pdedat_debug_treedif, pdedat_debug_treemods,
+  pdedat_debug_trees, pdedat_debug_treesimp, pdedat_debug_treeval, pdedat_debug_count
 };
 
 // One link of the evaluation scratch chain; the first is embedded in the problem.
@@ -63,7 +67,7 @@ struct pdedat_link {
 };
 
 // The per-variable real vectors, one entry per variable each, in the order they are freed.
-struct pde_varvecs {
+struct pdedat_varvecs {
   vectord range_low, range_high, range_span;  // the declared RANGE: ends and span
   vectord errweight;                          // ERRWEIGHT, 1.0 unless declared
   vectord meanabs, minimum, maximum, range;   // measured from the solution
@@ -74,7 +78,7 @@ struct pde_varvecs {
 };
 
 // The real vectors of the global system, in the order they are freed.
-struct pde_mvecs {
+struct pdedat_mvecs {
   vectord source;      // f
   vectord operator_;   // F, of the current iterate
   vectord timeterm;    // G, of the current iterate (time-dependent problems)
@@ -87,7 +91,7 @@ struct pde_mvecs {
 };
 
 // The sparse matrices of the solver, in the order they are freed; the solver owns them.
-struct pde_sparse {
+struct pdedat_sparse {
   sparsemx* link;      // node link matrix of the layout
   sparsemx* jacobian;  // the assembled global matrix
   sparsemx* timemx;    // the time-term matrix
@@ -159,7 +163,7 @@ struct pde {
       biprecon, iccg, fill_lu, forcegrid, lanczos, precondition, vandenberg,
       curvature_error, galerkin_error, center_error;
   uint8_t eigen, timedep, stagedgeom, symmetric, diprecon, curveall, curvegrid;
-  uint8_t debug[dbg_count];
+  uint8_t debug[pdedat_debug_count];
   uint8_t delay;
   uint16_t bandlu;
   uint8_t printgrid;
@@ -170,7 +174,7 @@ struct pde {
   vector2d solution;
   vector2d history[6];
   vector3d eigvecs;
-  pde_varvecs varvec;  // scales, limits and norms per variable
+  pdedat_varvecs varvec;  // scales, limits and norms per variable
   vectord eigenvalues;
   vectorvd refs;       // into the solution and history vectors
   uint8_t method[2];
@@ -214,10 +218,10 @@ struct pde {
   vectord greal;
   vector2d gnest;
   vectorl mlist[4];
-  pde_sparse sparse;
+  pdedat_sparse sparse;
   vector2l mnest;
   bandmxd* band;
-  pde_mvecs mvec;
+  pdedat_mvecs mvec;
   vector2d mnested;
   vector2d_pool pool;  // work-vector pool
 

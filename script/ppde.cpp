@@ -87,7 +87,7 @@ void copy_item(ppde_item& dest, const ppde_item& src) {
 }
 
 void reduce(uint16_t p) {
-  const ppde_production& prod = ppde_productions[p];
+  const ppde_tables_production& prod = ppde_tables_productions[p];
   int n = prod.length;
   ppde_item* it = run.stack;
   for (int k = n; k >= 1; --k) {
@@ -115,17 +115,18 @@ void reduce(uint16_t p) {
 }
 
 bool in_set(int set, uint16_t symbol) {
-  return symbol < 160 && (ppde_lookahead[set][symbol >> 5] & (0x80000000u >> (symbol & 31))) != 0;
+  return symbol < 160 &&
+         (ppde_tables_lookahead[set][symbol >> 5] & (0x80000000u >> (symbol & 31))) != 0;
 }
 
 const char* symbol_name(uint16_t s) {
-  if (s >= 1 && s <= ppde_symbol_count) return ppde_symbol_names[s];
-  return s == ppde_error_symbol ? "error" : "?";
+  if (s >= 1 && s <= ppde_tables_symbol_count) return ppde_tables_symbol_names[s];
+  return s == ppde_tables_error_symbol ? "error" : "?";
 }
 
 [[noreturn]] void syntax_error(const ppde_item& got) {
-  const ppde_state& st = ppde_states[run.state];
-  uint16_t wanted = ppde_pair_symbol[st.base + 1];
+  const ppde_tables_state& st = ppde_tables_states[run.state];
+  uint16_t wanted = ppde_tables_pair_symbol[st.base + 1];
   if (FILE* dbg = debug_stream())
     std::fprintf(dbg, "ERROR in state %d: GOT: %d(%s) WANTED: %d(%s)\n", run.state, got.symbol,
                  symbol_name(got.symbol), wanted, symbol_name(wanted));
@@ -185,23 +186,23 @@ void ppde_parse() {
     ppde_item* top = run.stack;
     uint16_t x = top->symbol;
     top->state = run.state;
-    const ppde_state& st = ppde_states[run.state];
+    const ppde_tables_state& st = ppde_tables_states[run.state];
     int found = 0;
     for (int i = st.base + 1; i <= st.base + st.count; ++i) {
-      if (ppde_pair_symbol[i] == x) {
+      if (ppde_tables_pair_symbol[i] == x) {
         found = i;
         break;
       }
     }
     if (found != 0 && found - st.base <= st.reduces) {
-      uint16_t p = ppde_pair_target[found];
+      uint16_t p = ppde_tables_pair_target[found];
       if (p == 0) {
         ppde_release();
         return;
       }
       reduce(p);
     } else if (found != 0) {
-      run.state = ppde_pair_target[found];
+      run.state = ppde_tables_pair_target[found];
       next_symbol();
     } else {
       // Set the look-ahead aside; the state may reduce on it.

@@ -8,7 +8,7 @@
 #include "base/textin.h"
 
 struct trees;
-struct idrec;
+struct symtab_idrec;
 
 // The value of one symbol on the parse stack: the reader fills the first fields, the action
 // routines the rest. The string literal is owned by its item; copies of an item copy it.
@@ -16,7 +16,7 @@ struct ppde_value {
   uint8_t symbol;     // low byte of the symbol number
   uint8_t character;  // first character of the token
   textloc position;   // where the token starts
-  idrec* ident;       // identifier record of <ident>, <func.ident> and <array.ident>
+  symtab_idrec* ident;       // identifier record of <ident>, <func.ident> and <array.ident>
   trees* tree;        // expression tree built by the expression actions
   int32_t integer;    // value of <integer>
   double real;        // value of <float>

@@ -30,12 +30,12 @@ strings& new_entry() {
   strings_resize(names, names.count + 1, names.capacity);
   vectorb_resize(states, names.count, names.capacity);
   states.data[names.count - 1] = 0;
-  strings& e = strings_entry(names, names.count);
+  strings& e = strlist_entry(names, names.count);
   strings_set_length(e, 0);
   return e;
 }
 
-strings& last_entry() { return strings_entry(list().names, list().names.count); }
+strings& last_entry() { return strlist_entry(list().names, list().names.count); }
 
 // An unquoted name is written with ":" and "\" as a drive and folder separators; on this
 // system a backslash separates folders as "/" does.

@@ -17,7 +17,7 @@
 #include "script/ppde_tables.h"
 #include "script/scrdat.h"
 
-idrec* rdpde_globals = nullptr;
+symtab_idrec* rdpde_globals = nullptr;
 
 namespace {
 
@@ -97,9 +97,9 @@ uint16_t reserved(const strings& upper, uint16_t hash) {
   return 0;
 }
 
-bool func_kind(idkind k, bool problem) {
-  return k == idkind::funcnam || k == idkind::difopnam || k == idkind::diffun ||
-         (problem && k == idkind::fparamnam);
+bool func_kind(symtab_idkind k, bool problem) {
+  return k == symtab_idkind::funcnam || k == symtab_idkind::difopnam ||
+         k == symtab_idkind::diffun || (problem && k == symtab_idkind::fparamnam);
 }
 
 uint16_t identifier(ppde_item& item) {
@@ -107,17 +107,17 @@ uint16_t identifier(ppde_item& item) {
   strings_upstring(name);
   uint16_t hash = strings_hashfn(name);
   if (uint16_t s = reserved(name, hash); s != 0) return s;
-  if (idrec* r = symtab_lookupid(rdpde_globals, name, hash)) {
+  if (symtab_idrec* r = symtab_lookupid(rdpde_globals, name, hash)) {
     item.value.ident = r;
     return func_kind(r->kind, false) ? sym_func : sym_ident;
   }
   if (table != nullptr) {
     for (int32_t k = table->count; k >= 1; --k) {
-      idrec* r = symtab_lookupid(table->root(k), name, hash);
+      symtab_idrec* r = symtab_lookupid(table->root(k), name, hash);
       if (r == nullptr) continue;
       item.value.ident = r;
       if (func_kind(r->kind, true)) return sym_func;
-      return r->kind == idkind::arraynam ? sym_array : sym_ident;
+      return r->kind == symtab_idkind::arraynam ? sym_array : sym_ident;
     }
   }
   // Not yet known: a fresh record, which the action that declares it enters in a table;
@@ -292,9 +292,10 @@ void rdpde_init_parse() {
   mtokeniz_set_char_class('*', mtokeniz_cm2b);
   first_word = 0;
   for (uint16_t s = 1; s <= last_word; ++s) {
-    if (first_word == 0 && ppde_symbol_names[s][0] >= 'A' && ppde_symbol_names[s][0] <= 'Z')
+    if (first_word == 0 && ppde_tables_symbol_names[s][0] >= 'A' &&
+        ppde_tables_symbol_names[s][0] <= 'Z')
       first_word = s;
-    set_word(s, ppde_symbol_names[s]);
+    set_word(s, ppde_tables_symbol_names[s]);
   }
   for (uint16_t a = first_word; a <= last_word; ++a)
     for (uint16_t b = static_cast<uint16_t>(a + 1); b <= last_word; ++b)

@@ -12,7 +12,7 @@
 constexpr int rdpde_include_depth = 5;
 
 // The operators and builtin functions, looked up before the problem's own names.
-extern idrec* rdpde_globals;
+extern symtab_idrec* rdpde_globals;
 
 // Once at start-up: comment characters, the reserved-word table and its hashes, the global
 // names, and the reader and error report of the parser engine.

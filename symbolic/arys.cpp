@@ -6,7 +6,7 @@
 #include "runtime/vem_alloc.h"
 #include "symbolic/deflist.h"
 
-static aryent& entry_of(const arys& list, int32_t n) {
+static arys_entry& entry_of(const arys& list, int32_t n) {
   if (n < 1 || n > list.count) vem_fatal_text("Bad Array Identifier");
   return list.data[n - 1];
 }
@@ -14,8 +14,8 @@ static aryent& entry_of(const arys& list, int32_t n) {
 int32_t arys_new_array(arys& list, const strings& name) {
   VEM_TRACE("arys_new_array_0");
   deflist_grow(list.data, list.count, list.capacity, 32);
-  aryent& e = list.data[list.count++];
-  e = aryent{};
+  arys_entry& e = list.data[list.count++];
+  e = arys_entry{};
   strings_copyto(e.name, name);
   return list.count;
 }

@@ -7,7 +7,7 @@
 #include "base/strings.h"
 #include "containers/vectord.h"
 
-struct aryent {
+struct arys_entry {
   strings name;
   vectord values;
 };
@@ -16,9 +16,9 @@ struct aryent {
 struct arys {
   int32_t count;
   int32_t capacity;
-  aryent* data;
-  aryent& at(int32_t n) { return data[n - 1]; }
-  const aryent& at(int32_t n) const { return data[n - 1]; }
+  arys_entry* data;
+  arys_entry& at(int32_t n) { return data[n - 1]; }
+  const arys_entry& at(int32_t n) const { return data[n - 1]; }
 };
 
 int32_t arys_new_array(arys& list, const strings& name);

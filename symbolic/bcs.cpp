@@ -7,7 +7,7 @@
 #include "runtime/vem_alloc.h"
 #include "symbolic/deflist.h"
 
-static constexpr int64_t record_bytes = static_cast<int64_t>(sizeof(bcrec));
+static constexpr int64_t record_bytes = static_cast<int64_t>(sizeof(bcs_rec));
 
 int32_t bcs_new_bc(bcs& table) {
   VEM_TRACE("bcs_new_bc_0");
@@ -19,7 +19,7 @@ void bcs_define_bc(bcs& table, int32_t number, trees* formula, uint8_t kind,
                    uint16_t variable) {
   VEM_TRACE("bcs_define_bc_0");
   if (number < 1 || number > table.count) vem_fatal_text("UNDEFINED BOUNDARY CONDITION");
-  bcrec& r = table.at(number);
+  bcs_rec& r = table.at(number);
   r.formula = trees_free(r.formula);
   r.kind = kind;
   r.variable = variable;
@@ -107,7 +107,7 @@ uint16_t bcs_merge_bctags(const bcs& table, vectorn& destination, const vectorn&
   return static_cast<uint16_t>(conflicts);
 }
 
-int32_t bcs_find_bc_regix(const bcrec& record, int32_t region) {
+int32_t bcs_find_bc_regix(const bcs_rec& record, int32_t region) {
   VEM_TRACE("bcs_find_bc_regix_0");
   const vectorn& list = record.regions;
   for (int32_t k = 1; k <= list.length; ++k)
@@ -163,7 +163,7 @@ void bcs_print_bcs(FILE* stream, const bcs& table, const strlist& names) {
   }
   std::fprintf(stream, "\nBOUNDARY CONDITION FORMULAS\n");
   for (int32_t n = 1; n <= table.count; ++n) {
-    const bcrec& r = table.at(n);
+    const bcs_rec& r = table.at(n);
     char number[16];
     std::snprintf(number, sizeof number, "%d", n);
     strings label{};
@@ -172,7 +172,7 @@ void bcs_print_bcs(FILE* stream, const bcs& table, const strlist& names) {
     strings_addto(label, number);
     strings_addto(label, formula_text(r.kind));
     if (r.variable >= 1 && r.variable <= names.count)
-      strings_addto(label, strings_entry(names, r.variable));
+      strings_addto(label, strlist_entry(names, r.variable));
     strings_addto(label, ")");
     trees_print_tree(stream, r.formula, strings_text(label));
   }
@@ -180,10 +180,10 @@ void bcs_print_bcs(FILE* stream, const bcs& table, const strlist& names) {
 
 // ---- Freeing ----------------------------------------------------------------------------
 
-void bcs_free(bcrec*& record) {
+void bcs_free(bcs_rec*& record) {
   VEM_TRACE("bcs_free_0");
   if (record == nullptr) return;
-  bcrec& r = *record;
+  bcs_rec& r = *record;
   for (strings& s : r.text) strings_free(s);
   r.formula = trees_free(r.formula);
   vectorn_free(r.regions);
@@ -197,7 +197,7 @@ void bcs_free(bcrec*& record) {
 void bcs_free(bcs& table) {
   VEM_TRACE("bcs_free_1");
   vector2n_free(table.codes, 1);
-  deflist_free(table, [](bcrec*& r) { bcs_free(r); });
+  deflist_free(table, [](bcs_rec*& r) { bcs_free(r); });
 }
 
 int bcs_register() {

@@ -18,15 +18,15 @@ enum : uint8_t {
 
 // The formula and the per-region forms are owned. forms1, forms2 and forms3 run parallel
 // to regions: entry k belongs to the k-th listed region.
-struct bcrec {
+struct bcs_rec {
   strings text[2];
   trees* formula;
   vectorn regions;
   uint8_t kind;
   uint16_t variable;
-  treevector forms1;
-  treevector forms2;
-  treevector2 forms3;
+  trees_vector forms1;
+  trees_vector forms2;
+  trees_vector2 forms3;
 };
 
 // Records 1 .. count (record n is at(n)); codes(c) is the combination of code c. Code 0
@@ -34,10 +34,10 @@ struct bcrec {
 struct bcs {
   int32_t count;
   int32_t capacity;
-  bcrec** data;
+  bcs_rec** data;
   vector2n codes;
-  bcrec& at(int32_t n) { return *data[n - 1]; }
-  const bcrec& at(int32_t n) const { return *data[n - 1]; }
+  bcs_rec& at(int32_t n) { return *data[n - 1]; }
+  const bcs_rec& at(int32_t n) const { return *data[n - 1]; }
 };
 
 int32_t bcs_new_bc(bcs& table);
@@ -51,9 +51,9 @@ uint16_t bcs_merge_bctags(const bcs& table, vectorn& destination, const vectorn&
 // The 1-based position of the region among the record's regions, or 0 when it is not
 // listed (an empty list included): the record has no forms for that region and callers
 // skip it. An unlisted region is noted in the debug file.
-int32_t bcs_find_bc_regix(const bcrec& record, int32_t region);
+int32_t bcs_find_bc_regix(const bcs_rec& record, int32_t region);
 // The code list, then each record's formula; names(v) names variable v.
 void bcs_print_bcs(FILE* stream, const bcs& table, const strlist& names);
-void bcs_free(bcrec*& record);
+void bcs_free(bcs_rec*& record);
 void bcs_free(bcs& table);
 int bcs_register();

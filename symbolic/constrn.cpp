@@ -6,7 +6,7 @@
 #include "runtime/vem_alloc.h"
 #include "symbolic/deflist.h"
 
-static constexpr int64_t record_bytes = static_cast<int64_t>(sizeof(constrec));
+static constexpr int64_t record_bytes = static_cast<int64_t>(sizeof(constrn_rec));
 
 int32_t constrn_new_constraint(constrn& list) {
   VEM_TRACE("constrn_new_constraint_0");
@@ -16,18 +16,18 @@ int32_t constrn_new_constraint(constrn& list) {
 void constrn_define_constraint(constrn& list, int32_t n, trees* tree) {
   VEM_TRACE("constrn_define_constraint_0");
   if (n < 1 || n > list.count) vem_fatal_text("UNDEFINED CONSTRAINT");
-  constrec& c = list.at(n);
+  constrn_rec& c = list.at(n);
   c.tree = trees_free(c.tree);
   c.tree = tree;
 }
 
-void constrn_free(constrec*& record) {
+void constrn_free(constrn_rec*& record) {
   VEM_TRACE("constrn_free_0");
   if (record == nullptr) return;
-  constrec& c = *record;
+  constrn_rec& c = *record;
   for (strings& s : c.text) strings_free(s);
   c.tree = trees_free(c.tree);
-  for (treevector& v : c.vectors) trees_free(v, true);
+  for (trees_vector& v : c.vectors) trees_free(v, true);
   trees_free(c.nested, true);
   vem_free(record);
   vem_xmem -= record_bytes;
@@ -35,7 +35,7 @@ void constrn_free(constrec*& record) {
 
 void constrn_free(constrn& list) {
   VEM_TRACE("constrn_free_1");
-  deflist_free(list, [](constrec*& r) { constrn_free(r); });
+  deflist_free(list, [](constrn_rec*& r) { constrn_free(r); });
 }
 
 int constrn_register() {

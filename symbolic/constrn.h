@@ -8,26 +8,26 @@
 #include "symbolic/trees.h"
 
 // Everything here is owned by the record; flag, texts and vectors are the builder's.
-struct constrec {
+struct constrn_rec {
   int32_t flag;
   strings text[2];
   trees* tree;
-  treevector vectors[3];
-  treevector2 nested;
+  trees_vector vectors[3];
+  trees_vector2 nested;
 };
 
 // Constraints 1 .. count; constraint n is at(n).
 struct constrn {
   int32_t count;
   int32_t capacity;
-  constrec** data;
-  constrec& at(int32_t n) { return *data[n - 1]; }
-  const constrec& at(int32_t n) const { return *data[n - 1]; }
+  constrn_rec** data;
+  constrn_rec& at(int32_t n) { return *data[n - 1]; }
+  const constrn_rec& at(int32_t n) const { return *data[n - 1]; }
 };
 
 int32_t constrn_new_constraint(constrn& list);
 // Takes the tree; the earlier one is freed.
 void constrn_define_constraint(constrn& list, int32_t n, trees* tree);
-void constrn_free(constrec*& record);
+void constrn_free(constrn_rec*& record);
 void constrn_free(constrn& list);
 int constrn_register();

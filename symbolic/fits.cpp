@@ -6,9 +6,9 @@
 #include "runtime/vem_alloc.h"
 #include "symbolic/deflist.h"
 
-static constexpr int64_t record_bytes = static_cast<int64_t>(sizeof(fitrec));
+static constexpr int64_t record_bytes = static_cast<int64_t>(sizeof(fits_rec));
 
-static fitrec& record_of(const fits& list, int32_t n) {
+static fits_rec& record_of(const fits& list, int32_t n) {
   if (n < 1 || n > list.count) vem_fatal_text("UNDEFINED FIT");
   return *list.data[n - 1];
 }
@@ -21,7 +21,7 @@ int32_t fits_new_fit(fits& list) {
 void fits_define_fit(fits& list, int32_t n, trees* tree, int16_t number, double param,
                      uint8_t kind) {
   VEM_TRACE("fits_define_fit_0");
-  fitrec& f = record_of(list, n);
+  fits_rec& f = record_of(list, n);
   f.tree = trees_free(f.tree);
   f.tree = tree;
   f.number = number;
@@ -38,7 +38,7 @@ int32_t fits_make_fit(fits& list, trees* tree, int16_t number, double param, uin
   VEM_TRACE("fits_make_fit_0");
   float p = static_cast<float>(param);
   for (int32_t n = 1; n <= list.count; ++n) {
-    const fitrec& f = list.at(n);
+    const fits_rec& f = list.at(n);
     if (f.kind == kind && f.number == number && f.param == p && equal_trees(f.tree, tree)) {
       trees_free(tree);
       return n;
@@ -53,7 +53,7 @@ int32_t fits_make_fit(fits& list, trees* tree, int16_t number, const strings& na
                       uint8_t kind) {
   VEM_TRACE("fits_make_fit_1");
   for (int32_t n = 1; n <= list.count; ++n) {
-    const fitrec& f = list.at(n);
+    const fits_rec& f = list.at(n);
     if (f.kind != kind || !equal_trees(f.tree, tree)) continue;
     bool match = number == 0 ? strings_compare(f.name, name) == 0 : f.number2 == number;
     if (match) {
@@ -62,7 +62,7 @@ int32_t fits_make_fit(fits& list, trees* tree, int16_t number, const strings& na
     }
   }
   int32_t n = fits_new_fit(list);
-  fitrec& f = list.at(n);
+  fits_rec& f = list.at(n);
   f.tree = tree;
   f.number2 = number;
   strings_copyto(f.name, name);
@@ -73,7 +73,7 @@ int32_t fits_make_fit(fits& list, trees* tree, int16_t number, const strings& na
 int32_t fits_make_fit(fits& list, trees* tree, trees* second, uint8_t kind) {
   VEM_TRACE("fits_make_fit_2");
   for (int32_t n = 1; n <= list.count; ++n) {
-    const fitrec& f = list.at(n);
+    const fits_rec& f = list.at(n);
     if (f.kind == kind && equal_trees(f.tree, tree) && equal_trees(f.second, second)) {
       trees_free(tree);
       trees_free(second);
@@ -81,7 +81,7 @@ int32_t fits_make_fit(fits& list, trees* tree, trees* second, uint8_t kind) {
     }
   }
   int32_t n = fits_new_fit(list);
-  fitrec& f = list.at(n);
+  fits_rec& f = list.at(n);
   f.tree = tree;
   f.second = second;
   f.number2 = 0;
@@ -91,16 +91,16 @@ int32_t fits_make_fit(fits& list, trees* tree, trees* second, uint8_t kind) {
 
 trees* fits_find_fit_tree(const fits& list, int32_t n, int32_t region) {
   VEM_TRACE("fits_find_fit_tree_0");
-  const fitrec& f = record_of(list, n);
+  const fits_rec& f = record_of(list, n);
   if (region >= 1 && region <= f.regions.length && f.regions[region] != nullptr)
     return f.regions[region];
   return f.tree;
 }
 
-void fits_free(fitrec*& record) {
+void fits_free(fits_rec*& record) {
   VEM_TRACE("fits_free_0");
   if (record == nullptr) return;
-  fitrec& f = *record;
+  fits_rec& f = *record;
   strings_free(f.text);
   f.tree = trees_free(f.tree);
   f.second = trees_free(f.second);
@@ -113,7 +113,7 @@ void fits_free(fitrec*& record) {
 
 void fits_free(fits& list) {
   VEM_TRACE("fits_free_1");
-  deflist_free(list, [](fitrec*& r) { fits_free(r); });
+  deflist_free(list, [](fits_rec*& r) { fits_free(r); });
 }
 
 int fits_register() {

@@ -10,11 +10,11 @@
 
 // kind, number, number2 and param mean what the registering front end makes them mean;
 // this module only stores and compares them. All trees and texts are owned.
-struct fitrec {
+struct fits_rec {
   strings text;
   trees* tree;
   trees* second;       // weight or companion expression (third form)
-  treevector regions;  // element r: the tree for region r, when the builder made one
+  trees_vector regions;  // element r: the tree for region r, when the builder made one
   vectorn numbers;
   float param;         // first form
   int16_t number;      // first form
@@ -27,9 +27,9 @@ struct fitrec {
 struct fits {
   int32_t count;
   int32_t capacity;
-  fitrec** data;
-  fitrec& at(int32_t n) { return *data[n - 1]; }
-  const fitrec& at(int32_t n) const { return *data[n - 1]; }
+  fits_rec** data;
+  fits_rec& at(int32_t n) { return *data[n - 1]; }
+  const fits_rec& at(int32_t n) const { return *data[n - 1]; }
 };
 
 int32_t fits_new_fit(fits& list);
@@ -47,6 +47,6 @@ int32_t fits_make_fit(fits& list, trees* tree, int16_t number, const strings& na
 int32_t fits_make_fit(fits& list, trees* tree, trees* second, uint8_t kind);
 // The fit's tree for a region above 0 when it has one, else its main tree.
 trees* fits_find_fit_tree(const fits& list, int32_t n, int32_t region);
-void fits_free(fitrec*& record);
+void fits_free(fits_rec*& record);
 void fits_free(fits& list);
 int fits_register();

@@ -10,8 +10,8 @@ void forloops_new_forloop(forloops& stack, const strings& name, double value, do
                           double third, const textloc& position) {
   VEM_TRACE("forloops_new_forloop_0");
   deflist_grow(stack.data, stack.depth, stack.capacity, 32);
-  looprec& r = stack.data[stack.depth++];
-  r = looprec{};
+  forloops_rec& r = stack.data[stack.depth++];
+  r = forloops_rec{};
   strings_copyto(r.name, name);
   r.value = value;
   r.start = value;

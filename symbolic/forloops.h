@@ -8,7 +8,7 @@
 #include "base/textin.h"
 
 // second and third are the REPEAT actions' own (the end and the step of the loop).
-struct looprec {
+struct forloops_rec {
   strings name;
   double value;
   double start;
@@ -21,9 +21,9 @@ struct looprec {
 struct forloops {
   int32_t depth;
   int32_t capacity;
-  looprec* data;
-  looprec& at(int32_t n) { return data[n - 1]; }
-  const looprec& at(int32_t n) const { return data[n - 1]; }
+  forloops_rec* data;
+  forloops_rec& at(int32_t n) { return data[n - 1]; }
+  const forloops_rec& at(int32_t n) const { return data[n - 1]; }
 };
 
 void forloops_new_forloop(forloops& stack, const strings& name, double value, double second,

@@ -16,7 +16,7 @@ struct formulas {
   params parameters;  // with the problem's tables
   eqns equations;
   eqns equations2;
-  treevector initials;
+  trees_vector initials;
   bcs conditions;
   constrn constraints;
   fits fitlist;

@@ -29,10 +29,10 @@ void metrics_free(metrics*& record) {
 static void four_names(strlist& names, const char* a, const char* b, const char* c,
                        const char* d) {
   if (names.count < 4) strings_resize(names, 4, names.capacity < 4 ? 4 : names.capacity);
-  strings_copyto(strings_entry(names, 1), a);
-  strings_copyto(strings_entry(names, 2), b);
-  strings_copyto(strings_entry(names, 3), c);
-  strings_copyto(strings_entry(names, 4), d);
+  strings_copyto(strlist_entry(names, 1), a);
+  strings_copyto(strlist_entry(names, 2), b);
+  strings_copyto(strlist_entry(names, 3), c);
+  strings_copyto(strlist_entry(names, 4), d);
 }
 
 void metrics_cartesian_names(strlist& names) {
@@ -118,22 +118,22 @@ uint16_t metrics_get_metric(metrics& record, const strings& name, uint16_t dims,
 
 // A derivative operator by the coordinate axes: first, then second (0 for none). A name
 // taken by another kind is left alone; a name only entered so far becomes the operator.
-static void derivative_op(idrec*& root, const strings& name, uint8_t first, uint8_t second) {
-  idrec* r = symtab_lookupid(root, name, strings_hashfn(name));
-  if (r != nullptr && r->kind != idkind::nullid) return;
+static void derivative_op(symtab_idrec*& root, const strings& name, uint8_t first, uint8_t second) {
+  symtab_idrec* r = symtab_lookupid(root, name, strings_hashfn(name));
+  if (r != nullptr && r->kind != symtab_idkind::nullid) return;
   if (r == nullptr) {
-    symtab_newop(root, strings_text(name), treeop::deriv, first, second, symtab_args1, 0, 0,
-                 idkind::difopnam);
+    symtab_newop(root, strings_text(name), trees_op::deriv, first, second, symtab_args1, 0, 0,
+                 symtab_idkind::difopnam);
     return;
   }
-  symtab_defineid(r, idkind::difopnam, static_cast<int32_t>(treeop::deriv), first, second,
+  symtab_defineid(r, symtab_idkind::difopnam, static_cast<int32_t>(trees_op::deriv), first, second,
                   nullptr);
   r->argmask = symtab_args1;
   r->vectorargs = 0;
   r->numeric = 0;
 }
 
-static idrec*& global_scope(symtab& table) {
+static symtab_idrec*& global_scope(symtab& table) {
   if (table.count < 1) symtab_resize(table, 1, table.capacity < 1 ? 1 : table.capacity);
   return table.root(1);
 }
@@ -141,21 +141,23 @@ static idrec*& global_scope(symtab& table) {
 // ---- Metric trees -----------------------------------------------------------------------
 
 static trees* one() { return trees_new_real(1.0); }
-static trees* xc() { return trees_new(treeop::xcoord); }
-static trees* yc() { return trees_new(treeop::ycoord); }
-static trees* unary(treeop op, trees* a) {
+static trees* xc() { return trees_new(trees_op::xcoord); }
+static trees* yc() { return trees_new(trees_op::ycoord); }
+static trees* unary(trees_op op, trees* a) {
   trees* t = trees_new(op);
   t->slot[1] = a;
   return t;
 }
 static trees* product(trees* a, trees* b) {
-  trees* t = trees_new(treeop::mulop);
+  trees* t = trees_new(trees_op::mulop);
   t->slot[1] = a;
   t->slot[2] = b;
   return t;
 }
-static trees* x_sin_y() { return product(xc(), unary(treeop::sinf, yc())); }
-static trees* x2_sin_y() { return product(unary(treeop::square, xc()), unary(treeop::sinf, yc())); }
+static trees* x_sin_y() { return product(xc(), unary(trees_op::sinf, yc())); }
+static trees* x2_sin_y() {
+  return product(unary(trees_op::square, xc()), unary(trees_op::sinf, yc()));
+}
 
 static void build_trees(metrics& m) {
   trees** h = m.metric;
@@ -176,9 +178,9 @@ static void build_trees(metrics& m) {
       h[3] = xc(); h[4] = xc(); h[5] = one(); h[6] = xc();
       break;
     case 8:  // R alone: the angular factors fold into r squared
-      h[0] = one(); h[1] = unary(treeop::square, xc()); h[2] = one();
-      h[3] = unary(treeop::square, xc()); h[4] = one();
-      h[5] = unary(treeop::square, xc()); h[6] = unary(treeop::square, xc());
+      h[0] = one(); h[1] = unary(trees_op::square, xc()); h[2] = one();
+      h[3] = unary(trees_op::square, xc()); h[4] = one();
+      h[5] = unary(trees_op::square, xc()); h[6] = unary(trees_op::square, xc());
       break;
     case 9: case 10:  // R THETA PHI: h = (1, r, r sin theta)
       h[0] = one(); h[1] = xc(); h[2] = x_sin_y();
@@ -202,11 +204,11 @@ uint16_t metrics_coords(symtab& table, metrics& record, strlist& names, uint16_t
     select_system(record, cartesian, dims, names);
   }
   if (record.geometry == 0 || record.geometry > 10) build_trees(record);  // traps
-  idrec*& root = global_scope(table);
+  symtab_idrec*& root = global_scope(table);
   strings text{};
   strings_scope hold_text(text);
   for (uint16_t i = 1; i <= record.dims; ++i)
-    symtab_new_coord(root, strings_entry(names, i), i);
+    symtab_new_coord(root, strlist_entry(names, i), i);
   for (uint8_t i = 1; i <= record.dims; ++i) {
     trees_dlabel(text, "D", i, 0, 0, 0, &names, nullptr);
     derivative_op(root, text, i, 0);
@@ -227,9 +229,9 @@ void metrics_timecoord(metrics& record, symtab& table, strlist& names) {
   VEM_TRACE("metrics_timecoord_0");
   if (record.time_set != 0) return;
   if (names.count < 4) strings_resize(names, 4, names.capacity < 4 ? 4 : names.capacity);
-  strings& name = strings_entry(names, 4);
+  strings& name = strlist_entry(names, 4);
   if (name.length == 0) strings_copyto(name, "T");
-  idrec*& root = global_scope(table);
+  symtab_idrec*& root = global_scope(table);
   symtab_new_coord(root, name, 4);
   if (std::strcmp(strings_text(name), "T") != 0) {
     strings text{};

@@ -10,14 +10,14 @@
 #include "runtime/vem_alloc.h"
 #include "symbolic/deflist.h"
 
-static constexpr int64_t record_bytes = static_cast<int64_t>(sizeof(paramrec));
+static constexpr int64_t record_bytes = static_cast<int64_t>(sizeof(params_rec));
 
 void params_trapparam() {
   VEM_TRACE("trapparam");
   vem_fatal_text("UNDEFINED PARAM");
 }
 
-static paramrec& record_of(const params& list, int32_t number) {
+static params_rec& record_of(const params& list, int32_t number) {
   if (number < 1 || number > list.count) params_trapparam();
   return *list.data[number - 1];
 }
@@ -41,7 +41,7 @@ int32_t params_new_param(params& list, const char* name) {
 }
 
 // The slot of region r (r >= 1) in a per-region vector, grown in steps of 8 to cover it.
-static trees*& region_slot(treevector& v, int32_t r) {
+static trees*& region_slot(trees_vector& v, int32_t r) {
   if (r > v.length) {
     int32_t capacity = v.capacity;
     while (capacity < r) capacity += 8;
@@ -50,7 +50,7 @@ static trees*& region_slot(treevector& v, int32_t r) {
   return v[r];
 }
 
-static bool has_slot(const treevector& v, int32_t r) {
+static bool has_slot(const trees_vector& v, int32_t r) {
   return r >= 1 && r <= v.length && v[r] != nullptr;
 }
 
@@ -64,7 +64,7 @@ static int store(trees*& slot, trees* tree) {
 int params_define_param(params& list, int32_t number, int32_t region, int32_t layer,
                         trees* tree) {
   VEM_TRACE("params_define_param_0");
-  paramrec& p = record_of(list, number);
+  params_rec& p = record_of(list, number);
   if (region < 0 || layer < 0) vem_fatal_text("INVALID PARAM PLACE");
   int replaced;
   if (region == 0) {
@@ -89,7 +89,7 @@ int params_define_string_param(params& list, int32_t number, int32_t region, int
                                trees* tree, strings& text) {
   VEM_TRACE("params_define_string_param_1");
   int replaced = params_define_param(list, number, region, layer, tree);
-  paramrec& p = record_of(list, number);
+  params_rec& p = record_of(list, number);
   strings_moveto(p.text, text);
   p.kind = 8;
   return replaced;
@@ -106,7 +106,7 @@ int params_define_string_param(params& list, int32_t number, int32_t region, int
 
 void params_define_expanded_param(params& list, int32_t number, int32_t region, trees* tree) {
   VEM_TRACE("params_define_expanded_param_0");
-  paramrec& p = record_of(list, number);
+  params_rec& p = record_of(list, number);
   if (region < 0) vem_fatal_text("INVALID PARAM PLACE");
   if (region == 0)
     store(p.expanded, tree);
@@ -124,7 +124,7 @@ struct param_def {
   int32_t layer;
 };
 
-static param_def def_in_force(const paramrec& p, int32_t region, int32_t layer) {
+static param_def def_in_force(const params_rec& p, int32_t region, int32_t layer) {
   param_def d{p.global, 0, 0};
   if (region < 1) return d;
   if (p.regional != 0 && has_slot(p.regions, region)) d = {p.regions[region], region, 0};
@@ -141,7 +141,7 @@ trees* params_find_param_def(const params& list, int32_t number, int32_t region,
 
 trees* params_find_param_tree(const params& list, int32_t number, int32_t region) {
   VEM_TRACE("params_find_param_tree_0");
-  const paramrec& p = record_of(list, number);
+  const params_rec& p = record_of(list, number);
   trees* t = p.expanded != nullptr ? p.expanded : p.global;
   if (region > 0 && p.regional != 0) {
     if (has_slot(p.expanded_regions, region))
@@ -154,14 +154,14 @@ trees* params_find_param_tree(const params& list, int32_t number, int32_t region
 
 bool params_check_definition(const params& list, int32_t number, int32_t region) {
   VEM_TRACE("params_check_definition_0");
-  const paramrec& p = record_of(list, number);
+  const params_rec& p = record_of(list, number);
   return region == 0 || has_slot(p.regions, region);
 }
 
 bool params_check_layer_definition(const params& list, int32_t number, int32_t layer,
                                    int32_t region) {
   VEM_TRACE("params_check_layer_definition_0");
-  const paramrec& p = record_of(list, number);
+  const params_rec& p = record_of(list, number);
   if (region == 0) return true;
   return layer >= 1 && layer <= p.layers.length && has_slot(p.layers[layer], region);
 }
@@ -177,14 +177,14 @@ static int32_t self_region;
 template <class F>
 static void walk_params(const params& list, const trees* t, F&& f) {
   if (t == nullptr) return;
-  if (t->opcode == treeop::param || t->opcode == treeop::stageparam) {
+  if (t->opcode == trees_op::param || t->opcode == trees_op::stageparam) {
     f(t->index);
-  } else if (t->opcode == treeop::tableval) {
+  } else if (t->opcode == trees_op::tableval) {
     if (t->index >= 1 && t->index <= list.tables.count)
       for (uint16_t key : list.tables.at(t->index).key)
         if (key > 100) f(key - 100);
   }
-  if (t->opcode == treeop::subref) return;
+  if (t->opcode == trees_op::subref) return;
   for (int k = 1; k <= t->nargs && k <= 3; ++k) walk_params(list, t->slot[k], f);
 }
 
@@ -299,7 +299,7 @@ static void build_order(params& list) {
 static void list_places(const params& list, std::vector<uint64_t>& places) {
   places.assign(1, 0);
   for (int32_t p = 1; p <= list.count; ++p) {
-    const paramrec& rec = list.at(p);
+    const params_rec& rec = list.at(p);
     if (rec.regional != 0)
       for (int32_t r = 1; r <= rec.regions.length; ++r)
         if (rec.regions[r] != nullptr) places.push_back(static_cast<uint64_t>(r) << 32);
@@ -437,7 +437,7 @@ int32_t params_param_dependencies(params& list, int32_t* layer) {
   self_region = 0;
   if (layer != nullptr) *layer = 0;
   for (int32_t p = 1; p <= list.count; ++p) {
-    paramrec& rec = list.at(p);
+    params_rec& rec = list.at(p);
     vectorn_resize(rec.depends, 0, rec.depends.capacity);
     trace_params(list, rec.global, p, 0);
     if (rec.regional != 0)
@@ -445,7 +445,7 @@ int32_t params_param_dependencies(params& list, int32_t* layer) {
   }
   close_lists(list);
   for (int32_t p = 1; p <= list.count; ++p) {
-    paramrec& rec = list.at(p);
+    params_rec& rec = list.at(p);
     const vectorn& deps = rec.depends;
     for (int32_t i = 1; i <= deps.length && rec.regional == 0; ++i)
       if (list.at(deps(i)).regional != 0) rec.regional = 1;
@@ -488,7 +488,7 @@ void params_print_params(FILE* stream, const params& list) {
   std::fprintf(stream, "\n %d PARAMETERS\n", list.count);
   char label[64];
   for (int32_t n = 1; n <= list.count; ++n) {
-    const paramrec& p = list.at(n);
+    const params_rec& p = list.at(n);
     print_labelled(stream, "(GLOBAL) ", p.name, p.global);
     for (int32_t r = 1; r <= p.regions.length; ++r) {
       if (p.regions[r] == nullptr) continue;
@@ -504,10 +504,10 @@ void params_print_params(FILE* stream, const params& list) {
   }
 }
 
-void params_free(paramrec*& record) {
+void params_free(params_rec*& record) {
   VEM_TRACE("params_free_0");
   if (record == nullptr) return;
-  paramrec& p = *record;
+  params_rec& p = *record;
   strings_free(p.name);
   strings_free(p.text);
   p.global = trees_free(p.global);

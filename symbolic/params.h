@@ -11,7 +11,7 @@
 #include "symbolic/trees.h"
 
 // kind: 4 after a definition by an expression, 8 by a string. All trees are owned.
-struct paramrec {
+struct params_rec {
   strings name;
   strings text;          // the value of a string parameter
   trees* global;         // region 0
@@ -19,20 +19,20 @@ struct paramrec {
   uint8_t regional;      // has a region or layer definition, or depends on one that has
   vectorn depends;       // parameter numbers, ascending, no repeats
   uint8_t kind;
-  treevector regions;    // element r: the definition in region r
-  treevector2 layers;    // element l, then r: the definition in region r of layer l
-  treevector expanded_regions;
+  trees_vector regions;    // element r: the definition in region r
+  trees_vector2 layers;    // element l, then r: the definition in region r of layer l
+  trees_vector expanded_regions;
 };
 
 // Parameters 1 .. count; parameter n is at(n). The list owns the problem's tables.
 struct params {
   int32_t count;
   int32_t capacity;
-  paramrec** data;
+  params_rec** data;
   tabledat tables;
   vectorn order;  // every parameter once, after those it depends on
-  paramrec& at(int32_t n) { return *data[n - 1]; }
-  const paramrec& at(int32_t n) const { return *data[n - 1]; }
+  params_rec& at(int32_t n) { return *data[n - 1]; }
+  const params_rec& at(int32_t n) const { return *data[n - 1]; }
 };
 
 // Parameter numbers stay below 32768 so that a packed self-reference is positive.
@@ -86,7 +86,7 @@ struct params_recursion {
 params_recursion params_check_dependencies(params& list);
 
 void params_print_params(FILE* stream, const params& list);
-void params_free(paramrec*& record);
+void params_free(params_rec*& record);
 void params_free(params& list);
 [[noreturn]] void params_trapparam();
 int params_register();

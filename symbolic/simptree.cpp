@@ -36,12 +36,12 @@ static double eval(const trees* t, const double* p);
 
 static double leaf(const trees* t, const double* p) {
   switch (t->opcode) {
-    case treeop::realzero: return 0;
-    case treeop::realval: return t->value;
-    case treeop::xcoord: return p[0];
-    case treeop::ycoord: return p[1];
-    case treeop::zcoord: return p[2];
-    case treeop::tcoord: return p[6];
+    case trees_op::realzero: return 0;
+    case trees_op::realval: return t->value;
+    case trees_op::xcoord: return p[0];
+    case trees_op::ycoord: return p[1];
+    case trees_op::zcoord: return p[2];
+    case trees_op::tcoord: return p[6];
     default: trapop(t);
   }
 }
@@ -49,32 +49,32 @@ static double leaf(const trees* t, const double* p) {
 static double unary(const trees* t, const double* p) {
   const double v = eval(t->slot[1], p);
   switch (t->opcode) {
-    case treeop::negateop: return -v;
-    case treeop::intpower: return simptree_intpower(v, t->index);
-    case treeop::square: return v * v;
-    case treeop::sqrt: return std::sqrt(std::fabs(v));
-    case treeop::absf: return std::fabs(v);
-    case treeop::acosf: return std::acos(v);
-    case treeop::asinf: return std::asin(v);
-    case treeop::atanf: return std::atan(v);
-    case treeop::besjf: return simptree_besj(t->index, v);
-    case treeop::besyf: return simptree_besy(t->index, v);
-    case treeop::cosf: return std::cos(v);
-    case treeop::coshf: return std::cosh(v);
-    case treeop::erfcf: return math_erfc(v);
-    case treeop::erff: return 1 - math_erfc(v);
-    case treeop::expf: return simptree_exp(v);
-    case treeop::log10: return simptree_log10(v);
-    case treeop::logf: return simptree_log(v);
-    case treeop::recipf:
+    case trees_op::negateop: return -v;
+    case trees_op::intpower: return simptree_intpower(v, t->index);
+    case trees_op::square: return v * v;
+    case trees_op::sqrt: return std::sqrt(std::fabs(v));
+    case trees_op::absf: return std::fabs(v);
+    case trees_op::acosf: return std::acos(v);
+    case trees_op::asinf: return std::asin(v);
+    case trees_op::atanf: return std::atan(v);
+    case trees_op::besjf: return simptree_besj(t->index, v);
+    case trees_op::besyf: return simptree_besy(t->index, v);
+    case trees_op::cosf: return std::cos(v);
+    case trees_op::coshf: return std::cosh(v);
+    case trees_op::erfcf: return math_erfc(v);
+    case trees_op::erff: return 1 - math_erfc(v);
+    case trees_op::expf: return simptree_exp(v);
+    case trees_op::log10: return simptree_log10(v);
+    case trees_op::logf: return simptree_log(v);
+    case trees_op::recipf:
       if (simptree_divide_fails(1, v)) vem_fatal_text("DIVIDE BY ZERO");
       return 1 / v;
-    case treeop::signf: return simptree_sign(v);
-    case treeop::sinf: return std::sin(v);
-    case treeop::sinhf: return std::sinh(v);
-    case treeop::tanf: return std::tan(v);
-    case treeop::tanhf: return std::tanh(v);
-    case treeop::ustepf: return simptree_ustep(v);
+    case trees_op::signf: return simptree_sign(v);
+    case trees_op::sinf: return std::sin(v);
+    case trees_op::sinhf: return std::sinh(v);
+    case trees_op::tanf: return std::tan(v);
+    case trees_op::tanhf: return std::tanh(v);
+    case trees_op::ustepf: return simptree_ustep(v);
     default: trapop(t);  // upfactor, lognot, passive and the gamma family
   }
 }
@@ -83,28 +83,28 @@ static double binary(const trees* t, const double* p) {
   const double a = eval(t->slot[1], p);
   const double b = eval(t->slot[2], p);
   switch (t->opcode) {
-    case treeop::addop: return a + b;
-    case treeop::subop: return a - b;
-    case treeop::mulop: return a * b;
-    case treeop::divop:
+    case trees_op::addop: return a + b;
+    case trees_op::subop: return a - b;
+    case trees_op::mulop: return a * b;
+    case trees_op::divop:
       if (a == 0) return 0;
       if (simptree_divide_fails(a, b)) vem_fatal_text("DIVIDE BY ZERO");
       return a / b;
-    case treeop::modf: return std::fmod(a, b);
-    case treeop::powerop: return std::pow(a, b);
-    case treeop::atan2f: return simptree_atan2(a, b);
-    case treeop::minf: return simptree_min(a, b);
-    case treeop::maxf: return simptree_max(a, b);
-    case treeop::urampf: return simptree_uramp(a, b);
-    case treeop::upulsef: return simptree_upulse(a, b);
-    case treeop::ltnop: return a < b ? 1 : 0;
-    case treeop::leqop: return a <= b ? 1 : 0;
-    case treeop::equop: return a == b ? 1 : 0;
-    case treeop::neqop: return a != b ? 1 : 0;
-    case treeop::geqop: return a >= b ? 1 : 0;
-    case treeop::gtrop: return a > b ? 1 : 0;
-    case treeop::logor: return a > 0 || b > 0 ? 1 : 0;
-    case treeop::logand: return a > 0 && b > 0 ? 1 : 0;
+    case trees_op::modf: return std::fmod(a, b);
+    case trees_op::powerop: return std::pow(a, b);
+    case trees_op::atan2f: return simptree_atan2(a, b);
+    case trees_op::minf: return simptree_min(a, b);
+    case trees_op::maxf: return simptree_max(a, b);
+    case trees_op::urampf: return simptree_uramp(a, b);
+    case trees_op::upulsef: return simptree_upulse(a, b);
+    case trees_op::ltnop: return a < b ? 1 : 0;
+    case trees_op::leqop: return a <= b ? 1 : 0;
+    case trees_op::equop: return a == b ? 1 : 0;
+    case trees_op::neqop: return a != b ? 1 : 0;
+    case trees_op::geqop: return a >= b ? 1 : 0;
+    case trees_op::gtrop: return a > b ? 1 : 0;
+    case trees_op::logor: return a > 0 || b > 0 ? 1 : 0;
+    case trees_op::logand: return a > 0 && b > 0 ? 1 : 0;
     default: trapop(t);
   }
 }
@@ -112,14 +112,14 @@ static double binary(const trees* t, const double* p) {
 static double eval(const trees* t, const double* p) {
   if (t == nullptr) return 0;
   nest_guard guard;
-  if (t->value_tag != valuetag::scalar) trapscalar(t);
-  if (t->opcode >= treeop::lastop) trapop(t);
+  if (t->value_tag != trees_valuetag::scalar) trapscalar(t);
+  if (t->opcode >= trees_op::lastop) trapop(t);
   switch (t->group) {
-    case treegroup::leafop: return leaf(t, p);
-    case treegroup::unop: return unary(t, p);
-    case treegroup::binop: return binary(t, p);
-    case treegroup::weirdop:
-      if (t->opcode != treeop::ifthen) trapop(t);
+    case trees_group::leafop: return leaf(t, p);
+    case trees_group::unop: return unary(t, p);
+    case trees_group::binop: return binary(t, p);
+    case trees_group::weirdop:
+      if (t->opcode != trees_op::ifthen) trapop(t);
       // Only the branch chosen is evaluated.
       return eval(t->slot[3], p) != 0 ? eval(t->slot[1], p) : eval(t->slot[2], p);
     default: trapop(t);  // integrals, derivatives, complex and vector values

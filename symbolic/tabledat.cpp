@@ -8,12 +8,12 @@
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
 
-static constexpr int64_t entry_bytes = static_cast<int64_t>(sizeof(tableent));
+static constexpr int64_t entry_bytes = static_cast<int64_t>(sizeof(tabledat_entry));
 
-static void free_entry(tableent& e) {
+static void free_entry(tabledat_entry& e) {
   strings_free(e.name);
   lintabs_free(e.table);
-  e = tableent{};
+  e = tabledat_entry{};
 }
 
 void tabledat_resize(tabledat& list, int32_t count, int32_t capacity) {
@@ -23,7 +23,7 @@ void tabledat_resize(tabledat& list, int32_t count, int32_t capacity) {
   // Entries past the count stay empty, so that raising the count again gives new entries.
   for (int32_t i = count; i < list.count && i < list.capacity; ++i) free_entry(list.data[i]);
   if (capacity != list.capacity) {
-    tableent* data = nullptr;
+    tabledat_entry* data = nullptr;
     vem_alloc(data, static_cast<size_t>(capacity));
     int32_t kept = list.capacity < capacity ? list.capacity : capacity;
     for (int32_t i = 0; i < kept; ++i) data[i] = list.data[i];

@@ -12,7 +12,7 @@ struct pde;
 
 // key[k] is what axis k + 1 follows: 0 none, 1 to 4 x, y, z, t, 5 to 100 variable key - 4,
 // above 100 parameter key - 100.
-struct tableent {
+struct tabledat_entry {
   uint16_t key[3];
   strings name;
   lintabs table;
@@ -22,9 +22,9 @@ struct tableent {
 struct tabledat {
   int32_t count;
   int32_t capacity;
-  tableent* data;
-  tableent& at(int32_t n) { return data[n - 1]; }
-  const tableent& at(int32_t n) const { return data[n - 1]; }
+  tabledat_entry* data;
+  tabledat_entry& at(int32_t n) { return data[n - 1]; }
+  const tabledat_entry& at(int32_t n) const { return data[n - 1]; }
 };
 
 // Moves the entries to a new array of the capacity (at least the count) and sets the

@@ -10,11 +10,11 @@
 // ---- The operator table -----------------------------------------------------------------
 
 namespace {
-constexpr treegroup L = treegroup::leafop, U = treegroup::unop, B = treegroup::binop,
-                    I = treegroup::integrop, D = treegroup::derivop, C = treegroup::complexop,
-                    V = treegroup::vectorop, W = treegroup::weirdop;
+constexpr trees_group L = trees_group::leafop, U = trees_group::unop, B = trees_group::binop,
+                    I = trees_group::integrop, D = trees_group::derivop, C = trees_group::complexop,
+                    V = trees_group::vectorop, W = trees_group::weirdop;
 
-constexpr trees_oprow row(uint8_t nargs, treegroup g, uint8_t comm, const char* name) {
+constexpr trees_oprow row(uint8_t nargs, trees_group g, uint8_t comm, const char* name) {
   trees_oprow r{nargs, g, comm, {}};
   for (int i = 0; i < 10 && name[i] != 0; ++i) r.name[i] = name[i];
   return r;
@@ -69,23 +69,23 @@ const trees_oprow trees_optable[trees_opcount] = {
     row(3, W, 0, "kkkxyz"), row(0, W, 0, "lastop"),
 };
 
-static_assert(static_cast<int>(treeop::lastop) == trees_opcount - 1);
-static_assert(static_cast<int>(treeop::negateop) == 33);
-static_assert(static_cast<int>(treeop::addop) == 64);
-static_assert(static_cast<int>(treeop::integral) == 83);
-static_assert(static_cast<int>(treeop::complex0) == 91);
-static_assert(static_cast<int>(treeop::nullvec) == 97);
-static_assert(static_cast<int>(treeop::ifthen) == 108);
+static_assert(static_cast<int>(trees_op::lastop) == trees_opcount - 1);
+static_assert(static_cast<int>(trees_op::negateop) == 33);
+static_assert(static_cast<int>(trees_op::addop) == 64);
+static_assert(static_cast<int>(trees_op::integral) == 83);
+static_assert(static_cast<int>(trees_op::complex0) == 91);
+static_assert(static_cast<int>(trees_op::nullvec) == 97);
+static_assert(static_cast<int>(trees_op::ifthen) == 108);
 
-const char* trees_opname(treeop op) {
+const char* trees_opname(trees_op op) {
   static char names[trees_opcount][11];
   int k = static_cast<int>(op);
-  if (k >= static_cast<int>(treeop::lastop)) return "BAD OPCODE";
+  if (k >= static_cast<int>(trees_op::lastop)) return "BAD OPCODE";
   if (names[k][0] == 0) std::memcpy(names[k], trees_optable[k].name, 10);
   return names[k];
 }
 
-static bool bad_opcode(const trees* t) { return t->opcode >= treeop::lastop; }
+static bool bad_opcode(const trees* t) { return t->opcode >= trees_op::lastop; }
 
 // ---- Node pools -------------------------------------------------------------------------
 
@@ -141,7 +141,7 @@ void trees_pool_release(trees_pool* pool) {
   if (pool == nullptr) return;
   while (pool->first != nullptr) {
     trees* t = pool->first;
-    if (t->opcode == treeop::treestring) strings_free(t->text);
+    if (t->opcode == trees_op::treestring) strings_free(t->text);
     node_release(t);
   }
 }
@@ -153,7 +153,7 @@ void trees_pool_release(trees_pool* pool) {
   vem_fatal_text("INVALID TREE ADDRESS");
 }
 
-static void set_opcode(trees* t, treeop opcode) {
+static void set_opcode(trees* t, trees_op opcode) {
   if (static_cast<int>(opcode) >= trees_opcount) vem_fatal_text("BAD OPCODE");
   const trees_oprow& r = trees_row(opcode);
   t->opcode = opcode;
@@ -161,14 +161,14 @@ static void set_opcode(trees* t, treeop opcode) {
   t->nargs = r.nargs;
 }
 
-trees* trees_new(treeop opcode) {
+trees* trees_new(trees_op opcode) {
   VEM_TRACE("trees_new_0");
   trees* t = node_alloc();
   set_opcode(t, opcode);
   return t;
 }
 
-trees* trees_new(treeop opcode, const textloc& position) {
+trees* trees_new(trees_op opcode, const textloc& position) {
   VEM_TRACE("trees_new_1");
   trees* t = node_alloc();
   set_opcode(t, opcode);
@@ -179,7 +179,7 @@ trees* trees_new(treeop opcode, const textloc& position) {
 trees* trees_new_real(double value) {
   VEM_TRACE("trees_new_real_0");
   trees* t = node_alloc();
-  set_opcode(t, treeop::realval);
+  set_opcode(t, trees_op::realval);
   t->value = value;
   return t;
 }
@@ -187,7 +187,7 @@ trees* trees_new_real(double value) {
 trees* trees_new_real(double value, const textloc& position) {
   VEM_TRACE("trees_new_real_1");
   trees* t = node_alloc();
-  set_opcode(t, treeop::realval);
+  set_opcode(t, trees_op::realval);
   t->value = value;
   t->loc = position;
   return t;
@@ -196,18 +196,18 @@ trees* trees_new_real(double value, const textloc& position) {
 trees* trees_new_string(const char* text) {
   VEM_TRACE("trees_new_string_0");
   trees* t = node_alloc();
-  set_opcode(t, treeop::treestring);
+  set_opcode(t, trees_op::treestring);
   strings_copyto(t->text, text);
   return t;
 }
 
 static void free_walk(trees* t) {
-  if (t->opcode != treeop::subref) {
+  if (t->opcode != trees_op::subref) {
     for (int k = 1; k <= t->nargs && k <= 3; ++k) {
       if (t->slot[k] != nullptr) free_walk(t->slot[k]);
       t->slot[k] = nullptr;
     }
-    if (t->opcode == treeop::treestring) strings_free(t->text);
+    if (t->opcode == trees_op::treestring) strings_free(t->text);
   }
   node_release(t);
 }
@@ -220,7 +220,7 @@ trees* trees_free(trees* tree) {
 
 void trees_free_leaves(trees* node) {
   VEM_TRACE("trees_free_leaves_0");
-  if (node == nullptr || node->opcode == treeop::subref) return;
+  if (node == nullptr || node->opcode == trees_op::subref) return;
   for (int k = 1; k <= node->nargs && k <= 3; ++k) {
     if (node->slot[k] != nullptr) free_walk(node->slot[k]);
     node->slot[k] = nullptr;
@@ -231,11 +231,11 @@ void trees_free_leaves(trees* node) {
 void trees_free_node(trees* node) {
   VEM_TRACE("trees_free_node_0");
   if (node == nullptr) return;
-  if (node->opcode == treeop::treestring) strings_free(node->text);
+  if (node->opcode == trees_op::treestring) strings_free(node->text);
   node_release(node);
 }
 
-trees* trees_insert(trees* child, treeop opcode) {
+trees* trees_insert(trees* child, trees_op opcode) {
   VEM_TRACE("trees_insert_0");
   trees* t = node_alloc();
   set_opcode(t, opcode);
@@ -250,7 +250,7 @@ trees* trees_insert(trees* child, treeop opcode) {
   return t;
 }
 
-void trees_modify(trees* node, treeop opcode) {
+void trees_modify(trees* node, trees_op opcode) {
   VEM_TRACE("trees_modify_0");
   set_opcode(node, opcode);
 }
@@ -266,10 +266,10 @@ static trees* copy_walk(const trees* s) {
   t->pool_prev = prev;
   t->pool_next = next;
   t->serial = serial;
-  if (s->opcode == treeop::treestring) {
+  if (s->opcode == trees_op::treestring) {
     t->text = strings{};
     strings_copyto(t->text, s->text);
-  } else if (s->opcode != treeop::subref) {
+  } else if (s->opcode != trees_op::subref) {
     for (int k = 1; k <= s->nargs && k <= 3; ++k)
       if (s->slot[k] != nullptr) t->slot[k] = copy_walk(s->slot[k]);
   }
@@ -284,9 +284,9 @@ trees* trees_copy(const trees* tree) {
 void trees_replace(trees* node, double value) {
   VEM_TRACE("trees_replace_0");
   if (node == nullptr) traptree();
-  if (node->opcode == treeop::treestring) {
+  if (node->opcode == trees_op::treestring) {
     strings_free(node->text);
-  } else if (node->opcode != treeop::subref) {
+  } else if (node->opcode != trees_op::subref) {
     for (int k = 1; k <= node->nargs && k <= 3; ++k) {
       if (node->slot[k] != nullptr) free_walk(node->slot[k]);
       node->slot[k] = nullptr;
@@ -294,9 +294,9 @@ void trees_replace(trees* node, double value) {
   }
   node->slot = trees_slots{};
   node->nargs = 0;
-  node->group = treegroup::leafop;
+  node->group = trees_group::leafop;
   std::memset(node->dlabel, 0, sizeof node->dlabel);
-  node->opcode = value == 0 ? treeop::realzero : treeop::realval;
+  node->opcode = value == 0 ? trees_op::realzero : trees_op::realval;
   node->value = value;
 }
 
@@ -346,7 +346,7 @@ trees* trees_distribute_right(trees* node) {
 }
 
 static void find_loc_walk(trees* t) {
-  if (t->loc.file != 0 || t->nargs == 0 || t->opcode == treeop::subref) return;
+  if (t->loc.file != 0 || t->nargs == 0 || t->opcode == trees_op::subref) return;
   if (trees* c = t->slot[1]) {
     find_loc_walk(c);
     if (c->loc.file != 0) {
@@ -407,17 +407,17 @@ static void vector_resize(V& v, int32_t length, int32_t capacity) {
   v.length = length;
 }
 
-void trees_new(treevector& v, int32_t length, int32_t capacity) {
+void trees_new(trees_vector& v, int32_t length, int32_t capacity) {
   VEM_TRACE("trees_new_2");
   vector_new(v, length, capacity);
 }
 
-void trees_resize(treevector& v, int32_t length, int32_t capacity) {
+void trees_resize(trees_vector& v, int32_t length, int32_t capacity) {
   VEM_TRACE("trees_resize_0");
   vector_resize(v, length, capacity);
 }
 
-int32_t trees_one_more(treevector& v, trees* tree) {
+int32_t trees_one_more(trees_vector& v, trees* tree) {
   VEM_TRACE("trees_one_more_0");
   if (v.length >= v.capacity) {
     if (v.capacity > INT32_MAX - 10) vem_memory_overflow();
@@ -427,7 +427,7 @@ int32_t trees_one_more(treevector& v, trees* tree) {
   return v.length;
 }
 
-void trees_free(treevector& v, bool free_trees) {
+void trees_free(trees_vector& v, bool free_trees) {
   VEM_TRACE("trees_free_1");
   if (v.capacity == 0) return;
   if (free_trees)
@@ -438,17 +438,17 @@ void trees_free(treevector& v, bool free_trees) {
   v.capacity = 0;
 }
 
-void trees_new(treevector2& v, int32_t length, int32_t capacity) {
+void trees_new(trees_vector2& v, int32_t length, int32_t capacity) {
   VEM_TRACE("trees_new_3");
   vector_new(v, length, capacity);
 }
 
-void trees_resize(treevector2& v, int32_t length, int32_t capacity) {
+void trees_resize(trees_vector2& v, int32_t length, int32_t capacity) {
   VEM_TRACE("trees_resize_1");
   vector_resize(v, length, capacity);
 }
 
-void trees_free(treevector2& v, bool free_trees) {
+void trees_free(trees_vector2& v, bool free_trees) {
   VEM_TRACE("trees_free_2");
   if (v.capacity == 0) return;
   for (int32_t k = 0; k < v.capacity; ++k) trees_free(v.data[k], free_trees && k < v.length);
@@ -526,26 +526,26 @@ static bool same_children(const trees* a, const trees* b) {
 
 static bool same_leaf(const trees* a, const trees* b) {
   switch (a->opcode) {
-    case treeop::undef: case treeop::realzero: case treeop::xcoord: case treeop::ycoord:
-    case treeop::zcoord: case treeop::tcoord: case treeop::stageval: case treeop::voljac:
-    case treeop::lambda:
+    case trees_op::undef: case trees_op::realzero: case trees_op::xcoord: case trees_op::ycoord:
+    case trees_op::zcoord: case trees_op::tcoord: case trees_op::stageval: case trees_op::voljac:
+    case trees_op::lambda:
       return true;
-    case treeop::realval:
+    case trees_op::realval:
       return a->value == b->value;
-    case treeop::varble: case treeop::vardot: case treeop::eigvec: case treeop::param:
-    case treeop::stageparam: case treeop::febasis: case treeop::tableval:
-    case treeop::fitfun: case treeop::savefun: case treeop::evalop:
+    case trees_op::varble: case trees_op::vardot: case trees_op::eigvec: case trees_op::param:
+    case trees_op::stageparam: case trees_op::febasis: case trees_op::tableval:
+    case trees_op::fitfun: case trees_op::savefun: case trees_op::evalop:
       return a->index == b->index && same_dlabel(a, b);
-    case treeop::xferval:
+    case trees_op::xferval:
       return a->index == b->index && a->xfer == b->xfer && same_dlabel(a, b);
     // The location leaves keep the axis in the label: GLOBALMIN_X and GLOBALMIN_Y of one
     // quantity share the index.
-    case treeop::minspot: case treeop::maxspot:
+    case trees_op::minspot: case trees_op::maxspot:
       return a->index == b->index && same_dlabel(a, b);
-    case treeop::fargop: case treeop::globalmin: case treeop::globalmax: case treeop::volint:
-    case treeop::surfint: case treeop::cutint:
+    case trees_op::fargop: case trees_op::globalmin: case trees_op::globalmax:
+    case trees_op::volint: case trees_op::surfint: case trees_op::cutint:
       return a->index == b->index;
-    case treeop::treestring:
+    case trees_op::treestring:
       return strings_compare(a->text, b->text) == 0;
     default:  // partfun, jelem, deltat
       return false;
@@ -554,47 +554,47 @@ static bool same_leaf(const trees* a, const trees* b) {
 
 static bool same(const trees* a, const trees* b) {
   if (a->opcode != b->opcode) {
-    if (a->opcode == treeop::subref && a->slot[1] == b) return true;
-    if (b->opcode == treeop::subref && b->slot[1] == a) return true;
+    if (a->opcode == trees_op::subref && a->slot[1] == b) return true;
+    if (b->opcode == trees_op::subref && b->slot[1] == a) return true;
     return false;
   }
   if (bad_opcode(a)) return false;
   switch (a->group) {
-    case treegroup::leafop:
+    case trees_group::leafop:
       return same_leaf(a, b);
-    case treegroup::unop:
+    case trees_group::unop:
       switch (a->opcode) {
         // The order or parameter of these functions lives in the index.
-        case treeop::intpower: case treeop::besjf: case treeop::besyf: case treeop::gammai:
-        case treeop::expint:
+        case trees_op::intpower: case trees_op::besjf: case trees_op::besyf: case trees_op::gammai:
+        case trees_op::expint:
           if (a->index != b->index) return false;
           break;
         default:
           break;
       }
       return same_slot(a->slot[1], b->slot[1]);
-    case treegroup::binop:
+    case trees_group::binop:
       if (same_slot(a->slot[1], b->slot[1]) && same_slot(a->slot[2], b->slot[2])) return true;
       return trees_row(a->opcode).commutative != 0 && same_slot(a->slot[1], b->slot[2]) &&
              same_slot(a->slot[2], b->slot[1]);
-    case treegroup::integrop:
-    case treegroup::derivop:
+    case trees_group::integrop:
+    case trees_group::derivop:
       return same_dlabel(a, b) && same_children(a, b);
-    case treegroup::complexop:
+    case trees_group::complexop:
       return false;
-    case treegroup::vectorop:
+    case trees_group::vectorop:
       if (a->nargs != b->nargs) return false;
       if (same_children(a, b)) return true;
       return trees_row(a->opcode).commutative != 0 && a->nargs >= 2 &&
              same_slot(a->slot[1], b->slot[2]) && same_slot(a->slot[2], b->slot[1]);
-    case treegroup::weirdop:
+    case trees_group::weirdop:
       switch (a->opcode) {
-        case treeop::ifthen: case treeop::pointvec: case treeop::pointval:
+        case trees_op::ifthen: case trees_op::pointvec: case trees_op::pointval:
           return same_slot(a->slot[3], b->slot[3]) && same_slot(a->slot[1], b->slot[1]) &&
                  same_slot(a->slot[2], b->slot[2]);
-        case treeop::subref:
+        case trees_op::subref:
           return a->slot[1] == b->slot[1];
-        case treeop::fparam:
+        case trees_op::fparam:
           return a->index == b->index && same_children(a, b);
         default:
           return false;
@@ -623,11 +623,11 @@ static const char* pick(const char* const (&names)[N], int k) {
   return k >= 0 && static_cast<size_t>(k) < N ? names[k] : "?";
 }
 
-const char* trees_group_name(treegroup g) { return pick(group_names, static_cast<int>(g)); }
-const char* trees_rhs_name(rhsclass c) { return pick(rhs_names, static_cast<int>(c)); }
-const char* trees_time_name(timeclass c) { return pick(time_names, static_cast<int>(c)); }
-const char* trees_order_name(orderclass c) { return pick(order_names, static_cast<int>(c)); }
-const char* trees_tag_text(valuetag t) { return pick(tag_names, static_cast<int>(t)); }
+const char* trees_group_name(trees_group g) { return pick(group_names, static_cast<int>(g)); }
+const char* trees_rhs_name(trees_rhsclass c) { return pick(rhs_names, static_cast<int>(c)); }
+const char* trees_time_name(trees_timeclass c) { return pick(time_names, static_cast<int>(c)); }
+const char* trees_order_name(trees_orderclass c) { return pick(order_names, static_cast<int>(c)); }
+const char* trees_tag_text(trees_valuetag t) { return pick(tag_names, static_cast<int>(t)); }
 
 // Work strings of the printer: printing is not re-entrant.
 static strings label_work;
@@ -644,7 +644,7 @@ static void label_node(const trees* node, int width, int32_t number, const char*
                        FILE* stream) {
   VEM_TRACE("label_node");
   strings_copyto(label_work, name);
-  if (node->opcode == treeop::vardot) strings_addto(label_work, "DOT");
+  if (node->opcode == trees_op::vardot) strings_addto(label_work, "DOT");
   if (has_dlabel(node)) {
     trees_dlabel(dlabel_work, ".", node->dlabel, coord_names, var_names);
     strings_addto(label_work, dlabel_work);
@@ -673,106 +673,106 @@ static bool write_label(const trees* node, int width, FILE* out) {
   }
   const int32_t ix = node->index;
   switch (node->opcode) {
-    case treeop::undef: fixed("UNDEFINED"); return false;
-    case treeop::realzero: fixed("ZERO "); break;
-    case treeop::realval: strings_print(out, node->value, width - 3, width - 1); break;
-    case treeop::xcoord: lab(0, coord_name(coord_names, 1)); break;
-    case treeop::ycoord: lab(0, coord_name(coord_names, 2)); break;
-    case treeop::zcoord: lab(0, coord_name(coord_names, 3)); break;
-    case treeop::tcoord: lab(0, coord_name(coord_names, 4)); break;
-    case treeop::varble:
-    case treeop::vardot:
+    case trees_op::undef: fixed("UNDEFINED"); return false;
+    case trees_op::realzero: fixed("ZERO "); break;
+    case trees_op::realval: strings_print(out, node->value, width - 3, width - 1); break;
+    case trees_op::xcoord: lab(0, coord_name(coord_names, 1)); break;
+    case trees_op::ycoord: lab(0, coord_name(coord_names, 2)); break;
+    case trees_op::zcoord: lab(0, coord_name(coord_names, 3)); break;
+    case trees_op::tcoord: lab(0, coord_name(coord_names, 4)); break;
+    case trees_op::varble:
+    case trees_op::vardot:
       if (const char* s = list_name(var_names, ix))
         lab(0, s);
       else
         lab(ix, "VAR");
       break;
-    case treeop::eigvec: {
+    case trees_op::eigvec: {
       const char* v = list_name(var_names, ix);
       strings_copyto(name_work, "%");
       strings_addto(name_work, v != nullptr ? v : "VAR");
       lab(0, strings_text(name_work));
       break;
     }
-    case treeop::param:
-    case treeop::stageparam:
+    case trees_op::param:
+    case trees_op::stageparam:
       if (node->ref != nullptr)
         lab(0, strings_text(*node->ref));
       else
         lab(ix, "PARAM");
       break;
-    case treeop::fparam: lab(ix, "Fparam"); break;
-    case treeop::fargop: lab(ix, "Arg"); break;
-    case treeop::stageval: fixed("STAGE"); break;
-    case treeop::voljac: fixed("VOLJ "); break;
-    case treeop::lambda: fixed("LAMBDA "); break;
-    case treeop::deltat: fixed("DELTAT "); break;
-    case treeop::febasis: lab(ix, "BETA"); break;
-    case treeop::fitfun: lab(ix, "FIT"); break;
-    case treeop::savefun: lab(ix, "SAVE"); break;
-    case treeop::partfun: lab(ix, "PARTS"); break;
-    case treeop::globalmin: lab(ix, "GMIN"); break;
-    case treeop::globalmax: lab(ix, "GMAX"); break;
-    case treeop::volint: lab(ix, "VOLINT"); break;
-    case treeop::surfint: lab(ix, "SURFINT"); break;
-    case treeop::cutint: lab(ix, "CUTINT"); break;
-    case treeop::minspot: with_dlabel("GMIN_"); break;
-    case treeop::maxspot: with_dlabel("GMAX_"); break;
-    case treeop::jelem: with_dlabel("JELEM_"); break;
-    case treeop::evalop: lab(ix, "VAL"); break;
-    case treeop::upfactor: lab(ix, "UPFACT"); break;
-    case treeop::treestring:
+    case trees_op::fparam: lab(ix, "Fparam"); break;
+    case trees_op::fargop: lab(ix, "Arg"); break;
+    case trees_op::stageval: fixed("STAGE"); break;
+    case trees_op::voljac: fixed("VOLJ "); break;
+    case trees_op::lambda: fixed("LAMBDA "); break;
+    case trees_op::deltat: fixed("DELTAT "); break;
+    case trees_op::febasis: lab(ix, "BETA"); break;
+    case trees_op::fitfun: lab(ix, "FIT"); break;
+    case trees_op::savefun: lab(ix, "SAVE"); break;
+    case trees_op::partfun: lab(ix, "PARTS"); break;
+    case trees_op::globalmin: lab(ix, "GMIN"); break;
+    case trees_op::globalmax: lab(ix, "GMAX"); break;
+    case trees_op::volint: lab(ix, "VOLINT"); break;
+    case trees_op::surfint: lab(ix, "SURFINT"); break;
+    case trees_op::cutint: lab(ix, "CUTINT"); break;
+    case trees_op::minspot: with_dlabel("GMIN_"); break;
+    case trees_op::maxspot: with_dlabel("GMAX_"); break;
+    case trees_op::jelem: with_dlabel("JELEM_"); break;
+    case trees_op::evalop: lab(ix, "VAL"); break;
+    case trees_op::upfactor: lab(ix, "UPFACT"); break;
+    case trees_op::treestring:
       strings_copyto(dlabel_work, "<");
       strings_addto(dlabel_work, node->text);
       strings_addto(dlabel_work, ">");
       fixed(strings_text(dlabel_work));
       break;
-    case treeop::tableval: lab(ix, "TABLE"); break;
-    case treeop::xferval:
+    case trees_op::tableval: lab(ix, "TABLE"); break;
+    case trees_op::xferval:
       lab(ix, "XFER");
       std::fprintf(out, ",%d", node->xfer);
       break;
-    case treeop::negateop: fixed("Neg "); break;
-    case treeop::lognot: fixed("Not "); break;
-    case treeop::passive: fixed("Passive "); break;
-    case treeop::intpower: lab(ix, "POW"); break;
-    case treeop::square: fixed("SQR "); break;
-    case treeop::besjf: case treeop::besyf: case treeop::gammai: case treeop::expint:
+    case trees_op::negateop: fixed("Neg "); break;
+    case trees_op::lognot: fixed("Not "); break;
+    case trees_op::passive: fixed("Passive "); break;
+    case trees_op::intpower: lab(ix, "POW"); break;
+    case trees_op::square: fixed("SQR "); break;
+    case trees_op::besjf: case trees_op::besyf: case trees_op::gammai: case trees_op::expint:
       lab(ix, trees_opname(node->opcode));
       break;
-    case treeop::addop: fixed("+ "); break;
-    case treeop::subop: fixed("- "); break;
-    case treeop::mulop: fixed("* "); break;
-    case treeop::divop: fixed("/ "); break;
-    case treeop::powerop: fixed("**"); break;
-    case treeop::ltnop: fixed("< "); break;
-    case treeop::leqop: fixed("<="); break;
-    case treeop::equop: fixed("= "); break;
-    case treeop::neqop: fixed("<>"); break;
-    case treeop::geqop: fixed(">="); break;
-    case treeop::gtrop: fixed("> "); break;
-    case treeop::logor: fixed("OR "); break;
-    case treeop::logand: fixed("AND "); break;
-    case treeop::integral: with_dlabel("<V>"); break;
-    case treeop::bintegral: with_dlabel("<S>"); break;
-    case treeop::deriv: with_dlabel("D"); break;
-    case treeop::complex0: fixed("CPX(0,0) "); break;
-    case treeop::complexf: lab(ix, "COMPLEX"); break;
-    case treeop::nullvec: fixed("VEC(0,0) "); break;
-    case treeop::vlength: fixed("LENGTH "); break;
-    case treeop::vlength2: fixed("VSQR "); break;
-    case treeop::vdot: fixed("<.> "); break;
-    case treeop::vcross: fixed("<x> "); break;
-    case treeop::ifthen: fixed("ifthen"); break;
-    case treeop::pointvec: fixed("vpoint"); break;
-    case treeop::pointval: fixed("point"); break;
-    case treeop::kkkrhs: fixed("KKKRHS "); break;
-    case treeop::kkktime: fixed("KKKTIME "); break;
-    case treeop::kkkord: fixed("KKKORD "); break;
-    case treeop::kkkxyz: fixed("KKKXYZ "); break;
-    case treeop::subdef: lab(ix, "DEF"); break;
-    case treeop::subref: lab(ix, "REF"); return false;
-    case treeop::clength: case treeop::creal: case treeop::cimag: case treeop::cexpf:
+    case trees_op::addop: fixed("+ "); break;
+    case trees_op::subop: fixed("- "); break;
+    case trees_op::mulop: fixed("* "); break;
+    case trees_op::divop: fixed("/ "); break;
+    case trees_op::powerop: fixed("**"); break;
+    case trees_op::ltnop: fixed("< "); break;
+    case trees_op::leqop: fixed("<="); break;
+    case trees_op::equop: fixed("= "); break;
+    case trees_op::neqop: fixed("<>"); break;
+    case trees_op::geqop: fixed(">="); break;
+    case trees_op::gtrop: fixed("> "); break;
+    case trees_op::logor: fixed("OR "); break;
+    case trees_op::logand: fixed("AND "); break;
+    case trees_op::integral: with_dlabel("<V>"); break;
+    case trees_op::bintegral: with_dlabel("<S>"); break;
+    case trees_op::deriv: with_dlabel("D"); break;
+    case trees_op::complex0: fixed("CPX(0,0) "); break;
+    case trees_op::complexf: lab(ix, "COMPLEX"); break;
+    case trees_op::nullvec: fixed("VEC(0,0) "); break;
+    case trees_op::vlength: fixed("LENGTH "); break;
+    case trees_op::vlength2: fixed("VSQR "); break;
+    case trees_op::vdot: fixed("<.> "); break;
+    case trees_op::vcross: fixed("<x> "); break;
+    case trees_op::ifthen: fixed("ifthen"); break;
+    case trees_op::pointvec: fixed("vpoint"); break;
+    case trees_op::pointval: fixed("point"); break;
+    case trees_op::kkkrhs: fixed("KKKRHS "); break;
+    case trees_op::kkktime: fixed("KKKTIME "); break;
+    case trees_op::kkkord: fixed("KKKORD "); break;
+    case trees_op::kkkxyz: fixed("KKKXYZ "); break;
+    case trees_op::subdef: lab(ix, "DEF"); break;
+    case trees_op::subref: lab(ix, "REF"); return false;
+    case trees_op::clength: case trees_op::creal: case trees_op::cimag: case trees_op::cexpf:
       fixed("ILLEGAL!");
       return false;
     default:  // the named functions of the unary, binary, derivative and vector groups
@@ -844,7 +844,7 @@ void trees_print_group(FILE* stream, const trees* node, const char* text) {
                trees_group_name(node->group), text);
 }
 
-void trees_print_rhs(FILE* stream, rhsclass cls, const char* text) {
+void trees_print_rhs(FILE* stream, trees_rhsclass cls, const char* text) {
   VEM_TRACE("trees_print_rhs_0");
   std::fprintf(stream, " %s %s", trees_rhs_name(cls), text);
 }

@@ -12,7 +12,7 @@
 // ---- The operator table -----------------------------------------------------------------
 
 // Opcodes in table order; lastop is the end mark and no node carries it.
-enum class treeop : uint8_t {
+enum class trees_op : uint8_t {
   // leaves (group leafop)
   undef, realzero, realval, xcoord, ycoord, zcoord, tcoord, varble, vardot, eigvec, param,
   stageparam, stageval, fargop, voljac, lambda, febasis, treestring, tableval, xferval, fitfun,
@@ -36,7 +36,7 @@ enum class treeop : uint8_t {
 };
 constexpr int trees_opcount = 119;  // rows 0 .. 118
 
-enum class treegroup : uint8_t {
+enum class trees_group : uint8_t {
   leafop, unop, binop, integrop, derivop, complexop, vectorop, weirdop
 };
 
@@ -44,22 +44,22 @@ enum class treegroup : uint8_t {
 // terminated when it is 10 long: print it with "%.10s" or through trees_opname.
 struct trees_oprow {
   uint8_t nargs;
-  treegroup group;
+  trees_group group;
   uint8_t commutative;
   char name[10];
 };
 extern const trees_oprow trees_optable[trees_opcount];
 
-inline const trees_oprow& trees_row(treeop op) { return trees_optable[static_cast<int>(op)]; }
+inline const trees_oprow& trees_row(trees_op op) { return trees_optable[static_cast<int>(op)]; }
 // The opcode's name as a terminated text ("BAD OPCODE" from lastop on).
-const char* trees_opname(treeop op);
+const char* trees_opname(trees_op op);
 
 // ---- Class bytes (written by classification, zero on creation) --------------------------
 
-enum class rhsclass : uint8_t { no_rhsclass, constex, coordex, varex, lamdex };
-enum class timeclass : uint8_t { no_timeclass, spacex, timex };
-enum class orderclass : uint8_t { no_orderclass, order0, order1, order2, order3 };
-enum class valuetag : uint8_t { scalar, vector, complex, cvector, badtag };
+enum class trees_rhsclass : uint8_t { no_rhsclass, constex, coordex, varex, lamdex };
+enum class trees_timeclass : uint8_t { no_timeclass, spacex, timex };
+enum class trees_orderclass : uint8_t { no_orderclass, order0, order1, order2, order3 };
+enum class trees_valuetag : uint8_t { scalar, vector, complex, cvector, badtag };
 
 // ---- The node ---------------------------------------------------------------------------
 
@@ -78,13 +78,13 @@ struct trees_slots {
 // storage instead of children: realval its value, treestring its text (owned), xferval the
 // transfer component.
 struct trees {
-  treeop opcode;
-  treegroup group;  // copied from the table whenever the opcode is set
+  trees_op opcode;
+  trees_group group;  // copied from the table whenever the opcode is set
   uint8_t nargs;    // from the table; builders may raise it (a three-component vector)
-  rhsclass rhs_class;
-  timeclass time_class;
-  orderclass order_class;
-  valuetag value_tag;
+  trees_rhsclass rhs_class;
+  trees_timeclass time_class;
+  trees_orderclass order_class;
+  trees_valuetag value_tag;
   uint8_t dlabel[4];  // derivative axes packed from byte 0; byte 3 a second kind of label
   int32_t index;      // variable, parameter, exponent, subexpression number ... by opcode
   textloc loc;        // file 0: no position
@@ -142,8 +142,8 @@ class trees_pool_scope {
 
 // ---- Nodes ------------------------------------------------------------------------------
 
-trees* trees_new(treeop opcode);
-trees* trees_new(treeop opcode, const textloc& position);
+trees* trees_new(trees_op opcode);
+trees* trees_new(trees_op opcode, const textloc& position);
 trees* trees_new_real(double value);
 trees* trees_new_real(double value, const textloc& position);
 // A treestring leaf owning a copy of the text.
@@ -153,8 +153,8 @@ trees* trees_new_string(const char* text);
 trees* trees_free(trees* tree);
 void trees_free_leaves(trees* node);
 void trees_free_node(trees* node);
-trees* trees_insert(trees* child, treeop opcode);
-void trees_modify(trees* node, treeop opcode);
+trees* trees_insert(trees* child, trees_op opcode);
+void trees_modify(trees* node, trees_op opcode);
 trees* trees_copy(const trees* tree);
 void trees_replace(trees* node, double value);
 trees* trees_select_leaf(trees* node, int k);
@@ -167,7 +167,7 @@ void trees_node_copy(trees* target, const trees* source);
 
 // 1-based: elements item[1] .. item[length]. The holder owns the trees only when it frees
 // the vector with the free-trees flag.
-struct treevector {
+struct trees_vector {
   int32_t length;
   int32_t capacity;
   trees** data;  // capacity slots; element k is data[k - 1]
@@ -175,21 +175,21 @@ struct treevector {
   trees* operator[](int32_t k) const { return data[k - 1]; }
 };
 
-struct treevector2 {
+struct trees_vector2 {
   int32_t length;
   int32_t capacity;
-  treevector* data;
-  treevector& operator[](int32_t k) { return data[k - 1]; }
-  const treevector& operator[](int32_t k) const { return data[k - 1]; }
+  trees_vector* data;
+  trees_vector& operator[](int32_t k) { return data[k - 1]; }
+  const trees_vector& operator[](int32_t k) const { return data[k - 1]; }
 };
 
-void trees_new(treevector& v, int32_t length, int32_t capacity);
-void trees_resize(treevector& v, int32_t length, int32_t capacity);
-int32_t trees_one_more(treevector& v, trees* tree);
-void trees_free(treevector& v, bool free_trees);
-void trees_new(treevector2& v, int32_t length, int32_t capacity);
-void trees_resize(treevector2& v, int32_t length, int32_t capacity);
-void trees_free(treevector2& v, bool free_trees);
+void trees_new(trees_vector& v, int32_t length, int32_t capacity);
+void trees_resize(trees_vector& v, int32_t length, int32_t capacity);
+int32_t trees_one_more(trees_vector& v, trees* tree);
+void trees_free(trees_vector& v, bool free_trees);
+void trees_new(trees_vector2& v, int32_t length, int32_t capacity);
+void trees_resize(trees_vector2& v, int32_t length, int32_t capacity);
+void trees_free(trees_vector2& v, bool free_trees);
 
 // ---- Labels for printing ----------------------------------------------------------------
 
@@ -214,16 +214,16 @@ void trees_print_tree(FILE* stream, const trees* tree, const char* title);
 void trees_print_name(FILE* stream, const trees* node, const char* text);
 void trees_print_class(FILE* stream, const trees* node, const char* text);
 void trees_print_group(FILE* stream, const trees* node, const char* text);
-void trees_print_rhs(FILE* stream, rhsclass cls, const char* text);
+void trees_print_rhs(FILE* stream, trees_rhsclass cls, const char* text);
 void trees_tag_name(FILE* stream, const trees* node);
 // The operator's name for messages that name an operator ("BAD OPCODE" out of range).
 void trees_treename(strings& text, const trees* node);
 
 // Names of the groups and the class bytes ("?" outside their tables).
-const char* trees_group_name(treegroup g);
-const char* trees_rhs_name(rhsclass c);
-const char* trees_time_name(timeclass c);
-const char* trees_order_name(orderclass c);
-const char* trees_tag_text(valuetag t);
+const char* trees_group_name(trees_group g);
+const char* trees_rhs_name(trees_rhsclass c);
+const char* trees_time_name(trees_timeclass c);
+const char* trees_order_name(trees_orderclass c);
+const char* trees_tag_text(trees_valuetag t);
 
 int trees_register();

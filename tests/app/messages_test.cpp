@@ -138,7 +138,7 @@ TEST_F(Messages, TreeFormReportsAtTheFirstChildWithAPosition) {
   textloc none{};
   textloc at{problem_->scr->script, 7, 3};
   trees* leaf = trees_new_real(1.0, at);
-  trees* top = trees_new(treeop::negateop, none);
+  trees* top = trees_new(trees_op::negateop, none);
   top->slot[1] = leaf;
   EXPECT_EQ(recovery_code([&] { pdedat_parse_err(problem_, top, "Bad sign"); }), vem_code_reported);
   std::vector<std::string> l = log_lines();
@@ -186,7 +186,7 @@ TEST_F(Orphans, FatalTextWithoutALiveProblemGoesToStandardError) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(recovery_code([] { pdedat_exec_err("MEMORY OVERFLOW"); }), vem_code_reported);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: MEMORY OVERFLOW\n");
-    EXPECT_EQ(p->state, pde_free);
+    EXPECT_EQ(p->state, pdedat_state_free);
   }
   testing::internal::CaptureStderr();
   textloc at{1, 1, 1};
@@ -214,7 +214,7 @@ TEST_F(Interactive, WithoutAnEditorTheErrorEndsTheProblemWithoutAFatal) {
   EXPECT_EQ(recovery_code([&] { pdedat_parse_err(p, at, "Unknown name"); }), vem_code_reported);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: Unknown name\n");
   EXPECT_EQ(p->terminated, 1);
-  EXPECT_EQ(p->state, pde_load);
+  EXPECT_EQ(p->state, pdedat_state_load);
 
   p->terminated = 0;
   testing::internal::CaptureStderr();
@@ -238,7 +238,7 @@ TEST_F(Interactive, AnEditorThatShowsTheScriptPutsTheProblemInTheEditor) {
   textloc at{5, 12, 40};
   EXPECT_EQ(recovery_code([&] { pdedat_parse_err(p, at, "Syntax"); }), vem_code_reported);
   testing::internal::GetCapturedStderr();
-  EXPECT_EQ(p->state, pde_editing);
+  EXPECT_EQ(p->state, pdedat_state_editing);
   EXPECT_EQ(p->scr->editstream, 5);
   EXPECT_EQ(edited_line, 40);
   EXPECT_EQ(edited_column, 12);

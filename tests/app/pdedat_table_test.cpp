@@ -104,7 +104,7 @@ TEST_F(PdedatTable, TreeNodesOfAnAbandonedPassGoWithTheProblem) {
   int64_t with_problem = vem_xmem;
   int code = recovery_code([&] {
     trees_pool_scope scope(&p->sym->nodes);
-    trees* sum = trees_new(treeop::addop);
+    trees* sum = trees_new(trees_op::addop);
     sum->slot[1] = trees_new_real(1.0);
     sum->slot[2] = trees_new_string("left behind");
     throw vem_recovery{vem_code_reported};  // the pass is abandoned with its tree

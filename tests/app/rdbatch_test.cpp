@@ -29,11 +29,11 @@ struct token {
 
 std::vector<token> tokens;
 size_t next_token = 0;
-std::vector<idrec*> names;
+std::vector<symtab_idrec*> names;
 
 uint16_t symbol_of(const char* name) {
-  for (int s = 1; s <= ppde_symbol_count; ++s)
-    if (std::string(name) == ppde_symbol_names[s]) return static_cast<uint16_t>(s);
+  for (int s = 1; s <= ppde_tables_symbol_count; ++s)
+    if (std::string(name) == ppde_tables_symbol_names[s]) return static_cast<uint16_t>(s);
   ADD_FAILURE() << "no symbol " << name;
   return 0;
 }
@@ -47,7 +47,7 @@ uint16_t token_reader(ppde_item& item) {
   item.value.position = textloc{1, static_cast<int32_t>(next_token), 1};
   if (s == symbol_of("<string>")) strings_copyto(item.value.text, t.text);
   if (s == symbol_of("<ident>")) {
-    auto* id = new idrec{};
+    auto* id = new symtab_idrec{};
     strings_copyto(id->name, t.text);
     names.push_back(id);
     item.value.ident = id;
@@ -80,7 +80,7 @@ class BatchList : public ::testing::Test {
     ppde_release();
     if (pdedat_live(problem_)) pdedat_free_pde(problem_);
     pdedat_current = nullptr;
-    for (idrec* id : names) {
+    for (symtab_idrec* id : names) {
       strings_free(id->name);
       delete id;
     }
@@ -105,7 +105,7 @@ class BatchList : public ::testing::Test {
   static std::vector<std::string> entries() {
     std::vector<std::string> e;
     for (int i = 1; i <= pdedat_batch_list.names.count; ++i)
-      e.emplace_back(strings_entry(pdedat_batch_list.names, i).text);
+      e.emplace_back(strlist_entry(pdedat_batch_list.names, i).text);
     return e;
   }
 

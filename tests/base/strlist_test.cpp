@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string entry(const strlist& l, int32_t i) { return strings_text(strings_entry(l, i)); }
+std::string entry(const strlist& l, int32_t i) { return strings_text(strlist_entry(l, i)); }
 
 void add(strlist& l, const char* t) {
   strings s{};
@@ -63,12 +63,12 @@ TEST(StringList, ResizeMovesRecordsAndKeepsTextsPastTheCount) {
   add(l, "one");
   add(l, "two");
   add(l, "three");
-  const char* two = strings_entry(l, 2).text;
+  const char* two = strlist_entry(l, 2).text;
   strings_resize(l, 1, 0);  // lower the count: texts stay
   EXPECT_EQ(l.count, 1);
   strings_resize(l, 3, 100);  // grow: the records move, their texts do not
   EXPECT_EQ(l.capacity, 100);
-  EXPECT_EQ(strings_entry(l, 2).text, two);
+  EXPECT_EQ(strlist_entry(l, 2).text, two);
   EXPECT_EQ(entry(l, 2), "two");
   EXPECT_EQ(entry(l, 3), "three");
   // A lowered count, then freeing with the entries, frees the hidden ones as well.
@@ -82,7 +82,7 @@ TEST(StringList, FreeWithoutEntriesLeavesTheTexts) {
   strlist l{};
   add(l, "kept");
   add(l, "also kept");
-  strings owner[2] = {strings_entry(l, 1), strings_entry(l, 2)};
+  strings owner[2] = {strlist_entry(l, 1), strlist_entry(l, 2)};
   strings_free(l, false);
   EXPECT_EQ(std::string(owner[0].text), "kept");
   EXPECT_EQ(std::string(owner[1].text), "also kept");
@@ -139,7 +139,7 @@ TEST(StringList, DeleteAndInsertByIndexAndValue) {
   strings_copyto(s, "B");
   strings_insert(l, s, 2);
   strings_insert(l, s, 1);
-  strings_insert(l, strings_entry(l, 2), 5);  // an entry of the list itself, at the end
+  strings_insert(l, strlist_entry(l, 2), 5);  // an entry of the list itself, at the end
   strings_insert(l, s, 9);                     // out of range: nothing
   ASSERT_EQ(l.count, 5);
   std::string all;

@@ -209,8 +209,8 @@ TEST(TextinWindows, TableThroughAWindowOfHundredLines) {
   EXPECT_EQ(t->offset, 95);
   EXPECT_EQ(t->last_line, 195);
   EXPECT_EQ(t->lines.count, 100);
-  EXPECT_EQ(std::string(strings_text(strings_entry(t->lines, 1))), "L96");
-  EXPECT_EQ(std::string(strings_text(strings_entry(t->lines, 100))), "L195");
+  EXPECT_EQ(std::string(strings_text(strlist_entry(t->lines, 1))), "L96");
+  EXPECT_EQ(std::string(strings_text(strlist_entry(t->lines, 100))), "L195");
 
   EXPECT_EQ(fatal_message([&] { textin_text_seek(at(n, 95, 1)); }),
             "SEEK outside buffer. IN textin_text_seek_0");
@@ -438,7 +438,7 @@ TEST(TextinExtract, ReplaceOneLine) {
   textin_replace(n, 2, str("XYZ"));
   textin_extract(dest, n, 2);
   EXPECT_EQ(dest.text(), "XYZ");
-  EXPECT_EQ(std::string(strings_text(strings_entry(*textin_text_body(n), 2))), "XYZ");
+  EXPECT_EQ(std::string(strings_text(strlist_entry(*textin_text_body(n), 2))), "XYZ");
   textin_text_seek(at(n, 2, 1));
   for (int c : {int{'X'}, int{'Y'}, int{'Z'}, E}) EXPECT_EQ(textin_next_char(n), c);
   EXPECT_EQ(textin_next_char(n), 0);
@@ -477,11 +477,11 @@ TEST(TextinMemory, CreatedStreamsCopyTheirLines) {
   strlist lines{};
   for (const char* t : {"p", "", "q"}) strings_one_more(lines, str(t));
   uint16_t n = textin_create_text(str("edited"), false, lines);
-  strings_copyto(strings_entry(lines, 1), "changed");
+  strings_copyto(strlist_entry(lines, 1), "changed");
   const strlist* body = textin_text_body(n);
   EXPECT_EQ(body->count, 3);
   EXPECT_EQ(body->capacity, lines.capacity);
-  EXPECT_EQ(std::string(strings_text(strings_entry(*body, 1))), "p");
+  EXPECT_EQ(std::string(strings_text(strlist_entry(*body, 1))), "p");
   EXPECT_EQ(textin_next_char(n), 0);  // no line is current yet
   textin_reset_text(n);
   check_delivery(n, {{'p', 1, 1}, {E, 1, 2}, {'q', 3, 1}, {E, 3, 2}}, 3, false);

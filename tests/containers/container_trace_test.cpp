@@ -159,8 +159,8 @@ TEST(ContainerTrace, EveryOperationPushesItsOwnName) {
   array2s a2{};
   array3s a3{};
   matrixn m{}, m2{};
-  minmaxd rd{};
-  minmaxs rs{};
+  vector_rec::minmaxd rd{};
+  vector_rec::minmaxs rs{};
   for (double x : {2.0, 1.0}) vectord_one_more(d, x);
   vectord_copyto(d2, d);
   vectors_one_more(s, 1.0f);

@@ -43,13 +43,13 @@ namespace {
   static void sortix(vectorl& ix, const rec& v) { T##_sortix(ix, v); }
 
 struct a_d {
-  ARITH_MEMBER(vectord, double, minmaxd)
+  ARITH_MEMBER(vectord, double, vector_rec::minmaxd)
   static constexpr double big = 1.0e300;
   static void minmax(const rec& v, mm& r) { vectord_minmax(v, r); }
   static std::pair<double, double> minmax(const rec& v) { return vectord_minmax(v); }
 };
 struct a_s {
-  ARITH_MEMBER(vectors, float, minmaxs)
+  ARITH_MEMBER(vectors, float, vector_rec::minmaxs)
   static constexpr float big = 1.0e37f;
   static void minmax(const rec& v, mm& r) { ::minmax(v, r); }
   static std::pair<float, float> minmax(const rec& v) { return ::minmax(v); }

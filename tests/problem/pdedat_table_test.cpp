@@ -12,9 +12,9 @@
 TEST_F(ProblemTable, FreedSlotIsReusedAndTheCountStays) {
   pde* a = pdedat_new_pde("one.pde");
   uint16_t count = pdedat_count;
-  EXPECT_EQ(a->state, pde_load);
+  EXPECT_EQ(a->state, pdedat_state_load);
   pdedat_free_pde(a);
-  EXPECT_EQ(a->state, pde_free);
+  EXPECT_EQ(a->state, pdedat_state_free);
   pde* b = pdedat_new_pde("two.pde");
   EXPECT_EQ(b, a);
   EXPECT_EQ(pdedat_count, count);
@@ -173,7 +173,7 @@ TEST_F(ProblemTable, APartWithoutHooksIsNeverMade) {
   EXPECT_EQ(p->scr, nullptr);
   pdedat_clear_pde(p);
   pdedat_free_pde(p);
-  EXPECT_EQ(p->state, pde_free);
+  EXPECT_EQ(p->state, pdedat_state_free);
 }
 
 // ---- Raising user errors ----------------------------------------------------------------

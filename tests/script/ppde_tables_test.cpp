@@ -11,24 +11,24 @@
 namespace {
 
 int symbol_number(const char* name) {
-  for (int s = 1; s <= ppde_symbol_count; ++s)
-    if (std::strcmp(ppde_symbol_names[s], name) == 0) return s;
+  for (int s = 1; s <= ppde_tables_symbol_count; ++s)
+    if (std::strcmp(ppde_tables_symbol_names[s], name) == 0) return s;
   return 0;
 }
 
 bool in_lookahead(int set, int symbol) {
-  return (ppde_lookahead[set][symbol >> 5] & (0x80000000u >> (symbol & 31))) != 0;
+  return (ppde_tables_lookahead[set][symbol >> 5] & (0x80000000u >> (symbol & 31))) != 0;
 }
 
 TEST(ParserTables, SizesOfTheGrammar) {
-  EXPECT_EQ(ppde_state_count, 594);
-  EXPECT_EQ(ppde_lookahead_count, 44);
-  EXPECT_EQ(ppde_pair_count, 6314);
-  EXPECT_EQ(ppde_production_count, 487);
-  EXPECT_EQ(ppde_last_production, 488);
-  EXPECT_EQ(ppde_symbol_count, 293);
-  EXPECT_EQ(ppde_action_count, 275);
-  EXPECT_EQ(ppde_error_symbol, 2047);
+  EXPECT_EQ(ppde_tables_state_count, 594);
+  EXPECT_EQ(ppde_tables_lookahead_count, 44);
+  EXPECT_EQ(ppde_tables_pair_count, 6314);
+  EXPECT_EQ(ppde_tables_production_count, 487);
+  EXPECT_EQ(ppde_tables_last_production, 488);
+  EXPECT_EQ(ppde_tables_symbol_count, 293);
+  EXPECT_EQ(ppde_tables_action_count, 275);
+  EXPECT_EQ(ppde_tables_error_symbol, 2047);
 }
 
 TEST(ParserTables, SymbolNumbersAndNames) {
@@ -38,9 +38,10 @@ TEST(ParserTables, SymbolNumbersAndNames) {
       {37, "<func.ident>"}, {38, "<array.ident>"}, {39, "ALIAS"},   {47, "BATCH"},
       {91, "@LAMBDA"}, {148, "@VOLJ"},      {151, "ZOOM"},    {152, "<conic.seg>"},
       {153, "<descriptor>"}};
-  for (auto [n, name] : fixed) EXPECT_STREQ(ppde_symbol_names[n], name) << n;
+  for (auto [n, name] : fixed) EXPECT_STREQ(ppde_tables_symbol_names[n], name) << n;
   // Names longer than the table's room are cut to 15 characters.
-  for (int s = 1; s <= ppde_symbol_count; ++s) EXPECT_LE(std::strlen(ppde_symbol_names[s]), 15u);
+  for (int s = 1; s <= ppde_tables_symbol_count; ++s)
+    EXPECT_LE(std::strlen(ppde_tables_symbol_names[s]), 15u);
   EXPECT_NE(symbol_number("<explicit.defin"), 0);
 }
 
@@ -54,70 +55,71 @@ TEST(ParserTables, ProductionsAsTheGrammarGivesThem) {
                       {24, 13, 4, "<unquoted>"},   {52, 24, 7, "<select>"},
                       {76, 36, 9, "<coordinates>"}};
   for (const auto& r : rows) {
-    const auto& p = ppde_productions[r.number];
+    const auto& p = ppde_tables_productions[r.number];
     EXPECT_EQ(p.code, r.code) << r.number;
     EXPECT_EQ(p.length, r.length) << r.number;
-    EXPECT_STREQ(ppde_symbol_names[p.lhs], r.lhs) << r.number;
+    EXPECT_STREQ(ppde_tables_symbol_names[p.lhs], r.lhs) << r.number;
   }
   // Production 9 is not part of the grammar.
-  EXPECT_EQ(ppde_productions[9].length, 0);
-  EXPECT_STREQ(ppde_routine_names[1], "rdomain_end_key");
+  EXPECT_EQ(ppde_tables_productions[9].length, 0);
+  EXPECT_STREQ(ppde_tables_routine_names[1], "rdomain_end_key");
   // Every code has its routine but 7, whose only production is not part of the grammar;
   // 275 reports an unquoted batch name that runs into a number.
-  EXPECT_STREQ(ppde_routine_names[275], "rdbatch_batchcut");
-  for (int c = 1; c <= ppde_action_count; ++c)
-    EXPECT_EQ(std::strlen(ppde_routine_names[c]) > 0, c != 7) << c;
+  EXPECT_STREQ(ppde_tables_routine_names[275], "rdbatch_batchcut");
+  for (int c = 1; c <= ppde_tables_action_count; ++c)
+    EXPECT_EQ(std::strlen(ppde_tables_routine_names[c]) > 0, c != 7) << c;
 }
 
 TEST(ParserTables, EveryPairAndStateIsInRange) {
   std::set<int> used_sets;
   int total = 0;
-  for (int s = 1; s <= ppde_state_count; ++s) {
-    const auto& st = ppde_states[s];
+  for (int s = 1; s <= ppde_tables_state_count; ++s) {
+    const auto& st = ppde_tables_states[s];
     ASSERT_GT(st.count, 0) << "state " << s;
     ASSERT_LE(st.reduces, st.count);
     EXPECT_EQ(st.base, total) << "pairs of consecutive states are consecutive";
     total += st.count;
     for (int i = st.base + 1; i <= st.base + st.count; ++i) {
-      int sym = ppde_pair_symbol[i], target = ppde_pair_target[i];
-      EXPECT_TRUE((sym >= 1 && sym <= ppde_symbol_count) || sym == ppde_error_symbol);
+      int sym = ppde_tables_pair_symbol[i], target = ppde_tables_pair_target[i];
+      EXPECT_TRUE((sym >= 1 && sym <= ppde_tables_symbol_count) || sym == ppde_tables_error_symbol);
       if (i - st.base <= st.reduces) {
-        EXPECT_LE(target, ppde_last_production);
+        EXPECT_LE(target, ppde_tables_last_production);
         if (target != 0) {
-          EXPECT_GT(ppde_productions[target].length, 0) << "state " << s;
+          EXPECT_GT(ppde_tables_productions[target].length, 0) << "state " << s;
         }
       } else {
         EXPECT_GE(target, 1);
-        EXPECT_LE(target, ppde_state_count);
+        EXPECT_LE(target, ppde_tables_state_count);
       }
       // Symbols of one state are unique.
-      for (int j = st.base + 1; j < i; ++j) EXPECT_NE(ppde_pair_symbol[j], sym) << "state " << s;
+      for (int j = st.base + 1; j < i; ++j)
+        EXPECT_NE(ppde_tables_pair_symbol[j], sym) << "state " << s;
     }
     if (st.lookahead != 0) {
-      EXPECT_LE(st.lookahead, ppde_lookahead_count);
-      EXPECT_GT(ppde_productions[st.lookahead_production].length, 0);
+      EXPECT_LE(st.lookahead, ppde_tables_lookahead_count);
+      EXPECT_GT(ppde_tables_productions[st.lookahead_production].length, 0);
       used_sets.insert(st.lookahead);
     }
   }
-  EXPECT_EQ(total, ppde_pair_count);
-  EXPECT_EQ(static_cast<int>(used_sets.size()), ppde_lookahead_count);
+  EXPECT_EQ(total, ppde_tables_pair_count);
+  EXPECT_EQ(static_cast<int>(used_sets.size()), ppde_tables_lookahead_count);
 }
 
 TEST(ParserTables, StartStateWantsBatchFirstAndAcceptsTheDescriptor) {
-  const auto& st = ppde_states[1];
-  EXPECT_EQ(ppde_pair_symbol[st.base + 1], 47);  // BATCH, the "wanted" of an empty script
+  const auto& st = ppde_tables_states[1];
+  EXPECT_EQ(ppde_tables_pair_symbol[st.base + 1], 47);  // BATCH, the "wanted" of an empty script
   bool accepts = false;
   for (int i = st.base + 1; i <= st.base + st.reduces; ++i)
-    if (ppde_pair_symbol[i] == 153 && ppde_pair_target[i] == 0) accepts = true;
+    if (ppde_tables_pair_symbol[i] == 153 && ppde_tables_pair_target[i] == 0) accepts = true;
   EXPECT_TRUE(accepts);
   // <eof> alone is no script: state 1 has no pair and no look-ahead reduction on it.
-  for (int i = st.base + 1; i <= st.base + st.count; ++i) EXPECT_NE(ppde_pair_symbol[i], 1);
+  for (int i = st.base + 1; i <= st.base + st.count; ++i) EXPECT_NE(ppde_tables_pair_symbol[i], 1);
   EXPECT_FALSE(st.lookahead != 0 && in_lookahead(st.lookahead, 1));
 }
 
 TEST(ParserTables, ConflictsResolvedAsShiftAreListed) {
   std::vector<std::string> got;
-  for (int i = 0; i < ppde_conflict_count; ++i) got.emplace_back(ppde_conflicts[i]);
+  for (int i = 0; i < ppde_tables_conflict_count; ++i) got.emplace_back(ppde_tables_conflicts[i]);
   ASSERT_EQ(got.size(), 8u);
   int else_conflicts = 0;
   for (const auto& c : got) {
@@ -128,11 +130,12 @@ TEST(ParserTables, ConflictsResolvedAsShiftAreListed) {
   EXPECT_EQ(else_conflicts, 2);  // the open ELSE of the two conditional forms
   // A state whose look-ahead set holds a symbol it also shifts is one of the listed ones.
   int overlaps = 0;
-  for (int s = 1; s <= ppde_state_count; ++s) {
-    const auto& st = ppde_states[s];
+  for (int s = 1; s <= ppde_tables_state_count; ++s) {
+    const auto& st = ppde_tables_states[s];
     if (st.lookahead == 0) continue;
     for (int i = st.base + 1; i <= st.base + st.count; ++i)
-      if (ppde_pair_symbol[i] < 160 && in_lookahead(st.lookahead, ppde_pair_symbol[i])) {
+      if (ppde_tables_pair_symbol[i] < 160 &&
+          in_lookahead(st.lookahead, ppde_tables_pair_symbol[i])) {
         ++overlaps;
       }
   }

@@ -23,8 +23,8 @@ std::vector<uint16_t> input;
 size_t next_input = 0;
 
 uint16_t symbol_of(const std::string& name) {
-  for (int s = 1; s <= ppde_symbol_count; ++s)
-    if (name == ppde_symbol_names[s]) return static_cast<uint16_t>(s);
+  for (int s = 1; s <= ppde_tables_symbol_count; ++s)
+    if (name == ppde_tables_symbol_names[s]) return static_cast<uint16_t>(s);
   ADD_FAILURE() << "no symbol " << name;
   return 0;
 }
@@ -281,7 +281,7 @@ struct derivations {
   bool terminal(const std::string& s) const { return s[0] != '<' || symbol_known(s); }
   static bool symbol_known(const std::string& s) {
     for (int k = 1; k < 153; ++k)
-      if (s == ppde_symbol_names[k]) return true;
+      if (s == ppde_tables_symbol_names[k]) return true;
     return false;
   }
   bool yields(const std::vector<std::string>& rhs, size_t from, size_t to, sentence& out) const {

@@ -61,8 +61,8 @@ class ReaderTest : public ::testing::Test {
 
   // Fresh identifier records go into the problem's table, as a declaring action would put them.
   void adopt(ppde_item& item) {
-    idrec* r = item.value.ident;
-    if (r == nullptr || r->kind != idkind::nullid) return;
+    symtab_idrec* r = item.value.ident;
+    if (r == nullptr || r->kind != symtab_idkind::nullid) return;
     if (symtab_lookupid(problem_->sym->ids.root(1), r->name, r->hash) == r) return;
     item.value.ident = symtab_enterid(problem_->sym->ids.root(1), r);
   }

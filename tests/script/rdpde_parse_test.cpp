@@ -24,7 +24,7 @@ class ScriptParse : public ReaderTest {
   void SetUp() override {
     ReaderTest::SetUp();
     self = this;
-    for (int code = 1; code <= ppde_action_count; ++code)
+    for (int code = 1; code <= ppde_tables_action_count; ++code)
       ppde_set_action(static_cast<uint16_t>(code), nullptr);
     ppde_set_reader(reader);
   }

@@ -16,7 +16,7 @@ struct read_symbol {
   std::string shown;
   textloc where;
   uint8_t character;
-  idrec* ident;
+  symtab_idrec* ident;
 };
 
 class SymbolReader : public ReaderTest {
@@ -25,8 +25,8 @@ class SymbolReader : public ReaderTest {
     ppde_item item{};
     uint16_t s = rdpde_readsymbol(item);
     EXPECT_EQ(item.value.symbol, static_cast<uint8_t>(s));
-    std::string shown =
-        s >= 1 && s <= ppde_symbol_count ? ppde_symbol_names[s] : "?" + std::to_string(s);
+    std::string shown = s >= 1 && s <= ppde_tables_symbol_count ? ppde_tables_symbol_names[s]
+                                                                : "?" + std::to_string(s);
     char buf[64];
     if (s == 2 || s == 37 || s == 38)
       shown += ":" + std::string(strings_text(item.value.ident->name));
@@ -89,7 +89,7 @@ TEST_F(SymbolReader, UndeclaredNamesGoWithTheirInput) {
   for (int k = 0; k < 2; ++k) {
     ppde_item item{};
     EXPECT_EQ(rdpde_readsymbol(item), 2);
-    EXPECT_EQ(item.value.ident->kind, idkind::nullid);
+    EXPECT_EQ(item.value.ident->kind, symtab_idkind::nullid);
   }
   EXPECT_EQ(symtab_fresh_count(), 2);  // no action declared them
   rdpde_select_input(s, &problem_->sym->ids);
@@ -140,11 +140,11 @@ TEST_F(SymbolReader, LiteralsAndSingleCharacters) {
 }
 
 TEST_F(SymbolReader, NamesAreClassifiedByTheTables) {
-  idrec* arr = symtab_newidrec("ARR");
-  symtab_defineid(arr, idkind::arraynam, 1, 0, 0, nullptr);
+  symtab_idrec* arr = symtab_newidrec("ARR");
+  symtab_defineid(arr, symtab_idkind::arraynam, 1, 0, 0, nullptr);
   symtab_enterid(problem_->sym->ids.root(1), arr);
-  idrec* f = symtab_newidrec("F");
-  symtab_defineid(f, idkind::fparamnam, 1, 0, 0, nullptr);
+  symtab_idrec* f = symtab_newidrec("F");
+  symtab_defineid(f, symtab_idkind::fparamnam, 1, 0, 0, nullptr);
   symtab_enterid(problem_->sym->ids.root(1), f);
   EXPECT_EQ(symbols("sin(x) div arr f"),
             (list{"<func.ident>:SIN", "(", "<ident>:X", ")", "<func.ident>:DIV",
@@ -153,7 +153,7 @@ TEST_F(SymbolReader, NamesAreClassifiedByTheTables) {
   rdpde_select_input(stream("q.pde", "q q"), &problem_->sym->ids);
   read_symbol first = next();
   EXPECT_EQ(first.shown, "<ident>:Q");
-  first.ident->kind = idkind::arraynam;
+  first.ident->kind = symtab_idkind::arraynam;
   EXPECT_EQ(next().shown, "<array.ident>:Q");
 }
 

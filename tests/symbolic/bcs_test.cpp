@@ -163,7 +163,7 @@ TEST_F(Bcs, MergeWorksPositionByPosition) {
 
 TEST_F(Bcs, RegionLookupNeverHandsOutAnotherRegionsForms) {
   int32_t n = make(bcs_natural);
-  bcrec& r = table_.at(n);
+  bcs_rec& r = table_.at(n);
   std::string text = debug_text([&] { EXPECT_EQ(bcs_find_bc_regix(r, 1), 0); });
   EXPECT_EQ(text, "UNLISTED REGION 1 OF 0:\n");
   set(r.regions, {2, 4, 7, 4});
@@ -232,7 +232,7 @@ TEST_F(Bcs, PrintShowsCodesWithKindsAndFormulasWithVariables) {
 
 TEST_F(Bcs, FreeingReleasesRecordsCodesAndForms) {
   int32_t n = make(bcs_value);
-  bcrec& r = table_.at(n);
+  bcs_rec& r = table_.at(n);
   set(r.regions, {1, 2});
   trees_one_more(r.forms1, num(1));
   trees_one_more(r.forms2, num(2));

@@ -21,7 +21,7 @@ class Formulas : public DefsTest {
 // ---- Equations and initial values ---------------------------------------------------
 
 TEST_F(Formulas, InitialValuesGrowInStepsOfEightToTheVariable) {
-  treevector& init = f_.initials;
+  trees_vector& init = f_.initials;
   eqns_define_initial(init, 5, num(5));
   EXPECT_EQ(init.length, 5);
   EXPECT_EQ(init.capacity, 8);
@@ -105,7 +105,7 @@ TEST_F(Formulas, LoopStackKeepsItsRecordsAndItsArray) {
   forloops_new_forloop(s, name, -3.0, 0.0, 1.0, textloc{1, 8, 10});
   strings_free(name);
   ASSERT_EQ(s.depth, 2);
-  const looprec& inner = s.at(2);
+  const forloops_rec& inner = s.at(2);
   EXPECT_STREQ(strings_text(inner.name), "j");
   EXPECT_EQ(inner.value, -3.0);
   EXPECT_EQ(inner.start, -3.0);
@@ -113,7 +113,7 @@ TEST_F(Formulas, LoopStackKeepsItsRecordsAndItsArray) {
   EXPECT_EQ(inner.third, 1.0);
   EXPECT_EQ(inner.position.line, 10);
   EXPECT_EQ(inner.position.column, 8);
-  looprec* array = s.data;
+  forloops_rec* array = s.data;
   forloops_pop(s);
   EXPECT_EQ(s.depth, 1);
   forloops_pop(s);

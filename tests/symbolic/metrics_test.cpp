@@ -16,7 +16,7 @@ std::string names_of(const strlist& names) {
   std::string s;
   for (int32_t i = 1; i <= 4 && i <= names.count; ++i) {
     if (i > 1) s += " ";
-    s += strings_text(strings_entry(names, i));
+    s += strings_text(strlist_entry(names, i));
   }
   return s;
 }
@@ -34,7 +34,7 @@ class Metrics : public DefsTest {
     strings_copyto(name_, system);
     return metrics_get_metric(m_, name_, dims, names_, nullptr, textloc{});
   }
-  const idrec* find(const char* name) { return symtab_lookupid(table_.root(1), name); }
+  const symtab_idrec* find(const char* name) { return symtab_lookupid(table_.root(1), name); }
 
   metrics m_{};
   symtab table_{};
@@ -177,26 +177,26 @@ TEST_F(Metrics, CoordinatesAndTheirDerivativeOperatorsAreEntered) {
   EXPECT_EQ(m_.coords_set, 1);
   struct entry {
     const char* name;
-    idkind kind;
+    symtab_idkind kind;
     int32_t number;
     uint8_t subcode, flag;
   };
-  const int32_t deriv = static_cast<int32_t>(treeop::deriv);
+  const int32_t deriv = static_cast<int32_t>(trees_op::deriv);
   const entry entries[] = {
-      {"Z", idkind::coordnam, 1, 0, 0},        {"R", idkind::coordnam, 2, 0, 0},
-      {"DZ", idkind::difopnam, deriv, 1, 0},   {"DR", idkind::difopnam, deriv, 2, 0},
-      {"DT", idkind::difopnam, deriv, 4, 0},   {"DZZ", idkind::difopnam, deriv, 1, 1},
-      {"DZR", idkind::difopnam, deriv, 1, 2},  {"DRZ", idkind::difopnam, deriv, 2, 1},
-      {"DRR", idkind::difopnam, deriv, 2, 2},
+      {"Z", symtab_idkind::coordnam, 1, 0, 0},        {"R", symtab_idkind::coordnam, 2, 0, 0},
+      {"DZ", symtab_idkind::difopnam, deriv, 1, 0},   {"DR", symtab_idkind::difopnam, deriv, 2, 0},
+      {"DT", symtab_idkind::difopnam, deriv, 4, 0},   {"DZZ", symtab_idkind::difopnam, deriv, 1, 1},
+      {"DZR", symtab_idkind::difopnam, deriv, 1, 2},  {"DRZ", symtab_idkind::difopnam, deriv, 2, 1},
+      {"DRR", symtab_idkind::difopnam, deriv, 2, 2},
   };
   for (const entry& e : entries) {
-    const idrec* r = find(e.name);
+    const symtab_idrec* r = find(e.name);
     ASSERT_NE(r, nullptr) << e.name;
     EXPECT_EQ(r->kind, e.kind) << e.name;
     EXPECT_EQ(r->number, e.number) << e.name;
     EXPECT_EQ(r->subcode, e.subcode) << e.name;
     EXPECT_EQ(r->flag, e.flag) << e.name;
-    if (e.kind == idkind::difopnam) {
+    if (e.kind == symtab_idkind::difopnam) {
       EXPECT_EQ(r->argmask, symtab_args1) << e.name;
     }
   }
@@ -220,14 +220,14 @@ TEST_F(Metrics, TakenDerivativeNamesKeepTheirMeaning) {
   symtab_resize(table_, 1, 1);
   symtab_operators(table_.root(1));
   // "DR" was met before the coordinates were built; "DEL2" is the Laplacian.
-  idrec* early = symtab_enterid(table_.root(1), symtab_newidrec("DR"));
+  symtab_idrec* early = symtab_enterid(table_.root(1), symtab_newidrec("DR"));
   select("CYLINDER2", 0);
-  strings_copyto(strings_entry(names_, 1), "EL2");  // COORDINATES CYLINDER2('EL2', 'R')
+  strings_copyto(strlist_entry(names_, 1), "EL2");  // COORDINATES CYLINDER2('EL2', 'R')
   metrics_coords(table_, m_, names_, 2);
-  EXPECT_EQ(early->kind, idkind::difopnam);
+  EXPECT_EQ(early->kind, symtab_idkind::difopnam);
   EXPECT_EQ(early->subcode, 2);
-  EXPECT_EQ(find("DEL2")->number, static_cast<int32_t>(treeop::del2));
-  EXPECT_EQ(find("EL2")->kind, idkind::coordnam);
+  EXPECT_EQ(find("DEL2")->number, static_cast<int32_t>(trees_op::del2));
+  EXPECT_EQ(find("EL2")->kind, symtab_idkind::coordnam);
 }
 
 TEST_F(Metrics, TimeCoordinateIsRegisteredOnce) {
@@ -236,14 +236,14 @@ TEST_F(Metrics, TimeCoordinateIsRegisteredOnce) {
   metrics_timecoord(m_, table_, names_);
   EXPECT_EQ(m_.time_set, 1);
   ASSERT_NE(find("T"), nullptr);
-  EXPECT_EQ(find("T")->kind, idkind::coordnam);
+  EXPECT_EQ(find("T")->kind, symtab_idkind::coordnam);
   EXPECT_EQ(find("T")->number, 4);
   metrics_timecoord(m_, table_, names_);  // no duplicate
 
   metrics_clear_metric(m_);
   symtab_free(table_, true);
   select("CARTESIAN2", 0);
-  strings_copyto(strings_entry(names_, 4), "S");  // TIME('S') before the build
+  strings_copyto(strlist_entry(names_, 4), "S");  // TIME('S') before the build
   metrics_timecoord(m_, table_, names_);
   metrics_coords(table_, m_, names_, 2);
   EXPECT_EQ(find("S")->number, 4);

@@ -13,7 +13,7 @@ using namespace tb;
 
 namespace {
 
-trees* pref(int32_t n) { return leaf(treeop::param, n); }
+trees* pref(int32_t n) { return leaf(trees_op::param, n); }
 
 trees* located(trees* t, int32_t line) {
   t->loc = textloc{1, 5, line};
@@ -165,7 +165,7 @@ TEST_F(Params, StringParameterHoldsItsTextAndCountsAsDefined) {
   EXPECT_TRUE(params_check_definition(list_, p, 2));
   const trees* t = params_find_param_def(list_, p, 2, 0);
   ASSERT_NE(t, nullptr);
-  EXPECT_EQ(t->opcode, treeop::treestring);
+  EXPECT_EQ(t->opcode, trees_op::treestring);
   EXPECT_STREQ(strings_text(t->text), "copper");
 
   // With the body's own tree; a second definition in the place replaces the first.
@@ -230,7 +230,7 @@ TEST_F(Params, TableAxesFollowingParametersAreDependencies) {
   list_.tables.at(1).key[0] = 1;        // x
   list_.tables.at(1).key[1] = static_cast<uint16_t>(100 + c);  // parameter C
   list_.tables.at(1).key[2] = 100;      // key 100 names no parameter
-  params_define_param(list_, a, 0, 0, mul(leaf(treeop::tableval, 1), pref(b)));
+  params_define_param(list_, a, 0, 0, mul(leaf(trees_op::tableval, 1), pref(b)));
   params_define_param(list_, b, 0, 0, num(1));
   params_define_param(list_, c, 0, 0, num(2));
   EXPECT_EQ(params_param_dependencies(list_), 0);

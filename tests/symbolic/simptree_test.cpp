@@ -52,13 +52,13 @@ void run(const value_case* cases, size_t n) {
   }
 }
 
-trees* fn(treeop op, double v, int32_t index = 0) { return op1(op, num(v), index); }
-trees* fn2(treeop op, double a, double b) { return op2(op, num(a), num(b)); }
+trees* fn(trees_op op, double v, int32_t index = 0) { return op1(op, num(v), index); }
+trees* fn2(trees_op op, double a, double b) { return op2(op, num(a), num(b)); }
 
 TEST_F(PointEval, LeavesAndArithmetic) {
   const value_case cases[] = {
       {"null", [] { return nullptr; }, 0, 0},
-      {"zero", [] { return leaf(treeop::realzero); }, 0, 0},
+      {"zero", [] { return leaf(trees_op::realzero); }, 0, 0},
       {"x", [] { return X(); }, 1.5, 0},
       {"y", [] { return Y(); }, -2.0, 0},
       {"z", [] { return Z(); }, 0.25, 0},
@@ -67,101 +67,101 @@ TEST_F(PointEval, LeavesAndArithmetic) {
       {"x-y", [] { return sub(X(), Y()); }, 3.5, 0},
       {"x*y", [] { return mul(X(), Y()); }, -3.0, 0},
       {"x/y", [] { return divide(X(), Y()); }, -0.75, 0},
-      {"-x", [] { return op1(treeop::negateop, X()); }, -1.5, 0},
-      {"x^3", [] { return op1(treeop::intpower, X(), 3); }, 3.375, 0},
-      {"y^-2", [] { return op1(treeop::intpower, Y(), -2); }, 0.25, 0},
-      {"x^0", [] { return op1(treeop::intpower, X(), 0); }, 1, 0},
-      {"square", [] { return op1(treeop::square, Y()); }, 4, 0},
-      {"recip", [] { return fn(treeop::recipf, 4); }, 0.25, 0},
+      {"-x", [] { return op1(trees_op::negateop, X()); }, -1.5, 0},
+      {"x^3", [] { return op1(trees_op::intpower, X(), 3); }, 3.375, 0},
+      {"y^-2", [] { return op1(trees_op::intpower, Y(), -2); }, 0.25, 0},
+      {"x^0", [] { return op1(trees_op::intpower, X(), 0); }, 1, 0},
+      {"square", [] { return op1(trees_op::square, Y()); }, 4, 0},
+      {"recip", [] { return fn(trees_op::recipf, 4); }, 0.25, 0},
       {"empty slot stands for zero", [] { return add(X(), nullptr); }, 1.5, 0},
-      {"x**y", [] { return op2(treeop::powerop, X(), Y()); }, 1 / 2.25, 1e-15},
-      {"mod keeps the sign of a", [] { return fn2(treeop::modf, -7, 3); }, -1, 0},
-      {"mod", [] { return fn2(treeop::modf, 7.5, 2); }, 1.5, 0},
+      {"x**y", [] { return op2(trees_op::powerop, X(), Y()); }, 1 / 2.25, 1e-15},
+      {"mod keeps the sign of a", [] { return fn2(trees_op::modf, -7, 3); }, -1, 0},
+      {"mod", [] { return fn2(trees_op::modf, 7.5, 2); }, 1.5, 0},
   };
   run(cases, std::size(cases));
 }
 
 TEST_F(PointEval, FunctionsAndClamps) {
   const value_case cases[] = {
-      {"sqrt of |v|", [] { return fn(treeop::sqrt, -4); }, 2, 0},
-      {"abs", [] { return fn(treeop::absf, -3); }, 3, 0},
-      {"exp(1)", [] { return fn(treeop::expf, 1); }, 2.718281828459045, 1e-15},
-      {"exp(800) clamps", [] { return fn(treeop::expf, 800); }, 1e300, 0},
-      {"exp(-800) clamps", [] { return fn(treeop::expf, -800); }, 0, 0},
-      {"exp(690) is computed", [] { return fn(treeop::expf, 690); }, std::exp(690.0), 0},
-      {"ln(e^2)", [] { return fn(treeop::logf, std::exp(2.0)); }, 2, 1e-15},
-      {"ln(0) floors", [] { return fn(treeop::logf, 0); }, std::log(1e-300), 0},
-      {"ln(-5) floors", [] { return fn(treeop::logf, -5); }, std::log(1e-300), 0},
-      {"log10(1000)", [] { return fn(treeop::log10, 1000); }, 3, 1e-15},
-      {"log10(0)", [] { return fn(treeop::log10, 0); }, -300, 1e-12},
-      {"sign(0) is 1", [] { return fn(treeop::signf, 0); }, 1, 0},
-      {"sign(-2)", [] { return fn(treeop::signf, -2); }, -1, 0},
-      {"ustep(0) is 1", [] { return fn(treeop::ustepf, 0); }, 1, 0},
-      {"ustep(-1e-9)", [] { return fn(treeop::ustepf, -1e-9); }, 0, 0},
-      {"sin(pi/6)", [] { return fn(treeop::sinf, pi / 6); }, 0.5, 1e-15},
-      {"cos(pi)", [] { return fn(treeop::cosf, pi); }, -1, 0},
-      {"tan(pi/4)", [] { return fn(treeop::tanf, pi / 4); }, 1, 1e-15},
-      {"arctan(1)", [] { return fn(treeop::atanf, 1); }, pi / 4, 0},
-      {"arcsin(1)", [] { return fn(treeop::asinf, 1); }, pi / 2, 0},
-      {"arccos(-1)", [] { return fn(treeop::acosf, -1); }, pi, 0},
-      {"sinh(1)", [] { return fn(treeop::sinhf, 1); }, 1.1752011936438014, 1e-15},
-      {"cosh(1)", [] { return fn(treeop::coshf, 1); }, 1.5430806348152437, 1e-15},
-      {"tanh(1)", [] { return fn(treeop::tanhf, 1); }, 0.7615941559557649, 1e-15},
+      {"sqrt of |v|", [] { return fn(trees_op::sqrt, -4); }, 2, 0},
+      {"abs", [] { return fn(trees_op::absf, -3); }, 3, 0},
+      {"exp(1)", [] { return fn(trees_op::expf, 1); }, 2.718281828459045, 1e-15},
+      {"exp(800) clamps", [] { return fn(trees_op::expf, 800); }, 1e300, 0},
+      {"exp(-800) clamps", [] { return fn(trees_op::expf, -800); }, 0, 0},
+      {"exp(690) is computed", [] { return fn(trees_op::expf, 690); }, std::exp(690.0), 0},
+      {"ln(e^2)", [] { return fn(trees_op::logf, std::exp(2.0)); }, 2, 1e-15},
+      {"ln(0) floors", [] { return fn(trees_op::logf, 0); }, std::log(1e-300), 0},
+      {"ln(-5) floors", [] { return fn(trees_op::logf, -5); }, std::log(1e-300), 0},
+      {"log10(1000)", [] { return fn(trees_op::log10, 1000); }, 3, 1e-15},
+      {"log10(0)", [] { return fn(trees_op::log10, 0); }, -300, 1e-12},
+      {"sign(0) is 1", [] { return fn(trees_op::signf, 0); }, 1, 0},
+      {"sign(-2)", [] { return fn(trees_op::signf, -2); }, -1, 0},
+      {"ustep(0) is 1", [] { return fn(trees_op::ustepf, 0); }, 1, 0},
+      {"ustep(-1e-9)", [] { return fn(trees_op::ustepf, -1e-9); }, 0, 0},
+      {"sin(pi/6)", [] { return fn(trees_op::sinf, pi / 6); }, 0.5, 1e-15},
+      {"cos(pi)", [] { return fn(trees_op::cosf, pi); }, -1, 0},
+      {"tan(pi/4)", [] { return fn(trees_op::tanf, pi / 4); }, 1, 1e-15},
+      {"arctan(1)", [] { return fn(trees_op::atanf, 1); }, pi / 4, 0},
+      {"arcsin(1)", [] { return fn(trees_op::asinf, 1); }, pi / 2, 0},
+      {"arccos(-1)", [] { return fn(trees_op::acosf, -1); }, pi, 0},
+      {"sinh(1)", [] { return fn(trees_op::sinhf, 1); }, 1.1752011936438014, 1e-15},
+      {"cosh(1)", [] { return fn(trees_op::coshf, 1); }, 1.5430806348152437, 1e-15},
+      {"tanh(1)", [] { return fn(trees_op::tanhf, 1); }, 0.7615941559557649, 1e-15},
       // The rational approximation of erfc is good to about 1e-7.
-      {"erf(1)", [] { return fn(treeop::erff, 1); }, 0.8427007929497149, 3e-7},
-      {"erfc(0.5)", [] { return fn(treeop::erfcf, 0.5); }, 0.4795001221869535, 3e-7},
-      {"J0(1)", [] { return fn(treeop::besjf, 1, 0); }, 0.7651976865579666, 1e-15},
-      {"J1(2)", [] { return fn(treeop::besjf, 2, 1); }, 0.5767248077568734, 1e-15},
-      {"J2(1)", [] { return fn(treeop::besjf, 1, 2); }, 0.1149034849319005, 1e-15},
-      {"Y0(1)", [] { return fn(treeop::besyf, 1, 0); }, 0.0882569642156769, 1e-15},
-      {"Y1(1)", [] { return fn(treeop::besyf, 1, 1); }, -0.7812128213002887, 1e-15},
-      {"Y3(2)", [] { return fn(treeop::besyf, 2, 3); }, -1.127783776840428, 1e-14},
+      {"erf(1)", [] { return fn(trees_op::erff, 1); }, 0.8427007929497149, 3e-7},
+      {"erfc(0.5)", [] { return fn(trees_op::erfcf, 0.5); }, 0.4795001221869535, 3e-7},
+      {"J0(1)", [] { return fn(trees_op::besjf, 1, 0); }, 0.7651976865579666, 1e-15},
+      {"J1(2)", [] { return fn(trees_op::besjf, 2, 1); }, 0.5767248077568734, 1e-15},
+      {"J2(1)", [] { return fn(trees_op::besjf, 1, 2); }, 0.1149034849319005, 1e-15},
+      {"Y0(1)", [] { return fn(trees_op::besyf, 1, 0); }, 0.0882569642156769, 1e-15},
+      {"Y1(1)", [] { return fn(trees_op::besyf, 1, 1); }, -0.7812128213002887, 1e-15},
+      {"Y3(2)", [] { return fn(trees_op::besyf, 2, 3); }, -1.127783776840428, 1e-14},
       // An exponent beyond 16 bits keeps all its bits.
-      {"(1+1e-5)^40000", [] { return fn(treeop::intpower, 1 + 1e-5, 40000); },
+      {"(1+1e-5)^40000", [] { return fn(trees_op::intpower, 1 + 1e-5, 40000); },
        std::pow(1 + 1e-5, 40000), 1e-10},
-      {"0.5^-1100 saturates", [] { return fn(treeop::intpower, 0.5, -1100); }, 1e300, 0},
-      {"(-1e-101)^-3 saturates", [] { return fn(treeop::intpower, -1e-101, -3); }, -1e300, 0},
+      {"0.5^-1100 saturates", [] { return fn(trees_op::intpower, 0.5, -1100); }, 1e300, 0},
+      {"(-1e-101)^-3 saturates", [] { return fn(trees_op::intpower, -1e-101, -3); }, -1e300, 0},
   };
   run(cases, std::size(cases));
 }
 
 TEST_F(PointEval, BinaryFunctionsAndRelations) {
   const value_case cases[] = {
-      {"atan2(-1, 0) = 3pi/2", [] { return fn2(treeop::atan2f, -1, 0); }, 1.5 * pi, 0},
-      {"atan2(1, 1)", [] { return fn2(treeop::atan2f, 1, 1); }, pi / 4, 0},
-      {"atan2(0, -1)", [] { return fn2(treeop::atan2f, 0, -1); }, pi, 0},
-      {"min", [] { return fn2(treeop::minf, 2, -3); }, -3, 0},
-      {"max", [] { return fn2(treeop::maxf, 2, -3); }, 2, 0},
-      {"uramp below", [] { return fn2(treeop::urampf, -1, 5); }, 0, 0},
-      {"uramp above", [] { return fn2(treeop::urampf, 1, 0); }, 1, 0},
-      {"uramp between", [] { return fn2(treeop::urampf, 1, -3); }, 0.25, 0},
-      {"upulse inside", [] { return fn2(treeop::upulsef, 1, -1); }, 1, 0},
-      {"upulse before", [] { return fn2(treeop::upulsef, -1, -2); }, 0, 0},
-      {"upulse after", [] { return fn2(treeop::upulsef, 2, 1); }, 0, 0},
-      {"upulse on its rising edge", [] { return fn2(treeop::upulsef, 0, -1); }, 0.5, 1e-7},
-      {"upulse on its falling edge", [] { return fn2(treeop::upulsef, 1, 0); }, 0.5, 1e-7},
-      {"2<3", [] { return fn2(treeop::ltnop, 2, 3); }, 1, 0},
-      {"3<3", [] { return fn2(treeop::ltnop, 3, 3); }, 0, 0},
-      {"3<=3", [] { return fn2(treeop::leqop, 3, 3); }, 1, 0},
-      {"3=3", [] { return fn2(treeop::equop, 3, 3); }, 1, 0},
-      {"3<>3", [] { return fn2(treeop::neqop, 3, 3); }, 0, 0},
-      {"2>=3", [] { return fn2(treeop::geqop, 2, 3); }, 0, 0},
-      {"4>3", [] { return fn2(treeop::gtrop, 4, 3); }, 1, 0},
-      {"-1 OR 0 is false", [] { return fn2(treeop::logor, -1, 0); }, 0, 0},
-      {"-1 OR 0.5", [] { return fn2(treeop::logor, -1, 0.5); }, 1, 0},
-      {"1 AND 2", [] { return fn2(treeop::logand, 1, 2); }, 1, 0},
-      {"1 AND -2", [] { return fn2(treeop::logand, 1, -2); }, 0, 0},
+      {"atan2(-1, 0) = 3pi/2", [] { return fn2(trees_op::atan2f, -1, 0); }, 1.5 * pi, 0},
+      {"atan2(1, 1)", [] { return fn2(trees_op::atan2f, 1, 1); }, pi / 4, 0},
+      {"atan2(0, -1)", [] { return fn2(trees_op::atan2f, 0, -1); }, pi, 0},
+      {"min", [] { return fn2(trees_op::minf, 2, -3); }, -3, 0},
+      {"max", [] { return fn2(trees_op::maxf, 2, -3); }, 2, 0},
+      {"uramp below", [] { return fn2(trees_op::urampf, -1, 5); }, 0, 0},
+      {"uramp above", [] { return fn2(trees_op::urampf, 1, 0); }, 1, 0},
+      {"uramp between", [] { return fn2(trees_op::urampf, 1, -3); }, 0.25, 0},
+      {"upulse inside", [] { return fn2(trees_op::upulsef, 1, -1); }, 1, 0},
+      {"upulse before", [] { return fn2(trees_op::upulsef, -1, -2); }, 0, 0},
+      {"upulse after", [] { return fn2(trees_op::upulsef, 2, 1); }, 0, 0},
+      {"upulse on its rising edge", [] { return fn2(trees_op::upulsef, 0, -1); }, 0.5, 1e-7},
+      {"upulse on its falling edge", [] { return fn2(trees_op::upulsef, 1, 0); }, 0.5, 1e-7},
+      {"2<3", [] { return fn2(trees_op::ltnop, 2, 3); }, 1, 0},
+      {"3<3", [] { return fn2(trees_op::ltnop, 3, 3); }, 0, 0},
+      {"3<=3", [] { return fn2(trees_op::leqop, 3, 3); }, 1, 0},
+      {"3=3", [] { return fn2(trees_op::equop, 3, 3); }, 1, 0},
+      {"3<>3", [] { return fn2(trees_op::neqop, 3, 3); }, 0, 0},
+      {"2>=3", [] { return fn2(trees_op::geqop, 2, 3); }, 0, 0},
+      {"4>3", [] { return fn2(trees_op::gtrop, 4, 3); }, 1, 0},
+      {"-1 OR 0 is false", [] { return fn2(trees_op::logor, -1, 0); }, 0, 0},
+      {"-1 OR 0.5", [] { return fn2(trees_op::logor, -1, 0.5); }, 1, 0},
+      {"1 AND 2", [] { return fn2(trees_op::logand, 1, 2); }, 1, 0},
+      {"1 AND -2", [] { return fn2(trees_op::logand, 1, -2); }, 0, 0},
   };
   run(cases, std::size(cases));
 }
 
 TEST_F(PointEval, DivisionGuard) {
   const value_case quotients[] = {
-      {"0/0 is 0", [] { return fn2(treeop::divop, 0, 0); }, 0, 0},
-      {"-0/5 is 0", [] { return fn2(treeop::divop, -0.0, 5); }, 0, 0},
-      {"1e-310/1e-310", [] { return fn2(treeop::divop, 1e-310, 1e-310); }, 1, 0},
-      {"1e-310/1", [] { return fn2(treeop::divop, 1e-310, 1); }, 1e-310, 0},
-      {"1/1e-290", [] { return fn2(treeop::divop, 1, 1e-290); }, 1e290, 1e275},
+      {"0/0 is 0", [] { return fn2(trees_op::divop, 0, 0); }, 0, 0},
+      {"-0/5 is 0", [] { return fn2(trees_op::divop, -0.0, 5); }, 0, 0},
+      {"1e-310/1e-310", [] { return fn2(trees_op::divop, 1e-310, 1e-310); }, 1, 0},
+      {"1e-310/1", [] { return fn2(trees_op::divop, 1e-310, 1); }, 1e-310, 0},
+      {"1/1e-290", [] { return fn2(trees_op::divop, 1, 1e-290); }, 1e290, 1e275},
   };
   run(quotients, std::size(quotients));
   struct bad {
@@ -170,14 +170,14 @@ TEST_F(PointEval, DivisionGuard) {
   // 1e-310 / 0 passes |b| < |a| 1e-300 (the product underflows to 0): b = 0 is tested too.
   const bad zeros[] = {{1, 0}, {-3, -0.0}, {1, 1e-310}, {1e-310, 0}, {1e-30, 0}, {1e300, 1e-10}};
   for (const bad& z : zeros) {
-    trees* t = fn2(treeop::divop, z.a, z.b);
+    trees* t = fn2(trees_op::divop, z.a, z.b);
     EXPECT_EQ(fatal_message([&] { simptree_simpeval(t, P); }), "DIVIDE BY ZERO")
         << z.a << "/" << z.b;
     trees_free(t);
   }
   // The reciprocal is the quotient 1 / v under the same guard: no infinity comes out.
   for (double v : {0.0, -0.0, 1e-310}) {
-    trees* t = fn(treeop::recipf, v);
+    trees* t = fn(trees_op::recipf, v);
     EXPECT_EQ(fatal_message([&] { simptree_simpeval(t, P); }), "DIVIDE BY ZERO") << v;
     trees_free(t);
   }
@@ -187,9 +187,9 @@ TEST_F(PointEval, DivisionGuard) {
 
 TEST_F(PointEval, IfEvaluatesOnlyTheBranchTaken) {
   // The branch not taken holds a variable, which has no value here and would trap.
-  trees* t = ifthen(op2(treeop::gtrop, X(), num(0)), mul(X(), num(2)), var(1));
+  trees* t = ifthen(op2(trees_op::gtrop, X(), num(0)), mul(X(), num(2)), var(1));
   EXPECT_EQ(simptree_simpeval(t, P), 3.0);
-  trees* e = ifthen(op2(treeop::ltnop, X(), num(0)), var(1), sub(X(), num(1)));
+  trees* e = ifthen(op2(trees_op::ltnop, X(), num(0)), var(1), sub(X(), num(1)));
   EXPECT_EQ(simptree_simpeval(e, P), 0.5);
   // The condition counts when it is not zero, of either sign.
   trees* n = ifthen(num(-1), num(7), var(2));
@@ -207,20 +207,20 @@ TEST_F(PointEval, NodesWithoutAValueHereTrap) {
   };
   const trap_case cases[] = {
       {"variable", [] { return var(1); }, "ILLEGAL OPERATOR!"},
-      {"parameter", [] { return leaf(treeop::param, 2); }, "ILLEGAL OPERATOR!"},
+      {"parameter", [] { return leaf(trees_op::param, 2); }, "ILLEGAL OPERATOR!"},
       {"string", [] { return trees_new_string("s"); }, "ILLEGAL OPERATOR!"},
-      {"passive", [] { return op1(treeop::passive, X()); }, "ILLEGAL OPERATOR!"},
-      {"gamma", [] { return fn(treeop::gamma, 2); }, "ILLEGAL OPERATOR!"},
-      {"lognot", [] { return fn(treeop::lognot, 2); }, "ILLEGAL OPERATOR!"},
-      {"integral", [] { return op1(treeop::integral, X()); }, "ILLEGAL OPERATOR!"},
-      {"derivative", [] { return op1(treeop::deriv, X()); }, "ILLEGAL OPERATOR!"},
-      {"vector length", [] { return op1(treeop::vlength, X()); }, "ILLEGAL OPERATOR!"},
-      {"subdef", [] { return op1(treeop::subdef, X()); }, "ILLEGAL OPERATOR!"},
+      {"passive", [] { return op1(trees_op::passive, X()); }, "ILLEGAL OPERATOR!"},
+      {"gamma", [] { return fn(trees_op::gamma, 2); }, "ILLEGAL OPERATOR!"},
+      {"lognot", [] { return fn(trees_op::lognot, 2); }, "ILLEGAL OPERATOR!"},
+      {"integral", [] { return op1(trees_op::integral, X()); }, "ILLEGAL OPERATOR!"},
+      {"derivative", [] { return op1(trees_op::deriv, X()); }, "ILLEGAL OPERATOR!"},
+      {"vector length", [] { return op1(trees_op::vlength, X()); }, "ILLEGAL OPERATOR!"},
+      {"subdef", [] { return op1(trees_op::subdef, X()); }, "ILLEGAL OPERATOR!"},
       {"deep inside", [] { return add(X(), mul(Y(), var(3))); }, "ILLEGAL OPERATOR!"},
       {"vector value",
        [] {
-         trees* v = op2(treeop::vector, X(), Y());
-         v->value_tag = valuetag::vector;
+         trees* v = op2(trees_op::vector, X(), Y());
+         v->value_tag = trees_valuetag::vector;
          return v;
        },
        "RESULT MUST BE SCALAR!"},
@@ -235,7 +235,7 @@ TEST_F(PointEval, NodesWithoutAValueHereTrap) {
 }
 
 TEST_F(PointEval, IllegalOperatorReportNamesTheOperator) {
-  trees* t = op1(treeop::passive, X());
+  trees* t = op1(trees_op::passive, X());
   trace_capture trace;
   fatal_message([&] { simptree_simpeval(t, P); });
   EXPECT_NE(trace.text().find("ILLEGAL OPERATOR "), std::string::npos);
@@ -245,8 +245,8 @@ TEST_F(PointEval, IllegalOperatorReportNamesTheOperator) {
 }
 
 TEST_F(PointEval, EvaluationAllocatesNothing) {
-  trees* t = add(mul(op1(treeop::sinf, X()), op1(treeop::expf, Y())),
-                 ifthen(op2(treeop::gtrop, X(), Y()), divide(X(), num(3)), Z()));
+  trees* t = add(mul(op1(trees_op::sinf, X()), op1(trees_op::expf, Y())),
+                 ifthen(op2(trees_op::gtrop, X(), Y()), divide(X(), num(3)), Z()));
   int64_t xmem = vem_xmem;
   int64_t live = trees_live_count();
   double v = 0;

@@ -18,13 +18,13 @@
 namespace {
 
 // Orders like the table: hash, then length, then bytes.
-bool key_less(const idrec* a, const idrec* b) {
+bool key_less(const symtab_idrec* a, const symtab_idrec* b) {
   if (a->hash != b->hash) return a->hash < b->hash;
   return strings_compare(a->name, b->name) < 0;
 }
 
 // Checks order, heights and balance bytes of a subtree; returns its height.
-int check(const idrec* r, std::vector<const idrec*>& inorder) {
+int check(const symtab_idrec* r, std::vector<const symtab_idrec*>& inorder) {
   if (r == nullptr) return 0;
   int hl = check(r->lesser, inorder);
   inorder.push_back(r);
@@ -35,8 +35,8 @@ int check(const idrec* r, std::vector<const idrec*>& inorder) {
   return 1 + std::max(hl, hg);
 }
 
-int verify(const idrec* root, size_t expected_count) {
-  std::vector<const idrec*> inorder;
+int verify(const symtab_idrec* root, size_t expected_count) {
+  std::vector<const symtab_idrec*> inorder;
   int h = check(root, inorder);
   EXPECT_EQ(inorder.size(), expected_count);
   for (size_t i = 1; i < inorder.size(); ++i)
@@ -44,11 +44,11 @@ int verify(const idrec* root, size_t expected_count) {
   return h;
 }
 
-idrec* enter(idrec*& root, const std::string& name) {
+symtab_idrec* enter(symtab_idrec*& root, const std::string& name) {
   return symtab_enterid(root, symtab_newidrec(name.c_str()));
 }
 
-idrec* find(idrec* root, const std::string& name) {
+symtab_idrec* find(symtab_idrec* root, const std::string& name) {
   return symtab_lookupid(root, name.c_str());
 }
 
@@ -61,7 +61,7 @@ class Symtab : public ::testing::Test {
     trees_pool_release(&pool_);
     EXPECT_EQ(vem_xmem, xmem0_);
   }
-  idrec* root_ = nullptr;
+  symtab_idrec* root_ = nullptr;
   trees_pool pool_{};
   trees_pool_scope scope_{&pool_};
   int64_t xmem0_ = 0;
@@ -70,12 +70,12 @@ class Symtab : public ::testing::Test {
 TEST_F(Symtab, RandomInsertsKeepOrderAndBalance) {
   std::mt19937 rng(20261231);
   std::uniform_int_distribution<int> len(1, 8), ch(0, 35);
-  std::map<std::string, idrec*> entered;
+  std::map<std::string, symtab_idrec*> entered;
   const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   for (int i = 0; i < 3000; ++i) {
     std::string s;
     for (int n = len(rng); n > 0; --n) s += alphabet[ch(rng)];
-    idrec* r = enter(root_, s);
+    symtab_idrec* r = enter(root_, s);
     auto [it, fresh] = entered.emplace(s, r);
     if (!fresh) {
       EXPECT_EQ(r, it->second) << s;
@@ -91,10 +91,10 @@ TEST_F(Symtab, RandomInsertsKeepOrderAndBalance) {
 
 TEST_F(Symtab, AscendingInsertsStayLogarithmic) {
   // Names entered in the table's own order, each one after all before it.
-  std::vector<idrec*> recs;
+  std::vector<symtab_idrec*> recs;
   for (int i = 0; i < 1024; ++i) recs.push_back(symtab_newidrec(("N" + std::to_string(i)).c_str()));
   std::sort(recs.begin(), recs.end(), key_less);
-  for (idrec* r : recs) symtab_enterid(root_, r);
+  for (symtab_idrec* r : recs) symtab_enterid(root_, r);
   EXPECT_LE(verify(root_, recs.size()), 11);
 }
 
@@ -138,24 +138,24 @@ TEST_F(Symtab, CollidingHashesAreToldApartByName) {
   }
   verify(root_, names.size());
   for (const std::string& s : names) {
-    idrec* r = find(root_, s);
+    symtab_idrec* r = find(root_, s);
     ASSERT_NE(r, nullptr) << s;
     EXPECT_STREQ(strings_text(r->name), s.c_str());
   }
   // Among equal hashes the shorter name orders first.
-  std::vector<const idrec*> inorder;
+  std::vector<const symtab_idrec*> inorder;
   check(root_, inorder);
   for (size_t i = 1; i < inorder.size(); ++i)
     EXPECT_LE(inorder[i - 1]->name.length, inorder[i]->name.length);
 }
 
 TEST_F(Symtab, EnteringANameTwiceReturnsTheFirstEntry) {
-  idrec* first = enter(root_, "ALPHA");
-  symtab_defineid(first, idkind::varbnam, 3, 0, 0, nullptr);
+  symtab_idrec* first = enter(root_, "ALPHA");
+  symtab_defineid(first, symtab_idkind::varbnam, 3, 0, 0, nullptr);
   int64_t xmem = vem_xmem;
-  idrec* again = enter(root_, "ALPHA");
+  symtab_idrec* again = enter(root_, "ALPHA");
   EXPECT_EQ(again, first);
-  EXPECT_EQ(again->kind, idkind::varbnam);
+  EXPECT_EQ(again->kind, symtab_idkind::varbnam);
   EXPECT_EQ(vem_xmem, xmem);  // the second record and its name were freed
   verify(root_, 1);
 }
@@ -168,11 +168,11 @@ TEST_F(Symtab, DeleteKeepsTheRestFindable) {
   std::shuffle(names.begin(), names.end(), rng);
   for (size_t i = 0; i < names.size(); i += 2) symtab_deleteid(root_, find(root_, names[i]));
   for (size_t i = 0; i < names.size(); ++i) {
-    idrec* r = find(root_, names[i]);
+    symtab_idrec* r = find(root_, names[i]);
     EXPECT_EQ(r != nullptr, i % 2 == 1) << names[i];
   }
-  std::vector<const idrec*> inorder;
-  std::function<void(const idrec*)> walk = [&](const idrec* r) {
+  std::vector<const symtab_idrec*> inorder;
+  std::function<void(const symtab_idrec*)> walk = [&](const symtab_idrec* r) {
     if (r == nullptr) return;
     walk(r->lesser);
     inorder.push_back(r);
@@ -188,7 +188,7 @@ TEST_F(Symtab, DeleteKeepsTheRestFindable) {
   EXPECT_EQ(inorder.size(), names.size() / 2 + 100);
   for (size_t i = 1; i < inorder.size(); ++i) EXPECT_TRUE(key_less(inorder[i - 1], inorder[i]));
   for (int i = 0; i < 100; ++i) EXPECT_NE(find(root_, "W" + std::to_string(i)), nullptr);
-  idrec* stray = symtab_newidrec("STRAY");
+  symtab_idrec* stray = symtab_newidrec("STRAY");
   symtab_deleteid(root_, stray);  // not in the tree: left alone
   EXPECT_STREQ(strings_text(stray->name), "STRAY");
   symtab_enterid(root_, stray);
@@ -199,9 +199,9 @@ TEST_F(Symtab, DeleteKeepsTheRestFindable) {
 // stale byte sends a rotation through a missing grandchild.
 TEST_F(Symtab, DeletionKeepsTheTreeBalancedForLaterInserts) {
   std::vector<std::string> less;
-  idrec* top = enter(root_, "TOP");
+  symtab_idrec* top = enter(root_, "TOP");
   for (int i = 0; less.size() < 2; ++i) {
-    idrec* r = symtab_newidrec(("L" + std::to_string(i)).c_str());
+    symtab_idrec* r = symtab_newidrec(("L" + std::to_string(i)).c_str());
     if (key_less(r, top)) less.push_back(strings_text(r->name));
     symtab_deleteall(r);
   }
@@ -212,7 +212,7 @@ TEST_F(Symtab, DeletionKeepsTheTreeBalancedForLaterInserts) {
 
   std::mt19937 rng(11);
   std::uniform_int_distribution<int> pick(0, 499);
-  std::map<std::string, idrec*> present;
+  std::map<std::string, symtab_idrec*> present;
   present[strings_text(top->name)] = top;
   present[less[1]] = find(root_, less[1]);
   for (int step = 0; step < 4000; ++step) {
@@ -236,36 +236,36 @@ TEST_F(Symtab, OperatorNames) {
   verify(root_, 62);
   struct row {
     const char* name;
-    treeop opcode;
+    trees_op opcode;
     uint32_t mask;
     uint8_t vectorargs, numeric, subcode, flag;
-    idkind kind;
+    symtab_idkind kind;
   };
   const uint32_t a1 = symtab_args1, a2 = symtab_args2, a3 = symtab_args3;
   const row rows[] = {
-      {"DEL2", treeop::del2, a1, 0, 0, 1, 1, idkind::difopnam},
-      {"DIV", treeop::vdiv, a1 | a2 | a3, 1, 0, 1, 0, idkind::difopnam},
-      {"GRAD", treeop::grad, a1, 0, 0, 1, 0, idkind::difopnam},
-      {"CURL", treeop::vcurl, a1 | a2 | a3, 1, 0, 1, 0, idkind::difopnam},
-      {"LN", treeop::logf, a1, 0, 1, 0, 0, idkind::funcnam},
-      {"FIT", treeop::fitfun, a1 | a2, 0, 0, 0, 0, idkind::funcnam},
-      {"GLOBALMAX_Z", treeop::maxspot, a1, 0, 0, 3, 0, idkind::funcnam},
-      {"GLOBALMIN_Y", treeop::minspot, a1, 0, 0, 2, 0, idkind::funcnam},
-      {"TANGENTIAL", treeop::vtcomp, a1 | a2 | a3, 1, 0, 0, 0, idkind::funcnam},
-      {"XYINTEGRAL", treeop::cutint, a2, 0, 0, 3, 0, idkind::funcnam},
-      {"YZINTEGRAL", treeop::cutint, a2, 0, 0, 1, 0, idkind::funcnam},
-      {"XZINTEGRAL", treeop::cutint, a2, 0, 0, 2, 0, idkind::funcnam},
-      {"BESSY", treeop::besyf, a2, 0, 1, 0, 0, idkind::funcnam},
-      {"MOD", treeop::modf, a2, 0, 1, 0, 0, idkind::funcnam},
-      {"VECTOR", treeop::vector, a2, 0, 0, 0, 0, idkind::funcnam},
-      {"CROSS", treeop::vcross, a2, 0, 1, 0, 0, idkind::funcnam},
-      {"STREAMLINE", treeop::upfactor, a1, 1, 0, 0, 0, idkind::funcnam},
-      {"JACOBIAN", treeop::jelem, a2, 0, 0, 0, 0, idkind::funcnam},
-      {"GAMMAF", treeop::gamma, a1 | a2, 0, 1, 0, 0, idkind::funcnam},
-      {"PASSIVE", treeop::passive, a1, 0, 0, 0, 0, idkind::funcnam},
+      {"DEL2", trees_op::del2, a1, 0, 0, 1, 1, symtab_idkind::difopnam},
+      {"DIV", trees_op::vdiv, a1 | a2 | a3, 1, 0, 1, 0, symtab_idkind::difopnam},
+      {"GRAD", trees_op::grad, a1, 0, 0, 1, 0, symtab_idkind::difopnam},
+      {"CURL", trees_op::vcurl, a1 | a2 | a3, 1, 0, 1, 0, symtab_idkind::difopnam},
+      {"LN", trees_op::logf, a1, 0, 1, 0, 0, symtab_idkind::funcnam},
+      {"FIT", trees_op::fitfun, a1 | a2, 0, 0, 0, 0, symtab_idkind::funcnam},
+      {"GLOBALMAX_Z", trees_op::maxspot, a1, 0, 0, 3, 0, symtab_idkind::funcnam},
+      {"GLOBALMIN_Y", trees_op::minspot, a1, 0, 0, 2, 0, symtab_idkind::funcnam},
+      {"TANGENTIAL", trees_op::vtcomp, a1 | a2 | a3, 1, 0, 0, 0, symtab_idkind::funcnam},
+      {"XYINTEGRAL", trees_op::cutint, a2, 0, 0, 3, 0, symtab_idkind::funcnam},
+      {"YZINTEGRAL", trees_op::cutint, a2, 0, 0, 1, 0, symtab_idkind::funcnam},
+      {"XZINTEGRAL", trees_op::cutint, a2, 0, 0, 2, 0, symtab_idkind::funcnam},
+      {"BESSY", trees_op::besyf, a2, 0, 1, 0, 0, symtab_idkind::funcnam},
+      {"MOD", trees_op::modf, a2, 0, 1, 0, 0, symtab_idkind::funcnam},
+      {"VECTOR", trees_op::vector, a2, 0, 0, 0, 0, symtab_idkind::funcnam},
+      {"CROSS", trees_op::vcross, a2, 0, 1, 0, 0, symtab_idkind::funcnam},
+      {"STREAMLINE", trees_op::upfactor, a1, 1, 0, 0, 0, symtab_idkind::funcnam},
+      {"JACOBIAN", trees_op::jelem, a2, 0, 0, 0, 0, symtab_idkind::funcnam},
+      {"GAMMAF", trees_op::gamma, a1 | a2, 0, 1, 0, 0, symtab_idkind::funcnam},
+      {"PASSIVE", trees_op::passive, a1, 0, 0, 0, 0, symtab_idkind::funcnam},
   };
   for (const row& r : rows) {
-    idrec* e = find(root_, r.name);
+    symtab_idrec* e = find(root_, r.name);
     ASSERT_NE(e, nullptr) << r.name;
     EXPECT_EQ(e->number, static_cast<int32_t>(r.opcode)) << r.name;
     EXPECT_EQ(e->argmask, r.mask) << r.name;
@@ -278,9 +278,9 @@ TEST_F(Symtab, OperatorNames) {
   }
   // Only the four differential operators are difopnam.
   int difops = 0;
-  std::function<void(const idrec*)> count = [&](const idrec* r) {
+  std::function<void(const symtab_idrec*)> count = [&](const symtab_idrec* r) {
     if (r == nullptr) return;
-    difops += r->kind == idkind::difopnam;
+    difops += r->kind == symtab_idkind::difopnam;
     count(r->lesser);
     count(r->greater);
   };
@@ -295,59 +295,59 @@ TEST_F(Symtab, OperatorNames) {
 TEST_F(Symtab, EveryOperatorNameByItsTableRow) {
   symtab_operators(root_);
   const uint32_t a1 = symtab_args1, a2 = symtab_args2, a3 = symtab_args3;
-  const idkind fn = idkind::funcnam, dop = idkind::difopnam;
+  const symtab_idkind fn = symtab_idkind::funcnam, dop = symtab_idkind::difopnam;
   struct group {
     std::vector<const char*> names;
-    std::vector<treeop> opcodes;
+    std::vector<trees_op> opcodes;
     std::vector<int> subcodes;  // one per name, or one for all
     uint32_t mask;
     uint8_t vectorargs, numeric;
-    idkind kind;
+    symtab_idkind kind;
   };
   const group groups[] = {
-      {{"DEL2"}, {treeop::del2}, {1}, a1, 0, 0, dop},
-      {{"DIV"}, {treeop::vdiv}, {1}, a1 | a2 | a3, 1, 0, dop},
-      {{"GRAD"}, {treeop::grad}, {1}, a1, 0, 0, dop},
-      {{"CURL"}, {treeop::vcurl}, {1}, a1 | a2 | a3, 1, 0, dop},
+      {{"DEL2"}, {trees_op::del2}, {1}, a1, 0, 0, dop},
+      {{"DIV"}, {trees_op::vdiv}, {1}, a1 | a2 | a3, 1, 0, dop},
+      {{"GRAD"}, {trees_op::grad}, {1}, a1, 0, 0, dop},
+      {{"CURL"}, {trees_op::vcurl}, {1}, a1 | a2 | a3, 1, 0, dop},
       {{"ABS", "ARCCOS", "ARCSIN", "ARCTAN", "COS", "EXP", "LN", "SIN", "SQRT", "TAN", "COSH",
         "ERF", "ERFC", "LOG10", "SIGN", "SINH", "TANH", "USTEP"},
-       {treeop::absf, treeop::acosf, treeop::asinf, treeop::atanf, treeop::cosf, treeop::expf,
-        treeop::logf, treeop::sinf, treeop::sqrt, treeop::tanf, treeop::coshf, treeop::erff,
-        treeop::erfcf, treeop::log10, treeop::signf, treeop::sinhf, treeop::tanhf,
-        treeop::ustepf},
+       {trees_op::absf, trees_op::acosf, trees_op::asinf, trees_op::atanf, trees_op::cosf,
+        trees_op::expf, trees_op::logf, trees_op::sinf, trees_op::sqrt, trees_op::tanf,
+        trees_op::coshf, trees_op::erff, trees_op::erfcf, trees_op::log10, trees_op::signf,
+        trees_op::sinhf, trees_op::tanhf, trees_op::ustepf},
        {0}, a1, 0, 1, fn},
-      {{"FIT"}, {treeop::fitfun}, {0}, a1 | a2, 0, 0, fn},
-      {{"GLOBALMIN", "GLOBALMAX"}, {treeop::globalmin, treeop::globalmax}, {0}, a1, 0, 0, fn},
+      {{"FIT"}, {trees_op::fitfun}, {0}, a1 | a2, 0, 0, fn},
+      {{"GLOBALMIN", "GLOBALMAX"}, {trees_op::globalmin, trees_op::globalmax}, {0}, a1, 0, 0, fn},
       {{"GLOBALMIN_X", "GLOBALMIN_Y", "GLOBALMIN_Z"},
-       {treeop::minspot, treeop::minspot, treeop::minspot}, {1, 2, 3}, a1, 0, 0, fn},
+       {trees_op::minspot, trees_op::minspot, trees_op::minspot}, {1, 2, 3}, a1, 0, 0, fn},
       {{"GLOBALMAX_X", "GLOBALMAX_Y", "GLOBALMAX_Z"},
-       {treeop::maxspot, treeop::maxspot, treeop::maxspot}, {1, 2, 3}, a1, 0, 0, fn},
+       {trees_op::maxspot, trees_op::maxspot, trees_op::maxspot}, {1, 2, 3}, a1, 0, 0, fn},
       {{"NORMAL", "TANGENTIAL", "XCOMP", "YCOMP", "ZCOMP", "MAGNITUDE"},
-       {treeop::vncomp, treeop::vtcomp, treeop::vxcomp, treeop::vycomp, treeop::vzcomp,
-        treeop::vlength},
+       {trees_op::vncomp, trees_op::vtcomp, trees_op::vxcomp, trees_op::vycomp, trees_op::vzcomp,
+        trees_op::vlength},
        {0}, a1 | a2 | a3, 1, 0, fn},
-      {{"INTEGRAL", "BINTEGRAL"}, {treeop::volint, treeop::surfint}, {0}, a1 | a2, 0, 0, fn},
+      {{"INTEGRAL", "BINTEGRAL"}, {trees_op::volint, trees_op::surfint}, {0}, a1 | a2, 0, 0, fn},
       {{"XYINTEGRAL", "YZINTEGRAL", "ZXINTEGRAL", "XZINTEGRAL"},
-       {treeop::cutint, treeop::cutint, treeop::cutint, treeop::cutint}, {3, 1, 2, 2}, a2, 0, 0,
-       fn},
-      {{"BESSJ", "BESSY"}, {treeop::besjf, treeop::besyf}, {0}, a2, 0, 1, fn},
+       {trees_op::cutint, trees_op::cutint, trees_op::cutint, trees_op::cutint}, {3, 1, 2, 2}, a2,
+       0, 0, fn},
+      {{"BESSJ", "BESSY"}, {trees_op::besjf, trees_op::besyf}, {0}, a2, 0, 1, fn},
       {{"MAX", "MIN", "MOD", "UPULSE", "URAMP", "DOT", "CROSS", "ATAN2"},
-       {treeop::maxf, treeop::minf, treeop::modf, treeop::upulsef, treeop::urampf, treeop::vdot,
-        treeop::vcross, treeop::atan2f},
+       {trees_op::maxf, trees_op::minf, trees_op::modf, trees_op::upulsef, trees_op::urampf,
+        trees_op::vdot, trees_op::vcross, trees_op::atan2f},
        {0}, a2, 0, 1, fn},
-      {{"VECTOR"}, {treeop::vector}, {0}, a2, 0, 0, fn},
-      {{"STREAMLINE"}, {treeop::upfactor}, {0}, a1, 1, 0, fn},
-      {{"DIFF", "JACOBIAN"}, {treeop::deriv, treeop::jelem}, {0}, a2, 0, 0, fn},
-      {{"SAVE", "PARTS", "PASSIVE"}, {treeop::savefun, treeop::partfun, treeop::passive}, {0},
+      {{"VECTOR"}, {trees_op::vector}, {0}, a2, 0, 0, fn},
+      {{"STREAMLINE"}, {trees_op::upfactor}, {0}, a1, 1, 0, fn},
+      {{"DIFF", "JACOBIAN"}, {trees_op::deriv, trees_op::jelem}, {0}, a2, 0, 0, fn},
+      {{"SAVE", "PARTS", "PASSIVE"}, {trees_op::savefun, trees_op::partfun, trees_op::passive}, {0},
        a1, 0, 0, fn},
-      {{"GAMMAF", "EXPINT"}, {treeop::gamma, treeop::expint}, {0}, a1 | a2, 0, 1, fn},
+      {{"GAMMAF", "EXPINT"}, {trees_op::gamma, trees_op::expint}, {0}, a1 | a2, 0, 1, fn},
   };
   size_t total = 0;
   for (const group& g : groups) {
     ASSERT_EQ(g.names.size(), g.opcodes.size());
     for (size_t i = 0; i < g.names.size(); ++i, ++total) {
       const char* name = g.names[i];
-      idrec* e = find(root_, name);
+      symtab_idrec* e = find(root_, name);
       ASSERT_NE(e, nullptr) << name;
       EXPECT_EQ(e->number, static_cast<int32_t>(g.opcodes[i])) << name;
       EXPECT_EQ(e->subcode, g.subcodes[g.subcodes.size() == 1 ? 0 : i]) << name;
@@ -363,13 +363,13 @@ TEST_F(Symtab, EveryOperatorNameByItsTableRow) {
 
 TEST_F(Symtab, PiIsALiteralHoldingTheRoundedProduct) {
   symtab_builtins(root_);
-  idrec* pi = find(root_, "PI");
+  symtab_idrec* pi = find(root_, "PI");
   ASSERT_NE(pi, nullptr);
-  EXPECT_EQ(pi->kind, idkind::literalnam);
+  EXPECT_EQ(pi->kind, symtab_idkind::literalnam);
   EXPECT_EQ(pi->number, 0);
   auto* leaf = static_cast<trees*>(pi->value);
   ASSERT_NE(leaf, nullptr);
-  EXPECT_EQ(leaf->opcode, treeop::realval);
+  EXPECT_EQ(leaf->opcode, trees_op::realval);
   uint64_t bits;
   std::memcpy(&bits, &leaf->value, sizeof bits);
   EXPECT_EQ(bits, 0x400921FB54442D18u);  // 3.141592653589793
@@ -383,15 +383,15 @@ TEST_F(Symtab, PiIsALiteralHoldingTheRoundedProduct) {
 TEST_F(Symtab, CoordinateNames) {
   strings r{};
   strings_copyto(r, "R");
-  idrec* looked = symtab_enterid(root_, symtab_newidrec(r, strings_hashfn(r)));
-  EXPECT_EQ(looked->kind, idkind::nullid);
-  idrec* c = symtab_new_coord(root_, r, 1);
+  symtab_idrec* looked = symtab_enterid(root_, symtab_newidrec(r, strings_hashfn(r)));
+  EXPECT_EQ(looked->kind, symtab_idkind::nullid);
+  symtab_idrec* c = symtab_new_coord(root_, r, 1);
   EXPECT_EQ(c, looked);  // the entry made by an early lookup becomes the coordinate
-  EXPECT_EQ(c->kind, idkind::coordnam);
+  EXPECT_EQ(c->kind, symtab_idkind::coordnam);
   EXPECT_EQ(c->number, 1);
   strings z{};
   strings_copyto(z, "Z");
-  idrec* cz = symtab_new_coord(root_, z, 2);
+  symtab_idrec* cz = symtab_new_coord(root_, z, 2);
   EXPECT_EQ(find(root_, "Z"), cz);
   EXPECT_EQ(fatal_message([&] { symtab_new_coord(root_, r, 3); }), "DUPLICATE COORDINATE NAME");
   verify(root_, 2);
@@ -401,15 +401,15 @@ TEST_F(Symtab, CoordinateNames) {
 
 TEST_F(Symtab, KindNames) {
   struct row {
-    idkind kind;
+    symtab_idkind kind;
     const char* text;
   };
-  const row rows[] = {{idkind::nullid, " kind=nullid"},
-                      {idkind::literalnam, " kind=literalnam"},
-                      {idkind::strfuncnam, " kind=strfuncnam"},
-                      {idkind::forvarnam, " kind=forvarnam"},
-                      {idkind::nokind, " no kind"},
-                      {static_cast<idkind>(200), " no kind"}};
+  const row rows[] = {{symtab_idkind::nullid, " kind=nullid"},
+                      {symtab_idkind::literalnam, " kind=literalnam"},
+                      {symtab_idkind::strfuncnam, " kind=strfuncnam"},
+                      {symtab_idkind::forvarnam, " kind=forvarnam"},
+                      {symtab_idkind::nokind, " no kind"},
+                      {static_cast<symtab_idkind>(200), " no kind"}};
   strings text{};
   for (const row& r : rows) {
     symtab_showkind(text, r.kind);
@@ -447,10 +447,10 @@ TEST(SymtabFresh, UndeclaredNamesAreFreedAndDeclaredOnesStay) {
   strings_copyto(a, "ALPHA");
   strings_copyto(b, "BETA");
   strings_copyto(c, "ALPHA");
-  idrec* root = nullptr;
-  idrec* declared = symtab_newfresh(a, strings_hashfn(a));
-  idrec* undeclared = symtab_newfresh(b, strings_hashfn(b));
-  idrec* again = symtab_newfresh(c, strings_hashfn(c));
+  symtab_idrec* root = nullptr;
+  symtab_idrec* declared = symtab_newfresh(a, strings_hashfn(a));
+  symtab_idrec* undeclared = symtab_newfresh(b, strings_hashfn(b));
+  symtab_idrec* again = symtab_newfresh(c, strings_hashfn(c));
   EXPECT_EQ(symtab_fresh_count(), 3);
   EXPECT_EQ(symtab_enterid(root, declared), declared);
   // A fresh duplicate comes back as the present entry and stays with the reader, so parse

@@ -9,30 +9,30 @@
 
 namespace tb {
 
-inline trees* X() { return trees_new(treeop::xcoord); }
-inline trees* Y() { return trees_new(treeop::ycoord); }
-inline trees* Z() { return trees_new(treeop::zcoord); }
-inline trees* T() { return trees_new(treeop::tcoord); }
+inline trees* X() { return trees_new(trees_op::xcoord); }
+inline trees* Y() { return trees_new(trees_op::ycoord); }
+inline trees* Z() { return trees_new(trees_op::zcoord); }
+inline trees* T() { return trees_new(trees_op::tcoord); }
 inline trees* num(double v) { return trees_new_real(v); }
-inline trees* leaf(treeop op, int32_t index = 0) {
+inline trees* leaf(trees_op op, int32_t index = 0) {
   trees* t = trees_new(op);
   t->index = index;
   return t;
 }
-inline trees* var(int32_t k) { return leaf(treeop::varble, k); }
-inline trees* op1(treeop op, trees* a, int32_t index = 0) {
+inline trees* var(int32_t k) { return leaf(trees_op::varble, k); }
+inline trees* op1(trees_op op, trees* a, int32_t index = 0) {
   trees* t = trees_new(op);
   t->slot[1] = a;
   t->index = index;
   return t;
 }
-inline trees* op2(treeop op, trees* a, trees* b) {
+inline trees* op2(trees_op op, trees* a, trees* b) {
   trees* t = trees_new(op);
   t->slot[1] = a;
   t->slot[2] = b;
   return t;
 }
-inline trees* op3(treeop op, trees* a, trees* b, trees* c) {
+inline trees* op3(trees_op op, trees* a, trees* b, trees* c) {
   trees* t = trees_new(op);
   t->nargs = 3;
   t->slot[1] = a;
@@ -40,14 +40,14 @@ inline trees* op3(treeop op, trees* a, trees* b, trees* c) {
   t->slot[3] = c;
   return t;
 }
-inline trees* add(trees* a, trees* b) { return op2(treeop::addop, a, b); }
-inline trees* sub(trees* a, trees* b) { return op2(treeop::subop, a, b); }
-inline trees* mul(trees* a, trees* b) { return op2(treeop::mulop, a, b); }
-inline trees* divide(trees* a, trees* b) { return op2(treeop::divop, a, b); }
+inline trees* add(trees* a, trees* b) { return op2(trees_op::addop, a, b); }
+inline trees* sub(trees* a, trees* b) { return op2(trees_op::subop, a, b); }
+inline trees* mul(trees* a, trees* b) { return op2(trees_op::mulop, a, b); }
+inline trees* divide(trees* a, trees* b) { return op2(trees_op::divop, a, b); }
 // IF cond THEN a ELSE b: the condition sits in slot 3.
-inline trees* ifthen(trees* cond, trees* a, trees* b) { return op3(treeop::ifthen, a, b, cond); }
+inline trees* ifthen(trees* cond, trees* a, trees* b) { return op3(trees_op::ifthen, a, b, cond); }
 inline trees* subref(trees* target) {
-  trees* t = trees_new(treeop::subref);
+  trees* t = trees_new(trees_op::subref);
   t->slot[1] = target;
   return t;
 }

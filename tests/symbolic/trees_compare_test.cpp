@@ -23,7 +23,7 @@ class TreeText : public ::testing::Test {
   trees_pool_scope scope_{&pool_};
 };
 
-trees* labelled(treeop op, int32_t index, uint8_t d0 = 0, uint8_t d1 = 0) {
+trees* labelled(trees_op op, int32_t index, uint8_t d0 = 0, uint8_t d1 = 0) {
   trees* t = leaf(op, index);
   t->dlabel[0] = d0;
   t->dlabel[1] = d1;
@@ -52,50 +52,50 @@ TEST_F(TreeText, ComparisonTable) {
        [] { return add(X(), add(Y(), Z())); }, false},
       {"(a+b)+c <> (a+c)+b", [] { return add(add(X(), Y()), Z()); },
        [] { return add(add(X(), Z()), Y()); }, false},
-      {"MOD(a,b) <> MOD(b,a)", [] { return op2(treeop::modf, X(), Y()); },
-       [] { return op2(treeop::modf, Y(), X()); }, false},
-      {"MIN(a,b) = MIN(b,a)", [] { return op2(treeop::minf, X(), Y()); },
-       [] { return op2(treeop::minf, Y(), X()); }, true},
-      {"a<b <> b<a", [] { return op2(treeop::ltnop, X(), Y()); },
-       [] { return op2(treeop::ltnop, Y(), X()); }, false},
+      {"MOD(a,b) <> MOD(b,a)", [] { return op2(trees_op::modf, X(), Y()); },
+       [] { return op2(trees_op::modf, Y(), X()); }, false},
+      {"MIN(a,b) = MIN(b,a)", [] { return op2(trees_op::minf, X(), Y()); },
+       [] { return op2(trees_op::minf, Y(), X()); }, true},
+      {"a<b <> b<a", [] { return op2(trees_op::ltnop, X(), Y()); },
+       [] { return op2(trees_op::ltnop, Y(), X()); }, false},
       {"2 = 2", [] { return num(2); }, [] { return num(2.0); }, true},
       {"0.1+0.2 <> 0.3", [] { return num(0.1 + 0.2); }, [] { return num(0.3); }, false},
       {"u1 = u1", [] { return var(1); }, [] { return var(1); }, true},
       {"u1 <> u2", [] { return var(1); }, [] { return var(2); }, false},
-      {"dx(u1) <> dy(u1)", [] { return labelled(treeop::varble, 1, 1); },
-       [] { return labelled(treeop::varble, 1, 2); }, false},
-      {"varble <> vardot", [] { return var(1); }, [] { return leaf(treeop::vardot, 1); }, false},
-      {"GLOBALMIN_X <> GLOBALMIN_Y of one fit", [] { return labelled(treeop::minspot, 3, 1); },
-       [] { return labelled(treeop::minspot, 3, 2); }, false},
-      {"GLOBALMAX(3) = GLOBALMAX(3)", [] { return leaf(treeop::globalmax, 3); },
-       [] { return leaf(treeop::globalmax, 3); }, true},
-      {"argument by index only", [] { return labelled(treeop::fargop, 2, 1); },
-       [] { return leaf(treeop::fargop, 2); }, true},
-      {"x^2 <> x^3", [] { return op1(treeop::intpower, X(), 2); },
-       [] { return op1(treeop::intpower, X(), 3); }, false},
-      {"EXPINT order differs", [] { return op1(treeop::expint, X(), 1); },
-       [] { return op1(treeop::expint, X(), 2); }, false},
-      {"sin x = sin x", [] { return op1(treeop::sinf, X()); },
-       [] { return op1(treeop::sinf, X()); }, true},
-      {"sin x <> cos x", [] { return op1(treeop::sinf, X()); },
-       [] { return op1(treeop::cosf, X()); }, false},
-      {"partfun never", [] { return leaf(treeop::partfun, 1); },
-       [] { return leaf(treeop::partfun, 1); }, false},
-      {"deltat never", [] { return leaf(treeop::deltat); }, [] { return leaf(treeop::deltat); },
+      {"dx(u1) <> dy(u1)", [] { return labelled(trees_op::varble, 1, 1); },
+       [] { return labelled(trees_op::varble, 1, 2); }, false},
+      {"varble <> vardot", [] { return var(1); }, [] { return leaf(trees_op::vardot, 1); }, false},
+      {"GLOBALMIN_X <> GLOBALMIN_Y of one fit", [] { return labelled(trees_op::minspot, 3, 1); },
+       [] { return labelled(trees_op::minspot, 3, 2); }, false},
+      {"GLOBALMAX(3) = GLOBALMAX(3)", [] { return leaf(trees_op::globalmax, 3); },
+       [] { return leaf(trees_op::globalmax, 3); }, true},
+      {"argument by index only", [] { return labelled(trees_op::fargop, 2, 1); },
+       [] { return leaf(trees_op::fargop, 2); }, true},
+      {"x^2 <> x^3", [] { return op1(trees_op::intpower, X(), 2); },
+       [] { return op1(trees_op::intpower, X(), 3); }, false},
+      {"EXPINT order differs", [] { return op1(trees_op::expint, X(), 1); },
+       [] { return op1(trees_op::expint, X(), 2); }, false},
+      {"sin x = sin x", [] { return op1(trees_op::sinf, X()); },
+       [] { return op1(trees_op::sinf, X()); }, true},
+      {"sin x <> cos x", [] { return op1(trees_op::sinf, X()); },
+       [] { return op1(trees_op::cosf, X()); }, false},
+      {"partfun never", [] { return leaf(trees_op::partfun, 1); },
+       [] { return leaf(trees_op::partfun, 1); }, false},
+      {"deltat never", [] { return leaf(trees_op::deltat); }, [] { return leaf(trees_op::deltat); },
        false},
-      {"complex never", [] { return op1(treeop::creal, X()); },
-       [] { return op1(treeop::creal, X()); }, false},
-      {"vectors differing in z", [] { return op3(treeop::vector, X(), Y(), num(1)); },
-       [] { return op3(treeop::vector, X(), Y(), num(2)); }, false},
-      {"vectors of 2 and 3", [] { return op2(treeop::vector, X(), Y()); },
-       [] { return op3(treeop::vector, X(), Y(), num(0)); }, false},
-      {"dot crossed", [] { return op2(treeop::vdot, X(), Y()); },
-       [] { return op2(treeop::vdot, Y(), X()); }, true},
-      {"cross not crossed", [] { return op2(treeop::vcross, X(), Y()); },
-       [] { return op2(treeop::vcross, Y(), X()); }, false},
-      {"integrals by label", [] { return op1(treeop::integral, X()); },
+      {"complex never", [] { return op1(trees_op::creal, X()); },
+       [] { return op1(trees_op::creal, X()); }, false},
+      {"vectors differing in z", [] { return op3(trees_op::vector, X(), Y(), num(1)); },
+       [] { return op3(trees_op::vector, X(), Y(), num(2)); }, false},
+      {"vectors of 2 and 3", [] { return op2(trees_op::vector, X(), Y()); },
+       [] { return op3(trees_op::vector, X(), Y(), num(0)); }, false},
+      {"dot crossed", [] { return op2(trees_op::vdot, X(), Y()); },
+       [] { return op2(trees_op::vdot, Y(), X()); }, true},
+      {"cross not crossed", [] { return op2(trees_op::vcross, X(), Y()); },
+       [] { return op2(trees_op::vcross, Y(), X()); }, false},
+      {"integrals by label", [] { return op1(trees_op::integral, X()); },
        [] {
-         trees* t = op1(treeop::integral, X());
+         trees* t = op1(trees_op::integral, X());
          t->dlabel[0] = 1;
          return t;
        },
@@ -104,8 +104,8 @@ TEST_F(TreeText, ComparisonTable) {
        [] { return ifthen(X(), Y(), num(1)); }, true},
       {"ifthen other condition", [] { return ifthen(X(), Y(), num(1)); },
        [] { return ifthen(Y(), Y(), num(1)); }, false},
-      {"call by index and arguments", [] { return op2(treeop::fparam, X(), Y()); },
-       [] { return op2(treeop::fparam, X(), Y()); }, true},
+      {"call by index and arguments", [] { return op2(trees_op::fparam, X(), Y()); },
+       [] { return op2(trees_op::fparam, X(), Y()); }, true},
       {"strings", [] { return trees_new_string("abc"); }, [] { return trees_new_string("abc"); },
        true},
       {"strings differ", [] { return trees_new_string("abc"); },
@@ -113,8 +113,8 @@ TEST_F(TreeText, ComparisonTable) {
       {"empty slots", [] { return add(X(), nullptr); }, [] { return add(X(), nullptr); }, true},
       {"empty against full", [] { return add(X(), nullptr); }, [] { return add(X(), Y()); },
        false},
-      {"kkk markers never", [] { return op2(treeop::kkkrhs, X(), Y()); },
-       [] { return op2(treeop::kkkrhs, X(), Y()); }, false},
+      {"kkk markers never", [] { return op2(trees_op::kkkrhs, X(), Y()); },
+       [] { return op2(trees_op::kkkrhs, X(), Y()); }, false},
   };
   for (const row& r : rows) {
     trees* a = r.a();
@@ -201,57 +201,57 @@ TEST_F(TreeText, NodeLabelsInTheirColumns) {
     const char* expected;
   };
   const row rows[] = {
-      {[] { return leaf(treeop::realzero); }, "|    ZERO "},
+      {[] { return leaf(trees_op::realzero); }, "|    ZERO "},
       {[] { return num(2.5); }, "|  2.50000"},
       {[] { return num(-0.125); }, "| -0.12500"},
       {[] { return X(); }, "|      X  "},
-      {[] { return labelled(treeop::tcoord, 0); }, "|      T  "},
+      {[] { return labelled(trees_op::tcoord, 0); }, "|      T  "},
       {[] { return var(3); }, "|   VAR#3 "},
-      {[] { return labelled(treeop::varble, 12, 1, 2); }, "|VAR.XY#12 "},
-      {[] { return leaf(treeop::fitfun, 3); }, "|   FIT#3 "},
-      {[] { return leaf(treeop::fitfun, 12); }, "|  FIT#12 "},
-      {[] { return leaf(treeop::fitfun, 123); }, "|  FIT#123 "},
-      {[] { return leaf(treeop::fitfun, 0); }, "|    FIT  "},
-      {[] { return leaf(treeop::febasis, 4); }, "|  BETA#4 "},
-      {[] { return leaf(treeop::fargop, 2); }, "|   Arg#2 "},
-      {[] { return leaf(treeop::stageval); }, "|    STAGE"},
-      {[] { return leaf(treeop::voljac); }, "|    VOLJ "},
-      {[] { return leaf(treeop::lambda); }, "|  LAMBDA "},
-      {[] { return labelled(treeop::minspot, 1, 2); }, "|   GMIN_Y"},
-      {[] { return labelled(treeop::jelem, 1, 1); }, "|  JELEM_X"},
-      {[] { return leaf(treeop::cutint, 5); }, "|CUTINT#5 "},
+      {[] { return labelled(trees_op::varble, 12, 1, 2); }, "|VAR.XY#12 "},
+      {[] { return leaf(trees_op::fitfun, 3); }, "|   FIT#3 "},
+      {[] { return leaf(trees_op::fitfun, 12); }, "|  FIT#12 "},
+      {[] { return leaf(trees_op::fitfun, 123); }, "|  FIT#123 "},
+      {[] { return leaf(trees_op::fitfun, 0); }, "|    FIT  "},
+      {[] { return leaf(trees_op::febasis, 4); }, "|  BETA#4 "},
+      {[] { return leaf(trees_op::fargop, 2); }, "|   Arg#2 "},
+      {[] { return leaf(trees_op::stageval); }, "|    STAGE"},
+      {[] { return leaf(trees_op::voljac); }, "|    VOLJ "},
+      {[] { return leaf(trees_op::lambda); }, "|  LAMBDA "},
+      {[] { return labelled(trees_op::minspot, 1, 2); }, "|   GMIN_Y"},
+      {[] { return labelled(trees_op::jelem, 1, 1); }, "|  JELEM_X"},
+      {[] { return leaf(trees_op::cutint, 5); }, "|CUTINT#5 "},
       {[] { return trees_new_string("ab"); }, "|     <ab>"},
       {[] {
-         trees* t = leaf(treeop::xferval, 2);
+         trees* t = leaf(trees_op::xferval, 2);
          t->xfer = 7;
          return t;
        },
        "|  XFER#2 ,7"},
-      {[] { return op1(treeop::negateop, X()); }, "|     Neg |      X  "},
-      {[] { return op1(treeop::intpower, X(), 3); }, "|   POW#3 |      X  "},
-      {[] { return op1(treeop::square, X()); }, "|     SQR |      X  "},
-      {[] { return op1(treeop::besjf, X(), 1); }, "| besjf#1 |      X  "},
-      {[] { return op1(treeop::sqrt, X()); }, "|    sqrt |      X  "},
-      {[] { return op1(treeop::vxcomp, X()); }, "|  vxcomp |      X  "},
-      {[] { return op2(treeop::powerop, X(), Y()); }, "|       **|      Y  "},
-      {[] { return op2(treeop::leqop, X(), Y()); }, "|       <=|      Y  "},
-      {[] { return op2(treeop::logand, X(), Y()); }, "|     AND |      Y  "},
-      {[] { return op2(treeop::atan2f, X(), Y()); }, "|  atan2f |      Y  "},
+      {[] { return op1(trees_op::negateop, X()); }, "|     Neg |      X  "},
+      {[] { return op1(trees_op::intpower, X(), 3); }, "|   POW#3 |      X  "},
+      {[] { return op1(trees_op::square, X()); }, "|     SQR |      X  "},
+      {[] { return op1(trees_op::besjf, X(), 1); }, "| besjf#1 |      X  "},
+      {[] { return op1(trees_op::sqrt, X()); }, "|    sqrt |      X  "},
+      {[] { return op1(trees_op::vxcomp, X()); }, "|  vxcomp |      X  "},
+      {[] { return op2(trees_op::powerop, X(), Y()); }, "|       **|      Y  "},
+      {[] { return op2(trees_op::leqop, X(), Y()); }, "|       <=|      Y  "},
+      {[] { return op2(trees_op::logand, X(), Y()); }, "|     AND |      Y  "},
+      {[] { return op2(trees_op::atan2f, X(), Y()); }, "|  atan2f |      Y  "},
       {[] {
-         trees* t = op1(treeop::deriv, X());
+         trees* t = op1(trees_op::deriv, X());
          t->dlabel[0] = 1;
          t->dlabel[1] = 1;
          return t;
        },
        "|      DXX|      X  "},
-      {[] { return op1(treeop::integral, X()); }, "|      <V>|      X  "},
-      {[] { return op2(treeop::vdot, X(), Y()); }, "|     <.> |      Y  "},
-      {[] { return leaf(treeop::nullvec); }, "|VEC(0,0) "},
-      {[] { return op2(treeop::kkkrhs, X(), Y()); }, "|  KKKRHS |      Y  "},
-      {[] { return op1(treeop::subdef, X(), 12); }, "|  DEF#12 |      X  "},
+      {[] { return op1(trees_op::integral, X()); }, "|      <V>|      X  "},
+      {[] { return op2(trees_op::vdot, X(), Y()); }, "|     <.> |      Y  "},
+      {[] { return leaf(trees_op::nullvec); }, "|VEC(0,0) "},
+      {[] { return op2(trees_op::kkkrhs, X(), Y()); }, "|  KKKRHS |      Y  "},
+      {[] { return op1(trees_op::subdef, X(), 12); }, "|  DEF#12 |      X  "},
       {[] { return subref(nullptr); }, "|    REF  "},
-      {[] { return op1(treeop::creal, X()); }, "| ILLEGAL!"},
-      {[] { return leaf(treeop::undef); }, "|UNDEFINED"},
+      {[] { return op1(trees_op::creal, X()); }, "| ILLEGAL!"},
+      {[] { return leaf(trees_op::undef); }, "|UNDEFINED"},
   };
   for (const row& r : rows) EXPECT_EQ(label_of(r.make()), r.expected);
 }
@@ -269,10 +269,10 @@ TEST_F(TreeText, LabelsFromTheNameLists) {
   strings_one_more(vars, u);
   trees_set_tree_labels(&coords, &vars);
   EXPECT_EQ(label_of(X()), "|      R  ");
-  EXPECT_EQ(label_of(labelled(treeop::varble, 1, 2)), "|    u.Z  ");
-  EXPECT_EQ(label_of(leaf(treeop::vardot, 1)), "|   uDOT  ");
-  EXPECT_EQ(label_of(leaf(treeop::eigvec, 1)), "|     %u  ");
-  trees* p = leaf(treeop::param);
+  EXPECT_EQ(label_of(labelled(trees_op::varble, 1, 2)), "|    u.Z  ");
+  EXPECT_EQ(label_of(leaf(trees_op::vardot, 1)), "|   uDOT  ");
+  EXPECT_EQ(label_of(leaf(trees_op::eigvec, 1)), "|     %u  ");
+  trees* p = leaf(trees_op::param);
   strings k{};
   strings_copyto(k, "kappa");
   p->ref = &k;
@@ -297,8 +297,8 @@ TEST_F(TreeText, PictureOfASum) {
 
 TEST_F(TreeText, PictureOfANestedTreeWithTitle) {
   // IF x > 0 THEN sin(x) * 2 ELSE u1 - (empty)
-  trees* t = ifthen(op2(treeop::gtrop, X(), leaf(treeop::realzero)),
-                    mul(op1(treeop::sinf, X()), num(2)), sub(var(1), nullptr));
+  trees* t = ifthen(op2(trees_op::gtrop, X(), leaf(trees_op::realzero)),
+                    mul(op1(trees_op::sinf, X()), num(2)), sub(var(1), nullptr));
   EXPECT_EQ(picture(t, "EQUATION 1"),
             "EQUATION 1\n"
             "|   ifthen|       > |    ZERO \n"
@@ -327,10 +327,10 @@ TEST_F(TreeText, SubrefPictureDoesNotShowTheSharedTree) {
 
 TEST_F(TreeText, NamesClassesAndGroups) {
   trees* t = add(X(), Y());
-  t->rhs_class = rhsclass::coordex;
-  t->time_class = timeclass::spacex;
-  t->order_class = orderclass::order1;
-  t->value_tag = valuetag::vector;
+  t->rhs_class = trees_rhsclass::coordex;
+  t->time_class = trees_timeclass::spacex;
+  t->order_class = trees_orderclass::order1;
+  t->value_tag = trees_valuetag::vector;
   char id[32];
   std::snprintf(id, sizeof id, "%lx", static_cast<unsigned long>(t->serial));
   EXPECT_EQ(capture([&](FILE* f) { trees_print_name(f, t, "here"); }),
@@ -340,12 +340,13 @@ TEST_F(TreeText, NamesClassesAndGroups) {
   EXPECT_EQ(capture([&](FILE* f) { trees_print_group(f, t, "!"); }),
             std::string(id) + " addop(binop) !");
   EXPECT_EQ(capture([&](FILE* f) { trees_tag_name(f, t); }), " vector ");
-  EXPECT_EQ(capture([&](FILE* f) { trees_print_rhs(f, rhsclass::lamdex, "x"); }), " lamdex x");
+  EXPECT_EQ(capture([&](FILE* f) { trees_print_rhs(f, trees_rhsclass::lamdex, "x"); }),
+            " lamdex x");
   strings name{};
   trees_treename(name, t->slot[1]);
   EXPECT_STREQ(strings_text(name), "xcoord");
   trees_free_leaves(t);
-  trees_modify(t, treeop::lastop);
+  trees_modify(t, trees_op::lastop);
   EXPECT_EQ(capture([&](FILE* f) { trees_print_name(f, t, "z"); }),
             std::string(id) + " BAD OPCODE z");
   EXPECT_EQ(capture([&](FILE* f) { trees_tag_name(f, t); }), "");

@@ -47,24 +47,24 @@ double at(const trees* t, double x, double y = 0) {
 
 TEST(OperatorTable, GroupsAndArgumentCountsByRange) {
   struct range {
-    treeop first, last;
-    treegroup group;
+    trees_op first, last;
+    trees_group group;
     int nargs;  // -1: varies inside the range
   };
   const range ranges[] = {
-      {treeop::undef, treeop::evalop, treegroup::leafop, 0},
-      {treeop::negateop, treeop::expint, treegroup::unop, 1},
-      {treeop::addop, treeop::logand, treegroup::binop, 2},
-      {treeop::integral, treeop::bintegral, treegroup::integrop, 1},
-      {treeop::deriv, treeop::del2, treegroup::derivop, 1},
-      {treeop::complex0, treeop::cexpf, treegroup::complexop, -1},
-      {treeop::nullvec, treeop::vtcomp, treegroup::vectorop, -1},
-      {treeop::ifthen, treeop::lastop, treegroup::weirdop, -1},
+      {trees_op::undef, trees_op::evalop, trees_group::leafop, 0},
+      {trees_op::negateop, trees_op::expint, trees_group::unop, 1},
+      {trees_op::addop, trees_op::logand, trees_group::binop, 2},
+      {trees_op::integral, trees_op::bintegral, trees_group::integrop, 1},
+      {trees_op::deriv, trees_op::del2, trees_group::derivop, 1},
+      {trees_op::complex0, trees_op::cexpf, trees_group::complexop, -1},
+      {trees_op::nullvec, trees_op::vtcomp, trees_group::vectorop, -1},
+      {trees_op::ifthen, trees_op::lastop, trees_group::weirdop, -1},
   };
   int rows = 0;
   for (const range& r : ranges) {
     for (int k = static_cast<int>(r.first); k <= static_cast<int>(r.last); ++k, ++rows) {
-      EXPECT_EQ(trees_optable[k].group, r.group) << trees_opname(static_cast<treeop>(k));
+      EXPECT_EQ(trees_optable[k].group, r.group) << trees_opname(static_cast<trees_op>(k));
       if (r.nargs >= 0) {
         EXPECT_EQ(trees_optable[k].nargs, r.nargs) << k;
       }
@@ -75,34 +75,34 @@ TEST(OperatorTable, GroupsAndArgumentCountsByRange) {
 
 TEST(OperatorTable, RowsThatDifferFromTheirGroup) {
   struct fact {
-    treeop op;
+    trees_op op;
     int nargs;
     const char* name;
   };
   const fact facts[] = {
-      {treeop::complex0, 0, "complex0"}, {treeop::complexf, 2, "complexf"},
-      {treeop::cexpf, 1, "cexpf"},       {treeop::nullvec, 0, "nullvec"},
-      {treeop::vector, 2, "vector"},     {treeop::vdot, 2, "vdot"},
-      {treeop::vcross, 2, "vcross"},     {treeop::vtcomp, 1, "vtcomp"},
-      {treeop::ifthen, 3, "ifthen"},     {treeop::pointvec, 3, "pointvec"},
-      {treeop::pointval, 3, "pointval"}, {treeop::fparam, 2, "fparam"},
-      {treeop::subdef, 1, "subdef"},     {treeop::subref, 0, "subref"},
-      {treeop::kkkrhs, 2, "kkkrhs"},     {treeop::kkktime, 2, "kkktime"},
-      {treeop::kkkord, 3, "kkkord"},     {treeop::kkkxyz, 3, "kkkxyz"},
-      {treeop::lastop, 0, "lastop"},     {treeop::realval, 0, "realval"},
-      {treeop::evalop, 0, "evalop"},     {treeop::negateop, 1, "negateop"},
-      {treeop::expint, 1, "expint"},     {treeop::addop, 2, "addop"},
-      {treeop::logand, 2, "logand"},     {treeop::del2, 1, "del2"},
+      {trees_op::complex0, 0, "complex0"}, {trees_op::complexf, 2, "complexf"},
+      {trees_op::cexpf, 1, "cexpf"},       {trees_op::nullvec, 0, "nullvec"},
+      {trees_op::vector, 2, "vector"},     {trees_op::vdot, 2, "vdot"},
+      {trees_op::vcross, 2, "vcross"},     {trees_op::vtcomp, 1, "vtcomp"},
+      {trees_op::ifthen, 3, "ifthen"},     {trees_op::pointvec, 3, "pointvec"},
+      {trees_op::pointval, 3, "pointval"}, {trees_op::fparam, 2, "fparam"},
+      {trees_op::subdef, 1, "subdef"},     {trees_op::subref, 0, "subref"},
+      {trees_op::kkkrhs, 2, "kkkrhs"},     {trees_op::kkktime, 2, "kkktime"},
+      {trees_op::kkkord, 3, "kkkord"},     {trees_op::kkkxyz, 3, "kkkxyz"},
+      {trees_op::lastop, 0, "lastop"},     {trees_op::realval, 0, "realval"},
+      {trees_op::evalop, 0, "evalop"},     {trees_op::negateop, 1, "negateop"},
+      {trees_op::expint, 1, "expint"},     {trees_op::addop, 2, "addop"},
+      {trees_op::logand, 2, "logand"},     {trees_op::del2, 1, "del2"},
   };
   for (const fact& f : facts) {
     const trees_oprow& r = trees_row(f.op);
     EXPECT_EQ(r.nargs, f.nargs) << f.name;
     EXPECT_EQ(std::string(r.name, strnlen(r.name, 10)), f.name);
   }
-  EXPECT_EQ(static_cast<int>(treeop::evalop), 32);
-  EXPECT_EQ(static_cast<int>(treeop::expint), 63);
-  EXPECT_EQ(static_cast<int>(treeop::logand), 82);
-  EXPECT_EQ(static_cast<int>(treeop::lastop), 118);
+  EXPECT_EQ(static_cast<int>(trees_op::evalop), 32);
+  EXPECT_EQ(static_cast<int>(trees_op::expint), 63);
+  EXPECT_EQ(static_cast<int>(trees_op::logand), 82);
+  EXPECT_EQ(static_cast<int>(trees_op::lastop), 118);
 }
 
 // Every row's name in opcode order: the printer and the messages name operators by it.
@@ -133,45 +133,46 @@ TEST(OperatorTable, EveryNameInOpcodeOrder) {
 }
 
 TEST(OperatorTable, CommutativeSetExcludesTheRemainder) {
-  const std::set<treeop> expected = {treeop::addop, treeop::mulop, treeop::minf, treeop::maxf,
-                                     treeop::equop, treeop::neqop, treeop::vdot};
-  std::set<treeop> found;
+  const std::set<trees_op> expected = {trees_op::addop, trees_op::mulop, trees_op::minf,
+                                       trees_op::maxf, trees_op::equop, trees_op::neqop,
+                                       trees_op::vdot};
+  std::set<trees_op> found;
   for (int k = 0; k < trees_opcount; ++k)
-    if (trees_optable[k].commutative != 0) found.insert(static_cast<treeop>(k));
+    if (trees_optable[k].commutative != 0) found.insert(static_cast<trees_op>(k));
   EXPECT_EQ(found, expected);
   // MOD(7, 3) = 1 but MOD(3, 7) = 3.
-  EXPECT_EQ(trees_row(treeop::modf).commutative, 0);
+  EXPECT_EQ(trees_row(trees_op::modf).commutative, 0);
 }
 
 TEST(OperatorTable, NamesThatFillAllTenBytesAreNotTerminated) {
   for (int k = 0; k < trees_opcount; ++k) {
     const char* n = trees_optable[k].name;
     size_t len = strnlen(n, 10);
-    bool full = k == static_cast<int>(treeop::stageparam) ||
-                k == static_cast<int>(treeop::treestring);
+    bool full = k == static_cast<int>(trees_op::stageparam) ||
+                k == static_cast<int>(trees_op::treestring);
     EXPECT_EQ(len == 10, full) << k;
   }
-  EXPECT_STREQ(trees_opname(treeop::stageparam), "stageparam");
-  EXPECT_STREQ(trees_opname(treeop::treestring), "treestring");
-  EXPECT_STREQ(trees_opname(treeop::lastop), "BAD OPCODE");
+  EXPECT_STREQ(trees_opname(trees_op::stageparam), "stageparam");
+  EXPECT_STREQ(trees_opname(trees_op::treestring), "treestring");
+  EXPECT_STREQ(trees_opname(trees_op::lastop), "BAD OPCODE");
 }
 
 // ---- Creation -------------------------------------------------------------------------
 
 TEST_F(TreeNodes, NewNodeTakesItsRowAndNothingElse) {
   textloc at{3, 7, 12};
-  trees* t = trees_new(treeop::ifthen, at);
-  EXPECT_EQ(t->group, treegroup::weirdop);
+  trees* t = trees_new(trees_op::ifthen, at);
+  EXPECT_EQ(t->group, trees_group::weirdop);
   EXPECT_EQ(t->nargs, 3);
-  EXPECT_EQ(t->value_tag, valuetag::scalar);
-  EXPECT_EQ(t->rhs_class, rhsclass::no_rhsclass);
+  EXPECT_EQ(t->value_tag, trees_valuetag::scalar);
+  EXPECT_EQ(t->rhs_class, trees_rhsclass::no_rhsclass);
   EXPECT_EQ(t->index, 0);
   EXPECT_EQ(t->loc.file, 3);
   EXPECT_EQ(t->loc.line, 12);
   EXPECT_EQ(t->slot[1], nullptr);
   EXPECT_EQ(live(), 1);
   trees* z = trees_new_real(0.0);
-  EXPECT_EQ(z->opcode, treeop::realval);  // a zero constant keeps realval
+  EXPECT_EQ(z->opcode, trees_op::realval);  // a zero constant keeps realval
   EXPECT_EQ(z->value, 0.0);
   trees_free(t);
   trees_free(z);
@@ -181,7 +182,7 @@ TEST_F(TreeNodes, SerialsIncreaseAndCopiesGetTheirOwn) {
   std::set<uint64_t> seen;
   uint64_t last = 0;
   for (int i = 0; i < 50; ++i) {
-    trees* t = trees_new(treeop::xcoord);
+    trees* t = trees_new(trees_op::xcoord);
     EXPECT_GT(t->serial, last);
     last = t->serial;
     EXPECT_TRUE(seen.insert(t->serial).second);
@@ -197,36 +198,36 @@ TEST_F(TreeNodes, SerialsIncreaseAndCopiesGetTheirOwn) {
 
 TEST_F(TreeNodes, InsertTakesClassesAndPositionOfTheChild) {
   trees* c = Y();
-  c->rhs_class = rhsclass::coordex;
-  c->value_tag = valuetag::vector;
+  c->rhs_class = trees_rhsclass::coordex;
+  c->value_tag = trees_valuetag::vector;
   c->loc = textloc{2, 5, 9};
-  trees* t = trees_insert(c, treeop::negateop);
+  trees* t = trees_insert(c, trees_op::negateop);
   EXPECT_EQ(t->slot[1], c);
-  EXPECT_EQ(t->rhs_class, rhsclass::coordex);
-  EXPECT_EQ(t->value_tag, valuetag::vector);
+  EXPECT_EQ(t->rhs_class, trees_rhsclass::coordex);
+  EXPECT_EQ(t->value_tag, trees_valuetag::vector);
   EXPECT_EQ(t->loc.column, 5);
-  trees* e = trees_insert(nullptr, treeop::sinf);
+  trees* e = trees_insert(nullptr, trees_op::sinf);
   EXPECT_EQ(e->loc.file, 0);
   trees_free(t);
   trees_free(e);
 }
 
 TEST_F(TreeNodes, ModifyAndNodeCopyTouchOnlyTheHeader) {
-  trees* t = op1(treeop::negateop, X(), 4);
+  trees* t = op1(trees_op::negateop, X(), 4);
   t->dlabel[0] = 2;
-  trees_modify(t, treeop::sinf);
-  EXPECT_EQ(t->opcode, treeop::sinf);
+  trees_modify(t, trees_op::sinf);
+  EXPECT_EQ(t->opcode, trees_op::sinf);
   EXPECT_EQ(t->index, 4);
   EXPECT_EQ(t->dlabel[0], 2);
   ASSERT_NE(t->slot[1], nullptr);
 
   strings name{};
   strings_copyto(name, "k");
-  trees* p = trees_new(treeop::param);
+  trees* p = trees_new(trees_op::param);
   p->ref = &name;
-  trees* target = trees_new(treeop::param);
+  trees* target = trees_new(trees_op::param);
   trees_node_copy(target, t);
-  EXPECT_EQ(target->opcode, treeop::sinf);
+  EXPECT_EQ(target->opcode, trees_op::sinf);
   EXPECT_EQ(target->nargs, 1);
   EXPECT_EQ(target->dlabel[0], 2);
   EXPECT_EQ(target->slot[1], nullptr);  // slots are not copied
@@ -243,7 +244,7 @@ TEST_F(TreeNodes, ModifyAndNodeCopyTouchOnlyTheHeader) {
 // ---- Ownership and node counts --------------------------------------------------------
 
 TEST_F(TreeNodes, CopyAndFreeBalanceTheCount) {
-  trees* a = add(mul(X(), num(2)), op1(treeop::sinf, Y()));
+  trees* a = add(mul(X(), num(2)), op1(trees_op::sinf, Y()));
   EXPECT_EQ(live(), 6);
   trees* c = trees_copy(a);
   EXPECT_EQ(live(), 12);
@@ -260,19 +261,19 @@ TEST_F(TreeNodes, SharedSubtreeSurvivesTheFreeOfItsSharer) {
   trees* shared = mul(X(), Y());
   trees* user = add(subref(shared), num(1));
   trees* copy = trees_copy(user);
-  EXPECT_EQ(copy->slot[1]->opcode, treeop::subref);
+  EXPECT_EQ(copy->slot[1]->opcode, trees_op::subref);
   EXPECT_EQ(copy->slot[1]->slot[1], shared);  // the copy refers to the same subtree
   EXPECT_EQ(live(), 3 + 3 + 3);
   trees_free(user);
   trees_free(copy);
   EXPECT_EQ(live(), 3);
-  EXPECT_EQ(shared->opcode, treeop::mulop);
+  EXPECT_EQ(shared->opcode, trees_op::mulop);
   EXPECT_DOUBLE_EQ(at(shared, 2, 3), 6);
   trees_free(shared);
 }
 
 TEST_F(TreeNodes, ThreeComponentVectorIsCopiedAndFreedWhole) {
-  trees* v = op3(treeop::vector, X(), Y(), num(3));
+  trees* v = op3(trees_op::vector, X(), Y(), num(3));
   trees* c = trees_copy(v);
   EXPECT_EQ(c->nargs, 3);
   EXPECT_EQ(c->slot[3]->value, 3);
@@ -307,19 +308,20 @@ TEST_F(TreeNodes, FreeLeavesKeepsTheNodeAndFreeNodeKeepsTheChildren) {
   trees* x = nullptr;
   for (trees* p = pool_.first; p != nullptr; p = p->pool_next) x = p;
   ASSERT_NE(x, nullptr);
-  EXPECT_EQ(x->opcode, treeop::xcoord);
+  EXPECT_EQ(x->opcode, trees_op::xcoord);
   trees_free(x);
 }
 
 TEST_F(TreeNodes, ReplaceMakesAConstantAndKeepsClassesIndexAndPosition) {
   struct row {
     double value;
-    treeop expected;
+    trees_op expected;
   };
-  const row rows[] = {{0.0, treeop::realzero}, {-0.0, treeop::realzero}, {2.5, treeop::realval}};
+  const row rows[] = {
+      {0.0, trees_op::realzero}, {-0.0, trees_op::realzero}, {2.5, trees_op::realval}};
   for (const row& r : rows) {
     trees* t = add(X(), mul(Y(), num(3)));
-    t->rhs_class = rhsclass::varex;
+    t->rhs_class = trees_rhsclass::varex;
     t->index = 17;
     t->dlabel[0] = 1;
     t->loc = textloc{1, 4, 8};
@@ -327,9 +329,9 @@ TEST_F(TreeNodes, ReplaceMakesAConstantAndKeepsClassesIndexAndPosition) {
     EXPECT_EQ(live(), 1);
     EXPECT_EQ(t->opcode, r.expected);
     EXPECT_EQ(t->nargs, 0);
-    EXPECT_EQ(t->group, treegroup::leafop);
+    EXPECT_EQ(t->group, trees_group::leafop);
     EXPECT_EQ(t->dlabel[0], 0);
-    EXPECT_EQ(t->rhs_class, rhsclass::varex);
+    EXPECT_EQ(t->rhs_class, trees_rhsclass::varex);
     EXPECT_EQ(t->index, 17);
     EXPECT_EQ(t->loc.line, 8);
     EXPECT_EQ(t->value, r.value);
@@ -338,14 +340,14 @@ TEST_F(TreeNodes, ReplaceMakesAConstantAndKeepsClassesIndexAndPosition) {
   int64_t xmem = vem_xmem;
   trees* s = trees_new_string("gone");
   trees_replace(s, 1.0);  // the text goes with the leaf it was
-  EXPECT_EQ(s->opcode, treeop::realval);
+  EXPECT_EQ(s->opcode, trees_op::realval);
   trees_free(s);
   EXPECT_EQ(vem_xmem, xmem);
 }
 
 TEST_F(TreeNodes, SelectLeafKeepsOneChildAndFreesTheRest) {
   for (int k = 1; k <= 3; ++k) {
-    trees* t = ifthen(add(X(), Y()), num(1), op1(treeop::cosf, Z()));
+    trees* t = ifthen(add(X(), Y()), num(1), op1(trees_op::cosf, Z()));
     trees* keep = t->slot[k];
     const int64_t keep_nodes = k;  // slot 1 the constant, 2 the cosine, 3 the sum
     trees* got = trees_select_leaf(t, k);
@@ -366,19 +368,19 @@ TEST_F(TreeNodes, DistributeLeftOverASumOfTwo) {
   // x * (y + 2) -> x*y + x'*2
   trees* b = add(Y(), num(2));
   b->loc = textloc{1, 1, 1};
-  b->slot[2]->rhs_class = rhsclass::constex;
+  b->slot[2]->rhs_class = trees_rhsclass::constex;
   b->slot[2]->loc = textloc{1, 9, 2};
   trees* t = mul(X(), b);
   trees* r = trees_distribute_left(t);
   EXPECT_EQ(r, b);
   EXPECT_EQ(r->slot[1], t);
-  EXPECT_EQ(t->slot[2]->opcode, treeop::ycoord);
+  EXPECT_EQ(t->slot[2]->opcode, trees_op::ycoord);
   trees* second = r->slot[2];
-  EXPECT_EQ(second->opcode, treeop::mulop);
-  EXPECT_EQ(second->slot[1]->opcode, treeop::xcoord);
+  EXPECT_EQ(second->opcode, trees_op::mulop);
+  EXPECT_EQ(second->slot[1]->opcode, trees_op::xcoord);
   EXPECT_NE(second->slot[1], t->slot[1]);  // a fresh copy of A
-  EXPECT_EQ(second->slot[2]->opcode, treeop::realval);
-  EXPECT_EQ(second->rhs_class, rhsclass::constex);  // the classes and place of B2
+  EXPECT_EQ(second->slot[2]->opcode, trees_op::realval);
+  EXPECT_EQ(second->rhs_class, trees_rhsclass::constex);  // the classes and place of B2
   EXPECT_EQ(second->loc.line, 2);
   EXPECT_EQ(live(), 7);
   EXPECT_DOUBLE_EQ(at(r, 3, 5), 3 * (5 + 2));
@@ -387,12 +389,12 @@ TEST_F(TreeNodes, DistributeLeftOverASumOfTwo) {
 
 TEST_F(TreeNodes, DistributeRightOverAThreeComponentVector) {
   // vector(x, y, 3) / 2 -> vector(x/2, y/2', 3/2'')
-  trees* v = op3(treeop::vector, X(), Y(), num(3));
+  trees* v = op3(trees_op::vector, X(), Y(), num(3));
   trees* t = divide(v, num(2));
   trees* r = trees_distribute_right(t);
   ASSERT_EQ(r, v);
   for (int k = 1; k <= 3; ++k) {
-    ASSERT_EQ(r->slot[k]->opcode, treeop::divop) << k;
+    ASSERT_EQ(r->slot[k]->opcode, trees_op::divop) << k;
     EXPECT_EQ(r->slot[k]->slot[2]->value, 2) << k;
   }
   EXPECT_NE(r->slot[2]->slot[2], r->slot[3]->slot[2]);
@@ -410,14 +412,14 @@ TEST_F(TreeNodes, FindLocSearchesTheFirstChildThenTheSecond) {
   trees_find_loc(a);
   EXPECT_EQ(a->loc.line, 3);
   // First child's position from deep below it.
-  trees* b = add(op1(treeop::negateop, op1(treeop::sinf, X())), Y());
+  trees* b = add(op1(trees_op::negateop, op1(trees_op::sinf, X())), Y());
   b->slot[1]->slot[1]->slot[1]->loc = deep;
   b->slot[2]->loc = second;
   trees_find_loc(b);
   EXPECT_EQ(b->loc.line, 40);
   EXPECT_EQ(b->slot[1]->loc.line, 40);  // filled on the way up
   // First child without a position anywhere below: the second child's.
-  trees* c = add(op1(treeop::negateop, X()), Y());
+  trees* c = add(op1(trees_op::negateop, X()), Y());
   c->slot[2]->loc = second;
   trees_find_loc(c);
   EXPECT_EQ(c->loc.file, 3);
@@ -453,23 +455,23 @@ TEST_F(TreeNodes, DeepTreesCopyCompareEvaluateAndFree) {
 // ---- Tree vectors ---------------------------------------------------------------------
 
 TEST_F(TreeNodes, TreeVectorGrowsByTenAndFreesItsTreesOnRequest) {
-  treevector v{};
+  trees_vector v{};
   EXPECT_EQ(trees_one_more(v, X()), 1);
   EXPECT_EQ(v.capacity, 10);
   for (int i = 2; i <= 11; ++i) EXPECT_EQ(trees_one_more(v, add(X(), Y())), i);
   EXPECT_EQ(v.capacity, 20);
-  EXPECT_EQ(v[1]->opcode, treeop::xcoord);
-  EXPECT_EQ(v[11]->opcode, treeop::addop);
+  EXPECT_EQ(v[1]->opcode, trees_op::xcoord);
+  EXPECT_EQ(v[11]->opcode, trees_op::addop);
   trees_resize(v, 5, 4);  // never shrinks the capacity
   EXPECT_EQ(v.capacity, 20);
   EXPECT_EQ(v.length, 5);
   trees_resize(v, 11, 40);  // elements move with their trees
-  EXPECT_EQ(v[11]->opcode, treeop::addop);
+  EXPECT_EQ(v[11]->opcode, trees_op::addop);
   trees_free(v, true);
   EXPECT_EQ(v.capacity, 0);
   EXPECT_EQ(live(), 0);
 
-  treevector w{};
+  trees_vector w{};
   trees_new(w, 2, 8);
   EXPECT_EQ(fatal_message([&] { trees_new(w, 1, 1); }), "NEW TREEVECTOR ALREADY ALLOCATED");
   trees* kept = X();
@@ -481,12 +483,12 @@ TEST_F(TreeNodes, TreeVectorGrowsByTenAndFreesItsTreesOnRequest) {
 }
 
 TEST_F(TreeNodes, VectorOfTreeVectorsFreesEveryElement) {
-  treevector2 vv{};
+  trees_vector2 vv{};
   trees_new(vv, 2, 3);
   trees_one_more(vv[1], X());
   trees_one_more(vv[2], add(X(), Y()));
   trees_resize(vv, 3, 12);
-  EXPECT_EQ(vv[2][1]->opcode, treeop::addop);
+  EXPECT_EQ(vv[2][1]->opcode, trees_op::addop);
   trees_one_more(vv[3], Y());
   trees_resize(vv, 1, 0);  // elements past the length keep their storage
   EXPECT_EQ(fatal_message([&] { trees_new(vv, 1, 1); }), "NEW TREEVECTOR ALREADY ALLOCATED");
