@@ -77,6 +77,7 @@ pde* pdedat_new_pde(const strings& path) {
   problem->pad.halt = &problem->stop;
   make_part(problem, pdedat_part::symbolic);
   make_part(problem, pdedat_part::script);
+  make_part(problem, pdedat_part::domain);
   // A batch list shares its log; a problem started by switch B alone writes its own.
   if (pdedat_batch_mode != 0 && pdedat_batch_log != nullptr) {
     problem->log = pdedat_batch_log;
@@ -206,7 +207,9 @@ void pdedat_clear_pde(pde* problem) {
   for (vector2l& v : p.nested) vector2l_free(v, 1);
   vectorn_free(p.nlist);
   shown();
-  // Definitions, coordinates, tree labels, identifiers and the problem's tree nodes.
+  // The domain first: its trees live in the problem's tree pool, released with the
+  // definitions, coordinates, tree labels and identifiers.
+  clear_part(problem, pdedat_part::domain);
   clear_part(problem, pdedat_part::symbolic);
   shown();  // domain, meshes, transfer data and basis: their subsystems
   strings_free(p.slist, true);
@@ -225,6 +228,7 @@ void pdedat_free_pde(pde* problem) {
   pdedat_clear_pde(problem);
   strings_free(p.wlist[0], true);
   strings_free(p.wlist[1], true);
+  free_part(problem, pdedat_part::domain);
   free_part(problem, pdedat_part::symbolic);
   free_part(problem, pdedat_part::script);
   for (strings& s : p.axisname) strings_free(s);
