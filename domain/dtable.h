@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/strings.h"
 #include "containers/vectorn.h"
 
 #include "runtime/debug.h"
@@ -57,4 +58,15 @@ inline void dtable_print_numbers(FILE* out, const vectorn& v, const char* what) 
   std::fprintf(out, "%5d %s: ", v.length, what);
   for (int32_t i = 1; i <= v.length; ++i) std::fprintf(out, "%5d", v(i));
   std::fprintf(out, "\n");
+}
+
+// Upper-cases name in place, then the first record whose name is equal to it; unnamed
+// records never match. 0 when none does.
+template <class R>
+uint16_t dtable_find_name(const dtable<R>& t, strings& name) {
+  strings_upstring(name);
+  for (int32_t k = 1; k <= t.count; ++k)
+    if (t(k).name.length > 0 && strings_compare(t(k).name, name) == 0)
+      return static_cast<uint16_t>(k);
+  return 0;
 }

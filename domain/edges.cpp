@@ -180,24 +180,27 @@ static int16_t find_equal(const edges_table& t, uint8_t shape, uint16_t from, ui
 
 static bool any_edge(const edge&) { return true; }
 
+// A line or line3 edge: an equal one, else a new edge given its parameters and box.
+static int16_t make_straight(edges_table& t, const joints_table& joints, uint16_t from,
+                             uint16_t to, bounds& b, uint8_t shape,
+                             void (*params)(edge&, const joints_table&)) {
+  if (int16_t k = find_equal(t, shape, from, to, any_edge)) return k;
+  uint16_t n = edges_new_edge(t, from, to);
+  params(t(n), joints);
+  edges_bound_edge(t(n), joints, b);
+  return static_cast<int16_t>(n);
+}
+
 int16_t edges_make_line_edge(edges_table& t, const joints_table& joints, uint16_t from,
                              uint16_t to, bounds& b) {
   VEM_TRACE("edges_make_line_edge_0");
-  if (int16_t k = find_equal(t, edges_line, from, to, any_edge)) return k;
-  uint16_t n = edges_new_edge(t, from, to);
-  edges_make_line_params(t(n), joints);
-  edges_bound_edge(t(n), joints, b);
-  return static_cast<int16_t>(n);
+  return make_straight(t, joints, from, to, b, edges_line, edges_make_line_params);
 }
 
 int16_t edges_make_line3_edge(edges_table& t, const joints_table& joints, uint16_t from,
                               uint16_t to, bounds& b) {
   VEM_TRACE("edges_make_line3_edge_0");
-  if (int16_t k = find_equal(t, edges_line3, from, to, any_edge)) return k;
-  uint16_t n = edges_new_edge(t, from, to);
-  make_line3_params(t(n), joints);
-  edges_bound_edge(t(n), joints, b);
-  return static_cast<int16_t>(n);
+  return make_straight(t, joints, from, to, b, edges_line3, make_line3_params);
 }
 
 int16_t edges_make_extrud_edge(edges_table& t, const joints_table& joints, uint16_t from,
@@ -293,11 +296,7 @@ uint16_t edges_copy_loop(loops_table& t, const loop& source) {
 
 uint16_t edges_find_loop_name(const loops_table& t, strings& name) {
   VEM_TRACE("edges_find_loop_name_0");
-  strings_upstring(name);
-  for (int32_t k = 1; k <= t.count; ++k)
-    if (t(k).name.length > 0 && strings_compare(t(k).name, name) == 0)
-      return static_cast<uint16_t>(k);
-  return 0;
+  return dtable_find_name(t, name);
 }
 
 void edges_add_to_loop(loops_table& t, uint16_t number, int16_t signed_edge) {

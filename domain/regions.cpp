@@ -44,11 +44,7 @@ void regions_free(regions_table& t) {
 
 uint16_t regions_find_region_name(const regions_table& t, strings& name) {
   VEM_TRACE("regions_find_region_name_0");
-  strings_upstring(name);
-  for (int32_t k = 1; k <= t.count; ++k)
-    if (t(k).name.length > 0 && strings_compare(t(k).name, name) == 0)
-      return static_cast<uint16_t>(k);
-  return 0;
+  return dtable_find_name(t, name);
 }
 
 static const char* const type_names[] = {"include", "exclude", "feature"};

@@ -149,6 +149,8 @@ TEST_F(DomainTest, CopyKeepsTablesAndNamesButNotImagesVoidsOrMaps) {
   EXPECT_EQ(c->regions(1).type, regions_exclude);
   EXPECT_EQ(c->regions(1).given[1], 5);
   EXPECT_EQ(c->regions(1).faces.length, 0);  // region faces are not copied
+  strings_copyto(one, "hole");
+  EXPECT_EQ(regions_find_region_name(c->regions, one), 1);
   EXPECT_EQ(c->excludes(1), r);
   EXPECT_STREQ(strings_text(c->faces(1).name), "TOP");
   EXPECT_EQ(c->faces(1).box.zhi, 1);
