@@ -160,7 +160,7 @@ void adapt_curve(edge& e, int32_t k, const rectd& rect);
 // Traces an eqn edge between its two joints (which must differ): points, bulges,
 // cumulative lengths and length.
 void edges_trace_edge(edge& e, const joints_table& joints, const rectd& rect);
-// The length of a piece from a to b whose middle point is m; the tracing measures its
+// The length of the curve from a to b whose middle point is m; the tracing measures its
 // segments by the same rule.
 double curve_length(const pointd& a, const pointd& m, const pointd& b);
 // Arc length of the ellipse from t0 to t0 + dt by the three-point Gauss-Legendre rule,
