@@ -2,6 +2,7 @@
 #include "symbolic/xferdat.h"
 
 #include "runtime/vem.h"
+#include "symbolic/deflist.h"
 #include "runtime/vem_alloc.h"
 
 static xferdat_mesh_free mesh_free = nullptr;
@@ -30,9 +31,8 @@ void xferdat_resize(xferdat& list, int32_t count, int32_t capacity) {
 void xferdat_free(xferdat& list) {
   VEM_TRACE("xferdat_free_0");
   for (int32_t n = 1; n <= list.count; ++n) free_entry(list.at(n));
-  vem_block_drop(list.data, list.capacity);
+  deflist_drop(list.data, list.capacity);
   list.count = 0;
-  list.capacity = 0;
 }
 
 int xferdat_register() {

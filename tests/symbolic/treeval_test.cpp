@@ -27,17 +27,7 @@ void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
 
-struct value_case {
-  const char* what;
-  std::function<trees*()> make;
-  double expected;
-  double tolerance;  // 0: exactly
-};
-
-trees* fn(trees_op op, double v, int32_t index = 0) { return op1(op, num(v), index); }
-trees* fn2(trees_op op, double a, double b) { return op2(op, num(a), num(b)); }
 
 class TreeEval : public EvalTest {
  protected:
