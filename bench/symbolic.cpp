@@ -1,10 +1,18 @@
-// Benchmarks of tree evaluation at a coordinate point, the inner loop of curve tracing.
-// Each iteration evaluates one tree at a fresh point; nothing is allocated per evaluation.
+// Benchmarks of tree evaluation at a coordinate point, the inner loop of curve tracing, and
+// of integrand trees at the quadrature points of a cell, the inner loop of assembly.
+// Nothing is allocated per evaluation.
 #include <benchmark/benchmark.h>
 
 #include "base/math.h"
+#include "fem/elements.h"
+#include "fem/quature.h"
+#include "problem/pdedat.h"
+#include "symbolic/formulas.h"
 #include "symbolic/lintabs.h"
 #include "symbolic/simptree.h"
+#include "symbolic/symdat.h"
+#include "symbolic/treemods.h"
+#include "symbolic/treeval.h"
 #include "symbolic/trees.h"
 
 namespace {
@@ -107,8 +115,129 @@ void BM_table_lookup(benchmark::State& state) {
   lintabs_free(t);
 }
 
+// ---- Integrands at quadrature points ------------------------------------------------------
+
+trees* var(int32_t k, uint8_t axis = 0) {
+  trees* t = trees_new(trees_op::varble);
+  t->index = k;
+  t->dlabel[0] = axis;
+  return t;
+}
+
+int64_t nodes_of(const trees* t) {
+  if (t == nullptr) return 0;
+  if (t->opcode == trees_op::subref) return 1;
+  int64_t n = 1;
+  for (int k = 1; k <= t->nargs && k <= 3; ++k) n += nodes_of(t->slot[k]);
+  return n;
+}
+
+// The flux of a diffusion term, k grad(u) . (1, 1) with k = 2.5.
+trees* diffusion() {
+  return node(trees_op::addop, node(trees_op::mulop, num(2.5), var(1, 1)),
+              node(trees_op::mulop, num(2.5), var(1, 2)));
+}
+
+// A convection term v . grad(u) with the rotating velocity v = (y, -x).
+trees* convection() {
+  return node(trees_op::addop, node(trees_op::mulop, node(trees_op::ycoord), var(1, 1)),
+              node(trees_op::mulop, node(trees_op::negateop, node(trees_op::xcoord)),
+                   var(1, 2)));
+}
+
+// A nonlinear coefficient from a table of u, with an Arrhenius factor, times |grad u|^2:
+// K(u) exp(-1 / (1 + u^2)) (ux^2 + uy^2).
+trees* nonlinear() {
+  trees* k = trees_new(trees_op::tableval);
+  k->index = 1;
+  trees* arrhenius = node(
+      trees_op::expf,
+      node(trees_op::negateop,
+           node(trees_op::divop, num(1),
+                node(trees_op::addop, num(1), node(trees_op::square, var(1))))));
+  trees* grad2 = node(trees_op::addop, node(trees_op::square, var(1, 1)),
+                      node(trees_op::square, var(1, 2)));
+  return node(trees_op::mulop, node(trees_op::mulop, k, arrhenius), grad2);
+}
+
+// A problem with one variable u = 1 + x + 2y on a localized triangle and a table K(u).
+struct integrand_setup {
+  pde* problem = nullptr;
+  vector2d values{};
+  elements_context cell{};
+  treeval_point point{};
+  quature_rule rule{};
+
+  integrand_setup() {
+    math_register();
+    symdat_register();
+    quature_init_quadrature();
+    basisfun_node_coords();
+    problem = pdedat_new_pde("/tmp/bench_integrand.pde");
+    problem->dim = 2;
+    const double xyz[3][3] = {{0.1, 0.2, 0}, {1.3, 0.4, 0}, {0.5, 1.1, 0}};
+    elements_localize(cell.work, xyz, basisfun_code::tri3, basisfun_code::tri3);
+    for (int k = 0; k < 3; ++k) cell.nodes[k] = k + 1;
+    cell.region = 1;
+    vector2d_resize(values, 1, 1);
+    vectord_resize(values(1), 3, 3);
+    for (int k = 1; k <= 3; ++k) values(1)(k) = 1 + xyz[k - 1][0] + 2 * xyz[k - 1][1];
+    point.cell = &cell;
+    point.values = &values;
+    point.basis = basisfun_code::tri3;
+    problem->sym->defs = formulas_new();
+    tabledat& tables = problem->sym->defs->parameters.tables;
+    tabledat_resize(tables, 1, 1);
+    tabledat_entry& e = tables.at(1);
+    e.key[0] = 5;  // follows variable 1
+    make_table(e.table, 1, 64);
+    for (int32_t i = 1; i <= 64; ++i) e.table.axis[0](i) = 5.0f * static_cast<float>(i - 1) / 63.0f;
+    rule = quature_vrule(7);
+  }
+  ~integrand_setup() {
+    vector2d_free(values, 1);
+    pdedat_free_pde(problem);
+  }
+};
+
+void run_integrand(benchmark::State& state, trees* t, bool shared) {
+  integrand_setup s;
+  if (shared) {
+    treemods_find_common(t, t);
+    treemods_link_common(t, s.problem->sym->shared);
+  }
+  const int64_t nodes = nodes_of(t);
+  double sum = 0;
+  for (auto _ : state) {
+    for (uint16_t q = 1; q <= s.rule.count; ++q) {
+      const quature_point& qp = s.rule.points[q - 1];
+      for (int k = 0; k < 5; ++k) s.point.local[k] = qp.lc[k];
+      s.point.qpoint = static_cast<uint8_t>(q);
+      sum += qp.weight * treeval_eval(s.problem, t, s.point);
+    }
+  }
+  benchmark::DoNotOptimize(sum);
+  const double points = static_cast<double>(state.iterations()) * s.rule.count;
+  state.counters["nodes/s"] = benchmark::Counter(points * static_cast<double>(nodes),
+                                                 benchmark::Counter::kIsRate);
+  state.counters["evals/s"] = benchmark::Counter(points, benchmark::Counter::kIsRate);
+  state.counters["nodes"] = static_cast<double>(nodes);
+  trees_free(t);
+}
+
+void BM_integrand_diffusion(benchmark::State& state) { run_integrand(state, diffusion(), false); }
+void BM_integrand_convection(benchmark::State& state) { run_integrand(state, convection(), false); }
+void BM_integrand_nonlinear(benchmark::State& state) { run_integrand(state, nonlinear(), false); }
+void BM_integrand_nonlinear_shared(benchmark::State& state) {
+  run_integrand(state, nonlinear(), true);
+}
+
 }  // namespace
 
+BENCHMARK(BM_integrand_diffusion);
+BENCHMARK(BM_integrand_convection);
+BENCHMARK(BM_integrand_nonlinear);
+BENCHMARK(BM_integrand_nonlinear_shared);
 BENCHMARK(BM_simpeval_ellipse);
 BENCHMARK(BM_simpeval_mixed);
 BENCHMARK(BM_table_lookup)->Arg(1)->Arg(2)->Arg(3);

@@ -211,7 +211,7 @@ void pdedat_clear_pde(pde* problem) {
   // definitions, coordinates, tree labels and identifiers.
   clear_part(problem, pdedat_part::domain);
   clear_part(problem, pdedat_part::symbolic);
-  shown();  // domain, meshes, transfer data and basis: their subsystems
+  shown();  // domain, meshes and basis: their subsystems (transfer data: the symbolic part)
   strings_free(p.slist, true);
   shown();
   strings_free(p.title);

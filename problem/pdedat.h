@@ -30,7 +30,6 @@ struct symdat;  // symbolic: identifier table, tree pool, definitions, coordinat
 struct scrdat;  // script: the problem's text streams
 struct domain;
 struct meshes;
-struct xferdat;
 struct plot;
 struct sparsemx;
 struct bandmxd;
@@ -225,10 +224,9 @@ struct pde {
   vector2d mnested;
   vector2d_pool pool;  // work-vector pool
 
-  // ---- evaluation scratch chain and transfer data
+  // ---- evaluation scratch chain (the transfer data are in the symbolic part)
   pdedat_link chain;
   pdedat_link* lastlink;
-  xferdat* xfer;
 };
 
 // ---- The problem table ------------------------------------------------------------------

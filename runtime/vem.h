@@ -112,6 +112,9 @@ class vem_trace_guard {
 //   elements_interpuz, elements_interpuxx, elements_interpuxy, elements_interpuxz,
 //   elements_interpuyy, elements_interpuyz, elements_interpuzz, elements_interpu_sel,
 //   elements_gradient, elements_interp: interpolation of nodal values per point.
+// - symbolic/treeval: treeval_eval, vscalar, treeval_eval_vec, treeval_eval_complex,
+//   coord_key, eval_table, eval_xfer, basis_tab and the walk below them: every node of an
+//   integrand at every quadrature point; their traps are traced.
 // - base/strings: strings_append, strings_length (both forms), strings_upchar: per
 //   character of every text built or scanned.
 // - base/textin: textin_next_char, textin_peek_char, textin_unget: per character read.

@@ -24,6 +24,13 @@ void symdat_clear(symdat& part) {
   strings_free(part.labels, true);
   symtab_free(part.ids, true);
   symtab_free_fresh();
+  xferdat_free(part.xfer);
+  vectord_free(part.shared);
+  vectord_free(part.saved);
+  vector2d_free(part.savedvec, 1);
+  vectorb_free(part.varbasis);
+  vectorb_free(part.fitbasis);
+  part.mode = 0;
   // Nodes that no record freed (a pass abandoned by an error) go with the problem.
   trees_pool_release(&part.nodes);
 }

@@ -6,9 +6,13 @@
 
 #include "base/strings.h"
 #include "base/strlist.h"
+#include "containers/vector2d.h"
+#include "containers/vectorb.h"
+#include "containers/vectord.h"
 #include "problem/pdedat.h"
 #include "symbolic/symtab.h"
 #include "symbolic/trees.h"
+#include "symbolic/xferdat.h"
 
 struct formulas;
 struct metrics;
@@ -19,12 +23,28 @@ struct symdat {
   symtab ids;        // identifier table
   trees_pool nodes;  // every tree node made while the problem is current
   strlist labels;    // tree labels
+  xferdat xfer;      // transfer data
+  // Shared subtrees of one analysis of the equations: entry k is the serial of the node
+  // that subexpression k stands for. Emptied at the start of every analysis.
+  vectord shared;
+  // What evaluation at points reads and writes besides the problem record: the values of
+  // saved subexpressions by number (vectors of three components), the function-argument
+  // frames with the argument count of each call, the basis code of each variable and of
+  // each fit (0: the cell's own code) and the current eigenmode.
+  vectord saved;
+  vector2d savedvec;
+  double frames[10][3];
+  uint8_t frame_args[10];
+  vectorb varbasis;
+  vectorb fitbasis;
+  uint16_t mode;
 };
 
 // A new empty part; symdat_free clears and frees it.
 symdat* symdat_new();
 // Frees the definitions, the coordinate system, the labels, the identifier table, the
-// names a failed parse met but never declared, and the nodes no record freed.
+// names a failed parse met but never declared, the transfer data, the shared-subtree list,
+// the evaluation tables and the nodes no record freed.
 void symdat_clear(symdat& part);
 // Clears the part, leaves the default pool current if its pool was, and frees it.
 void symdat_free(symdat*& part);

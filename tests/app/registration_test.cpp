@@ -73,6 +73,9 @@
 #include "symbolic/metrics.h"
 #include "symbolic/params.h"
 #include "symbolic/simptree.h"
+#include "symbolic/treemods.h"
+#include "symbolic/treeval.h"
+#include "symbolic/xferdat.h"
 #include "symbolic/symdat.h"
 #include "symbolic/symtab.h"
 #include "symbolic/tabledat.h"
@@ -145,6 +148,9 @@ TEST(Registration, EveryModulePushesItsBareNameAndAnswersZero) {
       {"simptree", simptree_register},
       {"lintabs", lintabs_register},
       {"tabledat", tabledat_register},
+      {"xferdat", xferdat_register},
+      {"treeval", treeval_register},
+      {"treemods", treemods_register},
       {"params", params_register},
       {"eqns", eqns_register},
       {"bcs", bcs_register},

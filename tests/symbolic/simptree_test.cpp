@@ -30,14 +30,6 @@ class PointEval : public ::testing::Test {
 // x, y, z and t at their places in the point.
 const double P[7] = {1.5, -2.0, 0.25, 0, 0, 0, 4.0};
 
-constexpr double pi = 3.141592653589793;
-
-struct value_case {
-  const char* what;
-  std::function<trees*()> make;
-  double expected;
-  double tolerance;  // 0: exactly
-};
 
 void run(const value_case* cases, size_t n) {
   for (size_t i = 0; i < n; ++i) {
@@ -52,8 +44,6 @@ void run(const value_case* cases, size_t n) {
   }
 }
 
-trees* fn(trees_op op, double v, int32_t index = 0) { return op1(op, num(v), index); }
-trees* fn2(trees_op op, double a, double b) { return op2(op, num(a), num(b)); }
 
 TEST_F(PointEval, LeavesAndArithmetic) {
   const value_case cases[] = {

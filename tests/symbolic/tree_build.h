@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "symbolic/trees.h"
@@ -51,6 +52,18 @@ inline trees* subref(trees* target) {
   t->slot[1] = target;
   return t;
 }
+
+// A row of a table of values: the tree, its value and the tolerance.
+struct value_case {
+  const char* what;
+  std::function<trees*()> make;
+  double expected;
+  double tolerance;  // 0: exactly
+};
+constexpr double pi = 3.141592653589793;
+// A function of constants.
+inline trees* fn(trees_op op, double v, int32_t index = 0) { return op1(op, num(v), index); }
+inline trees* fn2(trees_op op, double a, double b) { return op2(op, num(a), num(b)); }
 
 // Runs a writer against a temporary stream and returns what it wrote.
 template <class F>
