@@ -74,7 +74,10 @@ enum class simptree_rule : uint8_t {
 };
 
 // The unary functions of one value (index: the power or the order of the function).
-inline simptree_rule simptree_unop(trees_op op, int32_t index, double v, double& r) {
+// Both evaluators call the two rule sets once per node; they are forced inline, since as
+// calls they cost about a tenth of a whole evaluation.
+[[gnu::always_inline]] inline simptree_rule simptree_unop(trees_op op, int32_t index, double v,
+                                                          double& r) {
   switch (op) {
     case trees_op::negateop: r = -v; break;
     case trees_op::intpower: r = simptree_intpower(v, index); break;
@@ -110,7 +113,8 @@ inline simptree_rule simptree_unop(trees_op op, int32_t index, double v, double&
 
 // The binary operators. A comparison gives exactly 0 or 1; OR and AND count a value above
 // zero as true.
-inline simptree_rule simptree_binop(trees_op op, double a, double b, double& r) {
+[[gnu::always_inline]] inline simptree_rule simptree_binop(trees_op op, double a, double b,
+                                                           double& r) {
   switch (op) {
     case trees_op::addop: r = a + b; break;
     case trees_op::subop: r = a - b; break;
