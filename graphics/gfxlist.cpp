@@ -114,7 +114,11 @@ static void play(VIEWREC& r, const gfx_record& rec) {
     case gfx_op_getimage: vem_fatal_in("GETIMAGE NOT SUPPORTED", "replay");
     case gfx_op_putimage: vem_fatal_in("PUTIMAGE NOT SUPPORTED", "replay");
     case gfx_op_text: gfxscren_screenprint(r, rec.text.bytes, rec.text.length); break;
-    case gfx_op_dot: gfxscren_screendot(r, p); break;
+    case gfx_op_dot:
+      // As in the live drawing, the pen moves to the dot.
+      gfxscren_screendot(r, p);
+      r.LASTREL = p;
+      break;
     case gfx_op_arc:
       gfxscren_screenarc(r, box_at(rec.box), points{rec.box[4], rec.box[5]},
                          points{rec.box[6], rec.box[7]});
