@@ -32,15 +32,21 @@ static points as_single(const pointd& p) {
   return points{static_cast<float>(p.x), static_cast<float>(p.y)};
 }
 
-void gfx_moveto(uint16_t view, const pointd& p) {
-  VEM_TRACE("gfx_moveto_0");
+// A move or a dot: the pen goes to the point either way.
+static void pen_to(uint16_t view, const pointd& p, uint8_t op,
+                   void (*screen)(VIEWREC&, const points&)) {
   VIEWREC& r = current(view);
   points q;
   mappoint(r, q, p);
-  gfxscren_screenmoveto(r, q);
-  save_point(r, gfx_op_moveto, q);
+  screen(r, q);
+  save_point(r, op, q);
   r.LASTREL = q;
   r.LASTUSR = as_single(p);
+}
+
+void gfx_moveto(uint16_t view, const pointd& p) {
+  VEM_TRACE("gfx_moveto_0");
+  pen_to(view, p, gfx_op_moveto, gfxscren_screenmoveto);
 }
 void gfx_moveto(uint16_t view, double x, double y) { gfx_moveto(view, pointd{x, y}); }
 
@@ -129,13 +135,18 @@ static void save_box(VIEWREC& r, uint8_t op, const rects& box) {
   rec.box[3] = box.yhi;
 }
 
-void gfx_drawrect(uint16_t view, const rectd& u) {
-  VEM_TRACE("gfx_drawrect_0");
+static void draw_box(uint16_t view, const rectd& u, uint8_t op,
+                     void (*screen)(VIEWREC&, const rects&)) {
   VIEWREC& r = current(view);
   rects box;
   maprect(r, box, u);
-  gfxscren_screenrect(r, box);
-  save_box(r, gfx_op_rect, box);
+  screen(r, box);
+  save_box(r, op, box);
+}
+
+void gfx_drawrect(uint16_t view, const rectd& u) {
+  VEM_TRACE("gfx_drawrect_0");
+  draw_box(view, u, gfx_op_rect, gfxscren_screenrect);
 }
 void gfx_drawrect(uint16_t view, double x1, double y1, double x2, double y2) {
   gfx_drawrect(view, rectd{x1, y1, x2, y2});
@@ -143,20 +154,12 @@ void gfx_drawrect(uint16_t view, double x1, double y1, double x2, double y2) {
 
 void gfx_fillrect(uint16_t view, const rectd& u) {
   VEM_TRACE("gfx_fillrect_0");
-  VIEWREC& r = current(view);
-  rects box;
-  maprect(r, box, u);
-  gfxscren_screenrectfill(r, box);
-  save_box(r, gfx_op_fillrect, box);
+  draw_box(view, u, gfx_op_fillrect, gfxscren_screenrectfill);
 }
 
 void gfx_drawellipse(uint16_t view, const rectd& u) {
   VEM_TRACE("gfx_drawellipse_0");
-  VIEWREC& r = current(view);
-  rects box;
-  maprect(r, box, u);
-  gfxscren_screenellipse(r, box);
-  save_box(r, gfx_op_ellipse, box);
+  draw_box(view, u, gfx_op_ellipse, gfxscren_screenellipse);
 }
 
 void gfx_drawarc(uint16_t view, const rectd& u, const pointd& start, const pointd& end) {
@@ -201,13 +204,7 @@ void gfx_tracearc(uint16_t view, const pointd& p0, double a, double b, double t0
 
 void gfx_drawdot(uint16_t view, const pointd& p) {
   VEM_TRACE("gfx_drawdot_0");
-  VIEWREC& r = current(view);
-  points q;
-  mappoint(r, q, p);
-  gfxscren_screendot(r, q);
-  save_point(r, gfx_op_dot, q);
-  r.LASTREL = q;
-  r.LASTUSR = as_single(p);
+  pen_to(view, p, gfx_op_dot, gfxscren_screendot);
 }
 
 void gfx_drawbitmap(uint16_t view, const rectd& u, const char* bitmap) {

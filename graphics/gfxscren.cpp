@@ -354,6 +354,14 @@ static void box_of(const VIEWREC& r, const rects& box, pointl& lo, pointl& hi) {
   pixelize(hi, r, points{box.xhi, box.yhi});
 }
 
+static void box_call(VIEWREC& r, const rects& box,
+                     void (gfxdev::*draw)(int32_t, int32_t, int32_t, int32_t)) {
+  if (!drawable(r)) return;
+  pointl lo, hi;
+  box_of(r, box, lo, hi);
+  (r.dc->*draw)(lo.x, lo.y, hi.x, hi.y);
+}
+
 void gfxscren_screenclip(VIEWREC& r, const rects& clip) {
   if (!drawable(r)) return;
   pointl lo, hi;
@@ -397,19 +405,9 @@ void gfxscren_screenrect(VIEWREC& r, const rects& box) {
   r.dc->line(lo.x, hi.y, lo.x, lo.y);
 }
 
-void gfxscren_screenrectfill(VIEWREC& r, const rects& box) {
-  if (!drawable(r)) return;
-  pointl lo, hi;
-  box_of(r, box, lo, hi);
-  r.dc->rectfill(lo.x, lo.y, hi.x, hi.y);
-}
+void gfxscren_screenrectfill(VIEWREC& r, const rects& box) { box_call(r, box, &gfxdev::rectfill); }
 
-void gfxscren_screenellipse(VIEWREC& r, const rects& box) {
-  if (!drawable(r)) return;
-  pointl lo, hi;
-  box_of(r, box, lo, hi);
-  r.dc->ellipse(lo.x, lo.y, hi.x, hi.y);
-}
+void gfxscren_screenellipse(VIEWREC& r, const rects& box) { box_call(r, box, &gfxdev::ellipse); }
 
 void gfxscren_screenarc(VIEWREC& r, const rects& box, const points& start, const points& end) {
   if (!drawable(r)) return;
