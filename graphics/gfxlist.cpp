@@ -1,0 +1,263 @@
+// gfxlist: display lists of views, their replay into a drawing device, the export of a
+// window, and the dumps of view records into the debug file.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "graphics/gfx.h"
+#include "graphics/gfxscren.h"
+#include "graphics/gfxview.h"
+#include "runtime/debug.h"
+#include "runtime/vem.h"
+#include "runtime/vem_alloc.h"
+
+uint16_t next_save(VIEWREC* r, uint8_t op) {
+  if (r == nullptr) vem_fatal_in("BAD VIEWREC", "next_save");
+  if (r->first == nullptr || r->current->count == gfx_block_records) {
+    gfx_block* b = nullptr;
+    vem_block_take(b, 1);
+    if (r->first == nullptr)
+      r->first = b;
+    else
+      r->current->next = b;
+    r->current = b;
+  }
+  gfx_block* b = r->current;
+  gfx_record& rec = b->rec[b->count++];
+  rec = gfx_record{};
+  rec.op = op;
+  rec.color = r->color;
+  rec.back = r->background;
+  rec.second = r->second;
+  return b->count;
+}
+
+gfx_record& gfx_last_record(VIEWREC& r) {
+  VEM_ASSERT(r.current != nullptr && r.current->count > 0, "a list has a last record");
+  return r.current->rec[r.current->count - 1];
+}
+
+void gfx_record_free(gfx_record& rec) {
+  switch (rec.op) {
+    case gfx_op_rect:
+    case gfx_op_fillrect: vem_block_drop(rec.box, 4); break;
+    case gfx_op_ellipse:
+    case gfx_op_arc: vem_block_drop(rec.box, 8); break;
+    case gfx_op_polyline:
+    case gfx_op_polyfill:
+      vem_block_drop(rec.list.data, rec.list.capacity);
+      rec.list.count = rec.list.capacity = 0;
+      break;
+    case gfx_op_text:
+      vem_block_drop(rec.text.bytes, rec.text.capacity);
+      rec.text.length = rec.text.capacity = 0;
+      break;
+    default: break;
+  }
+}
+
+void freelist(VIEWREC& r) {
+  gfx_block* b = r.first;
+  while (b != nullptr) {
+    for (uint16_t i = 0; i < b->count; ++i) gfx_record_free(b->rec[i]);
+    gfx_block* next = b->next;
+    vem_block_drop(b, 1);
+    b = next;
+  }
+  r.first = r.current = nullptr;
+}
+
+void glpoly(VIEWREC& r, const points_list& l, uint8_t op) {
+  next_save(&r, op);
+  gfx_record& rec = gfx_last_record(r);
+  vem_block_take(rec.list.data, l.count);
+  std::memcpy(rec.list.data, l.data, sizeof(points) * static_cast<size_t>(l.count));
+  rec.list.count = rec.list.capacity = l.count;
+}
+
+void glarc(VIEWREC& r, const rects& box, const points& start, const points& end) {
+  next_save(&r, gfx_op_arc);
+  gfx_record& rec = gfx_last_record(r);
+  vem_block_take(rec.box, 8);
+  float v[8] = {box.xlo, box.ylo, box.xhi, box.yhi, start.x, start.y, end.x, end.y};
+  std::memcpy(rec.box, v, sizeof v);
+}
+
+void glfloodfill(VIEWREC& r, const points& p, uint8_t fill, uint8_t boundary) {
+  next_save(&r, gfx_op_flood);
+  gfx_record& rec = gfx_last_record(r);
+  rec.color = fill;
+  rec.back = boundary;
+  rec.w.x = p.x;
+  rec.w.y = p.y;
+}
+
+static rects box_at(const float* b) { return rects{b[0], b[1], b[2], b[3]}; }
+
+static void play(VIEWREC& r, const gfx_record& rec) {
+  points p{rec.w.x, rec.w.y};
+  switch (rec.op) {
+    case gfx_op_moveto:
+      gfxscren_screenmoveto(r, p);
+      r.LASTREL = p;
+      break;
+    case gfx_op_lineto:
+      gfxscren_screenline(r, r.LASTREL, p);
+      r.LASTREL = p;
+      break;
+    case gfx_op_rect: gfxscren_screenrect(r, box_at(rec.box)); break;
+    case gfx_op_ellipse: gfxscren_screenellipse(r, box_at(rec.box)); break;
+    case gfx_op_fillrect: gfxscren_screenrectfill(r, box_at(rec.box)); break;
+    case gfx_op_polyline: gfxscren_screenpolyline(r, rec.list.data, rec.list.count); break;
+    case gfx_op_polyfill: gfxscren_screenpolyfill(r, rec.list.data, rec.list.count); break;
+    case gfx_op_flood: gfxscren_screenflood(r, p, rec.back); break;
+    case gfx_op_getimage: vem_fatal_in("GETIMAGE NOT SUPPORTED", "replay");
+    case gfx_op_putimage: vem_fatal_in("PUTIMAGE NOT SUPPORTED", "replay");
+    case gfx_op_text: gfxscren_screenprint(r, rec.text.bytes, rec.text.length); break;
+    case gfx_op_dot:
+      // As in the live drawing, the pen moves to the dot.
+      gfxscren_screendot(r, p);
+      r.LASTREL = p;
+      break;
+    case gfx_op_arc:
+      gfxscren_screenarc(r, box_at(rec.box), points{rec.box[4], rec.box[5]},
+                         points{rec.box[6], rec.box[7]});
+      break;
+    case gfx_op_clip1:
+      r.CLIPWIN.xlo = p.x;
+      r.CLIPWIN.ylo = p.y;
+      break;
+    case gfx_op_clip2:
+      r.CLIPWIN.xhi = p.x;
+      r.CLIPWIN.yhi = p.y;
+      gfxscren_screenclip(r, r.CLIPWIN);
+      break;
+    case gfx_op_textsize:
+      if (rec.w.x != 0) r.charpixels = static_cast<int16_t>(std::abs(r.PIXWID[1]) / static_cast<double>(rec.w.x));
+      r.textchanged = 1;
+      break;
+    case gfx_op_textcenter: r.tcenter = p; break;
+    case gfx_op_textangle:
+      r.tangle = rec.w.x;
+      r.textchanged = 1;
+      break;
+    case gfx_op_textfont:
+      r.font = rec.color;
+      r.textchanged = 1;
+      break;
+    default: break;
+  }
+}
+
+void replay(uint16_t view, gfxdev* d, uint8_t printing, uint8_t monochrome) {
+  if (d == nullptr) return;
+  VIEWREC* rp = gfx_record_of(view);
+  if (rp == nullptr) {
+    if (FILE* f = debug_stream()) std::fprintf(f, "BAD VIEWPORT\n");
+    return;
+  }
+  VIEWREC& r = *rp;
+  gfxdev* own = r.dc;
+  r.dc = d;
+  r.printing = printing;
+  if (r.parent == 0) {
+    gfxscren_screenfullclip(r);
+    gfxscren_screenclear(r, r.background);
+  }
+  r.textchanged = 1;
+  if (r.permanent != 0) {
+    gfxscren_screenclip(r, r.RELBOX);
+    // No record carries -1, so the first record always selects its colour.
+    int last = -1;
+    uint8_t white = gfxscren_colors[11], black = gfxscren_colors[12];
+    for (gfx_block* b = r.first; b != nullptr; b = b->next) {
+      for (uint16_t i = 0; i < b->count; ++i) {
+        const gfx_record& rec = b->rec[i];
+        if (rec.color != last) {
+          uint8_t c = monochrome == 0 ? rec.color : (rec.color == white ? white : black);
+          gfxscren_screencolor(r, c, rec.second);
+          last = rec.color;
+        }
+        play(r, rec);
+      }
+    }
+  }
+  if (r.child != 0) replay(r.child, d, printing, monochrome);
+  if (r.sibling != 0) replay(r.sibling, d, printing, monochrome);
+  gfxscren_screenclip(r, r.CLIPWIN);
+  r.printing = 0;
+  r.dc = own;
+}
+
+void gfx_replay(uint16_t view) {
+  VEM_TRACE("gfx_replay_0");
+  if (VIEWREC* r = gfx_record_of(view))
+    replay(view, r->dc, 0, 0);
+  else if (FILE* f = debug_stream())
+    std::fprintf(f, "BAD VIEWPORT\n");
+}
+
+bool gfx_exportwindow(uint16_t view, const char* name, uint16_t kind) {
+  VEM_TRACE("gfx_exportwindow_0");
+  VIEWREC* r = gfx_record_of(view);
+  if (r == nullptr) {
+    if (FILE* f = debug_stream()) std::fprintf(f, "BAD VIEWPORT\n");
+    return false;
+  }
+  int32_t client[2] = {r->client[0], r->client[1]};
+  gfxdev* d = gfxscren_exportstart(*r, name, kind);
+  bool ok = false;
+  if (d != nullptr) {
+    replay(view, d, 0, 0);
+    ok = gfxscren_exportfinish(*r, d, kind);
+  }
+  r->client[0] = client[0];
+  r->client[1] = client[1];
+  return ok;
+}
+
+void gfx_printsetup(uint16_t view, uint8_t mode) {
+  VEM_TRACE("gfx_printsetup_0");
+  if (VIEWREC* r = gfx_record_of(view)) gfxscren_printsetup(*r, mode);
+}
+void gfx_printsetup(uint16_t view) { gfx_printsetup(view, 0); }
+
+// ---- Dumps -------------------------------------------------------------------------------
+
+static unsigned long address(const void* p) { return reinterpret_cast<unsigned long>(p); }
+
+static void showview(const VIEWREC& r) {
+  FILE* f = debug_stream();
+  if (f == nullptr) return;
+  std::fprintf(f, "\nVIEWREC #%d @ %lx owner=%d permanent=%d\n", r.number, address(&r), r.owner,
+               r.permanent);
+  std::fprintf(f, "parent=%d child=%d, sibling=%d\n", r.parent, r.child, r.sibling);
+  rectd_print(f, "USR =", r.USR);
+  rects_showdb("CONTEXT = ", r.CONTEXT);
+  std::fprintf(f, "SCALE,PSCALE= (%g %g) (%g %g)\n", r.SCALE.x, r.SCALE.y, r.PSCALE.x, r.PSCALE.y);
+  rects_showdb("CLIPWIN =", r.CLIPWIN);
+  points_showdb("LASTUSR, LASTREL=", r.LASTUSR, r.LASTREL);
+  std::fprintf(f, "PIXWIN (%d %d %d %d)\n", r.PIXWIN[0], r.PIXWIN[1], r.PIXWIN[2], r.PIXWIN[3]);
+  std::fprintf(f, "PIXWID (%d %d)\n", r.PIXWID[0], r.PIXWID[1]);
+  std::fprintf(f, "FONTS: %d(%lx) %d(%lx)\n", r.font, address(r.fontptr), r.altfont,
+               address(r.altfontptr));
+  rects_showdb("RELBOX", r.RELBOX);
+  std::fflush(f);
+}
+
+void gfx_showview(uint16_t view) {
+  VEM_TRACE("gfx_showview_0");
+  if (VIEWREC* r = gfx_record_of(view)) showview(*r);
+}
+
+void gfx_dbview(const VIEWREC& r, const char* label) {
+  if (FILE* f = debug_stream())
+    std::fprintf(f, "%s View=%lx font=%lx alt=%lx\n", label, address(&r), address(r.fontptr),
+                 address(r.altfontptr));
+}
+
+void gfxdat_showdb(const pointd& d, const points& s, const char* label) {
+  if (FILE* f = debug_stream())
+    std::fprintf(f, "%s (%g %g) (%g %g)\n", label, d.x, d.y, static_cast<double>(s.x),
+                 static_cast<double>(s.y));
+}

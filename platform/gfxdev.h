@@ -1,0 +1,61 @@
+// gfxdev: the drawing device behind a window or an exported picture.
+// Every call takes logical units: x and y grow to the right and upward from (0, 0).
+#pragma once
+
+#include <cstdint>
+
+#include "containers/pointl.h"
+
+// The isotropic fit of a logical window of xext by yext units into a client area of width
+// by height pixels: one scale for both axes, logical y = 0 on the bottom pixel row.
+struct gfxdev_mapping {
+  int32_t xext, yext;
+  int32_t width, height;
+};
+// The pixel a logical point falls on; row 0 is the top row of the client area.
+pointl gfxdev_pixel(const gfxdev_mapping& m, int32_t x, int32_t y);
+
+// The base device draws nothing: a window without a drawing surface. Devices that draw
+// override what they support.
+class gfxdev {
+ public:
+  virtual ~gfxdev();
+  virtual void mapping(const gfxdev_mapping& m);
+  virtual void pen(int32_t width);
+  // Selects a palette entry for lines, fills and text. mode: 0 copy, 1 and, 2 or, 3
+  // exclusive or, 4 invert.
+  virtual void color(uint8_t index, uint8_t red, uint8_t green, uint8_t blue, uint8_t mode);
+  virtual void clip(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+  virtual void fullclip();
+  // Fills the whole client area in the selected colour.
+  virtual void clear();
+  virtual void moveto(int32_t x, int32_t y);
+  virtual void line(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+  virtual void rectfill(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+  virtual void ellipse(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+  // The arc of the ellipse in the box from the ray through the start point to the ray
+  // through the end point, counter-clockwise.
+  virtual void arc(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t sx, int32_t sy,
+                   int32_t ex, int32_t ey);
+  virtual void polyline(const pointl_list& l);
+  // Filled by the even-odd rule, without outline.
+  virtual void polyfill(const pointl_list& l);
+  virtual void dot(int32_t x, int32_t y);
+  virtual void flood(int32_t x, int32_t y, uint8_t boundary);
+  // Device text at the current position.
+  virtual void text(const char* text, int32_t length);
+  virtual void bitmap(int32_t x, int32_t y, const char* name);
+  // Ends an exported picture; false when it could not be written.
+  virtual bool finish(uint16_t kind);
+};
+
+// Makes the device of a new window of the given client size; the default makes the base
+// device. Exports ask the export maker, whose default makes none (the export fails).
+using gfxdev_window_maker = gfxdev* (*)(int32_t width, int32_t height);
+using gfxdev_export_maker = gfxdev* (*)(const char* name, uint16_t kind, int32_t width,
+                                        int32_t height);
+void gfxdev_set_makers(gfxdev_window_maker window, gfxdev_export_maker exporter);
+gfxdev* gfxdev_make_window(int32_t width, int32_t height);
+// nullptr when no export device can be made for the name and kind.
+gfxdev* gfxdev_make_export(const char* name, uint16_t kind, int32_t width, int32_t height);
+void gfxdev_release(gfxdev* d);
