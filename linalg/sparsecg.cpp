@@ -320,13 +320,29 @@ sparsecg_result sparsecg_cg(vectord& x, const sparsemx& m, const sparsemx& p, co
       status = sparsecg_breakdown;
       break;
     }
-    axpy(x, alpha, pv);
-    axpy(r, -alpha, q);
+    // One pass for the updates and the sums over them (each sum in index order as before).
+    double rr = 0.0, xx = 0.0;
+    {
+      double *xd = x.data, *rd = r.data;
+      const double *pd = pv.data, *qd = q.data;
+      double na = -alpha;
+      for (int32_t i = 0; i < counted; ++i) {
+        xd[i] += alpha * pd[i];
+        rd[i] += na * qd[i];
+        rr += rd[i] * rd[i];
+        xx += xd[i] * xd[i];
+      }
+      for (int32_t i = counted; i < n; ++i) {
+        xd[i] += alpha * pd[i];
+        rd[i] += na * qd[i];
+        rr += rd[i] * rd[i];
+      }
+    }
     if (lanczos) axpy(*s.rt, -alpha, *s.qt);
     double old = rho;
     vectord* z = nullptr;
-    rho = lanczos ? dot(*s.rt, r) : vandenberg ? s.normal_step(z) : dot(r, r);
-    if ((old == 0.0 || rho == 0.0) && !residual_zero()) {
+    rho = lanczos ? dot(*s.rt, r) : vandenberg ? s.normal_step(z) : rr;
+    if ((old == 0.0 || rho == 0.0) && rr != 0.0) {
       status = sparsecg_breakdown;
       break;
     }
@@ -335,7 +351,7 @@ sparsecg_result sparsecg_cg(vectord& x, const sparsemx& m, const sparsemx& p, co
     if (lanczos) {
       xpby(*s.pt, *s.rt, beta);
     }
-    norm = counted > 0 ? std::sqrt(sparsecg_norm_l(x, counted) / counted) : 0.0;
+    norm = counted > 0 ? std::sqrt(xx / counted) : 0.0;
     if (!std::isfinite(norm)) {
       status = sparsecg_breakdown;
       break;

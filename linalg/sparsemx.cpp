@@ -2,6 +2,7 @@
 // Rows are ascending, so a position is found by halving (directly in a row without gaps).
 #include "linalg/sparsemx.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdlib>
@@ -308,15 +309,33 @@ static inline double row_dot(const vectorld& r, const double* x) {
   return s;
 }
 
-// y(i) = put(y(i), row i . x) for every row.
+// y(i) = put(y(i), row i . x) for every row. Each row's sum runs in row order from 0; four
+// rows go side by side so that their independent sums overlap instead of waiting on each
+// other's additions.
 template <class Put>
 static void forward_product(vectord& y, const sparsemx& m, const vectord& x, Put put) {
   VEM_ASSERT(&y != &x, "a product's result is not its operand");
   if (x.length != m.length) trap_length(x.length, m.length);
   fit_length(y, m.length);
-  const double* xd = x.data;
+  const double* xd = x.data - 1;  // 1-based by column
   double* yd = y.data;
-  for (int32_t i = 0; i < m.length; ++i) yd[i] = put(yd[i], row_dot(m.rows[i], xd));
+  int32_t n = m.length, i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const vectorld* r = m.rows + i;
+    int32_t common = std::min(std::min(r[0].length, r[1].length), std::min(r[2].length, r[3].length));
+    double s[4] = {0.0, 0.0, 0.0, 0.0};
+    for (int32_t k = 0; k < common; ++k) {
+      s[0] += r[0].values[k] * xd[r[0].indices[k]];
+      s[1] += r[1].values[k] * xd[r[1].indices[k]];
+      s[2] += r[2].values[k] * xd[r[2].indices[k]];
+      s[3] += r[3].values[k] * xd[r[3].indices[k]];
+    }
+    for (int q = 0; q < 4; ++q) {
+      for (int32_t k = common; k < r[q].length; ++k) s[q] += r[q].values[k] * xd[r[q].indices[k]];
+      yd[i + q] = put(yd[i + q], s[q]);
+    }
+  }
+  for (; i < n; ++i) yd[i] = put(yd[i], row_dot(m.rows[i], x.data));
 }
 
 template <class Put>
