@@ -66,39 +66,35 @@ struct System {
 
 }  // namespace
 
+// Solves a x = b for the known x through the branch, with the true residual and the error
+// below what the tolerance rel = 1e-10 gives, and every loan given back.
+static void expect_solved(const Dense& a, uint8_t method, uint8_t precon) {
+  SCOPED_TRACE(testing::Message() << int(method) << "/" << int(precon));
+  System s(a);
+  ASSERT_TRUE(s.prepare(method, precon));
+  Pool pool;
+  Vec x;
+  sparsecg_result r = s.solve(x, pool, method, precon);
+  EXPECT_EQ(r.status, sparsecg_converged);
+  EXPECT_LT(r.residual, 1e-6);
+  EXPECT_LT(max_diff(x.values(), s.exact), 1e-5);
+  EXPECT_GT(r.iterations, 12);
+  EXPECT_TRUE(pool.all_free());
+}
+
 TEST(Sparsecg, EveryBranchSolvesPoisson) {
   for (uint8_t method : {sparsecg_orthomin, sparsecg_lanczos, sparsecg_vandenberg})
-    for (uint8_t precon = 0; precon <= 6; ++precon) {
-      if (method == sparsecg_vandenberg && precon == sparsecg_luprecon) continue;
-      System s(poisson(12));
-      ASSERT_TRUE(s.prepare(method, precon));
-      Pool pool;
-      Vec x;
-      sparsecg_result r = s.solve(x, pool, method, precon);
-      SCOPED_TRACE(testing::Message() << int(method) << "/" << int(precon));
-      EXPECT_EQ(r.status, sparsecg_converged);
-      EXPECT_LT(r.residual, 1e-6);
-      EXPECT_LT(max_diff(x.values(), s.exact), 1e-5);
-      EXPECT_GT(r.iterations, 12);
-      EXPECT_TRUE(pool.all_free());
-    }
+    for (uint8_t precon = 0; precon <= 6; ++precon)
+      if (method != sparsecg_vandenberg || precon != sparsecg_luprecon)
+        expect_solved(poisson(12), method, precon);
 }
 
 TEST(Sparsecg, BiconjugateAndNormalBranchesSolveConvectionDiffusion) {
   for (uint8_t method : {sparsecg_lanczos, sparsecg_vandenberg})
     for (uint8_t precon : {sparsecg_noprecon, sparsecg_diprecon, sparsecg_biprecon,
-                           sparsecg_luprecon, sparsecg_bluprecon}) {
-      if (method == sparsecg_vandenberg && precon == sparsecg_luprecon) continue;
-      System s(poisson(10, 3.0));
-      ASSERT_TRUE(s.prepare(method, precon));
-      Pool pool;
-      Vec x;
-      sparsecg_result r = s.solve(x, pool, method, precon);
-      SCOPED_TRACE(testing::Message() << int(method) << "/" << int(precon));
-      EXPECT_EQ(r.status, sparsecg_converged);
-      EXPECT_LT(r.residual, 1e-6);
-      EXPECT_LT(max_diff(x.values(), s.exact), 1e-5);
-    }
+                           sparsecg_luprecon, sparsecg_bluprecon})
+      if (method != sparsecg_vandenberg || precon != sparsecg_luprecon)
+        expect_solved(poisson(10, 3.0), method, precon);
 }
 
 TEST(Sparsecg, NoConvergenceWithinFourTimesTheLimit) {
