@@ -7,6 +7,8 @@
 #include <climits>
 #include <new>
 
+#include "linalg/bandmxd.h"
+#include "linalg/sparsemx.h"
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
 
@@ -163,6 +165,19 @@ static void free_varvecs(pdedat_varvecs& v) {
     vectord_free(*x);
 }
 
+// A solver matrix of the problem (made zero-filled by vem_alloc): its storage, then the record.
+static void free_sparse(sparsemx*& m) {
+  if (m == nullptr) return;
+  sparsemx_free(*m, true);
+  vem_free(m);
+}
+
+static void free_band(bandmxd*& b) {
+  if (b == nullptr) return;
+  bandmxd_free(*b);
+  vem_free(b);
+}
+
 void pdedat_clear_pde(pde* problem) {
   VEM_TRACE("pdedat_clear_pde_0");
   pde& p = *problem;
@@ -174,9 +189,13 @@ void pdedat_clear_pde(pde* problem) {
   shown();
   for (int i = 1; i < 4; ++i) vectorl_free(p.mlist[i]);
   shown();
-  shown();  // sparse matrices: the solver's records
+  for (sparsemx** m : {&p.sparse.link, &p.sparse.jacobian, &p.sparse.timemx, &p.sparse.mass,
+                       &p.sparse.precon, &p.sparse.factors})
+    free_sparse(*m);
+  shown();
   vector2l_free(p.mnest, 1);
-  shown();  // banded matrix
+  free_band(p.band);
+  shown();
   vector2d_free(p.gnest, 1);
   vectord_free(p.greal);
   shown();

@@ -89,7 +89,8 @@ struct pdedat_mvecs {
   vectord colnorms;    // reciprocal column norms of the combined time-step matrix
 };
 
-// The sparse matrices of the solver, in the order they are freed; the solver owns them.
+// The sparse matrices of the solver, in the order they are freed. Each is made zero-filled by
+// vem_alloc when first needed; clearing the problem frees its rows and then the record.
 struct pdedat_sparse {
   sparsemx* link;      // node link matrix of the layout
   sparsemx* jacobian;  // the assembled global matrix
@@ -219,7 +220,7 @@ struct pde {
   vectorl mlist[4];
   pdedat_sparse sparse;
   vector2l mnest;
-  bandmxd* band;
+  bandmxd* band;  // the band preconditioner, made and freed as the sparse matrices
   pdedat_mvecs mvec;
   vector2d mnested;
   vector2d_pool pool;  // work-vector pool

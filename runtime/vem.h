@@ -118,6 +118,12 @@ class vem_trace_guard {
 // - base/strings: strings_append, strings_length (both forms), strings_upchar: per
 //   character of every text built or scanned.
 // - base/textin: textin_next_char, textin_peek_char, textin_unget: per character read.
+// - linalg/sparsemx: sparsemx_position, sparsemx_fetch, sparsemx_store, sparsemx_addto
+//   (element form), sparsemx_storex: per matrix entry, from the assembly's element loops
+//   and the preconditioner set-up.
+// - linalg/bandmxd: bandmxd_fetch, bandmxd_store: per band entry.
+// - linalg/sparsecg: sparsecg_norm (both forms), sparsecg_norm_l, sparsecg_mean,
+//   sparsecg_set_mean: per vector and iteration of a solve, and plain accessors.
 // The support runtime itself (vem_*) is untraced throughout.
 
 #define VEM_CAT2_(a, b) a##b

@@ -1,0 +1,401 @@
+// sparsecg: the iteration of every linear solve, its stagnation test and its end report.
+// The iteration sequence is fixed; the status and the true residual tell how it ended.
+#include "linalg/sparsecg.h"
+
+#include <cmath>
+#include <utility>
+
+#include "runtime/debug.h"
+#include "runtime/vem.h"
+
+static const char* const method_names[4] = {"orthomin", "lanczos", "vandenberg", "filllu"};
+static const char* const precon_names[7] = {"noprecon", "diprecon", "ataprecon", "biprecon",
+                                            "luprecon", "bluprecon", "undefprecon"};
+
+// The branches of method x preconditioner.
+enum branch : uint8_t { ono, odi, obi, olu, olb, lno, ldi, lbi, llu, llb, vno, vdi, vbi, vlu, vlb, badswitch };
+static const char* const branch_names[] = {"ono", "odi", "obi", "olu", "olb", "lno", "ldi", "lbi",
+                                           "llu", "llb", "vno", "vdi", "vbi", "vlu", "vlb",
+                                           "badswitch"};
+static const char* const branch_titles[] = {
+    "Orthomin", "Orthomin", "Orthomin", "ICCG", "BCCG", "Lanczos", "Lanczos", "Lanczos",
+    "ILU Lanczos", "BLU Lanczos", "Vandenberg", "Vandenberg", "Vandenberg", "", "BLU Vandenberg", ""};
+
+static branch branch_of(uint8_t method, uint8_t precon) {
+  static const branch table[3][7] = {{ono, odi, odi, obi, olu, olb, ono},
+                                     {lno, ldi, ldi, lbi, llu, llb, lno},
+                                     {vno, vdi, vdi, vbi, vlu, vlb, vno}};
+  if (method > 2 || precon > 6) return badswitch;
+  return table[method][precon];
+}
+
+// The history of solution norms (h[0] the most recent) and the running mean G; shared with
+// the time-step solvers, which is why they outlive a solve.
+static double history[12];
+static double mean_norm = 1.0;
+
+double sparsecg_mean() { return mean_norm; }
+void sparsecg_set_mean(double g) { mean_norm = g; }
+
+double sparsecg_asymptote(uint16_t k, double v) {
+  VEM_TRACE("sparsecg_asymptote_0");
+  double g = 0.0;
+  for (int j = 0; j < 11; ++j) g += history[j];
+  mean_norm = g / 12.0;
+  double s = (v - history[0]) * (v - history[0]);
+  for (int j = 1; j < 12; ++j) s += (history[j] - history[j - 1]) * (history[j] - history[j - 1]);
+  for (int j = 11; j > 0; --j) history[j] = history[j - 1];
+  history[0] = v;
+  return k < 12 ? v : std::sqrt(s / 12.0);
+}
+
+double sparsecg_norm(const vectord& v) { return sparsecg_norm_l(v, v.length); }
+
+double sparsecg_norm_l(const vectord& v, int32_t n) {
+  double s = 0.0;
+  for (int32_t i = 0; i < n; ++i) s += v.data[i] * v.data[i];
+  return s;
+}
+
+double sparsecg_norm(const vectord& v, const vectord* w) {
+  if (w == nullptr || w->length != v.length) return sparsecg_norm(v);
+  double s = 0.0;
+  for (int32_t i = 0; i < v.length; ++i) s += (v.data[i] * w->data[i]) * (v.data[i] * w->data[i]);
+  return s;
+}
+
+int sparsecg_register() {
+  VEM_TRACE("sparsecg");
+  return 0;
+}
+
+const char* sparsecg_status_name(sparsecg_status status) {
+  switch (status) {
+    case sparsecg_converged: return "converged";
+    case sparsecg_no_convergence: return "no convergence";
+    case sparsecg_halted: return "halted";
+    case sparsecg_breakdown: return "breakdown";
+  }
+  return "?";
+}
+
+// ---- Vector kernels ---------------------------------------------------------------------------
+
+static inline double dot(const vectord& a, const vectord& b) {
+  double s = 0.0;
+  for (int32_t i = 0; i < a.length; ++i) s += a.data[i] * b.data[i];
+  return s;
+}
+static inline void scaled(vectord& y, const vectord& d, const vectord& x) {  // y = d o x
+  for (int32_t i = 0; i < x.length; ++i) y.data[i] = d.data[i] * x.data[i];
+}
+static inline void copy(vectord& y, const vectord& x) {
+  for (int32_t i = 0; i < x.length; ++i) y.data[i] = x.data[i];
+}
+static inline void axpy(vectord& y, double a, const vectord& x) {  // y += a x
+  for (int32_t i = 0; i < x.length; ++i) y.data[i] += a * x.data[i];
+}
+static inline void xpby(vectord& y, const vectord& x, double b) {  // y = x + b y
+  for (int32_t i = 0; i < x.length; ++i) y.data[i] = x.data[i] + b * y.data[i];
+}
+
+namespace {
+
+// Work vectors on loan from the pool, given back on every way out.
+struct loans {
+  vectord* v[7] = {};
+  int count = 0;
+  vectord& take(vector2d_pool& pool, int32_t n) {
+    vectord& w = vector2d_get_work(pool, n);
+    v[count++] = &w;
+    return w;
+  }
+  ~loans() {
+    for (int i = 0; i < count; ++i) vector2d_free_work(*v[i]);
+  }
+};
+
+struct solver {
+  const sparsemx& m;
+  const sparsemx& p;
+  const vectord& d;
+  const bandmxd& band;
+  branch br;
+  vectord *r, *pv, *q, *t, *rt, *pt, *qt;
+
+  // The preconditioned start residual.
+  void start_residual(const vectord& b) {
+    switch (br) {
+      case odi: case ldi: scaled(*r, d, b); break;
+      case obi: case lbi: sparsemx_mv(*r, p, b); break;
+      case olu: case olb: sparsemx_inchol_forward(*r, p, b); break;
+      case llu: sparsemx_inclu_solve(*r, p, d, b); break;
+      case llb: bandmxd_lu_solve(*r, band, b); break;
+      default: copy(*r, b); break;
+    }
+  }
+
+  // q := op(p).
+  void product() {
+    vectord& x = *pv;
+    switch (br) {
+      case odi:
+        scaled(*t, d, x);
+        sparsemx_mv(*q, m, *t);
+        scaled(*q, d, *q);
+        break;
+      case obi:
+        sparsemx_mv(*t, p, x);
+        sparsemx_mv(*q, m, *t);
+        sparsemx_mv(*t, p, *q);
+        std::swap(q, t);
+        break;
+      case olu: case olb:
+        sparsemx_inchol_back(*t, p, x);
+        sparsemx_mv(*q, m, *t);
+        sparsemx_inchol_forward(*q, p, *q);
+        break;
+      case ldi:
+        sparsemx_mv(*q, m, x);
+        scaled(*q, d, *q);
+        break;
+      case lbi:
+        sparsemx_mv(*t, m, x);
+        sparsemx_mv(*q, p, *t);
+        break;
+      case llu:
+        sparsemx_mv(*t, m, x);
+        sparsemx_inclu_solve(*q, p, d, *t);
+        break;
+      case llb:
+        sparsemx_mv(*t, m, x);
+        bandmxd_lu_solve(*q, band, *t);
+        break;
+      default: sparsemx_mv(*q, m, x); break;
+    }
+  }
+
+  // qt := op^T(pt) for the Lanczos shadow.
+  void shadow_product() {
+    switch (br) {
+      case ldi: scaled(*t, d, *pt); break;
+      case lbi: sparsemx_mtv(*t, p, *pt); break;
+      case llu: sparsemx_inclu_solvet(*t, p, d, *pt); break;
+      case llb: bandmxd_lu_solvet(*t, band, *pt); break;
+      default: sparsemx_mtv(*qt, m, *pt); return;
+    }
+    sparsemx_mtv(*qt, m, *t);
+  }
+
+  // Vandenberg: h := C^T M^T r into t, z := C h; returns h.h and leaves z in the vector
+  // returned through z (q, free at this point, or h itself).
+  double normal_step(vectord*& z) {
+    switch (br) {
+      case vdi:
+        sparsemx_mtv(*q, m, *r);
+        scaled(*t, d, *q);
+        scaled(*q, d, *t);
+        z = q;
+        break;
+      case vbi:
+        sparsemx_mtv(*q, m, *r);
+        sparsemx_mtv(*t, p, *q);
+        sparsemx_mv(*q, p, *t);
+        z = q;
+        break;
+      case vlb:
+        sparsemx_mtv(*q, m, *r);
+        bandmxd_lu_solvet(*t, band, *q);
+        bandmxd_lu_solve(*q, band, *t);
+        z = q;
+        break;
+      default:
+        sparsemx_mtv(*t, m, *r);
+        z = t;
+        break;
+    }
+    return dot(*t, *t);
+  }
+
+  // The back-transformation of the split-preconditioned unknowns.
+  void finish(vectord& x) {
+    switch (br) {
+      case odi: scaled(x, d, x); break;
+      case obi:
+        sparsemx_mv(*t, p, x);
+        copy(x, *t);
+        break;
+      case olu: case olb: sparsemx_inchol_back(x, p, x); break;
+      default: break;
+    }
+  }
+};
+
+}  // namespace
+
+sparsecg_result sparsecg_cg(vectord& x, const sparsemx& m, const sparsemx& p, const vectord& b,
+                            const vectord& d, const bandmxd& band, vector2d_pool& pool,
+                            double rel, double abs, uint16_t maxit, display* pad, uint8_t method,
+                            uint8_t precon, int32_t nunknowns) {
+  VEM_TRACE("sparsecg_cg_0");
+  branch br = branch_of(method, precon);
+  FILE* dbg = debug_stream();
+  if (dbg != nullptr)
+    std::fprintf(dbg, "CG (%s,%s,%s) rel=%g abs=%g  M.length=%d  B.length=%d\n",
+                 method < 4 ? method_names[method] : "?", precon < 7 ? precon_names[precon] : "?",
+                 branch_names[br], rel, abs, m.length, b.length);
+  if (br == badswitch) vem_fatal_here("Bad CG Method");
+  if (br == vlu) vem_fatal_here("BAD CG METHOD");
+  if (maxit == 0) maxit = 1;
+  int32_t n = b.length;
+  if (n != m.length) {
+    if (dbg != nullptr) std::fprintf(dbg, "%s %d :: %d\n", "VECTOR LENGTH ERROR", n, m.length);
+    vem_fatal_here("VECTOR LENGTH ERROR");
+  }
+  bool uses_d = br == odi || br == ldi || br == vdi || br == llu;
+  if (uses_d && d.length < n) vem_fatal_here("VECTOR LENGTH ERROR");
+  int32_t counted = nunknowns < 0 ? 0 : nunknowns > n ? n : nunknowns;
+
+  loans held;
+  solver s{m, p, d, band, br, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  s.r = &held.take(pool, n);
+  s.pv = &held.take(pool, n);
+  s.q = &held.take(pool, n);
+  s.t = &held.take(pool, n);
+  bool lanczos = method == sparsecg_lanczos, vandenberg = method == sparsecg_vandenberg;
+  if (lanczos) {
+    s.rt = &held.take(pool, n);
+    s.pt = &held.take(pool, n);
+    s.qt = &held.take(pool, n);
+  }
+  vectord_resize(x, n, n);
+  vectord_copyto(x, 0.0);
+  vectord &r = *s.r, &pv = *s.pv;
+
+  s.start_residual(b);
+  copy(pv, r);
+  double rho;
+  if (lanczos) {
+    copy(*s.rt, r);
+    copy(*s.pt, pv);
+    rho = dot(*s.rt, r);
+  } else if (vandenberg) {
+    vectord* z = nullptr;
+    rho = s.normal_step(z);
+    copy(pv, *z);
+  } else {
+    rho = dot(r, r);
+  }
+  uint16_t counter = 0, conv = 0;
+  if (pad != nullptr) {
+    counter = display_report_num(*pad, 0, branch_titles[br], 1);
+    conv = display_report_real(*pad, 0, "Convergence", 1.0);
+  }
+  double factor = std::pow(100.0, 1.0 / maxit);
+  mean_norm = 1.0;
+  double a = 1.0, alpha = 0.0, beta = 0.0, norm = 0.0;
+  uint32_t t0 = vem_elapsed_ms(0);
+  int32_t cap = 4 * static_cast<int32_t>(maxit);
+  sparsecg_status status = sparsecg_converged;
+  int32_t k = 1;
+  auto residual_zero = [&] { return dot(r, r) == 0.0; };
+  for (;; ++k) {
+    if (k > maxit) {
+      rel *= factor;
+      abs *= factor;
+    }
+    if (pad != nullptr) {
+      display_update_num(*pad, counter, k);
+      display_report_real(*pad, conv, "Convergence", a);
+    }
+    s.product();
+    if (lanczos) s.shadow_product();
+    vectord& q = *s.q;
+    double den = lanczos ? dot(*s.pt, q) : vandenberg ? dot(q, q) : dot(pv, q);
+    if (den != 0.0) {
+      alpha = rho / den;
+    } else if (rho == 0.0 && residual_zero()) {
+      alpha = rho;
+    } else {
+      status = sparsecg_breakdown;
+      break;
+    }
+    // One pass for the updates and the sums over them (each sum in index order as before).
+    double rr = 0.0, xx = 0.0;
+    {
+      double *xd = x.data, *rd = r.data;
+      const double *pd = pv.data, *qd = q.data;
+      double na = -alpha;
+      for (int32_t i = 0; i < counted; ++i) {
+        xd[i] += alpha * pd[i];
+        rd[i] += na * qd[i];
+        rr += rd[i] * rd[i];
+        xx += xd[i] * xd[i];
+      }
+      for (int32_t i = counted; i < n; ++i) {
+        xd[i] += alpha * pd[i];
+        rd[i] += na * qd[i];
+        rr += rd[i] * rd[i];
+      }
+    }
+    if (lanczos) axpy(*s.rt, -alpha, *s.qt);
+    double old = rho;
+    vectord* z = nullptr;
+    rho = lanczos ? dot(*s.rt, r) : vandenberg ? s.normal_step(z) : rr;
+    if ((old == 0.0 || rho == 0.0) && rr != 0.0) {
+      status = sparsecg_breakdown;
+      break;
+    }
+    beta = old != 0.0 ? rho / old : rho;
+    xpby(pv, vandenberg ? *z : r, beta);
+    if (lanczos) {
+      xpby(*s.pt, *s.rt, beta);
+    }
+    norm = counted > 0 ? std::sqrt(xx / counted) : 0.0;
+    if (!std::isfinite(norm)) {
+      status = sparsecg_breakdown;
+      break;
+    }
+    a = sparsecg_asymptote(static_cast<uint16_t>(k > 65535 ? 65535 : k), norm);
+    if (k > 12 && a <= rel * mean_norm + abs) break;
+    if (k > cap) {
+      status = sparsecg_no_convergence;
+      break;
+    }
+    if (pad != nullptr && display_checkkey(*pad)) {
+      status = sparsecg_halted;
+      break;
+    }
+    if (norm == 0.0) {
+      if (!residual_zero()) status = sparsecg_breakdown;
+      break;
+    }
+  }
+  uint32_t elapsed = vem_elapsed_ms(t0);
+  if (dbg != nullptr) {
+    std::fprintf(dbg, "ITERATION %d, RNORM=%g, XNORM=%g, ALPHA=%g, BETA=%g, %d MS/IT %g uS/NODE\n", k,
+                 dot(r, r), norm, alpha, beta, static_cast<int>(elapsed / static_cast<uint32_t>(k)),
+                 1000.0 * elapsed / (static_cast<double>(n > 0 ? n : 1) * k));
+    std::fprintf(dbg, "Test: (%g <= %g) or or (%d > %d)\n", a, rel * mean_norm + abs, k, cap);
+  }
+  s.finish(x);
+  // The true residual of what is returned, whatever the iteration measured.
+  vectord& check = *s.q;
+  sparsemx_mv(check, m, x);
+  double rr = 0.0, bb = 0.0;
+  for (int32_t i = 0; i < n; ++i) {
+    double e = b.data[i] - check.data[i];
+    rr += e * e;
+    bb += b.data[i] * b.data[i];
+  }
+  double residual = bb > 0.0 ? std::sqrt(rr / bb) : std::sqrt(rr);
+  if (!std::isfinite(residual) && status == sparsecg_converged) status = sparsecg_breakdown;
+  if (dbg != nullptr)
+    std::fprintf(dbg, "CG END: %s after %d iterations, true relative residual %g\n",
+                 sparsecg_status_name(status), k, residual);
+  if (pad != nullptr) {
+    display_unreport(*pad, conv);
+    display_unreport(*pad, counter);
+  }
+  return sparsecg_result{norm, status, residual, k};
+}

@@ -1,0 +1,57 @@
+// sparsecg: the preconditioned conjugate-gradient-type driver behind every linear solve.
+// Orthomin (split preconditioning), Lanczos (biconjugate, left) and Vandenberg (normal equations).
+#pragma once
+
+#include <cstdint>
+
+#include "containers/vector2d.h"
+#include "containers/vectord.h"
+#include "graphics/display.h"
+#include "linalg/bandmxd.h"
+#include "linalg/sparsemx.h"
+
+enum : uint8_t { sparsecg_orthomin = 0, sparsecg_lanczos = 1, sparsecg_vandenberg = 2, sparsecg_filllu = 3 };
+enum : uint8_t {
+  sparsecg_noprecon = 0, sparsecg_diprecon = 1, sparsecg_ataprecon = 2, sparsecg_biprecon = 3,
+  sparsecg_luprecon = 4, sparsecg_bluprecon = 5, sparsecg_undefprecon = 6
+};
+
+// How a solve ended.
+enum sparsecg_status : uint8_t {
+  sparsecg_converged = 0,  // the stagnation test held (or the right-hand side was zero)
+  sparsecg_no_convergence, // stopped after 4 maxit iterations
+  sparsecg_halted,         // the status pad asked to halt
+  sparsecg_breakdown       // a zero denominator or rho with a nonzero residual, or a norm not finite
+};
+
+struct sparsecg_result {
+  double norm;             // the last solution norm of the iteration
+  sparsecg_status status;
+  double residual;         // |b - M x| / |b| of the returned x (|b - M x| when b = 0)
+  int32_t iterations;
+};
+
+const char* sparsecg_status_name(sparsecg_status status);
+
+// Solves M x = b from x = 0. P is the block matrix or the incomplete factor, d the diagonal
+// vector or the incomplete-LU pivots, band the factored band; only those the branch uses
+// need to be built. maxit (0 taken as 1) is the count after which rel and abs loosen by
+// 100^(1/maxit) per iteration; the solve ends at the latest after 4 maxit + 1 iterations.
+// nunknowns counts the node unknowns, over which the solution norm is taken. pad may be
+// null. Method 3, and Vandenberg with "luprecon", are fatal traps.
+sparsecg_result sparsecg_cg(vectord& x, const sparsemx& m, const sparsemx& p, const vectord& b,
+                            const vectord& d, const bandmxd& band, vector2d_pool& pool,
+                            double rel, double abs, uint16_t maxit, display* pad, uint8_t method,
+                            uint8_t precon, int32_t nunknowns);
+
+// Pushes the norm v of iteration k into the history and returns the stagnation measure:
+// v itself before iteration 12, then the root mean square of the last twelve changes.
+double sparsecg_asymptote(uint16_t k, double v);
+// The running mean of the earlier norms that the stopping test scales rel by.
+double sparsecg_mean();
+void sparsecg_set_mean(double g);
+
+double sparsecg_norm(const vectord& v);                    // sum of squares
+double sparsecg_norm_l(const vectord& v, int32_t n);       // over entries 1 .. n
+double sparsecg_norm(const vectord& v, const vectord* w);  // sum of (v w)^2 when w fits
+int sparsecg_register();

@@ -1,0 +1,194 @@
+// The solver driver: every branch of method x preconditioner against known solutions of a
+// Poisson and a convection-diffusion matrix, each way a solve ends, the refused branches,
+// the debug report and the work-vector loans.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "linalg/sparsecg.h"
+#include "linalg_fixture.h"
+
+namespace {
+
+struct Pool {
+  vector2d_pool pool{};
+  Pool() { vector2d_resize(pool, 0, 20); }
+  ~Pool() { vector2d_free(pool, 1); }
+  bool all_free() {
+    for (int32_t i = 1; i <= pool.length; ++i)
+      if (pool(i).length != 0) return false;
+    return true;
+  }
+};
+
+// A system M x = b with a known x, and the preconditioners the driver may ask for.
+struct System {
+  Sp m, p;
+  Vec d, b;
+  Band band;
+  std::vector<double> exact;
+  int32_t n;
+
+  explicit System(const Dense& a) : n(static_cast<int32_t>(a.size())) {
+    build(m, a);
+    for (int32_t i = 0; i < n; ++i) exact.push_back(std::sin(0.37 * (i + 1)) + 0.5);
+    std::vector<double> bs = dense_mv(a, exact);
+    vectord_resize(b, n, n);
+    for (int32_t i = 0; i < n; ++i) b.v.data[i] = bs[static_cast<size_t>(i)];
+  }
+
+  // Builds what the method set-up builds for the branch; false when it refuses.
+  bool prepare(uint8_t method, uint8_t precon) {
+    bool root = method == sparsecg_orthomin;
+    switch (precon) {
+      case sparsecg_diprecon: sparsemx_diag_dip(d, m, root); return true;
+      case sparsecg_ataprecon: sparsemx_ata_dip(d, m, root); return true;
+      case sparsecg_biprecon: return sparsemx_diag_bip(p, m, d, 1, n, root);
+      case sparsecg_luprecon:
+        sparsemx_copyto(p, m);
+        return root ? sparsemx_inchol_factor(p, n) : sparsemx_inclu_factor(p, d);
+      case sparsecg_bluprecon:
+        if (root) {
+          sparsemx_make_band(p, m, 9, nullptr);
+          return sparsemx_inchol_factor(p, n);
+        }
+        sparsemx_make_band(band, m, 9, nullptr);
+        return bandmxd_lu_factor(band);
+      default: return true;
+    }
+  }
+
+  sparsecg_result solve(Vec& x, Pool& pool, uint8_t method, uint8_t precon, double rel = 1e-10,
+                        uint16_t maxit = 500, display* pad = nullptr) {
+    return sparsecg_cg(x, m, p, b, d, band, pool.pool, rel, 0.0, maxit, pad, method, precon, n);
+  }
+};
+
+}  // namespace
+
+// Solves a x = b for the known x through the branch, with the true residual and the error
+// below what the tolerance rel = 1e-10 gives, and every loan given back.
+static void expect_solved(const Dense& a, uint8_t method, uint8_t precon) {
+  SCOPED_TRACE(testing::Message() << int(method) << "/" << int(precon));
+  System s(a);
+  ASSERT_TRUE(s.prepare(method, precon));
+  Pool pool;
+  Vec x;
+  sparsecg_result r = s.solve(x, pool, method, precon);
+  EXPECT_EQ(r.status, sparsecg_converged);
+  EXPECT_LT(r.residual, 1e-6);
+  EXPECT_LT(max_diff(x.values(), s.exact), 1e-5);
+  EXPECT_GT(r.iterations, 12);
+  EXPECT_TRUE(pool.all_free());
+}
+
+TEST(Sparsecg, EveryBranchSolvesPoisson) {
+  for (uint8_t method : {sparsecg_orthomin, sparsecg_lanczos, sparsecg_vandenberg})
+    for (uint8_t precon = 0; precon <= 6; ++precon)
+      if (method != sparsecg_vandenberg || precon != sparsecg_luprecon)
+        expect_solved(poisson(12), method, precon);
+}
+
+TEST(Sparsecg, BiconjugateAndNormalBranchesSolveConvectionDiffusion) {
+  for (uint8_t method : {sparsecg_lanczos, sparsecg_vandenberg})
+    for (uint8_t precon : {sparsecg_noprecon, sparsecg_diprecon, sparsecg_biprecon,
+                           sparsecg_luprecon, sparsecg_bluprecon})
+      if (method != sparsecg_vandenberg || precon != sparsecg_luprecon)
+        expect_solved(poisson(10, 3.0), method, precon);
+}
+
+TEST(Sparsecg, NoConvergenceWithinFourTimesTheLimit) {
+  System s(poisson(12));
+  Pool pool;
+  Vec x;
+  for (uint16_t maxit : {uint16_t{1}, uint16_t{0}}) {  // 0 is taken as 1
+    sparsecg_result r = s.solve(x, pool, sparsecg_orthomin, sparsecg_noprecon, 1e-14, maxit);
+    EXPECT_EQ(r.status, sparsecg_no_convergence);
+    EXPECT_EQ(r.iterations, 5);
+    EXPECT_GT(r.residual, 1e-3);
+  }
+}
+
+TEST(Sparsecg, BreakdownOnAZeroDenominator) {
+  System s(Dense{{0, 1}, {1, 0}});
+  vectord_copyto(s.b, 0.0);
+  s.b.v(1) = 1.0;  // p.Mp = 0 and r.r = 1
+  Pool pool;
+  Vec x;
+  for (uint8_t method : {sparsecg_orthomin, sparsecg_lanczos}) {
+    debug_capture dbg;
+    sparsecg_result r = s.solve(x, pool, method, sparsecg_noprecon);
+    EXPECT_EQ(r.status, sparsecg_breakdown);
+    EXPECT_EQ(r.iterations, 1);
+    EXPECT_DOUBLE_EQ(r.residual, 1.0);
+    EXPECT_EQ(x.values(), (std::vector<double>{0, 0}));
+    expect_logged(dbg.text(), "CG END: breakdown after 1 iterations, true relative residual 1\n");
+  }
+  EXPECT_TRUE(pool.all_free());
+}
+
+TEST(Sparsecg, HaltRequestEndsAfterTheIteration) {
+  System s(poisson(8));
+  Pool pool;
+  Vec x;
+  display pad{};
+  display_initpad(pad, 10, 0);
+  uint8_t halt = 1;
+  pad.halt = &halt;
+  sparsecg_result r = s.solve(x, pool, sparsecg_orthomin, sparsecg_noprecon, 1e-10, 500, &pad);
+  EXPECT_EQ(r.status, sparsecg_halted);
+  EXPECT_EQ(r.iterations, 1);
+  for (int i = 1; i <= display_max_lines; ++i) EXPECT_EQ(pad.line[i].kind, display_none);
+}
+
+TEST(Sparsecg, ZeroRightHandSideEndsAfterOneIteration) {
+  System s(poisson(5));
+  vectord_copyto(s.b, 0.0);
+  Pool pool;
+  Vec x({3, 3});
+  sparsecg_result r = s.solve(x, pool, sparsecg_orthomin, sparsecg_noprecon);
+  EXPECT_EQ(r.status, sparsecg_converged);
+  EXPECT_EQ(r.iterations, 1);
+  EXPECT_EQ(r.norm, 0.0);
+  EXPECT_EQ(r.residual, 0.0);
+  EXPECT_EQ(x.values(), std::vector<double>(25, 0.0));
+}
+
+TEST(Sparsecg, ExactFirstStepStillRunsToTheThirteenth) {
+  System s(Dense{{2, 0, 0}, {0, 2, 0}, {0, 0, 2}});
+  Pool pool;
+  Vec x;
+  debug_capture dbg;
+  sparsecg_result r = s.solve(x, pool, sparsecg_orthomin, sparsecg_noprecon);
+  EXPECT_EQ(r.status, sparsecg_converged);
+  EXPECT_EQ(r.iterations, 13);
+  EXPECT_LT(max_diff(x.values(), s.exact), 1e-15);
+  std::string text = dbg.text();
+  expect_logged(text, "CG (orthomin,noprecon,ono) rel=1e-10 abs=0  M.length=3  B.length=3\n");
+  expect_logged(text, "ITERATION 13, RNORM=0, XNORM=");
+  expect_logged(text, "Test: (0 <= ");
+}
+
+TEST(Sparsecg, RefusedBranchesAndTheDebugNames) {
+  System s(poisson(4));
+  Pool pool;
+  Vec x;
+  EXPECT_EQ(fatal_message([&] { s.solve(x, pool, sparsecg_filllu, sparsecg_diprecon); }),
+            "Bad CG Method IN sparsecg_cg_0");
+  EXPECT_EQ(fatal_message([&] { s.solve(x, pool, sparsecg_vandenberg, sparsecg_luprecon); }),
+            "BAD CG METHOD IN sparsecg_cg_0");
+  EXPECT_TRUE(pool.all_free());
+  s.prepare(sparsecg_lanczos, sparsecg_diprecon);
+  debug_capture dbg;
+  s.solve(x, pool, sparsecg_lanczos, sparsecg_diprecon);
+  expect_logged(dbg.text(), "CG (lanczos,diprecon,ldi)");
+}
+
+TEST(Sparsecg, StagnationMeasure) {
+  for (int k = 1; k <= 12; ++k) sparsecg_asymptote(static_cast<uint16_t>(k), 1.0);
+  EXPECT_EQ(sparsecg_asymptote(13, 1.0), 0.0);
+  EXPECT_DOUBLE_EQ(sparsecg_mean(), 11.0 / 12.0);
+  // One change of 12 among twelve: the root mean square is sqrt(144 / 12).
+  EXPECT_DOUBLE_EQ(sparsecg_asymptote(14, 13.0), std::sqrt(12.0));
+  EXPECT_EQ(sparsecg_asymptote(3, 5.0), 5.0);
+}
