@@ -197,6 +197,22 @@ void gfx_replay(uint16_t view) {
     std::fprintf(f, "BAD VIEWPORT\n");
 }
 
+// Releases a device that is still held, also while an error unwinds through a replay, so
+// its unfinished file is removed; restores the client size the export saved.
+struct held_device {
+  gfxdev*& d;
+  VIEWREC* r;
+  int32_t client[2];
+  ~held_device() {
+    if (d != nullptr) gfxdev_release(d);
+    d = nullptr;
+    if (r != nullptr) {
+      r->client[0] = client[0];
+      r->client[1] = client[1];
+    }
+  }
+};
+
 bool gfx_exportwindow(uint16_t view, const char* name, uint16_t kind) {
   VEM_TRACE("gfx_exportwindow_0");
   VIEWREC* r = gfx_record_of(view);
@@ -204,16 +220,50 @@ bool gfx_exportwindow(uint16_t view, const char* name, uint16_t kind) {
     if (FILE* f = debug_stream()) std::fprintf(f, "BAD VIEWPORT\n");
     return false;
   }
-  int32_t client[2] = {r->client[0], r->client[1]};
   gfxdev* d = gfxscren_exportstart(*r, name, kind);
-  bool ok = false;
-  if (d != nullptr) {
-    replay(view, d, 0, 0);
-    ok = gfxscren_exportfinish(*r, d, kind);
+  held_device hold{d, r, {r->client[0], r->client[1]}};
+  if (d == nullptr) return false;
+  replay(view, d, 0, 0);
+  gfxdev* finishing = d;
+  d = nullptr;
+  return gfxscren_exportfinish(*r, finishing, kind);
+}
+
+// The open print job, from the call with the first-page flag to the one with the last flag.
+static gfxdev* print_job = nullptr;
+
+bool gfx_printwindow(uint16_t view, uint8_t mode, uint8_t black, uint8_t first, uint8_t last) {
+  VEM_TRACE("gfx_printwindow_0");
+  (void)mode;
+  if (first != 0 && print_job == nullptr) {
+    print_job = gfxdev_make_print(gfxscren_printname());
+    if (print_job == nullptr) return false;
   }
-  r->client[0] = client[0];
-  r->client[1] = client[1];
+  if (print_job == nullptr) return false;
+  // An error unwinding through a page ends the job without a file.
+  held_device hold{print_job, nullptr, {0, 0}};
+  VIEWREC* r = gfx_record_of(view);
+  if (r != nullptr && r->parent == 0) {
+    print_job->page(r->client[0], r->client[1]);
+    isomapping(*r, print_job);
+    print_job->pen(gfxscren_pen_width());
+    replay(view, print_job, 1, black);
+    print_job->endpage();
+  }
+  gfxdev* job = print_job;
+  print_job = nullptr;
+  if (last == 0) {
+    print_job = job;
+    return true;
+  }
+  bool ok = job->finish(0);
+  gfxdev_release(job);
   return ok;
+}
+
+void gfx_printrelease() {
+  if (print_job != nullptr) gfxdev_release(print_job);
+  print_job = nullptr;
 }
 
 void gfx_printsetup(uint16_t view, uint8_t mode) {

@@ -442,6 +442,7 @@ void gfx_closegraph() {
   gfx_cur = nullptr;
   cur_number = 0;
   gfx_drawlist_free();
+  gfx_printrelease();
   gfxscren_free_lists();
 }
 
