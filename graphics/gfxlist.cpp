@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "graphics/gfx.h"
+#include "graphics/gfxfont.h"
 #include "graphics/gfxscren.h"
 #include "graphics/gfxview.h"
 #include "runtime/debug.h"
@@ -133,7 +134,7 @@ static void play(VIEWREC& r, const gfx_record& rec) {
       gfxscren_screenclip(r, r.CLIPWIN);
       break;
     case gfx_op_textsize:
-      if (rec.w.x != 0) r.charpixels = static_cast<int16_t>(std::abs(r.PIXWID[1]) / static_cast<double>(rec.w.x));
+      textsize_state(r, rec.w.x, rec.w.y);
       r.textchanged = 1;
       break;
     case gfx_op_textcenter: r.tcenter = p; break;
