@@ -168,16 +168,18 @@ void replay(uint16_t view, gfxdev* d, uint8_t printing, uint8_t monochrome) {
   r.textchanged = 1;
   if (r.permanent != 0) {
     gfxscren_screenclip(r, r.RELBOX);
-    // No record carries -1, so the first record always selects its colour.
-    int last = -1;
+    // No record carries -1, so the first record always selects its colour; a change of
+    // the drawing mode alone selects it again too.
+    int last = -1, last_mode = -1;
     uint8_t white = gfxscren_colors[11], black = gfxscren_colors[12];
     for (gfx_block* b = r.first; b != nullptr; b = b->next) {
       for (uint16_t i = 0; i < b->count; ++i) {
         const gfx_record& rec = b->rec[i];
-        if (rec.color != last) {
+        if (rec.color != last || rec.second != last_mode) {
           uint8_t c = monochrome == 0 ? rec.color : (rec.color == white ? white : black);
           gfxscren_screencolor(r, c, rec.second);
           last = rec.color;
+          last_mode = rec.second;
         }
         play(r, rec);
       }
@@ -242,24 +244,23 @@ bool gfx_printwindow(uint16_t view, uint8_t mode, uint8_t black, uint8_t first, 
   }
   if (print_job == nullptr) return false;
   // An error unwinding through a page ends the job without a file.
-  held_device hold{print_job, nullptr, {0, 0}};
-  VIEWREC* r = gfx_record_of(view);
-  if (r != nullptr && r->parent == 0) {
-    print_job->page(r->client[0], r->client[1]);
-    isomapping(*r, print_job);
-    print_job->pen(gfxscren_pen_width());
-    replay(view, print_job, 1, black);
-    print_job->endpage();
-  }
   gfxdev* job = print_job;
   print_job = nullptr;
+  held_device hold{job, nullptr, {0, 0}};
+  VIEWREC* r = gfx_record_of(view);
+  if (r != nullptr && r->parent == 0) {
+    job->page(r->client[0], r->client[1]);
+    isomapping(*r, job);
+    job->pen(gfxscren_pen_width());
+    replay(view, job, 1, black);
+    job->endpage();
+  }
   if (last == 0) {
     print_job = job;
+    job = nullptr;
     return true;
   }
-  bool ok = job->finish(0);
-  gfxdev_release(job);
-  return ok;
+  return job->finish(0);
 }
 
 void gfx_printrelease() {
