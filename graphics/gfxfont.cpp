@@ -290,23 +290,17 @@ void altfont(VIEWREC& r, int16_t k) {
   r.altfont = number;
 }
 
-static const uint8_t* main_font(VIEWREC& r) {
-  if (r.fontptr == nullptr) {
-    uint16_t number;
+// The record a font field points to, found when the view has none yet.
+static const uint8_t* font_field(void*& record, uint16_t number) {
+  if (record == nullptr) {
+    uint16_t used;
     bool read;
-    r.fontptr = const_cast<uint8_t*>(find_font(r.font != 0 ? r.font : 1, number, read));
+    record = const_cast<uint8_t*>(find_font(number != 0 ? number : 1, used, read));
   }
-  return font_of(r.fontptr);
+  return font_of(record);
 }
-
-static const uint8_t* alt_font(VIEWREC& r) {
-  if (r.altfontptr == nullptr) {
-    uint16_t number;
-    bool read;
-    r.altfontptr = const_cast<uint8_t*>(find_font(r.altfont != 0 ? r.altfont : 1, number, read));
-  }
-  return font_of(r.altfontptr);
-}
+static const uint8_t* main_font(VIEWREC& r) { return font_field(r.fontptr, r.font); }
+static const uint8_t* alt_font(VIEWREC& r) { return font_field(r.altfontptr, r.altfont); }
 
 // ---- Text state --------------------------------------------------------------------------
 

@@ -428,6 +428,8 @@ void gfx_closegraph() {
     vem_free(gfx_views[v]);
     vem_xmem -= static_cast<int64_t>(sizeof(VIEWREC));
   }
+  // An open print job goes before the driver frees what its devices share.
+  gfx_printrelease();
   gfxscren_screenrelease();
   if (gfx_view_capacity != 0) vem_block_drop(gfx_views, gfx_view_capacity + 1);
   gfx_view_capacity = gfx_view_count = 0;
@@ -443,7 +445,6 @@ void gfx_closegraph() {
   gfx_cur = nullptr;
   cur_number = 0;
   gfx_drawlist_free();
-  gfx_printrelease();
   gfxfont_release();
   gfxscren_free_lists();
 }

@@ -3,6 +3,7 @@
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -409,6 +410,13 @@ void cairodev_release_bitmaps() {
   bitmaps.clear();
 }
 
+void cairodev_release() {
+  cairodev_release_bitmaps();
+  // The font caches of device text; both libraries build them again when text comes.
+  cairo_debug_reset_static_data();
+  FcFini();
+}
+
 // ---- Makers ------------------------------------------------------------------------------
 
 static gfxdev* made_or_null(cairodev* d) {
@@ -437,5 +445,5 @@ gfxdev* cairodev_print(const char* name) {
 void cairodev_install() {
   gfxdev_set_makers(cairodev_window, cairodev_export);
   gfxdev_set_print_maker(cairodev_print);
-  gfxdev_set_release_hook(cairodev_release_bitmaps);
+  gfxdev_set_release_hook(cairodev_release);
 }

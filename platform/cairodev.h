@@ -82,6 +82,8 @@ void cairodev_set_bitmap_dir(const char* dir);
 cairo_surface_t* cairodev_bitmap(const char* name);
 int cairodev_bitmaps_loaded();
 void cairodev_release_bitmaps();
+// Frees the bitmaps and the font caches; only when no device is left.
+void cairodev_release();
 
 // Makers of window, export and print devices over Cairo; install sets all of them with the
 // release hook.
