@@ -124,6 +124,12 @@ void gfx_replay(uint16_t view);
 // Writes the window's picture through an export device; false when none could be made or
 // it could not be written.
 bool gfx_exportwindow(uint16_t view, const char* name, uint16_t kind);
+// Prints the window on a page of the print job: the call with first set opens the job, the
+// one with last set (window 0 prints nothing) writes it. black prints every colour but
+// white in black. False when the job could not be opened or written.
+bool gfx_printwindow(uint16_t view, uint8_t mode, uint8_t black, uint8_t first, uint8_t last);
+// Ends an open print job without writing it.
+void gfx_printrelease();
 void gfx_printsetup(uint16_t view, uint8_t mode);
 void gfx_printsetup(uint16_t view);
 // The display lists of the view and of every view below it, depth first.

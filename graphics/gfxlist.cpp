@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "graphics/gfx.h"
+#include "graphics/gfxfont.h"
 #include "graphics/gfxscren.h"
 #include "graphics/gfxview.h"
 #include "runtime/debug.h"
@@ -133,7 +134,7 @@ static void play(VIEWREC& r, const gfx_record& rec) {
       gfxscren_screenclip(r, r.CLIPWIN);
       break;
     case gfx_op_textsize:
-      if (rec.w.x != 0) r.charpixels = static_cast<int16_t>(std::abs(r.PIXWID[1]) / static_cast<double>(rec.w.x));
+      textsize_state(r, rec.w.x, rec.w.y);
       r.textchanged = 1;
       break;
     case gfx_op_textcenter: r.tcenter = p; break;
@@ -167,16 +168,18 @@ void replay(uint16_t view, gfxdev* d, uint8_t printing, uint8_t monochrome) {
   r.textchanged = 1;
   if (r.permanent != 0) {
     gfxscren_screenclip(r, r.RELBOX);
-    // No record carries -1, so the first record always selects its colour.
-    int last = -1;
+    // No record carries -1, so the first record always selects its colour; a change of
+    // the drawing mode alone selects it again too.
+    int last = -1, last_mode = -1;
     uint8_t white = gfxscren_colors[11], black = gfxscren_colors[12];
     for (gfx_block* b = r.first; b != nullptr; b = b->next) {
       for (uint16_t i = 0; i < b->count; ++i) {
         const gfx_record& rec = b->rec[i];
-        if (rec.color != last) {
+        if (rec.color != last || rec.second != last_mode) {
           uint8_t c = monochrome == 0 ? rec.color : (rec.color == white ? white : black);
           gfxscren_screencolor(r, c, rec.second);
           last = rec.color;
+          last_mode = rec.second;
         }
         play(r, rec);
       }
@@ -197,6 +200,22 @@ void gfx_replay(uint16_t view) {
     std::fprintf(f, "BAD VIEWPORT\n");
 }
 
+// Releases a device that is still held, also while an error unwinds through a replay, so
+// its unfinished file is removed; restores the client size the export saved.
+struct held_device {
+  gfxdev*& d;
+  VIEWREC* r;
+  int32_t client[2];
+  ~held_device() {
+    if (d != nullptr) gfxdev_release(d);
+    d = nullptr;
+    if (r != nullptr) {
+      r->client[0] = client[0];
+      r->client[1] = client[1];
+    }
+  }
+};
+
 bool gfx_exportwindow(uint16_t view, const char* name, uint16_t kind) {
   VEM_TRACE("gfx_exportwindow_0");
   VIEWREC* r = gfx_record_of(view);
@@ -204,16 +223,49 @@ bool gfx_exportwindow(uint16_t view, const char* name, uint16_t kind) {
     if (FILE* f = debug_stream()) std::fprintf(f, "BAD VIEWPORT\n");
     return false;
   }
-  int32_t client[2] = {r->client[0], r->client[1]};
   gfxdev* d = gfxscren_exportstart(*r, name, kind);
-  bool ok = false;
-  if (d != nullptr) {
-    replay(view, d, 0, 0);
-    ok = gfxscren_exportfinish(*r, d, kind);
+  held_device hold{d, r, {r->client[0], r->client[1]}};
+  if (d == nullptr) return false;
+  replay(view, d, 0, 0);
+  gfxdev* finishing = d;
+  d = nullptr;
+  return gfxscren_exportfinish(*r, finishing, kind);
+}
+
+// The open print job, from the call with the first-page flag to the one with the last flag.
+static gfxdev* print_job = nullptr;
+
+bool gfx_printwindow(uint16_t view, uint8_t mode, uint8_t black, uint8_t first, uint8_t last) {
+  VEM_TRACE("gfx_printwindow_0");
+  (void)mode;
+  if (first != 0 && print_job == nullptr) {
+    print_job = gfxdev_make_print(gfxscren_printname());
+    if (print_job == nullptr) return false;
   }
-  r->client[0] = client[0];
-  r->client[1] = client[1];
-  return ok;
+  if (print_job == nullptr) return false;
+  // An error unwinding through a page ends the job without a file.
+  gfxdev* job = print_job;
+  print_job = nullptr;
+  held_device hold{job, nullptr, {0, 0}};
+  VIEWREC* r = gfx_record_of(view);
+  if (r != nullptr && r->parent == 0) {
+    job->page(r->client[0], r->client[1]);
+    isomapping(*r, job);
+    job->pen(gfxscren_pen_width());
+    replay(view, job, 1, black);
+    job->endpage();
+  }
+  if (last == 0) {
+    print_job = job;
+    job = nullptr;
+    return true;
+  }
+  return job->finish(0);
+}
+
+void gfx_printrelease() {
+  if (print_job != nullptr) gfxdev_release(print_job);
+  print_job = nullptr;
 }
 
 void gfx_printsetup(uint16_t view, uint8_t mode) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string>
 
 #include "graphics/gfx.h"
 #include "runtime/debug.h"
@@ -185,6 +186,7 @@ void gfxscren_screenclose(VIEWREC& r) {
 void gfxscren_screenrelease() {
   VEM_TRACE("gfxscren_screenrelease_0");
   winsys_release();
+  gfxdev_release_shared();
 }
 
 void gfxscren_screenflags(uint16_t) {}
@@ -342,7 +344,16 @@ static bool drawable(const VIEWREC& r) { return r.window != nullptr && r.dc != n
 
 void gfxscren_screenclear(VIEWREC& r, uint8_t color) {
   gfxscren_screencolor(r, color);
-  if (drawable(r)) r.dc->clear();
+  if (!drawable(r)) return;
+  // A class with a background bitmap is cleared to copies of it, laid in pixels.
+  const char* bitmap = goodclass(r.klass) ? gfx_classes[r.klass]->bitmap_name : nullptr;
+  if (bitmap != nullptr && *bitmap != 0) {
+    dotmapping(r, r.dc);
+    bool tiled = r.dc->tile(bitmap);
+    isomapping(r, r.dc);
+    if (tiled) return;
+  }
+  r.dc->clear();
 }
 
 void gfxscren_screenviewfill(VIEWREC& r) {
@@ -440,8 +451,19 @@ void gfxscren_screenflood(VIEWREC& r, const points& p, uint8_t boundary) {
   r.dc->flood(q.x, q.y, boundary);
 }
 
+void screendotfont(VIEWREC& r) {
+  if (!drawable(r)) return;
+  int32_t height = r.tlines != 0 ? trunc32(std::abs(r.PIXWID[1]) / static_cast<double>(r.tlines)) : 0;
+  r.dc->textstyle(static_cast<uint8_t>(std::min<uint16_t>(r.font, 255)), static_cast<int16_t>(height),
+                  r.tangle, r.tcenter.x, r.tcenter.y);
+  r.textchanged = 0;
+}
+
 void gfxscren_screenprint(VIEWREC& r, const char* text, int32_t length) {
-  if (drawable(r)) r.dc->text(text, length);
+  if (!drawable(r)) return;
+  // The centre is not part of the changed flag, so the style goes with every text.
+  screendotfont(r);
+  r.dc->text(text, length);
 }
 
 void gfxscren_screendrawbitmap(VIEWREC& r, const rects& box, const char* name) {
@@ -468,6 +490,10 @@ bool gfxscren_exportfinish(VIEWREC&, gfxdev* d, uint16_t kind) {
   gfxdev_release(d);
   return ok;
 }
+
+static std::string print_file = "print.pdf";
+void gfxscren_printfile(const char* name) { print_file = name != nullptr ? name : ""; }
+const char* gfxscren_printname() { return print_file.c_str(); }
 
 // Frees the device list when the package closes.
 void gfxscren_free_lists() { pointl_free(device_points); }

@@ -79,6 +79,10 @@ void gfxscren_screenarc(VIEWREC& r, const rects& box, const points& start, const
 void gfxscren_screenpolyline(VIEWREC& r, const points* p, int32_t count);
 void gfxscren_screenpolyfill(VIEWREC& r, const points* p, int32_t count);
 void gfxscren_screenflood(VIEWREC& r, const points& p, uint8_t boundary);
+// Gives the device the view's font: the font number as its kind, the height of one of the
+// view's lines in logical units, the text angle and the text centre.
+void screendotfont(VIEWREC& r);
+// Device text at the pen, in the view's font.
 void gfxscren_screenprint(VIEWREC& r, const char* text, int32_t length);
 void gfxscren_screendrawbitmap(VIEWREC& r, const rects& box, const char* name);
 void gfxscren_screenflush(VIEWREC& r);
@@ -86,5 +90,8 @@ void gfxscren_screenflush(VIEWREC& r);
 // made. finish writes it and releases it.
 gfxdev* gfxscren_exportstart(VIEWREC& r, const char* name, uint16_t kind);
 bool gfxscren_exportfinish(VIEWREC& r, gfxdev* d, uint16_t kind);
+// The file print jobs are written to (a PDF; "print.pdf" at first).
+void gfxscren_printfile(const char* name);
+const char* gfxscren_printname();
 // Frees the driver's own lists; the package calls it when it closes.
 void gfxscren_free_lists();

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "graphics/gfx.h"
+#include "graphics/gfxfont.h"
 #include "graphics/gfxscren.h"
 #include "graphics/gfxview.h"
 #include "runtime/debug.h"
@@ -99,8 +100,8 @@ static uint16_t vpalloc(uint16_t p, uint16_t w) {
 static void set_text_size(VIEWREC& r, float lines, float aspect) {
   r.tlines = lines;
   r.taspect = aspect;
-  r.charpixels = static_cast<int16_t>(lines != 0 ? std::abs(r.PIXWID[1]) / static_cast<double>(lines) : 0);
   r.textchanged = 1;
+  textsize_state(r, lines, aspect);
 }
 
 static void context_pixels(VIEWREC& r, const VIEWREC& P) {
@@ -164,7 +165,7 @@ void remap(uint16_t view) {
   for (VIEWREC* r = gfx_record_of(view); r != nullptr; r = gfx_record_of(r->sibling)) {
     if (VIEWREC* P = gfx_record_of(r->parent)) context_pixels(*r, *P);
     pixscale(*r);
-    r->charpixels = static_cast<int16_t>(r->tlines != 0 ? std::abs(r->PIXWID[1]) / static_cast<double>(r->tlines) : 0);
+    textsize_state(*r, r->tlines, r->taspect);
     r->textchanged = 1;
     remap(r->child);
   }
@@ -427,6 +428,8 @@ void gfx_closegraph() {
     vem_free(gfx_views[v]);
     vem_xmem -= static_cast<int64_t>(sizeof(VIEWREC));
   }
+  // An open print job goes before the driver frees what its devices share.
+  gfx_printrelease();
   gfxscren_screenrelease();
   if (gfx_view_capacity != 0) vem_block_drop(gfx_views, gfx_view_capacity + 1);
   gfx_view_capacity = gfx_view_count = 0;
@@ -442,6 +445,7 @@ void gfx_closegraph() {
   gfx_cur = nullptr;
   cur_number = 0;
   gfx_drawlist_free();
+  gfxfont_release();
   gfxscren_free_lists();
 }
 

@@ -29,8 +29,12 @@ void gfxdev::polyline(const pointl_list&) {}
 void gfxdev::polyfill(const pointl_list&) {}
 void gfxdev::dot(int32_t, int32_t) {}
 void gfxdev::flood(int32_t, int32_t, uint8_t) {}
+void gfxdev::textstyle(uint8_t, int32_t, float, float, float) {}
 void gfxdev::text(const char*, int32_t) {}
 void gfxdev::bitmap(int32_t, int32_t, const char*) {}
+bool gfxdev::tile(const char*) { return false; }
+bool gfxdev::page(int32_t, int32_t) { return true; }
+bool gfxdev::endpage() { return true; }
 bool gfxdev::finish(uint16_t) { return true; }
 
 static gfxdev* plain_window(int32_t, int32_t) { return new gfxdev(); }
@@ -50,4 +54,23 @@ gfxdev* gfxdev_make_export(const char* name, uint16_t kind, int32_t width, int32
   return export_maker(name, kind, width, height);
 }
 
+static gfxdev* no_print(const char*) { return nullptr; }
+static gfxdev_print_maker print_maker = no_print;
+
+void gfxdev_set_print_maker(gfxdev_print_maker maker) {
+  print_maker = maker != nullptr ? maker : no_print;
+}
+
+gfxdev* gfxdev_make_print(const char* name) { return print_maker(name); }
+
 void gfxdev_release(gfxdev* d) { delete d; }
+
+static void (*release_hook)() = nullptr;
+void gfxdev_set_release_hook(void (*hook)()) { release_hook = hook; }
+void gfxdev_release_shared() {
+  if (release_hook != nullptr) release_hook();
+}
+
+static std::string last_error;
+const std::string& gfxdev_error() { return last_error; }
+void gfxdev_set_error(const std::string& text) { last_error = text; }

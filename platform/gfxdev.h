@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "containers/pointl.h"
 
@@ -42,10 +43,22 @@ class gfxdev {
   virtual void polyfill(const pointl_list& l);
   virtual void dot(int32_t x, int32_t y);
   virtual void flood(int32_t x, int32_t y, uint8_t boundary);
+  // The font of later device text: kind 1 sans, 2 serif, others serif italic; height in
+  // logical units; angle in degrees counter-clockwise. The text is placed so that the pen
+  // lies at cx of its width and cy of its height above the baseline (below for cy < 0).
+  virtual void textstyle(uint8_t kind, int32_t height, float angle, float cx, float cy);
   // Device text at the current position.
   virtual void text(const char* text, int32_t length);
+  // The named bitmap 1:1 in pixels, its top-left corner on the pixel of (x, y).
   virtual void bitmap(int32_t x, int32_t y, const char* name);
-  // Ends an exported picture; false when it could not be written.
+  // Covers the whole surface with copies of the named bitmap from the top-left corner;
+  // false when the device has no such bitmap.
+  virtual bool tile(const char* name);
+  // A print device starts each page with the client size of the window printed on it and
+  // ends it after the window's picture.
+  virtual bool page(int32_t width, int32_t height);
+  virtual bool endpage();
+  // Ends an exported picture or a print job; false when it could not be written.
   virtual bool finish(uint16_t kind);
 };
 
@@ -58,4 +71,17 @@ void gfxdev_set_makers(gfxdev_window_maker window, gfxdev_export_maker exporter)
 gfxdev* gfxdev_make_window(int32_t width, int32_t height);
 // nullptr when no export device can be made for the name and kind.
 gfxdev* gfxdev_make_export(const char* name, uint16_t kind, int32_t width, int32_t height);
+// The device of a print job written to the named file; by default none can be made.
+using gfxdev_print_maker = gfxdev* (*)(const char* name);
+void gfxdev_set_print_maker(gfxdev_print_maker maker);
+gfxdev* gfxdev_make_print(const char* name);
 void gfxdev_release(gfxdev* d);
+
+// What the devices share (loaded bitmaps, say) is freed by the hook the device layer sets;
+// the driver calls gfxdev_release_shared when it ends.
+void gfxdev_set_release_hook(void (*hook)());
+void gfxdev_release_shared();
+
+// The last failure of a device to be made or written: "name: reason".
+const std::string& gfxdev_error();
+void gfxdev_set_error(const std::string& text);

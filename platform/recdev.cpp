@@ -1,6 +1,8 @@
 // recdev: the recording device.
 #include "platform/recdev.h"
 
+#include <cstdio>
+
 void recdev::put(const char* name, std::initializer_list<int32_t> values) {
   std::string s = name;
   for (int32_t v : values) s += " " + std::to_string(v);
@@ -42,11 +44,29 @@ void recdev::polyline(const pointl_list& l) { log.push_back(points_text("polylin
 void recdev::polyfill(const pointl_list& l) { log.push_back(points_text("polyfill", l)); }
 void recdev::dot(int32_t x, int32_t y) { put("dot", {x, y}); }
 void recdev::flood(int32_t x, int32_t y, uint8_t boundary) { put("flood", {x, y, boundary}); }
+void recdev::textstyle(uint8_t kind, int32_t height, float angle, float cx, float cy) {
+  char s[96];
+  std::snprintf(s, sizeof s, "%d %d %g %g %g", kind, height, static_cast<double>(angle),
+                static_cast<double>(cx), static_cast<double>(cy));
+  style = s;
+}
 void recdev::text(const char* text, int32_t length) {
   log.push_back("text " + std::string(text, static_cast<size_t>(length)));
 }
 void recdev::bitmap(int32_t x, int32_t y, const char* name) {
   log.push_back("bitmap " + std::to_string(x) + " " + std::to_string(y) + " " + name);
+}
+bool recdev::tile(const char* name) {
+  log.push_back(std::string("tile ") + name);
+  return true;
+}
+bool recdev::page(int32_t width, int32_t height) {
+  put("page", {width, height});
+  return true;
+}
+bool recdev::endpage() {
+  put("endpage", {});
+  return true;
 }
 bool recdev::finish(uint16_t kind) {
   put("finish", {kind});
@@ -57,3 +77,4 @@ gfxdev* recdev_window(int32_t width, int32_t height) { return new recdev(width, 
 gfxdev* recdev_export(const char*, uint16_t, int32_t width, int32_t height) {
   return new recdev(width, height);
 }
+gfxdev* recdev_print(const char*) { return new recdev(1, 1); }

@@ -14,6 +14,8 @@ class recdev : public gfxdev {
   std::vector<std::string> log;
   // The palette index of the last colour call, the colour every drawing is made in.
   uint8_t current = 0;
+  // The last text style as "kind height angle cx cy": state, not a drawing, so not logged.
+  std::string style;
   int32_t width() const { return width_; }
   int32_t height() const { return height_; }
 
@@ -33,8 +35,12 @@ class recdev : public gfxdev {
   void polyfill(const pointl_list& l) override;
   void dot(int32_t x, int32_t y) override;
   void flood(int32_t x, int32_t y, uint8_t boundary) override;
+  void textstyle(uint8_t kind, int32_t height, float angle, float cx, float cy) override;
   void text(const char* text, int32_t length) override;
   void bitmap(int32_t x, int32_t y, const char* name) override;
+  bool tile(const char* name) override;
+  bool page(int32_t width, int32_t height) override;
+  bool endpage() override;
   bool finish(uint16_t kind) override;
 
  private:
@@ -45,3 +51,4 @@ class recdev : public gfxdev {
 // Window and export makers that make recording devices (an export is named by its file).
 gfxdev* recdev_window(int32_t width, int32_t height);
 gfxdev* recdev_export(const char* name, uint16_t kind, int32_t width, int32_t height);
+gfxdev* recdev_print(const char* name);
