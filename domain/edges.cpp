@@ -951,8 +951,10 @@ static void cross_curve(pointd_list& list, const edge& e, const pointd& a, const
         cand[1] = (-k + r) / (8 * beta);
       }
     }
+    // A crossing at a curve point belongs to the segment that ends there; the same margin
+    // at both ends keeps a root rounded just past 0 from being counted again.
     for (double s : cand)
-      if (std::fabs(s - sm) <= 0.5 * std::fabs(ds) && s > 0 && s <= 1.00000001)
+      if (std::fabs(s - sm) <= 0.5 * std::fabs(ds) && s > 1e-8 && s <= 1.00000001)
         pointd_one_more(list, along(p, q, s));
   }
 }
@@ -1140,10 +1142,9 @@ static void split_ellipse(edge& rest, edge& piece, const pointd& j) {
 
 // The traced points are shared out at j: the piece takes those before it, the rest those
 // after, both with j as an end; the two segments beside j are measured again.
-static void split_curve(edge& rest, edge& piece, const joints_table& joints, const pointd& j) {
+static void split_curve(edge& rest, edge& piece, const pointd& j, double s) {
   rectd rect = edge_rect(rest);
   int32_t n = rest.points.count;
-  double s = get_curve_dist(rest, joints, j);
   int32_t i = 1;
   while (i < n - 1 && !(s < rest.cumlen(i + 1))) ++i;
   pointd_resize(piece.points, 0, std::max(i + 1, 10));
@@ -1172,6 +1173,9 @@ uint16_t edges_split(edges_table& t, uint16_t k, const joints_table& joints, uin
   uint16_t n = edges_new_edge(t, t(k).from, j);
   edge& rest = t(k);  // after the append, which may move the table
   edge& piece = t(n);
+  pointd at = joint_at(joints, j);
+  // Where j lies along a traced curve, measured while the edge still starts at its old joint.
+  double s = rest.shape == edges_eqn ? get_curve_dist(rest, joints, at) : 0.0;
   rest.from = j;
   piece.shape = rest.shape;
   piece.bc = rest.bc;
@@ -1180,7 +1184,6 @@ uint16_t edges_split(edges_table& t, uint16_t k, const joints_table& joints, uin
   piece.external = rest.external;
   piece.spacing = rest.spacing;
   piece.position = rest.position;
-  pointd at = joint_at(joints, j);
   switch (rest.shape) {
     case edges_line:
       edges_make_line_params(piece, joints);
@@ -1191,7 +1194,7 @@ uint16_t edges_split(edges_table& t, uint16_t k, const joints_table& joints, uin
       split_ellipse(rest, piece, at);
       break;
     case edges_eqn:
-      split_curve(rest, piece, joints, at);
+      split_curve(rest, piece, at, s);
       break;
     default:
       break;
