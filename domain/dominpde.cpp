@@ -63,7 +63,12 @@ void dominpde_edge_bcs(pde* problem) {
   }
 }
 
-static uint16_t lookup(uint16_t code, uint16_t variable, const formulas& f) {
+// The condition for the variable in the code of record `number` of the table.
+template <class R>
+static uint16_t lookup(const dtable<R>& t, uint16_t number, uint16_t variable,
+                       const formulas& f) {
+  VEM_ASSERT(number >= 1 && number <= t.count, "the number names a record of the table");
+  uint16_t code = t(number).bc;
   if (code == 0) return 0;
   const vectorn& c = combination(f.conditions, code);
   return variable >= 1 && variable <= c.length ? c(variable) : 0;
@@ -72,22 +77,19 @@ static uint16_t lookup(uint16_t code, uint16_t variable, const formulas& f) {
 uint16_t dominpde_find_face_bc(const domain& d, uint16_t number, uint16_t variable,
                                const formulas& f) {
   VEM_TRACE("dominpde_find_face_bc_0");
-  VEM_ASSERT(number >= 1 && number <= d.faces.count, "a face number names a face");
-  return lookup(d.faces(number).bc, variable, f);
+  return lookup(d.faces, number, variable, f);
 }
 
 uint16_t dominpde_find_edge_bc(const domain& d, uint16_t number, uint16_t variable,
                                const formulas& f) {
   VEM_TRACE("dominpde_find_edge_bc_0");
-  VEM_ASSERT(number >= 1 && number <= d.edges.count, "an edge number names an edge");
-  return lookup(d.edges(number).bc, variable, f);
+  return lookup(d.edges, number, variable, f);
 }
 
 uint16_t dominpde_find_joint_bc(const domain& d, uint16_t number, uint16_t variable,
                                 const formulas& f) {
   VEM_TRACE("dominpde_find_joint_bc_0");
-  VEM_ASSERT(number >= 1 && number <= d.joints.count, "a joint number names a joint");
-  return lookup(d.joints(number).bc, variable, f);
+  return lookup(d.joints, number, variable, f);
 }
 
 uint16_t dominpde_find_surf_bc(const domain& d, uint16_t number, uint16_t variable,

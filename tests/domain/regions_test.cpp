@@ -192,10 +192,14 @@ TEST_F(Regions, RayParityOverRandomPolygonsAgreesWithTheWindingNumber) {
     domain_clear(d);
     std::vector<pointd> poly;
     int n = sides(rng);
-    for (int i = 0; i < n; ++i) poly.push_back(pointd{double(grid(rng)), double(grid(rng))});
-    polygon(poly);
-    // The loop as made: repeated points fold into one joint, and zero-length edges drop out.
-    region(regions_include, {1});
+    while (int(poly.size()) < n) {
+      pointd q{double(grid(rng)), double(grid(rng))};
+      // Neighbours differ (a straight edge needs two points); the polygon may cross itself.
+      if (!poly.empty() && pointd_distance2(q, poly.back()) == 0) continue;
+      if (int(poly.size()) == n - 1 && pointd_distance2(q, poly.front()) == 0) continue;
+      poly.push_back(q);
+    }
+    region(regions_include, {polygon(poly)});
     ready();
     for (int i = 0; i < 50; ++i) {
       pointd p = off(pointd{u(rng), u(rng)});
