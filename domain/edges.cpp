@@ -733,7 +733,7 @@ void infer_arc3(edges_ellipse& data, const joint& a, const joint& b, const joint
     data.cy = 0.5 * ((b.y + c.y) - (b.x + c.x - 2 * data.cx) * (b.x - c.x) / (c.y - b.y));
   data.a = data.b = pointd_distance(pointd{a.x, a.y}, pointd{data.cx, data.cy});
   // Points on a circle follow each other counter-clockwise exactly when their triangle does:
-  // turning that way from a meets b before c, so the arc to b leaves c for the next piece.
+  // turning that way from a meets b before c, so the arc to b leaves c for the next arc.
   data.t0 = param_angle(data, a.x, a.y);
   double tb = param_angle(data, b.x, b.y);
   data.sweep = d > 0 ? turn(tb - data.t0) : -turn(data.t0 - tb);
@@ -940,7 +940,7 @@ static void cross_curve(pointd_list& list, const edge& e, const pointd& a, const
       double m = dh / ds, c = h0 - m * s0, k = m - 4 * beta;
       double disc = k * k - 16 * beta * c;
       if (beta == 0 && k == 0) {
-        // parallel to a straight piece: no crossing
+        // parallel to a straight segment: no crossing
       } else if (disc < 0) {
         // misses the parabola
       } else if (std::fabs(4 * beta * c) < 0.001 * k * k) {
@@ -1100,7 +1100,7 @@ void edges_intersect_eqn_edge(vector2n& new_edges, vectorn& joints_out, edges_ta
   vector2n_resize(new_edges, n, std::max(n, new_edges.capacity));
   for (int32_t i = 1; i <= n; ++i) vectorn_resize(new_edges(i), 0, new_edges(i).capacity);
   for (int32_t i = 1; i <= n; ++i) {
-    // Each split makes a new joint, so the pieces of one edge are bounded by the table.
+    // Each split makes a new joint, so the edges cut from one are bounded by the table.
     while (t(i).from != 0 && t(i).to != 0 && plane_shape(t(i).shape)) {
       const edge& e = t(i);
       double f0 = value_at(f, joint_at(joints, e.from)), f1 = value_at(f, joint_at(joints, e.to));
@@ -1127,30 +1127,30 @@ static double ellipse_length(uint8_t shape, const edges_ellipse& c) {
   return shape == edges_arc ? std::fabs(c.a * c.sweep) : std::fabs(erc_length(c.t0, c.sweep, c.a, c.b));
 }
 
-// Both pieces keep the centre, the axes and the sense of the whole: the new piece runs from
+// Both halves keep the centre, the axes and the sense of the whole: the new edge runs from
 // the old start to j, the old edge on from j.
-static void split_ellipse(edge& rest, edge& piece, const pointd& j) {
+static void split_ellipse(edge& rest, edge& head, const pointd& j) {
   edges_ellipse c = rest.arc;
   double d = offset_within(c, j), sense = c.sweep < 0 ? -1.0 : 1.0;
-  piece.arc = c;
-  piece.arc.sweep = sense * d;
+  head.arc = c;
+  head.arc.sweep = sense * d;
   rest.arc.t0 = param_angle(c, j.x, j.y);
   rest.arc.sweep = sense * (std::fabs(c.sweep) - d);
-  piece.length = ellipse_length(piece.shape, piece.arc);
+  head.length = ellipse_length(head.shape, head.arc);
   rest.length = ellipse_length(rest.shape, rest.arc);
 }
 
-// The traced points are shared out at j: the piece takes those before it, the rest those
+// The traced points are shared out at j: the head takes those before it, the rest those
 // after, both with j as an end; the two segments beside j are measured again.
-static void split_curve(edge& rest, edge& piece, const pointd& j, double s) {
+static void split_curve(edge& rest, edge& head, const pointd& j, double s) {
   rectd rect = edge_rect(rest);
   int32_t n = rest.points.count;
   int32_t i = 1;
   while (i < n - 1 && !(s < rest.cumlen(i + 1))) ++i;
-  pointd_resize(piece.points, 0, std::max(i + 1, 10));
+  pointd_resize(head.points, 0, std::max(i + 1, 10));
   for (int32_t k = 1; k <= i; ++k)
-    if (k == 1 || pointd_distance2(rest.points(k), j) > 0) pointd_one_more(piece.points, rest.points(k));
-  pointd_one_more(piece.points, j);
+    if (k == 1 || pointd_distance2(rest.points(k), j) > 0) pointd_one_more(head.points, rest.points(k));
+  pointd_one_more(head.points, j);
   pointd_list after{};
   pointd_resize(after, 0, std::max(n - i + 1, 10));
   pointd_one_more(after, j);
@@ -1158,9 +1158,9 @@ static void split_curve(edge& rest, edge& piece, const pointd& j, double s) {
     if (k == n || pointd_distance2(rest.points(k), j) > 0) pointd_one_more(after, rest.points(k));
   pointd_free(rest.points);
   rest.points = after;
-  piece.curve = rest.curve;
-  ++piece.curve->uses;
-  measure_curve(piece, rect);
+  head.curve = rest.curve;
+  ++head.curve->uses;
+  measure_curve(head, rect);
   measure_curve(rest, rect);
 }
 
@@ -1172,41 +1172,41 @@ uint16_t edges_split(edges_table& t, uint16_t k, const joints_table& joints, uin
     vem_fatal_here("CANNOT SPLIT AN UNTRACED EQUATION EDGE");
   uint16_t n = edges_new_edge(t, t(k).from, j);
   edge& rest = t(k);  // after the append, which may move the table
-  edge& piece = t(n);
+  edge& head = t(n);
   pointd at = joint_at(joints, j);
   // Where j lies along a traced curve, measured while the edge still starts at its old joint.
   double s = rest.shape == edges_eqn ? get_curve_dist(rest, joints, at) : 0.0;
   rest.from = j;
-  piece.shape = rest.shape;
-  piece.bc = rest.bc;
-  strings_copyto(piece.name, rest.name);
-  piece.feature = rest.feature;
-  piece.external = rest.external;
-  piece.spacing = rest.spacing;
-  piece.position = rest.position;
+  head.shape = rest.shape;
+  head.bc = rest.bc;
+  strings_copyto(head.name, rest.name);
+  head.feature = rest.feature;
+  head.external = rest.external;
+  head.spacing = rest.spacing;
+  head.position = rest.position;
   switch (rest.shape) {
     case edges_line:
-      edges_make_line_params(piece, joints);
+      edges_make_line_params(head, joints);
       edges_make_line_params(rest, joints);
       break;
     case edges_arc:
     case edges_erc:
-      split_ellipse(rest, piece, at);
+      split_ellipse(rest, head, at);
       break;
     case edges_eqn:
-      split_curve(rest, piece, at, s);
+      split_curve(rest, head, at, s);
       break;
     default:
       break;
   }
-  edges_bound_edge(piece, joints, b);
-  if (piece.shape == edges_eqn) {
+  edges_bound_edge(head, joints, b);
+  if (head.shape == edges_eqn) {
     // As the maker does: room about the curve for the projections onto it.
-    double w = 0.1 * piece.length;
-    piece.box.xlo -= w;
-    piece.box.ylo -= w;
-    piece.box.xhi += w;
-    piece.box.yhi += w;
+    double w = 0.1 * head.length;
+    head.box.xlo -= w;
+    head.box.ylo -= w;
+    head.box.xhi += w;
+    head.box.yhi += w;
   }
   return n;
 }

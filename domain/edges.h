@@ -263,7 +263,7 @@ int32_t edges_cross_arc_arc(pointd_list& list, const edge& e1, const edge& e2,
 uint16_t find_intersection(const edge& e, joints_table& joints, double s0, double s1,
                            double f0, double f1, double tol, bounds& b, const trees* f);
 // Splits every edge with both joints where the curve f = 0 crosses it. new_edges(i) lists
-// the pieces split off edge i, joints_out the joints made.
+// the edges split off edge i, joints_out the joints made.
 void edges_intersect_eqn_edge(vector2n& new_edges, vectorn& joints_out, edges_table& t,
                               joints_table& joints, bounds& b, const trees* f);
 // Frees the crossing list the module keeps for the crossings above and the region clip.
@@ -274,7 +274,7 @@ pointd_list& edges_crossing_list();
 // ---- Splitting and joint-edge lists -----------------------------------------------------
 
 // Cuts edge k at joint j (on it): a new edge from k's from-joint to j is appended and is the
-// result, k runs on from j. The pieces keep the curve, sweep sense and attributes of k. Joint
+// result, k runs on from j. Both halves keep the curve, sweep sense and attributes of k. Joint
 // lists and loops are the caller's.
 uint16_t edges_split(edges_table& t, uint16_t k, const joints_table& joints, uint16_t j,
                      bounds& b);

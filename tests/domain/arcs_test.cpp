@@ -150,8 +150,8 @@ TEST_F(Arcs, FailureFlagAndFatalTexts) {
   EXPECT_FALSE(edges_arc_failed());
 }
 
-// The path through a third point goes on the same way: its first piece never holds it.
-TEST_F(Arcs, ThreePointArcLeavesTheThirdPointForTheNextPiece) {
+// The path through a third point goes on the same way: its first arc never holds it.
+TEST_F(Arcs, ThreePointArcLeavesTheThirdPointForTheNextArc) {
   std::mt19937 rng(23);
   std::uniform_real_distribution<double> angle(0, 2 * pi);
   for (int i = 0; i < 500; ++i) {

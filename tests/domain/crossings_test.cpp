@@ -1,5 +1,5 @@
 // Crossings of segments with edges against dense sampling, order and tangency, two circles
-// with a known crossing, splitting edges (the pieces stay on the curve and keep the sense),
+// with a known crossing, splitting edges (both halves stay on the curve and keep the sense),
 // the joint-edge lists and the counts of axis-parallel rays.
 #include <gtest/gtest.h>
 
@@ -283,8 +283,8 @@ TEST_F(Crossings, SplitArcsStayOnTheirCurveAndKeepTheirSense) {
       EXPECT_NEAR(E(n).length + E(k).length, exact, 0.01 * exact);
       EXPECT_NEAR(whole, exact, 0.02 * exact);
     }
-    for (uint16_t piece : {n, k}) {
-      const edge& e = E(piece);
+    for (uint16_t head : {n, k}) {
+      const edge& e = E(head);
       EXPECT_EQ(e.arc.sweep > 0, sh.sweep > 0);
       for (int i = 0; i <= 50; ++i) {
         pointd p{};
@@ -292,7 +292,7 @@ TEST_F(Crossings, SplitArcsStayOnTheirCurveAndKeepTheirSense) {
         double u = (p.x - 1) / sh.a, v = (p.y - 2) / sh.b;
         EXPECT_NEAR(u * u + v * v, 1, 1e-9);
         edges_ellipse whole_arc{1, 2, sh.a, sh.b, sh.t0, sh.sweep};
-        EXPECT_TRUE(on_arc(whole_arc, p.x, p.y, 1e-6)) << "piece " << piece << " at " << i;
+        EXPECT_TRUE(on_arc(whole_arc, p.x, p.y, 1e-6)) << "head " << head << " at " << i;
       }
       pointd end{};
       edges_move_dist(e, d->joints, e.length, end);
@@ -313,8 +313,8 @@ TEST_F(Crossings, SplitTracedCurveSharesItsPointsAndTrees) {
   EXPECT_NEAR(E(n).length + E(k).length, whole, 1e-4);
   EXPECT_NEAR(E(n).length, 0.3, 1e-3);
   EXPECT_NEAR(E(k).length, pi / 2 - 0.3, 1e-3);
-  for (uint16_t piece : {n, k}) {
-    const edge& e = E(piece);
+  for (uint16_t head : {n, k}) {
+    const edge& e = E(head);
     EXPECT_EQ(e.points.count, e.cumlen.length);
     EXPECT_DOUBLE_EQ(e.cumlen(e.points.count), e.length);
     EXPECT_EQ(pointd_distance(e.points(1), where(e.from)), 0);
