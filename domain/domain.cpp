@@ -1,6 +1,10 @@
-// domain: the domain record, copy, clear, print and the problem's domain part.
+// domain: the domain record, copy, clear, print and the problem's domain part; the region
+// holding a point, region bounds and the regions beside each edge.
 #include "domain/domain.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <new>
 
 #include "problem/pdedat.h"
@@ -133,4 +137,152 @@ int domain_register_part() {
                                         [](pde* p) { domain_clear(p->dom); },
                                         [](pde* p) { domain_free(p->dom); }});
   return 0;
+}
+
+// ---- Regions: point location, bounds and edge sides -------------------------------------
+
+// Calls visit(edge) for every edge of the loops of region r, in loop order.
+template <class Visit>
+static void region_edges(const domain& d, const region& r, Visit visit) {
+  for (int32_t i = 1; i <= r.loops.length; ++i) {
+    const loop& l = d.loops(r.loops(i));
+    for (int32_t k = 1; k <= l.edges.length; ++k) {
+      int32_t e = l.edges(k);
+      if (e != 0) visit(d.edges(e < 0 ? -e : e));
+    }
+  }
+}
+
+static bool joint_on_ray(const domain& d, const region& r, const pointd& p) {
+  bool on = false;
+  region_edges(d, r, [&](const edge& e) {
+    for (uint16_t j : {e.from, e.to})
+      if (j != 0 && d.joints(j).y == p.y && d.joints(j).x <= p.x) on = true;
+  });
+  return on;
+}
+
+bool test_region(const domain& d, const pointd& p, uint16_t r) {
+  VEM_TRACE("test_region_0");
+  const region& reg = d.regions(r);
+  const rect3d& box = reg.box;
+  if (!(p.x > box.xlo && p.x < box.xhi && p.y > box.ylo && p.y < box.yhi)) return false;
+  // The crossing counts leave out an edge's end joints, so a ray through a joint would miss
+  // both edges there; no joint lies within a hair of the moved ray.
+  pointd q = p;
+  double hair = std::max(1e-9 * std::max(box.xhi - box.xlo, box.yhi - box.ylo),
+                         16 * std::numeric_limits<double>::epsilon() * std::fabs(p.y));
+  for (int32_t k = 1; k <= 16 && joint_on_ray(d, reg, q); ++k) q.y = p.y + k * hair;
+  int32_t count = 0;
+  region_edges(d, reg, [&](const edge& e) { count += edges_cross_yline(e, d.joints, q); });
+  return (count & 1) != 0;
+}
+
+bool exclude_point(const domain& d, const pointd& p) {
+  VEM_TRACE("exclude_point_0");
+  for (int32_t i = 1; i <= d.excludes.length; ++i)
+    if (test_region(d, p, d.excludes(i))) return true;
+  return false;
+}
+
+// A copy of p just short of halfway between grid lines, so never on a line through a
+// quantized joint. Before the joints are quantized there is no grid to leave.
+static pointd off_grid(const domain& d, const pointd& p) {
+  pointd q = p;
+  if (d.bound.quantum > 0) bounding_off_grid(d.bound, q);
+  return q;
+}
+
+bool domain_check_region(const domain& d, uint16_t r, const pointd& p) {
+  VEM_TRACE("domain_check_region_0");
+  pointd q = off_grid(d, p);
+  if (d.excludes.length > 0 && exclude_point(d, q)) return false;
+  if (d.regions(r).type != regions_include) return false;
+  return test_region(d, q, r);
+}
+
+bool domain_check_region(const domain& d, uint16_t r, double x, double y) {
+  VEM_TRACE("domain_check_region_1");
+  return domain_check_region(d, r, pointd{x, y});
+}
+
+uint16_t domain_find_region(const domain& d, const pointd& p) {
+  VEM_TRACE("domain_find_region_0");
+  pointd q = off_grid(d, p);
+  if (d.excludes.length > 0 && exclude_point(d, q)) return 0;
+  for (int32_t r = d.regions.count; r >= 1; --r)
+    if (d.regions(r).type == regions_include && test_region(d, q, static_cast<uint16_t>(r)))
+      return static_cast<uint16_t>(r);
+  return 0;
+}
+
+uint16_t find_region(const domain& d, double x, double y) {
+  VEM_TRACE("find_region_0");
+  return domain_find_region(d, pointd{x, y});
+}
+
+void domain_bound_regions(domain& d) {
+  VEM_TRACE("domain_bound_regions_0");
+  for (int32_t r = 1; r <= d.regions.count; ++r) {
+    region& reg = d.regions(r);
+    rect3d box{};
+    rect3d_set(box, 1e300, 1e300, 1e300, -1e300, -1e300, -1e300);
+    bool any = false;
+    region_edges(d, reg, [&](const edge& e) {
+      rect3d_union(box, e.box);
+      any = true;
+    });
+    if (any) {
+      double wx = 0.001 * (box.xhi - box.xlo), wy = 0.001 * (box.yhi - box.ylo),
+             wz = 0.001 * (box.zhi - box.zlo);
+      rect3d_set(box, box.xlo - wx, box.ylo - wy, box.zlo - wz, box.xhi + wx, box.yhi + wy,
+                 box.zhi + wz);
+    }
+    reg.box = box;
+  }
+}
+
+static bool plane_edge(const edge& e) {
+  return e.shape == edges_line || e.shape == edges_arc || e.shape == edges_erc ||
+         e.shape == edges_eqn;
+}
+
+void domain_tag_edges(domain& d) {
+  VEM_TRACE("domain_tag_edges_0");
+  for (int32_t k = 1; k <= d.edges.count; ++k) {
+    if (!plane_edge(d.edges(k))) continue;  // no plane geometry to probe beside
+    const edge& e = d.edges(k);
+    double length = e.length, near = length;
+    pointd m{}, q{}, scratch{};
+    edges_move_dist(e, d.joints, 0.5 * length, m);
+    for (int32_t f = 1; f <= d.edges.count; ++f) {
+      if (f == k || !plane_edge(d.edges(f))) continue;
+      double dist = edges_edge_distance(d.edges(f), d.joints, m, scratch, d.bound.tolerance);
+      if (dist < near) near = dist;
+    }
+    edges_move_dist(e, d.joints, 0.5 * length + 0.01 * near, q);
+    double dx = q.x - m.x, dy = q.y - m.y;
+    uint16_t left = domain_find_region(d, pointd{m.x - dy, m.y + dx});
+    uint16_t right = domain_find_region(d, pointd{m.x + dy, m.y - dx});
+    edge& w = d.edges(k);
+    w.left = left;
+    w.right = right;
+    w.external = left == 0 && right == 0 ? 1 : 0;
+    w.feature = left == right ? 1 : 0;
+  }
+}
+
+uint8_t domain_domain_clip(pointd_list& out, const domain& d, const pointd& a, const pointd& b,
+                           uint16_t r) {
+  VEM_TRACE("domain_domain_clip_0");
+  if (r == 0) r = 1;
+  bool in_a = domain_check_region(d, r, a), in_b = domain_check_region(d, r, b);
+  pointd_resize(out, 0, out.capacity);
+  pointd_list& list = edges_crossing_list();
+  region_edges(d, d.regions(r), [&](const edge& e) {
+    int32_t n = edges_cross_edge(list, e, d.joints, a, b, 0.001);
+    for (int32_t i = 1; i <= n; ++i) pointd_one_more(out, list(i));
+  });
+  if (in_a && in_b) return 0;
+  return in_a ? 2 : in_b ? 1 : 4;
 }

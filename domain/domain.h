@@ -79,3 +79,32 @@ void domain_print(FILE* out, const domain* d);
 // The void list.
 void domain_add_void(domain& d, uint16_t layer, uint16_t region);
 bool domain_is_void(const domain& d, uint16_t layer, uint16_t region);
+
+// ---- Regions: point location, bounds and edge sides -------------------------------------
+
+// Whether p lies inside region r: strictly within its box, and an odd count of crossings of
+// the ray from p towards smaller x with the edges of its loops. p is used as given; a ray
+// that meets an end joint of those edges (a joint made off the grid can lie on it) is moved
+// up by a hair until it meets none.
+bool test_region(const domain& d, const pointd& p, uint16_t r);
+// Whether p lies inside some region of the exclude list.
+bool exclude_point(const domain& d, const pointd& p);
+// Whether p belongs to include region r: p is first moved off the quantization grid (once
+// the domain has one), and a point inside an exclude region belongs to none.
+bool domain_check_region(const domain& d, uint16_t r, const pointd& p);
+bool domain_check_region(const domain& d, uint16_t r, double x, double y);
+// The highest-numbered include region holding p (moved off the grid as above), 0 for none or
+// for a point inside an exclude region.
+uint16_t domain_find_region(const domain& d, const pointd& p);
+uint16_t find_region(const domain& d, double x, double y);
+// Each region's box: the boxes of its edges widened by 0.001 of its extent on every side
+// (a region without edges keeps the empty box).
+void domain_bound_regions(domain& d);
+// Each edge's regions on its left and right, probed beside its midpoint at 0.01 of the
+// distance to the nearest other edge; feature when both are the same, external when both
+// are 0. Needs the region boxes.
+void domain_tag_edges(domain& d);
+// The crossings of a-b with the edges of region r (0 taken as 1) into out, and which ends
+// belong to it: 0 both, 2 a only, 1 b only, 4 neither.
+uint8_t domain_domain_clip(pointd_list& out, const domain& d, const pointd& a, const pointd& b,
+                           uint16_t r);

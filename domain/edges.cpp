@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/math.h"
+#include "base/poly.h"
 #include "containers/point3d.h"
 #include "problem/pdedat.h"
 #include "runtime/debug.h"
@@ -123,11 +124,16 @@ static double param_angle(const edges_ellipse& c, double x, double y) {
 
 // The offset of the point's parametric angle from the start, in the sweep's sense, in
 // [0, 2 pi).
-static double sweep_offset(const edges_ellipse& c, double x, double y) {
-  double t = param_angle(c, x, y);
-  double d = std::fmod(c.sweep >= 0 ? t - c.t0 : c.t0 - t, math_twopi);
+// An angle brought into [0, 2 pi).
+static double turn(double d) {
+  d = std::fmod(d, math_twopi);
   if (d < 0) d += math_twopi;
   return d < math_twopi ? d : 0.0;
+}
+
+static double sweep_offset(const edges_ellipse& c, double x, double y) {
+  double t = param_angle(c, x, y);
+  return turn(c.sweep >= 0 ? t - c.t0 : c.t0 - t);
 }
 
 bool on_arc(const edges_ellipse& arc, double x, double y, double tol) {
@@ -400,6 +406,8 @@ void adapt_curve(edge& e, int32_t k, const rectd& rect) {
   adapt(e, k, rect, 0);
 }
 
+static void measure_curve(edge& e, const rectd& rect);
+
 void edges_trace_edge(edge& e, const joints_table& joints, const rectd& rect) {
   VEM_TRACE("edges_trace_edge_0");
   pointd a = joint_at(joints, e.from), b = joint_at(joints, e.to);
@@ -412,6 +420,11 @@ void edges_trace_edge(edge& e, const joints_table& joints, const rectd& rect) {
   e.points(2) = m;
   e.points(3) = b;
   adapt_curve(e, 1, rect);
+  measure_curve(e, rect);
+}
+
+// The bulges, cumulative lengths and length of the traced points.
+static void measure_curve(edge& e, const rectd& rect) {
   int32_t n = e.points.count;
   vectord_resize(e.cumlen, n, e.points.capacity);
   vectord_resize(e.bulges, n, e.points.capacity);
@@ -678,4 +691,590 @@ double edges_edge_distance(const edge& e, const joints_table& joints, const poin
       if (FILE* f = debug_stream()) std::fprintf(f, "ILLEGAL SHAPE=%d\n", e.shape);
       vem_fatal_here("ILLEGAL SHAPE");
   }
+}
+
+// ---- Arc construction -------------------------------------------------------------------
+
+// One flag for the whole program: arc construction is not reentrant.
+static bool arc_failed = false;
+
+bool edges_arc_failed() { return arc_failed; }
+
+static const joint& joint_rec(const joints_table& joints, uint16_t k) {
+  VEM_ASSERT(k >= 1 && k <= joints.count, "a joint number names a joint of the table");
+  return joints(k);
+}
+
+void make_angles(edges_ellipse& data, const joint& a, const joint& b) {
+  VEM_TRACE("make_angles_0");
+  data.t0 = param_angle(data, a.x, a.y);
+  double dt = param_angle(data, b.x, b.y) - data.t0;
+  if (dt > math_pi)
+    dt -= math_twopi;
+  else if (dt < -math_pi)
+    dt += math_twopi;
+  data.sweep = dt;
+}
+
+void infer_arc3(edges_ellipse& data, const joint& a, const joint& b, const joint& c) {
+  VEM_TRACE("infer_arc3_0");
+  // D is the orientation of the triangle (a, b, c): twice its signed area.
+  double d = (b.x - c.x) * (b.y - a.y) - (a.x - b.x) * (c.y - b.y);
+  if (d == 0) {
+    arc_failed = true;
+    return;
+  }
+  data.cx = ((a.y - c.y) * (c.y - b.y) * (b.y - a.y) + (b.x * b.x - c.x * c.x) * (b.y - a.y) -
+             (a.x * a.x - b.x * b.x) * (c.y - b.y)) /
+            (2 * d);
+  if (std::fabs(b.y - a.y) > std::fabs(c.y - b.y))
+    data.cy = 0.5 * ((a.y + b.y) - (a.x + b.x - 2 * data.cx) * (a.x - b.x) / (b.y - a.y));
+  else
+    data.cy = 0.5 * ((b.y + c.y) - (b.x + c.x - 2 * data.cx) * (b.x - c.x) / (c.y - b.y));
+  data.a = data.b = pointd_distance(pointd{a.x, a.y}, pointd{data.cx, data.cy});
+  // Points on a circle follow each other counter-clockwise exactly when their triangle does:
+  // turning that way from a meets b before c, so the arc to b leaves c for the next arc.
+  data.t0 = param_angle(data, a.x, a.y);
+  double tb = param_angle(data, b.x, b.y);
+  data.sweep = d > 0 ? turn(tb - data.t0) : -turn(data.t0 - tb);
+}
+
+uint8_t infer_arc2c(edges_ellipse& data, const joint& a, const joint& b, double cx, double cy,
+                    double) {
+  VEM_TRACE("infer_arc2c_0");
+  double x1 = (a.x - cx) * (a.x - cx), y1 = (a.y - cy) * (a.y - cy);
+  double x2 = (b.x - cx) * (b.x - cx), y2 = (b.y - cy) * (b.y - cy);
+  double ra = x1 + y1, rb = x2 + y2;
+  data.cx = cx;
+  data.cy = cy;
+  if (std::fabs(ra - rb) <= 1e-06 * (ra + rb)) {
+    if (rb == 0) arc_failed = true;  // both joints at the centre: no radius
+    data.a = data.b = std::sqrt(rb);
+    make_angles(data, a, b);
+    return edges_arc;
+  }
+  if (y1 == y2 || x1 == x2) {
+    arc_failed = true;
+    return edges_erc;
+  }
+  // x^2/a^2 + y^2/b^2 = 1 at both joints; a quotient <= 0 means no such ellipse exists.
+  double n = x2 * y1 - x1 * y2;
+  double a2 = n / (y1 - y2), b2 = n / (x2 - x1);
+  if (!(a2 > 0) || !(b2 > 0)) {
+    arc_failed = true;
+    return edges_erc;
+  }
+  data.a = std::sqrt(a2);
+  data.b = std::sqrt(b2);
+  make_angles(data, a, b);
+  return edges_erc;
+}
+
+void edges_infer_arc2r(edges_ellipse& data, const joint& a, const joint& b, double r,
+                       double tol) {
+  VEM_TRACE("edges_infer_arc2r_0");
+  double mx = 0.5 * (a.x + b.x), my = 0.5 * (a.y + b.y);
+  double hx = mx - a.x, hy = my - a.y, h2 = hx * hx + hy * hy;
+  if (h2 == 0) {
+    arc_failed = true;
+    return;
+  }
+  double q = r * r / h2 - 1;
+  if (q < -2 * std::fabs(tol)) vem_fatal_here("Radius too small for distance.");
+  double s = std::sqrt(std::fabs(q));
+  data.cx = r > 0 ? mx - s * hy : mx + s * hy;
+  data.cy = r > 0 ? my + s * hx : my - s * hx;
+  data.a = data.b = std::fabs(r);
+  make_angles(data, a, b);
+}
+
+uint16_t infer_arcca(edges_ellipse& data, joints_table& joints, uint16_t from, double cx,
+                     double cy, double theta, bounds& b) {
+  VEM_TRACE("infer_arcca_0");
+  const joint& a = joint_rec(joints, from);
+  double dx = a.x - cx, dy = a.y - cy;  // read before the table may grow
+  double c = std::cos(theta), s = std::sin(theta);
+  uint16_t end = joints_make_joint(joints, cx + dx * c - dy * s, cy + dx * s + dy * c, b);
+  double r = std::sqrt(dx * dx + dy * dy);
+  if (r == 0) arc_failed = true;  // a turn about the from-joint itself has no radius
+  data = edges_ellipse{cx, cy, r, r, math_rangle(0.0, 0.0, dx, dy), theta};
+  return end;
+}
+
+void infer_arc2a(edges_ellipse& data, const joint& a, const joint& b, double theta,
+                 double angle_tol) {
+  VEM_TRACE("infer_arc2a_0");
+  double t = std::tan(0.5 * theta);
+  if (t == 0) {
+    arc_failed = true;
+    return;
+  }
+  double wx = 0.5 * (b.x - a.x), wy = 0.5 * (b.y - a.y);
+  data.cx = 0.5 * (a.x + b.x) - wy / t;
+  data.cy = 0.5 * (a.y + b.y) + wx / t;
+  data.a = data.b = pointd_distance(pointd{b.x, b.y}, pointd{data.cx, data.cy});
+  make_angles(data, a, b);
+  if (std::fabs(theta - data.sweep) > angle_tol) vem_fatal_here("ANGLE ERROR");
+}
+
+int16_t finish_arc_edge(edges_table& t, const edges_ellipse& data, const joints_table& joints,
+                        uint16_t from, uint16_t to, bounds& b, uint8_t shape) {
+  VEM_TRACE("finish_arc_edge_0");
+  if (arc_failed) return 0;
+  pointd pf = joint_at(joints, from), pt = joint_at(joints, to);
+  double chord = pointd_distance(pt, pf);
+  for (int32_t k = 1; k <= t.count; ++k) {
+    const edge& e = t(k);
+    if (e.shape != edges_arc && e.shape != edges_erc) continue;
+    bool forward = e.from == from && e.to == to;
+    if (!forward && !(e.from == to && e.to == from)) continue;
+    double r = std::sqrt(e.arc.a * e.arc.b), tol = 0.01 * (r < chord ? r : chord);
+    if (std::fabs(e.arc.cx - data.cx) < tol && std::fabs(e.arc.cy - data.cy) < tol &&
+        std::fabs(e.arc.a - data.a) < tol && std::fabs(e.arc.b - data.b) < tol)
+      return static_cast<int16_t>(forward ? k : -k);
+  }
+  uint16_t n = edges_new_edge(t, from, to);
+  edge& e = t(n);
+  e.shape = shape;
+  e.arc = data;
+  e.length = shape == edges_arc ? std::fabs(data.a * data.sweep)
+                                : std::fabs(edges_get_dist(e, joints, pt));
+  edges_bound_edge(e, joints, b);
+  bounding_check_bounds(b, e.box);
+  return static_cast<int16_t>(n);
+}
+
+int16_t edges_make_arc_edge(edges_table& t, joints_table& joints, uint16_t from, uint16_t to,
+                            uint16_t third, uint8_t form, double cx, double cy, double radius,
+                            double angle, bounds& b) {
+  VEM_TRACE("edges_make_arc_edge_0");
+  arc_failed = false;
+  edges_ellipse data{};
+  uint8_t shape = edges_arc;
+  switch (form) {
+    case edges_arc_through:
+      infer_arc3(data, joint_rec(joints, from), joint_rec(joints, to), joint_rec(joints, third));
+      break;
+    case edges_arc_about:
+      shape = infer_arc2c(data, joint_rec(joints, from), joint_rec(joints, to), cx, cy,
+                          b.tolerance);
+      break;
+    case edges_arc_radius:
+      edges_infer_arc2r(data, joint_rec(joints, from), joint_rec(joints, to), radius,
+                        b.tolerance);
+      break;
+    case edges_arc_turned:
+      to = infer_arcca(data, joints, from, cx, cy, angle, b);
+      break;
+    case edges_arc_angle:
+      infer_arc2a(data, joint_rec(joints, from), joint_rec(joints, to), angle, b.reltol);
+      break;
+    default:
+      arc_failed = true;
+  }
+  return finish_arc_edge(t, data, joints, from, to, b, shape);
+}
+
+// ---- Crossings --------------------------------------------------------------------------
+
+static pointd_list crossings;  // the module's list
+
+void edges_free_crossings() { pointd_free(crossings); }
+
+static void start_list(pointd_list& list) {
+  pointd_resize(list, 0, std::max(2, list.capacity));
+}
+
+pointd_list& edges_crossing_list() {
+  start_list(crossings);
+  return crossings;
+}
+
+static pointd along(const pointd& a, const pointd& b, double u) {
+  return pointd{a.x + u * (b.x - a.x), a.y + u * (b.y - a.y)};
+}
+
+static void cross_ellipse(pointd_list& list, const edge& e, const joints_table& joints,
+                          const pointd& a, const pointd& b, double tol) {
+  const edges_ellipse& c = e.arc;
+  if (!(c.a > 0) || !(c.b > 0)) return;
+  // a + u (b - a) on ((x - cx)/a)^2 + ((y - cy)/b)^2 = 1.
+  double dx = (b.x - a.x) / c.a, dy = (b.y - a.y) / c.b;
+  double ex = (a.x - c.cx) / c.a, ey = (a.y - c.cy) / c.b;
+  double roots[2];
+  int n = poly_quadsolve(roots, dx * dx + dy * dy, 2 * (ex * dx + ey * dy), ex * ex + ey * ey - 1);
+  pointd from = joint_at(joints, e.from), found[2];
+  double far[2] = {1e300, 1e300};
+  int m = 0;
+  for (int i = 0; i < n; ++i) {
+    if (roots[i] < tol || roots[i] > 1 - tol) continue;
+    pointd p = along(a, b, roots[i]);
+    if (!on_arc(c, p.x, p.y, -tol)) continue;
+    found[m] = p;
+    far[m++] = pointd_distance2(p, from);
+  }
+  if (m == 2 && far[1] < far[0]) std::swap(found[0], found[1]);
+  for (int i = 0; i < m; ++i) pointd_one_more(list, found[i]);
+}
+
+// Each segment of the traced curve is the parabola h = 4 beta s (1 - s) over its chord, in
+// the chord's frame (s along, h across, both in chord lengths).
+static void cross_curve(pointd_list& list, const edge& e, const pointd& a, const pointd& b) {
+  constexpr double none = 9.999999999999998e+36;
+  for (int32_t i = 1; i < e.points.count; ++i) {
+    pointd p = e.points(i), q = e.points(i + 1);
+    if (pointd_distance2(p, q) == 0) continue;
+    double beta = i <= e.bulges.length ? e.bulges(i) : 0.0;
+    double s0, h0, s1, h1;
+    lined_line_relative(s0, h0, a, p, q);
+    lined_line_relative(s1, h1, b, p, q);
+    double ds = s1 - s0, dh = h1 - h0, sm = 0.5 * (s0 + s1);
+    double cand[2] = {none, none};
+    if (std::fabs(ds) < 0.001 * std::fabs(dh) || ds == 0) {
+      // Standing across the chord: it crosses where its ends lie on either side of the
+      // parabola (not of the chord, which the bulge leaves).
+      double hp = 4 * beta * s0 * (1 - s0);
+      if ((h0 - hp) * (h1 - hp) < 0) cand[0] = s0;
+      sm = s0;
+    } else {
+      double m = dh / ds, c = h0 - m * s0, k = m - 4 * beta;
+      double disc = k * k - 16 * beta * c;
+      if (beta == 0 && k == 0) {
+        // parallel to a straight segment: no crossing
+      } else if (disc < 0) {
+        // misses the parabola
+      } else if (std::fabs(4 * beta * c) < 0.001 * k * k) {
+        cand[0] = (-c / k) * (1 + 4 * beta * c / (k * k));
+      } else {
+        double r = std::sqrt(disc);
+        cand[0] = (-k - r) / (8 * beta);
+        cand[1] = (-k + r) / (8 * beta);
+      }
+    }
+    // A crossing at a curve point belongs to the segment that ends there; the same margin
+    // at both ends keeps a root rounded just past 0 from being counted again.
+    for (double s : cand)
+      if (std::fabs(s - sm) <= 0.5 * std::fabs(ds) && s > 1e-8 && s <= 1.00000001)
+        pointd_one_more(list, along(p, q, s));
+  }
+}
+
+int32_t edges_cross_edge(pointd_list& list, const edge& e, const joints_table& joints,
+                         const pointd& a, const pointd& b, double tol) {
+  VEM_TRACE("edges_cross_edge_0");
+  start_list(list);
+  if (pointd_distance2(a, b) == 0) return 0;
+  switch (e.shape) {
+    case edges_line: {
+      pointd x{};
+      if (lined_insect(a, b, joint_at(joints, e.from), joint_at(joints, e.to), x, tol))
+        pointd_one_more(list, x);
+      break;
+    }
+    case edges_arc:
+    case edges_erc:
+      cross_ellipse(list, e, joints, a, b, tol);
+      break;
+    case edges_eqn:
+      cross_curve(list, e, a, b);
+      break;
+    default:
+      break;
+  }
+  return list.count;
+}
+
+bool edges_cross_boundary(const edges_table& t, const joints_table& joints, const pointd& a,
+                          const pointd& b, pointd& out, double tol) {
+  VEM_TRACE("edges_cross_boundary_0");
+  for (int32_t k = 1; k <= t.count; ++k)
+    if (edges_cross_edge(crossings, t(k), joints, a, b, tol) > 0) {
+      out = crossings(1);
+      return true;
+    }
+  return false;
+}
+
+void edges_list_crossings(vectord& out, const edges_table& t, const joints_table& joints,
+                          const pointd& p, const pointd& q, double tol) {
+  VEM_TRACE("edges_list_crossings_0");
+  vectord_resize(out, 0, out.capacity);
+  for (int32_t k = 1; k <= t.count; ++k) {
+    int32_t n = edges_cross_edge(crossings, t(k), joints, p, q, tol);
+    for (int32_t i = 1; i <= n; ++i) vectord_insert(out, pointd_distance(crossings(i), p));
+  }
+}
+
+// More than the scan ever takes (ten coarse steps, ten fine ones per refinement).
+constexpr int32_t arc_arc_steps = 1000;
+
+int32_t edges_cross_arc_arc(pointd_list& list, const edge& e1, const edge& e2,
+                            const joints_table& joints, double f) {
+  VEM_TRACE("edges_cross_arc_arc_0");
+  start_list(list);
+  double length = e1.length, w = (1 - 2 * f) * length;
+  if (!(w > 0)) return 0;  // an edge of length 0 (or f >= 1/2) leaves nothing to scan
+  double s = f * length, h = 0.1 * w, fine = 0.01 * w * (1 + 1e-9), end = (1 - f) * length;
+  pointd p{};
+  edges_move_dist(e1, joints, s, p);
+  for (int32_t step = 0; step < arc_arc_steps; ++step) {
+    pointd prev = p;
+    edges_move_dist(e1, joints, s + h, p);
+    if (edges_cross_edge(list, e2, joints, prev, p, 0) > 0) {
+      if (h > fine) {
+        h *= 0.1;
+        p = prev;
+        continue;
+      }
+      pointd c = list(1);
+      edges_push_to_bdry(e1, c);
+      edges_push_to_bdry(e2, c);
+      edges_push_to_bdry(e1, c);
+      edges_push_to_bdry(e2, c);
+      pointd_resize(list, 1, list.capacity);
+      list(1) = c;
+      return 1;
+    }
+    s += h;
+    if (s > end) return 0;
+  }
+  return 0;
+}
+
+static double value_at(const trees* f, const pointd& p) {
+  double at[7] = {p.x, p.y, 0, 0, 0, 0, 0};
+  return simptree_simpeval(f, at);
+}
+
+// Bisection that can follow both halves; the depth and the number of evaluations are
+// bounded, so a tolerance of 0 or a wildly oscillating f still ends.
+struct bisection {
+  const edge& e;
+  joints_table& joints;
+  double tol;
+  bounds& b;
+  const trees* f;
+  int32_t budget;
+};
+constexpr int32_t bisection_depth = 64;
+constexpr int32_t bisection_budget = 100000;
+
+static uint16_t bisect(bisection& w, double s0, double s1, double f0, double f1, int32_t depth) {
+  if (s1 - s0 < w.tol || depth >= bisection_depth || w.budget <= 0) {
+    if (f0 * f1 > 0) return 0;
+    // Both values 0 leave no slope to interpolate with: the middle is taken.
+    double s = f1 == f0 ? 0.5 * (s0 + s1) : (f1 * s0 - f0 * s1) / (f1 - f0);
+    pointd p{};
+    edges_move_dist(w.e, w.joints, s, p);
+    uint16_t before = w.joints.count;
+    uint16_t j = joints_make_joint(w.joints, p.x, p.y, w.b);
+    return j > before ? j : 0;
+  }
+  double sm = 0.5 * (s0 + s1);
+  pointd pm{};
+  edges_move_dist(w.e, w.joints, sm, pm);
+  double fm = value_at(w.f, pm);
+  --w.budget;
+  if (f0 * fm < 0 || fm * (2 * fm - f1) <= 0)
+    if (uint16_t j = bisect(w, s0, sm, f0, fm, depth + 1)) return j;
+  if (fm * f1 < 0 || fm * (2 * fm - f0) <= 0) return bisect(w, sm, s1, fm, f1, depth + 1);
+  return 0;
+}
+
+uint16_t find_intersection(const edge& e, joints_table& joints, double s0, double s1,
+                           double f0, double f1, double tol, bounds& b, const trees* f) {
+  VEM_TRACE("find_intersection_0");
+  bisection w{e, joints, tol, b, f, bisection_budget};
+  return bisect(w, s0, s1, f0, f1, 0);
+}
+
+static bool plane_shape(uint8_t shape) {
+  return shape == edges_line || shape == edges_arc || shape == edges_erc || shape == edges_eqn;
+}
+
+void edges_intersect_eqn_edge(vector2n& new_edges, vectorn& joints_out, edges_table& t,
+                              joints_table& joints, bounds& b, const trees* f) {
+  VEM_TRACE("edges_intersect_eqn_edge_0");
+  vectorn_resize(joints_out, 0, joints_out.capacity);
+  int32_t n = t.count;
+  vector2n_resize(new_edges, n, std::max(n, new_edges.capacity));
+  for (int32_t i = 1; i <= n; ++i) vectorn_resize(new_edges(i), 0, new_edges(i).capacity);
+  for (int32_t i = 1; i <= n; ++i) {
+    // Each split makes a new joint, so the edges cut from one are bounded by the table.
+    while (t(i).from != 0 && t(i).to != 0 && plane_shape(t(i).shape)) {
+      const edge& e = t(i);
+      double f0 = value_at(f, joint_at(joints, e.from)), f1 = value_at(f, joint_at(joints, e.to));
+      uint16_t j = find_intersection(e, joints, 0, e.length, f0, f1, 10 * b.tolerance, b, f);
+      if (j == 0 || vectorn_inlist(joints_out, j) != 0) break;
+      vectorn_one_more(joints_out, j);
+      uint16_t k = edges_split(t, static_cast<uint16_t>(i), joints, j, b);
+      vectorn_one_more(new_edges(i), k);
+    }
+  }
+}
+
+// ---- Splitting and joint-edge lists -----------------------------------------------------
+
+// The offset of p from the arc's start in its sense, held within the sweep (a point just
+// outside goes to the nearer end).
+static double offset_within(const edges_ellipse& c, const pointd& p) {
+  double d = sweep_offset(c, p.x, p.y), s = std::fabs(c.sweep);
+  if (d <= s) return d;
+  return d - s < math_twopi - d ? s : 0.0;
+}
+
+static double ellipse_length(uint8_t shape, const edges_ellipse& c) {
+  return shape == edges_arc ? std::fabs(c.a * c.sweep) : std::fabs(erc_length(c.t0, c.sweep, c.a, c.b));
+}
+
+// Both halves keep the centre, the axes and the sense of the whole: the new edge runs from
+// the old start to j, the old edge on from j.
+static void split_ellipse(edge& rest, edge& head, const pointd& j) {
+  edges_ellipse c = rest.arc;
+  double d = offset_within(c, j), sense = c.sweep < 0 ? -1.0 : 1.0;
+  head.arc = c;
+  head.arc.sweep = sense * d;
+  rest.arc.t0 = param_angle(c, j.x, j.y);
+  rest.arc.sweep = sense * (std::fabs(c.sweep) - d);
+  head.length = ellipse_length(head.shape, head.arc);
+  rest.length = ellipse_length(rest.shape, rest.arc);
+}
+
+// The traced points are shared out at j: the head takes those before it, the rest those
+// after, both with j as an end; the two segments beside j are measured again.
+static void split_curve(edge& rest, edge& head, const pointd& j, double s) {
+  rectd rect = edge_rect(rest);
+  int32_t n = rest.points.count;
+  int32_t i = 1;
+  while (i < n - 1 && !(s < rest.cumlen(i + 1))) ++i;
+  pointd_resize(head.points, 0, std::max(i + 1, 10));
+  for (int32_t k = 1; k <= i; ++k)
+    if (k == 1 || pointd_distance2(rest.points(k), j) > 0) pointd_one_more(head.points, rest.points(k));
+  pointd_one_more(head.points, j);
+  pointd_list after{};
+  pointd_resize(after, 0, std::max(n - i + 1, 10));
+  pointd_one_more(after, j);
+  for (int32_t k = i + 1; k <= n; ++k)
+    if (k == n || pointd_distance2(rest.points(k), j) > 0) pointd_one_more(after, rest.points(k));
+  pointd_free(rest.points);
+  rest.points = after;
+  head.curve = rest.curve;
+  ++head.curve->uses;
+  measure_curve(head, rect);
+  measure_curve(rest, rect);
+}
+
+uint16_t edges_split(edges_table& t, uint16_t k, const joints_table& joints, uint16_t j,
+                     bounds& b) {
+  VEM_TRACE("edges_split_0");
+  VEM_ASSERT(k >= 1 && k <= t.count, "an edge number names an edge of the table");
+  if (t(k).shape == edges_eqn && t(k).points.count < 2)
+    vem_fatal_here("CANNOT SPLIT AN UNTRACED EQUATION EDGE");
+  uint16_t n = edges_new_edge(t, t(k).from, j);
+  edge& rest = t(k);  // after the append, which may move the table
+  edge& head = t(n);
+  pointd at = joint_at(joints, j);
+  // Where j lies along a traced curve, measured while the edge still starts at its old joint.
+  double s = rest.shape == edges_eqn ? get_curve_dist(rest, joints, at) : 0.0;
+  rest.from = j;
+  head.shape = rest.shape;
+  head.bc = rest.bc;
+  strings_copyto(head.name, rest.name);
+  head.feature = rest.feature;
+  head.external = rest.external;
+  head.spacing = rest.spacing;
+  head.position = rest.position;
+  switch (rest.shape) {
+    case edges_line:
+      edges_make_line_params(head, joints);
+      edges_make_line_params(rest, joints);
+      break;
+    case edges_arc:
+    case edges_erc:
+      split_ellipse(rest, head, at);
+      break;
+    case edges_eqn:
+      split_curve(rest, head, at, s);
+      break;
+    default:
+      break;
+  }
+  edges_bound_edge(head, joints, b);
+  if (head.shape == edges_eqn) {
+    // As the maker does: room about the curve for the projections onto it.
+    double w = 0.1 * head.length;
+    head.box.xlo -= w;
+    head.box.ylo -= w;
+    head.box.xhi += w;
+    head.box.yhi += w;
+  }
+  return n;
+}
+
+void edges_joinings(const edges_table& t, joints_table& joints) {
+  VEM_TRACE("edges_joinings_0");
+  for (int32_t j = 1; j <= joints.count; ++j)
+    vectorn_resize(joints(j).edges, 0, joints(j).edges.capacity);
+  for (int32_t i = 1; i <= t.count; ++i) {
+    const edge& e = t(i);
+    auto edge_number = static_cast<uint16_t>(i);
+    for (uint16_t end : {e.from, e.to}) {
+      if (end == 0) continue;
+      VEM_ASSERT(end <= joints.count, "an edge's joint names a joint of the table");
+      vectorn_insert(joints(end).edges, edge_number);
+    }
+  }
+}
+
+// ---- Axis-parallel rays -----------------------------------------------------------------
+
+// The ray from p towards smaller u at the level v = v(p): u is x and v is y for the
+// horizontal ray, the other way round for the vertical one.
+static int32_t cross_ray(const edge& e, const joints_table& joints, const pointd& p,
+                         bool vertical) {
+  auto u = [&](const pointd& q) { return vertical ? q.y : q.x; };
+  auto v = [&](const pointd& q) { return vertical ? q.x : q.y; };
+  double pu = u(p), pv = v(p);
+  switch (e.shape) {
+    case edges_line: {
+      pointd f = joint_at(joints, e.from), g = joint_at(joints, e.to);
+      double fv = v(f), gv = v(g);
+      if (!((fv < pv && pv < gv) || (gv < pv && pv < fv))) return 0;
+      double x = u(f) + (pv - fv) * (u(g) - u(f)) / (gv - fv);
+      return x <= pu ? 1 : 0;
+    }
+    case edges_arc:
+    case edges_erc: {
+      const edges_ellipse& c = e.arc;
+      pointd centre{c.cx, c.cy};
+      double au = vertical ? c.b : c.a, av = vertical ? c.a : c.b;
+      double dv = pv - v(centre);
+      double disc = e.shape == edges_arc ? c.a * c.a - dv * dv
+                                         : au * au * (1 - (dv / av) * (dv / av));
+      if (!(disc > 0)) return 0;
+      double r = std::sqrt(disc);
+      auto on = [&](double at) {
+        pointd q = vertical ? pointd{pv, at} : pointd{at, pv};
+        return on_arc(c, q.x, q.y, 0);
+      };
+      double u1 = u(centre) - r;
+      if (u1 >= pu) return 0;
+      int32_t n = on(u1) ? 1 : 0;
+      double u2 = u(centre) + r;
+      if (u2 < pu && on(u2)) ++n;
+      return n;
+    }
+    default:
+      return 0;
+  }
+}
+
+int32_t edges_cross_yline(const edge& e, const joints_table& joints, const pointd& p) {
+  VEM_TRACE("edges_cross_yline_0");
+  return cross_ray(e, joints, p, false);
+}
+
+int32_t edges_cross_xline(const edge& e, const joints_table& joints, const pointd& p) {
+  VEM_TRACE("edges_cross_xline_0");
+  return cross_ray(e, joints, p, true);
 }

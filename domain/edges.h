@@ -1,5 +1,7 @@
-// edges: the edge and loop records of a domain, the makers that reuse an equal edge, and
-// the plane geometry of edges: curve tracing and projection, lengths, distances and moves.
+// edges: the edge and loop records of a domain, the makers that reuse an equal edge (arcs
+// from their five forms among them), and the plane geometry of edges: curve tracing and
+// projection, lengths, distances and moves, crossings with segments and axis-parallel rays,
+// and splitting at a joint.
 // Points are (x, y) doubles; angles are radians; every edge is measured from its
 // from-joint, and an arc's sweep is positive counter-clockwise.
 #pragma once
@@ -12,6 +14,7 @@
 #include "containers/pointd.h"
 #include "containers/rect3d.h"
 #include "containers/rectd.h"
+#include "containers/vector2n.h"
 #include "containers/vectord.h"
 #include "containers/vectori.h"
 #include "containers/vectorn.h"
@@ -189,3 +192,98 @@ double edges_edge_distance(const edge& e, const joints_table& joints, const poin
 // The parameter increment dt whose ellipse arc from t0 has the length s (Newton on
 // erc_length); false when edges_newton_limit steps do not converge.
 bool erc_move(double s, double t0, double a, double b, double& dt);
+
+// ---- Arc construction -------------------------------------------------------------------
+// Forms of edges_make_arc_edge: the circle through a third joint; a circle or axis-parallel
+// ellipse about a centre; a circle of a radius; the from-joint turned about a centre by an
+// angle (the end becomes the to-joint); the circle on which the arc turns by an angle.
+enum : uint8_t {
+  edges_arc_through = 0, edges_arc_about = 1, edges_arc_radius = 2, edges_arc_turned = 3,
+  edges_arc_angle = 4
+};
+
+// Set by a construction whose input admits no arc; cleared by edges_make_arc_edge only.
+bool edges_arc_failed();
+// +k for a new arc edge k or an equal one in the same direction, -k for an equal one the
+// other way, 0 when no arc can be made (the caller reports "BAD ARC SPECIFICATION").
+// Arguments the form does not use are ignored; the turned form makes its own to-joint.
+int16_t edges_make_arc_edge(edges_table& t, joints_table& joints, uint16_t from, uint16_t to,
+                            uint16_t third, uint8_t form, double cx, double cy, double radius,
+                            double angle, bounds& b);
+// The circle through a, b and c, from a to b on the side away from c: the sweep turns the
+// way of the triangle (a, b, c), over the angle from a to b in that sense.
+void infer_arc3(edges_ellipse& data, const joint& a, const joint& b, const joint& c);
+// A circle about (cx, cy) when a and b lie at nearly equal distances, else the ellipse with
+// axes along x and y through both; 1 for the circle, 2 for the ellipse (failed when none
+// exists). The tolerance is not used.
+uint8_t infer_arc2c(edges_ellipse& data, const joint& a, const joint& b, double cx, double cy,
+                    double tol);
+// The circle of radius |r| through a and b, centre on the left of a -> b for r > 0; the
+// fatal "Radius too small for distance." when |r| is shorter than half the chord.
+void edges_infer_arc2r(edges_ellipse& data, const joint& a, const joint& b, double r,
+                       double tol);
+// The joint `from` turned by theta about (cx, cy) (made or reused) is the result; the sweep
+// is theta itself, also beyond half or a whole turn.
+uint16_t infer_arcca(edges_ellipse& data, joints_table& joints, uint16_t from, double cx,
+                     double cy, double theta, bounds& b);
+// The circle on which the arc from a to b turns by theta; the fatal "ANGLE ERROR" when the
+// shorter way does not turn by theta within angle_tol.
+void infer_arc2a(edges_ellipse& data, const joint& a, const joint& b, double theta,
+                 double angle_tol);
+// The start parameter of a and the sweep to b the shorter way about the data's centre.
+void make_angles(edges_ellipse& data, const joint& a, const joint& b);
+// Reuses an arc or erc between the two joints with centre and axes within 1 % of the
+// smaller of its radius and the chord, else appends one of the shape.
+int16_t finish_arc_edge(edges_table& t, const edges_ellipse& data, const joints_table& joints,
+                        uint16_t from, uint16_t to, bounds& b, uint8_t shape);
+
+// ---- Crossings --------------------------------------------------------------------------
+// A crossing list holds points, first crossing at 1.
+
+// The crossings of the segment a-b with the edge, into list; their count. A line crosses
+// when lined_insect does; an arc or ellipse where a + u (b - a) meets it with
+// tol <= u <= 1 - tol within the sweep shortened by tol at both ends (the one nearer the
+// edge's from-joint first); a traced curve where the segment meets the parabola of a
+// segment, as the chord point (in curve order). Other shapes give 0.
+int32_t edges_cross_edge(pointd_list& list, const edge& e, const joints_table& joints,
+                         const pointd& a, const pointd& b, double tol);
+// Whether a-b crosses an edge of the table; out is the first crossing of the first one.
+bool edges_cross_boundary(const edges_table& t, const joints_table& joints, const pointd& a,
+                          const pointd& b, pointd& out, double tol);
+// The distances from p of the crossings of p-q with every edge, ascending (equal ones once).
+void edges_list_crossings(vectord& out, const edges_table& t, const joints_table& joints,
+                          const pointd& p, const pointd& q, double tol);
+// The first crossing of e2 along the middle part of e1 (from f L to (1 - f) L), as the single
+// entry of list: 1, else 0 (also when that part has no length).
+int32_t edges_cross_arc_arc(pointd_list& list, const edge& e1, const edge& e2,
+                            const joints_table& joints, double f);
+// A new joint where f changes sign between the distances s0 and s1 along the edge (f0 and
+// f1 its values there), found by bisection down to tol; 0 when there is none or the joint
+// found already existed.
+uint16_t find_intersection(const edge& e, joints_table& joints, double s0, double s1,
+                           double f0, double f1, double tol, bounds& b, const trees* f);
+// Splits every edge with both joints where the curve f = 0 crosses it. new_edges(i) lists
+// the edges split off edge i, joints_out the joints made.
+void edges_intersect_eqn_edge(vector2n& new_edges, vectorn& joints_out, edges_table& t,
+                              joints_table& joints, bounds& b, const trees* f);
+// Frees the crossing list the module keeps for the crossings above and the region clip.
+void edges_free_crossings();
+// That list, emptied, with room for two crossings.
+pointd_list& edges_crossing_list();
+
+// ---- Splitting and joint-edge lists -----------------------------------------------------
+
+// Cuts edge k at joint j (on it): a new edge from k's from-joint to j is appended and is the
+// result, k runs on from j. Both halves keep the curve, sweep sense and attributes of k. Joint
+// lists and loops are the caller's.
+uint16_t edges_split(edges_table& t, uint16_t k, const joints_table& joints, uint16_t j,
+                     bounds& b);
+// Rebuilds every joint's edge list: ascending, each edge once.
+void edges_joinings(const edges_table& t, joints_table& joints);
+
+// ---- Axis-parallel rays -----------------------------------------------------------------
+// Crossings (0, 1 or 2) of a line, arc or erc with the ray from p towards smaller x (yline)
+// or smaller y (xline); an end joint at the ray's height is not counted. Other shapes: 0.
+
+int32_t edges_cross_yline(const edge& e, const joints_table& joints, const pointd& p);
+int32_t edges_cross_xline(const edge& e, const joints_table& joints, const pointd& p);
