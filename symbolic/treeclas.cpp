@@ -301,7 +301,8 @@ void classmerge_order(trees* node) {
   node->order_class = r;
 }
 
-// 1 to 3 by the axes the label names, 0 for none.
+// 1 to 3 by the axes the label names, 0 for none. A derivative node without axes (GRAD,
+// DIV, CURL) is of the first order.
 static int label_order(const trees* t) {
   if (t->dlabel[2] != 0) return 3;
   if (t->dlabel[1] != 0) return 2;
@@ -339,7 +340,7 @@ static Od order(pde* p, trees* t, int16_t region) {
       if (a == nullptr || a->rhs_class == R::no_rhsclass)
         report(p, t, "UNCLASSIFIABLE EXPRESSION");
       const int n = static_cast<int>(order_of(a)) - static_cast<int>(Od::order0) +
-                    (a->rhs_class == R::varex ? label_order(t) : 0);
+                    (a->rhs_class == R::varex ? std::max(label_order(t), 1) : 0);
       // Derivatives of the unknowns beyond the third have no class: reported, never lost.
       if (n > 3) report(p, t, "DERIVATIVE ORDER ABOVE THREE");
       r = order_at(n);
