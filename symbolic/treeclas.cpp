@@ -129,9 +129,15 @@ static R leaf_rhs(pde* p, trees* t, int16_t region) {
   }
 }
 
-static void rhs_children(pde* p, trees* t, int16_t region) {
+// Runs pass on every child present, in slot order.
+template <class F>
+static void each_child(trees* t, F&& pass) {
   for (int k = 1; k <= t->nargs && k <= 3; ++k)
-    if (t->slot[k] != nullptr) rhs(p, t->slot[k], region);
+    if (t->slot[k] != nullptr) pass(t->slot[k]);
+}
+
+static void rhs_children(pde* p, trees* t, int16_t region) {
+  each_child(t, [&](trees* c) { rhs(p, c, region); });
 }
 
 // The y or z component (k 2 or 3) of the operand.
@@ -196,8 +202,7 @@ static R rhs(pde* p, trees* t, int16_t region) {
           break;
         case O::fparam:
           r = rhs_def(p, param_def(p, t, t->index, region), region);
-          for (int k = 1; k <= t->nargs && k <= 3; ++k)
-            if (t->slot[k] != nullptr) r = rhs_sum(r, rhs(p, t->slot[k], region));
+          each_child(t, [&](trees* c) { r = rhs_sum(r, rhs(p, c, region)); });
           break;
         default: treeclas_trapop(p, t);  // point values and segregation markers
       }
@@ -230,8 +235,7 @@ void classmerge_time(trees* node) {
 static Tm timec(pde* p, trees* t, int16_t region);
 
 static void time_children(pde* p, trees* t, int16_t region) {
-  for (int k = 1; k <= t->nargs && k <= 3; ++k)
-    if (t->slot[k] != nullptr) timec(p, t->slot[k], region);
+  each_child(t, [&](trees* c) { timec(p, c, region); });
 }
 
 static Tm timec(pde* p, trees* t, int16_t region) {
@@ -314,8 +318,7 @@ static Od order_at(int n) { return static_cast<Od>(static_cast<int>(Od::order0) 
 static Od order(pde* p, trees* t, int16_t region);
 
 static void order_children(pde* p, trees* t, int16_t region) {
-  for (int k = 1; k <= t->nargs && k <= 3; ++k)
-    if (t->slot[k] != nullptr) order(p, t->slot[k], region);
+  each_child(t, [&](trees* c) { order(p, c, region); });
 }
 
 static Od order(pde* p, trees* t, int16_t region) {

@@ -398,9 +398,6 @@ static trees* negative_power(trees* node, int k, simp_ctx& c) {
 }
 
 static trees* products(trees* node, simp_ctx& c) {
-  bool fired = false;
-  trees* r = mult_signs(node, fired, c);
-  if (fired) return r;
   trees* a = node->slot[1];
   trees* b = node->slot[2];
   using O = trees_op;
@@ -452,9 +449,6 @@ static trees* products(trees* node, simp_ctx& c) {
 }
 
 static trees* quotients(trees* node, simp_ctx& c) {
-  bool fired = false;
-  trees* r = mult_signs(node, fired, c);
-  if (fired) return r;
   trees* a = node->slot[1];
   trees* b = node->slot[2];
   using O = trees_op;
@@ -652,8 +646,14 @@ static trees* rule(trees* t, simp_ctx& c) {
       return is_const(a) ? funeval(t, c) : t;
     case O::addop: return sums(t, c);
     case O::subop: return differences(t, c);
-    case O::mulop: return products(t, c);
-    case O::divop: return quotients(t, c);
+    case O::mulop:
+    case O::divop: {
+      // The signs move out first; when they did, that is the pass's rewrite.
+      bool fired = false;
+      trees* r = mult_signs(t, fired, c);
+      if (fired) return r;
+      return t->opcode == O::mulop ? products(t, c) : quotients(t, c);
+    }
     case O::modf: case O::minf: case O::maxf: case O::urampf: case O::upulsef:
       return is_const(a) && is_const(t->slot[2]) ? funeval2(t, c) : t;
     case O::powerop: return powerfuns(t, c);
