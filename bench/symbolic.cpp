@@ -11,7 +11,9 @@
 #include "symbolic/lintabs.h"
 #include "symbolic/simptree.h"
 #include "symbolic/symdat.h"
+#include "symbolic/treeclas.h"
 #include "symbolic/treemods.h"
+#include "symbolic/treesimp.h"
 #include "symbolic/treeval.h"
 #include "symbolic/trees.h"
 
@@ -232,6 +234,89 @@ void BM_integrand_nonlinear_shared(benchmark::State& state) {
   run_integrand(state, nonlinear(), true);
 }
 
+// Equation k of a ten-equation system in variables u1 .. u10 as a script writes it, with
+// the constants and negations simplification removes:
+// DIV((3*4 - 11)*K*GRAD(uk)) - 0.5*2*uk*u(k+1) + x*(y + 1)*DX(uk) - -(SIN(x*y)*DY(uk))
+//   + uk^2.0/(x*x + 1) + (uk - u(k-1))/1 + 0*EXP(t) + IF x > 0 THEN uk ELSE -(-uk)
+trees* equation(int32_t k) {
+  auto u = [](int32_t n) {
+    trees* t = trees_new(trees_op::varble);
+    t->index = (n + 9) % 10 + 1;
+    return t;
+  };
+  auto d = [](trees* a, uint8_t axis) {
+    trees* t = node(trees_op::deriv, a);
+    t->dlabel[0] = axis;
+    return t;
+  };
+  auto neg = [](trees* a) { return node(trees_op::negateop, a); };
+  trees* coef = node(trees_op::mulop,
+                     node(trees_op::subop, node(trees_op::mulop, num(3), num(4)), num(11)),
+                     num(2.5));
+  trees* flux = node(trees_op::vdiv, node(trees_op::mulop, coef, node(trees_op::grad, u(k))));
+  trees* reaction = node(trees_op::mulop, node(trees_op::mulop, num(0.5), num(2)),
+                         node(trees_op::mulop, u(k), u(k + 1)));
+  trees* convect = node(trees_op::mulop,
+                        node(trees_op::mulop, node(trees_op::xcoord),
+                             node(trees_op::addop, node(trees_op::ycoord), num(1))),
+                        d(u(k), 1));
+  trees* swirl = neg(neg(node(trees_op::mulop,
+                              node(trees_op::sinf, node(trees_op::mulop, node(trees_op::xcoord),
+                                                        node(trees_op::ycoord))),
+                              d(u(k), 2))));
+  trees* source = node(trees_op::divop, node(trees_op::powerop, u(k), num(2)),
+                       node(trees_op::addop,
+                            node(trees_op::mulop, node(trees_op::xcoord), node(trees_op::xcoord)),
+                            num(1)));
+  trees* coupling = node(trees_op::divop, node(trees_op::subop, u(k), u(k - 1)), num(1));
+  trees* nothing = node(trees_op::mulop, trees_new(trees_op::realzero),
+                        node(trees_op::expf, node(trees_op::tcoord)));
+  trees* branch = node(trees_op::ifthen, u(k), neg(neg(u(k))),
+                       node(trees_op::gtrop, node(trees_op::xcoord), trees_new(trees_op::realzero)));
+  trees* t = node(trees_op::subop, flux, reaction);
+  for (trees* term : {convect, swirl, source, coupling, nothing, branch})
+    t = node(trees_op::addop, t, term);
+  return t;
+}
+
+// The analysis of a ten-equation system: each equation copied, simplified and classified
+// by all four passes, per node of the equations as written.
+void BM_simplify_classify_system(benchmark::State& state) {
+  symdat_register();
+  pde* problem = pdedat_new_pde("/tmp/bench_analysis.pde");
+  problem->dim = 2;
+  pdedat_current = problem;
+  trees* system[10];
+  int64_t nodes = 0;
+  for (int32_t k = 0; k < 10; ++k) {
+    system[k] = equation(k + 1);
+    nodes += nodes_of(system[k]);
+  }
+  int64_t left = 0;
+  for (auto _ : state) {
+    for (trees* eq : system) {
+      uint8_t changed = 0;
+      trees* t = treesimp_simplify(trees_copy(eq), 0, &changed);
+      treeclas_classify_rhs(problem, t, 0);
+      treeclas_classify_time(problem, t, 0);
+      treeclas_classify_order(problem, t, 0);
+      treeclas_classify_value(problem, t, 0, 0);
+      left += nodes_of(t);
+      trees_free(t);
+    }
+  }
+  benchmark::DoNotOptimize(left);
+  const double done = static_cast<double>(state.iterations()) * static_cast<double>(nodes);
+  state.counters["s/node"] =
+      benchmark::Counter(done, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["nodes"] = static_cast<double>(nodes);
+  state.counters["nodes after"] =
+      static_cast<double>(left) / static_cast<double>(state.iterations());
+  for (trees* eq : system) trees_free(eq);
+  pdedat_current = nullptr;
+  pdedat_free_pde(problem);
+}
+
 }  // namespace
 
 BENCHMARK(BM_integrand_diffusion);
@@ -240,4 +325,5 @@ BENCHMARK(BM_integrand_nonlinear);
 BENCHMARK(BM_integrand_nonlinear_shared);
 BENCHMARK(BM_simpeval_ellipse);
 BENCHMARK(BM_simpeval_mixed);
+BENCHMARK(BM_simplify_classify_system);
 BENCHMARK(BM_table_lookup)->Arg(1)->Arg(2)->Arg(3);

@@ -407,7 +407,9 @@ static double vector_scalar(pde* problem, const trees* t, treeval_point& pt) {
   if (dim <= 1) {
     switch (op) {
       case trees_op::vdot: return a[0] * b[0];
-      case trees_op::vlength: case trees_op::vxcomp: case trees_op::vncomp: return a[0];
+      // The length of a one-component vector is its magnitude, as simplification makes it.
+      case trees_op::vlength: return std::fabs(a[0]);
+      case trees_op::vxcomp: case trees_op::vncomp: return a[0];
       case trees_op::vlength2: return a[0] * a[0];
       default: return 0;  // vcross, vycomp, vzcomp, vtcomp
     }

@@ -73,7 +73,9 @@
 #include "symbolic/metrics.h"
 #include "symbolic/params.h"
 #include "symbolic/simptree.h"
+#include "symbolic/treeclas.h"
 #include "symbolic/treemods.h"
+#include "symbolic/treesimp.h"
 #include "symbolic/treeval.h"
 #include "symbolic/xferdat.h"
 #include "symbolic/symdat.h"
@@ -151,6 +153,8 @@ TEST(Registration, EveryModulePushesItsBareNameAndAnswersZero) {
       {"xferdat", xferdat_register},
       {"treeval", treeval_register},
       {"treemods", treemods_register},
+      {"treesimp", treesimp_register},
+      {"treeclas", treeclas_register},
       {"params", params_register},
       {"eqns", eqns_register},
       {"bcs", bcs_register},

@@ -405,9 +405,10 @@ TEST_F(TreeEval, ScalarVectorOperatorsInTheirDimensions) {
     EXPECT_EQ(eval(t), c.expected) << c.what;
     trees_free(t);
   }
+  // In one dimension the length is the magnitude of the component, not the signed value.
   problem_->dim = 1;
   trees* line = vop(trees_op::vlength, vec2(-3, 0));
-  EXPECT_EQ(eval(line), -3);
+  EXPECT_EQ(eval(line), 3);
   trees_free(line);
 }
 
