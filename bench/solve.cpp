@@ -101,7 +101,8 @@ double product_seconds(int32_t n, Product product) {
 // the row-block product and against the plain CSR product (the packed rows).
 void bm_iccg_poisson(benchmark::State& st) {
   poisson_system sys(static_cast<int32_t>(st.range(0)));
-  double product = product_seconds(sys.n, [&](vectord& y, const vectord& x) { sparsemx_mv(y, sys.m, x); });
+  double product =
+      product_seconds(sys.n, [&](vectord& y, const vectord& x) { sparsemx_mv(y, sys.m, x); });
   sparsepack csr{};
   sparsepack_pack(csr, sys.m);
   double csr_product =
@@ -142,7 +143,11 @@ void bm_iccg_poisson(benchmark::State& st) {
   vectord_free(x);
   vector2d_free(pool, 1);
 }
-BENCHMARK(bm_iccg_poisson)->Args({1000, 1})->Args({1000, 0})->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(bm_iccg_poisson)
+    ->Args({1000, 1})
+    ->Args({1000, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 void bm_ilu_factor_and_transposed_solve(benchmark::State& st) {
   poisson_system sys(static_cast<int32_t>(st.range(0)));

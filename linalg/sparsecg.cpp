@@ -112,8 +112,8 @@ struct step_sums {
 
 // One pass for x += alpha p and r -= alpha q and the sums over them, each in index order.
 // A function of its own so that the sums stay in registers.
-[[gnu::noinline]] step_sums step(vectord& x, vectord& r, const vectord& pv, const vectord& q, double alpha,
-               int32_t counted, int32_t n) {
+[[gnu::noinline]] step_sums step(vectord& x, vectord& r, const vectord& pv, const vectord& q,
+                                 double alpha, int32_t counted, int32_t n) {
   double *xd = x.data, *rd = r.data;
   const double *pd = pv.data, *qd = q.data;
   double na = -alpha, rr = 0.0, xx = 0.0;
@@ -408,7 +408,10 @@ sparsecg_result sparsecg_cg(vectord& x, const sparsemx& m, const sparsemx& p, co
     s.product();
     if (lanczos) s.shadow_product();
     vectord& q = *s.q;
-    double den = s.den_ready ? s.den : lanczos ? dot(*s.pt, q) : vandenberg ? dot(q, q) : dot(pv, q);
+    double den = s.den_ready  ? s.den
+                 : lanczos    ? dot(*s.pt, q)
+                 : vandenberg ? dot(q, q)
+                              : dot(pv, q);
     if (den != 0.0) {
       alpha = rho / den;
     } else if (rho == 0.0 && residual_zero()) {

@@ -130,28 +130,28 @@ void sparsepack_mtv(vectord& y, const sparsepack& m, const vectord& x) {
   }
 }
 
-void sparsepack_forward(vectord& y, const sparsepack_factor& f, const vectord& b) {
-  VEM_TRACE("sparsepack_forward_0");
-  int32_t n = f.lower.length;
+// L y = b by rows ascending (Step 1, the lower part) or L^T y = b descending (Step -1, the
+// upper part); the row just solved is the one a step back.
+template <int Step>
+static void triangular(vectord& y, const sparsepack& part, const double* pivot, const vectord& b) {
+  int32_t n = part.length;
   VEM_ASSERT(y.length >= n && b.length >= n, "both vectors hold every row");
   double* yd = y.data;
   double last = 0.0;
-  for (int32_t i = 0; i < n; ++i) {
-    last = (b.data[i] - solve_dot(f.lower, i, yd, i - 1, last)) * f.pivot[i];
+  for (int32_t i = Step > 0 ? 0 : n - 1; i >= 0 && i < n; i += Step) {
+    last = (b.data[i] - solve_dot(part, i, yd, i - Step, last)) * pivot[i];
     yd[i] = last;
   }
 }
 
+void sparsepack_forward(vectord& y, const sparsepack_factor& f, const vectord& b) {
+  VEM_TRACE("sparsepack_forward_0");
+  triangular<1>(y, f.lower, f.pivot, b);
+}
+
 void sparsepack_back(vectord& y, const sparsepack_factor& f, const vectord& b) {
   VEM_TRACE("sparsepack_back_0");
-  int32_t n = f.upper.length;
-  VEM_ASSERT(y.length >= n && b.length >= n, "both vectors hold every row");
-  double* yd = y.data;
-  double last = 0.0;
-  for (int32_t i = n - 1; i >= 0; --i) {
-    last = (b.data[i] - solve_dot(f.upper, i, yd, i + 1, last)) * f.pivot[i];
-    yd[i] = last;
-  }
+  triangular<-1>(y, f.upper, f.pivot, b);
 }
 
 void sparsepack_update_back(vectord& t, vectord& d, const vectord& r, double beta,

@@ -221,7 +221,8 @@ static bool expect_packing_invisible(System& s, uint8_t method, uint8_t precon, 
 TEST(Sparsecg, PackedRowsGiveTheRowBlockIteratesBitForBit) {
   EXPECT_TRUE(sparsecg_packing());
   std::mt19937 gen(5);
-  const Dense matrices[] = {poisson(12), poisson(10, 3.0), random_matrix(gen, 90, 11, 0.5, true, 0.3),
+  const Dense matrices[] = {poisson(12), poisson(10, 3.0),
+                            random_matrix(gen, 90, 11, 0.5, true, 0.3),
                             random_matrix(gen, 70, 8, 0.5, false)};
   int incomplete_cholesky = 0;
   for (const Dense& a : matrices) {

@@ -41,14 +41,21 @@ void expect_same_as_rows(sparsemx& m, std::mt19937& gen, bool factored = true) {
   fill(x, n, gen);
   fill(w, n, gen);
   fill(y2, n, gen);
+  // Each pair writes y1 by row blocks and y2 packed, from x (or in place from y1 = y2 = x).
+  auto same = [&](auto rows, auto packed, bool in_place = false) {
+    if (in_place) {
+      vectord_copyto(y1, x);
+      vectord_copyto(y2, x);
+    }
+    rows(in_place ? y1 : x);
+    packed(in_place ? y2 : x);
+    EXPECT_EQ(bits(y1), bits(y2));
+  };
   Pack pm;
   ASSERT_TRUE(sparsepack_pack(pm.p, m));
-  sparsemx_mv(y1, m, x);
-  sparsepack_mv(y2, pm.p, x);
-  EXPECT_EQ(bits(y1), bits(y2));
-  sparsemx_mtv(y1, m, x);
-  sparsepack_mtv(y2, pm.p, x);
-  EXPECT_EQ(bits(y1), bits(y2));
+  same([&](vectord& b) { sparsemx_mv(y1, m, b); }, [&](vectord& b) { sparsepack_mv(y2, pm.p, b); });
+  same([&](vectord& b) { sparsemx_mtv(y1, m, b); },
+       [&](vectord& b) { sparsepack_mtv(y2, pm.p, b); });
 
   if (!factored) return;
   Sp l;
@@ -56,21 +63,12 @@ void expect_same_as_rows(sparsemx& m, std::mt19937& gen, bool factored = true) {
   ASSERT_TRUE(sparsemx_inchol_factor(l, n));
   PackFactor pf;
   ASSERT_TRUE(sparsepack_pack_factor(pf.f, l));
-  sparsemx_inchol_forward(y1, l, x);
-  sparsepack_forward(y2, pf.f, x);
-  EXPECT_EQ(bits(y1), bits(y2));
-  sparsemx_inchol_back(y1, l, x);
-  sparsepack_back(y2, pf.f, x);
-  EXPECT_EQ(bits(y1), bits(y2));
-  // In place, as the driver's start and finish use them.
-  vectord_copyto(y1, x);
-  vectord_copyto(y2, x);
-  sparsemx_inchol_forward(y1, l, y1);
-  sparsepack_forward(y2, pf.f, y2);
-  EXPECT_EQ(bits(y1), bits(y2));
-  sparsemx_inchol_back(y1, l, y1);
-  sparsepack_back(y2, pf.f, y2);
-  EXPECT_EQ(bits(y1), bits(y2));
+  for (bool in_place : {false, true}) {  // in place as the driver's start and finish use them
+    same([&](vectord& b) { sparsemx_inchol_forward(y1, l, b); },
+         [&](vectord& b) { sparsepack_forward(y2, pf.f, b); }, in_place);
+    same([&](vectord& b) { sparsemx_inchol_back(y1, l, b); },
+         [&](vectord& b) { sparsepack_back(y2, pf.f, b); }, in_place);
+  }
 
   // d := r + beta d, then L^T t = d.
   const double beta = 0.3125;
