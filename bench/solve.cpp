@@ -10,6 +10,7 @@
 #include "linalg/bandmxd.h"
 #include "linalg/sparsecg.h"
 #include "linalg/sparsemx.h"
+#include "linalg/sparsepack.h"
 
 namespace {
 
@@ -75,16 +76,18 @@ struct poisson_system {
   }
 };
 
-// Seconds of one plain CSR product, the mean over a few.
-double product_seconds(const sparsemx& m) {
+// Seconds of one product y = M x, the mean over a few.
+template <class Product>
+double product_seconds(int32_t n, Product product) {
   vectord x{}, y{};
-  vectord_resize(x, m.length, m.length);
+  vectord_resize(x, n, n);
+  vectord_resize(y, n, n);
   vectord_copyto(x, 1.0);
-  sparsemx_mv(y, m, x);
+  product(y, x);
   auto t0 = clock_type::now();
   const int runs = 20;
   for (int r = 0; r < runs; ++r) {
-    sparsemx_mv(y, m, x);
+    product(y, x);
     benchmark::DoNotOptimize(y.data);
   }
   double s = seconds_since(t0) / runs;
@@ -93,9 +96,20 @@ double product_seconds(const sparsemx& m) {
   return s;
 }
 
+// Argument 1 runs the solve over packed rows (the default of the driver), 0 over the row
+// blocks themselves; both give the same iterates. The time per iteration is given against
+// the row-block product and against the plain CSR product (the packed rows).
 void bm_iccg_poisson(benchmark::State& st) {
   poisson_system sys(static_cast<int32_t>(st.range(0)));
-  double product = product_seconds(sys.m);
+  double product =
+      product_seconds(sys.n, [&](vectord& y, const vectord& x) { sparsemx_mv(y, sys.m, x); });
+  sparsepack csr{};
+  sparsepack_pack(csr, sys.m);
+  double csr_product =
+      product_seconds(sys.n, [&](vectord& y, const vectord& x) { sparsepack_mv(y, csr, x); });
+  sparsepack_free(csr);
+  bool was_packing = sparsecg_packing();
+  sparsecg_set_packing(st.range(1) != 0);
   vector2d_pool pool{};
   vector2d_resize(pool, 0, 20);
   sparsemx factor{};
@@ -119,13 +133,21 @@ void bm_iccg_poisson(benchmark::State& st) {
   st.counters["factor_s"] = factor_s;
   st.counters["solve_s"] = solve_s;
   st.counters["total_s"] = factor_s + solve_s;
+  st.counters["norm"] = r.norm;
   st.counters["product_ms"] = 1e3 * product;
   st.counters["iteration_per_product"] = solve_s / r.iterations / product;
+  st.counters["csr_product_ms"] = 1e3 * csr_product;
+  st.counters["iteration_per_csr_product"] = solve_s / r.iterations / csr_product;
+  sparsecg_set_packing(was_packing);
   sparsemx_free(factor, true);
   vectord_free(x);
   vector2d_free(pool, 1);
 }
-BENCHMARK(bm_iccg_poisson)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(bm_iccg_poisson)
+    ->Args({1000, 1})
+    ->Args({1000, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 void bm_ilu_factor_and_transposed_solve(benchmark::State& st) {
   poisson_system sys(static_cast<int32_t>(st.range(0)));

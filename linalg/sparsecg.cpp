@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "linalg/sparsepack.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
 
@@ -33,6 +34,10 @@ static branch branch_of(uint8_t method, uint8_t precon) {
 // the time-step solvers, which is why they outlive a solve.
 static double history[12];
 static double mean_norm = 1.0;
+static bool packing = true;
+
+void sparsecg_set_packing(bool on) { packing = on; }
+bool sparsecg_packing() { return packing; }
 
 double sparsecg_mean() { return mean_norm; }
 void sparsecg_set_mean(double g) { mean_norm = g; }
@@ -101,6 +106,31 @@ static inline void xpby(vectord& y, const vectord& x, double b) {  // y = x + b 
 
 namespace {
 
+struct step_sums {
+  double rr, xx;  // r.r, and x.x over the first `counted` entries
+};
+
+// One pass for x += alpha p and r -= alpha q and the sums over them, each in index order.
+// A function of its own so that the sums stay in registers.
+[[gnu::noinline]] step_sums step(vectord& x, vectord& r, const vectord& pv, const vectord& q,
+                                 double alpha, int32_t counted, int32_t n) {
+  double *xd = x.data, *rd = r.data;
+  const double *pd = pv.data, *qd = q.data;
+  double na = -alpha, rr = 0.0, xx = 0.0;
+  for (int32_t i = 0; i < counted; ++i) {
+    xd[i] += alpha * pd[i];
+    rd[i] += na * qd[i];
+    rr += rd[i] * rd[i];
+    xx += xd[i] * xd[i];
+  }
+  for (int32_t i = counted; i < n; ++i) {
+    xd[i] += alpha * pd[i];
+    rd[i] += na * qd[i];
+    rr += rd[i] * rd[i];
+  }
+  return {rr, xx};
+}
+
 // Work vectors on loan from the pool, given back on every way out.
 struct loans {
   vectord* v[7] = {};
@@ -115,20 +145,75 @@ struct loans {
   }
 };
 
+// The packed copies of M and of the incomplete Cholesky factor for one solve, freed on
+// every way out. A part that could not be packed stays null and its row-block kernels run.
+struct packed {
+  sparsepack m{};
+  sparsepack_factor factor{};
+  const sparsepack* mp = nullptr;
+  const sparsepack_factor* fp = nullptr;
+  packed(const sparsemx& a, const sparsemx& l, bool with_factor) {
+    if (!packing || !sparsepack_pack(m, a)) return;
+    mp = &m;
+    if (with_factor && l.length == a.length && sparsepack_pack_factor(factor, l)) fp = &factor;
+  }
+  packed(const packed&) = delete;
+  packed& operator=(const packed&) = delete;
+  ~packed() {
+    sparsepack_free(m);
+    sparsepack_free(factor);
+  }
+};
+
 struct solver {
   const sparsemx& m;
   const sparsemx& p;
   const vectord& d;
   const bandmxd& band;
   branch br;
+  const packed& pk;
   vectord *r, *pv, *q, *t, *rt, *pt, *qt;
+  // With the packed factor the direction update p := r + beta p waits for the next
+  // product, which does it in the pass of its back solve; `den` is then that product's
+  // p.q, summed in the pass of its forward solve.
+  bool direction_due = false;
+  double due_beta = 0.0;
+  bool den_ready = false;
+  double den = 0.0;
+
+  bool fused() const { return pk.fp != nullptr; }
+
+  void mv(vectord& y, const vectord& x) const {
+    if (pk.mp != nullptr)
+      sparsepack_mv(y, *pk.mp, x);
+    else
+      sparsemx_mv(y, m, x);
+  }
+  void mtv(vectord& y, const vectord& x) const {
+    if (pk.mp != nullptr)
+      sparsepack_mtv(y, *pk.mp, x);
+    else
+      sparsemx_mtv(y, m, x);
+  }
+  void forward(vectord& y, const vectord& b) const {
+    if (fused())
+      sparsepack_forward(y, *pk.fp, b);
+    else
+      sparsemx_inchol_forward(y, p, b);
+  }
+  void back(vectord& y, const vectord& b) const {
+    if (fused())
+      sparsepack_back(y, *pk.fp, b);
+    else
+      sparsemx_inchol_back(y, p, b);
+  }
 
   // The preconditioned start residual.
   void start_residual(const vectord& b) {
     switch (br) {
       case odi: case ldi: scaled(*r, d, b); break;
       case obi: case lbi: sparsemx_mv(*r, p, b); break;
-      case olu: case olb: sparsemx_inchol_forward(*r, p, b); break;
+      case olu: case olb: forward(*r, b); break;
       case llu: sparsemx_inclu_solve(*r, p, d, b); break;
       case llb: bandmxd_lu_solve(*r, band, b); break;
       default: copy(*r, b); break;
@@ -138,40 +223,51 @@ struct solver {
   // q := op(p).
   void product() {
     vectord& x = *pv;
+    den_ready = false;
+    if (fused()) {
+      if (direction_due)
+        sparsepack_update_back(*t, *pv, *r, due_beta, *pk.fp);
+      else
+        sparsepack_back(*t, *pk.fp, x);
+      direction_due = false;
+      den = sparsepack_mv_forward(*q, *pk.mp, *t, *pk.fp, *pv);
+      den_ready = true;
+      return;
+    }
     switch (br) {
       case odi:
         scaled(*t, d, x);
-        sparsemx_mv(*q, m, *t);
+        mv(*q, *t);
         scaled(*q, d, *q);
         break;
       case obi:
         sparsemx_mv(*t, p, x);
-        sparsemx_mv(*q, m, *t);
+        mv(*q, *t);
         sparsemx_mv(*t, p, *q);
         std::swap(q, t);
         break;
       case olu: case olb:
         sparsemx_inchol_back(*t, p, x);
-        sparsemx_mv(*q, m, *t);
+        mv(*q, *t);
         sparsemx_inchol_forward(*q, p, *q);
         break;
       case ldi:
-        sparsemx_mv(*q, m, x);
+        mv(*q, x);
         scaled(*q, d, *q);
         break;
       case lbi:
-        sparsemx_mv(*t, m, x);
+        mv(*t, x);
         sparsemx_mv(*q, p, *t);
         break;
       case llu:
-        sparsemx_mv(*t, m, x);
+        mv(*t, x);
         sparsemx_inclu_solve(*q, p, d, *t);
         break;
       case llb:
-        sparsemx_mv(*t, m, x);
+        mv(*t, x);
         bandmxd_lu_solve(*q, band, *t);
         break;
-      default: sparsemx_mv(*q, m, x); break;
+      default: mv(*q, x); break;
     }
   }
 
@@ -182,9 +278,9 @@ struct solver {
       case lbi: sparsemx_mtv(*t, p, *pt); break;
       case llu: sparsemx_inclu_solvet(*t, p, d, *pt); break;
       case llb: bandmxd_lu_solvet(*t, band, *pt); break;
-      default: sparsemx_mtv(*qt, m, *pt); return;
+      default: mtv(*qt, *pt); return;
     }
-    sparsemx_mtv(*qt, m, *t);
+    mtv(*qt, *t);
   }
 
   // Vandenberg: h := C^T M^T r into t, z := C h; returns h.h and leaves z in the vector
@@ -192,25 +288,25 @@ struct solver {
   double normal_step(vectord*& z) {
     switch (br) {
       case vdi:
-        sparsemx_mtv(*q, m, *r);
+        mtv(*q, *r);
         scaled(*t, d, *q);
         scaled(*q, d, *t);
         z = q;
         break;
       case vbi:
-        sparsemx_mtv(*q, m, *r);
+        mtv(*q, *r);
         sparsemx_mtv(*t, p, *q);
         sparsemx_mv(*q, p, *t);
         z = q;
         break;
       case vlb:
-        sparsemx_mtv(*q, m, *r);
+        mtv(*q, *r);
         bandmxd_lu_solvet(*t, band, *q);
         bandmxd_lu_solve(*q, band, *t);
         z = q;
         break;
       default:
-        sparsemx_mtv(*t, m, *r);
+        mtv(*t, *r);
         z = t;
         break;
     }
@@ -225,7 +321,7 @@ struct solver {
         sparsemx_mv(*t, p, x);
         copy(x, *t);
         break;
-      case olu: case olb: sparsemx_inchol_back(x, p, x); break;
+      case olu: case olb: back(x, x); break;
       default: break;
     }
   }
@@ -257,7 +353,8 @@ sparsecg_result sparsecg_cg(vectord& x, const sparsemx& m, const sparsemx& p, co
   int32_t counted = nunknowns < 0 ? 0 : nunknowns > n ? n : nunknowns;
 
   loans held;
-  solver s{m, p, d, band, br, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  packed pk(m, p, br == olu || br == olb);
+  solver s{m, p, d, band, br, pk, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
   s.r = &held.take(pool, n);
   s.pv = &held.take(pool, n);
   s.q = &held.take(pool, n);
@@ -311,7 +408,10 @@ sparsecg_result sparsecg_cg(vectord& x, const sparsemx& m, const sparsemx& p, co
     s.product();
     if (lanczos) s.shadow_product();
     vectord& q = *s.q;
-    double den = lanczos ? dot(*s.pt, q) : vandenberg ? dot(q, q) : dot(pv, q);
+    double den = s.den_ready  ? s.den
+                 : lanczos    ? dot(*s.pt, q)
+                 : vandenberg ? dot(q, q)
+                              : dot(pv, q);
     if (den != 0.0) {
       alpha = rho / den;
     } else if (rho == 0.0 && residual_zero()) {
@@ -320,24 +420,7 @@ sparsecg_result sparsecg_cg(vectord& x, const sparsemx& m, const sparsemx& p, co
       status = sparsecg_breakdown;
       break;
     }
-    // One pass for the updates and the sums over them (each sum in index order as before).
-    double rr = 0.0, xx = 0.0;
-    {
-      double *xd = x.data, *rd = r.data;
-      const double *pd = pv.data, *qd = q.data;
-      double na = -alpha;
-      for (int32_t i = 0; i < counted; ++i) {
-        xd[i] += alpha * pd[i];
-        rd[i] += na * qd[i];
-        rr += rd[i] * rd[i];
-        xx += xd[i] * xd[i];
-      }
-      for (int32_t i = counted; i < n; ++i) {
-        xd[i] += alpha * pd[i];
-        rd[i] += na * qd[i];
-        rr += rd[i] * rd[i];
-      }
-    }
+    auto [rr, xx] = step(x, r, pv, q, alpha, counted, n);
     if (lanczos) axpy(*s.rt, -alpha, *s.qt);
     double old = rho;
     vectord* z = nullptr;
@@ -347,7 +430,12 @@ sparsecg_result sparsecg_cg(vectord& x, const sparsemx& m, const sparsemx& p, co
       break;
     }
     beta = old != 0.0 ? rho / old : rho;
-    xpby(pv, vandenberg ? *z : r, beta);
+    if (s.fused()) {
+      s.direction_due = true;
+      s.due_beta = beta;
+    } else {
+      xpby(pv, vandenberg ? *z : r, beta);
+    }
     if (lanczos) {
       xpby(*s.pt, *s.rt, beta);
     }
@@ -381,7 +469,7 @@ sparsecg_result sparsecg_cg(vectord& x, const sparsemx& m, const sparsemx& p, co
   s.finish(x);
   // The true residual of what is returned, whatever the iteration measured.
   vectord& check = *s.q;
-  sparsemx_mv(check, m, x);
+  s.mv(check, x);
   double rr = 0.0, bb = 0.0;
   for (int32_t i = 0; i < n; ++i) {
     double e = b.data[i] - check.data[i];

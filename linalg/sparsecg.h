@@ -44,6 +44,13 @@ sparsecg_result sparsecg_cg(vectord& x, const sparsemx& m, const sparsemx& p, co
                             double rel, double abs, uint16_t maxit, display* pad, uint8_t method,
                             uint8_t precon, int32_t nunknowns);
 
+// On (the default), a solve runs its products with M, and the incomplete Cholesky branches
+// their triangular solves, over copies of M and the factor packed once per solve into
+// contiguous rows; off, over the row blocks themselves. Both give the same iterates and
+// results bit for bit; the switch is there to compare them.
+void sparsecg_set_packing(bool on);
+bool sparsecg_packing();
+
 // Pushes the norm v of iteration k into the history and returns the stagnation measure:
 // v itself before iteration 12, then the root mean square of the last twelve changes.
 double sparsecg_asymptote(uint16_t k, double v);

@@ -3,7 +3,9 @@
 // the debug report and the work-vector loans.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <random>
 
 #include "linalg/sparsecg.h"
 #include "linalg_fixture.h"
@@ -191,4 +193,51 @@ TEST(Sparsecg, StagnationMeasure) {
   // One change of 12 among twelve: the root mean square is sqrt(144 / 12).
   EXPECT_DOUBLE_EQ(sparsecg_asymptote(14, 13.0), std::sqrt(12.0));
   EXPECT_EQ(sparsecg_asymptote(3, 5.0), 5.0);
+}
+
+// Runs the branch with packed rows and with row blocks: the same end, count, norm, true
+// residual and solution, bit for bit. False when the branch's preconditioner is refused.
+static bool expect_packing_invisible(System& s, uint8_t method, uint8_t precon, double rel,
+                                     uint16_t maxit) {
+  if (!s.prepare(method, precon)) return false;
+  SCOPED_TRACE(testing::Message() << int(method) << "/" << int(precon) << " maxit " << maxit);
+  Pool pool;
+  Vec x1, x2;
+  sparsecg_set_packing(false);
+  sparsecg_result rows = s.solve(x1, pool, method, precon, rel, maxit);
+  sparsecg_set_packing(true);
+  sparsecg_result packed = s.solve(x2, pool, method, precon, rel, maxit);
+  EXPECT_EQ(rows.status, packed.status);
+  EXPECT_EQ(rows.iterations, packed.iterations);
+  EXPECT_EQ(std::bit_cast<uint64_t>(rows.norm), std::bit_cast<uint64_t>(packed.norm));
+  EXPECT_EQ(std::bit_cast<uint64_t>(rows.residual), std::bit_cast<uint64_t>(packed.residual));
+  EXPECT_EQ(x1.values().size(), x2.values().size());
+  for (int32_t i = 1; i <= x1.v.length; ++i)
+    EXPECT_EQ(std::bit_cast<uint64_t>(x1(i)), std::bit_cast<uint64_t>(x2(i))) << "x(" << i << ")";
+  EXPECT_TRUE(pool.all_free());
+  return true;
+}
+
+TEST(Sparsecg, PackedRowsGiveTheRowBlockIteratesBitForBit) {
+  EXPECT_TRUE(sparsecg_packing());
+  std::mt19937 gen(5);
+  const Dense matrices[] = {poisson(12), poisson(10, 3.0),
+                            random_matrix(gen, 90, 11, 0.5, true, 0.3),
+                            random_matrix(gen, 70, 8, 0.5, false)};
+  int incomplete_cholesky = 0;
+  for (const Dense& a : matrices) {
+    System s(a);
+    for (uint8_t method : {sparsecg_orthomin, sparsecg_lanczos, sparsecg_vandenberg})
+      for (uint8_t precon = 0; precon <= 6; ++precon) {
+        if (method == sparsecg_vandenberg && precon == sparsecg_luprecon) continue;
+        bool cholesky = method == sparsecg_orthomin &&
+                        (precon == sparsecg_luprecon || precon == sparsecg_bluprecon);
+        if (expect_packing_invisible(s, method, precon, 1e-10, 500) && cholesky)
+          ++incomplete_cholesky;
+        // Stopped by the cap of 4 maxit, after the deferred direction update of the last step.
+        if (cholesky) expect_packing_invisible(s, method, precon, 1e-14, 2);
+      }
+  }
+  EXPECT_GE(incomplete_cholesky, 4);
+  EXPECT_TRUE(sparsecg_packing());
 }
