@@ -1099,7 +1099,7 @@ void meshes_print(FILE* out, const meshes& mesh, const cellnode_cells& cells) {
     for (int s = 0; s < ns; ++s) std::fprintf(out, "%6d", c.nabor[s]);
     std::fprintf(out, " | %10s\n", fmt(c.alive ? meshes_cell_area(mesh, c) : 0.0).c_str());
   }
-  std::fprintf(out, "%s\n\n\n", rule.c_str());
+  std::fprintf(out, "%s\n\n", rule.c_str());
 }
 
 void meshes_print(FILE* out, const meshes& mesh, const char* title) {
