@@ -13,6 +13,7 @@
 #include "mesh/mfinder.h"
 #include "runtime/vem_alloc.h"
 #include "symbolic/treeval.h"
+#include "tests/mesh/kuhn.h"
 
 namespace {
 
@@ -49,21 +50,7 @@ meshes* tetrahedra(int n) {
   for (int k = 0; k <= n; ++k)
     for (int j = 0; j <= n; ++j)
       for (int i = 0; i <= n; ++i) meshes_new_node(*m, i * h, j * h, k * h, 0);
-  auto id = [&](int i, int j, int k) { return 1 + i + (n + 1) * (j + (n + 1) * k); };
-  static const int paths[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
-  for (int k = 0; k < n; ++k)
-    for (int j = 0; j < n; ++j)
-      for (int i = 0; i < n; ++i)
-        for (const auto& p : paths) {
-          int at[3] = {i, j, k};
-          int32_t v[4];
-          v[0] = id(at[0], at[1], at[2]);
-          for (int s = 0; s < 3; ++s) {
-            ++at[p[s]];
-            v[s + 1] = id(at[0], at[1], at[2]);
-          }
-          cell(*m, basisfun_code::tet4, {v[0], v[1], v[2], v[3]});
-        }
+  kuhn_tetrahedra(n, [&](const int32_t* v) { cell(*m, basisfun_code::tet4, {v[0], v[1], v[2], v[3]}); });
   return m;
 }
 

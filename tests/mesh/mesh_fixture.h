@@ -19,6 +19,7 @@
 #include "fem/elements.h"
 #include "fem/quature.h"
 #include "mesh/meshes.h"
+#include "kuhn.h"
 #include "runtime/debug.h"
 #include "test_support.h"
 
@@ -186,7 +187,6 @@ inline void cube_tet4(meshes& m, int n, double jitter, unsigned seed) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> u(-1, 1);
   const double h = 1.0 / n;
-  auto id = [&](int i, int j, int k) { return 1 + i + (n + 1) * (j + (n + 1) * k); };
   for (int k = 0; k <= n; ++k)
     for (int j = 0; j <= n; ++j)
       for (int i = 0; i <= n; ++i) {
@@ -194,21 +194,11 @@ inline void cube_tet4(meshes& m, int n, double jitter, unsigned seed) {
         double d = interior ? jitter * h : 0;
         add_node(m, i * h + d * u(rng), j * h + d * u(rng), k * h + d * u(rng));
       }
-  static const int paths[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
-  for (int k = 0; k < n; ++k)
-    for (int j = 0; j < n; ++j)
-      for (int i = 0; i < n; ++i)
-        for (const auto& p : paths) {
-          int at[3] = {i, j, k};
-          std::vector<int32_t> v{id(at[0], at[1], at[2])};
-          for (int step : p) {
-            ++at[step];
-            v.push_back(id(at[0], at[1], at[2]));
-          }
-          int32_t c = add_cell(m, basisfun_code::tet4, v);
-          meshes_cell& r = m.cells(c);
-          if (triple(m, r) < 0) std::swap(r.nodes(3), r.nodes(4));
-        }
+  kuhn_tetrahedra(n, [&](const int32_t* v) {
+    int32_t c = add_cell(m, basisfun_code::tet4, {v[0], v[1], v[2], v[3]});
+    meshes_cell& r = m.cells(c);
+    if (triple(m, r) < 0) std::swap(r.nodes(3), r.nodes(4));
+  });
   link_nabors(m);
 }
 
