@@ -182,7 +182,8 @@ TEST(MeshGeometry, Tri10MeasuresZeroAndItsCentroidIsFatal) {
 
 // ---- Nodal values -----------------------------------------------------------------------
 
-// Local coordinates in a curved-basis cell come from Newton steps, good to about 1e-12.
+// Local coordinates in a curved-basis cell come from Newton steps and are rounded to single
+// precision, so values are good to about 1e-7.
 TEST(MeshValues, NodaluGrowsShortFieldsAndInterpolatesLinearFieldsExactly) {
   mesh_holder m;
   std::vector<int32_t> v;
@@ -205,21 +206,21 @@ TEST(MeshValues, NodaluGrowsShortFieldsAndInterpolatesLinearFieldsExactly) {
   EXPECT_EQ(fields(1).length, 7);
   EXPECT_GE(fields(1).capacity, 7);
   EXPECT_EQ(fields(2).length, 9);
-  EXPECT_NEAR(fields(1)(fresh), f(0.5, 0.25), 1e-9);
-  EXPECT_NEAR(fields(2)(fresh), g(0.5, 0.25), 1e-9);
+  EXPECT_NEAR(fields(1)(fresh), f(0.5, 0.25), 1e-6);
+  EXPECT_NEAR(fields(2)(fresh), g(0.5, 0.25), 1e-6);
   vectord out{};
   meshes_pointu(out, pointd{1.0, 0.5}, fields, ctx, bc::tri6);
   ASSERT_EQ(out.length, 2);
-  EXPECT_NEAR(out(1), f(1.0, 0.5), 1e-9);
-  EXPECT_NEAR(out(2), g(1.0, 0.5), 1e-9);
+  EXPECT_NEAR(out(1), f(1.0, 0.5), 1e-6);
+  EXPECT_NEAR(out(2), g(1.0, 0.5), 1e-6);
   // Through the evaluation point.
   treeval_point p{};
   p.cell = &ctx;
   const double global[3] = {0.3, 0.6, 0};
   elements_get_lcoords(p.local, global, ctx.work, 0.5);
-  EXPECT_NEAR(cellnode_interpu(bc::tri6, p, fields(2)), g(0.3, 0.6), 1e-9);
+  EXPECT_NEAR(cellnode_interpu(bc::tri6, p, fields(2)), g(0.3, 0.6), 1e-6);
   const uint8_t by_x[2] = {1, 0};
-  EXPECT_NEAR(cellnode_interpu_sel(bc::tri6, by_x, p, fields(2)), 0.6, 1e-9);  // d(xy)/dx = y
+  EXPECT_NEAR(cellnode_interpu_sel(bc::tri6, by_x, p, fields(2)), 0.6, 1e-6);  // d(xy)/dx = y
   vector2d none{};
   meshes_pointu(out, pointd{1.0, 0.5}, none, ctx, bc::tri6);
   EXPECT_EQ(out.length, 0);
