@@ -80,6 +80,7 @@ pde* pdedat_new_pde(const strings& path) {
   make_part(problem, pdedat_part::symbolic);
   make_part(problem, pdedat_part::script);
   make_part(problem, pdedat_part::domain);
+  make_part(problem, pdedat_part::mesh);  // refers to the domain
   // A batch list shares its log; a problem started by switch B alone writes its own.
   if (pdedat_batch_mode != 0 && pdedat_batch_log != nullptr) {
     problem->log = pdedat_batch_log;
@@ -229,6 +230,7 @@ void pdedat_clear_pde(pde* problem) {
   // The domain first: its trees live in the problem's tree pool, released with the
   // definitions, coordinates, tree labels and identifiers.
   clear_part(problem, pdedat_part::domain);
+  clear_part(problem, pdedat_part::mesh);  // both meshes; the second with its own domain
   clear_part(problem, pdedat_part::symbolic);
   shown();  // domain, meshes and basis: their subsystems (transfer data: the symbolic part)
   strings_free(p.slist, true);
@@ -247,6 +249,7 @@ void pdedat_free_pde(pde* problem) {
   pdedat_clear_pde(problem);
   strings_free(p.wlist[0], true);
   strings_free(p.wlist[1], true);
+  free_part(problem, pdedat_part::mesh);
   free_part(problem, pdedat_part::domain);
   free_part(problem, pdedat_part::symbolic);
   free_part(problem, pdedat_part::script);

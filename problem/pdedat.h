@@ -264,7 +264,7 @@ bool pdedat_live(const pde* problem);
 // share (before every parse) and freed by pdedat_free_pde, which must leave its reference
 // null. A part without hooks is never made; a null hook is skipped.
 
-enum class pdedat_part : uint8_t { symbolic, script, domain, count };
+enum class pdedat_part : uint8_t { symbolic, script, domain, mesh, count };
 using pdedat_part_fn = void (*)(pde* problem);
 struct pdedat_part_hooks {
   pdedat_part_fn make;

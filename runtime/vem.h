@@ -115,6 +115,8 @@ class vem_trace_guard {
 // - symbolic/treeval: treeval_eval, vscalar, treeval_eval_vec, treeval_eval_complex,
 //   coord_key, eval_table, eval_xfer, basis_tab and the walk below them: every node of an
 //   integrand at every quadrature point; their traps are traced.
+// - mesh/cellnode: cellnode_interpu (both forms), cellnode_interpu_sel: nodal fields
+//   interpolated at every evaluation point.
 // - base/strings: strings_append, strings_length (both forms), strings_upchar: per
 //   character of every text built or scanned.
 // - base/textin: textin_next_char, textin_peek_char, textin_unget: per character read.

@@ -1,0 +1,97 @@
+// Point-finder queries at random points of triangle and tetrahedron meshes of about 20,000
+// and 200,000 cells. A query copies one slab bit set and intersects it with one or two
+// others (cells / 32 words each), then tests the candidates; nothing is allocated per query.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "domain/domain.h"
+#include "fem/basisfun.h"
+#include "fem/quature.h"
+#include "mesh/meshes.h"
+#include "mesh/mfinder.h"
+#include "runtime/vem_alloc.h"
+#include "symbolic/treeval.h"
+#include "tests/mesh/kuhn.h"
+
+namespace {
+
+void cell(meshes& m, basisfun_code b, std::initializer_list<int32_t> nodes) {
+  m.basis = m.new_basis = b;
+  int32_t c = meshes_new_cell(m);
+  m.cells(c).basis = b;
+  int k = 1;
+  for (int32_t n : nodes) m.cells(c).nodes(k++) = n;
+}
+
+// n x n squares of two triangles each over the unit square.
+meshes* triangles(int n) {
+  meshes* m = meshes_new();
+  const double h = 1.0 / n;
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i) meshes_new_node(*m, i * h, j * h, 0);
+  auto id = [&](int i, int j) { return 1 + i + j * (n + 1); };
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      cell(*m, basisfun_code::tri3, {id(i, j), id(i + 1, j), id(i + 1, j + 1)});
+      cell(*m, basisfun_code::tri3, {id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+    }
+  return m;
+}
+
+// n^3 cubes of six tetrahedra each over the unit cube.
+meshes* tetrahedra(int n) {
+  meshes* m = meshes_new();
+  m->dom = domain_new();
+  m->owns_domain = 1;
+  m->dom->dim3 = 1;
+  const double h = 1.0 / n;
+  for (int k = 0; k <= n; ++k)
+    for (int j = 0; j <= n; ++j)
+      for (int i = 0; i <= n; ++i) meshes_new_node(*m, i * h, j * h, k * h, 0);
+  kuhn_tetrahedra(n, [&](const int32_t* v) { cell(*m, basisfun_code::tet4, {v[0], v[1], v[2], v[3]}); });
+  return m;
+}
+
+void queries(benchmark::State& state, meshes* m, bool three_d) {
+  quature_init_quadrature();
+  basisfun_node_coords();
+  mfinder_build_finder(*m);
+  std::mt19937 rng(1);
+  std::uniform_real_distribution<double> u(0, 1);
+  std::vector<std::array<double, 3>> points(4096);
+  for (auto& p : points) p = {u(rng), u(rng), three_d ? u(rng) : 0};
+  elements_context ctx{};
+  treeval_point q{};
+  q.cell = &ctx;
+  size_t i = 0;
+  int64_t found = 0;
+  {
+    q.x = q.y = q.z = 0.5;
+    mfinder_find_cell(q, m, 0);  // sizes the scratch set once
+  }
+  const int64_t bytes = vem_xmem;
+  for (auto _ : state) {
+    const auto& p = points[i++ & 4095];
+    q.x = p[0], q.y = p[1], q.z = p[2];
+    found += mfinder_find_cell(q, m, 0) > 0;
+  }
+  if (vem_xmem != bytes) state.SkipWithError("the queries allocated");
+  state.counters["cells"] = m->cells.count;
+  state.counters["found"] = static_cast<double>(found) / static_cast<double>(state.iterations());
+  state.SetItemsProcessed(state.iterations());
+  meshes_release(m, 1);
+}
+
+void BM_FindTriangle(benchmark::State& state) {
+  queries(state, triangles(static_cast<int>(state.range(0))), false);
+}
+void BM_FindTetrahedron(benchmark::State& state) {
+  queries(state, tetrahedra(static_cast<int>(state.range(0))), true);
+}
+
+}  // namespace
+
+BENCHMARK(BM_FindTriangle)->Arg(100)->Arg(317);      // 20,000 and 200,978 cells
+BENCHMARK(BM_FindTetrahedron)->Arg(15)->Arg(32);     // 20,250 and 196,608 cells
