@@ -11,70 +11,16 @@
 #include "domain/dfeature.h"
 #include "domain/dominpde.h"
 #include "domain_invariants.h"
-#include "problem/problem_fixture.h"
+#include "problem_domain.h"
 #include "raise_capture.h"
-#include "symbolic/symdat.h"
 #include "test_support.h"
 
 namespace {
 
-const double pi = std::acos(-1.0);
+using namespace dfix;
 
-trees* node(trees_op op, trees* a, trees* b) {
-  trees* t = trees_new(op);
-  t->slot[1] = a;
-  t->slot[2] = b;
-  return t;
-}
-trees* X() { return trees_new(trees_op::xcoord); }
-trees* Y() { return trees_new(trees_op::ycoord); }
-trees* num(double v) { return trees_new_real(v); }
-trees* add(trees* a, trees* b) { return node(trees_op::addop, a, b); }
-trees* mul(trees* a, trees* b) { return node(trees_op::mulop, a, b); }
-trees* vec(trees* a, trees* b) { return node(trees_op::vector, a, b); }
-
-class Prepare : public ProblemTable {
+class Prepare : public ProblemDomain {
  protected:
-  void SetUp() override {
-    ProblemTable::SetUp();
-    symdat_register();
-    domain_register_part();
-    p = pdedat_new_pde((dir_ + "/prep.pde").c_str());
-    p->sym->defs = formulas_new();
-    p->nvars = 2;
-    d = p->dom;
-  }
-  void TearDown() override {
-    edges_free_crossings();
-    ProblemTable::TearDown();
-  }
-  uint16_t at(double x, double y) { return joints_make_joint(d->joints, x, y, d->bound); }
-  int16_t line(double x1, double y1, double x2, double y2) {
-    uint16_t j1 = at(x1, y1);
-    uint16_t j2 = at(x2, y2);
-    return edges_make_line_edge(d->edges, d->joints, j1, j2, d->bound);
-  }
-  uint16_t polygon(const std::vector<pointd>& pts) {
-    uint16_t l = edges_new_loop(d->loops);
-    for (size_t i = 0; i < pts.size(); ++i) {
-      const pointd& a = pts[i];
-      const pointd& b = pts[(i + 1) % pts.size()];
-      edges_add_to_loop(d->loops, l, line(a.x, a.y, b.x, b.y));
-    }
-    return l;
-  }
-  uint16_t region(uint8_t type, std::vector<uint16_t> loops) {
-    uint16_t r = regions_new_region(d->regions, type, 0, 0);
-    for (uint16_t l : loops) vectorn_one_more(d->regions(r).loops, l);
-    if (type == regions_exclude) vectorn_one_more(d->excludes, r);
-    return r;
-  }
-  void ready() {
-    joints_quantize(d->joints, d->bound);
-    domain_bound_regions(*d);
-    edges_joinings(d->edges, d->joints);
-    domain_tag_edges(*d);
-  }
   bcs& table() { return p->sym->defs->conditions; }
   uint16_t code(uint8_t kind, uint16_t variable) {
     int32_t n = bcs_new_bc(table());
@@ -91,8 +37,6 @@ class Prepare : public ProblemTable {
     for (int32_t i = 1; i <= d->loops(l).edges.length; ++i) r.push_back(d->loops(l).edges(i));
     return r;
   }
-  pde* p = nullptr;
-  domain* d = nullptr;
 };
 
 // ---- Splitting ----------------------------------------------------------------------------

@@ -10,65 +10,16 @@
 
 #include "domain/dfeature.h"
 #include "domain/dominpde.h"
-#include "problem/problem_fixture.h"
+#include "problem_domain.h"
 #include "raise_capture.h"
-#include "symbolic/symdat.h"
 #include "test_support.h"
 
 namespace {
 
-trees* node(trees_op op, trees* a, trees* b) {
-  trees* t = trees_new(op);
-  t->slot[1] = a;
-  t->slot[2] = b;
-  return t;
-}
-trees* X() { return trees_new(trees_op::xcoord); }
-trees* Y() { return trees_new(trees_op::ycoord); }
-trees* num(double v) { return trees_new_real(v); }
-trees* add(trees* a, trees* b) { return node(trees_op::addop, a, b); }
-trees* sub(trees* a, trees* b) { return node(trees_op::subop, a, b); }
-trees* vec(trees* a, trees* b) { return node(trees_op::vector, a, b); }
+using namespace dfix;
 
-class Spacing : public ProblemTable {
+class Spacing : public ProblemDomain {
  protected:
-  void SetUp() override {
-    ProblemTable::SetUp();
-    symdat_register();
-    domain_register_part();
-    p = pdedat_new_pde((dir_ + "/space.pde").c_str());
-    p->sym->defs = formulas_new();
-    d = p->dom;
-  }
-  void TearDown() override {
-    edges_free_crossings();
-    ProblemTable::TearDown();
-  }
-  uint16_t at(double x, double y) { return joints_make_joint(d->joints, x, y, d->bound); }
-  int16_t line(double x1, double y1, double x2, double y2) {
-    uint16_t j1 = at(x1, y1);
-    uint16_t j2 = at(x2, y2);
-    return edges_make_line_edge(d->edges, d->joints, j1, j2, d->bound);
-  }
-  uint16_t polygon(const std::vector<pointd>& pts) {
-    uint16_t l = edges_new_loop(d->loops);
-    for (size_t i = 0; i < pts.size(); ++i) {
-      const pointd& a = pts[i];
-      const pointd& b = pts[(i + 1) % pts.size()];
-      edges_add_to_loop(d->loops, l, line(a.x, a.y, b.x, b.y));
-    }
-    return l;
-  }
-  uint16_t region(std::vector<uint16_t> loops) {
-    uint16_t r = regions_new_region(d->regions, regions_include, 0, 0);
-    for (uint16_t l : loops) vectorn_one_more(d->regions(r).loops, l);
-    return r;
-  }
-  void ready() {
-    domain_bound_regions(*d);
-    edges_joinings(d->edges, d->joints);
-    domain_tag_edges(*d);
-  }
   // A block of the given largest spacing with one profile per edge.
   features& block(double largest) {
     features_free(d->feature);
@@ -92,8 +43,6 @@ class Spacing : public ProblemTable {
     return static_cast<uint16_t>(trees_one_more(p->sym->defs->spacings, t));
   }
   display pad{};
-  pde* p = nullptr;
-  domain* d = nullptr;
 };
 
 TEST_F(Spacing, QueriesAgainstClosedForms) {
