@@ -82,20 +82,33 @@ uint16_t edges_copy_edge(edges_table& t, const edge& source) {
   return n;
 }
 
+static void release_edge(edge& e) {
+  strings_free(e.name);
+  vectorn_free(e.faces);
+  vectorn_free(e.layer_bc);
+  release_curve(e.curve);
+  pointd_free(e.points);
+  vectord_free(e.cumlen);
+  vectord_free(e.bulges);
+  for (vectord& v : e.spline) vectord_free(v);
+}
+
 void edges_free(edges_table& t) {
   VEM_TRACE("edges_free_0");
-  for (int32_t k = 1; k <= t.count; ++k) {
-    edge& e = t(k);
-    strings_free(e.name);
-    vectorn_free(e.faces);
-    vectorn_free(e.layer_bc);
-    release_curve(e.curve);
-    pointd_free(e.points);
-    vectord_free(e.cumlen);
-    vectord_free(e.bulges);
-    for (vectord& v : e.spline) vectord_free(v);
-  }
+  for (int32_t k = 1; k <= t.count; ++k) release_edge(t(k));
   dtable_drop(t);
+}
+
+void edges_delete_edge(edges_table& t, uint16_t k) {
+  VEM_TRACE("edges_delete_edge_0");
+  VEM_ASSERT(k >= 1 && k <= t.count, "an edge number names an edge of the table");
+  release_edge(t(k));
+  for (int32_t i = k; i < t.count; ++i) {
+    t(i) = t(i + 1);
+    t(i).number = static_cast<uint16_t>(i);
+  }
+  t(t.count) = edge{};
+  t.count = static_cast<uint16_t>(t.count - 1);
 }
 
 void edges_bound_edge(edge& e, const joints_table& joints, bounds& b) {

@@ -101,6 +101,9 @@ uint16_t edges_new_edge(edges_table& t, uint16_t from, uint16_t to);
 // storage for the name, lists, traced curve and spline arrays; an eqn copy shares the curve.
 uint16_t edges_copy_edge(edges_table& t, const edge& source);
 void edges_free(edges_table& t);
+// Frees edge k's storage and closes the gap: every later edge moves down one slot and takes
+// its new number. Joint lists, loops and periodic lists are the caller's.
+void edges_delete_edge(edges_table& t, uint16_t k);
 // Sets the edge's x-y box from its joints and its curve, and lowers the shortest length.
 void edges_bound_edge(edge& e, const joints_table& joints, bounds& b);
 // The edge number when the joint's edge list holds it, else 0.

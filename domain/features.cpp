@@ -20,13 +20,32 @@ features* features_new() {
   return block;
 }
 
+static void free_profiles(features& block) {
+  for (int32_t k = 0; k < block.nprofiles; ++k) {
+    features_profile& p = block.profiles[k];
+    pointd_free(p.points);
+    vectord_free(p.spacings);
+    vectord_free(p.positions);
+  }
+  if (block.profiles != nullptr) vem_block_drop(block.profiles, block.nprofiles);
+  block.nprofiles = 0;
+}
+
+void features_make_profiles(features& block, int32_t n) {
+  VEM_TRACE("features_make_profiles_0");
+  free_profiles(block);
+  vem_block_take(block.profiles, n);
+  block.nprofiles = n;
+}
+
 void features_free(features*& block) {
   VEM_TRACE("features_free_0");
   if (block == nullptr) return;
-  array2d_free(block->table);
-  pointd_free(block->points);
-  vectord_free(block->values[0]);
-  vectord_free(block->values[1]);
+  free_profiles(*block);
+  vectord_free(block->joints);
+  vectorl_free(block->grid.first);
+  vectorl_free(block->grid.items);
+  vectorl_free(block->grid.stamp);
   vem_free(block);
   vem_xmem -= static_cast<int64_t>(sizeof(features));
 }

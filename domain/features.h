@@ -2,14 +2,42 @@
 // a mesh grows and read by the spacing at a point.
 #pragma once
 
-#include "containers/array2d.h"
+#include <cstdint>
+
 #include "containers/pointd.h"
 #include "containers/vectord.h"
+#include "containers/vectorl.h"
+
+// The spacing wanted along one edge: samples at ascending positions from its from-joint.
+struct features_profile {
+  uint16_t edge;
+  pointd_list points;
+  vectord spacings;
+  vectord positions;
+};
+
+// A uniform grid of buckets over the domain's box: the edges whose boxes meet a bucket and
+// the listed joints inside it, so that a query visits only the buckets it can still gain
+// from. Built with the block; empty until then.
+struct features_grid {
+  double x0, y0, cell;
+  int32_t nx, ny;
+  vectorl first;    // per bucket (nx * ny + 1 entries): start of its items in `items`
+  vectorl items;    // +edge or -joint-list-position
+  vectorl stamp;    // per edge, and per listed joint after the edges: the last query
+  int32_t query;
+};
 
 struct features {
-  array2d table;
-  pointd_list points;
-  vectord values[2];
+  uint16_t nedges, njoints;
+  double angle;     // the curve-angle setting, degrees
+  double smallest;  // the least joint spacing or curvature limit met
+  double largest;   // the spacing where no feature is near
+  double gap;       // the gap factor of the boundary limits
+  vectord joints;   // spacing per joint
+  features_profile* profiles;  // one per edge, profiles[k - 1] for edge k
+  int32_t nprofiles;
+  features_grid grid;
 };
 
 int features_register();
@@ -17,3 +45,11 @@ int features_register();
 features* features_new();
 // Frees the block and its storage; null is accepted and stored back.
 void features_free(features*& block);
+// Sizes the profile array to n empty profiles (the old ones freed).
+void features_make_profiles(features& block, int32_t n);
+inline features_profile& features_profile_of(features& block, int32_t edge) {
+  return block.profiles[edge - 1];
+}
+inline const features_profile& features_profile_of(const features& block, int32_t edge) {
+  return block.profiles[edge - 1];
+}

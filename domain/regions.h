@@ -15,7 +15,8 @@ struct region {
   uint16_t number;
   uint16_t tag;
   uint16_t given[2];  // the two fields given at creation
-  uint16_t cleared;
+  uint16_t cleared;   // the material number
+  int16_t spacing;    // +k spacing expression k, -k density expression k, 0 none
   uint8_t type;       // regions_include, regions_exclude or regions_feature
   strings name;       // empty when unnamed
   rect3d box;

@@ -133,6 +133,9 @@ struct pde {
   double stageval, errlim, tolerance, starttime, endtime, nextplot, deltat, haltstep;
   double dt, time, rmserr, maxerr;
   int32_t nperiodic, nextrude;
+  // Mesh spacing settings of the script: the turn allowed per cell along a curve (degrees)
+  // and the ratio of cell size to the gap between boundaries; 0 leaves the limit out.
+  double curveangle, gapfactor;
   uint16_t errlim_id;
   // status-pad lines
   uint16_t line_elapsed, line_grid, line_nodes, line_cells, line_dof, line_mem, line_rms,

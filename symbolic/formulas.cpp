@@ -24,6 +24,7 @@ void formulas_free(formulas& record) {
   fits_free(record.fitlist);
   arys_free(record.arrays);
   forloops_free(record.loops);
+  trees_free(record.spacings, true);
 }
 
 void formulas_free(formulas*& record) {

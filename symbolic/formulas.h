@@ -22,6 +22,7 @@ struct formulas {
   fits fitlist;
   arys arrays;
   forloops loops;
+  trees_vector spacings;  // mesh spacing and density expressions, owned
 };
 
 // A new empty record, for the problem record to hold.

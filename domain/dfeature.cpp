@@ -1,0 +1,254 @@
+// dfeature: spacing queries over the feature block, boundary limits, thinning, periodic mixing.
+#include "domain/dfeature.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "domain/dominpde.h"
+#include "runtime/vem.h"
+
+static int64_t query_count = 0;
+
+int dfeature_register() {
+  VEM_TRACE("dfeature");
+  return 0;
+}
+
+int64_t dfeature_queries() { return query_count; }
+
+static bool spacing_edge(const edge& e) {
+  return (e.shape == edges_line || e.shape == edges_arc || e.shape == edges_erc) && e.base == 0 &&
+         e.external == 0;
+}
+
+static pointd joint_point(const domain& d, uint16_t j) {
+  return pointd{d.joints(j).x, d.joints(j).y};
+}
+
+double dfeature_interp_feature(const domain& d, uint16_t e, const pointd& q) {
+  const features& f = *d.feature;
+  const features_profile& pr = features_profile_of(f, e);
+  int32_t n = pr.spacings.length;
+  if (n == 0) return f.largest;
+  const edge& ed = d.edges(e);
+  double t = ed.shape == edges_line ? pointd_distance(joint_point(d, ed.from), q)
+                                    : std::fabs(edges_get_dist(ed, d.joints, q));
+  for (int32_t k = 1; k < n; ++k) {
+    double lo = pr.positions(k), hi = pr.positions(k + 1);
+    if (lo <= t && t <= hi) {
+      double w = hi > lo ? (t - lo) / (hi - lo) : 0.0;
+      return (1 - w) * pr.spacings(k) + w * pr.spacings(k + 1);
+    }
+  }
+  return pr.spacings(n);
+}
+
+// The candidate of edge k at p, or h when the edge cannot lower it.
+static double edge_candidate(const domain& d, int32_t k, const pointd& p, double h) {
+  const edge& e = d.edges(k);
+  if (!spacing_edge(e)) return h;
+  pointd foot{};
+  double dist = edges_edge_distance(e, d.joints, p, foot, d.bound.tolerance);
+  if (dfeature_grading * dist >= h) return h;
+  return std::min(h, dfeature_interp_feature(d, static_cast<uint16_t>(k), foot) +
+                         dfeature_grading * dist);
+}
+
+static double joint_candidate(const domain& d, int32_t i, const pointd& p, double h) {
+  auto j = static_cast<uint16_t>(d.longs(i) & 0xffff);
+  double g = dfeature_grading * pointd_distance(p, joint_point(d, j));
+  return g < h ? std::min(h, d.feature->joints(j) + g) : h;
+}
+
+// ---- The bucket grid ----------------------------------------------------------------------
+
+void dfeature_build_grid(domain& d) {
+  VEM_TRACE("dfeature_build_grid_0");
+  features_grid& g = d.feature->grid;
+  double xlo = 1e300, ylo = 1e300, xhi = -1e300, yhi = -1e300;
+  for (int32_t k = 1; k <= d.edges.count; ++k) {
+    const rect3d& b = d.edges(k).box;
+    xlo = std::min(xlo, b.xlo), ylo = std::min(ylo, b.ylo);
+    xhi = std::max(xhi, b.xhi), yhi = std::max(yhi, b.yhi);
+  }
+  for (int32_t i = 1; i <= d.longs.length; ++i) {
+    pointd p = joint_point(d, static_cast<uint16_t>(d.longs(i) & 0xffff));
+    xlo = std::min(xlo, p.x), ylo = std::min(ylo, p.y);
+    xhi = std::max(xhi, p.x), yhi = std::max(yhi, p.y);
+  }
+  g.nx = g.ny = 0;
+  int32_t items = d.edges.count + d.longs.length;
+  if (items < 64 || !(xhi > xlo) || !(yhi > ylo)) return;  // a scan is as quick
+  double side = std::max(xhi - xlo, yhi - ylo);
+  int32_t per = std::clamp(static_cast<int32_t>(std::sqrt(static_cast<double>(items))), 1, 512);
+  g.cell = side / per;
+  g.x0 = xlo;
+  g.y0 = ylo;
+  g.nx = std::max(1, static_cast<int32_t>(std::ceil((xhi - xlo) / g.cell)));
+  g.ny = std::max(1, static_cast<int32_t>(std::ceil((yhi - ylo) / g.cell)));
+  auto cx = [&](double x) { return std::clamp(static_cast<int32_t>((x - g.x0) / g.cell), 0, g.nx - 1); };
+  auto cy = [&](double y) { return std::clamp(static_cast<int32_t>((y - g.y0) / g.cell), 0, g.ny - 1); };
+  int32_t nb = g.nx * g.ny;
+  vectorl_resize(g.first, nb + 1, nb + 1);
+  for (int32_t i = 1; i <= nb + 1; ++i) g.first(i) = 0;
+  // Two sweeps: count per bucket, then place.
+  for (int sweep = 0; sweep < 2; ++sweep) {
+    auto put = [&](int32_t b, int32_t item) {
+      if (sweep == 0)
+        ++g.first(b + 2);
+      else
+        g.items(++g.first(b + 1)) = item;
+    };
+    for (int32_t k = 1; k <= d.edges.count; ++k) {
+      if (!spacing_edge(d.edges(k))) continue;
+      const rect3d& b = d.edges(k).box;
+      for (int32_t y = cy(b.ylo); y <= cy(b.yhi); ++y)
+        for (int32_t x = cx(b.xlo); x <= cx(b.xhi); ++x) put(y * g.nx + x, k);
+    }
+    for (int32_t i = 1; i <= d.longs.length; ++i) {
+      pointd p = joint_point(d, static_cast<uint16_t>(d.longs(i) & 0xffff));
+      put(cy(p.y) * g.nx + cx(p.x), -i);
+    }
+    if (sweep == 0) {
+      // first(b + 1) becomes the count before bucket b, the place one below its first item.
+      for (int32_t b = 2; b <= nb + 1; ++b) g.first(b) += g.first(b - 1);
+      vectorl_resize(g.items, g.first(nb + 1), g.first(nb + 1));
+    } else {
+      for (int32_t b = nb + 1; b >= 2; --b) g.first(b) = g.first(b - 1);
+      g.first(1) = 0;
+    }
+  }
+  vectorl_resize(g.stamp, items, items);
+  for (int32_t i = 1; i <= items; ++i) g.stamp(i) = 0;
+  g.query = 0;
+}
+
+// Visits the items of the buckets in rings about p's bucket until the grading times the
+// distance to the next ring reaches the value held, so that no unvisited item can lower it.
+// visit(item, value) returns the new value. False when p lies outside the grid.
+template <class F>
+static bool ring_walk(const domain& d, const pointd& p, double& value, F visit) {
+  features_grid& g = const_cast<features_grid&>(d.feature->grid);
+  if (g.nx == 0) return false;
+  double fx = (p.x - g.x0) / g.cell, fy = (p.y - g.y0) / g.cell;
+  if (!(fx >= 0 && fy >= 0 && fx < g.nx && fy < g.ny)) return false;
+  auto px = static_cast<int32_t>(fx), py = static_cast<int32_t>(fy);
+  int32_t stamp = ++g.query;
+  int32_t nedges = d.edges.count;
+  int32_t reach = std::max({px, py, g.nx - 1 - px, g.ny - 1 - py});
+  for (int32_t r = 0; r <= reach; ++r) {
+    for (int32_t y = std::max(0, py - r); y <= std::min(g.ny - 1, py + r); ++y) {
+      bool edge_row = y == py - r || y == py + r;
+      for (int32_t x = std::max(0, px - r); x <= std::min(g.nx - 1, px + r); ++x) {
+        if (!edge_row && x != px - r && x != px + r) continue;
+        int32_t b = y * g.nx + x;
+        for (int32_t i = g.first(b + 1) + 1; i <= g.first(b + 2); ++i) {
+          int32_t item = g.items(i);
+          int32_t slot = item > 0 ? item : nedges - item;
+          if (g.stamp(slot) == stamp) continue;
+          g.stamp(slot) = stamp;
+          value = visit(item, value);
+        }
+      }
+    }
+    if (dfeature_grading * r * g.cell >= value) break;
+  }
+  return true;
+}
+
+double dfeature_space_feature(const domain& d, const pointd& p) {
+  ++query_count;
+  double h = d.feature->largest;
+  bool walked = ring_walk(d, p, h, [&](int32_t item, double v) {
+    return item > 0 ? edge_candidate(d, item, p, v) : joint_candidate(d, -item, p, v);
+  });
+  if (walked) return h;
+  for (int32_t k = 1; k <= d.edges.count; ++k) h = edge_candidate(d, k, p, h);
+  for (int32_t i = 1; i <= d.longs.length; ++i) h = joint_candidate(d, i, p, h);
+  return h;
+}
+
+// ---- Boundary limits ----------------------------------------------------------------------
+
+static double bdry_candidate(const domain& d, const pointd& p, uint16_t own, int32_t k, double s) {
+  const edge& e = d.edges(k);
+  if (k == own || e.external != 0) return s;
+  bool adjacent = false;
+  if (own != 0) {
+    const edge& o = d.edges(own);
+    adjacent = e.from == o.from || e.from == o.to || e.to == o.from || e.to == o.to;
+  }
+  pointd foot{};
+  double dist = edges_edge_distance(e, d.joints, p, foot, d.bound.tolerance);
+  if (dfeature_grading * dist >= s) return s;
+  pointd q{0.99 * p.x + 0.01 * foot.x, 0.99 * p.y + 0.01 * foot.y};
+  if (domain_find_region(d, q) == 0) return s;
+  double t = dfeature_grading * dist + dfeature_interp_feature(d, static_cast<uint16_t>(k), foot);
+  if (!adjacent && d.feature->gap > 0) t = std::min(t, d.feature->gap * dist);
+  return std::min(s, t);
+}
+
+double dfeature_bdry_feature(const domain& d, const pointd& p, uint16_t e, double s) {
+  // Only when no edge's limit can fall below the grading times its distance is the order of
+  // the edges free, and the grid may choose it.
+  const features& f = *d.feature;
+  if (!(f.gap > 0 && f.gap < dfeature_grading)) {
+    // Edges that are not spacing edges are not in the grid: scan those.
+    bool walked = ring_walk(d, p, s, [&](int32_t item, double v) {
+      return item > 0 ? bdry_candidate(d, p, e, item, v) : v;
+    });
+    if (walked) {
+      for (int32_t k = 1; k <= d.edges.count; ++k)
+        if (!spacing_edge(d.edges(k))) s = bdry_candidate(d, p, e, k, s);
+      return s;
+    }
+  }
+  for (int32_t k = 1; k <= d.edges.count; ++k) s = bdry_candidate(d, p, e, k, s);
+  return s;
+}
+
+// ---- Thinning and periodic mixing ---------------------------------------------------------
+
+void dfeature_shrink_features(domain& d) {
+  VEM_TRACE("dfeature_shrink_features_0");
+  features& f = *d.feature;
+  for (int32_t e = 0; e < f.nprofiles; ++e) {
+    features_profile& pr = f.profiles[e];
+    for (bool removed = true; removed;) {
+      removed = false;
+      for (int32_t k = 2; k < pr.spacings.length; ++k) {
+        double a = pr.spacings(k - 1), b = pr.spacings(k + 1);
+        double lo = std::min(a, b), hi = std::max(a, b);
+        double s = pr.spacings(k);
+        if (s < lo || s > hi || !(pr.positions(k + 1) - pr.positions(k - 1) < 0.5 * lo)) continue;
+        pointd_delete_index(pr.points, k);
+        vectord_delete_index(pr.spacings, k);
+        vectord_delete_index(pr.positions, k);
+        removed = true;
+      }
+    }
+  }
+}
+
+// Lowers each sample of `to` to the spacing of `from` at the sample's point mapped by m.
+static void lower_by(domain& d, uint16_t to, uint16_t from, const double m[16]) {
+  features_profile& pr = features_profile_of(*d.feature, to);
+  for (int32_t i = 1; i <= pr.spacings.length; ++i) {
+    double s = dfeature_interp_feature(d, from, dominpde_map(m, pr.points(i)));
+    if (s < pr.spacings(i)) pr.spacings(i) = s;
+  }
+}
+
+void dfeature_mix_periodics(domain& d) {
+  VEM_TRACE("dfeature_mix_periodics_0");
+  if (d.extrusion_byte != 0) return;
+  for (int32_t p = 1; p <= d.periodics.count; ++p) {
+    const periodic_image& img = d.periodics(p);
+    for (int32_t k = 1; k <= img.edges.length && k <= img.images.length; ++k) {
+      uint16_t a = img.edges(k), b = img.images(k);
+      if (a == 0 || b == 0) continue;
+      lower_by(d, b, a, img.inverse);
+      lower_by(d, a, b, img.transform);
+    }
+  }
+}
