@@ -29,6 +29,19 @@ constexpr two_way time_way{O::kkktime, in_time, true};
 
 trees* split_walk(const two_way& w, trees* t);
 
+// The special forms every split keeps as one term; any other opcode no split accepts.
+trees* kept_whole(trees* t) {
+  switch (t->opcode) {
+    case O::ifthen:
+    case O::pointval:
+    case O::subdef:
+    case O::subref:
+      return t;
+    default:
+      treeclas_trapop(pdedat_current, t);
+  }
+}
+
 bool marked(const two_way& w, const trees* t) { return is(t, w.marker); }
 
 // A marker below a node that is not split through goes back to a sum.
@@ -148,19 +161,8 @@ trees* split_walk(const two_way& w, trees* t) {
           merge_children(w, t);
           return t;
       }
-    case trees_group::weirdop:
-      switch (t->opcode) {
-        case O::ifthen:
-        case O::pointval:
-        case O::subdef:
-        case O::subref:
-          return t;
-        default:
-          break;
-      }
-      [[fallthrough]];
     default:
-      treeclas_trapop(pdedat_current, t);
+      return kept_whole(t);
   }
 }
 
@@ -257,19 +259,8 @@ trees* order_walk(trees* t) {
           unsplit_children(t);
           return t;
       }
-    case trees_group::weirdop:
-      switch (t->opcode) {
-        case O::ifthen:
-        case O::pointval:
-        case O::subdef:
-        case O::subref:
-          return t;
-        default:
-          break;
-      }
-      [[fallthrough]];
     default:
-      treeclas_trapop(pdedat_current, t);
+      return kept_whole(t);
   }
 }
 

@@ -393,8 +393,6 @@ struct vec_row {
   std::vector<std::function<double(const pt&)>> expected;
 };
 
-double r_(const pt& p) { return p.c[0]; }
-
 TEST_F(Forms, VectorOperatorsMatchClosedFormsInEveryGeometry) {
   const vec_row rows[] = {
       {"CARTESIAN", 1, "del2(x^3)", [] { return del2(op1(O::intpower, X(), 3)); },
@@ -464,7 +462,6 @@ TEST_F(Forms, VectorOperatorsMatchClosedFormsInEveryGeometry) {
        {[](const pt& p) { return 2 * std::cos(p.c[1]); },
         [](const pt& p) { return -2 * std::sin(p.c[1]); }, [](const pt&) { return 0.0; }}},
   };
-  (void)r_;
   std::mt19937 rng(7);
   std::uniform_real_distribution<double> coord(0.4, 2.0);
   for (const vec_row& r : rows) {
