@@ -363,7 +363,7 @@ TEST_F(Forms, DerivativeSearchLooksThroughBothFactors) {
   EXPECT_EQ(text(xyz->slot[1]), "nil+x*y*(2*DX(u))");
   trees_free(xyz);
   trees_free(copy);
-  // The Part's other searches: dx(u)*dy(v) prefers the derivative of v = 1 ... = 2.
+  // Between two derivative factors the one of the variable asked for wins.
   t = mul(dx(u()), dy(v()));
   classify(t);
   EXPECT_EQ(text(find_dif(t, 1)), "DX(u)");
