@@ -279,6 +279,17 @@ static Tm timec(pde* p, trees* t, int16_t region) {
         r = def->time_class != Tm::no_timeclass ? def->time_class : timec(p, def, region);
         break;
       }
+      // A shared subexpression has the class of what it stands for; a reference met
+      // before its definition classifies the definition.
+      if (t->opcode == O::subdef) {
+        if (a != nullptr) r = timec(p, a, region);
+        break;
+      }
+      if (t->opcode == O::subref) {
+        if (trees* s = t->slot[1])
+          r = s->time_class != Tm::no_timeclass ? s->time_class : timec(p, s, region);
+        break;
+      }
       treeclas_trapop(p, t);
     default: treeclas_trapop(p, t);
   }
@@ -374,6 +385,15 @@ static Od order(pde* p, trees* t, int16_t region) {
       if (t->opcode == O::fparam) {
         trees* def = param_def(p, t, t->index, region);
         r = def->order_class != Od::no_orderclass ? def->order_class : order(p, def, region);
+        break;
+      }
+      if (t->opcode == O::subdef) {
+        if (a != nullptr) r = order(p, a, region);
+        break;
+      }
+      if (t->opcode == O::subref) {
+        if (trees* s = t->slot[1])
+          r = s->order_class != Od::no_orderclass ? s->order_class : order(p, s, region);
         break;
       }
       treeclas_trapop(p, t);

@@ -30,3 +30,56 @@ void treemods_link_common(trees* tree, vectord& list);
 void treemods_common(pde* problem, trees* tree);
 
 int treemods_register();
+
+// ---- Segregation of equations -------------------------------------------------------------
+// The splits gather the additive terms of a tree under a marker node by their class bytes,
+// which must be current: kkkrhs(terms on the unknowns, sources) by rhs_class, kkktime(time
+// terms, the rest) by time_class, kkkord(second, first, zeroth order) by order_class. Each
+// consumes the tree and returns the rebuilt one; an empty marker slot stands for zero until
+// the simplifier fills it. Shared subexpressions (subdef, subref) are kept whole as terms.
+trees* treemods_segregate_rhs(trees* tree);
+trees* treemods_segregate_time(trees* tree);
+// A term of the third order cannot be placed in a slot: a script error at the term.
+trees* treemods_segregate_order(trees* tree);
+trees* segregate_rhs_addop(trees* node);
+trees* segregate_time_addop(trees* node);
+trees* segregate_order_addop(trees* node);
+// kkkord(S2, S1, S0) back into (S2 + S1) + S0; returns the new top.
+trees* mutate_kkkord(trees* node);
+// A node of one to three operands (a vector constructor, a flux accumulator) becomes the
+// sum of its operands, nested from the left; returns the new top.
+trees* treemods_component_sum(trees* node);
+// Distributes the terms of a sum among the slots of a kkkxyz node by the first coordinate
+// of the derivative each term carries (preferring one of variable v), subtracting terms
+// under an odd number of minus signs (negate set on entry flips them all). Consumes term;
+// a term with no derivative of a space coordinate in its factors is freed, unplaced.
+void treemods_segregate_coord(trees* term, trees* xyz, int16_t v, uint8_t negate);
+// The derivative node find_dif chooses in a product or quotient term, searching both
+// factors; null when none is found. The term is not changed.
+trees* find_dif(trees* term, int16_t v);
+
+// ---- Vector operators ---------------------------------------------------------------------
+// Replaces div, grad, curl and del2 by derivatives of components with the scale factors of
+// the problem's coordinate system, inside out. Consumes tree and returns the replacement.
+trees* treemods_expand_vecops(pde* problem, trees* tree, int16_t region);
+trees* expand_vdiv(pde* problem, trees* node);
+trees* expand_grad(pde* problem, trees* node);
+trees* expand_vcurl(pde* problem, trees* node);
+trees* expand_scurl(pde* problem, trees* node);
+[[noreturn]] void trapop_expand(pde* problem, const trees* node);
+// The sum over the problem's axes k of operator_k(A_k + B_k) for two kkkxyz nodes, each
+// operator node labelled with its axis; A and B are only read.
+trees* treemods_combine_xyz(pde* problem, const trees* a, const trees* b, trees_op op);
+
+// ---- Galerkin form ------------------------------------------------------------------------
+// Rebuilds the tree so that derivatives stand as outer factors of its terms. Consumes tree.
+trees* treemods_pullup(trees* tree, int16_t region);
+// Places the terms of tree (consumed) into the volume accumulator g (an integral node, its
+// slot 1) and the flux accumulator b (a kkkxyz node), so that the tree equals
+// g's body + the sum over i of d(b_i)/dx_i. Terms of the second order, and of the first
+// when parts_flag is set, are integrated by parts.
+void treemods_galerkinize(trees* tree, trees* g, trees* b, int16_t region, uint8_t parts_flag);
+void galerkint(trees* term, trees* g, trees* b, uint8_t negate, uint8_t parts_flag);
+void by_parts(trees* term, trees* g, trees* b, uint8_t negate);
+void add_to_tbody(trees* b, trees* term, trees_op op, int axis);
+void add_to_tgal(trees* g, trees* term, trees_op op, int axis);
