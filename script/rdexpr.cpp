@@ -160,9 +160,15 @@ void close_scope() {
   bool again = ahead != nullptr && ahead->value.ident != nullptr &&
                symtab_lookupid(t.root(t.count), ahead->value.ident->name,
                                ahead->value.ident->hash) == ahead->value.ident;
+  strings name{};
+  strings_scope hold_name(name);
+  if (again) {
+    strings_copyto(name, ahead->value.ident->name);
+    ahead->value.ident = nullptr;
+  }
   t.root(t.count) = symtab_deleteall(t.root(t.count));
   symtab_resize(t, t.count - 1);
-  if (again) rdpde_reclassify(*ahead);
+  if (again) rdpde_reclassify(*ahead, name);
 }
 
 void time_name(strings& name) {
@@ -1148,7 +1154,11 @@ void rdexpr_equation(ppde_item& result, ppde_item* const* items, int) {
   VEM_TRACE("rdexpr_equation_0");
   if (P()->decl.tagged != 0) err(items[1], "Equations Must be tagged with '<variable>:'");
   if (st.table == nullptr) vem_fatal_here("NO EQUATION TABLE");
+  // The next number no equation of the group has taken, so tagged and untagged equations
+  // mix in any order.
+  const vectorn& taken = st.initial_table ? P()->decl.ieqnlist : P()->decl.eqnlist;
   int32_t number = ++st.eqnum;
+  while (number <= taken.length && taken(number) != 0) number = ++st.eqnum;
   define_equation(items[1], number, equation_tree(items[1], items[2]));
   st.time_derivative = false;
   result.value.position = items[2]->value.position;
@@ -1158,7 +1168,6 @@ void rdexpr_equation2(ppde_item& result, ppde_item* const* items, int) {
   VEM_TRACE("rdexpr_equation2_0");
   int32_t number = variable_number(items[1]);
   if (st.table == nullptr) vem_fatal_here("NO EQUATION TABLE");
-  ++st.eqnum;
   define_equation(items[1], number, equation_tree(items[3], items[4]));
   st.time_derivative = false;
   result.value.position = items[4]->value.position;

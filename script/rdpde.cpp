@@ -370,10 +370,9 @@ void rdpde_enable_name(const char* word) {
     if (hashes[s] == hash && std::strcmp(words[s], off) == 0) set_word(s, upper);
 }
 
-void rdpde_reclassify(ppde_item& item) {
+void rdpde_reclassify(ppde_item& item, const strings& name) {
   VEM_TRACE("rdpde_reclassify_0");
-  if (item.value.ident == nullptr) return;
-  strings_copyto(cur.value.text, item.value.ident->name);
+  strings_copyto(cur.value.text, name);
   item.value.ident = nullptr;
   uint16_t s = identifier(item);
   item.symbol = s;

@@ -31,9 +31,9 @@ uint16_t rdpde_readsymbol(ppde_item& item);
 // Switch a reserved word on or off; the state lasts from one parse to the next.
 void rdpde_enable_name(const char* word);
 void rdpde_disable_name(const char* word);
-// Looks the item's identifier up again by its name and sets its record and symbol, for a
-// look-ahead read while a scope that is closing now was open.
-void rdpde_reclassify(ppde_item& item);
+// Looks the name up again and sets the item's record and symbol, for a look-ahead read
+// while a scope that has closed since was open.
+void rdpde_reclassify(ppde_item& item, const strings& name);
 
 // Where a script loop starts: the place of a symbol the engine has read, with the include
 // level it was read at and whether it came out of a macro expansion.
