@@ -876,7 +876,8 @@ void rdexpr_titlestring(ppde_item&, ppde_item* const* items, int) {
 }
 
 void rdexpr_startvar(ppde_item&, ppde_item* const* items, int) {
-  if (P()->nvars > 0) err(items[1], "DUPLICATE SECTION");
+  // The velocities of a moving frame are declared by COORDINATES, before this section.
+  if (P()->nvars > P()->nvcount[1]) err(items[1], "DUPLICATE SECTION");
 }
 
 namespace {

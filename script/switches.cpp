@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 
 #include "base/textin.h"
@@ -185,7 +186,8 @@ switches_value switches_value_of(double v) {
   switches_value x{};
   x.v = v;
   x.w = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(whole) & 0xffff));
-  x.l = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(whole) & 0xffffffff));
+  // A count beyond 32 bits saturates: a wrapped one could turn a huge limit negative.
+  x.l = static_cast<int32_t>(std::clamp<int64_t>(whole, INT32_MIN, INT32_MAX));
   x.b = static_cast<uint8_t>(low8(x.w) + 1);
   x.onoff = pdedat_setif(x.b, 1);
   return x;

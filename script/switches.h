@@ -10,7 +10,7 @@
 struct switches_value {
   double v;
   int16_t w;      // v truncated toward zero, its low 16 bits
-  int32_t l;      // v truncated toward zero as a 32-bit integer
+  int32_t l;      // v truncated toward zero as a 32-bit integer, saturated
   uint8_t b;      // the low 8 bits of w plus 1: 1 off, 2 on
   uint8_t onoff;  // 0 when the low 8 bits of w are 0, else 1
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "domain/domain.h"
 #include "rdpde_fixture.h"
 #include "script/ppde.h"
 #include "script/rdexpr.h"
@@ -25,6 +26,7 @@ class ActionTest : public ReaderTest {
   static inline double bare[3] = {0, 0, 0};
 
   void SetUp() override {
+    domain_register_part();
     ReaderTest::SetUp();
     for (int code = 1; code <= ppde_tables_action_count; ++code)
       ppde_set_action(static_cast<uint16_t>(code), nullptr);
