@@ -80,6 +80,21 @@ class ActionTest : public ReaderTest {
     return error_of([&] { parse(script); });
   }
 
+  // A script and the parse error it must end in, at its line and column.
+  struct error_row {
+    std::string script;
+    const char* message;
+    int line, column;
+  };
+  void expect_errors(const std::vector<error_row>& rows) {
+    for (const error_row& r : rows) {
+      caught_error e = parse_error(r.script);
+      EXPECT_EQ(e.message, r.message) << r.script;
+      EXPECT_EQ(e.where.line, r.line) << r.script;
+      EXPECT_EQ(e.where.column, r.column) << r.script;
+    }
+  }
+
   formulas& defs() { return *problem_->sym->defs; }
   symtab_idrec* name(const char* text) {
     strings s{};

@@ -111,14 +111,8 @@ TEST_F(ActionTest, ArraysHoldTheirFoldedValues) {
   EXPECT_EQ(a(3), 8);
 }
 
-struct error_row {
-  std::string script;
-  const char* message;
-  int line, column;
-};
-
 TEST_F(ActionTest, DeclarationErrorsAreReportedWhereTheyStand) {
-  const error_row rows[] = {
+  expect_errors({
       {with("VARIABLES W\n"), "DUPLICATE SECTION", 4, 1},
       {"TITLE 'd'\nVARIABLES U U\nEND\n", "MULTIPLY DEFINED", 2, 13},
       {"TITLE 'd'\nVARIABLES SCALAR S U\nEND\n", "SCALAR Variables must be Last", 2, 20},
@@ -144,13 +138,7 @@ TEST_F(ActionTest, DeclarationErrorsAreReportedWhereTheyStand) {
       {"TITLE 'l'\nCOORDINATES CARTESIAN2\nVARIABLES I\nBOUNDARIES\n  REGION 1\n"
        "  FOR I = 1 TO 2\n  ENDFOR\nEND\n",
        "MULTIPLY DEFINED", 6, 7},
-  };
-  for (const error_row& r : rows) {
-    caught_error e = parse_error(r.script);
-    EXPECT_EQ(e.message, r.message) << r.script;
-    EXPECT_EQ(e.where.line, r.line) << r.script;
-    EXPECT_EQ(e.where.column, r.column) << r.script;
-  }
+  });
 }
 
 TEST_F(ActionTest, TaggedEquationsCanBeRequired) {
@@ -245,6 +233,34 @@ TEST_F(ActionTest, ALoopStartingInMacroTextIsRefusedAtEndfor) {
   EXPECT_EQ(e.message, misplaced);
   EXPECT_EQ(e.where.line, 6);
   EXPECT_EQ(e.where.column, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// Definitions inside a region block add to a parameter defined outside; the region tag's
+// routine of the test sets the context as the region actions do.
+TEST_F(ActionTest, RegionDefinitionsAddToGlobalOnes) {
+  ppde_set_action(101, [](ppde_item&, ppde_item* const* items, int) {
+    rdexpr_set_context(items[2]->value.integer, 0);
+  });
+  const std::string script =
+      "TITLE 'r'\nCOORDINATES CARTESIAN2\nVARIABLES U\nDEFINITIONS\n  K = 1\n"
+      "BOUNDARIES\n  REGION 1\n  REGION 2\n    K = 5\n";
+  parse(script + "END\n");
+  const int32_t k = name("K")->number;
+  EXPECT_EQ(tree_text(params_find_param_def(defs().parameters, k, 0, 0)), "1");
+  EXPECT_EQ(tree_text(params_find_param_def(defs().parameters, k, 2, 0)), "5");
+  expect_errors({
+      {script + "    K = 6\nEND\n", "MULTIPLY DEFINED", 10, 5},
+      {script + "    Q = 6\nEND\n", "UNDEFINED NAME", 10, 5},
+      {script + "    U = 6\nEND\n", "IDENTIFIER CANNOT BE REDEFINED", 10, 5},
+  });
+  // Every parse starts outside any block, whatever the last one left.
+  rdexpr_set_context(3, 1);
+  parse("TITLE 'r'\nDEFINITIONS\n  A = 1\nEND\n");
+  EXPECT_NE(params_find_param_def(defs().parameters, name("A")->number, 0, 0), nullptr);
 }
 
 }  // namespace

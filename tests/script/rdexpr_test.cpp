@@ -145,54 +145,39 @@ TEST_F(ActionTest, GlobalQuantitiesAreFitsOfTheirKind) {
   EXPECT_EQ(val->rhs_class, trees_rhsclass::varex);
 }
 
-struct error_row {
-  const char* script;
-  const char* message;
-  int line, column;
-};
-
 TEST_F(ActionTest, ExpressionErrorsAreReportedWhereTheyStand) {
   const char* head = "TITLE 'e'\nCOORDINATES CARTESIAN2\nVARIABLES U V\nDEFINITIONS\n";
   auto s = [&](const char* rest) { return std::string(head) + rest; };
-  const std::string scripts[] = {
-      s("  A = B + 1\nEND\n"),
-      s("  A = (IF U > 0 THEN 1)\nEND\n"),
-      s("  A = SIN(U, V)\nEND\n"),
-      s("  A = XYINTEGRAL(U)\nEND\n"),
-      s("  A = XYINTEGRAL(U, 'P')\nEND\n"),
-      s("  A = DIFF(U, 2)\nEND\n"),
-      s("  A = JACOBIAN(U, X)\nEND\n"),
-      s("  A = SUM(I, 1, 3, U)\nEND\n"),
-      s("  ARR = ARRAY(1, U)\nEND\n"),
-      std::string(head) + "  A = T + STARTTIME\nEND\n",
-      "TITLE 'e'\nSELECT STAGES = 2\nCOORDINATES CARTESIAN2\nVARIABLES U\nDEFINITIONS\n"
-      "  A = T\nEND\n",
-      "TITLE 'e'\nCOORDINATES CARTESIAN2\nVARIABLES U\nDEFINITIONS\n  T = 1\n  A = DT(U)\nEND\n",
-      "TITLE 'e'\nCOORDINATES CARTESIAN2\nVARIABLES U\nCONSTRAINTS\n"
-      "  INTEGRAL(U, 2) = 1\nEND\n",
-  };
-  const error_row rows[] = {
-      {nullptr, "UNDEFINED NAME", 5, 7},
-      {nullptr, "'ELSE' Clause Required.", 5, 22},
-      {nullptr, "Wrong Number of Arguments", 5, 15},
-      {nullptr, "Wrong Number of Arguments", 5, 19},
-      {nullptr, "Illegal argument", 5, 21},
-      {nullptr, "VARIABLE NAME REQUIRED", 5, 15},
-      {nullptr, "VARIABLE NAME REQUIRED", 5, 19},
-      {nullptr, "Unimplemented Function", 5, 21},
-      {nullptr, "CONSTANT REQUIRED", 5, 18},
-      {nullptr, "No Time Range Has been Specified", 5, 11},
-      {nullptr, "Staged Problems Cannot Be Time Dependent.", 6, 7},
-      {nullptr, "Duplicate use of time variable T", 6, 7},
-      {nullptr, "UNIMPLEMENTED QUALIFIER", 5, 15},
-  };
-  static_assert(std::size(scripts) == std::size(rows));
-  for (size_t k = 0; k < std::size(rows); ++k) {
-    caught_error e = parse_error(scripts[k]);
-    EXPECT_EQ(e.message, rows[k].message) << scripts[k];
-    EXPECT_EQ(e.where.line, rows[k].line) << scripts[k];
-    EXPECT_EQ(e.where.column, rows[k].column) << scripts[k];
-  }
+  expect_errors({
+      {s("  A = B + 1\nEND\n"),
+       "UNDEFINED NAME", 5, 7},
+      {s("  A = (IF U > 0 THEN 1)\nEND\n"),
+       "'ELSE' Clause Required.", 5, 22},
+      {s("  A = SIN(U, V)\nEND\n"),
+       "Wrong Number of Arguments", 5, 15},
+      {s("  A = XYINTEGRAL(U)\nEND\n"),
+       "Wrong Number of Arguments", 5, 19},
+      {s("  A = XYINTEGRAL(U, 'P')\nEND\n"),
+       "Illegal argument", 5, 21},
+      {s("  A = DIFF(U, 2)\nEND\n"),
+       "VARIABLE NAME REQUIRED", 5, 15},
+      {s("  A = JACOBIAN(U, X)\nEND\n"),
+       "VARIABLE NAME REQUIRED", 5, 19},
+      {s("  A = SUM(I, 1, 3, U)\nEND\n"),
+       "Unimplemented Function", 5, 21},
+      {s("  ARR = ARRAY(1, U)\nEND\n"),
+       "CONSTANT REQUIRED", 5, 18},
+      {s("  A = T + STARTTIME\nEND\n"),
+       "No Time Range Has been Specified", 5, 11},
+      {"TITLE 'e'\nSELECT STAGES = 2\nCOORDINATES CARTESIAN2\nVARIABLES U\nDEFINITIONS\n"
+       "  A = T\nEND\n",
+       "Staged Problems Cannot Be Time Dependent.", 6, 7},
+      {"TITLE 'e'\nCOORDINATES CARTESIAN2\nVARIABLES U\nDEFINITIONS\n  T = 1\n  A = DT(U)\nEND\n",
+       "Duplicate use of time variable T", 6, 7},
+      {"TITLE 'e'\nCOORDINATES CARTESIAN2\nVARIABLES U\nCONSTRAINTS\n"
+       "  INTEGRAL(U, 2) = 1\nEND\n",
+       "UNIMPLEMENTED QUALIFIER", 5, 15},
+  });
 }
 
 // The time coordinate named by TIME(...) or met first as the default name is the time

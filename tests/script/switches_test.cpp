@@ -63,25 +63,8 @@ TEST_F(ActionTest, VelocitiesAreGlobalVariablesAfterTheCoordinates) {
   EXPECT_EQ(problem_->nvcount[1], 2);
 }
 
-struct error_row {
-  std::string script;
-  const char* message;
-  int line, column;
-};
-
-void expect_errors(ActionTest& test, const std::vector<error_row>& rows,
-                   const std::function<caught_error(const std::string&)>& run) {
-  (void)test;
-  for (const error_row& r : rows) {
-    caught_error e = run(r.script);
-    EXPECT_EQ(e.message, r.message) << r.script;
-    EXPECT_EQ(e.where.line, r.line) << r.script;
-    EXPECT_EQ(e.where.column, r.column) << r.script;
-  }
-}
-
 TEST_F(ActionTest, CoordinateErrorsAreReportedWhereTheyStand) {
-  const std::vector<error_row> rows = {
+  expect_errors({
       {"TITLE 'c'\nCOORDINATES CARTESIAN\nEND\n", "BAD COORDINATE SPECIFIER", 2, 13},
       {"TITLE 'c'\nCOORDINATES CARTESIAN3(2)\nEND\n", "BAD COORDINATE SPECIFIER", 2, 13},
       {"TITLE 'c'\nCOORDINATES PLANAR2\nEND\n", "BAD COORDINATE SPECIFIER", 2, 13},
@@ -97,8 +80,7 @@ TEST_F(ActionTest, CoordinateErrorsAreReportedWhereTheyStand) {
        13},
       {"TITLE 'c'\nCOORDINATES CARTESIAN2 TIME('X')\nEND\n", "DUPLICATE COORDINATE NAME", 2,
        29},
-  };
-  expect_errors(*this, rows, [&](const std::string& s) { return parse_error(s); });
+  });
 }
 
 // ---- SELECT -------------------------------------------------------------------------------
@@ -189,13 +171,12 @@ TEST_F(ActionTest, ErrlimIsADefinitionNotAFoldedNumber) {
 }
 
 TEST_F(ActionTest, SelectErrorsAreReportedWhereTheyStand) {
-  const std::vector<error_row> rows = {
+  expect_errors({
       {"TITLE 's'\nSELECT NOSUCH = 1\nEND\n", "Undefined SELECTOR", 2, 8},
       {"TITLE 's'\nSELECT\n  ORDER = U\nEND\n", "UNDEFINED NAME", 3, 11},
       {"TITLE 's'\nSELECT\n  ORDER = X\nCOORDINATES CARTESIAN2\nEND\n", "UNDEFINED NAME", 3, 11},
       {"TITLE 's'\nSELECT DEBUG(NOSUCH)\nEND\n", "BAD DEBUG FLAG", 2, 14},
-  };
-  expect_errors(*this, rows, [&](const std::string& s) { return parse_error(s); });
+  });
 }
 
 TEST_F(ActionTest, TheOptionTableHasItsNamesOnce) {
