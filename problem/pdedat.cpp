@@ -159,6 +159,17 @@ static void free_mvecs(pdedat_mvecs& m) {
     vectord_free(*v);
 }
 
+pdedat_module_selectors pdedat_modules{};
+double pdedat_delaminate = 0;
+
+static void free_decls(pdedat_decls& d) {
+  strings_free(d.coordnames, true);
+  strings_free(d.varnames, true);
+  for (vectorb* b : {&d.varscalar, &d.varglobal, &d.varorder, &d.eqntime}) vectorb_free(*b);
+  for (vectorn* n : {&d.eqnlist, &d.ieqnlist, &d.resolvefits, &d.jacobians}) vectorn_free(*n);
+  d = pdedat_decls{};
+}
+
 static void free_varvecs(pdedat_varvecs& v) {
   for (vectord* x : {&v.range_low, &v.range_high, &v.range_span, &v.errweight, &v.meanabs,
                      &v.minimum, &v.maximum, &v.range, &v.resnorm, &v.rowscale, &v.colfactor,
@@ -232,6 +243,7 @@ void pdedat_clear_pde(pde* problem) {
   clear_part(problem, pdedat_part::domain);
   clear_part(problem, pdedat_part::mesh);  // both meshes; the second with its own domain
   clear_part(problem, pdedat_part::symbolic);
+  free_decls(p.decl);  // its streamline tree went with the pool
   shown();  // domain, meshes and basis: their subsystems (transfer data: the symbolic part)
   strings_free(p.slist, true);
   shown();

@@ -36,6 +36,7 @@ struct bandmxd;
 struct basisfun;
 struct quature;
 struct gfx1d;
+struct trees;
 
 constexpr int pdedat_max_problems = 10;
 
@@ -100,6 +101,44 @@ struct pdedat_sparse {
   sparsemx* factors;   // its incomplete factors
 };
 
+// What the statement actions declare beyond the fields of the record: names, per-variable
+// flags, equation numbers and the fit lists that the later stages read.
+struct pdedat_decls {
+  strlist coordnames;   // 1-3 the space coordinates, 4 time, 5-7 the velocities
+  strlist varnames;     // variable k at entry k
+  vectorb varscalar;    // per variable: declared SCALAR
+  vectorb varglobal;    // per variable: global (a velocity of a moving frame)
+  vectorb varorder;     // per variable: the basis order SIMPLEX forces, 0 none
+  vectorn eqnlist;      // entry n: the equation record defined under equation number n
+  vectorb eqntime;      // entry n: a time derivative was seen in equation n
+  vectorn ieqnlist;     // entry n: the initial equation defined under number n
+  vectorn resolvefits;  // fits of RESOLVE and FRONT in script order
+  vectorn jacobians;    // fits of JACOBIAN(u, v)
+  trees* streamline;    // the STREAMLINE argument; its nodes are the problem's
+  textloc coordpos;     // the system's name in the COORDINATES statement
+  textloc timepos;      // the first use of time
+  double periodicity;   // 0 none, 1.0 periodic, -1.0 antiperiodic
+  double aspect, gridarc;
+  float deadshare;
+  uint16_t ngrid, ngridx, ngridy, ngridz;
+  uint16_t bandcount;   // bands of the banded LU
+  uint8_t tagged;       // equations must be tagged with their variable
+  uint8_t timedeclared; // TIME(t) or a TIME section named the time
+  uint8_t velocity;     // the velocities of a moving frame are declared
+  uint8_t printmatrix;
+};
+
+// Debug selectors that modules read directly (DEBUG section), for the whole program.
+struct pdedat_module_selectors {
+  uint8_t domain, edges, finder, read, symtab, treeclas, trees, treesimp, treeval;
+  uint8_t formulas[2];
+  uint8_t treelocs;  // tracing of script positions in trees
+  uint8_t transfer;
+};
+extern pdedat_module_selectors pdedat_modules;
+// A program-wide setting of the mesh's delamination step (SELECT DELAMINATE).
+extern double pdedat_delaminate;
+
 // One open problem. Fields are reset by value (pdedat_reset_pde), never by memset.
 struct pde {
   // ---- identity, requests and state
@@ -155,6 +194,7 @@ struct pde {
   double refcentre[5];
   textloc parsepos;
   uint8_t modified, logopen, winbuilt;
+  pdedat_decls decl;
 
   // ---- SELECT switches and selectors (effective 0/1)
   uint8_t autohist, autostage, cse, eispack, merge, nonsymmetric, paintgrid, planking,

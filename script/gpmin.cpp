@@ -620,6 +620,10 @@ bool gpmin_next_mline(uint16_t stream) {
   return textin_next_line(stream);
 }
 
+bool gpmin_expanding() {
+  return gpmin_on && (from_buffer || slot_full || outpos <= outbuf.length);
+}
+
 void gpmin_gpm_def(const char* name, const char* value) {
   VEM_TRACE("gpmin_gpm_def_0");
   allocate();

@@ -32,6 +32,9 @@ int gpmin_next_mchar(uint16_t stream);
 void gpmin_munget(uint16_t stream);
 // Skips to the next line; false at the end of input.
 bool gpmin_next_mline(uint16_t stream);
+// Characters of an expansion are pending or were the last handed out: the stream's place
+// is not where the tokenizer stands.
+bool gpmin_expanding();
 // Enters a definition from outside the script.
 void gpmin_gpm_def(const char* name, const char* value);
 // Where macro errors go; without a hook they are parse errors of the current problem.

@@ -19,6 +19,7 @@ struct hooks_state {
   void (*reset_reader)() = nullptr;
   ppde_error report = nullptr;
   ppde_action actions[action_slots] = {};
+  void (*resets[8])() = {};
 };
 hooks_state hooks;
 
@@ -140,6 +141,20 @@ void ppde_set_reader(ppde_reader r) { hooks.reader = r; }
 void ppde_set_reset(void (*r)()) { hooks.reset_reader = r; }
 void ppde_set_error(ppde_error e) { hooks.report = e; }
 
+void ppde_add_reset(void (*r)()) {
+  VEM_TRACE("ppde_add_reset_0");
+  for (auto& slot : hooks.resets) {
+    if (slot == r) return;
+    if (slot == nullptr) {
+      slot = r;
+      return;
+    }
+  }
+  vem_fatal_text("TOO MANY PARSE RESETS");
+}
+
+ppde_item* ppde_pending() { return run.waiting; }
+
 void ppde_set_action(uint16_t code, ppde_action routine) {
   VEM_TRACE("ppde_set_action_0");
   if (code == 0 || code >= action_slots) vem_fatal_text("BAD ACTION CODE");
@@ -180,6 +195,8 @@ void ppde_parse() {
   ppde_release();
   release_on_throw release;
   if (hooks.reset_reader != nullptr) hooks.reset_reader();
+  for (auto* r : hooks.resets)
+    if (r != nullptr) r();
   run.state = 1;
   next_symbol();
   for (;;) {

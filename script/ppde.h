@@ -42,6 +42,9 @@ void ppde_set_reader(ppde_reader reader);
 // Called at the start of every parse: the reader forgets a token it had given back.
 void ppde_set_reset(void (*reset)());
 void ppde_set_error(ppde_error report);
+// Resets of the action modules, called after the reader's at the start of every parse, in
+// the order they were added; adding one twice keeps one.
+void ppde_add_reset(void (*reset)());
 // Routine of an action code; a code without a routine only passes item 1 on as the result.
 void ppde_set_action(uint16_t code, ppde_action routine);
 ppde_action ppde_get_action(uint16_t code);
@@ -50,6 +53,9 @@ ppde_action ppde_get_action(uint16_t code);
 // goes to the error report, which leaves the parse by the recovery throw; the items of a parse
 // left by a throw are released as it unwinds.
 void ppde_parse();
+// The look-ahead the engine has read but not yet taken while it reduces, else null. A
+// production reduced on its look-ahead runs its action with this item already read.
+ppde_item* ppde_pending();
 // Frees every parse item the engine holds.
 void ppde_release();
 // Items the engine holds now (for tests: 0 after an accepted parse).

@@ -370,6 +370,30 @@ void rdpde_enable_name(const char* word) {
     if (hashes[s] == hash && std::strcmp(words[s], off) == 0) set_word(s, upper);
 }
 
+void rdpde_reclassify(ppde_item& item, const strings& name) {
+  VEM_TRACE("rdpde_reclassify_0");
+  strings_copyto(cur.value.text, name);
+  item.value.ident = nullptr;
+  uint16_t s = identifier(item);
+  item.symbol = s;
+  item.value.symbol = static_cast<uint8_t>(s);
+}
+
+rdpde_mark rdpde_mark_at(const textloc& at) {
+  return rdpde_mark{at, depth, stream, gpmin_expanding()};
+}
+
+bool rdpde_rewind(const rdpde_mark& mark) {
+  VEM_TRACE("rdpde_rewind_0");
+  if (mark.macro || gpmin_expanding() || mark.depth != depth || mark.stream != stream ||
+      mark.at.file != stream)
+    return false;
+  textin_text_seek(mark.at);
+  pushed = false;
+  mtokeniz_reset();
+  return true;
+}
+
 uint16_t rdpde_error_count() { return errors; }
 
 int rdpde_register() {

@@ -31,6 +31,23 @@ uint16_t rdpde_readsymbol(ppde_item& item);
 // Switch a reserved word on or off; the state lasts from one parse to the next.
 void rdpde_enable_name(const char* word);
 void rdpde_disable_name(const char* word);
+// Looks the name up again and sets the item's record and symbol, for a look-ahead read
+// while a scope that has closed since was open.
+void rdpde_reclassify(ppde_item& item, const strings& name);
+
+// Where a script loop starts: the place of a symbol the engine has read, with the include
+// level it was read at and whether it came out of a macro expansion.
+struct rdpde_mark {
+  textloc at;
+  uint16_t depth;
+  uint16_t stream;
+  bool macro;
+};
+rdpde_mark rdpde_mark_at(const textloc& at);
+// Moves the input back to the mark, dropping a pushed-back token and the tokenizer's held
+// start. False, leaving everything as it is, when the mark was taken in expanded macro
+// text or at another stream or include level than the one being read now.
+bool rdpde_rewind(const rdpde_mark& mark);
 // Errors reported since the input was selected.
 uint16_t rdpde_error_count();
 int rdpde_register();

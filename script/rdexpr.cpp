@@ -1,0 +1,1309 @@
+// rdexpr: expressions into trees, names into the identifier table, statements into the
+// problem's definitions. A tree belongs to the item that holds it: an action that hands a
+// tree to a record or frees it clears it in the item.
+#include "script/rdexpr.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "containers/vectorb.h"
+#include "containers/vectord.h"
+#include "containers/vectorn.h"
+#include "domain/domain.h"
+#include "runtime/debug.h"
+#include "runtime/vem.h"
+#include "script/rdpde.h"
+#include "symbolic/formulas.h"
+#include "symbolic/metrics.h"
+#include "symbolic/symdat.h"
+#include "symbolic/treeclas.h"
+#include "symbolic/treesimp.h"
+#include "symbolic/treeval.h"
+
+namespace {
+
+using O = trees_op;
+using K = symtab_idkind;
+
+constexpr int max_loops = 64;
+constexpr uint16_t sym_ltn = 22, sym_equal = 23, sym_gtr = 24, sym_neq = 34, sym_leq = 35,
+                   sym_geq = 36;
+
+// What the actions keep between the reductions of one parse.
+struct module_state {
+  bool in_equations;
+  bool symbolic_integrals;
+  bool time_derivative;
+  bool timerange;
+  int32_t region, layer;      // the definition context, 0 outside a block
+  eqns* table;                // the equation table being filled
+  bool initial_table;         // it is the initial-equation table
+  int32_t eqnum;              // equations read since the section or group began
+  symtab_idrec* function;     // the user function being defined
+  int32_t argcount;
+  int32_t stage_first;        // the parameter of the first value of the STAGED list read
+  int32_t stage_count;
+  rdpde_mark loops[max_loops];  // where each open loop's body starts in the input
+};
+module_state st;
+rdexpr_point_reader point_reader = nullptr;
+
+pde* P() { return pdedat_current; }
+symdat& S() { return *P()->sym; }
+formulas& D() {
+  if (S().defs == nullptr) S().defs = formulas_new();
+  return *S().defs;
+}
+metrics& M() {
+  if (S().coords == nullptr) S().coords = metrics_new();
+  return *S().coords;
+}
+symtab& ids() {
+  symtab& t = S().ids;
+  if (t.count < 1) symtab_resize(t, 1, t.capacity < 1 ? 1 : t.capacity);
+  return t;
+}
+strlist& coordnames() {
+  strlist& names = P()->decl.coordnames;
+  if (names.count < 7) strings_resize(names, 7, names.capacity < 7 ? 7 : names.capacity);
+  return names;
+}
+int16_t region16() { return static_cast<int16_t>(st.region); }
+
+[[noreturn]] void err(const textloc& where, const char* message) {
+  pdedat_parse_err(P(), where, message);
+}
+[[noreturn]] void err(const ppde_item* item, const char* message) {
+  err(item->value.position, message);
+}
+
+trees* node(O op, const textloc& at) { return trees_new(op, at); }
+trees* node1(O op, const textloc& at, trees* a) {
+  trees* t = node(op, at);
+  t->slot[1] = a;
+  return t;
+}
+trees* node2(O op, const textloc& at, trees* a, trees* b) {
+  trees* t = node1(op, at, a);
+  t->slot[2] = b;
+  return t;
+}
+
+// Takes the item's tree; the item no longer holds it.
+trees* take(ppde_item* item) {
+  trees* t = item->value.tree;
+  item->value.tree = nullptr;
+  return t;
+}
+
+void set_tree(ppde_item& result, trees* t, const ppde_item* last) {
+  result.value.tree = t;
+  result.value.position = last->value.position;
+}
+
+trees* simplified(trees* t) {
+  uint8_t changed = 0;
+  t = treesimp_simplify(t, region16(), &changed);
+  treeclas_classify_rhs(P(), t, region16());
+  treeclas_classify_value(P(), t, region16(), 0);
+  return t;
+}
+
+// ---- Names ------------------------------------------------------------------------------
+
+// The entry of the name in the problem's scopes, innermost first, then among the globals.
+symtab_idrec* find_name(const strings& name, uint16_t hash) {
+  symtab& t = ids();
+  for (int32_t k = t.count; k >= 1; --k)
+    if (symtab_idrec* r = symtab_lookupid(t.root(k), name, hash)) return r;
+  return symtab_lookupid(rdpde_globals, name, hash);
+}
+
+// A record read before its name was entered is replaced by the entered one.
+symtab_idrec* resolved(symtab_idrec* r) {
+  if (r == nullptr || r->kind != K::nullid) return r;
+  symtab_idrec* found = find_name(r->name, r->hash);
+  return found != nullptr && found->kind != K::nullid ? found : r;
+}
+
+bool is_new(const symtab_idrec* r) {
+  if (r == nullptr || r->kind != K::nullid) return false;
+  const symtab_idrec* found = find_name(r->name, r->hash);
+  return found == nullptr || found->kind == K::nullid;
+}
+
+symtab_idrec* enter_top(symtab_idrec* r) {
+  symtab& t = ids();
+  return symtab_enterid(t.root(t.count), r);
+}
+
+symtab_idrec* enter_global(symtab_idrec* r) { return symtab_enterid(ids().root(1), r); }
+
+symtab_idrec* ident_of(const ppde_item* item) {
+  if (item->value.ident == nullptr) vem_fatal_text("NO IDENTIFIER RECORD");
+  return item->value.ident;
+}
+
+void open_scope() {
+  symtab& t = ids();
+  symtab_resize(t, t.count + 1, t.capacity > t.count ? t.capacity : t.count + 1);
+  t.root(t.count) = nullptr;
+}
+
+// Closes the innermost scope. A look-ahead read while it was open and naming one of its
+// entries is looked up again, so that no item keeps a freed record.
+void close_scope() {
+  symtab& t = ids();
+  if (t.count <= 1) return;
+  ppde_item* ahead = ppde_pending();
+  bool again = ahead != nullptr && ahead->value.ident != nullptr &&
+               symtab_lookupid(t.root(t.count), ahead->value.ident->name,
+                               ahead->value.ident->hash) == ahead->value.ident;
+  strings name{};
+  strings_scope hold_name(name);
+  if (again) {
+    strings_copyto(name, ahead->value.ident->name);
+    ahead->value.ident = nullptr;
+  }
+  t.root(t.count) = symtab_deleteall(t.root(t.count));
+  symtab_resize(t, t.count - 1);
+  if (again) rdpde_reclassify(*ahead, name);
+}
+
+void time_name(strings& name) {
+  strings_copyto(name, strlist_entry(coordnames(), 4));
+  if (name.length == 0) strings_copyto(name, "T");
+}
+
+// ---- Variables --------------------------------------------------------------------------
+
+void grow_variables(pde& p, int32_t n) {
+  pdedat_decls& d = p.decl;
+  int32_t cap = d.varnames.capacity;
+  if (n > cap) cap += 8;
+  strings_resize(d.varnames, n, cap);
+  for (vectord* v : {&p.varvec.range_low, &p.varvec.range_high, &p.varvec.range_span,
+                     &p.varvec.errweight})
+    vectord_resize(*v, n, cap);
+  for (vectorb* v : {&d.varscalar, &d.varglobal, &d.varorder}) vectorb_resize(*v, n, cap);
+}
+
+// The variable of a plain variable leaf, else 0.
+int32_t variable_of(const trees* t) {
+  return t != nullptr && (t->opcode == O::varble || t->opcode == O::eigvec) ? t->index : 0;
+}
+
+int32_t variable_number(const ppde_item* item) {
+  const symtab_idrec* r = resolved(item->value.ident);
+  if (r == nullptr || r->kind != K::varbnam) err(item, "VARIABLE NAME REQUIRED");
+  return r->number;
+}
+
+void set_range(const ppde_item* last, double low, double high) {
+  pde& p = *P();
+  int32_t v = p.nvars;
+  if (v < 1) err(last, "VARIABLE NAME REQUIRED");
+  p.varvec.range_low(v) = low;
+  p.varvec.range_high(v) = high;
+  p.varvec.range_span(v) = high - low;
+}
+
+// ---- Parameters -------------------------------------------------------------------------
+
+uint32_t arg_bit(int n) { return n >= 1 && n <= 31 ? 1u << (31 - n) : 0; }
+
+// A new parameter under the name of the fresh record, entered in the global scope.
+symtab_idrec* new_parameter(symtab_idrec* r, K kind, int32_t& number) {
+  number = params_new_param(D().parameters, r->name);
+  symtab_idrec* e = enter_global(r);
+  symtab_defineid(e, kind, number, 0, 0, nullptr);
+  return e;
+}
+
+// The checks a name takes before a definition by region and layer is allowed to add to it.
+symtab_idrec* regional_parameter(const ppde_item* item, K kind) {
+  symtab_idrec* r = resolved(item->value.ident);
+  if (r == nullptr || r->kind == K::nullid) err(item, "UNDEFINED NAME");
+  if (r->kind != kind) err(item, "IDENTIFIER CANNOT BE REDEFINED");
+  return r;
+}
+
+void define_in_context(const ppde_item* at, int32_t number, trees* tree) {
+  if (params_define_param(D().parameters, number, st.region, st.layer, tree) != 0 &&
+      (st.region != 0 || st.layer != 0))
+    err(at, "MULTIPLY DEFINED");
+}
+
+// Makes the parameter the problem's error limit when it is named ERRLIM.
+void note_errlim(const symtab_idrec* r) {
+  if (std::strcmp(strings_text(r->name), "ERRLIM") == 0)
+    P()->errlim_id = static_cast<uint16_t>(r->number);
+}
+
+// ---- Fits -------------------------------------------------------------------------------
+
+uint8_t kind_of(O op) { return static_cast<uint8_t>(op); }
+
+trees* fit_leaf(O op, const textloc& at, int32_t fit) {
+  trees* t = node(op, at);
+  t->index = fit;
+  return t;
+}
+
+trees* make_integral(O op, trees* integrand, int32_t number, const textloc& at) {
+  integrand = simplified(integrand);
+  int32_t fit = fits_make_fit(D().fitlist, integrand, static_cast<int16_t>(number),
+                              static_cast<double>(st.layer), kind_of(op));
+  return fit_leaf(op, at, fit);
+}
+
+trees* make_named_integral(O op, trees* integrand, strings& name, const textloc& at) {
+  integrand = simplified(integrand);
+  int32_t fit = fits_make_fit(D().fitlist, integrand, 0, name, kind_of(op));
+  strings_free(name);
+  return fit_leaf(op, at, fit);
+}
+
+bool global_fit_op(O op) {
+  return op == O::fitfun || op == O::savefun || op == O::partfun || op == O::globalmin ||
+         op == O::globalmax;
+}
+
+bool integer_first_op(O op) {
+  return op == O::besjf || op == O::besyf || op == O::expint || op == O::gamma;
+}
+
+int32_t truncated(double v) { return static_cast<int32_t>(std::trunc(v)); }
+
+// ---- Calls ------------------------------------------------------------------------------
+
+struct call {
+  symtab_idrec* fn;
+  O op;
+  textloc at;  // the function name
+};
+
+call callee(const ppde_item* const* items, int args, int n) {
+  symtab_idrec* f = ident_of(items[1]);
+  if ((f->argmask & arg_bit(args)) == 0) trapargs(items[n]->value.position);
+  O op = f->kind == K::fparamnam ? O::fparam : static_cast<O>(f->number);
+  return call{f, op, items[1]->value.position};
+}
+
+// The node of a call with its argument trees: a user function or a built-in whose
+// arguments form a vector takes them as one vector child.
+trees* call_node(const call& c, trees* const* args, int count) {
+  trees* t = node(c.op, c.at);
+  if (c.op == O::fparam) {
+    t->index = c.fn->number;
+    t->ref = &c.fn->name;
+  }
+  if (c.fn->vectorargs != 0 && count > 1) {
+    trees* v = node(O::vector, c.at);
+    v->nargs = static_cast<uint8_t>(count);
+    for (int k = 1; k <= count; ++k) v->slot[k] = args[k - 1];
+    t->nargs = 1;
+    t->slot[1] = v;
+    return t;
+  }
+  t->nargs = static_cast<uint8_t>(count);
+  for (int k = 1; k <= count; ++k) t->slot[k] = args[k - 1];
+  return t;
+}
+
+[[noreturn]] void cut_plane(ppde_item* position) {
+  rdexpr_constize(*position);
+  pdedat_construction_trap();
+}
+
+// ---- Equations --------------------------------------------------------------------------
+
+void define_equation(const ppde_item* at, int32_t number, trees* tree) {
+  pde& p = *P();
+  vectorn& list = st.initial_table ? p.decl.ieqnlist : p.decl.eqnlist;
+  if (number > list.length) {
+    int32_t cap = list.capacity;
+    while (cap < number) cap += 8;
+    vectorn_resize(list, number, cap);
+    if (!st.initial_table) vectorb_resize(p.decl.eqntime, number, cap);
+  }
+  if (list(number) != 0) err(at, "DUPLICATE EQUATION");
+  int32_t e = eqns_new_equation(*st.table);
+  eqns_define_equation(*st.table, e, tree);
+  list(number) = static_cast<uint16_t>(e);
+  if (!st.initial_table) p.decl.eqntime(number) = st.time_derivative ? 1 : 0;
+}
+
+trees* equation_tree(ppde_item* left, ppde_item* right) {
+  return node2(O::subop, textloc{}, take(left), take(right));
+}
+
+void equations_table(eqns& table, bool initial) {
+  st.table = &table;
+  st.initial_table = initial;
+  st.eqnum = 0;
+}
+
+// ---- Loops ------------------------------------------------------------------------------
+
+void repeat(ppde_item& result, ppde_item* const* items, ppde_item* from, ppde_item* to,
+            ppde_item* by) {
+  symtab_idrec* r = ident_of(items[2]);
+  if (!is_new(r)) err(items[2], "MULTIPLY DEFINED");
+  forloops& loops = D().loops;
+  if (loops.depth >= max_loops) err(items[1], "FOR loops nested too deep");
+  double a = rdexpr_constize(*from);
+  double b = rdexpr_constize(*to);
+  double c = by != nullptr ? rdexpr_constize(*by) : 1.0;
+  if (c == 0) err(by, "Zero loop increment");
+  // The clause is reduced on the symbol after it, which the engine has read already: the
+  // body starts there, not where the reader stands.
+  const ppde_item* ahead = ppde_pending();
+  VEM_ASSERT(ahead != nullptr, "a FOR clause is reduced on its look-ahead");
+  textloc start = ahead != nullptr ? ahead->value.position : textloc{};
+  st.loops[loops.depth] = rdpde_mark_at(start);
+  forloops_new_forloop(loops, r->name, a, b, c, start);
+  open_scope();
+  symtab_idrec* v = enter_top(symtab_newidrec(r->name, r->hash));
+  symtab_defineid(v, K::forvarnam, loops.depth, 0, 0, nullptr);
+  result.value.position = items[2]->value.position;
+}
+
+}  // namespace
+
+// ---- Helpers ----------------------------------------------------------------------------
+
+double rdexpr_constize(ppde_item& item) {
+  VEM_TRACE("rdexpr_constize_0");
+  trees* t = take(&item);
+  if (t == nullptr) err(&item, "CONSTANT REQUIRED");
+  t = simplified(t);
+  item.value.tree = t;
+  if (t->rhs_class != trees_rhsclass::constex) err(&item, "CONSTANT REQUIRED");
+  treeval_point at{};
+  double v = treeval_eval(P(), t, at);
+  item.value.tree = trees_free(t);
+  return v;
+}
+
+void rdexpr_build_coords(pde* problem, const textloc& where) {
+  VEM_TRACE("rdexpr_build_coords_0");
+  metrics& m = M();
+  if (m.coords_set != 0) return;
+  strlist& names = coordnames();
+  uint16_t dims = problem->dim >= 1 && problem->dim <= 3 ? problem->dim : 2;
+  uint16_t count = m.geometry != 0 ? m.dims : dims;
+  // A name that another kind holds would stop the registration; it is the script's error.
+  for (int32_t k = 1; k <= count && k <= 3; ++k) {
+    const strings& name = strlist_entry(names, k);
+    if (name.length == 0) continue;
+    const symtab_idrec* r = find_name(name, strings_hashfn(name));
+    if (r != nullptr && r->kind != K::nullid) err(where, "DUPLICATE COORDINATE NAME");
+  }
+  uint16_t d = metrics_coords(ids(), m, names, dims);
+  problem->dim = d;
+  if (problem->dom != nullptr) {
+    problem->dom->dim1 = d == 1 ? 1 : 0;
+    problem->dom->dim2 = d == 2 ? 1 : 0;
+    problem->dom->dim3 = d == 3 ? 1 : 0;
+  }
+  problem->decl.periodicity = 0;
+  st.timerange = false;
+}
+
+void rdexpr_build_coords(pde* problem) { rdexpr_build_coords(problem, problem->decl.coordpos); }
+
+void rdexpr_newvar(symtab_idrec* name, uint8_t scalar, uint8_t global, const textloc& where) {
+  VEM_TRACE("rdexpr_newvar_0");
+  pde& p = *P();
+  if (scalar == 0 && global == 0 && p.nvcount[2] > 0) err(where, "SCALAR Variables must be Last");
+  int32_t n = ++p.nvars;
+  symtab_defineid(name, K::varbnam, n, 0, 0, nullptr);
+  grow_variables(p, n);
+  strings_copyto(strlist_entry(p.decl.varnames, n), name->name);
+  p.decl.varscalar(n) = scalar;
+  p.decl.varglobal(n) = global;
+  p.decl.varorder(n) = 0;
+  p.varvec.range_low(n) = p.varvec.range_high(n) = p.varvec.range_span(n) = 0;
+  p.varvec.errweight(n) = 1.0;
+  if (scalar != 0) ++p.nvcount[2];
+  else if (global != 0) ++p.nvcount[1];
+  else ++p.nvcount[0];
+}
+
+void rdexpr_tcheck(const textloc& where, bool take_end) {
+  VEM_TRACE("rdexpr_tcheck_0");
+  pde& p = *P();
+  if (p.timedep == 0 || st.timerange) return;
+  if (take_end && p.haltstep > 0) {
+    p.endtime = p.haltstep;
+    return;
+  }
+  err(where, "No Time Range Has been Specified");
+}
+
+void rdexpr_set_timedep(const textloc& where) {
+  VEM_TRACE("rdexpr_set_timedep_0");
+  pde& p = *P();
+  if (p.timedep == 0) {
+    p.timedep = 1;
+    p.decl.timepos = where;
+  }
+  if (p.stages > 0) err(where, "Staged Problems Cannot Be Time Dependent.");
+  strings name{};
+  strings_scope hold_name(name);
+  time_name(name);
+  // The time coordinate itself, entered by TIME(t) or a first use, is no clash.
+  const symtab_idrec* r = find_name(name, strings_hashfn(name));
+  if (r != nullptr && r->kind != K::nullid && !(r->kind == K::coordnam && r->number == 4)) {
+    strings message{};
+    strings_scope hold_message(message);
+    strings_copyto(message, "Duplicate use of time variable ");
+    strings_addto(message, name);
+    pdedat_parse_err(P(), where, message);
+  }
+  metrics_timecoord(M(), ids(), coordnames());
+}
+
+symtab& rdexpr_ids() { return ids(); }
+metrics& rdexpr_metrics() { return M(); }
+strlist& rdexpr_coordnames() { return coordnames(); }
+symtab_idrec* rdexpr_find_name(const strings& name) {
+  return find_name(name, strings_hashfn(name));
+}
+
+void rdexpr_section_err(const textloc& where) { err(where, "SECTION OUT OF ORDER"); }
+
+void trapargs(const textloc& where) { err(where, "Wrong Number of Arguments"); }
+
+void rdexpr_set_context(int32_t region, int32_t layer) {
+  st.region = region;
+  st.layer = layer;
+}
+
+void rdexpr_clear_section_flags() {
+  st.in_equations = false;
+  st.symbolic_integrals = false;
+  st.time_derivative = false;
+}
+
+void rdexpr_set_timerange(bool seen) { st.timerange = seen; }
+bool rdexpr_timerange() { return st.timerange; }
+void rdexpr_set_point_reader(rdexpr_point_reader reader) { point_reader = reader; }
+
+// ---- Expression actions -----------------------------------------------------------------
+
+namespace {
+void binary(ppde_item& result, ppde_item* const* items, O op) {
+  set_tree(result, node2(op, items[2]->value.position, take(items[1]), take(items[3])), items[3]);
+}
+// The value of the middle item: ( e ), = e, , e.
+void inner(ppde_item& result, ppde_item* const* items, int n) {
+  set_tree(result, take(items[2]), items[n]);
+}
+}  // namespace
+
+void rdexpr_plus(ppde_item& r, ppde_item* const* i, int) { binary(r, i, O::addop); }
+void rdexpr_minus(ppde_item& r, ppde_item* const* i, int) { binary(r, i, O::subop); }
+void rdexpr_times(ppde_item& r, ppde_item* const* i, int) { binary(r, i, O::mulop); }
+void rdexpr_divide(ppde_item& r, ppde_item* const* i, int) { binary(r, i, O::divop); }
+void rdexpr_power(ppde_item& r, ppde_item* const* i, int) { binary(r, i, O::powerop); }
+void rdexpr_reland(ppde_item& r, ppde_item* const* i, int) { binary(r, i, O::logand); }
+void rdexpr_relor(ppde_item& r, ppde_item* const* i, int) { binary(r, i, O::logor); }
+void rdexpr_groupex(ppde_item& r, ppde_item* const* i, int n) { inner(r, i, n); }
+void rdexpr_groupif(ppde_item& r, ppde_item* const* i, int n) { inner(r, i, n); }
+void rdexpr_equalex(ppde_item& r, ppde_item* const* i, int n) { inner(r, i, n); }
+void rdexpr_commex(ppde_item& r, ppde_item* const* i, int n) { inner(r, i, n); }
+void rdexpr_plusterm(ppde_item& r, ppde_item* const* i, int n) { inner(r, i, n); }
+
+void rdexpr_minusterm(ppde_item& result, ppde_item* const* items, int) {
+  set_tree(result, node1(O::negateop, items[1]->value.position, take(items[2])), items[2]);
+}
+
+void rdexpr_relnot(ppde_item& result, ppde_item* const* items, int) {
+  set_tree(result, node1(O::lognot, items[1]->value.position, take(items[2])), items[2]);
+}
+
+void rdexpr_relation1(ppde_item& result, ppde_item* const* items, int) {
+  VEM_TRACE("rdexpr_relation1_0");
+  O op;
+  switch (items[2]->value.symbol) {
+    case sym_ltn: op = O::ltnop; break;
+    case sym_leq: op = O::leqop; break;
+    case sym_equal: op = O::equop; break;
+    case sym_neq: op = O::neqop; break;
+    case sym_geq: op = O::geqop; break;
+    case sym_gtr: op = O::gtrop; break;
+    default: vem_fatal_here("BAD RELATION");
+  }
+  binary(result, items, op);
+}
+
+void rdexpr_ifex(ppde_item& result, ppde_item* const* items, int) {
+  trees* t = node(O::ifthen, items[1]->value.position);
+  t->slot[3] = take(items[2]);
+  set_tree(result, t, items[2]);
+}
+
+void rdexpr_ifthenelse(ppde_item& result, ppde_item* const* items, int) {
+  trees* t = take(items[1]);
+  t->slot[1] = take(items[3]);
+  t->slot[2] = take(items[5]);
+  set_tree(result, t, items[5]);
+}
+
+void rdexpr_ifthenex(ppde_item&, ppde_item* const* items, int) {
+  err(items[3], "'ELSE' Clause Required.");
+}
+
+void rdexpr_vec2(ppde_item& result, ppde_item* const* items, int) {
+  trees* t = node2(O::vector, items[1]->value.position, take(items[3]), take(items[5]));
+  t->nargs = 2;
+  set_tree(result, t, items[6]);
+}
+
+void rdexpr_vec3(ppde_item& result, ppde_item* const* items, int) {
+  trees* t = node2(O::vector, items[1]->value.position, take(items[3]), take(items[5]));
+  t->nargs = 3;
+  t->slot[3] = take(items[7]);
+  set_tree(result, t, items[8]);
+}
+
+namespace {
+
+// The names a script may use without declaring them. False for any other name.
+bool default_name(ppde_item& result, symtab_idrec* r, const textloc& at) {
+  pde& p = *P();
+  strings time{};
+  strings_scope hold_time(time);
+  time_name(time);
+  if (strings_compare(r->name, time) == 0) {
+    rdexpr_set_timedep(at);
+    result.value.tree = node(O::tcoord, at);
+    return true;
+  }
+  const char* name = strings_text(r->name);
+  trees* t = nullptr;
+  if (std::strcmp(name, "R") == 0) {
+    int dims = p.dim >= 1 && p.dim <= 3 ? p.dim : 1;
+    trees* v = node(O::vector, at);
+    v->nargs = static_cast<uint8_t>(dims);
+    const O axes[3] = {O::xcoord, O::ycoord, O::zcoord};
+    for (int k = 1; k <= dims; ++k) v->slot[k] = node(axes[k - 1], at);
+    t = node1(O::vlength, at, v);
+  } else if (std::strcmp(name, "THETA") == 0) {
+    t = node2(O::atan2f, at, node(O::ycoord, at), node(O::xcoord, at));
+  } else if (std::strcmp(name, "STARTTIME") == 0 || std::strcmp(name, "ENDTIME") == 0 ||
+             std::strcmp(name, "ERRLIM") == 0) {
+    double v = p.errlim;
+    if (name[0] != 'E' || name[1] != 'R') {
+      rdexpr_tcheck(at, false);
+      v = name[0] == 'S' ? p.starttime : p.endtime;
+    }
+    t = trees_new_real(v, at);
+    result.value.real = v;
+  } else {
+    return false;
+  }
+  treeclas_classify_rhs(P(), t, 0);
+  treeclas_classify_value(P(), t, 0, 0);
+  int32_t number = 0;
+  symtab_idrec* e = new_parameter(r, K::paramnam, number);
+  params_define_param(D().parameters, number, 0, 0, t);
+  e->value = t;
+  note_errlim(e);
+  trees* leaf = node(O::param, at);
+  leaf->index = number;
+  leaf->ref = &e->name;
+  result.value.tree = leaf;
+  result.value.ident = e;
+  return true;
+}
+
+}  // namespace
+
+void rdexpr_variable(ppde_item& result, ppde_item* const* items, int) {
+  VEM_TRACE("rdexpr_variable_0");
+  symtab_idrec* r = resolved(ident_of(items[1]));
+  const textloc at = items[1]->value.position;
+  result.value.ident = r;
+  trees* t = nullptr;
+  switch (r->kind) {
+    case K::nullid:
+      if (!default_name(result, r, at)) err(at, "UNDEFINED NAME");
+      return;
+    case K::literalnam:
+      t = trees_copy(static_cast<const trees*>(r->value));
+      break;
+    case K::coordnam: {
+      const O leaves[6] = {O::realzero, O::xcoord, O::ycoord, O::zcoord, O::tcoord, O::stageval};
+      if (r->number < 0 || r->number > 5) err(at, "BAD IDENT CODE");
+      t = node(leaves[r->number], at);
+      t->ref = &r->name;
+      if (r->number == 4) rdexpr_set_timedep(at);
+      break;
+    }
+    case K::varbnam:
+      t = node(P()->modes > 0 ? O::eigvec : O::varble, at);
+      t->index = r->number;
+      t->ref = &r->name;
+      break;
+    case K::paramnam:
+    case K::sparamnam:
+      t = node(r->kind == K::paramnam ? O::param : O::stageparam, at);
+      t->index = r->number;
+      t->ref = &r->name;
+      break;
+    case K::fargnam:
+      // No name reference: the argument's record goes when its definition ends.
+      t = node(O::fargop, at);
+      t->index = r->number;
+      break;
+    case K::forvarnam: {
+      const forloops& loops = D().loops;
+      if (r->number < 1 || r->number > loops.depth) err(at, "BAD IDENT CODE");
+      double v = loops.at(r->number).value;
+      t = trees_new_real(v, at);
+      result.value.real = v;
+      break;
+    }
+    default:
+      err(at, "BAD IDENT CODE");
+  }
+  result.value.tree = t;
+}
+
+void rdexpr_indexed(ppde_item& result, ppde_item* const* items, int) {
+  VEM_TRACE("rdexpr_indexed_0");
+  const symtab_idrec* r = ident_of(items[1]);
+  const vectord& values = arys_find_array_def(D().arrays, r->number);
+  int32_t k = truncated(rdexpr_constize(*items[3]));
+  if (k < 1 || k > values.length) err(items[3], "Index out of range");
+  set_tree(result, trees_new_real(values(k), items[1]->value.position), items[4]);
+}
+
+void rdexpr_litint(ppde_item& result, ppde_item* const* items, int) {
+  result.value.real = static_cast<double>(items[1]->value.integer);
+}
+void rdexpr_litflt(ppde_item& result, ppde_item* const* items, int) {
+  result.value.real = items[1]->value.real;
+}
+void rdexpr_onval(ppde_item& result, ppde_item* const*, int) { result.value.real = 1.0; }
+void rdexpr_offval(ppde_item& result, ppde_item* const*, int) { result.value.real = 0.0; }
+
+void rdexpr_literal(ppde_item& result, ppde_item* const* items, int) {
+  result.value.tree = trees_new_real(items[1]->value.real, items[1]->value.position);
+}
+
+void rdexpr_lambdavar(ppde_item& result, ppde_item* const* items, int) {
+  result.value.tree = node(O::lambda, items[1]->value.position);
+}
+void rdexpr_stagevar(ppde_item& result, ppde_item* const* items, int) {
+  result.value.tree = node(O::stageval, items[1]->value.position);
+}
+void rdexpr_voljvar(ppde_item& result, ppde_item* const* items, int) {
+  result.value.tree = node(O::voljac, items[1]->value.position);
+}
+
+void rdexpr_fcall1(ppde_item& result, ppde_item* const* items, int n) {
+  VEM_TRACE("rdexpr_fcall1_0");
+  call c = callee(items, 1, n);
+  const textloc at = c.at;
+  trees* a = take(items[3]);
+  trees* t = nullptr;
+  if (c.op == O::expint) c.op = O::eifun;
+  if (c.op == O::upfactor) {
+    if (!st.in_equations) err(items[1], "ALLOWED ONLY IN EQUATIONS");
+    P()->decl.streamline = a;
+    t = node(O::realzero, at);
+  } else if (global_fit_op(c.op)) {
+    t = fit_leaf(c.op, at, fits_make_fit(D().fitlist, a, 0, 0.0, kind_of(c.op)));
+  } else if (c.op == O::minspot || c.op == O::maxspot) {
+    O kind = c.op == O::minspot ? O::globalmin : O::globalmax;
+    t = fit_leaf(c.op, at, fits_make_fit(D().fitlist, a, 0, 0.0, kind_of(kind)));
+    t->dlabel[0] = c.fn->subcode;
+  } else if (c.op == O::volint) {
+    t = st.symbolic_integrals ? node1(O::integral, at, a) : make_integral(O::volint, a, 0, at);
+  } else if (c.op == O::surfint) {
+    t = make_integral(O::surfint, a, 0, at);
+  } else if (c.op == O::cutint) {
+    trapargs(items[n]->value.position);
+  } else if (c.op == O::deriv) {
+    t = node1(O::deriv, at, a);
+    t->dlabel[0] = c.fn->subcode;
+    t->dlabel[1] = c.fn->flag;
+    if (c.fn->subcode == 4) {
+      rdexpr_set_timedep(at);
+      st.time_derivative = true;
+    }
+  } else {
+    trees* args[1] = {a};
+    t = call_node(c, args, 1);
+  }
+  set_tree(result, t, items[n]);
+}
+
+void rdexpr_fcall2(ppde_item& result, ppde_item* const* items, int n) {
+  VEM_TRACE("rdexpr_fcall2_0");
+  call c = callee(items, 2, n);
+  const textloc at = c.at;
+  ppde_item* b = items[5];
+  trees* t = nullptr;
+  if (c.op == O::fparam || (c.fn->vectorargs != 0 && c.op != O::cutint)) {
+    trees* args[2] = {take(items[3]), take(b)};
+    t = call_node(c, args, 2);
+  } else if (integer_first_op(c.op)) {
+    int32_t order = truncated(rdexpr_constize(*items[3]));
+    t = node1(c.op == O::gamma ? O::gammai : c.op, at, take(b));
+    t->index = order;
+  } else if (c.op == O::fitfun) {
+    t = fit_leaf(O::fitfun, at,
+                 fits_make_fit(D().fitlist, take(items[3]), 0, b->value.real, kind_of(O::fitfun)));
+  } else if (c.op == O::volint) {
+    if (st.symbolic_integrals) err(b, "UNIMPLEMENTED QUALIFIER");
+    t = make_integral(O::volint, take(items[3]), truncated(b->value.real), at);
+  } else if (c.op == O::surfint) {
+    t = make_integral(O::surfint, take(items[3]), truncated(b->value.real), at);
+  } else if (c.op == O::cutint) {
+    cut_plane(b);
+  } else if (c.op == O::jelem) {
+    int32_t u = variable_of(items[3]->value.tree), v = variable_of(b->value.tree);
+    if (u == 0) err(items[3], "VARIABLE NAME REQUIRED");
+    if (v == 0) err(b, "VARIABLE NAME REQUIRED");
+    int32_t fit = fits_make_fit(D().fitlist, take(items[3]), static_cast<int16_t>(u),
+                                static_cast<double>(v), kind_of(O::jelem));
+    vectorn_one_more(P()->decl.jacobians, static_cast<uint16_t>(fit));
+    t = fit_leaf(O::jelem, at, fit);
+  } else if (c.op == O::deriv) {
+    int32_t v = variable_of(b->value.tree);
+    if (v == 0) err(b, "VARIABLE NAME REQUIRED");
+    t = node1(O::deriv, at, take(items[3]));
+    t->dlabel[3] = static_cast<uint8_t>(v);
+  } else {
+    trees* args[2] = {take(items[3]), take(b)};
+    t = call_node(c, args, 2);
+  }
+  set_tree(result, t, items[n]);
+}
+
+void rdexpr_fcall2s(ppde_item& result, ppde_item* const* items, int n) {
+  VEM_TRACE("rdexpr_fcall2s_0");
+  call c = callee(items, 2, n);
+  ppde_item* s = items[5];
+  trees* t = nullptr;
+  if (c.op == O::volint || c.op == O::surfint) {
+    if (st.symbolic_integrals) err(s, "UNIMPLEMENTED QUALIFIER");
+    t = make_named_integral(c.op, take(items[3]), s->value.text, c.at);
+  } else if (c.op == O::cutint) {
+    err(s, "Illegal argument");
+  } else {
+    trees* args[2] = {take(items[3]), trees_new_string(strings_text(s->value.text))};
+    args[1]->loc = s->value.position;
+    strings_free(s->value.text);
+    t = call_node(c, args, 2);
+  }
+  set_tree(result, t, items[n]);
+}
+
+void rdexpr_fcall3(ppde_item& result, ppde_item* const* items, int n) {
+  VEM_TRACE("rdexpr_fcall3_0");
+  call c = callee(items, 3, n);
+  trees* args[3] = {take(items[3]), take(items[5]), take(items[7])};
+  trees* t = call_node(c, args, 3);
+  t->ref = &c.fn->name;
+  set_tree(result, t, items[n]);
+}
+
+void rdexpr_valpt(ppde_item& result, ppde_item* const* items, int n) {
+  VEM_TRACE("rdexpr_valpt_0");
+  if (point_reader == nullptr) vem_fatal_here("NO POINT READER");
+  double xyz[3] = {0, 0, 0};
+  point_reader(*items[5], xyz);
+  const textloc at = items[1]->value.position;
+  trees* where = node(O::pointval, at);
+  for (int k = 1; k <= 3; ++k) where->slot[k] = trees_new_real(xyz[k - 1], at);
+  trees* e = simplified(take(items[3]));
+  const trees_rhsclass rhs = e->rhs_class;
+  const trees_valuetag tag = e->value_tag;
+  int32_t fit = fits_make_fit(D().fitlist, e, where, kind_of(O::evalop));
+  trees* t = fit_leaf(O::evalop, at, fit);
+  t->rhs_class = rhs;
+  t->value_tag = tag;
+  set_tree(result, t, items[n]);
+}
+
+void rdexpr_sumheader(ppde_item&, ppde_item* const*, int) {}
+
+void rdexpr_sumend(ppde_item&, ppde_item* const* items, int) {
+  err(items[3], "Unimplemented Function");
+}
+
+void rdexpr_sumstring(ppde_item& result, ppde_item* const* items, int) {
+  strings_addto(result.value.text, items[3]->value.text);
+  strings_free(items[3]->value.text);
+  result.value.position = items[3]->value.position;
+}
+
+void rdexpr_intstring(ppde_item& result, ppde_item* const* items, int) {
+  VEM_TRACE("rdexpr_intstring_0");
+  int32_t v = truncated(rdexpr_constize(*items[3]));
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%d", v);
+  strings_copyto(result.value.text, digits);
+  result.value.position = items[4]->value.position;
+}
+
+void rdexpr_copystring(ppde_item& result, ppde_item* const* items, int) {
+  strings_free(result.value.text);
+  result.value.text = items[2]->value.text;
+  items[2]->value.text = strings{};
+  result.value.position = items[2]->value.position;
+}
+
+// ---- Declarations and definitions -------------------------------------------------------
+
+namespace {
+void reset_context() {
+  rdexpr_clear_section_flags();
+  st.region = st.layer = 0;
+}
+}  // namespace
+
+void rdexpr_titlestring(ppde_item&, ppde_item* const* items, int) {
+  strings_copyto(P()->title, items[2]->value.text);
+  reset_context();
+}
+
+void rdexpr_startvar(ppde_item&, ppde_item* const* items, int) {
+  // The velocities of a moving frame are declared by COORDINATES, before this section.
+  if (P()->nvars > P()->nvcount[1]) err(items[1], "DUPLICATE SECTION");
+}
+
+namespace {
+void declare_variable(ppde_item& result, const ppde_item* name, uint8_t scalar) {
+  symtab_idrec* r = ident_of(name);
+  if (!is_new(r)) err(name, "MULTIPLY DEFINED");
+  r = enter_top(r);
+  rdexpr_newvar(r, scalar, 0, name->value.position);
+  result.value.ident = r;
+  result.value.position = name->value.position;
+}
+}  // namespace
+
+void rdexpr_newvar1(ppde_item& r, ppde_item* const* i, int) { declare_variable(r, i[1], 0); }
+void rdexpr_scalarvar(ppde_item& r, ppde_item* const* i, int) { declare_variable(r, i[2], 1); }
+
+void rdexpr_newvarrg1(ppde_item&, ppde_item* const* items, int) {
+  double a = rdexpr_constize(*items[4]);
+  set_range(items[4], 0, a);
+}
+void rdexpr_newvarrg2(ppde_item&, ppde_item* const* items, int) {
+  double a = rdexpr_constize(*items[4]);
+  double b = rdexpr_constize(*items[5]);
+  set_range(items[5], a, b);
+}
+void rdexpr_newvarex1(ppde_item&, ppde_item* const* items, int) {
+  double a = rdexpr_constize(*items[3]);
+  set_range(items[3], 0, a);
+}
+void rdexpr_newvarex2(ppde_item&, ppde_item* const* items, int) {
+  double a = rdexpr_constize(*items[3]);
+  double b = rdexpr_constize(*items[4]);
+  set_range(items[4], a, b);
+}
+
+void rdexpr_buggervar(ppde_item&, ppde_item* const*, int) {
+  pde& p = *P();
+  if (p.nvars < 1) return;
+  p.decl.varorder(p.nvars) = 1;
+  if (FILE* d = debug_stream()) std::fprintf(d, "SIMPLEX FORCES ORDER(%d)=%d\n", p.nvars, 1);
+}
+
+void rdexpr_errwtvar(ppde_item&, ppde_item* const* items, int) {
+  pde& p = *P();
+  double w = rdexpr_constize(*items[4]);
+  if (p.nvars < 1) return;
+  p.varvec.errweight(p.nvars) = w;
+  if (FILE* d = debug_stream()) std::fprintf(d, "ERRWT VAR %d = %g\n", p.nvars, w);
+}
+
+void rdexpr_endvar(ppde_item&, ppde_item* const*, int) {}
+
+void rdexpr_startdef(ppde_item&, ppde_item* const* items, int) {
+  rdexpr_build_coords(P(), items[1]->value.position);
+  reset_context();
+}
+
+void rdexpr_declare(ppde_item& result, ppde_item* const* items, int) {
+  VEM_TRACE("rdexpr_declare_0");
+  symtab_idrec* r = ident_of(items[1]);
+  if (st.region != 0 || st.layer != 0) err(items[1], "BAD DEFINITION");
+  if (!is_new(r)) err(items[1], "MULTIPLY DEFINED");
+  int32_t number = 0;
+  symtab_idrec* e = new_parameter(r, K::paramnam, number);
+  trees* undef = node(O::undef, items[1]->value.position);
+  params_define_param(D().parameters, number, 0, 0, undef);
+  e->value = undef;
+  e->flag = 1;  // declared: a later definition takes the place of the undef leaf
+  result.value.ident = e;
+}
+
+void rdexpr_define_name(ppde_item& result, ppde_item& name, ppde_item& expression) {
+  VEM_TRACE("rdexpr_define_name_0");
+  trees* t = simplified(take(&expression));
+  expression.value.tree = t;  // kept by the item until a record takes it
+  symtab_idrec* r = nullptr;
+  int32_t number = 0;
+  if (st.region == 0 && st.layer == 0) {
+    r = resolved(ident_of(&name));
+    if (r->kind == K::nullid) {
+      r = new_parameter(r, K::paramnam, number);
+    } else if (r->kind == K::paramnam && r->flag != 0) {
+      r->flag = 0;
+      number = r->number;
+    } else {
+      err(&name, "MULTIPLY DEFINED");
+    }
+  } else {
+    r = regional_parameter(&name, K::paramnam);
+    number = r->number;
+  }
+  expression.value.tree = nullptr;
+  define_in_context(&name, number, t);
+  r->value = t;
+  note_errlim(r);
+  result.value.ident = r;
+  result.value.tree = nullptr;
+  result.value.position = expression.value.position;
+}
+
+void rdexpr_define(ppde_item& result, ppde_item* const* items, int) {
+  rdexpr_define_name(result, *items[1], *items[3]);
+}
+
+void rdexpr_deffunc(ppde_item& result, ppde_item* const* items, int) {
+  VEM_TRACE("rdexpr_deffunc_0");
+  symtab_idrec* r = resolved(ident_of(items[1]));
+  if (st.region != 0 || st.layer != 0) {
+    regional_parameter(items[1], K::fparamnam);
+  } else if (r->kind != K::nullid) {
+    err(items[1], "MULTIPLY DEFINED");
+  } else {
+    int32_t number = 0;
+    r = new_parameter(r, K::fparamnam, number);
+  }
+  st.function = r;
+  st.argcount = 0;
+  result.value.ident = r;
+  open_scope();
+}
+
+namespace {
+void formal_argument(const ppde_item* name) {
+  symtab_idrec* r = ident_of(name);
+  symtab& t = ids();
+  if (symtab_lookupid(t.root(t.count), r->name, r->hash) != nullptr)
+    err(name, "MULTIPLY DEFINED");
+  symtab_idrec* a = enter_top(symtab_newidrec(r->name, r->hash));
+  symtab_defineid(a, K::fargnam, ++st.argcount, 0, 0, nullptr);
+}
+
+// The body of a function ends its argument scope.
+void end_function(ppde_item& result, const ppde_item* body) {
+  close_scope();
+  st.argcount = 0;
+  result.value.ident = st.function;
+  result.value.tree = nullptr;
+  result.value.position = body->value.position;
+  st.function = nullptr;
+}
+
+symtab_idrec* defined_function(const ppde_item* at) {
+  if (st.function == nullptr) vem_fatal_text("NO FUNCTION BEING DEFINED");
+  if (st.function->kind == K::fparamnam && st.region == 0 && st.layer == 0 &&
+      params_find_param_def(D().parameters, st.function->number, 0, 0) != nullptr)
+    err(at, "BAD DEFINITION");
+  return st.function;
+}
+}  // namespace
+
+void rdexpr_defarg1(ppde_item&, ppde_item* const* items, int) { formal_argument(items[2]); }
+void rdexpr_defarg2(ppde_item&, ppde_item* const* items, int) { formal_argument(items[3]); }
+
+void rdexpr_lastarg(ppde_item&, ppde_item* const*, int) {
+  if (st.function == nullptr) return;
+  st.function->argmask = arg_bit(st.argcount);
+  // The evaluator takes the arguments one by one: they are never packed into a vector.
+  st.function->vectorargs = 0;
+}
+
+void rdexpr_fdefine(ppde_item& result, ppde_item* const* items, int) {
+  VEM_TRACE("rdexpr_fdefine_0");
+  symtab_idrec* f = defined_function(items[3]);
+  trees* t = simplified(take(items[3]));
+  define_in_context(items[1], f->number, t);
+  f->value = t;
+  end_function(result, items[3]);
+}
+
+void rdexpr_sdefine(ppde_item& result, ppde_item* const* items, int) {
+  VEM_TRACE("rdexpr_sdefine_0");
+  symtab_idrec* f = defined_function(items[3]);
+  params_define_string_param(D().parameters, f->number, st.region, st.layer,
+                             items[3]->value.text);
+  f->kind = K::strfuncnam;
+  end_function(result, items[3]);
+}
+
+void rdexpr_stage1(ppde_item& result, ppde_item* const* items, int) {
+  VEM_TRACE("rdexpr_stage1_0");
+  symtab_idrec* r = ident_of(items[1]);
+  if (st.region != 0 || st.layer != 0) err(items[1], "CONSTRUCT NOT ALLOWED HERE.");
+  if (!is_new(r)) err(items[1], "MULTIPLY DEFINED");
+  trees* t = simplified(take(items[5]));
+  int32_t number = 0;
+  symtab_idrec* e = new_parameter(r, K::sparamnam, number);
+  params_define_param(D().parameters, number, 0, 0, t);
+  e->value = t;
+  st.stage_first = number;
+  st.stage_count = 1;
+  result.value.ident = e;
+  result.value.position = items[5]->value.position;
+}
+
+void rdexpr_stage2(ppde_item& result, ppde_item* const* items, int) {
+  VEM_TRACE("rdexpr_stage2_0");
+  trees* t = simplified(take(items[3]));
+  const symtab_idrec* e = ident_of(items[1]);
+  params& list = D().parameters;
+  int32_t number = params_new_param(list, e->name);
+  // Stage k of the parameter is the record k - 1 after its first.
+  VEM_ASSERT(number == st.stage_first + st.stage_count, "stage values are consecutive records");
+  params_define_param(list, number, 0, 0, t);
+  ++st.stage_count;
+  result.value.position = items[3]->value.position;
+}
+
+// Production 105 passes the list as item 1, the STAGED form of SELECT as item 2.
+void rdexpr_stagex(ppde_item& result, ppde_item* const* items, int n) {
+  VEM_TRACE("rdexpr_stagex_0");
+  pde& p = *P();
+  const ppde_item* close = items[n];
+  if (p.stages == 0) p.stages = static_cast<uint16_t>(st.stage_count);
+  else if (st.stage_count < p.stages) err(close, "NOT ENOUGH STAGE VALUES.");
+  result.value.ident = items[n - 1]->value.ident;
+  result.value.position = close->value.position;
+}
+
+void rdexpr_array1(ppde_item& result, ppde_item* const* items, int) {
+  VEM_TRACE("rdexpr_array1_0");
+  symtab_idrec* r = ident_of(items[1]);
+  if (st.region != 0 || st.layer != 0) err(items[1], "CONSTRUCT NOT ALLOWED HERE.");
+  if (!is_new(r)) err(items[1], "MULTIPLY DEFINED");
+  double v = rdexpr_constize(*items[5]);
+  int32_t number = arys_new_array(D().arrays, r->name);
+  arys_define_array(D().arrays, number, v);
+  symtab_idrec* e = enter_global(r);
+  symtab_defineid(e, K::arraynam, number, 0, 0, nullptr);
+  result.value.ident = e;
+}
+
+void rdexpr_array2(ppde_item&, ppde_item* const* items, int) {
+  double v = rdexpr_constize(*items[3]);
+  arys_next_array(D().arrays, ident_of(items[1])->number, v);
+}
+
+void rdexpr_arrayx(ppde_item&, ppde_item* const*, int) {}
+
+// ---- Initial values, equations and constraints ------------------------------------------
+
+void rdexpr_startiv(ppde_item&, ppde_item* const* items, int) {
+  rdexpr_build_coords(P(), items[1]->value.position);
+  rdexpr_clear_section_flags();
+}
+
+void rdexpr_startiniteq(ppde_item&, ppde_item* const* items, int) {
+  rdexpr_build_coords(P(), items[1]->value.position);
+  rdexpr_clear_section_flags();
+  equations_table(D().equations2, true);
+}
+
+void rdexpr_initial(ppde_item&, ppde_item* const* items, int) {
+  int32_t v = variable_number(items[1]);
+  eqns_define_initial(D().initials, v, take(items[3]));
+}
+
+void rdexpr_starteq(ppde_item&, ppde_item* const* items, int) {
+  rdexpr_build_coords(P(), items[1]->value.position);
+  rdexpr_clear_section_flags();
+  st.in_equations = true;
+  if (D().equations.count > 0) err(items[1], "DUPLICATE SECTION");
+  equations_table(D().equations, false);
+}
+
+void rdexpr_groupeq(ppde_item&, ppde_item* const* items, int) {
+  st.time_derivative = false;
+  st.eqnum = 0;
+  if (st.table != nullptr && st.table->count > 0) {
+    st.in_equations = false;
+    err(items[2], "DUPLICATE SECTION");
+  }
+}
+
+void rdexpr_equation(ppde_item& result, ppde_item* const* items, int) {
+  VEM_TRACE("rdexpr_equation_0");
+  if (P()->decl.tagged != 0) err(items[1], "Equations Must be tagged with '<variable>:'");
+  if (st.table == nullptr) vem_fatal_here("NO EQUATION TABLE");
+  // The next number no equation of the group has taken, so tagged and untagged equations
+  // mix in any order.
+  const vectorn& taken = st.initial_table ? P()->decl.ieqnlist : P()->decl.eqnlist;
+  int32_t number = ++st.eqnum;
+  while (number <= taken.length && taken(number) != 0) number = ++st.eqnum;
+  define_equation(items[1], number, equation_tree(items[1], items[2]));
+  st.time_derivative = false;
+  result.value.position = items[2]->value.position;
+}
+
+void rdexpr_equation2(ppde_item& result, ppde_item* const* items, int) {
+  VEM_TRACE("rdexpr_equation2_0");
+  int32_t number = variable_number(items[1]);
+  if (st.table == nullptr) vem_fatal_here("NO EQUATION TABLE");
+  define_equation(items[1], number, equation_tree(items[3], items[4]));
+  st.time_derivative = false;
+  result.value.position = items[4]->value.position;
+}
+
+void rdexpr_eqnum(ppde_item&, ppde_item* const* items, int) {
+  st.in_equations = false;
+  if (D().equations.count != P()->nvars) err(items[1], "WRONG NUMBER OF EQUATIONS");
+}
+
+void rdexpr_eqnum1(ppde_item& r, ppde_item* const* i, int n) { rdexpr_eqnum(r, i, n); }
+
+void rdexpr_startconstraint(ppde_item&, ppde_item* const*, int) {
+  st.in_equations = false;
+  st.symbolic_integrals = true;
+}
+
+namespace {
+void constraint(ppde_item* left, ppde_item* right) {
+  const trees* l = left->value.tree;
+  if (l == nullptr || l->opcode != O::integral) err(left, "INTEGRAL CONSTRAINTS ONLY");
+  constrn& list = D().constraints;
+  int32_t c = constrn_new_constraint(list);
+  constrn_define_constraint(list, c, equation_tree(left, right));
+}
+}  // namespace
+
+void rdexpr_constraint1(ppde_item&, ppde_item* const* items, int) {
+  constraint(items[2], items[3]);
+}
+void rdexpr_constraint2(ppde_item&, ppde_item* const* items, int) {
+  constraint(items[3], items[4]);
+}
+
+namespace {
+void resolver(ppde_item& result, ppde_item* e, ppde_item* second, uint8_t kind) {
+  trees* t = simplified(take(e));
+  trees* w = second != nullptr ? take(second) : nullptr;
+  int32_t fit = fits_make_fit(D().fitlist, t, w, kind);
+  vectorn_one_more(P()->decl.resolvefits, static_cast<uint16_t>(fit));
+  result.value.integer = fit;
+  result.value.tree = nullptr;
+}
+}  // namespace
+
+void rdexpr_resolve1(ppde_item& r, ppde_item* const* i, int) {
+  resolver(r, i[2], nullptr, rdexpr_fit_resolve);
+}
+void rdexpr_resolvewt(ppde_item& r, ppde_item* const* i, int) {
+  resolver(r, i[2], i[4], rdexpr_fit_resolve);
+}
+void rdexpr_frontdef(ppde_item& r, ppde_item* const* i, int) {
+  resolver(r, i[2], i[4], rdexpr_fit_front);
+}
+
+// ---- Loops ------------------------------------------------------------------------------
+
+void rdexpr_repeater(ppde_item& r, ppde_item* const* i, int) {
+  repeat(r, i, i[4], i[6], nullptr);
+}
+void rdexpr_repeatbyto(ppde_item& r, ppde_item* const* i, int) {
+  repeat(r, i, i[4], i[8], i[6]);
+}
+void rdexpr_repeattoby(ppde_item& r, ppde_item* const* i, int) {
+  repeat(r, i, i[4], i[6], i[8]);
+}
+
+void rdexpr_endrepeat(ppde_item&, ppde_item* const* items, int) {
+  VEM_TRACE("rdexpr_endrepeat_0");
+  forloops& loops = D().loops;
+  if (loops.depth < 1) err(items[1], "Unmatched ENDFOR");
+  VEM_ASSERT(ppde_pending() == nullptr, "ENDFOR is reduced before anything after it is read");
+  forloops_rec& loop = loops.at(loops.depth);
+  loop.value += loop.third;
+  bool again = loop.third > 0 ? loop.value <= loop.second : loop.value >= loop.second;
+  if (again) {
+    if (!rdpde_rewind(st.loops[loops.depth - 1]))
+      err(items[1], "ENDFOR must stand in the file and include level where its FOR began, "
+                    "outside macro text");
+    return;
+  }
+  forloops_pop(loops);
+  close_scope();
+}
+
+// ---- Registration -----------------------------------------------------------------------
+
+namespace {
+void reset_module() {
+  st = module_state{};
+  if (pdedat_live(pdedat_current) && pdedat_current->sym != nullptr)
+    trees_pool_use(&pdedat_current->sym->nodes);
+}
+
+struct code_row {
+  uint16_t code;
+  ppde_action routine;
+};
+
+const code_row codes[] = {
+    {14, rdexpr_endvar},          {15, rdexpr_eqnum},           {16, rdexpr_eqnum1},
+    {19, rdexpr_titlestring},     {31, rdexpr_copystring},      {42, rdexpr_startvar},
+    {43, rdexpr_newvar1},         {44, rdexpr_scalarvar},       {45, rdexpr_newvarrg1},
+    {46, rdexpr_newvarrg2},       {47, rdexpr_newvarex1},       {48, rdexpr_newvarex2},
+    {49, rdexpr_buggervar},       {50, rdexpr_errwtvar},        {51, rdexpr_startdef},
+    {53, rdexpr_declare},         {54, rdexpr_fdefine},         {55, rdexpr_sdefine},
+    {56, rdexpr_stagex},          {57, rdexpr_arrayx},          {58, rdexpr_define},
+    {61, rdexpr_lastarg},         {62, rdexpr_defarg1},         {63, rdexpr_defarg2},
+    {64, rdexpr_deffunc},         {65, rdexpr_stage1},          {66, rdexpr_stage2},
+    {67, rdexpr_array1},          {68, rdexpr_array2},          {69, rdexpr_startiv},
+    {70, rdexpr_initial},         {71, rdexpr_startiniteq},     {72, rdexpr_starteq},
+    {73, rdexpr_groupeq},         {74, rdexpr_equation},        {75, rdexpr_equation2},
+    {76, rdexpr_startconstraint}, {77, rdexpr_constraint1},     {78, rdexpr_constraint2},
+    {79, rdexpr_resolve1},        {80, rdexpr_resolvewt},       {81, rdexpr_frontdef},
+    {103, rdexpr_sumstring},      {104, rdexpr_intstring},      {229, rdexpr_plus},
+    {230, rdexpr_minus},          {231, rdexpr_plusterm},       {232, rdexpr_minusterm},
+    {233, rdexpr_times},          {234, rdexpr_divide},         {235, rdexpr_power},
+    {236, rdexpr_groupex},        {237, rdexpr_groupif},        {238, rdexpr_vec2},
+    {239, rdexpr_vec3},           {241, rdexpr_equalex},        {242, rdexpr_commex},
+    {243, rdexpr_variable},       {244, rdexpr_indexed},        {245, rdexpr_literal},
+    {246, rdexpr_lambdavar},      {247, rdexpr_stagevar},       {248, rdexpr_voljvar},
+    {249, rdexpr_fcall1},         {250, rdexpr_fcall2},         {251, rdexpr_fcall2s},
+    {252, rdexpr_fcall3},         {253, rdexpr_valpt},          {254, rdexpr_sumend},
+    {255, rdexpr_sumheader},      {260, rdexpr_litint},         {261, rdexpr_litflt},
+    {262, rdexpr_offval},         {263, rdexpr_onval},          {264, rdexpr_ifthenex},
+    {265, rdexpr_ifthenelse},     {266, rdexpr_ifex},           {267, rdexpr_reland},
+    {268, rdexpr_relor},          {269, rdexpr_relation1},      {270, rdexpr_relnot},
+    {271, rdexpr_repeater},       {272, rdexpr_repeatbyto},     {273, rdexpr_repeattoby},
+    {274, rdexpr_endrepeat},
+};
+}  // namespace
+
+int rdexpr_register() {
+  VEM_TRACE("rdexpr");
+  for (const code_row& c : codes) ppde_set_action(c.code, c.routine);
+  ppde_add_reset(reset_module);
+  return 0;
+}

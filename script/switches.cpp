@@ -1,0 +1,290 @@
+// switches: the option table and the SELECT, ALIAS, DEBUG and PRINT actions.
+#include "script/switches.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdint>
+#include <cstring>
+
+#include "base/textin.h"
+#include "graphics/gfxfont.h"
+#include "problem/pdedat.h"
+#include "runtime/debug.h"
+#include "runtime/vem.h"
+#include "script/rdexpr.h"
+#include "script/rdpde.h"
+#include "symbolic/trees.h"
+
+namespace {
+
+pde& P() { return *pdedat_current; }
+
+using V = switches_value;
+
+#define W16(NAME, FIELD) {NAME, [](const V& x) { P().FIELD = static_cast<uint16_t>(x.w); }}
+#define W32(NAME, FIELD) {NAME, [](const V& x) { P().FIELD = x.w; }}
+#define REAL(NAME, FIELD) {NAME, [](const V& x) { P().FIELD = x.v; }}
+#define ONOFF(NAME, FIELD) {NAME, [](const V& x) { P().FIELD = x.onoff; }}
+#define TRI(NAME, FIELD) {NAME, [](const V& x) { P().FIELD = x.b; }}
+#define SET(NAME, FIELD, VALUE) {NAME, [](const V&) { P().FIELD = VALUE; }}
+
+}  // namespace
+
+const switches_option switches_options[] = {
+    W16("NGRID", decl.ngrid), W16("NGRIDX", decl.ngridx), W16("NGRIDY", decl.ngridy),
+    W16("NGRIDZ", decl.ngridz), W16("STAGES", stages), W16("ITERATE", iterate),
+    W16("NEWTON", newton), W16("NRUPDATE", nrupdate), W16("LINUPDATE", linupdate),
+    W16("AREA_CUTOFF", area_cutoff), W16("GRIDLIMIT", gridlimit),
+    W16("INITGRIDLIMIT", initgridlimit), W16("CONTOURGRID", contourgrid),
+    W16("SURFACEGRID", surfacegrid), W16("VECTORGRID", vectorgrid),
+    W16("ELEVATIONGRID", elevationgrid), W16("EXPORTGRID", exportgrid),
+    W16("CDFGRID", cdfgrid), W16("COLORCYCLE", colorcycle), W16("LOGLIMIT", loglimit),
+    W16("ORDER", order), W16("TORDER", torder), W16("CONTOURS", contours),
+    W16("SUBSPACE", subspace), W16("FINDERBINS", finderbins),
+    W32("DEADTIME", deadtime), W32("OPTION", option),
+    {"DELAY", [](const V& x) { P().delay = static_cast<uint8_t>(x.w & 0xff); }},
+    REAL("ASPECT", decl.aspect), REAL("CHANGECLAMP", changeclamp),
+    REAL("CHANGELIM", changelim), REAL("COERSCE", coersce), REAL("CONTROL2", control2),
+    REAL("DELTAT", deltat),
+    {"ENDTIME",
+     [](const V& x) {
+       P().endtime = x.v;
+       rdexpr_set_timerange(true);
+     }},
+    REAL("ERRFAC", errfac), REAL("EXTRAP", extrap), REAL("GRIDARC", decl.gridarc),
+    REAL("HYSTERESIS", hysteresis), REAL("MERGERR", mergerr), REAL("MINNLSTEP", minnlstep),
+    REAL("NLSLOPE1", nlslope1), REAL("NLSLOPE2", nlslope2), REAL("OVERSHOOT", overshoot),
+    REAL("OVERSPLIT", oversplit), REAL("SENSITIVITY", sensitivity),
+    REAL("STARTTIME", starttime), REAL("TCENTER", tcenter), REAL("TGROWTH", tgrowth),
+    REAL("UPFACTOR", upfactor),
+    {"DEADSHARE", [](const V& x) { P().decl.deadshare = static_cast<float>(x.v); }},
+    {"DELAMINATE", [](const V& x) { pdedat_delaminate = x.v; }},
+    {"LEGLIMIT3", [](const V&) {}},
+    ONOFF("AUTOHIST", autohist), ONOFF("AUTOSTAGE", autostage), ONOFF("BUSYMON", busymon),
+    ONOFF("CDFDOUBLE", cdfdouble), ONOFF("CDFEXTEND", cdfextend), ONOFF("CSE", cse),
+    ONOFF("CURVEGRID", curvegrid), ONOFF("CURVEALL", curveall), ONOFF("DENSE", dense),
+    ONOFF("EISPACK", eispack), ONOFF("FILLIN", fillin), ONOFF("FIRSTPARTS", firstparts),
+    ONOFF("FIXDT", fixdt), ONOFF("FULLERR", fullerr), ONOFF("HARDMONITOR", hardmonitor),
+    ONOFF("ROOTERR", rooterr), ONOFF("MERGE", merge), ONOFF("MOVING", moving),
+    ONOFF("NBCMEASURE", nbcmeasure), ONOFF("NONLINEAR", nonlinear),
+    ONOFF("NOTIFY_DONE", notify_done), ONOFF("NOTIPS", notips), ONOFF("PAINTED", painted),
+    ONOFF("PAINTGRID", paintgrid), ONOFF("PAUSEPLOTS", pauseplots),
+    ONOFF("PLANKING", planking), ONOFF("PLOTINTEGRATE", plotintegrate),
+    ONOFF("PLOTMESHUPDATE", plotmeshupdate), ONOFF("PRINTMERGE", printmerge),
+    ONOFF("QUANTIZE", quantize), ONOFF("REGRID", regrid), ONOFF("REORDER", reorder),
+    ONOFF("ROLLTABLE", rolltable), ONOFF("SCALING", scaling),
+    ONOFF("SMOOTHINIT", smoothinit), ONOFF("STATUSGRID", statusgrid),
+    ONOFF("SURFPLOTS", surfplots), ONOFF("SYMSCALE", symscale),
+    ONOFF("THERMAL_COLORS", thermal_colors), ONOFF("TRIGINIT", triginit),
+    ONOFF("UPWIND", upwind),
+    {"DRAWTEXT", [](const V& x) { gfx_setdrawtext(x.onoff); }},
+    TRI("ATAPRECON", ataprecon), TRI("BIPRECON", biprecon), TRI("DIPRECON", diprecon),
+    TRI("ICCG", iccg), TRI("FILL_LU", fill_lu), TRI("FORCEGRID", forcegrid),
+    TRI("LANCZOS", lanczos), TRI("PRECONDITION", precondition),
+    TRI("VANDENBERG", vandenberg), TRI("CURVATURE_ERROR", curvature_error),
+    TRI("GALERKIN_ERROR", galerkin_error), TRI("CENTER_ERROR", center_error),
+    // A script can lower the node limit, never raise it.
+    {"NODELIMIT", [](const V& x) { P().nodelimit = std::min(P().nodelimit, x.l); }},
+    {"MODES",
+     [](const V& x) {
+       P().modes = static_cast<uint16_t>(x.w);
+       P().eigen = x.w > 0 ? 1 : 0;
+       rdpde_enable_name("LAMBDA");
+     }},
+    {"USEVOLJ", [](const V&) { rdpde_enable_name("VOLJ"); }},
+    {"FONT", [](const V& x) { pdedat_allfonts(&P(), static_cast<uint8_t>(x.w & 0xff)); }},
+    {"BANDLU",
+     [](const V& x) {
+       if (x.w <= 0) return;
+       P().bandlu = 2;
+       P().dense = 1;
+       P().decl.bandcount = static_cast<uint16_t>(x.w > 1 ? x.w : 10);
+     }},
+    {"NONSYMMETRIC", [](const V& x) { P().symmetric = x.onoff != 0 ? 0 : 1; }},
+    SET("CUBIC", order, 3), SET("QUADRATIC", order, 2), SET("SIMPLEX", order, 1),
+    SET("RGSTEREO", stereo, 9), SET("XSTEREO", stereo, 10), SET("MONO", colormode, 1),
+    SET("GRAY", colormode, 1),
+    {"BLACK", [](const V& x) { P().colormode = x.onoff != 0 ? 2 : 0; }},
+    SET("EMF", metafile, 0), SET("WMF", metafile, 1), SET("OVERLAY", overlay, 1),
+    SET("HEX", hex, 1),
+};
+const int switches_option_count = static_cast<int>(sizeof switches_options / sizeof switches_options[0]);
+
+#undef W16
+#undef W32
+#undef REAL
+#undef ONOFF
+#undef TRI
+#undef SET
+
+namespace {
+
+// The DEBUG flags: the problem's selector (or none, -1) and a selector a module reads.
+struct debug_flag {
+  const char* name;
+  int selector;
+  void (*module)(uint8_t value);
+};
+
+const debug_flag debug_flags[] = {
+    {"BUILDEQ", pdedat_debug_buildeq, nullptr},
+    {"COUPLING", pdedat_debug_coupling, nullptr},
+    {"DOMAIN", pdedat_debug_domain, [](uint8_t v) { pdedat_modules.domain = v; }},
+    {"EDGES", pdedat_debug_edges, [](uint8_t v) { pdedat_modules.edges = v; }},
+    {"FEAT", pdedat_debug_feat, nullptr},
+    {"FINDER", pdedat_debug_finder, [](uint8_t v) { pdedat_modules.finder = v; }},
+    {"FITTING", pdedat_debug_fitting, nullptr},
+    {"FORMULAS", pdedat_debug_formulas,
+     [](uint8_t v) { pdedat_modules.formulas[0] = pdedat_modules.formulas[1] = v; }},
+    {"GRID", pdedat_debug_grid, nullptr},
+    {"LOADING", pdedat_debug_loading, nullptr},
+    {"MAP", pdedat_debug_map, nullptr},
+    {"MEASURE", pdedat_debug_measure, nullptr},
+    {"MODES", pdedat_debug_modes, nullptr},
+    {"PLOT", pdedat_debug_plot, nullptr},
+    {"READ", pdedat_debug_read, [](uint8_t v) { pdedat_modules.read = v; }},
+    {"REFINE", pdedat_debug_refine, nullptr},
+    {"SOLVE", pdedat_debug_solve, nullptr},
+    {"SPARSECG", pdedat_debug_sparsecg, nullptr},
+    {"SPARSEMX", pdedat_debug_sparsemx, nullptr},
+    {"SYMTAB", pdedat_debug_symtab, [](uint8_t v) { pdedat_modules.symtab = v; }},
+    {"TEXTIN", -1, [](uint8_t v) { textin_debug = v; }},
+    {"TIMEDEP", pdedat_debug_timedep, nullptr},
+    {"TREECLAS", pdedat_debug_treeclas, [](uint8_t v) { pdedat_modules.treeclas = v; }},
+    {"TREEDIF", pdedat_debug_treedif, nullptr},
+    {"TREELOCS", -1, [](uint8_t v) { pdedat_modules.treelocs = v; }},
+    {"TREEMODS", pdedat_debug_treemods, nullptr},
+    {"TREES", pdedat_debug_trees, [](uint8_t v) { pdedat_modules.trees = v; }},
+    {"TREESIMP", pdedat_debug_treesimp, [](uint8_t v) { pdedat_modules.treesimp = v; }},
+    {"TREEVAL", pdedat_debug_treeval, [](uint8_t v) { pdedat_modules.treeval = v; }},
+    {"TRANSFER", -1, [](uint8_t v) { pdedat_modules.transfer = v; }},
+    {"XFER", -1, [](uint8_t v) { pdedat_modules.transfer = v; }},
+};
+
+const char* name_of(const ppde_item& item, const char* trap) {
+  if (item.value.ident == nullptr) vem_fatal_text(trap);
+  return strings_text(item.value.ident->name);
+}
+
+void debug_line(const char* format, const char* name) {
+  if (FILE* d = debug_stream()) std::fprintf(d, format, name);
+}
+
+bool is_errlim(const ppde_item& name) {
+  return std::strcmp(name_of(name, "BAD SELECT"), "ERRLIM") == 0;
+}
+
+uint8_t low8(int32_t v) { return static_cast<uint8_t>(v & 0xff); }
+
+}  // namespace
+
+switches_value switches_value_of(double v) {
+  // Truncated in 64 bits and cut to the field's width, so no value is out of range.
+  double t = std::isfinite(v) ? std::trunc(std::clamp(v, -9.2e18, 9.2e18)) : 0.0;
+  auto whole = static_cast<int64_t>(t);
+  switches_value x{};
+  x.v = v;
+  x.w = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(whole) & 0xffff));
+  // A count beyond 32 bits saturates: a wrapped one could turn a huge limit negative.
+  x.l = static_cast<int32_t>(std::clamp<int64_t>(whole, INT32_MIN, INT32_MAX));
+  x.b = static_cast<uint8_t>(low8(x.w) + 1);
+  x.onoff = pdedat_setif(x.b, 1);
+  return x;
+}
+
+void selectlist(const ppde_item& name, double value) {
+  VEM_TRACE("selectlist_0");
+  const char* text = name_of(name, "BAD SELECT");
+  for (int k = 0; k < switches_option_count; ++k) {
+    if (std::strcmp(switches_options[k].name, text) != 0) continue;
+    switches_options[k].set(switches_value_of(value));
+    return;
+  }
+  debug_line("BAD SELECT: %s\n", text);
+  pdedat_parse_err(pdedat_current, name.value.position, "Undefined SELECTOR");
+}
+
+void dbsetter(const ppde_item& flag, uint8_t value) {
+  VEM_TRACE("dbsetter_0");
+  const char* text = name_of(flag, "BAD DEBUG");
+  for (const debug_flag& f : debug_flags) {
+    if (std::strcmp(f.name, text) != 0) continue;
+    if (f.selector >= 0) P().debug[f.selector] = value;
+    if (f.module != nullptr) f.module(value);
+    return;
+  }
+  debug_line("BAD DEBUG: %s\n", text);
+  pdedat_parse_err(pdedat_current, flag.value.position, "BAD DEBUG FLAG");
+}
+
+void switches_selector(ppde_item&, ppde_item* const* items, int) { selectlist(*items[2], 1.0); }
+
+void switches_selectval(ppde_item& result, ppde_item* const* items, int) {
+  VEM_TRACE("switches_selectval_0");
+  if (is_errlim(*items[2])) {
+    // The error limit is an ordinary definition, evaluated where it is used.
+    rdexpr_define_name(result, *items[2], *items[4]);
+    return;
+  }
+  selectlist(*items[2], rdexpr_constize(*items[4]));
+}
+
+void switches_selectlit(ppde_item& result, ppde_item* const* items, int) {
+  VEM_TRACE("switches_selectlit_0");
+  ppde_item& literal = *items[3];
+  if (is_errlim(*items[2])) {
+    literal.value.tree = trees_new_real(literal.value.real, literal.value.position);
+    rdexpr_define_name(result, *items[2], literal);
+    return;
+  }
+  selectlist(*items[2], literal.value.real);
+}
+
+void switches_selectalias(ppde_item&, ppde_item* const* items, int) {
+  const char* axis = name_of(*items[4], "BAD SELECT");
+  const char* const axes[4] = {"X", "Y", "Z", "T"};
+  for (int k = 0; k < 4; ++k) {
+    if (std::strcmp(axis, axes[k]) != 0) continue;
+    strings& alias = P().axisname[k];
+    strings_free(alias);
+    alias = items[6]->value.text;
+    items[6]->value.text = strings{};
+    return;
+  }
+}
+
+void switches_setdebug(ppde_item&, ppde_item* const* items, int) { dbsetter(*items[2], 1); }
+
+void switches_setdebugint(ppde_item&, ppde_item* const* items, int) {
+  dbsetter(*items[2], low8(items[4]->value.integer));
+}
+
+void switches_setdbgrid(ppde_item&, ppde_item* const*, int) { P().debug[pdedat_debug_grid] = 1; }
+
+void switches_setdbgridint(ppde_item&, ppde_item* const* items, int) {
+  P().debug[pdedat_debug_grid] = low8(items[4]->value.integer);
+}
+
+void switches_setprint(ppde_item&, ppde_item* const* items, int) {
+  const char* text = name_of(*items[2], "BAD PRINT");
+  if (std::strcmp(text, "MATRIX") == 0) P().decl.printmatrix = 1;
+  else debug_line("BAD PRINT: %s\n", text);
+}
+
+void switches_setpgrid(ppde_item&, ppde_item* const*, int) { P().printgrid = 1; }
+
+int switches_register() {
+  VEM_TRACE("switches");
+  ppde_set_action(20, switches_selector);
+  ppde_set_action(21, switches_selectval);
+  ppde_set_action(22, switches_selectlit);
+  ppde_set_action(23, switches_selectalias);
+  ppde_set_action(25, switches_setdebug);
+  ppde_set_action(26, switches_setdebugint);
+  ppde_set_action(27, switches_setdbgrid);
+  ppde_set_action(28, switches_setdbgridint);
+  ppde_set_action(29, switches_setprint);
+  ppde_set_action(30, switches_setpgrid);
+  return 0;
+}

@@ -1,0 +1,44 @@
+// switches: the SELECT section's options, the axis aliases and the DEBUG and PRINT
+// selectors. The actions only store values in the problem record; the stages read them.
+#pragma once
+
+#include <cstdint>
+
+#include "script/ppde.h"
+
+// The number the options are set from, in the forms the fields take.
+struct switches_value {
+  double v;
+  int16_t w;      // v truncated toward zero, its low 16 bits
+  int32_t l;      // v truncated toward zero as a 32-bit integer, saturated
+  uint8_t b;      // the low 8 bits of w plus 1: 1 off, 2 on
+  uint8_t onoff;  // 0 when the low 8 bits of w are 0, else 1
+};
+switches_value switches_value_of(double v);
+
+// The options in the order they are compared; the first match wins.
+struct switches_option {
+  const char* name;
+  void (*set)(const switches_value& value);
+};
+extern const switches_option switches_options[];
+extern const int switches_option_count;
+
+// Sets the option the name item names; an unknown name is "Undefined SELECTOR" there.
+void selectlist(const ppde_item& name, double value);
+// Sets the DEBUG selector the flag item names; an unknown one is "BAD DEBUG FLAG" there.
+void dbsetter(const ppde_item& flag, uint8_t value);
+
+void switches_selector(ppde_item& result, ppde_item* const* items, int n);
+void switches_selectval(ppde_item& result, ppde_item* const* items, int n);
+void switches_selectlit(ppde_item& result, ppde_item* const* items, int n);
+void switches_selectalias(ppde_item& result, ppde_item* const* items, int n);
+void switches_setdebug(ppde_item& result, ppde_item* const* items, int n);
+void switches_setdebugint(ppde_item& result, ppde_item* const* items, int n);
+void switches_setdbgrid(ppde_item& result, ppde_item* const* items, int n);
+void switches_setdbgridint(ppde_item& result, ppde_item* const* items, int n);
+void switches_setprint(ppde_item& result, ppde_item* const* items, int n);
+void switches_setpgrid(ppde_item& result, ppde_item* const* items, int n);
+
+// Installs the routines under their action codes.
+int switches_register();
