@@ -182,7 +182,7 @@ static double bdry_candidate(const domain& d, const pointd& p, uint16_t own, int
   double dist = edges_edge_distance(e, d.joints, p, foot, d.bound.tolerance);
   if (dfeature_grading * dist >= s) return s;
   pointd q{0.99 * p.x + 0.01 * foot.x, 0.99 * p.y + 0.01 * foot.y};
-  if (domain_find_region(d, q) == 0) return s;
+  if (domain_find_region(d, q, d.feature->bands) == 0) return s;
   double t = dfeature_grading * dist + dfeature_interp_feature(d, static_cast<uint16_t>(k), foot);
   if (!adjacent && d.feature->gap > 0) t = std::min(t, d.feature->gap * dist);
   return std::min(s, t);

@@ -132,7 +132,7 @@ static void joint_spacings(pde* problem, domain& d) {
       const edge& e = d.edges(k);
       if (e.external != 0 || e.from == j || e.to == j) continue;
       double dist = edges_edge_distance(e, d.joints, p, foot, d.bound.tolerance);
-      if (dist < h && domain_find_region(d, toward(p, foot)) != 0) h = dist;
+      if (dist < h && domain_find_region(d, toward(p, foot), f.bands) != 0) h = dist;
     }
     f.joints(j) = h;
     f.smallest = std::min(f.smallest, h);
@@ -144,7 +144,7 @@ static void joint_spacings(pde* problem, domain& d) {
       if (k == j) continue;
       pointd q = joint_point(d, static_cast<uint16_t>(k));
       double dist = pointd_distance(p, q);
-      if (dist < h && domain_find_region(d, toward(p, q)) != 0) h = dist;
+      if (dist < h && domain_find_region(d, toward(p, q), f.bands) != 0) h = dist;
     }
     f.joints(j) = h;
     f.smallest = std::min(f.smallest, h);
@@ -248,6 +248,14 @@ static bool boundary_pass(domain& d) {
   return changed;
 }
 
+static bool indexed = true;
+
+bool dominpde_index_features(bool on) {
+  bool was = indexed;
+  indexed = on;
+  return was;
+}
+
 void dominpde_build_features(pde* problem, domain& d, int32_t grid_count, display& pad) {
   VEM_TRACE("dominpde_build_features_0");
   features_free(d.feature);
@@ -262,13 +270,17 @@ void dominpde_build_features(pde* problem, domain& d, int32_t grid_count, displa
   f.largest = grid_count > 0 ? d.bound.size / grid_count : d.bound.size;
   if (!(f.largest > 0)) f.largest = 1e300;
   vectord_resize(f.joints, d.joints.count, d.joints.count);
+  // The grid and bands depend on the edges and joints only; without them every edge is scanned.
+  if (indexed) {
+    dfeature_build_grid(d);
+    domain_build_bands(d, f.bands);
+  }
   joint_spacings(problem, d);
   if (FILE* out = debug_stream()) {
     std::fprintf(out, "JOINT FEATURES:\n");
     for (int32_t j = 1; j <= d.joints.count; ++j) std::fprintf(out, "%6d %g\n", j, f.joints(j));
   }
   resolve_features(problem, d, pad, 1);
-  dfeature_build_grid(d);
   dfeature_mix_periodics(d);
   uint16_t line = display_report_num(pad, 0, "SEGMENT ", 0);
   bool changed = boundary_pass(d);
@@ -279,4 +291,5 @@ void dominpde_build_features(pde* problem, domain& d, int32_t grid_count, displa
   }
   display_unreport(pad, line);
   dfeature_shrink_features(d);
+  if (!indexed) dfeature_build_grid(d);
 }

@@ -28,6 +28,16 @@ struct features_grid {
   int32_t query;
 };
 
+// Horizontal bands over the y extent of the region loops: per region and band, the loop edges
+// whose reach in y meets the band (once per loop entry, in loop order), so that a region test
+// visits only the edges its ray can cross or whose joints can lie on it. Empty: no bands.
+struct features_bands {
+  double y0, height;
+  int32_t nb, nregions;
+  vectorl first;  // per region and band, (r - 1) * nb + b + 1, and one more: start in `items`
+  vectorl items;  // edge numbers
+};
+
 struct features {
   uint16_t nedges, njoints;
   double angle;     // the curve-angle setting, degrees
@@ -38,6 +48,7 @@ struct features {
   features_profile* profiles;  // one per edge, profiles[k - 1] for edge k
   int32_t nprofiles;
   features_grid grid;
+  features_bands bands;
 };
 
 int features_register();
