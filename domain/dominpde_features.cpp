@@ -124,16 +124,10 @@ static void limit_by_regions(pde* problem, const edge& e, uint16_t k, const poin
 
 static void joint_spacings(pde* problem, domain& d) {
   features& f = *d.feature;
-  pointd foot{};
   for (int32_t j = 1; j <= d.joints.count; ++j) {
     pointd p = joint_point(d, static_cast<uint16_t>(j));
     double h = std::min(dominpde_threed_feature(problem, d, p), f.largest);
-    for (int32_t k = 1; k <= d.edges.count; ++k) {
-      const edge& e = d.edges(k);
-      if (e.external != 0 || e.from == j || e.to == j) continue;
-      double dist = edges_edge_distance(e, d.joints, p, foot, d.bound.tolerance);
-      if (dist < h && domain_find_region(d, toward(p, foot), f.bands) != 0) h = dist;
-    }
+    h = dfeature_joint_edge_limit(d, static_cast<uint16_t>(j), h);
     f.joints(j) = h;
     f.smallest = std::min(f.smallest, h);
   }

@@ -25,6 +25,7 @@ struct features_grid {
   vectorl first;    // per bucket (nx * ny + 1 entries): start of its items in `items`
   vectorl items;    // +edge or -joint-list-position
   vectorl stamp;    // per edge, and per listed joint after the edges: the last query
+  vectorl others;   // the edges kept out of the buckets, in order
   int32_t query;
 };
 
