@@ -294,7 +294,7 @@ void domain_build_bands(const domain& d, features_bands& bands) {
     });
   if (entries < 64 || !(yhi > ylo)) return;  // a scan is as quick
   double pad = 1e-9 * (yhi - ylo);
-  int32_t nb = std::clamp(static_cast<int32_t>(2 * std::sqrt(static_cast<double>(entries))), 1,
+  int32_t nb = std::clamp(static_cast<int32_t>(32 * std::sqrt(static_cast<double>(entries))), 1,
                           1024);
   if (static_cast<int64_t>(nb) * d.regions.count > 1 << 22) return;
   bands.y0 = ylo;
