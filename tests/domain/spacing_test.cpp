@@ -292,8 +292,8 @@ TEST_F(Spacing, BucketGridGivesTheScanResult) {
   }
 }
 
-// A random star-shaped polygon with holes, a second region inside one hole and an excluded
-// patch, built with the grid and bands and again with every edge scanned.
+// A random star-shaped polygon with holes, some of them close to its boundary, a second region
+// inside one hole and an excluded patch, built with the grid and bands and again with every edge scanned.
 class IndexedBuild : public Spacing, public ::testing::WithParamInterface<int> {
  protected:
   // Every number the block holds, as bits, in a fixed order.
@@ -316,8 +316,9 @@ TEST_P(IndexedBuild, BlockIsBitIdenticalToTheFullScan) {
   std::mt19937 rng(static_cast<uint32_t>(GetParam()));
   std::uniform_real_distribution<double> u(0, 1);
   const double two_pi = 2 * std::acos(-1.0);
+  std::vector<pointd> pts;
   auto ring = [&](double cx, double cy, double r, int n, double jitter, bool clockwise) {
-    std::vector<pointd> pts;
+    pts.clear();
     for (int i = 0; i < n; ++i) {
       double t = (clockwise ? -1 : 1) * two_pi * (i + 0.3 * u(rng)) / n;
       double rr = r * (1 + jitter * (u(rng) - 0.5));
@@ -326,6 +327,19 @@ TEST_P(IndexedBuild, BlockIsBitIdenticalToTheFullScan) {
     return polygon(pts);
   };
   std::vector<uint16_t> loops{ring(0, 0, 10, 140, 0.3, false)};
+  // Small triangular holes with a corner just off the middle of an outer edge, so that
+  // joints outside an edge's box still set its sampling.
+  std::vector<pointd> outer = pts;
+  for (size_t i : {10u, 60u, 110u}) {
+    pointd a = outer[i], b = outer[i + 1];
+    double len = pointd_distance(a, b);
+    pointd t{(b.x - a.x) / len, (b.y - a.y) / len}, n{-t.y, t.x};
+    pointd m{(a.x + b.x) / 2, (a.y + b.y) / 2};
+    auto at = [&](double in, double along) {
+      return pointd{m.x + in * n.x + along * t.x, m.y + in * n.y + along * t.y};
+    };
+    loops.push_back(polygon({at(0.004, 0), at(0.05, 0.02), at(0.05, -0.02)}));
+  }
   for (int h = 0; h < 3; ++h) {
     double t = two_pi * (h + u(rng) * 0.2) / 3;
     loops.push_back(ring(4.5 * std::cos(t), 4.5 * std::sin(t), 1.2, 24, 0.2, true));
