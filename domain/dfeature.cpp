@@ -89,16 +89,7 @@ void dfeature_build_grid(domain& d) {
   auto cx = [&](double x) { return std::clamp(static_cast<int32_t>((x - g.x0) / g.cell), 0, g.nx - 1); };
   auto cy = [&](double y) { return std::clamp(static_cast<int32_t>((y - g.y0) / g.cell), 0, g.ny - 1); };
   int32_t nb = g.nx * g.ny;
-  vectorl_resize(g.first, nb + 1, nb + 1);
-  for (int32_t i = 1; i <= nb + 1; ++i) g.first(i) = 0;
-  // Two sweeps: count per bucket, then place.
-  for (int sweep = 0; sweep < 2; ++sweep) {
-    auto put = [&](int32_t b, int32_t item) {
-      if (sweep == 0)
-        ++g.first(b + 2);
-      else
-        g.items(++g.first(b + 1)) = item;
-    };
+  features_fill_buckets(g.first, g.items, nb, [&](auto put) {
     for (int32_t k = 1; k <= d.edges.count; ++k) {
       if (!spacing_edge(d.edges(k))) continue;
       const rect3d& b = d.edges(k).box;
@@ -109,15 +100,7 @@ void dfeature_build_grid(domain& d) {
       pointd p = joint_point(d, static_cast<uint16_t>(d.longs(i) & 0xffff));
       put(cy(p.y) * g.nx + cx(p.x), -i);
     }
-    if (sweep == 0) {
-      // first(b + 1) becomes the count before bucket b, the place one below its first item.
-      for (int32_t b = 2; b <= nb + 1; ++b) g.first(b) += g.first(b - 1);
-      vectorl_resize(g.items, g.first(nb + 1), g.first(nb + 1));
-    } else {
-      for (int32_t b = nb + 1; b >= 2; --b) g.first(b) = g.first(b - 1);
-      g.first(1) = 0;
-    }
-  }
+  });
   vectorl_resize(g.others, 0, g.others.capacity);
   for (int32_t k = 1; k <= d.edges.count; ++k)
     if (!spacing_edge(d.edges(k))) vectorl_one_more(g.others, k);

@@ -301,10 +301,7 @@ void domain_build_bands(const domain& d, features_bands& bands) {
   bands.height = (yhi - ylo) / nb;
   bands.nb = nb;
   int32_t slots = nb * d.regions.count;
-  vectorl_resize(bands.first, slots + 1, slots + 1);
-  for (int32_t i = 1; i <= slots + 1; ++i) bands.first(i) = 0;
-  // Two sweeps, as for the feature grid: count per slot, then place.
-  for (int sweep = 0; sweep < 2; ++sweep) {
+  features_fill_buckets(bands.first, bands.items, slots, [&](auto put) {
     for (int32_t r = 1; r <= d.regions.count; ++r) {
       const region& reg = d.regions(r);
       for (int32_t i = 1; i <= reg.loops.length; ++i) {
@@ -314,24 +311,12 @@ void domain_build_bands(const domain& d, features_bands& bands) {
           if (e == 0) continue;
           double lo = 0, hi = 0;
           edge_levels(d, d.edges(e), pad, lo, hi);
-          for (int32_t b = band_of(bands, lo); b <= band_of(bands, hi); ++b) {
-            int32_t s = (r - 1) * nb + b;
-            if (sweep == 0)
-              ++bands.first(s + 2);
-            else
-              bands.items(++bands.first(s + 1)) = e;
-          }
+          for (int32_t b = band_of(bands, lo); b <= band_of(bands, hi); ++b)
+            put((r - 1) * nb + b, e);
         }
       }
     }
-    if (sweep == 0) {
-      for (int32_t s = 2; s <= slots + 1; ++s) bands.first(s) += bands.first(s - 1);
-      vectorl_resize(bands.items, bands.first(slots + 1), bands.first(slots + 1));
-    } else {
-      for (int32_t s = slots + 1; s >= 2; --s) bands.first(s) = bands.first(s - 1);
-      bands.first(1) = 0;
-    }
-  }
+  });
 }
 
 void domain_bound_regions(domain& d) {

@@ -217,15 +217,9 @@ struct joint_buckets {
     y0 = ylo;
     nx = std::max(1, static_cast<int32_t>(std::ceil((xhi - xlo) / cell)));
     ny = std::max(1, static_cast<int32_t>(std::ceil((yhi - ylo) / cell)));
-    int32_t nb = nx * ny;
-    vectorl_resize(first, nb + 1, nb + 1);
-    for (int32_t i = 1; i <= nb + 1; ++i) first(i) = 0;
-    for (int32_t j = 1; j <= n; ++j) ++first(bucket(d, j) + 2);
-    for (int32_t b = 2; b <= nb + 1; ++b) first(b) += first(b - 1);
-    vectorl_resize(items, n, n);
-    for (int32_t j = 1; j <= n; ++j) items(++first(bucket(d, j) + 1)) = j;
-    for (int32_t b = nb + 1; b >= 2; --b) first(b) = first(b - 1);
-    first(1) = 0;
+    features_fill_buckets(first, items, nx * ny, [&](auto put) {
+      for (int32_t j = 1; j <= n; ++j) put(bucket(d, j), j);
+    });
   }
   ~joint_buckets() {
     vectorl_free(first);

@@ -39,6 +39,22 @@ struct features_bands {
   vectorl items;  // edge numbers
 };
 
+// Fills a bucket index of nb buckets: items(first(b + 1) + 1 .. first(b + 2)) are the items
+// of bucket b (0-based), in the order placed. each(put) must call put(bucket, item) for every
+// placement, the same ones each time: it runs twice, to count and then to place.
+template <class Each>
+void features_fill_buckets(vectorl& first, vectorl& items, int32_t nb, Each each) {
+  vectorl_resize(first, nb + 1, nb + 1);
+  for (int32_t i = 1; i <= nb + 1; ++i) first(i) = 0;
+  each([&](int32_t b, int32_t) { ++first(b + 2); });
+  // first(b + 1) becomes the count before bucket b, the place one below its first item.
+  for (int32_t b = 2; b <= nb + 1; ++b) first(b) += first(b - 1);
+  vectorl_resize(items, first(nb + 1), first(nb + 1));
+  each([&](int32_t b, int32_t item) { items(++first(b + 1)) = item; });
+  for (int32_t b = nb + 1; b >= 2; --b) first(b) = first(b - 1);
+  first(1) = 0;
+}
+
 struct features {
   uint16_t nedges, njoints;
   double angle;     // the curve-angle setting, degrees

@@ -293,14 +293,16 @@ TEST_F(Spacing, BucketGridGivesTheScanResult) {
 }
 
 // A random star-shaped polygon with holes, some of them close to its boundary, a second region
-// inside one hole and an excluded patch, built with the grid and bands and again with every edge scanned.
+// inside one hole and an excluded patch, built with the grid and bands and again with every
+// edge scanned.
 class IndexedBuild : public Spacing, public ::testing::WithParamInterface<int> {
  protected:
   // Every number the block holds, as bits, in a fixed order.
   std::vector<uint64_t> block_bits() const {
     const features& f = *d->feature;
     std::vector<uint64_t> bits{std::bit_cast<uint64_t>(f.smallest)};
-    for (int32_t j = 1; j <= f.joints.length; ++j) bits.push_back(std::bit_cast<uint64_t>(f.joints(j)));
+    for (int32_t j = 1; j <= f.joints.length; ++j)
+      bits.push_back(std::bit_cast<uint64_t>(f.joints(j)));
     for (int32_t k = 0; k < f.nprofiles; ++k) {
       const features_profile& pr = f.profiles[k];
       bits.push_back(static_cast<uint64_t>(pr.spacings.length));
