@@ -80,7 +80,7 @@ void BM_BuildFeatures(benchmark::State& state) {
   for (auto _ : state) dominpde_build_features(s.p, *s.d, 20, s.pad);
   state.counters["edges"] = s.d->edges.count;
 }
-BENCHMARK(BM_BuildFeatures)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_BuildFeatures)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SpacingQuery(benchmark::State& state) {
   holed_polygon& s = shared();

@@ -89,16 +89,7 @@ void dfeature_build_grid(domain& d) {
   auto cx = [&](double x) { return std::clamp(static_cast<int32_t>((x - g.x0) / g.cell), 0, g.nx - 1); };
   auto cy = [&](double y) { return std::clamp(static_cast<int32_t>((y - g.y0) / g.cell), 0, g.ny - 1); };
   int32_t nb = g.nx * g.ny;
-  vectorl_resize(g.first, nb + 1, nb + 1);
-  for (int32_t i = 1; i <= nb + 1; ++i) g.first(i) = 0;
-  // Two sweeps: count per bucket, then place.
-  for (int sweep = 0; sweep < 2; ++sweep) {
-    auto put = [&](int32_t b, int32_t item) {
-      if (sweep == 0)
-        ++g.first(b + 2);
-      else
-        g.items(++g.first(b + 1)) = item;
-    };
+  features_fill_buckets(g.first, g.items, nb, [&](auto put) {
     for (int32_t k = 1; k <= d.edges.count; ++k) {
       if (!spacing_edge(d.edges(k))) continue;
       const rect3d& b = d.edges(k).box;
@@ -109,25 +100,20 @@ void dfeature_build_grid(domain& d) {
       pointd p = joint_point(d, static_cast<uint16_t>(d.longs(i) & 0xffff));
       put(cy(p.y) * g.nx + cx(p.x), -i);
     }
-    if (sweep == 0) {
-      // first(b + 1) becomes the count before bucket b, the place one below its first item.
-      for (int32_t b = 2; b <= nb + 1; ++b) g.first(b) += g.first(b - 1);
-      vectorl_resize(g.items, g.first(nb + 1), g.first(nb + 1));
-    } else {
-      for (int32_t b = nb + 1; b >= 2; --b) g.first(b) = g.first(b - 1);
-      g.first(1) = 0;
-    }
-  }
+  });
+  vectorl_resize(g.others, 0, g.others.capacity);
+  for (int32_t k = 1; k <= d.edges.count; ++k)
+    if (!spacing_edge(d.edges(k))) vectorl_one_more(g.others, k);
   vectorl_resize(g.stamp, items, items);
   for (int32_t i = 1; i <= items; ++i) g.stamp(i) = 0;
   g.query = 0;
 }
 
-// Visits the items of the buckets in rings about p's bucket until the grading times the
-// distance to the next ring reaches the value held, so that no unvisited item can lower it.
+// Visits the items of the buckets in rings about p's bucket until rate times the distance to
+// the next ring reaches the value held, so that no unvisited item can lower it.
 // visit(item, value) returns the new value. False when p lies outside the grid.
 template <class F>
-static bool ring_walk(const domain& d, const pointd& p, double& value, F visit) {
+static bool ring_walk(const domain& d, const pointd& p, double& value, double rate, F visit) {
   features_grid& g = const_cast<features_grid&>(d.feature->grid);
   if (g.nx == 0) return false;
   double fx = (p.x - g.x0) / g.cell, fy = (p.y - g.y0) / g.cell;
@@ -151,7 +137,7 @@ static bool ring_walk(const domain& d, const pointd& p, double& value, F visit) 
         }
       }
     }
-    if (dfeature_grading * r * g.cell >= value) break;
+    if (rate * r * g.cell >= value) break;
   }
   return true;
 }
@@ -159,12 +145,39 @@ static bool ring_walk(const domain& d, const pointd& p, double& value, F visit) 
 double dfeature_space_feature(const domain& d, const pointd& p) {
   ++query_count;
   double h = d.feature->largest;
-  bool walked = ring_walk(d, p, h, [&](int32_t item, double v) {
+  bool walked = ring_walk(d, p, h, dfeature_grading, [&](int32_t item, double v) {
     return item > 0 ? edge_candidate(d, item, p, v) : joint_candidate(d, -item, p, v);
   });
   if (walked) return h;
   for (int32_t k = 1; k <= d.edges.count; ++k) h = edge_candidate(d, k, p, h);
   for (int32_t i = 1; i <= d.longs.length; ++i) h = joint_candidate(d, i, p, h);
+  return h;
+}
+
+// ---- Joint limits -------------------------------------------------------------------------
+
+static double joint_candidate_edge(const domain& d, uint16_t j, int32_t k, double h) {
+  const edge& e = d.edges(k);
+  if (e.external != 0 || e.from == j || e.to == j) return h;
+  pointd p = joint_point(d, j);
+  pointd foot{};
+  double dist = edges_edge_distance(e, d.joints, p, foot, d.bound.tolerance);
+  pointd q{0.99 * p.x + 0.01 * foot.x, 0.99 * p.y + 0.01 * foot.y};
+  if (dist < h && domain_find_region(d, q, d.feature->bands) != 0) return dist;
+  return h;
+}
+
+double dfeature_joint_edge_limit(const domain& d, uint16_t j, double h) {
+  // The least qualifying distance does not depend on the order the edges come in.
+  bool walked = ring_walk(d, joint_point(d, j), h, 1.0, [&](int32_t item, double v) {
+    return item > 0 ? joint_candidate_edge(d, j, item, v) : v;
+  });
+  if (walked) {
+    const vectorl& others = d.feature->grid.others;
+    for (int32_t i = 1; i <= others.length; ++i) h = joint_candidate_edge(d, j, others(i), h);
+    return h;
+  }
+  for (int32_t k = 1; k <= d.edges.count; ++k) h = joint_candidate_edge(d, j, k, h);
   return h;
 }
 
@@ -182,7 +195,7 @@ static double bdry_candidate(const domain& d, const pointd& p, uint16_t own, int
   double dist = edges_edge_distance(e, d.joints, p, foot, d.bound.tolerance);
   if (dfeature_grading * dist >= s) return s;
   pointd q{0.99 * p.x + 0.01 * foot.x, 0.99 * p.y + 0.01 * foot.y};
-  if (domain_find_region(d, q) == 0) return s;
+  if (domain_find_region(d, q, d.feature->bands) == 0) return s;
   double t = dfeature_grading * dist + dfeature_interp_feature(d, static_cast<uint16_t>(k), foot);
   if (!adjacent && d.feature->gap > 0) t = std::min(t, d.feature->gap * dist);
   return std::min(s, t);
@@ -193,13 +206,13 @@ double dfeature_bdry_feature(const domain& d, const pointd& p, uint16_t e, doubl
   // the edges free, and the grid may choose it.
   const features& f = *d.feature;
   if (!(f.gap > 0 && f.gap < dfeature_grading)) {
-    // Edges that are not spacing edges are not in the grid: scan those.
-    bool walked = ring_walk(d, p, s, [&](int32_t item, double v) {
+    // Edges that are not spacing edges are not in the buckets: scan those.
+    bool walked = ring_walk(d, p, s, dfeature_grading, [&](int32_t item, double v) {
       return item > 0 ? bdry_candidate(d, p, e, item, v) : v;
     });
     if (walked) {
-      for (int32_t k = 1; k <= d.edges.count; ++k)
-        if (!spacing_edge(d.edges(k))) s = bdry_candidate(d, p, e, k, s);
+      const vectorl& others = d.feature->grid.others;
+      for (int32_t i = 1; i <= others.length; ++i) s = bdry_candidate(d, p, e, others(i), s);
       return s;
     }
   }

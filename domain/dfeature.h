@@ -25,6 +25,9 @@ double dfeature_interp_feature(const domain& d, uint16_t e, const pointd& q);
 // reached from p through a region and whose distance can still lower s; an edge not sharing
 // a joint with e also limits s to the gap factor times its distance.
 double dfeature_bdry_feature(const domain& d, const pointd& p, uint16_t e, double s);
+// h lowered to the distance from joint j to every edge that is neither external nor ends at j
+// and whose foot point is reached from the joint through a region.
+double dfeature_joint_edge_limit(const domain& d, uint16_t j, double h);
 // Removes interior samples that lie between their neighbours' spacings where the neighbours
 // are closer than half the smaller of those.
 void dfeature_shrink_features(domain& d);

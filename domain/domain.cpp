@@ -153,17 +153,40 @@ static void region_edges(const domain& d, const region& r, Visit visit) {
   }
 }
 
-static bool joint_on_ray(const domain& d, const region& r, const pointd& p) {
+// The band holding level y, clamped to the bands.
+static int32_t band_of(const features_bands& bands, double y) {
+  double t = (y - bands.y0) / bands.height;
+  if (!(t >= 0)) return 0;
+  if (t >= bands.nb) return bands.nb - 1;
+  return static_cast<int32_t>(t);
+}
+
+// Calls visit(edge) for every edge of region r a ray at level y can meet: all of them, in
+// loop order, without bands; those of y's band, in the same order, with them.
+template <class Visit>
+static void region_edges_at(const domain& d, uint16_t r, double y, const features_bands* bands,
+                            Visit visit) {
+  if (bands == nullptr || bands->nb == 0 || r > bands->nregions) {
+    region_edges(d, d.regions(r), visit);
+    return;
+  }
+  int32_t s = (r - 1) * bands->nb + band_of(*bands, y);
+  for (int32_t i = bands->first(s + 1) + 1; i <= bands->first(s + 2); ++i)
+    visit(d.edges(bands->items(i)));
+}
+
+static bool joint_on_ray(const domain& d, uint16_t r, const pointd& p,
+                         const features_bands* bands) {
   bool on = false;
-  region_edges(d, r, [&](const edge& e) {
+  region_edges_at(d, r, p.y, bands, [&](const edge& e) {
     for (uint16_t j : {e.from, e.to})
       if (j != 0 && d.joints(j).y == p.y && d.joints(j).x <= p.x) on = true;
   });
   return on;
 }
 
-bool test_region(const domain& d, const pointd& p, uint16_t r) {
-  VEM_TRACE("test_region_0");
+static bool region_holds(const domain& d, const pointd& p, uint16_t r,
+                         const features_bands* bands) {
   const region& reg = d.regions(r);
   const rect3d& box = reg.box;
   if (!(p.x > box.xlo && p.x < box.xhi && p.y > box.ylo && p.y < box.yhi)) return false;
@@ -172,17 +195,27 @@ bool test_region(const domain& d, const pointd& p, uint16_t r) {
   pointd q = p;
   double hair = std::max(1e-9 * std::max(box.xhi - box.xlo, box.yhi - box.ylo),
                          16 * std::numeric_limits<double>::epsilon() * std::fabs(p.y));
-  for (int32_t k = 1; k <= 16 && joint_on_ray(d, reg, q); ++k) q.y = p.y + k * hair;
+  for (int32_t k = 1; k <= 16 && joint_on_ray(d, r, q, bands); ++k) q.y = p.y + k * hair;
   int32_t count = 0;
-  region_edges(d, reg, [&](const edge& e) { count += edges_cross_yline(e, d.joints, q); });
+  region_edges_at(d, r, q.y, bands,
+                  [&](const edge& e) { count += edges_cross_yline(e, d.joints, q); });
   return (count & 1) != 0;
+}
+
+bool test_region(const domain& d, const pointd& p, uint16_t r) {
+  VEM_TRACE("test_region_0");
+  return region_holds(d, p, r, nullptr);
+}
+
+static bool excluded(const domain& d, const pointd& p, const features_bands* bands) {
+  for (int32_t i = 1; i <= d.excludes.length; ++i)
+    if (region_holds(d, p, d.excludes(i), bands)) return true;
+  return false;
 }
 
 bool exclude_point(const domain& d, const pointd& p) {
   VEM_TRACE("exclude_point_0");
-  for (int32_t i = 1; i <= d.excludes.length; ++i)
-    if (test_region(d, p, d.excludes(i))) return true;
-  return false;
+  return excluded(d, p, nullptr);
 }
 
 // A copy of p just short of halfway between grid lines, so never on a line through a
@@ -206,19 +239,84 @@ bool domain_check_region(const domain& d, uint16_t r, double x, double y) {
   return domain_check_region(d, r, pointd{x, y});
 }
 
-uint16_t domain_find_region(const domain& d, const pointd& p) {
-  VEM_TRACE("domain_find_region_0");
+static uint16_t locate(const domain& d, const pointd& p, const features_bands* bands) {
   pointd q = off_grid(d, p);
-  if (d.excludes.length > 0 && exclude_point(d, q)) return 0;
+  if (d.excludes.length > 0 && excluded(d, q, bands)) return 0;
   for (int32_t r = d.regions.count; r >= 1; --r)
-    if (d.regions(r).type == regions_include && test_region(d, q, static_cast<uint16_t>(r)))
+    if (d.regions(r).type == regions_include &&
+        region_holds(d, q, static_cast<uint16_t>(r), bands))
       return static_cast<uint16_t>(r);
   return 0;
+}
+
+uint16_t domain_find_region(const domain& d, const pointd& p) {
+  VEM_TRACE("domain_find_region_0");
+  return locate(d, p, nullptr);
+}
+
+uint16_t domain_find_region(const domain& d, const pointd& p, const features_bands& bands) {
+  VEM_TRACE("domain_find_region_1");
+  return locate(d, p, &bands);
 }
 
 uint16_t find_region(const domain& d, double x, double y) {
   VEM_TRACE("find_region_0");
   return domain_find_region(d, pointd{x, y});
+}
+
+// The levels an edge can meet a horizontal ray at or hold a joint at: its box, its joints and
+// for a curve the whole ellipse, widened by pad against rounding in the box.
+static void edge_levels(const domain& d, const edge& e, double pad, double& lo, double& hi) {
+  lo = e.box.ylo;
+  hi = e.box.yhi;
+  for (uint16_t j : {e.from, e.to})
+    if (j != 0) lo = std::min(lo, d.joints(j).y), hi = std::max(hi, d.joints(j).y);
+  if (e.shape == edges_arc || e.shape == edges_erc) {
+    double r = std::max(std::fabs(e.arc.a), std::fabs(e.arc.b));
+    lo = std::min(lo, e.arc.cy - r);
+    hi = std::max(hi, e.arc.cy + r);
+  }
+  lo -= pad;
+  hi += pad;
+}
+
+void domain_build_bands(const domain& d, features_bands& bands) {
+  VEM_TRACE("domain_build_bands_0");
+  bands.nb = 0;
+  bands.nregions = d.regions.count;
+  double ylo = 1e300, yhi = -1e300;
+  int32_t entries = 0;
+  for (int32_t r = 1; r <= d.regions.count; ++r)
+    region_edges(d, d.regions(r), [&](const edge& e) {
+      ylo = std::min(ylo, e.box.ylo);
+      yhi = std::max(yhi, e.box.yhi);
+      ++entries;
+    });
+  if (entries < 64 || !(yhi > ylo)) return;  // a scan is as quick
+  double pad = 1e-9 * (yhi - ylo);
+  int32_t nb = std::clamp(static_cast<int32_t>(32 * std::sqrt(static_cast<double>(entries))), 1,
+                          1024);
+  if (static_cast<int64_t>(nb) * d.regions.count > 1 << 22) return;
+  bands.y0 = ylo;
+  bands.height = (yhi - ylo) / nb;
+  bands.nb = nb;
+  int32_t slots = nb * d.regions.count;
+  features_fill_buckets(bands.first, bands.items, slots, [&](auto put) {
+    for (int32_t r = 1; r <= d.regions.count; ++r) {
+      const region& reg = d.regions(r);
+      for (int32_t i = 1; i <= reg.loops.length; ++i) {
+        const loop& l = d.loops(reg.loops(i));
+        for (int32_t k = 1; k <= l.edges.length; ++k) {
+          int32_t e = std::abs(l.edges(k));
+          if (e == 0) continue;
+          double lo = 0, hi = 0;
+          edge_levels(d, d.edges(e), pad, lo, hi);
+          for (int32_t b = band_of(bands, lo); b <= band_of(bands, hi); ++b)
+            put((r - 1) * nb + b, e);
+        }
+      }
+    }
+  });
 }
 
 void domain_bound_regions(domain& d) {

@@ -97,6 +97,12 @@ bool domain_check_region(const domain& d, uint16_t r, double x, double y);
 // for a point inside an exclude region.
 uint16_t domain_find_region(const domain& d, const pointd& p);
 uint16_t find_region(const domain& d, double x, double y);
+// The bands of the regions' loop edges as they stand now; they serve the finding below until
+// an edge, loop or region changes.
+void domain_build_bands(const domain& d, features_bands& bands);
+// domain_find_region with the region tests visiting only the edges of p's band; the same
+// result. Without bands (nb == 0) the full scan.
+uint16_t domain_find_region(const domain& d, const pointd& p, const features_bands& bands);
 // Each region's box: the boxes of its edges widened by 0.001 of its extent on every side
 // (a region without edges keeps the empty box).
 void domain_bound_regions(domain& d);

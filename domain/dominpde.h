@@ -100,6 +100,9 @@ double dominpde_threed_feature(pde* problem, const domain& d, const pointd& p);
 // Rebuilds the domain's feature block: joint spacings, edge profiles, boundary limits and
 // thinning. The largest spacing is the domain's size over grid_count.
 void dominpde_build_features(pde* problem, domain& d, int32_t grid_count, display& pad);
+// Whether the build visits the edges through the bucket grid and the region bands (on by
+// default) or scans every edge; the block is the same either way. Returns the old setting.
+bool dominpde_index_features(bool on);
 // Samples each edge's profile (external edges get none).
 void resolve_features(pde* problem, domain& d, display& pad, int flag);
 // Samples of an edge are at most this many.

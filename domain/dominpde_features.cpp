@@ -124,16 +124,10 @@ static void limit_by_regions(pde* problem, const edge& e, uint16_t k, const poin
 
 static void joint_spacings(pde* problem, domain& d) {
   features& f = *d.feature;
-  pointd foot{};
   for (int32_t j = 1; j <= d.joints.count; ++j) {
     pointd p = joint_point(d, static_cast<uint16_t>(j));
     double h = std::min(dominpde_threed_feature(problem, d, p), f.largest);
-    for (int32_t k = 1; k <= d.edges.count; ++k) {
-      const edge& e = d.edges(k);
-      if (e.external != 0 || e.from == j || e.to == j) continue;
-      double dist = edges_edge_distance(e, d.joints, p, foot, d.bound.tolerance);
-      if (dist < h && domain_find_region(d, toward(p, foot)) != 0) h = dist;
-    }
+    h = dfeature_joint_edge_limit(d, static_cast<uint16_t>(j), h);
     f.joints(j) = h;
     f.smallest = std::min(f.smallest, h);
   }
@@ -144,7 +138,7 @@ static void joint_spacings(pde* problem, domain& d) {
       if (k == j) continue;
       pointd q = joint_point(d, static_cast<uint16_t>(k));
       double dist = pointd_distance(p, q);
-      if (dist < h && domain_find_region(d, toward(p, q)) != 0) h = dist;
+      if (dist < h && domain_find_region(d, toward(p, q), f.bands) != 0) h = dist;
     }
     f.joints(j) = h;
     f.smallest = std::min(f.smallest, h);
@@ -183,9 +177,77 @@ static void joint_spacings(pde* problem, domain& d) {
   }
 }
 
+static bool indexed = true;
+
+bool dominpde_index_features(bool on) {
+  bool was = indexed;
+  indexed = on;
+  return was;
+}
+
+namespace {
+
+// Every joint of the domain in square buckets, for the joints near an edge.
+struct joint_buckets {
+  double x0 = 0, y0 = 0, cell = 0;
+  int32_t nx = 0, ny = 0;
+  vectorl first;  // per bucket, and one more: start of its joints in `items`
+  vectorl items;
+
+  int32_t col(double x) const {
+    double t = (x - x0) / cell;
+    return !(t >= 0) ? 0 : t >= nx ? nx - 1 : static_cast<int32_t>(t);
+  }
+  int32_t row(double y) const {
+    double t = (y - y0) / cell;
+    return !(t >= 0) ? 0 : t >= ny ? ny - 1 : static_cast<int32_t>(t);
+  }
+
+  joint_buckets(const domain& d, bool build) {
+    int32_t n = build ? d.joints.count : 0;
+    double xlo = 1e300, ylo = 1e300, xhi = -1e300, yhi = -1e300;
+    for (int32_t j = 1; j <= n; ++j) {
+      xlo = std::min(xlo, d.joints(j).x), xhi = std::max(xhi, d.joints(j).x);
+      ylo = std::min(ylo, d.joints(j).y), yhi = std::max(yhi, d.joints(j).y);
+    }
+    if (n < 64 || !(xhi > xlo) || !(yhi > ylo)) return;  // a scan is as quick
+    int32_t per = std::clamp(static_cast<int32_t>(std::sqrt(static_cast<double>(n))), 1, 512);
+    cell = std::max(xhi - xlo, yhi - ylo) / per;
+    x0 = xlo;
+    y0 = ylo;
+    nx = std::max(1, static_cast<int32_t>(std::ceil((xhi - xlo) / cell)));
+    ny = std::max(1, static_cast<int32_t>(std::ceil((yhi - ylo) / cell)));
+    features_fill_buckets(first, items, nx * ny, [&](auto put) {
+      for (int32_t j = 1; j <= n; ++j) put(bucket(d, j), j);
+    });
+  }
+  ~joint_buckets() {
+    vectorl_free(first);
+    vectorl_free(items);
+  }
+  joint_buckets(const joint_buckets&) = delete;
+  joint_buckets& operator=(const joint_buckets&) = delete;
+
+  int32_t bucket(const domain& d, int32_t j) const {
+    return row(d.joints(j).y) * nx + col(d.joints(j).x);
+  }
+  // Calls visit(joint) for every joint in the buckets that meet box widened by r.
+  template <class F>
+  void visit(const rect3d& box, double r, F f) const {
+    for (int32_t y = row(box.ylo - r); y <= row(box.yhi + r); ++y)
+      for (int32_t x = col(box.xlo - r); x <= col(box.xhi + r); ++x) {
+        int32_t b = y * nx + x;
+        for (int32_t i = first(b + 1) + 1; i <= first(b + 2); ++i) f(items(i));
+      }
+  }
+};
+
+}  // namespace
+
 void resolve_features(pde* problem, domain& d, display& pad, int) {
   VEM_TRACE("resolve_features_0");
   features& f = *d.feature;
+  joint_buckets near(d, indexed);
   features_make_profiles(f, d.edges.count);
   uint16_t line = display_report_num(pad, 0, "BREAKUP ", 0);
   double theta = angle_radians(f);
@@ -203,11 +265,17 @@ void resolve_features(pde* problem, domain& d, display& pad, int) {
     if (e.external != 0 || !(len > 0) || e.from == 0 || e.to == 0) continue;
     double sa = f.joints(e.from), sb = f.joints(e.to);
     double g = len / 15;
-    for (int32_t j = 1; j <= d.joints.count; ++j) {
-      if (j == e.from || j == e.to) continue;
+    auto gap_to = [&](int32_t j) {
+      if (j == e.from || j == e.to) return;
       g = std::min(g, edges_edge_distance(e, d.joints, joint_point(d, static_cast<uint16_t>(j)),
                                           foot, tol));
-    }
+    };
+    // A joint farther than the first gap from the edge's box cannot lower it; the margin
+    // covers rounding in the box.
+    if (near.nx > 0)
+      near.visit(e.box, 1.5 * g + tol, gap_to);
+    else
+      for (int32_t j = 1; j <= d.joints.count; ++j) gap_to(j);
     g = std::max(g, tol);
     double kreal = std::floor(len / (g / 2));
     auto ks = static_cast<int32_t>(std::clamp(kreal, 1.0, double(dominpde_max_samples - 1)));
@@ -262,13 +330,17 @@ void dominpde_build_features(pde* problem, domain& d, int32_t grid_count, displa
   f.largest = grid_count > 0 ? d.bound.size / grid_count : d.bound.size;
   if (!(f.largest > 0)) f.largest = 1e300;
   vectord_resize(f.joints, d.joints.count, d.joints.count);
+  // The grid and bands depend on the edges and joints only; without them every edge is scanned.
+  if (indexed) {
+    dfeature_build_grid(d);
+    domain_build_bands(d, f.bands);
+  }
   joint_spacings(problem, d);
   if (FILE* out = debug_stream()) {
     std::fprintf(out, "JOINT FEATURES:\n");
     for (int32_t j = 1; j <= d.joints.count; ++j) std::fprintf(out, "%6d %g\n", j, f.joints(j));
   }
   resolve_features(problem, d, pad, 1);
-  dfeature_build_grid(d);
   dfeature_mix_periodics(d);
   uint16_t line = display_report_num(pad, 0, "SEGMENT ", 0);
   bool changed = boundary_pass(d);
@@ -279,4 +351,5 @@ void dominpde_build_features(pde* problem, domain& d, int32_t grid_count, displa
   }
   display_unreport(pad, line);
   dfeature_shrink_features(d);
+  if (!indexed) dfeature_build_grid(d);
 }

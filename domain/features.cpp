@@ -46,6 +46,9 @@ void features_free(features*& block) {
   vectorl_free(block->grid.first);
   vectorl_free(block->grid.items);
   vectorl_free(block->grid.stamp);
+  vectorl_free(block->grid.others);
+  vectorl_free(block->bands.first);
+  vectorl_free(block->bands.items);
   vem_free(block);
   vem_xmem -= static_cast<int64_t>(sizeof(features));
 }

@@ -25,8 +25,35 @@ struct features_grid {
   vectorl first;    // per bucket (nx * ny + 1 entries): start of its items in `items`
   vectorl items;    // +edge or -joint-list-position
   vectorl stamp;    // per edge, and per listed joint after the edges: the last query
+  vectorl others;   // the edges kept out of the buckets, in order
   int32_t query;
 };
+
+// Horizontal bands over the y extent of the region loops: per region and band, the loop edges
+// whose reach in y meets the band (once per loop entry, in loop order), so that a region test
+// visits only the edges its ray can cross or whose joints can lie on it. Empty: no bands.
+struct features_bands {
+  double y0, height;
+  int32_t nb, nregions;
+  vectorl first;  // per region and band, (r - 1) * nb + b + 1, and one more: start in `items`
+  vectorl items;  // edge numbers
+};
+
+// Fills a bucket index of nb buckets: items(first(b + 1) + 1 .. first(b + 2)) are the items
+// of bucket b (0-based), in the order placed. each(put) must call put(bucket, item) for every
+// placement, the same ones each time: it runs twice, to count and then to place.
+template <class Each>
+void features_fill_buckets(vectorl& first, vectorl& items, int32_t nb, Each each) {
+  vectorl_resize(first, nb + 1, nb + 1);
+  for (int32_t i = 1; i <= nb + 1; ++i) first(i) = 0;
+  each([&](int32_t b, int32_t) { ++first(b + 2); });
+  // first(b + 1) becomes the count before bucket b, the place one below its first item.
+  for (int32_t b = 2; b <= nb + 1; ++b) first(b) += first(b - 1);
+  vectorl_resize(items, first(nb + 1), first(nb + 1));
+  each([&](int32_t b, int32_t item) { items(++first(b + 1)) = item; });
+  for (int32_t b = nb + 1; b >= 2; --b) first(b) = first(b - 1);
+  first(1) = 0;
+}
 
 struct features {
   uint16_t nedges, njoints;
@@ -38,6 +65,7 @@ struct features {
   features_profile* profiles;  // one per edge, profiles[k - 1] for edge k
   int32_t nprofiles;
   features_grid grid;
+  features_bands bands;
 };
 
 int features_register();

@@ -1,10 +1,12 @@
 // The mesh spacing: queries over hand-filled feature blocks against closed forms, the
 // spacing the script asks for, the features built from a domain (sample counts, grading,
-// periodic mixing, thinning, the halt between boundary passes) and the bucket grid agreeing
-// with a scan of every edge and joint.
+// periodic mixing, thinning, the halt between boundary passes) and the bucket grid and region
+// bands agreeing with a scan of every edge and joint.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -289,5 +291,82 @@ TEST_F(Spacing, BucketGridGivesTheScanResult) {
     EXPECT_EQ(with_bdry[i], dfeature_bdry_feature(*d, pts[i], 0, 5.0)) << i;
   }
 }
+
+// A random star-shaped polygon with holes, some of them close to its boundary, a second region
+// inside one hole and an excluded patch, built with the grid and bands and again with every
+// edge scanned.
+class IndexedBuild : public Spacing, public ::testing::WithParamInterface<int> {
+ protected:
+  // Every number the block holds, as bits, in a fixed order.
+  std::vector<uint64_t> block_bits() const {
+    const features& f = *d->feature;
+    std::vector<uint64_t> bits{std::bit_cast<uint64_t>(f.smallest)};
+    for (int32_t j = 1; j <= f.joints.length; ++j)
+      bits.push_back(std::bit_cast<uint64_t>(f.joints(j)));
+    for (int32_t k = 0; k < f.nprofiles; ++k) {
+      const features_profile& pr = f.profiles[k];
+      bits.push_back(static_cast<uint64_t>(pr.spacings.length));
+      for (int32_t i = 1; i <= pr.spacings.length; ++i)
+        for (double v : {pr.points(i).x, pr.points(i).y, pr.positions(i), pr.spacings(i)})
+          bits.push_back(std::bit_cast<uint64_t>(v));
+    }
+    return bits;
+  }
+};
+
+TEST_P(IndexedBuild, BlockIsBitIdenticalToTheFullScan) {
+  std::mt19937 rng(static_cast<uint32_t>(GetParam()));
+  std::uniform_real_distribution<double> u(0, 1);
+  const double two_pi = 2 * std::acos(-1.0);
+  std::vector<pointd> pts;
+  auto ring = [&](double cx, double cy, double r, int n, double jitter, bool clockwise) {
+    pts.clear();
+    for (int i = 0; i < n; ++i) {
+      double t = (clockwise ? -1 : 1) * two_pi * (i + 0.3 * u(rng)) / n;
+      double rr = r * (1 + jitter * (u(rng) - 0.5));
+      pts.push_back({cx + rr * std::cos(t), cy + rr * std::sin(t)});
+    }
+    return polygon(pts);
+  };
+  std::vector<uint16_t> loops{ring(0, 0, 10, 140, 0.3, false)};
+  // Small triangular holes with a corner just off the middle of an outer edge, so that
+  // joints outside an edge's box still set its sampling.
+  std::vector<pointd> outer = pts;
+  for (size_t i : {10u, 60u, 110u}) {
+    pointd a = outer[i], b = outer[i + 1];
+    double len = pointd_distance(a, b);
+    pointd t{(b.x - a.x) / len, (b.y - a.y) / len}, n{-t.y, t.x};
+    pointd m{(a.x + b.x) / 2, (a.y + b.y) / 2};
+    auto at = [&](double in, double along) {
+      return pointd{m.x + in * n.x + along * t.x, m.y + in * n.y + along * t.y};
+    };
+    loops.push_back(polygon({at(0.004, 0), at(0.05, 0.02), at(0.05, -0.02)}));
+  }
+  for (int h = 0; h < 3; ++h) {
+    double t = two_pi * (h + u(rng) * 0.2) / 3;
+    loops.push_back(ring(4.5 * std::cos(t), 4.5 * std::sin(t), 1.2, 24, 0.2, true));
+  }
+  region(loops);
+  region({ring(4.5, 0, 0.6, 12, 0.1, false)});  // inside the first hole
+  region({ring(-1, -1, 0.8, 10, 0.1, false)}, regions_exclude);
+  ready();
+  d->bound.size = 20;
+  for (int32_t j = 1; j <= d->joints.count; j += 3) vectorl_one_more(d->longs, j);
+  p->gapfactor = GetParam() % 2 == 0 ? 0.5 : 0.0;
+  p->curveangle = 15;
+  dominpde_build_features(p, *d, 5, pad);
+  ASSERT_GT(d->feature->grid.nx, 0);
+  ASSERT_GT(d->feature->bands.nb, 0);
+  std::vector<uint64_t> indexed = block_bits();
+  bool was = dominpde_index_features(false);
+  dominpde_build_features(p, *d, 5, pad);
+  EXPECT_EQ(d->feature->bands.nb, 0);
+  std::vector<uint64_t> scanned = block_bits();
+  dominpde_index_features(was);
+  ASSERT_EQ(indexed.size(), scanned.size());
+  for (size_t i = 0; i < indexed.size(); ++i) ASSERT_EQ(indexed[i], scanned[i]) << "entry " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(RandomDomains, IndexedBuild, ::testing::Values(3, 8, 21, 42));
 
 }  // namespace
