@@ -143,7 +143,9 @@ trees* differ_arg(uint16_t g, const textloc& loc, const ctx& c) {
   const trees* def = defs == nullptr ? nullptr
                                      : params_find_param_tree(defs->parameters, g - 100, c.region);
   if (def == nullptr) return num(0.0, loc);
-  trees* d = simp(differ(trees_copy(def), c), c);
+  trees* expanded = treemods_copy_params(c.problem, trees_copy(def),
+                                         static_cast<uint16_t>(c.region < 0 ? 0 : c.region));
+  trees* d = simp(differ(expanded, c), c);
   return simp(treedif_differ_tree(c.problem, d, c.region), c);
 }
 

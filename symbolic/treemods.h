@@ -3,6 +3,7 @@
 #pragma once
 
 #include "containers/vectord.h"
+#include "containers/vectorn.h"
 #include "problem/pdedat.h"
 #include "symbolic/trees.h"
 
@@ -83,3 +84,40 @@ void galerkint(trees* term, trees* g, trees* b, uint8_t negate, uint8_t parts_fl
 void by_parts(trees* term, trees* g, trees* b, uint8_t negate);
 void add_to_tbody(trees* b, trees* term, trees_op op, int axis);
 void add_to_tgal(trees* g, trees* term, trees_op op, int axis);
+
+// ---- Parameter substitution and small tree edits ------------------------------------------
+// Replaces parameters by copies of their definitions in the region (0 the global ones),
+// staged parameters by the definition of the current stage and calls of function
+// parameters by their bodies with the arguments put in, all the way down. Consumes tree and
+// returns the expansion. A parameter met again inside its own expansion is "Recursive
+// Definition", calls nested deeper than treemods_max_calls "Recursive Evaluation", a stage
+// past the stages of a staged parameter a script error; all at the node.
+constexpr int treemods_max_calls = 10;
+trees* treemods_copy_params(pde* problem, trees* tree, uint16_t region);
+// Adds to list (once each) the number of every fit, saved function, integral, extremum and
+// evaluation the tree uses, following parameter definitions in the region.
+void treemods_find_fits(pde* problem, vectorn& list, const trees* tree, int16_t region);
+// Multiplies the integrand of every volume integral by the volume factor of the coordinate
+// system; returns 1 when some integrand depends on the unknowns.
+uint8_t treemods_convert_constraint(pde* problem, trees* tree);
+// Cuts a sum of terms down to the coefficients of variable v with derivative label (l1, l2)
+// or of the time derivative of the basis function (turning dt(u) into vardot leaves);
+// returns whether the leaf was found.
+uint8_t treemods_erase_var(trees* tree, uint16_t v, uint8_t l1, uint8_t l2);
+uint8_t treemods_erase_dot(trees* tree);
+// The eigenvalue becomes 1; the basis function 1, its derivatives 0.
+void treemods_erase_lambda(trees* tree);
+void treemods_patch_basis(trees* tree);
+// Adds factor times the plane a x + b y + c z + d of tree to coefficients (a, b, c, d).
+void treemods_planarize(double coefficients[4], trees* tree, double factor);
+// "Planar Surface Required" at the tree's position for the current problem.
+[[noreturn]] void badex(trees* tree);
+uint8_t treemods_find_op(const trees* tree, uint8_t opcode);
+// The widest vector literal in the tree, 0 for none.
+uint16_t treemods_vector_dim(const trees* tree);
+// Every node of opcode replaced by value, the rest simplified; consumes tree. The copying
+// form leaves tree untouched.
+trees* treemods_substitute(trees* tree, uint8_t opcode, double value);
+trees* treemods_copy_substitute(const trees* tree, uint8_t opcode, double value);
+// Every stage value leaf becomes the constant value, in place.
+trees* treemods_stagify(trees* tree, double value);

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "eval_fixture.h"
+#include "symbolic/params.h"
 #include "symbolic/tabledat.h"
 #include "symbolic/treedif.h"
 #include "symbolic/treemods_util.h"
@@ -262,6 +263,20 @@ TEST_F(TreeDiffer, TableOfAnUnknownCarriesItsFactor) {
   trees_free(jx);
   trees_free(other);
   EXPECT_EQ(differ_error(at(6, once), 2), "Line 6 ERROR: Can't Differentiate Function");
+}
+
+TEST_F(TreeDiffer, TableOfAParameterDifferentiatesItsDefinition) {
+  params& list = defs().parameters;
+  const int32_t q = params_new_param(list, "q");
+  const int32_t p = params_new_param(list, "p");
+  params_define_param(list, q, 0, 0, X());
+  params_define_param(list, p, 0, 0, mul(leaf(O::param, q), X()));  // p = q x = x^2
+  linear_table(static_cast<uint16_t>(100 + p), 0);
+  trees* t = d(leaf(O::tableval, 1), 1);  // T'(p) 2x
+  ASSERT_EQ(t->opcode, O::mulop) << text(t);
+  EXPECT_EQ(t->slot[1]->dlabel[0], 1);
+  EXPECT_NEAR(at_point(t->slot[2], 0.75, 0), 1.5, 1e-12);
+  trees_free(t);
 }
 
 TEST_F(TreeDiffer, OperatorsWithoutARuleAreScriptErrors) {
