@@ -1,0 +1,32 @@
+// eqanalysis: the symbolic passes run over one equation in one region, in the order the
+// equation builder relies on, giving the source, residual, surface and Jacobian trees.
+#pragma once
+
+#include <cstdint>
+
+#include "containers/vectorn.h"
+#include "problem/pdedat.h"
+#include "symbolic/trees.h"
+
+// Every tree is owned by the record; eqanalysis_free gives them back.
+struct eqanalysis_result {
+  trees* source;        // integral (tag 0) of minus the terms free of the unknowns
+  trees* steady;        // steady part of the unknown side
+  trees* time;          // the time part of the unknown side, null when there is none
+  trees* galerkin;      // volume integrand
+  trees* surface;       // surface integrand
+  trees_vector galerkin_jacobians;  // element j: d(galerkin)/d(unknowns of variable j)
+  trees_vector surface_jacobians;
+  vectorn fits;         // fits and global quantities the equation uses
+  uint8_t first_order;  // the equation has first-order terms
+  uint8_t nonlinear;    // some Jacobian still depends on the unknowns
+};
+
+// Analyses equation (left minus right side, only read) of variable e in region r; a script
+// equation with a term that cannot be placed is a script error at the term. Shared
+// subexpressions are linked last, into the problem's list, when its CSE switch is on.
+void eqanalysis_equation(pde* problem, const trees* equation, int16_t e, int16_t region,
+                         eqanalysis_result& out);
+void eqanalysis_free(eqanalysis_result& out);
+
+int eqanalysis_register();
