@@ -49,7 +49,7 @@ void split_order(trees* t, trees* part[3]) {
   }
 }
 
-trees* time_integrand(pde* problem, trees* t, int16_t r) {
+trees* time_integrand(pde* problem, trees* t, int16_t r, eqanalysis_result& out) {
   t = treemods_pullup(t, r);
   treeclas_classify_order(problem, t, r);
   t = resolved(problem, t, r);
@@ -58,7 +58,24 @@ trees* time_integrand(pde* problem, trees* t, int16_t r) {
   x->nargs = 3;
   treemods_galerkinize(t, v, x, r, 0);
   trees_free(x);
-  return resolved(problem, v, r);
+  v = resolved(problem, v, r);
+  const bool timedep = problem->timedep != 0;
+  trees_new(out.time_jacobians, problem->nvars, problem->nvars);
+  for (int j = 1; j <= problem->nvars; ++j) {
+    trees* d = simp(treedif_differ(problem, trees_copy(v), static_cast<int16_t>(-j), r), r);
+    if (timedep && treemods_erase_dot(d) == 0) trees_replace(d, 0.0);
+    d = simp(d, r);
+    treeclas_classify_rhs(problem, d, r);
+    if (d->rhs_class == trees_rhsclass::varex) out.nonlinear = 1;
+    treeclas_classify_value(problem, d, r, 0);
+    finish(problem, d);
+    out.time_jacobians[j] = d;
+  }
+  if (timedep) treemods_erase_dot(v);
+  v = simp(v, r);
+  treeclas_classify_value(problem, v, r, 0);
+  finish(problem, v);
+  return v;
 }
 
 void jacobians(pde* problem, const trees* g, int16_t r, trees_vector& out, uint8_t& nonlinear) {
@@ -177,7 +194,7 @@ void eqanalysis_equation(pde* problem, const trees* equation, int16_t e, int16_t
     time = steady;
     steady = trees_new_real(0.0);
   }
-  if (time != nullptr) out.time = time_integrand(problem, time, r);
+  if (time != nullptr) out.time = time_integrand(problem, time, r, out);
   treeclas_classify_time(problem, steady, r);
   out.steady = trees_copy(steady);
   // A SCALAR variable's equation is used through its steady part alone.
@@ -193,6 +210,7 @@ void eqanalysis_free(eqanalysis_result& out) {
     if (*t != nullptr) *t = trees_free(*t);
   if (out.galerkin_jacobians.data != nullptr) trees_free(out.galerkin_jacobians, true);
   if (out.surface_jacobians.data != nullptr) trees_free(out.surface_jacobians, true);
+  if (out.time_jacobians.data != nullptr) trees_free(out.time_jacobians, true);
   vectorn_free(out.fits);
   out = eqanalysis_result{};
 }

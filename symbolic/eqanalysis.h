@@ -12,7 +12,9 @@
 struct eqanalysis_result {
   trees* source;        // integral (tag 0) of minus the terms free of the unknowns
   trees* steady;        // steady part of the unknown side
-  trees* time;          // the time part of the unknown side, null when there is none
+  trees* time;          // time integrand, null when the equation has no time part
+  trees_vector time_jacobians;  // element j: the part of d(time)/d(unknowns of j) that
+                                // multiplies their time derivative
   trees* galerkin;      // volume integrand
   trees* surface;       // surface integrand
   trees_vector galerkin_jacobians;  // element j: d(galerkin)/d(unknowns of variable j)

@@ -186,7 +186,7 @@ trees* differ_unary(trees* t, const ctx& c) {
   trees*& a = t->slot[1];
   switch (t->opcode) {
     case O::negateop: a = differ(a, c); return t;
-    case O::lognot: case O::signf: case O::ustepf: case O::upulsef: return zero(t);
+    case O::lognot: case O::signf: case O::ustepf: return zero(t);
     case O::passive: return c.axis > 0 ? differ(take(t, 1), c) : zero(t);
     case O::intpower: {
       const int32_t n = t->index;

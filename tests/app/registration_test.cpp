@@ -65,6 +65,7 @@
 #include "symbolic/arys.h"
 #include "symbolic/bcs.h"
 #include "symbolic/constrn.h"
+#include "symbolic/eqanalysis.h"
 #include "symbolic/eqns.h"
 #include "symbolic/fits.h"
 #include "symbolic/forloops.h"
@@ -74,6 +75,7 @@
 #include "symbolic/params.h"
 #include "symbolic/simptree.h"
 #include "symbolic/treeclas.h"
+#include "symbolic/treedif.h"
 #include "symbolic/treemods.h"
 #include "symbolic/treesimp.h"
 #include "symbolic/treeval.h"
@@ -155,6 +157,8 @@ TEST(Registration, EveryModulePushesItsBareNameAndAnswersZero) {
       {"treemods", treemods_register},
       {"treesimp", treesimp_register},
       {"treeclas", treeclas_register},
+      {"treedif", treedif_register},
+      {"eqanalysis", eqanalysis_register},
       {"params", params_register},
       {"eqns", eqns_register},
       {"bcs", bcs_register},

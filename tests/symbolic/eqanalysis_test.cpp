@@ -4,6 +4,7 @@
 #include "symbolic/eqanalysis.h"
 #include "symbolic/metrics.h"
 #include "symbolic/symtab.h"
+#include "symbolic/treemods_util.h"
 #include "tree_text.h"
 
 namespace {
@@ -99,6 +100,36 @@ TEST_F(EqAnalysis, DiffusionEquationsGiveTheirWeakForms) {
     eqanalysis_free(out);
     trees_free(eq);
   }
+}
+
+TEST_F(EqAnalysis, TimeTermsGetTheirOwnIntegrand) {
+  // dt(u) - div(grad u) - 3 in a time-dependent problem
+  problem_->timedep = 1;
+  trees* dudt = derivative(var(1), 4);
+  trees* eq = sub(sub(dudt, op1(O::vdiv, op1(O::grad, var(1)))), num(3));
+  eqanalysis_result out{};
+  eqanalysis_equation(problem_, eq, 1, 1, out);
+  ASSERT_NE(out.time, nullptr);
+  EXPECT_EQ(text(out.time), "INTEGRAL(vardot)");
+  EXPECT_EQ(out.time->slot[1]->index, 1);
+  EXPECT_EQ(basis_text(out.time_jacobians[1]), "INTEGRAL(phi)");
+  EXPECT_EQ(text(out.galerkin), "INTEGRAL(u.X)+INTEGRAL(u.Y)");
+  EXPECT_EQ(basis_text(out.galerkin_jacobians[1]), "INTEGRAL(phi.X)+INTEGRAL(phi.Y)");
+  EXPECT_EQ(out.nonlinear, 0);
+  eqanalysis_free(out);
+  trees_free(eq);
+}
+
+TEST_F(EqAnalysis, SharedSubtreesAreLinkedWhenTreesAreFinished) {
+  problem_->cse = 1;
+  trees* eq = equation(op1(O::sinf, var(1)));  // k = sin(u) twice in the residual
+  eqanalysis_result out{};
+  eqanalysis_equation(problem_, eq, 1, 1, out);
+  EXPECT_TRUE(text(out.galerkin).find("ref#") != std::string::npos) << text(out.galerkin);
+  EXPECT_GT(sym().shared.length, 0);
+  EXPECT_EQ(out.nonlinear, 1);
+  eqanalysis_free(out);
+  trees_free(eq);
 }
 
 }  // namespace
