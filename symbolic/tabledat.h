@@ -10,8 +10,8 @@
 
 struct pde;
 
-// key[k] is what axis k + 1 follows: 0 none, 1 to 4 x, y, z, t, 5 to 100 variable key - 4,
-// above 100 parameter key - 100.
+// key[k] is what axis k + 1 follows: 0 none, 1 to 4 x, y, z, t, 5 to 99 variable key - 4,
+// 100 and above parameter key - 100.
 struct tabledat_entry {
   uint16_t key[3];
   strings name;

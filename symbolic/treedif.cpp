@@ -121,12 +121,12 @@ trees* differ_leaf(trees* t, const ctx& c) {
   }
 }
 
-// The derivative of a table argument of code g: 1..4 a coordinate, 5..100 variable g - 4,
-// above 100 parameter g - 100. A variable argument carries the chain-rule factor: its
+// The derivative of a table argument of code g: 1..4 a coordinate, 5..99 variable g - 4,
+// 100 and above parameter g - 100. A variable argument carries the chain-rule factor: its
 // basis function for its own Jacobian, its derivative for a coordinate.
 trees* differ_arg(uint16_t g, const textloc& loc, const ctx& c) {
   if (g <= 4) return num(g == c.axis ? 1.0 : 0.0, loc);
-  if (g <= 100) {
+  if (g < 100) {
     const int32_t k = g - 4;
     if (c.axis > 0) {
       trees* u = at(trees_new(O::varble), loc);
