@@ -5,6 +5,7 @@
 #include "mesh/mesh2.h"
 #include "mesh/mfinder.h"
 #include "mesh/mservices.h"
+#include "problem/pdedat.h"
 #include "symbolic/treeval.h"
 #include "mesh/mesh_fixture.h"
 #include "solve/refine2.h"
@@ -76,4 +77,40 @@ TEST(Refine2, RelaxHooksSmoothAFreshMeshAndShowIt) {
   vector2d none{};
   // What the smoothing leaves is no worse than one more round of swaps would find.
   EXPECT_LE(mesh2_best_leg(*m, basisfun_code::tri3, none), m->cells.count / 20);
+}
+
+TEST(Refine2, GridSelectorShowsEveryStepAndAStopEndsTheSwaps) {
+  struct run {
+    uint8_t grid, stop;
+    int shows, waits, colours;
+  };
+  // Level 2: the first show, its debug show and one more per swapping pass, each debug show
+  // waited on. A stop request ends the smoothing before the first round of passes.
+  for (const run& r : {run{2, 0, -1, -1, -1}, run{0, 1, 1, 0, 0}}) {
+    mesh_holder m;
+    marked_square_grid(*m, 12, 0.35, 9);
+    for (int32_t v = 1; v <= m->nodes.count; ++v) m->nodes(v).value = float(0.5 / 12);
+    pde* problem = pdedat_new_pde("refine2.pde");
+    problem->debug[pdedat_debug_grid] = r.grid;
+    problem->stop = r.stop;
+    shows = colours = waits = 0;
+    refine2_set_view_hooks({[](pde*, meshes&) { ++shows; }, [](meshes&, int c) { colours += c == 4; },
+                            [] { ++waits; }, nullptr});
+    refine2_relax_hooks(problem, *m);
+    refine2_set_view_hooks({nullptr, nullptr, nullptr, nullptr});
+    pdedat_free_pde(problem);
+    pdedat_current = nullptr;
+    EXPECT_EQ(all_invariants(*m, 1.0), "");
+    if (r.shows >= 0) {
+      EXPECT_EQ(shows, r.shows);
+      EXPECT_EQ(waits, r.waits);
+      EXPECT_EQ(colours, r.colours);
+    } else {
+      EXPECT_GE(colours, 1);
+      // A second pass runs only after a swapping first one; the last may swap or not.
+      EXPECT_GE(shows, 1 + colours);
+      EXPECT_LE(shows, 2 + colours);
+      EXPECT_EQ(waits, shows - 1);
+    }
+  }
 }
