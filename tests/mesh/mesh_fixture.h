@@ -18,6 +18,8 @@
 #include "fem/basisfun.h"
 #include "fem/elements.h"
 #include "fem/quature.h"
+#include "containers/vectorn.h"
+#include "domain/domain.h"
 #include "mesh/meshes.h"
 #include "kuhn.h"
 #include "runtime/debug.h"
@@ -335,6 +337,53 @@ inline std::string all_invariants(const meshes& m, double measure) {
   std::string f = conformity(m) + positive_measures(m) + boundary_tagged(m) + nodecells_reciprocal(m);
   if (std::fabs(measure_sum(m) - measure) > 1e-12 * std::max(1.0, measure)) f += "measures do not add up\n";
   return f;
+}
+
+// ---- The unit square as a domain, and shape measures ----------------------------------------
+
+// The unit square as a domain: joints 1..4 counter-clockwise from the origin, edge e from
+// joint e to joint e % 4 + 1.
+inline void square_domain(meshes& m) {
+  m.dom = domain_new();
+  m.owns_domain = 1;
+  const double xy[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  for (auto& p : xy) joints_new_joint(m.dom->joints, p[0], p[1]);
+  for (uint16_t e = 1; e <= 4; ++e) {
+    const uint16_t to = static_cast<uint16_t>(e % 4 + 1);
+    edges_new_edge(m.dom->edges, e, to);
+    vectorn_one_more(m.dom->joints(e).edges, e);
+    vectorn_one_more(m.dom->joints(to).edges, e);
+  }
+}
+
+// Marks the nodes of a grid on the unit square with their joint or edge.
+inline void mark_square_boundary(meshes& m) {
+  for (int32_t v = 1; v <= m.nodes.count; ++v) {
+    meshes_node& n = m.nodes(v);
+    const bool x0 = n.x == 0, x1 = n.x == 1, y0 = n.y == 0, y1 = n.y == 1;
+    if ((x0 || x1) && (y0 || y1)) {
+      n.kind = meshes_joint;
+      n.number = static_cast<uint16_t>(x0 ? (y0 ? 1 : 4) : (y0 ? 2 : 3));
+    } else if (x0 || x1 || y0 || y1) {
+      n.kind = meshes_edge;
+      n.number = static_cast<uint16_t>(y0 ? 1 : x1 ? 2 : y1 ? 3 : 4);
+    }
+  }
+}
+
+inline double min_angle(const meshes& m) {
+  double least = 180;
+  for (int32_t c = 1; c <= m.cells.count; ++c) {
+    const meshes_cell& r = m.cells(c);
+    for (int i = 1; i <= 3; ++i) {
+      const meshes_node& p = m.nodes(r.nodes(i));
+      const meshes_node& a = m.nodes(r.nodes(i % 3 + 1));
+      const meshes_node& b = m.nodes(r.nodes((i + 1) % 3 + 1));
+      const double ax = a.x - p.x, ay = a.y - p.y, bx = b.x - p.x, by = b.y - p.y;
+      least = std::min(least, std::atan2(std::fabs(ax * by - ay * bx), ax * bx + ay * by) * 180 / M_PI);
+    }
+  }
+  return least;
 }
 
 // ---- Brute-force point location over straight cells ------------------------------------------

@@ -1,0 +1,196 @@
+// gromesh2: front legs and protonodes.
+#include "mesh/gromesh2.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "domain/dfeature.h"
+#include "domain/domain.h"
+#include "domain/dominpde.h"
+#include "geometry/lined.h"
+#include "problem/pdedat.h"
+#include "runtime/vem.h"
+
+namespace {
+
+inline double cross(const pointd& u, const pointd& v) { return u.x * v.y - u.y * v.x; }
+inline pointd sub(const pointd& a, const pointd& b) { return {a.x - b.x, a.y - b.y}; }
+inline double norm2(const pointd& u) { return u.x * u.x + u.y * u.y; }
+inline double dot(const pointd& u, const pointd& v) { return u.x * v.x + u.y * v.y; }
+
+inline pointd at(const meshes& mesh, int32_t node) { return {mesh.nodes(node).x, mesh.nodes(node).y}; }
+inline double node_spacing(const meshes& mesh, int32_t node) {
+  return static_cast<double>(mesh.nodes(node).value);
+}
+
+// Accumulated weighted positions, one per leg, reused by the smoothing passes.
+struct sums {
+  std::vector<double> x, y, w;
+  explicit sums(size_t n) : x(n), y(n), w(n) {}
+};
+
+// Applies the pass's weighted means: a move counts when accept(i, q) holds; old_position
+// chooses whether the pass size sums the positions before or after the move. Returns
+// whether the pass converged.
+template <class Accept>
+bool apply_means(std::vector<gromesh2_leg>& legs, const sums& s, bool old_position, Accept accept) {
+  double p = 0, m = 0;
+  for (size_t i = 0; i < legs.size(); ++i) {
+    if (!(s.w[i] > 0)) continue;
+    const pointd q{s.x[i] / s.w[i], s.y[i] / s.w[i]};
+    if (!accept(legs[i], q)) continue;
+    if (old_position) p += norm2(legs[i].best);
+    m += norm2(sub(q, legs[i].best));
+    legs[i].best = q;
+    if (!old_position) p += norm2(q);
+  }
+  return 1e-6 * p >= m;
+}
+
+}  // namespace
+
+gromesh2_state& gromesh2_module() {
+  static gromesh2_state state{0, {}, {}, gspace_feature};
+  return state;
+}
+
+double gspace_feature(meshes& mesh, const pointd& p) {
+  const domain& d = *mesh.dom;
+  double h = dfeature_space_feature(d, p);
+  h = std::min(h, dominpde_threed_feature(pdedat_current, d, p));
+  return std::min(h, dominpde_user_feature(pdedat_current, p, gromesh2_module().region, 0));
+}
+
+bool gromesh2_cross_front(const meshes& mesh, const pointd& a, const pointd& b, double tolerance) {
+  const double lox = std::min(a.x, b.x), hix = std::max(a.x, b.x);
+  const double loy = std::min(a.y, b.y), hiy = std::max(a.y, b.y);
+  for (const gromesh2_leg& leg : gromesh2_module().legs) {
+    const pointd c = at(mesh, leg.first), d = at(mesh, leg.second);
+    if (std::max(c.x, d.x) < lox || std::min(c.x, d.x) > hix || std::max(c.y, d.y) < loy ||
+        std::min(c.y, d.y) > hiy)
+      continue;
+    if (lined_insect(a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y, tolerance)) return true;
+  }
+  return false;
+}
+
+void gromesh2_place_protonodes(meshes& mesh) {
+  VEM_TRACE("gromesh2_place_protonodes_0");
+  std::vector<gromesh2_leg>& legs = gromesh2_module().legs;
+  for (gromesh2_leg& leg : legs) {
+    leg.best = leg.candidate;
+    leg.spacing = leg.spacing0;
+  }
+  const size_t n = legs.size();
+  std::vector<pointd> a(n), e(n), mid(n);
+  for (size_t i = 0; i < n; ++i) {
+    a[i] = at(mesh, legs[i].first);
+    const pointd b = at(mesh, legs[i].second);
+    e[i] = sub(b, a[i]);
+    mid[i] = {0.5 * (a[i].x + b.x), 0.5 * (a[i].y + b.y)};
+  }
+  sums s(n);
+  for (int pass = 1;; ++pass) {
+    for (size_t i = 0; i < n; ++i) {
+      const gromesh2_leg& li = legs[i];
+      if (li.state != gromesh2_front) continue;
+      const double si2 = li.spacing * li.spacing;
+      VEM_ASSERT(li.spacing > 0, "leg spacing positive");
+      double w = si2 / (0.25 * si2 + norm2(sub(mid[i], li.best)));
+      s.x[i] = w * li.candidate.x;
+      s.y[i] = w * li.candidate.y;
+      s.w[i] = w;
+      for (size_t j = 0; j < n; ++j) {
+        const gromesh2_leg& lj = legs[j];
+        if (lj.state != gromesh2_front) continue;
+        const double sj2 = lj.spacing * lj.spacing;
+        const double d2 = norm2(sub(mid[j], li.best));
+        if (!(d2 < sj2) || cross(e[i], sub(mid[j], a[i])) < 0 || cross(e[j], sub(mid[i], a[j])) < 0)
+          continue;
+        w = sj2 / (0.25 * sj2 + d2);
+        s.x[i] += w * lj.candidate.x;
+        s.y[i] += w * lj.candidate.y;
+        s.w[i] += w;
+      }
+    }
+    const bool done = apply_means(legs, s, false, [](const gromesh2_leg&, const pointd&) { return true; });
+    if (done || pass > 20) return;
+  }
+}
+
+void gromesh2_merge_protonodes(meshes& mesh) {
+  VEM_TRACE("gromesh2_merge_protonodes_0");
+  gromesh2_state& st = gromesh2_module();
+  std::vector<gromesh2_leg>& legs = st.legs;
+  const size_t n = legs.size();
+  sums s(n);
+  for (int pass = 1;; ++pass) {
+    std::fill(s.x.begin(), s.x.end(), 0.0);
+    std::fill(s.y.begin(), s.y.end(), 0.0);
+    std::fill(s.w.begin(), s.w.end(), 0.0);
+    for (size_t i = 0; i < n; ++i) {
+      const gromesh2_leg& li = legs[i];
+      if (li.state != gromesh2_front) continue;
+      VEM_ASSERT(li.spacing > 0, "leg spacing positive");
+      for (size_t j = 0; j < n; ++j) {
+        const gromesh2_leg& lj = legs[j];
+        if (lj.state != gromesh2_front) continue;
+        const double ss = li.spacing * lj.spacing;
+        const double d2 = norm2(sub(li.best, lj.best));
+        if (!(d2 < 0.25 * ss)) continue;
+        const double w = ss / (0.25 * ss + d2);
+        s.x[i] += w * lj.best.x;
+        s.y[i] += w * lj.best.y;
+        s.w[i] += w;
+      }
+    }
+    for (int32_t k = 1; k <= st.joint_nodes.length; ++k) {
+      const pointd p = at(mesh, st.joint_nodes(k));
+      const double sp = node_spacing(mesh, st.joint_nodes(k));
+      VEM_ASSERT(sp > 0, "joint node spacing positive");
+      for (size_t j = 0; j < n; ++j) {
+        const gromesh2_leg& lj = legs[j];
+        if (lj.state != gromesh2_front) continue;
+        const double d2 = norm2(sub(p, lj.best));
+        if (!(d2 < 0.25 * lj.spacing * sp)) continue;
+        const double w = 1 / (d2 + sp);
+        s.x[j] += w * p.x;
+        s.y[j] += w * p.y;
+        s.w[j] += w;
+      }
+    }
+    const bool done = apply_means(legs, s, true, [](const gromesh2_leg& leg, const pointd& q) {
+      return norm2(sub(q, leg.candidate)) < 0.25 * leg.spacing * leg.spacing;
+    });
+    if (done || pass > 10) return;
+  }
+}
+
+bool gromesh2_validate(meshes& mesh, int32_t leg, const pointd& p, double s) {
+  VEM_TRACE("gromesh2_validate_0");
+  gromesh2_state& st = gromesh2_module();
+  const gromesh2_leg& l = st.legs[static_cast<size_t>(leg - 1)];
+  const pointd a = at(mesh, l.first), b = at(mesh, l.second);
+  const double sa = node_spacing(mesh, l.first), sb = node_spacing(mesh, l.second);
+  VEM_ASSERT(s > 0 && sa > 0 && sb > 0, "spacings positive");
+  const pointd e = sub(b, a);
+  const double l2 = norm2(e);
+  const double cr = cross(e, sub(p, b));
+  if (!(cr > 0)) return false;
+  if (!(std::sqrt(sa * sb) * cr / (l2 * s) <= 5.0 * 2.0)) return false;
+  if (!(norm2(sub(p, b)) <= 25 * sb * s && norm2(sub(a, p)) <= 25 * sa * s)) return false;
+  if (!(dot(e, sub(a, p)) / cr <= 0.4 && dot(e, sub(p, b)) / cr <= 0.4)) return false;
+  const double f1 = st.spacing_at(mesh, {0.5 * (b.x + p.x), 0.5 * (b.y + p.y)});
+  const double f2 = st.spacing_at(mesh, {0.5 * (a.x + p.x), 0.5 * (a.y + p.y)});
+  if (!(norm2(sub(p, b)) <= (5.0 * f1) * (5.0 * f1) && norm2(sub(a, p)) <= (5.0 * f2) * (5.0 * f2)))
+    return false;
+  const domain& d = *mesh.dom;
+  const double third = 0.3333333333333333;
+  const pointd centroid{(a.x + b.x + p.x) * third, (a.y + b.y + p.y) * third};
+  if (domain_find_region(d, centroid) != st.region) return false;
+  pointd hit{};
+  if (edges_cross_boundary(d.edges, d.joints, a, p, hit, 1e-5)) return false;
+  if (edges_cross_boundary(d.edges, d.joints, b, p, hit, 1e-5)) return false;
+  if (gromesh2_cross_front(mesh, a, p, 1e-5)) return false;
+  return !gromesh2_cross_front(mesh, b, p, 1e-5);
+}

@@ -1,0 +1,3 @@
+#include "mesh/mservices.h"
+
+mservices_table mservices = {nullptr, nullptr};

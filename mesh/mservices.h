@@ -1,0 +1,17 @@
+// mservices: operations of the refinement that the mesh generator calls. The refinement
+// lies in a layer above the mesh; it fills these in when it registers, and a call before
+// that does nothing.
+#pragma once
+#include <cstdint>
+
+struct meshes;
+struct pde;
+
+struct mservices_table {
+  // Splits a straight triangle into three around a node inside it.
+  void (*radial_split_tri3)(meshes& mesh, int32_t cell, int32_t node);
+  // Diagonal swaps and relaxation of a fresh straight triangle mesh.
+  void (*relax_hooks)(pde* problem, meshes& mesh);
+};
+
+extern mservices_table mservices;
