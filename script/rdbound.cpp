@@ -11,6 +11,7 @@
 #include "domain/domain.h"
 #include "domain/edges.h"
 #include "domain/joints.h"
+#include "domain/periodic.h"
 #include "domain/regions.h"
 #include "problem/pdedat.h"
 #include "runtime/vem.h"
@@ -43,6 +44,9 @@ struct state {
   int16_t spacing = 0;
   uint16_t rows = 1;
   table pending, surfaces, defaults;
+  std::vector<slot> point_pending;  // conditions of the joint just reached
+  uint16_t reached = 0;             // the joint of the last point read on a path
+  std::vector<int32_t> listed;      // points of a LINE LIST or SPLINE, by point index
   // The arc being read: its centre and radius, and the centre of the last arc made, which a
   // further TO point continues about.
   double cx = 0, cy = 0, radius = 0, last_cx = 0, last_cy = 0;
@@ -113,13 +117,15 @@ void check_parens(const ppde_item* open, const ppde_item* close) {
 uint16_t make_joint(const ppde_item& point) {
   const std::array<double, 3>& p = point_of(point);
   domain& d = D();
+  st.reached = 0;
   // Before the extents grow the joint tolerance is 0, which would not reuse even a joint
   // at exactly the same place.
   for (uint16_t k = 1; k <= d.joints.count; ++k)
-    if (d.joints(k).x == p[0] && d.joints(k).y == p[1]) return k;
+    if (d.joints(k).x == p[0] && d.joints(k).y == p[1]) return st.reached = k;
   const uint16_t before = d.joints.count;
   uint16_t j = joints_make_joint(d.joints, p[0], p[1], d.bound);
   if (j > before) d.joints(j).position = point.value.position;
+  st.reached = j;
   return j;
 }
 
@@ -174,7 +180,10 @@ void log_seg(int16_t signed_edge, const ppde_item* at) {
   edge& e = d.edges(signed_edge > 0 ? signed_edge : -signed_edge);
   if (st.feature) e.feature = 1;
   e.position = at->value.position;
-  if (st.periodic != 0) e.periodic = st.periodic;
+  if (st.periodic != 0) {
+    e.periodic = st.periodic;
+    vectorn_one_more(d.periodics(st.periodic).edges, e.number);
+  }
   if (e.spacing == 0) e.spacing = st.spacing;
   bool ok = true;
   if (st.rows == 1 || !st.given) {
@@ -226,6 +235,11 @@ void continue_arc(uint16_t target, const ppde_item* at) {
   arc_to(edges_arc_about, target, 0, 0, true, at);
 }
 
+void reset_conditions() {
+  clear_table(st.pending);
+  st.surfaces = st.defaults;
+}
+
 void nextregion(ppde_item& result, uint8_t kind) {
   VEM_TRACE("nextregion_0");
   domain& d = D();
@@ -234,8 +248,7 @@ void nextregion(ppde_item& result, uint8_t kind) {
   st.region = r;
   st.region_kind = kind;
   st.feature = kind == regions_feature;
-  clear_table(st.pending);
-  st.surfaces = st.defaults;
+  reset_conditions();
   st.given = false;
   st.spacing = 0;
   st.loop = 0;
@@ -266,15 +279,77 @@ void setbc(uint16_t variable, uint16_t record, uint16_t kind) {
   for (std::vector<slot>& row : st.pending) row[v] = s;
 }
 
-// NAME(u) = e: a new condition record of the kind for u.
-void condition(ppde_item* const* items, uint8_t kind) {
-  uint16_t v = variable_of(items[3]);
+// NAME(u) = e: a new condition record of the kind for u, the name item at name and the
+// expression after it at name + 3.
+uint16_t new_condition(ppde_item* const* items, int name, uint8_t kind, uint16_t& v) {
+  v = variable_of(items[name]);
   bcs& t = conditions();
   int32_t number = bcs_new_bc(t);
-  trees* tree = items[6]->value.tree;
-  items[6]->value.tree = nullptr;
+  trees* tree = items[name + 3]->value.tree;
+  items[name + 3]->value.tree = nullptr;
   bcs_define_bc(t, number, tree, kind, v);
-  setbc(v, static_cast<uint16_t>(number), kind);
+  return static_cast<uint16_t>(number);
+}
+
+void condition(ppde_item* const* items, uint8_t kind) {
+  uint16_t v = 0;
+  uint16_t record = new_condition(items, 3, kind, v);
+  setbc(v, record, kind);
+}
+
+void point_condition(ppde_item* const* items, uint8_t kind) {
+  if (st.point_pending.size() != P()->nvars) st.point_pending.assign(P()->nvars, slot{0, 0});
+  uint16_t v = 0;
+  uint16_t record = new_condition(items, 4, kind, v);
+  st.point_pending[v - 1u] = slot{record, kind};
+}
+
+// A rounded (1) or cut (2) corner at the current joint.
+void bevlet(ppde_item& size, uint8_t kind) {
+  joint& j = D().joints(st.current);
+  j.kind = kind;
+  j.corner = coordinate(size);
+  j.bc = row_tag(st.pending[0]);
+}
+
+void set_periodicity(const ppde_item* at, double factor) {
+  double& f = P()->decl.periodicity;
+  if (f == -factor) err(at, "Confilicting Periodic Declaration");
+  f = factor;
+}
+
+// The next segment is periodic; its image is at the mapping of each of its points.
+void new_periodic(const ppde_item* at, trees* x, trees* y, trees* z) {
+  VEM_TRACE("new_periodic_0");
+  reset_conditions();
+  domain& d = D();
+  uint16_t k = periodic_one_more(d.periodics);
+  trees* v = trees_new(trees_op::vector, at->value.position);
+  v->nargs = 3;
+  v->slot[1] = x;
+  v->slot[2] = y;
+  v->slot[3] = z;
+  d.periodics(k).mapping = v;
+  st.periodic = k;
+}
+
+trees* taken(ppde_item& item) {
+  trees* t = item.value.tree;
+  item.value.tree = nullptr;
+  return t;
+}
+trees* axis(trees_op op, const ppde_item* at) { return trees_new(op, at->value.position); }
+
+// Lines from the current joint through the listed points.
+void line_list(const ppde_item* at) {
+  std::vector<int32_t> listed;
+  listed.swap(st.listed);
+  for (int32_t index : listed) {
+    ppde_item point{};
+    point.value.integer = index;
+    point.value.position = at->value.position;
+    line_to(make_joint(point), at);
+  }
 }
 
 void spacing_tree(ppde_item* const* items, bool density) {
@@ -452,6 +527,65 @@ void rdomain_bcoff(ppde_item&, ppde_item* const* items, int) {
   setbc(variable_of(items[3]), 0, 0);
 }
 
+void rdomain_pointvalue(ppde_item&, ppde_item* const* items, int) {
+  point_condition(items, bcs_point_value);
+}
+void rdomain_pointload(ppde_item&, ppde_item* const* items, int) {
+  point_condition(items, bcs_point_load);
+}
+void rdomain_pointbcs(ppde_item&, ppde_item* const*, int) {
+  if (st.reached != 0 && !st.point_pending.empty())
+    D().joints(st.reached).bc = row_tag(st.point_pending);
+  st.point_pending.assign(P()->nvars, slot{0, 0});
+}
+void rdomain_fillet(ppde_item&, ppde_item* const* items, int) { bevlet(*items[2], 1); }
+void rdomain_bevel(ppde_item&, ppde_item* const* items, int) { bevlet(*items[2], 2); }
+
+void rdomain_nodespace(ppde_item&, ppde_item* const* items, int) {
+  st.spacing = static_cast<int16_t>(trees_one_more(F().spacings, taken(*items[3])));
+}
+void rdomain_nodedens(ppde_item&, ppde_item* const* items, int) {
+  st.spacing = static_cast<int16_t>(-trees_one_more(F().spacings, taken(*items[3])));
+}
+
+void rdomain_perflag(ppde_item&, ppde_item* const* items, int) { set_periodicity(items[1], 1.0); }
+void rdomain_aperflag(ppde_item&, ppde_item* const* items, int) {
+  set_periodicity(items[1], -1.0);
+}
+void rdomain_periodic1(ppde_item&, ppde_item* const* items, int) {
+  new_periodic(items[1], taken(*items[3]), axis(trees_op::ycoord, items[1]),
+               axis(trees_op::zcoord, items[1]));
+}
+void rdomain_periodic2(ppde_item&, ppde_item* const* items, int) {
+  new_periodic(items[1], taken(*items[3]), taken(*items[5]), axis(trees_op::zcoord, items[1]));
+}
+void rdomain_periodic3(ppde_item&, ppde_item* const* items, int) {
+  new_periodic(items[1], taken(*items[3]), taken(*items[5]), taken(*items[7]));
+}
+
+void rdomain_fixstart(ppde_item& result, ppde_item* const* items, int) {
+  uint16_t j = make_joint(*items[3]);
+  D().joints(j).kind = 3;
+  D().joints(j).position = items[3]->value.position;
+  st.start = st.current = j;
+  st.loop = 0;
+  result.value.integer = j;
+}
+void rdomain_fixpoint(ppde_item&, ppde_item* const*, int) {}
+
+void rdomain_startpointlist(ppde_item&, ppde_item* const* items, int) {
+  st.listed.assign(1, items[2]->value.integer);
+}
+void rdomain_listpoint(ppde_item&, ppde_item* const* items, int) {
+  st.listed.push_back(items[3]->value.integer);
+}
+void rdomain_listpoint0(ppde_item&, ppde_item* const* items, int) {
+  st.listed.push_back(items[2]->value.integer);
+}
+void rdomain_endlinelist(ppde_item&, ppde_item* const* items, int) { line_list(items[1]); }
+// The domain has no spline geometry.
+void rdomain_spline(ppde_item&, ppde_item* const* items, int) { err(items[1], "UNIMPLEMENTED"); }
+
 void rdomain_arcc(ppde_item&, ppde_item* const* items, int) {
   check_parens(items[2], items[5]);
   const std::array<double, 3>& c = point_of(*items[4]);
@@ -532,7 +666,13 @@ int rdbound_register() {
       {145, rdomain_arcrd1},       {146, rdomain_arcc},         {147, rdomain_arcc1},
       {148, rdomain_defpoint},     {149, rdomain_defpoint3},    {150, rdomain_barepoint3},
       {151, rdomain_barepoint},    {152, rdomain_topoint0},     {153, rdomain_topoint},
-      {154, rdomain_tofinish},
+      {154, rdomain_tofinish},     {97, rdomain_fixpoint},      {113, rdomain_pointbcs},
+      {114, rdomain_fixstart},     {122, rdomain_nodespace},    {123, rdomain_nodedens},
+      {126, rdomain_endlinelist},  {133, rdomain_periodic1},    {134, rdomain_periodic2},
+      {135, rdomain_periodic3},    {136, rdomain_perflag},      {137, rdomain_aperflag},
+      {138, rdomain_fillet},       {139, rdomain_bevel},        {155, rdomain_pointvalue},
+      {156, rdomain_pointload},    {157, rdomain_startpointlist}, {158, rdomain_listpoint},
+      {159, rdomain_listpoint0},   {276, rdomain_spline},
   };
   for (const auto& e : table_of) ppde_set_action(e.code, e.routine);
   rdexpr_set_point_reader(point_reader);

@@ -8,6 +8,7 @@
 #include "domain/regions.h"
 #include "script/rdbound.h"
 #include "symbolic/bcs.h"
+#include "domain/periodic.h"
 #include "symbolic/formulas.h"
 
 namespace {
@@ -175,6 +176,101 @@ TEST_F(BoundaryTest, SkippedSegmentsAndRegionContext) {
   EXPECT_EQ(dom().nsurfaces, 1);
   const int32_t k = name("K")->number;
   EXPECT_EQ(tree_text(params_find_param_def(defs().parameters, k, 1, 0)), "2");
+}
+
+}  // namespace
+
+namespace {
+
+std::string two_vars(const std::string& body) {
+  return "TITLE 'b'\nVARIABLES U V\nEQUATIONS\n  U: DIV(GRAD(U)) = 0\n  V: DIV(GRAD(V)) = 0\n"
+         "BOUNDARIES\n" + body + "END\n";
+}
+
+// Point conditions tag the joint just reached and no other; corners mark their joint.
+TEST_F(BoundaryTest, PointConditionsAndCornersActOnTheirJoint) {
+  parse(two_vars("  REGION 1\n    START(0,0) POINT VALUE(U)=0 LINE TO (1,0) FILLET=0.1\n"
+                 "    LINE TO (1,1) POINT LOAD(V)=2 LINE TO (0,1) BEVEL 0.25 LINE TO FINISH\n"));
+  auto kinds = [&](uint16_t j) {
+    std::vector<int> k;
+    const uint16_t code = joint_at(j).bc;
+    for (int v = 1; v <= 2; ++v) {
+      uint16_t r = code == 0 ? 0 : defs().conditions.codes(code)(v);
+      k.push_back(r == 0 ? 0 : defs().conditions.at(r).kind);
+    }
+    return k;
+  };
+  EXPECT_EQ(kinds(1), (std::vector<int>{bcs_point_value, 0}));
+  EXPECT_EQ(kinds(2), (std::vector<int>{0, 0}));
+  EXPECT_EQ(kinds(3), (std::vector<int>{0, bcs_point_load}));
+  EXPECT_EQ(kinds(4), (std::vector<int>{0, 0}));
+  EXPECT_EQ(joint_at(2).kind, 1);
+  EXPECT_DOUBLE_EQ(joint_at(2).corner, 0.1);
+  EXPECT_EQ(joint_at(4).kind, 2);
+  EXPECT_DOUBLE_EQ(joint_at(4).corner, 0.25);
+  EXPECT_EQ(joint_at(1).kind, 0);
+  EXPECT_EQ(joint_at(3).kind, 0);
+  expect_errors({{two_vars("  REGION 1\n    START(0,0) POINT VALUE(W)=0 LINE TO (1,0)\n"),
+                  "BAD QUALIFIER", 8, 28}});
+}
+
+// NODE_SPACING labels only the next segment; PERIODIC maps the next segment only and keeps
+// its edges on the periodic record.
+TEST_F(BoundaryTest, SpacingAndPeriodicLabelsHoldForOneSegment) {
+  parse(script("  REGION 1\n    START(0,0) NODE_SPACING=0.01 LINE TO (1,0) LINE TO (1,1)\n"
+               "    PERIODIC(X-1) LINE TO (0,1) NODE_DENSITY=5 LINE TO FINISH\n"));
+  const loop& l = loop_of(1, 1);
+  ASSERT_EQ(l.edges.length, 4);
+  EXPECT_EQ(edge_of(l.edges(1)).spacing, 1);
+  EXPECT_EQ(edge_of(l.edges(2)).spacing, 0);
+  EXPECT_EQ(edge_of(l.edges(3)).spacing, 0);
+  EXPECT_EQ(edge_of(l.edges(4)).spacing, -2);
+  EXPECT_EQ(tree_text(defs().spacings[1]), "0.01");
+  EXPECT_EQ(tree_text(defs().spacings[2]), "5");
+  ASSERT_EQ(dom().periodics.count, 1);
+  const periodic_image& p = dom().periodics(1);
+  EXPECT_EQ(tree_text(p.mapping), "vector(X-1,ycoord,zcoord)");
+  ASSERT_EQ(p.edges.length, 1);
+  EXPECT_EQ(p.edges(1), edge_of(l.edges(3)).number);
+  for (int k : {1, 2, 4}) EXPECT_EQ(edge_of(l.edges(k)).periodic, 0) << k;
+  EXPECT_EQ(edge_of(l.edges(3)).periodic, 1);
+  EXPECT_EQ(problem_->decl.periodicity, 1.0);
+  expect_errors({{script("  REGION 1\n    START(0,0) PERIODIC(X-1) LINE TO (1,0)\n"
+                         "    ANTIPERIODIC(X+1) LINE TO (1,1) TO FINISH\n"),
+                  "Confilicting Periodic Declaration", 8, 5}});
+}
+
+// LINE LIST makes the same path as LINE TO ... TO; SPLINE is refused at its keyword.
+TEST_F(BoundaryTest, LineListsMakeLinesThroughTheirPoints) {
+  auto path = [&](const char* segment) {
+    parse(script(std::string("  REGION 1\n    START(0,0) ") + segment + " LINE TO FINISH\n"));
+    std::vector<double> xy;
+    const loop& l = loop_of(1, 1);
+    for (int k = 1; k <= l.edges.length; ++k) {
+      const edge& e = edge_of(l.edges(k));
+      EXPECT_EQ(e.shape, edges_line);
+      xy.push_back(joint_at(e.to).x);
+      xy.push_back(joint_at(e.to).y);
+    }
+    return xy;
+  };
+  const std::vector<double> expected{1, 0, 2, 1, 1, 2, 0, 0};
+  EXPECT_EQ(path("LINE TO (1,0) TO (2,1) TO (1,2)"), expected);
+  EXPECT_EQ(path("LINE LIST ((1,0), (2,1) (1,2))"), expected);
+  expect_errors({{script("  REGION 1\n    START(0,0) SPLINE ((1,0), (2,1)) LINE TO FINISH\n"),
+                  "UNIMPLEMENTED", 7, 16}});
+}
+
+// FIXED POINT makes a joint of kind 3 in its region, outside any path.
+TEST_F(BoundaryTest, FixedPointsAreMarkedJoints) {
+  parse(script("  REGION 1\n    START(0,0) LINE TO (1,0) TO (0,1) TO FINISH\n"
+               "    FIXED POINT (0.25,0.25) POINT VALUE(U)=1\n"));
+  ASSERT_EQ(dom().joints.count, 4);
+  EXPECT_EQ(joint_at(4).kind, 3);
+  EXPECT_EQ(joint_at(4).x, 0.25);
+  EXPECT_EQ(joint_at(4).position.line, 8);
+  EXPECT_NE(joint_at(4).bc, 0);
+  EXPECT_EQ(loop_of(1, 1).edges.length, 3);
 }
 
 }  // namespace
