@@ -13,6 +13,7 @@
 #include "domain/joints.h"
 #include "domain/periodic.h"
 #include "domain/regions.h"
+#include "mesh/meshpde3_bounds.h"
 #include "problem/pdedat.h"
 #include "runtime/vem.h"
 #include "script/rdexpr.h"
@@ -125,6 +126,7 @@ uint16_t make_joint(const ppde_item& point) {
   const uint16_t before = d.joints.count;
   uint16_t j = joints_make_joint(d.joints, p[0], p[1], d.bound);
   if (j > before) d.joints(j).position = point.value.position;
+  if (P()->dim == 3) meshpde3_check_bounds3(P(), d.bound, p[0], p[1], p[2]);
   st.reached = j;
   return j;
 }
