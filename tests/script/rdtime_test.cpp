@@ -1,10 +1,14 @@
 // The TIME section and the final checks at the end of a script, parsed with the statement
 // actions installed.
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "actions_fixture.h"
 #include "script/rdbound.h"
 #include "script/rdtime.h"
+#include "symbolic/bcs.h"
 
 namespace {
 
@@ -92,6 +96,34 @@ TEST_F(TimeTest, TheFinalChecksRunAtEndAndAtTheEndOfTheFile) {
   // Text after END is not read.
   EXPECT_EQ(parse_error(heat("TIME 0 TO 1\n", "END\nanything at all")).message,
             "no parse error");
+}
+
+// The shipped example with the domain and end actions installed: its plate and the
+// conditions on its four sides.
+TEST_F(TimeTest, TheShippedExampleBuildsItsPlate) {
+  const char* data = std::getenv("QUORVEX_TEST_DATA");
+  ASSERT_NE(data, nullptr);
+  std::ifstream in(std::string(data) + "/../examples/heat.pde");
+  std::stringstream text;
+  text << in.rdbuf();
+  ASSERT_FALSE(text.str().empty());
+  parse(text.str());
+  const domain& d = *problem_->dom;
+  ASSERT_EQ(d.regions.count, 1);
+  EXPECT_EQ(d.regions(1).tag, 1);
+  EXPECT_EQ(strings_text(d.regions(1).name), std::string("PLATE"));
+  EXPECT_EQ(d.joints.count, 4);
+  const loop& l = d.loops(d.regions(1).loops(1));
+  ASSERT_EQ(l.edges.length, 4);
+  const uint8_t kinds[4] = {bcs_natural, bcs_value, bcs_natural, bcs_value};
+  const bcs& table = defs().conditions;
+  for (int k = 1; k <= 4; ++k) {
+    const edge& e = d.edges(l.edges(k));
+    ASSERT_NE(e.bc, 0) << k;
+    EXPECT_EQ(table.at(table.codes(e.bc)(1)).kind, kinds[k - 1]) << k;
+  }
+  // The value on the left side is the hot one.
+  EXPECT_EQ(tree_text(table.at(table.codes(d.edges(l.edges(4)).bc)(1)).formula), "1");
 }
 
 }  // namespace
