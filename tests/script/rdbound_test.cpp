@@ -235,6 +235,12 @@ TEST_F(BoundaryTest, SpacingAndPeriodicLabelsHoldForOneSegment) {
   for (int k : {1, 2, 4}) EXPECT_EQ(edge_of(l.edges(k)).periodic, 0) << k;
   EXPECT_EQ(edge_of(l.edges(3)).periodic, 1);
   EXPECT_EQ(problem_->decl.periodicity, 1.0);
+  // An edge met again by a later region keeps the reference it took first.
+  parse(script("  REGION 1\n    START(0,0) LINE TO (1,0) NODE_SPACING=0.1 LINE TO (1,1)"
+               " LINE TO (0,1) TO FINISH\n  REGION 2\n    START(1,0) LINE TO (2,0) TO (2,1)"
+               " TO (1,1) NODE_SPACING=0.5 LINE TO FINISH\n"));
+  EXPECT_EQ(edge_of(loop_of(2, 1).edges(4)).spacing, 1);
+  EXPECT_EQ(loop_of(2, 1).edges(4), -loop_of(1, 1).edges(2));
   expect_errors({{script("  REGION 1\n    START(0,0) PERIODIC(X-1) LINE TO (1,0)\n"
                          "    ANTIPERIODIC(X+1) LINE TO (1,1) TO FINISH\n"),
                   "Confilicting Periodic Declaration", 8, 5}});
