@@ -1,8 +1,5 @@
 // The TIME section and the final checks at the end of a script, parsed with the statement
 // actions installed.
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "actions_fixture.h"
@@ -101,13 +98,9 @@ TEST_F(TimeTest, TheFinalChecksRunAtEndAndAtTheEndOfTheFile) {
 // The shipped example with the domain and end actions installed: its plate and the
 // conditions on its four sides.
 TEST_F(TimeTest, TheShippedExampleBuildsItsPlate) {
-  const char* data = std::getenv("QUORVEX_TEST_DATA");
-  ASSERT_NE(data, nullptr);
-  std::ifstream in(std::string(data) + "/../examples/heat.pde");
-  std::stringstream text;
-  text << in.rdbuf();
-  ASSERT_FALSE(text.str().empty());
-  parse(text.str());
+  const std::string text = shipped_example();
+  ASSERT_FALSE(text.empty());
+  parse(text);
   const domain& d = *problem_->dom;
   ASSERT_EQ(d.regions.count, 1);
   EXPECT_EQ(d.regions(1).tag, 1);
