@@ -18,6 +18,7 @@ uint16_t joints_new_joint(joints_table& t, double x, double y, double z) {
   j.number = n;
   j.made = 1;
   j.kind = 0;
+  j.corner = 0;
   j.x = x;
   j.y = y;
   j.z = z;

@@ -21,7 +21,7 @@ struct joint {
   vectorn edges;      // edges at the joint
   vectorn faces;      // faces at the joint
   double x, y, z;
-  int64_t spare;
+  double corner;     // fillet or bevel size; cleared when the joint is made
   textloc position;  // of the statement that made the joint
 };
 using joints_table = dtable<joint>;

@@ -117,6 +117,7 @@ struct pdedat_decls {
   trees* streamline;    // the STREAMLINE argument; its nodes are the problem's
   textloc coordpos;     // the system's name in the COORDINATES statement
   textloc timepos;      // the first use of time
+  textloc endpos;       // the END of the script
   double periodicity;   // 0 none, 1.0 periodic, -1.0 antiperiodic
   double aspect, gridarc;
   float deadshare;

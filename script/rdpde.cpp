@@ -396,6 +396,12 @@ bool rdpde_rewind(const rdpde_mark& mark) {
 
 uint16_t rdpde_error_count() { return errors; }
 
+bool rdpde_reading_configuration() {
+  pde* p = pdedat_current;
+  const scrdat* s = pdedat_live(p) ? p->scr : nullptr;
+  return s != nullptr && s->cfg != 0 && base_stream == s->cfg && !body_used;
+}
+
 int rdpde_register() {
   VEM_TRACE("rdpde");
   install();

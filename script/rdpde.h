@@ -50,4 +50,7 @@ rdpde_mark rdpde_mark_at(const textloc& at);
 bool rdpde_rewind(const rdpde_mark& mark);
 // Errors reported since the input was selected.
 uint16_t rdpde_error_count();
+// Whether the input is a configuration file read for itself: it has not carried the
+// script on by #BODY.
+bool rdpde_reading_configuration();
 int rdpde_register();

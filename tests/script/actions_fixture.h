@@ -4,6 +4,9 @@
 #pragma once
 
 #include <charconv>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -93,6 +96,16 @@ class ActionTest : public ReaderTest {
       EXPECT_EQ(e.where.line, r.line) << r.script;
       EXPECT_EQ(e.where.column, r.column) << r.script;
     }
+  }
+
+  // The text of the example shipped with the program; empty when it cannot be read.
+  static std::string shipped_example() {
+    const char* data = std::getenv("QUORVEX_TEST_DATA");
+    if (data == nullptr) return {};
+    std::ifstream in(std::string(data) + "/../examples/heat.pde");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
   }
 
   formulas& defs() { return *problem_->sym->defs; }

@@ -27,7 +27,7 @@ TEST(ParserTables, SizesOfTheGrammar) {
   EXPECT_EQ(ppde_tables_production_count, 487);
   EXPECT_EQ(ppde_tables_last_production, 488);
   EXPECT_EQ(ppde_tables_symbol_count, 293);
-  EXPECT_EQ(ppde_tables_action_count, 275);
+  EXPECT_EQ(ppde_tables_action_count, 276);
   EXPECT_EQ(ppde_tables_error_symbol, 2047);
 }
 
@@ -64,8 +64,9 @@ TEST(ParserTables, ProductionsAsTheGrammarGivesThem) {
   EXPECT_EQ(ppde_tables_productions[9].length, 0);
   EXPECT_STREQ(ppde_tables_routine_names[1], "rdomain_end_key");
   // Every code has its routine but 7, whose only production is not part of the grammar;
-  // 275 reports an unquoted batch name that runs into a number.
+  // 275 reports an unquoted batch name that runs into a number; 276 refuses a SPLINE path.
   EXPECT_STREQ(ppde_tables_routine_names[275], "rdbatch_batchcut");
+  EXPECT_STREQ(ppde_tables_routine_names[276], "rdomain_spline");
   for (int c = 1; c <= ppde_tables_action_count; ++c)
     EXPECT_EQ(std::strlen(ppde_tables_routine_names[c]) > 0, c != 7) << c;
 }

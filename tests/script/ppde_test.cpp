@@ -77,7 +77,7 @@ void throwing_report(uint16_t state, const ppde_item& got, uint16_t wanted) {
 class ParserEngine : public ::testing::Test {
  protected:
   void SetUp() override {
-    install_recorders(std::make_integer_sequence<int, 275>{});
+    install_recorders(std::make_integer_sequence<int, 276>{});
     ppde_set_reader(list_reader);
     ppde_set_error(throwing_report);
     recorded.clear();

@@ -197,13 +197,9 @@ TEST_F(ActionTest, TheOptionTableHasItsNamesOnce) {
 // ---- The shipped example ------------------------------------------------------------------
 
 TEST_F(ActionTest, TheShippedExampleBuildsItsDefinitions) {
-  const char* data = std::getenv("QUORVEX_TEST_DATA");
-  ASSERT_NE(data, nullptr);
-  std::ifstream in(std::string(data) + "/../examples/heat.pde");
-  std::stringstream text;
-  text << in.rdbuf();
-  ASSERT_FALSE(text.str().empty());
-  parse(text.str());
+  const std::string text = shipped_example();
+  ASSERT_FALSE(text.empty());
+  parse(text);
   EXPECT_STREQ(strings_text(problem_->title), "Heat flow in a plate");
   EXPECT_EQ(problem_->dim, 2);
   EXPECT_EQ(problem_->nvars, 1);

@@ -1,0 +1,683 @@
+// rdbound: the BOUNDARIES section. The section keeps a parse state of its own from
+// BOUNDARIES to its end: the current region and path, the path's start and last joints,
+// the conditions pending for the next segments and the surface conditions in force.
+#include "script/rdbound.h"
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "domain/domain.h"
+#include "domain/edges.h"
+#include "domain/joints.h"
+#include "domain/periodic.h"
+#include "domain/regions.h"
+#include "mesh/meshpde3_bounds.h"
+#include "problem/pdedat.h"
+#include "runtime/vem.h"
+#include "script/rdexpr.h"
+#include "symbolic/bcs.h"
+#include "symbolic/formulas.h"
+#include "symbolic/params.h"
+#include "symbolic/symdat.h"
+#include "symbolic/symtab.h"
+
+namespace {
+
+constexpr double degree = 0.017453292;
+// A continued arc turns at most a half circle; the slack admits a half circle's rounding.
+constexpr double half_turn = 3.1400001;
+// The sweep of one piece of a centre-and-angle arc.
+constexpr double piece_limit = 0.6 * 3.14159265358979323846;
+
+// One condition slot: the record number and the kind of the condition, (0, 0) for none.
+struct slot {
+  uint16_t record, kind;
+};
+using table = std::vector<std::vector<slot>>;  // row r - 1, variable v - 1
+
+struct state {
+  uint16_t region = 0, loop = 0, start = 0, current = 0;
+  uint8_t region_kind = 0;
+  bool started = false, closed = false, given = false, feature = false;
+  uint16_t layer = 0, surface = 0, periodic = 0;
+  int16_t spacing = 0;
+  uint16_t rows = 1;
+  table pending, surfaces, defaults;
+  std::vector<slot> point_pending;  // conditions of the joint just reached
+  uint16_t reached = 0;             // the joint of the last point read on a path
+  std::vector<int32_t> listed;      // points of a LINE LIST or SPLINE, by point index
+  // The arc being read: its centre and radius, and the centre of the last arc made, which a
+  // further TO point continues about.
+  double cx = 0, cy = 0, radius = 0, last_cx = 0, last_cy = 0;
+  // Points of the point productions; a point item's integer is its index here.
+  std::vector<std::array<double, 3>> points;
+};
+state st;
+
+pde* P() { return pdedat_current; }
+domain& D() { return *P()->dom; }
+formulas& F() {
+  symdat& s = *P()->sym;
+  if (s.defs == nullptr) s.defs = formulas_new();
+  return *s.defs;
+}
+bcs& conditions() { return F().conditions; }
+
+[[noreturn]] void err(const ppde_item* item, const char* message) {
+  pdedat_parse_err(P(), item->value.position, message);
+}
+
+void reset_module() {
+  std::vector<std::array<double, 3>> keep;
+  keep.swap(st.points);
+  keep.clear();
+  st = state{};
+  st.points.swap(keep);
+}
+
+void clear_table(table& t) {
+  const size_t v = P()->nvars;
+  t.assign(st.rows, std::vector<slot>(v, slot{0, 0}));
+}
+
+// Whether the tree holds a staged parameter or the stage value.
+bool staged(const trees* t) {
+  if (t == nullptr) return false;
+  if (t->opcode == trees_op::stageparam || t->opcode == trees_op::stageval) return true;
+  if (t->group == trees_group::leafop) return false;
+  for (int k = 1; k <= t->nargs && k <= 3; ++k)
+    if (staged(t->slot[k])) return true;
+  return false;
+}
+
+double coordinate(ppde_item& item) {
+  if (staged(item.value.tree)) P()->stagedgeom = 1;
+  return rdexpr_constize(item);
+}
+
+void store_point(ppde_item& result, double x, double y, double z) {
+  st.points.push_back({x, y, z});
+  result.value.integer = static_cast<int32_t>(st.points.size());
+}
+
+const std::array<double, 3>& point_of(const ppde_item& item) {
+  const size_t k = static_cast<size_t>(item.value.integer);
+  if (k < 1 || k > st.points.size()) vem_fatal_text("NO POINT RECORD");
+  return st.points[k - 1];
+}
+
+// "(" closes with ")" and "[" with "]".
+void check_parens(const ppde_item* open, const ppde_item* close) {
+  const char a = static_cast<char>(open->value.character);
+  const char b = static_cast<char>(close->value.character);
+  if ((a == '(' && b == ']') || (a == '[' && b == ')')) err(close, "PARENTHESIS MISMATCH");
+}
+
+uint16_t make_joint(const ppde_item& point) {
+  const std::array<double, 3>& p = point_of(point);
+  domain& d = D();
+  st.reached = 0;
+  // Before the extents grow the joint tolerance is 0, which would not reuse even a joint
+  // at exactly the same place.
+  for (uint16_t k = 1; k <= d.joints.count; ++k)
+    if (d.joints(k).x == p[0] && d.joints(k).y == p[1]) return st.reached = k;
+  const uint16_t before = d.joints.count;
+  uint16_t j = joints_make_joint(d.joints, p[0], p[1], d.bound);
+  if (j > before) d.joints(j).position = point.value.position;
+  if (P()->dim == 3) meshpde3_check_bounds3(P(), d.bound, p[0], p[1], p[2]);
+  st.reached = j;
+  return j;
+}
+
+uint16_t far_end(int16_t signed_edge) {
+  const edge& e = D().edges(signed_edge > 0 ? signed_edge : -signed_edge);
+  return signed_edge > 0 ? e.to : e.from;
+}
+
+std::vector<uint16_t> combination_of(uint16_t code) {
+  std::vector<uint16_t> c(P()->nvars, 0);
+  if (code == 0) return c;
+  const vectorn& k = conditions().codes(code);
+  for (int32_t i = 1; i <= k.length && i <= static_cast<int32_t>(c.size()); ++i)
+    c[static_cast<size_t>(i - 1)] = k(i);
+  return c;
+}
+
+// The code of a row of conditions.
+uint16_t row_tag(const std::vector<slot>& row) {
+  vectorn c{};
+  vectorn_resize(c, static_cast<int32_t>(row.size()), static_cast<int32_t>(row.size()));
+  for (size_t i = 0; i < row.size(); ++i) c(static_cast<int32_t>(i + 1)) = row[i].record;
+  uint16_t tag = bcs_make_bctag(conditions(), c);
+  vectorn_free(c);
+  return tag;
+}
+
+// The code of the old code's conditions with the row's merged in; 0 reports a conflict
+// through ok.
+uint16_t merged_tag(uint16_t old, const std::vector<slot>& row, bool& ok) {
+  const std::vector<uint16_t> have = combination_of(old);
+  vectorn dst{}, src{};
+  const int32_t v = static_cast<int32_t>(row.size());
+  vectorn_resize(dst, v, v);
+  vectorn_resize(src, v, v);
+  for (int32_t i = 1; i <= v; ++i) {
+    dst(i) = have[static_cast<size_t>(i - 1)];
+    src(i) = row[static_cast<size_t>(i - 1)].record;
+  }
+  ok = bcs_merge_bctags(conditions(), dst, src) == 0;
+  uint16_t tag = ok ? bcs_make_bctag(conditions(), dst) : 0;
+  vectorn_free(dst);
+  vectorn_free(src);
+  return tag;
+}
+
+void log_seg(int16_t signed_edge, const ppde_item* at) {
+  VEM_TRACE("log_seg_0");
+  if (st.loop == 0) err(at, "START REQUIRED");
+  domain& d = D();
+  edges_add_to_loop(d.loops, st.loop, signed_edge);
+  edge& e = d.edges(signed_edge > 0 ? signed_edge : -signed_edge);
+  if (st.feature) e.feature = 1;
+  e.position = at->value.position;
+  if (st.periodic != 0) {
+    e.periodic = st.periodic;
+    vectorn_one_more(d.periodics(st.periodic).edges, e.number);
+  }
+  if (e.spacing == 0) e.spacing = st.spacing;
+  bool ok = true;
+  if (st.rows == 1 || !st.given) {
+    uint16_t tag = merged_tag(e.bc, st.pending[0], ok);
+    if (!ok) err(at, "BOUNDARY CONDITION CONFLICT");
+    e.bc = tag;
+    return;
+  }
+  if (e.layer_bc.length < st.rows) {
+    const int32_t old = e.layer_bc.length;
+    vectorn_resize(e.layer_bc, st.rows, st.rows);
+    for (int32_t r = old + 1; r <= st.rows; ++r) e.layer_bc(r) = 0;
+  }
+  for (uint16_t r = 1; r <= st.rows; ++r) {
+    uint16_t tag = merged_tag(e.layer_bc(r), st.pending[r - 1u], ok);
+    if (!ok) err(at, "BOUNDARY CONDITION CONFLICT");
+    e.layer_bc(r) = tag;
+  }
+}
+
+void line_to(uint16_t target, const ppde_item* at) {
+  if (target == st.current) return;
+  domain& d = D();
+  int16_t k = edges_make_line_edge(d.edges, d.joints, st.current, target, d.bound);
+  log_seg(k, at);
+  st.current = target;
+}
+
+// One arc from the current joint; the far end becomes current and the arc's centre the one
+// a further TO point continues about.
+void arc_to(uint8_t form, uint16_t target, uint16_t third, double angle, bool continued,
+            const ppde_item* at) {
+  domain& d = D();
+  int16_t k = edges_make_arc_edge(d.edges, d.joints, st.current, target, third, form, st.cx,
+                                  st.cy, st.radius, angle, d.bound);
+  if (k == 0) err(at, "BAD ARC SPECIFICATION");
+  const edge& e = d.edges(k > 0 ? k : -k);
+  if (continued && std::fabs(e.arc.sweep) > half_turn) err(at, "BAD ARC SPECIFICATION");
+  log_seg(k, at);
+  st.last_cx = e.arc.cx;
+  st.last_cy = e.arc.cy;
+  st.current = far_end(k);
+}
+
+void continue_arc(uint16_t target, const ppde_item* at) {
+  if (target == st.current) return;
+  st.cx = st.last_cx;
+  st.cy = st.last_cy;
+  arc_to(edges_arc_about, target, 0, 0, true, at);
+}
+
+void reset_conditions() {
+  clear_table(st.pending);
+  st.surfaces = st.defaults;
+}
+
+void nextregion(ppde_item& result, uint8_t kind) {
+  VEM_TRACE("nextregion_0");
+  domain& d = D();
+  uint16_t r = regions_new_region(d.regions, kind, 0, 0);
+  if (kind == regions_exclude) vectorn_one_more(d.excludes, r);
+  st.region = r;
+  st.region_kind = kind;
+  st.feature = kind == regions_feature;
+  reset_conditions();
+  st.given = false;
+  st.spacing = 0;
+  st.loop = 0;
+  st.layer = 0;
+  st.surface = 0;
+  rdexpr_set_context(r, 0);
+  result.value.integer = r;
+}
+
+uint16_t variable_of(const ppde_item* item) {
+  const symtab_idrec* r = item->value.ident;
+  if (r == nullptr || r->kind != symtab_idkind::varbnam) err(item, "BAD QUALIFIER");
+  return static_cast<uint16_t>(r->number);
+}
+
+void setbc(uint16_t variable, uint16_t record, uint16_t kind) {
+  const slot s{record, kind};
+  const size_t v = variable - 1u;
+  if (st.surface != 0) {
+    st.surfaces[st.surface - 1u][v] = s;
+    return;
+  }
+  st.given = true;
+  if (st.layer != 0) {
+    st.pending[st.layer - 1u][v] = s;
+    return;
+  }
+  for (std::vector<slot>& row : st.pending) row[v] = s;
+}
+
+// NAME(u) = e: a new condition record of the kind for u, the name item at name and the
+// expression after it at name + 3.
+uint16_t new_condition(ppde_item* const* items, int name, uint8_t kind, uint16_t& v) {
+  v = variable_of(items[name]);
+  bcs& t = conditions();
+  int32_t number = bcs_new_bc(t);
+  trees* tree = items[name + 3]->value.tree;
+  items[name + 3]->value.tree = nullptr;
+  bcs_define_bc(t, number, tree, kind, v);
+  return static_cast<uint16_t>(number);
+}
+
+void condition(ppde_item* const* items, uint8_t kind) {
+  uint16_t v = 0;
+  uint16_t record = new_condition(items, 3, kind, v);
+  setbc(v, record, kind);
+}
+
+void point_condition(ppde_item* const* items, uint8_t kind) {
+  if (st.point_pending.size() != P()->nvars) st.point_pending.assign(P()->nvars, slot{0, 0});
+  uint16_t v = 0;
+  uint16_t record = new_condition(items, 4, kind, v);
+  st.point_pending[v - 1u] = slot{record, kind};
+}
+
+// A rounded (1) or cut (2) corner at the current joint.
+void bevlet(ppde_item& size, uint8_t kind) {
+  joint& j = D().joints(st.current);
+  j.kind = kind;
+  j.corner = coordinate(size);
+  j.bc = row_tag(st.pending[0]);
+}
+
+void set_periodicity(const ppde_item* at, double factor) {
+  double& f = P()->decl.periodicity;
+  if (f == -factor) err(at, "Confilicting Periodic Declaration");
+  f = factor;
+}
+
+// The next segment is periodic; its image is at the mapping of each of its points.
+void new_periodic(const ppde_item* at, trees* x, trees* y, trees* z) {
+  VEM_TRACE("new_periodic_0");
+  reset_conditions();
+  domain& d = D();
+  uint16_t k = periodic_one_more(d.periodics);
+  trees* v = trees_new(trees_op::vector, at->value.position);
+  v->nargs = 3;
+  v->slot[1] = x;
+  v->slot[2] = y;
+  v->slot[3] = z;
+  d.periodics(k).mapping = v;
+  st.periodic = k;
+}
+
+trees* taken(ppde_item& item) {
+  trees* t = item.value.tree;
+  item.value.tree = nullptr;
+  return t;
+}
+trees* axis(trees_op op, const ppde_item* at) { return trees_new(op, at->value.position); }
+
+// Lines from the current joint through the listed points.
+void line_list(const ppde_item* at) {
+  std::vector<int32_t> listed;
+  listed.swap(st.listed);
+  for (int32_t index : listed) {
+    ppde_item point{};
+    point.value.integer = index;
+    point.value.position = at->value.position;
+    line_to(make_joint(point), at);
+  }
+}
+
+void spacing_tree(ppde_item* const* items, bool density) {
+  formulas& f = F();
+  trees* tree = items[3]->value.tree;
+  items[3]->value.tree = nullptr;
+  int32_t k = trees_one_more(f.spacings, tree);
+  int16_t ref = static_cast<int16_t>(density ? -k : k);
+  if (st.region != 0)
+    D().regions(st.region).spacing = ref;
+  else
+    P()->dom->field7 = static_cast<uint16_t>(ref);
+}
+
+// Every parameter declared by name alone must be defined in an ordinary region.
+void check_declared(const ppde_item* at) {
+  const params& list = F().parameters;
+  for (int32_t n = 1; n <= list.count; ++n) {
+    const trees* g = list.at(n).global;
+    if (g == nullptr || g->opcode != trees_op::undef) continue;
+    if (params_check_definition(list, n, st.region)) continue;
+    std::string text = strings_text(list.at(n).name);
+    text += " is undefined in region " + std::to_string(st.region);
+    pdedat_parse_err(P(), at->value.position, text.c_str());
+  }
+}
+
+void point_reader(const ppde_item& item, double xyz[3]) {
+  const std::array<double, 3>& p = point_of(item);
+  for (int k = 0; k < 3; ++k) xyz[k] = p[static_cast<size_t>(k)];
+}
+
+}  // namespace
+
+void rdomain_boundstart(ppde_item&, ppde_item* const* items, int) {
+  VEM_TRACE("rdomain_boundstart_0");
+  pde& p = *P();
+  if (F().equations.count != p.nvars) err(items[1], "Wrong Number of Equations");
+  rdexpr_build_coords(&p, items[1]->value.position);
+  domain& d = D();
+  if (d.surfaces.length == 0) trees_one_more(d.surfaces, trees_new_real(0));
+  d.nsurfaces = static_cast<uint16_t>(d.surfaces.length);
+  st.rows = d.nsurfaces;
+  clear_table(st.pending);
+  clear_table(st.surfaces);
+  clear_table(st.defaults);
+  rdexpr_clear_section_flags();
+  st.region = 0;
+  st.spacing = 0;
+}
+
+void rdomain_endbdry(ppde_item&, ppde_item* const*, int) {
+  VEM_TRACE("rdomain_endbdry_0");
+  domain& d = D();
+  joints_quantize(d.joints, d.bound);
+  rdexpr_set_context(0, 0);
+}
+
+void rdomain_globalize(ppde_item&, ppde_item* const*, int) { st.defaults = st.surfaces; }
+
+void rdomain_startregion(ppde_item& r, ppde_item* const*, int) { nextregion(r, regions_include); }
+void rdomain_startfeature(ppde_item& r, ppde_item* const*, int) { nextregion(r, regions_feature); }
+void rdomain_startexclude(ppde_item& r, ppde_item* const*, int) { nextregion(r, regions_exclude); }
+
+void rdomain_tagregion(ppde_item&, ppde_item* const* items, int) {
+  D().regions(st.region).tag = static_cast<uint16_t>(items[2]->value.integer);
+}
+
+void rdomain_nameregion(ppde_item&, ppde_item* const* items, int) {
+  region& r = D().regions(st.region);
+  strings_upstring(items[2]->value.text);
+  strings_free(r.name);
+  r.name = items[2]->value.text;
+  items[2]->value.text = strings{};
+}
+
+void rdomain_endregion(ppde_item&, ppde_item* const* items, int) {
+  VEM_TRACE("rdomain_endregion_0");
+  if (st.region == 0) return;
+  region& r = D().regions(st.region);
+  vectorn_resize(r.second, st.rows, st.rows);
+  for (uint16_t k = 1; k <= st.rows; ++k) r.second(k) = row_tag(st.surfaces[k - 1u]);
+  if (st.region_kind == regions_include) check_declared(items[2]);
+  rdexpr_set_context(0, 0);
+}
+
+void rdomain_moreloop(ppde_item&, ppde_item* const*, int) {
+  if (st.region == 0 || st.loop == 0) return;
+  vectorn_one_more(D().regions(st.region).loops, st.loop);
+}
+
+void rdomain_startpoint(ppde_item&, ppde_item* const* items, int) {
+  VEM_TRACE("rdomain_startpoint_0");
+  domain& d = D();
+  st.loop = edges_new_loop(d.loops);
+  st.start = make_joint(*items[2]);
+  st.current = st.start;
+  st.started = true;
+  st.closed = false;
+  st.layer = 0;
+  st.surface = 0;
+  rdexpr_set_context(0, 0);
+}
+
+void rdomain_namestart(ppde_item& result, ppde_item* const* items, int n) {
+  ppde_item* shifted[3] = {nullptr, items[1], items[3]};
+  rdomain_startpoint(result, shifted, n);
+  loop& l = D().loops(st.loop);
+  strings_upstring(items[2]->value.text);
+  strings_free(l.name);
+  l.name = items[2]->value.text;
+  items[2]->value.text = strings{};
+}
+
+void rdomain_topoint0(ppde_item& result, ppde_item* const* items, int) {
+  result.value.integer = make_joint(*items[1]);
+}
+void rdomain_topoint(ppde_item& result, ppde_item* const* items, int) {
+  result.value.integer = make_joint(*items[2]);
+}
+void rdomain_tofinish(ppde_item& result, ppde_item* const*, int) {
+  result.value.integer = st.start;
+  st.closed = true;
+}
+
+void rdomain_startline(ppde_item&, ppde_item* const* items, int) {
+  line_to(static_cast<uint16_t>(items[2]->value.integer), items[1]);
+}
+void rdomain_moreline(ppde_item&, ppde_item* const* items, int) {
+  line_to(static_cast<uint16_t>(items[2]->value.integer), items[2]);
+}
+
+void rdomain_defpoint(ppde_item& result, ppde_item* const* items, int) {
+  check_parens(items[1], items[4]);
+  double x = coordinate(*items[2]);
+  double y = coordinate(*items[3]);
+  store_point(result, x, y, 0);
+}
+void rdomain_defpoint3(ppde_item& result, ppde_item* const* items, int) {
+  check_parens(items[1], items[5]);
+  double x = coordinate(*items[2]);
+  double y = coordinate(*items[3]);
+  double z = coordinate(*items[4]);
+  store_point(result, x, y, z);
+}
+void rdomain_barepoint(ppde_item& result, ppde_item* const* items, int) {
+  double x = coordinate(*items[1]);
+  double y = coordinate(*items[2]);
+  store_point(result, x, y, 0);
+}
+void rdomain_barepoint3(ppde_item& result, ppde_item* const* items, int) {
+  double x = coordinate(*items[1]);
+  double y = coordinate(*items[2]);
+  double z = coordinate(*items[3]);
+  store_point(result, x, y, z);
+}
+
+void rdomain_flushlayer(ppde_item&, ppde_item* const*, int) {
+  st.layer = 0;
+  st.surface = 0;
+  st.spacing = 0;
+  st.periodic = 0;
+}
+
+void rdomain_meshspace(ppde_item&, ppde_item* const* items, int) { spacing_tree(items, false); }
+void rdomain_meshdens(ppde_item&, ppde_item* const* items, int) { spacing_tree(items, true); }
+
+void rdomain_natbc(ppde_item&, ppde_item* const* items, int) { condition(items, bcs_natural); }
+void rdomain_valbc(ppde_item&, ppde_item* const* items, int) { condition(items, bcs_value); }
+void rdomain_neubc(ppde_item&, ppde_item* const* items, int) { condition(items, bcs_normal); }
+void rdomain_tanbc(ppde_item&, ppde_item* const* items, int) {
+  condition(items, bcs_tangential);
+}
+void rdomain_bcoff(ppde_item&, ppde_item* const* items, int) {
+  setbc(variable_of(items[3]), 0, 0);
+}
+
+void rdomain_pointvalue(ppde_item&, ppde_item* const* items, int) {
+  point_condition(items, bcs_point_value);
+}
+void rdomain_pointload(ppde_item&, ppde_item* const* items, int) {
+  point_condition(items, bcs_point_load);
+}
+void rdomain_pointbcs(ppde_item&, ppde_item* const*, int) {
+  if (st.reached != 0 && !st.point_pending.empty())
+    D().joints(st.reached).bc = row_tag(st.point_pending);
+  st.point_pending.assign(P()->nvars, slot{0, 0});
+}
+void rdomain_fillet(ppde_item&, ppde_item* const* items, int) { bevlet(*items[2], 1); }
+void rdomain_bevel(ppde_item&, ppde_item* const* items, int) { bevlet(*items[2], 2); }
+
+void rdomain_nodespace(ppde_item&, ppde_item* const* items, int) {
+  st.spacing = static_cast<int16_t>(trees_one_more(F().spacings, taken(*items[3])));
+}
+void rdomain_nodedens(ppde_item&, ppde_item* const* items, int) {
+  st.spacing = static_cast<int16_t>(-trees_one_more(F().spacings, taken(*items[3])));
+}
+
+void rdomain_perflag(ppde_item&, ppde_item* const* items, int) { set_periodicity(items[1], 1.0); }
+void rdomain_aperflag(ppde_item&, ppde_item* const* items, int) {
+  set_periodicity(items[1], -1.0);
+}
+void rdomain_periodic1(ppde_item&, ppde_item* const* items, int) {
+  new_periodic(items[1], taken(*items[3]), axis(trees_op::ycoord, items[1]),
+               axis(trees_op::zcoord, items[1]));
+}
+void rdomain_periodic2(ppde_item&, ppde_item* const* items, int) {
+  new_periodic(items[1], taken(*items[3]), taken(*items[5]), axis(trees_op::zcoord, items[1]));
+}
+void rdomain_periodic3(ppde_item&, ppde_item* const* items, int) {
+  new_periodic(items[1], taken(*items[3]), taken(*items[5]), taken(*items[7]));
+}
+
+void rdomain_fixstart(ppde_item& result, ppde_item* const* items, int) {
+  uint16_t j = make_joint(*items[3]);
+  D().joints(j).kind = 3;
+  D().joints(j).position = items[3]->value.position;
+  st.start = st.current = j;
+  st.loop = 0;
+  result.value.integer = j;
+}
+void rdomain_fixpoint(ppde_item&, ppde_item* const*, int) {}
+
+void rdomain_startpointlist(ppde_item&, ppde_item* const* items, int) {
+  st.listed.assign(1, items[2]->value.integer);
+}
+void rdomain_listpoint(ppde_item&, ppde_item* const* items, int) {
+  st.listed.push_back(items[3]->value.integer);
+}
+void rdomain_listpoint0(ppde_item&, ppde_item* const* items, int) {
+  st.listed.push_back(items[2]->value.integer);
+}
+void rdomain_endlinelist(ppde_item&, ppde_item* const* items, int) { line_list(items[1]); }
+// The domain has no spline geometry.
+void rdomain_spline(ppde_item&, ppde_item* const* items, int) { err(items[1], "UNIMPLEMENTED"); }
+
+void rdomain_arcc(ppde_item&, ppde_item* const* items, int) {
+  check_parens(items[2], items[5]);
+  const std::array<double, 3>& c = point_of(*items[4]);
+  st.cx = c[0];
+  st.cy = c[1];
+}
+void rdomain_arcc1(ppde_item&, ppde_item* const* items, int) {
+  check_parens(items[2], items[6]);
+  const std::array<double, 3>& c = point_of(*items[5]);
+  st.cx = c[0];
+  st.cy = c[1];
+}
+void rdomain_arcr(ppde_item&, ppde_item* const* items, int) { check_parens(items[2], items[4]); }
+void rdomain_arcrd(ppde_item&, ppde_item* const* items, int) { err(items[1], "UNIMPLEMENTED"); }
+void rdomain_arcrd1(ppde_item&, ppde_item* const* items, int) { err(items[1], "UNIMPLEMENTED"); }
+void rdomain_arcrdangle(ppde_item&, ppde_item* const* items, int) {
+  err(items[1], "UNIMPLEMENTED");
+}
+void rdomain_setradius(ppde_item&, ppde_item* const* items, int) {
+  st.radius = rdexpr_constize(*items[2]);
+}
+void rdomain_setdir(ppde_item&, ppde_item* const*, int) {}
+
+// The angle is read in degrees: a radian angle is turned into degrees here.
+void rdomain_radangle(ppde_item& result, ppde_item* const* items, int) {
+  const textloc at = items[1]->value.position;
+  double a = rdexpr_constize(*items[1]);
+  result.value.tree = trees_new_real(a / degree, at);
+}
+
+void rdomain_arcctopoint(ppde_item&, ppde_item* const* items, int) {
+  uint16_t target = static_cast<uint16_t>(items[2]->value.integer);
+  if (target != st.current) arc_to(edges_arc_about, target, 0, 0, false, items[1]);
+}
+void rdomain_arcrtopoint(ppde_item&, ppde_item* const* items, int) {
+  uint16_t target = static_cast<uint16_t>(items[2]->value.integer);
+  if (target != st.current) arc_to(edges_arc_radius, target, 0, 0, false, items[1]);
+}
+
+void rdomain_arccangle(ppde_item&, ppde_item* const* items, int) {
+  VEM_TRACE("rdomain_arccangle_0");
+  const double angle = rdexpr_constize(*items[3]) * degree;
+  int pieces = 1;
+  while (std::fabs(angle) / pieces > piece_limit) ++pieces;
+  for (int k = 0; k < pieces; ++k)
+    arc_to(edges_arc_turned, 0, 0, angle / pieces, false, items[1]);
+}
+
+void rdomain_arctoptop(ppde_item&, ppde_item* const* items, int) {
+  uint16_t p = static_cast<uint16_t>(items[2]->value.integer);
+  uint16_t q = static_cast<uint16_t>(items[3]->value.integer);
+  if (p == st.current) return;
+  arc_to(edges_arc_through, p, q, 0, false, items[1]);
+  continue_arc(q, items[3]);
+}
+
+void rdomain_arcstopoint(ppde_item&, ppde_item* const* items, int) {
+  continue_arc(static_cast<uint16_t>(items[2]->value.integer), items[2]);
+}
+
+int rdbound_register() {
+  VEM_TRACE("rdbound");
+  const struct {
+    uint16_t code;
+    ppde_action routine;
+  } table_of[] = {
+      {18, rdomain_endbdry},       {59, rdomain_meshspace},     {60, rdomain_meshdens},
+      {93, rdomain_globalize},     {94, rdomain_endregion},     {95, rdomain_boundstart},
+      {96, rdomain_moreloop},      {98, rdomain_startregion},   {99, rdomain_startfeature},
+      {100, rdomain_startexclude}, {101, rdomain_tagregion},    {102, rdomain_nameregion},
+      {112, rdomain_flushlayer},   {115, rdomain_startpoint},   {116, rdomain_namestart},
+      {117, rdomain_natbc},        {118, rdomain_valbc},        {119, rdomain_neubc},
+      {120, rdomain_tanbc},        {121, rdomain_bcoff},        {124, rdomain_startline},
+      {125, rdomain_moreline},     {127, rdomain_arccangle},    {128, rdomain_arcctopoint},
+      {129, rdomain_arcrtopoint},  {130, rdomain_arcrdangle},   {131, rdomain_arctoptop},
+      {132, rdomain_arcstopoint},  {140, rdomain_radangle},     {141, rdomain_setradius},
+      {142, rdomain_setdir},       {143, rdomain_arcr},         {144, rdomain_arcrd},
+      {145, rdomain_arcrd1},       {146, rdomain_arcc},         {147, rdomain_arcc1},
+      {148, rdomain_defpoint},     {149, rdomain_defpoint3},    {150, rdomain_barepoint3},
+      {151, rdomain_barepoint},    {152, rdomain_topoint0},     {153, rdomain_topoint},
+      {154, rdomain_tofinish},     {97, rdomain_fixpoint},      {113, rdomain_pointbcs},
+      {114, rdomain_fixstart},     {122, rdomain_nodespace},    {123, rdomain_nodedens},
+      {126, rdomain_endlinelist},  {133, rdomain_periodic1},    {134, rdomain_periodic2},
+      {135, rdomain_periodic3},    {136, rdomain_perflag},      {137, rdomain_aperflag},
+      {138, rdomain_fillet},       {139, rdomain_bevel},        {155, rdomain_pointvalue},
+      {156, rdomain_pointload},    {157, rdomain_startpointlist}, {158, rdomain_listpoint},
+      {159, rdomain_listpoint0},   {276, rdomain_spline},
+  };
+  for (const auto& e : table_of) ppde_set_action(e.code, e.routine);
+  rdexpr_set_point_reader(point_reader);
+  ppde_add_reset(reset_module);
+  return 0;
+}

@@ -1,0 +1,97 @@
+// rdtime: the TIME section gives the time range; the end of the script checks that the
+// problem is complete: a time range for a time-dependent problem, a domain, and no FOR loop
+// left open.
+#include "script/rdtime.h"
+
+#include <cstdio>
+
+#include "domain/domain.h"
+#include "problem/pdedat.h"
+#include "runtime/debug.h"
+#include "runtime/vem.h"
+#include "script/rdexpr.h"
+#include "script/rdpde.h"
+#include "symbolic/forloops.h"
+#include "symbolic/formulas.h"
+#include "symbolic/symdat.h"
+
+namespace {
+
+pde* P() { return pdedat_current; }
+
+void start(ppde_item& value) {
+  if (rdexpr_timerange()) pdedat_parse_err(P(), value.value.position, "TIME RANGE DUPLICATION");
+  P()->starttime = rdexpr_constize(value);
+  rdexpr_set_timerange(true);
+  P()->decl.timedeclared = 1;
+}
+
+// The checks of a complete script; at is where the script ends.
+void final_checks(const textloc& at) {
+  VEM_TRACE("final_checks_0");
+  pde& p = *P();
+  rdexpr_tcheck(at, false);
+  if (p.dom == nullptr || p.dom->edges.count == 0)
+    pdedat_parse_err(&p, at, "No BOUNDARIES Specified");
+  const formulas* f = p.sym->defs;
+  if (f != nullptr && f->loops.depth > 0)
+    pdedat_parse_err(&p, f->loops.at(f->loops.depth).position, "Unclosed FOR loop");
+}
+
+void note(const char* line) {
+  if (FILE* d = debug_stream()) std::fputs(line, d);
+}
+
+}  // namespace
+
+void rdomain_tstart2(ppde_item&, ppde_item* const* items, int) { start(*items[2]); }
+void rdomain_tstart1(ppde_item&, ppde_item* const* items, int) { start(*items[1]); }
+
+void rdomain_tend2(ppde_item&, ppde_item* const* items, int) {
+  const textloc at = items[2]->value.position;
+  P()->endtime = rdexpr_constize(*items[2]);
+  rdexpr_set_timedep(at);
+}
+
+void rdomain_tby2(ppde_item&, ppde_item* const* items, int) {
+  P()->deltat = rdexpr_constize(*items[2]);
+}
+
+void rdomain_haltdt(ppde_item&, ppde_item* const* items, int) {
+  P()->haltstep = rdexpr_constize(*items[3]);
+}
+
+void rdomain_uncoded_end(ppde_item&, ppde_item* const* items, int) {
+  P()->decl.endpos = items[1]->value.position;
+}
+
+void rdomain_end_key(ppde_item&, ppde_item* const* items, int) {
+  final_checks(items[2]->value.position);
+}
+void rdomain_end_key1(ppde_item&, ppde_item* const* items, int) {
+  final_checks(items[2]->value.position);
+}
+
+// A script may end with its file: the same checks run, except while a configuration file
+// is read for itself (it need not describe a problem).
+void rdomain_eof_end(ppde_item&, ppde_item* const* items, int) {
+  note("EOF END!\n");
+  if (!rdpde_reading_configuration()) final_checks(items[2]->value.position);
+}
+
+void rdomain_diegasp(ppde_item&, ppde_item* const*, int) { note("DIE,  GASP!\n"); }
+
+int rdtime_register() {
+  VEM_TRACE("rdtime");
+  ppde_set_action(1, rdomain_end_key);
+  ppde_set_action(2, rdomain_end_key1);
+  ppde_set_action(3, rdomain_eof_end);
+  ppde_set_action(5, rdomain_diegasp);
+  ppde_set_action(6, rdomain_uncoded_end);
+  ppde_set_action(160, rdomain_haltdt);
+  ppde_set_action(161, rdomain_tstart2);
+  ppde_set_action(162, rdomain_tstart1);
+  ppde_set_action(163, rdomain_tend2);
+  ppde_set_action(164, rdomain_tby2);
+  return 0;
+}
