@@ -208,7 +208,7 @@ enum : uint8_t {
 // Set by a construction whose input admits no arc; cleared by edges_make_arc_edge only.
 bool edges_arc_failed();
 // +k for a new arc edge k or an equal one in the same direction, -k for an equal one the
-// other way, 0 when no arc can be made (the caller reports "BAD ARC SPECIFICATION").
+// other way, 0 when no arc can be made (the caller reports the arc as badly given).
 // Arguments the form does not use are ignored; the turned form makes its own to-joint.
 int16_t edges_make_arc_edge(edges_table& t, joints_table& joints, uint16_t from, uint16_t to,
                             uint16_t third, uint8_t form, double cx, double cy, double radius,
