@@ -23,13 +23,12 @@ build-asan: deps $(ASAN)/build.ninja
 	cmake --build $(ASAN) -j $(JOBS)
 
 run: build
-	@if [ -x $(PROGRAM) ]; then \
-	  echo "Running $(EXAMPLE) in batch mode"; \
-	  $(PROGRAM) -B -X $(EXAMPLE); \
-	else \
-	  echo "Everything is built, but the quorvex program itself is not built yet:"; \
-	  echo "its main routine comes later. The libraries and their tests are in $(RELEASE)."; \
-	fi
+	@echo "Running $(EXAMPLE) in batch mode"
+	@$(PROGRAM) -B -X $(EXAMPLE); status=$$?; \
+	  base=$$(dirname $(EXAMPLE))/$$(basename $(EXAMPLE) .pde); \
+	  echo "Results: the log $$base.log, the plot file $$base.pgx, the debug file quorvex.dbg"; \
+	  echo "Exit status $$status"; \
+	  exit $$status
 
 test-release: build
 	cd $(RELEASE) && ctest -j $(JOBS) --output-on-failure

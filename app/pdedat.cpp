@@ -16,6 +16,7 @@
 
 rdbatch_list pdedat_batch_list;
 uint16_t pdedat_batch_entry;
+uint8_t pdedat_failed;
 pdedat_editor_fn pdedat_editor;
 
 static int32_t mem_k() { return static_cast<int32_t>(vem_xmem / 1024); }
@@ -52,6 +53,7 @@ static void write_prefix(FILE* out, const pde* problem) {
 
 // The batch entry is finished and its problem terminated.
 static void batch_step(pde* problem) {
+  pdedat_failed = 1;
   vectorb& states = pdedat_batch_list.states;
   if (pdedat_batch_entry >= 1 && pdedat_batch_entry <= states.length)
     states(pdedat_batch_entry) = 2;
@@ -65,9 +67,12 @@ static void batch_step(pde* problem) {
   throw vem_recovery{vem_code_reported};
 }
 
-// An error with no open problem to carry it: the debug file and standard error.
+// An error with no open problem to carry it: the debug file, the batch log when one is
+// open, and standard error.
 [[noreturn]] static void orphan_report(const char* message) {
-  if (FILE* f = debug_stream()) {
+  pdedat_failed = 1;
+  for (FILE* f : {debug_stream(), pdedat_batch_log}) {
+    if (f == nullptr) continue;
     std::fprintf(f, "ERROR: %s\n", message);
     std::fflush(f);
   }
@@ -123,6 +128,7 @@ static bool source_line(strings& dest, const textloc& position) {
 [[noreturn]] static void report_parse_err(pde* problem, const textloc& position,
                                           const char* message) {
   VEM_TRACE("report_parse_err_0");
+  pdedat_failed = 1;
   if (!pdedat_live(problem)) orphan_report(message);
   pde& p = *problem;
   if (pdedat_batch_mode != 0) {
@@ -166,6 +172,7 @@ static bool source_line(strings& dest, const textloc& position) {
 // The execution error hook: the editor on the script, or the batch log.
 [[noreturn]] static void report_exec_err(pde* problem, const char* message) {
   VEM_TRACE("report_exec_err_0");
+  pdedat_failed = 1;
   if (!pdedat_live(problem)) orphan_report(message);
   pde& p = *problem;
   if (pdedat_batch_mode != 0) {

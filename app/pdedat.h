@@ -15,6 +15,10 @@
 // (1-based, 0 for none). Batch mode and the batch log are the problem table's.
 extern rdbatch_list pdedat_batch_list;
 extern uint16_t pdedat_batch_entry;
+// Set by every report that ends a problem abnormally (a script or execution error, a
+// message that terminates a batch problem, an error with no problem): the run then ends
+// with a non-zero exit status.
+extern uint8_t pdedat_failed;
 
 // ---- Messages ---------------------------------------------------------------------------
 

@@ -41,14 +41,26 @@ static uint16_t put(display& pad, uint16_t line, uint8_t kind, const char* title
   return n;
 }
 
-static void write_line(const display& pad, uint16_t line) {
-  FILE* f = debug_stream();
+static FILE* echo_stream = nullptr;
+
+static void put_line(FILE* f, const display& pad, uint16_t line) {
   if (f == nullptr) return;
   strings s{};
   strings_scope hold_s(s);
   display_line_text(s, pad, line);
   std::fprintf(f, "%s\n", strings_text(s));
+  std::fflush(f);
 }
+
+static void write_line(const display& pad, uint16_t line) { put_line(debug_stream(), pad, line); }
+
+// A reported line shown on the echo stream; n is 0 when the pad was full.
+static uint16_t echoed(const display& pad, uint16_t n) {
+  if (n != 0) put_line(echo_stream, pad, n);
+  return n;
+}
+
+void display_set_echo(FILE* stream) { echo_stream = stream; }
 
 void display_initpad(display& pad, uint16_t lines, uint16_t view) {
   VEM_TRACE("display_initpad_0");
@@ -83,33 +95,40 @@ void display_clearpad(display& pad, int mode) {
 
 uint16_t display_report(display& pad, uint16_t line, const char* text) {
   VEM_TRACE("display_report_0");
-  return put(pad, line, display_plain, text);
+  return echoed(pad, put(pad, line, display_plain, text));
 }
 
 uint16_t display_report_str(display& pad, uint16_t line, const char* title, const char* text) {
   VEM_TRACE("display_report_str_0");
   uint16_t n = put(pad, line, display_str, title);
   if (n != 0) copy_text(pad.line[n].text, text, sizeof pad.line[n].text);
-  return n;
+  return echoed(pad, n);
 }
 
 uint16_t display_report_num(display& pad, uint16_t line, const char* title, int32_t value) {
   VEM_TRACE("display_report_num_0");
   uint16_t n = put(pad, line, display_num, title);
   if (n != 0) pad.line[n].num = value;
-  return n;
+  return echoed(pad, n);
 }
 
 uint16_t display_report_real(display& pad, uint16_t line, const char* title, double value) {
   VEM_TRACE("display_report_real_0");
   uint16_t n = put(pad, line, display_real, title);
   if (n != 0) pad.line[n].real = value;
-  return n;
+  return echoed(pad, n);
 }
 
 void display_update_num(display& pad, uint16_t line, int32_t value) {
   VEM_TRACE("display_update_num_0");
-  if (valid(pad, line)) pad.line[line].num = value;
+  if (!valid(pad, line)) return;
+  display_line& l = pad.line[line];
+  l.num = value;
+  if (echo_stream == nullptr || vem_elapsed_ms(pad.drawn) < 500) return;
+  // Called from long loops: written straight from the line, without a text record.
+  std::fprintf(echo_stream, "%s %d\n", l.title, value);
+  std::fflush(echo_stream);
+  pad.drawn = vem_elapsed_ms(0);
 }
 
 uint16_t display_force_num(display& pad, uint16_t line, const char* title, int32_t value) {
@@ -119,7 +138,7 @@ uint16_t display_force_num(display& pad, uint16_t line, const char* title, int32
     pad.line[n].num = value;
     write_line(pad, n);
   }
-  return n;
+  return echoed(pad, n);
 }
 
 void display_unreport(display& pad, uint16_t line) {

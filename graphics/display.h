@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "base/strings.h"
 
@@ -30,6 +31,11 @@ struct display {
   uint32_t drawn;    // clock of the last redraw, for the 500 ms rule
   display_line line[display_max_lines + 1];  // 1-based
 };
+
+// A pad without a window can echo its lines to a stream (a batch run's standard error):
+// each report writes its line there, and an update of a number at most every 500 ms, as
+// a pad in a window redraws. Null, the start, echoes nothing.
+void display_set_echo(FILE* stream);
 
 void display_initpad(display& pad, uint16_t lines, uint16_t view);
 void display_redisplay(display& pad);

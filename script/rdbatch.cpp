@@ -63,7 +63,9 @@ void check_entry(const ppde_item& name) {
 
 void rdbatch_batchlist1(ppde_item&, ppde_item* const* items, int) {
   VEM_TRACE("rdbatch_batchlist1_0");
-  if (pdedat_batch_mode != 0)
+  // A running list shares its log with its entries; batch mode alone (switch B) only
+  // means that no questions are asked, and a list may start under it.
+  if (pdedat_batch_log != nullptr)
     pdedat_parse_err(pdedat_current, items[1]->value.position, "Nested Batch lists");
   pde* p = pdedat_current;
   rdbatch_list& l = list();

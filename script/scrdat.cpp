@@ -1,6 +1,7 @@
 // scrdat: the script part of a problem.
 #include "script/scrdat.h"
 
+#include "base/textin.h"
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
 
@@ -15,6 +16,10 @@ scrdat* scrdat_new() {
 void scrdat_free(scrdat*& part) {
   VEM_TRACE("scrdat_free_0");
   if (part == nullptr) return;
+  // A problem freed while its script is still open (a batch list ends its own parse this
+  // way) takes its streams with it.
+  for (uint16_t* s : {&part->script, &part->cfg})
+    if (*s != 0) textin_close_text(*s);
   vem_free(part);
   vem_xmem -= static_cast<int64_t>(sizeof(scrdat));
 }

@@ -1,6 +1,6 @@
 // scrdat: the script part of a problem, its text streams. The streams are opened when the
-// script is loaded and outlive every parse; the control loop closes them before the
-// problem is freed. scrdat_register hooks the part into the problem table.
+// script is loaded and outlive every parse; they are closed when the problem is freed.
+// scrdat_register hooks the part into the problem table.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@ struct scrdat {
 };
 
 scrdat* scrdat_new();
+// Closes the streams that are still open, then frees the part.
 void scrdat_free(scrdat*& part);
 
 int scrdat_register();

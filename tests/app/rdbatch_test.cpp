@@ -182,7 +182,9 @@ TEST_F(BatchList, MissingFileIsAParseErrorAtTheName) {
 }
 
 TEST_F(BatchList, NestedBatchListIsRefused) {
+  // An entry of a running list: batch mode, with the list's log shared.
   pdedat_batch_mode = 1;
+  pdedat_batch_log = stderr;
   testing::internal::CaptureStderr();
   int code = parse({{"BATCH", "BATCH"}, {"<string>", "a"}, {"<eof>", ""}});
   std::string err = testing::internal::GetCapturedStderr();
@@ -190,6 +192,15 @@ TEST_F(BatchList, NestedBatchListIsRefused) {
   EXPECT_EQ(pdedat_batch_list.names.count, 0);
   // In batch mode the report goes to the batch log, here standard error, at BATCH itself.
   EXPECT_NE(err.find("Line 1 ERROR: Nested Batch lists\n"), std::string::npos) << err;
+}
+
+// Switch B alone sets batch mode without a list: a batch list script still runs its list.
+TEST_F(BatchList, BatchModeAloneAcceptsAList) {
+  pdedat_batch_mode = 1;
+  int code = parse({{"BATCH", "BATCH"}, {"<string>", "a"}, {"<string>", "c"}, {"END", "END"}});
+  EXPECT_EQ(code, 11);
+  EXPECT_EQ(entries(), (std::vector<std::string>{dir_ + "a.pde", dir_ + "c.pde"}));
+  EXPECT_EQ(pdedat_batch_mode, 1);
 }
 
 TEST_F(BatchList, NameBrokenByANumberIsRefusedNotShortened) {

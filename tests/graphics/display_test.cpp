@@ -109,6 +109,28 @@ TEST_F(Pad, ForcedLinesGoToTheDebugFile) {
   debug_debug_off();
 }
 
+// Without a window the pad can echo its lines: every report at once, a number's updates
+// no more often than every 500 ms.
+TEST_F(Pad, EchoShowsEachReportAndThrottlesUpdates) {
+  scratch_dir scratch("echo");
+  std::string path = scratch.path() + "/echo.txt";
+  FILE* echo = std::fopen(path.c_str(), "w");
+  ASSERT_NE(echo, nullptr);
+  display_set_echo(echo);
+  uint16_t n = display_report_num(pad_, 0, "CELLS", 1);
+  display_report_str(pad_, 0, "run", "0:01");
+  pad_.drawn = vem_elapsed_ms(0);
+  display_update_num(pad_, n, 2);  // within 500 ms of the last line: not shown
+  pad_.drawn = vem_elapsed_ms(0) - 600;
+  display_update_num(pad_, n, 3);
+  display_update_num(pad_, n, 4);  // the line just shown restarted the 500 ms
+  display_set_echo(nullptr);
+  display_report_num(pad_, 0, "NODES", 9);
+  std::fclose(echo);
+  EXPECT_EQ(read_file(path), "CELLS 1\nrun 0:01\nCELLS 3\n");
+  EXPECT_EQ(text_of(pad_, n), "CELLS 4");
+}
+
 TEST(Boxes, WithoutWindowsMessagesGoToStandardErrorAndQuestionsAnswerNo) {
   EXPECT_FALSE(gfx_windowed());
   testing::internal::CaptureStderr();

@@ -1,0 +1,608 @@
+// control: the control loop and the stages of a problem.
+// Every pass steps each open problem once, then acts on its request flags, then starts the
+// next batch entry, then runs the message pump once.
+#include "app/control.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "app/pdedat.h"
+#include "app/verdat.h"
+#include "base/strings.h"
+#include "base/textin.h"
+#include "base/timefun.h"
+#include "domain/domain.h"
+#include "fem/basisfun.h"
+#include "fem/quature.h"
+#include "graphics/display.h"
+#include "graphics/gfx.h"
+#include "graphics/gfxscren.h"
+#include "runtime/debug.h"
+#include "runtime/vem.h"
+#include "script/gpmin.h"
+#include "script/ppde.h"
+#include "script/rdpde.h"
+#include "script/scrdat.h"
+#include "symbolic/formulas.h"
+#include "symbolic/params.h"
+#include "symbolic/simptree.h"
+#include "symbolic/symdat.h"
+#include "symbolic/symtab.h"
+
+uint16_t control_busy;
+uint8_t control_running;
+
+// ---- Stages whose subsystems have not landed --------------------------------------------
+
+static uint8_t mesh_missing(pde* problem) {
+  pdedat_exec_err(problem, "mesh generation is not built yet");
+}
+static uint8_t analyse_missing(pde* problem) {
+  pdedat_exec_err(problem, "the equation builder is not built yet");
+}
+static uint8_t solve_missing(pde* problem, control_solve_kind) {
+  pdedat_exec_err(problem, "the solvers are not built yet");
+}
+static void plots_missing(pde* problem) {
+  pdedat_exec_err(problem, "plots and exports are not built yet");
+}
+
+control_stage_hooks control_default_hooks() {
+  return {mesh_missing, analyse_missing, solve_missing, plots_missing, nullptr, gfxscren_dispatch};
+}
+control_stage_hooks control_hooks = control_default_hooks();
+
+// ---- Loading and the header -------------------------------------------------------------
+
+static uint16_t open_stream(const strings& path) { return textin_open_text(path, false); }
+
+uint8_t control_loadup(pde* problem) {
+  VEM_TRACE("control_loadup_0");
+  pde& p = *problem;
+  strings file{};
+  strings path{};
+  strings_scope hold_file(file);
+  strings_scope hold_path(path);
+  strings_copyto(file, p.name);
+  strings_addto(file, ".");
+  strings_addto(file, verdat_script_ext);
+  strings_copyto(path, p.directory);
+  strings_addto(path, "quorvex.cfg");
+  p.scr->cfg = open_stream(path);
+  strings_copyto(path, p.directory);
+  strings_addto(path, file);
+  p.scr->script = open_stream(path);
+  if (p.scr->script != 0) return pdedat_state_edit;
+  if (p.scr->cfg != 0) textin_close_text(p.scr->cfg);
+  p.scr->cfg = 0;
+  pdedat_failed = 1;
+  strings message{};
+  strings_scope hold_message(message);
+  strings_copyto(message, "No Input File: ");
+  strings_addto(message, path);
+  pdedat_error_message(0, strings_text(message), "ERROR");
+  return pdedat_state_free;
+}
+
+void build_header(pde* problem) {
+  VEM_TRACE("build_header_0");
+  pde& p = *problem;
+  strings_copyto(p.header, p.name);
+  strings_addto(p.header, ".");
+  strings_addto(p.header, verdat_script_ext);
+  strings_addto(p.header, "  ");
+  timefun_get_time(p.start);
+  char time_text[16];
+  char date_text[16];
+  vem_time_text(time_text);
+  vem_date_text(date_text);
+  strings_copyto(p.stamp, time_text);
+  strings_addto(p.stamp, " ");
+  strings_addto(p.stamp, date_text);
+  strings_addto(p.header, p.stamp);
+  display_clearpad(p.pad, 0);
+  pdedat_report_time(problem, 0);
+}
+
+// ---- The SELECT defaults ----------------------------------------------------------------
+
+void preset(pde* problem) {
+  VEM_TRACE("preset_0");
+  pde& p = *problem;
+  p.stop = p.halted = p.terminated = p.close = p.finish = 0;
+  p.modified = 0;
+  p.winbuilt = 0;
+  p.eigen = p.timedep = 0;
+  p.basis = 5;
+  for (strings& s : p.axisname) strings_free(s);
+
+  p.stages = 0;
+  p.stage = 1;
+  p.stageval = 1.0;
+  p.order = 2;
+  p.initgridlimit = 5;
+  p.gridlimit = 8;
+  p.nodelimit = 500000;
+  p.decl.ngrid = 0;
+  p.modes = p.subspace = 0;
+  p.option = 0;
+  p.errlim = 0.001;
+  p.errfac = 0.5;
+  p.starttime = p.endtime = p.deltat = 0.0;
+  p.tcenter = 2.0 / 3.0;
+  p.decl.gridarc = 30.0;
+  p.decl.aspect = 4.0;
+  p.decl.deadshare = 0.0f;
+  p.overshoot = -1.0;
+  p.sensitivity = p.upfactor = p.extrap = 1.0;
+  p.iterate = 0;
+  p.linupdate = 5;
+  p.newton = 0;
+  p.area_cutoff = 2;
+  p.torder = 1;
+  p.nrupdate = 1;
+  p.changelim = -1.0;
+  p.changeclamp = 10.0;
+  p.coersce = 100000.0;
+  p.mergerr = 0.01;
+  p.nlslope1 = 0.1;
+  p.nlslope2 = 0.2;
+  p.minnlstep = 0.001;
+  p.tgrowth = 1.4;
+  p.oversplit = 0.5;
+  p.hysteresis = 0.5;
+  p.deadtime = 30000;
+  p.contourgrid = 51;
+  p.surfacegrid = 51;
+  p.vectorgrid = 41;
+  p.elevationgrid = 401;
+  p.cdfgrid = 51;
+  p.contours = 15;
+  p.colorcycle = 64;
+  p.loglimit = 15;
+  p.colormode = 0;
+  p.curvegrid = 1;
+
+  p.dim = p.nvars = 0;
+  p.nvcount[0] = p.nvcount[1] = p.nvcount[2] = 0;
+  p.ndefcount = 0;
+  p.cycle = 0;
+  p.tolerance = 1e-6;
+  p.nextplot = 0.0;
+  p.haltstep = -1.0;
+  p.rmserr = p.maxerr = 1.0;
+  p.method[0] = 0;
+  p.method[1] = 4;
+  p.itlimit = 20;
+  p.fittol = 1e-6;
+  p.fitlimit = 200;
+  p.solvecount = 0;
+
+  symtab_free(p.sym->ids);
+  // Eigenvalue and volume-integral names are known only once SELECT asks for them.
+  rdpde_disable_name("LAMBDA");
+  rdpde_disable_name("VOLJ");
+
+  for (uint8_t* on : {&p.autohist, &p.autostage, &p.cse, &p.eispack, &p.merge,
+                      &p.nonsymmetric, &p.paintgrid, &p.planking, &p.plotintegrate,
+                      &p.quantize, &p.regrid, &p.reorder, &p.rolltable, &p.scaling,
+                      &p.smoothinit, &p.statusgrid, &p.surfplots, &p.upwind})
+    *on = 1;
+  for (uint8_t* off :
+       {&p.busymon, &p.cdfdouble, &p.cdfextend, &p.dense, &p.fillin, &p.firstparts, &p.fixdt,
+        &p.fullerr, &p.hardmonitor, &p.hex, &p.moving, &p.nbcmeasure, &p.nonlinear,
+        &p.notify_done, &p.notips, &p.overlay, &p.painted, &p.pauseplots, &p.plotmeshupdate,
+        &p.printmerge, &p.rooterr, &p.symscale, &p.triginit, &p.ataprecon, &p.biprecon,
+        &p.iccg, &p.fill_lu, &p.forcegrid, &p.lanczos, &p.precondition, &p.vandenberg,
+        &p.curvature_error, &p.galerkin_error, &p.center_error, &p.delay, &p.printgrid})
+    *off = 0;
+  p.bandlu = 0;
+  for (uint8_t& d : p.debug) d = 0;
+  p.control2 = std::sqrt(2.0);
+}
+
+// ---- Parse ------------------------------------------------------------------------------
+
+// The module switches read the problem's DEBUG selectors of the same name.
+void set_debug(pde* problem) {
+  VEM_TRACE("set_debug_0");
+  const uint8_t* d = problem->debug;
+  pdedat_modules.domain = d[pdedat_debug_domain];
+  pdedat_modules.edges = d[pdedat_debug_edges];
+  pdedat_modules.finder = d[pdedat_debug_finder];
+  pdedat_modules.read = d[pdedat_debug_read];
+  pdedat_modules.symtab = d[pdedat_debug_symtab];
+  pdedat_modules.treeclas = d[pdedat_debug_treeclas];
+  pdedat_modules.trees = d[pdedat_debug_trees];
+  pdedat_modules.treesimp = d[pdedat_debug_treesimp];
+  pdedat_modules.treeval = d[pdedat_debug_treeval];
+  pdedat_modules.formulas[0] = pdedat_modules.formulas[1] = d[pdedat_debug_formulas];
+}
+
+// Axis names the script did not give come from the coordinate names, X Y Z T by default.
+void aliases(pde* problem) {
+  VEM_TRACE("aliases_0");
+  pde& p = *problem;
+  const strlist& labels = p.sym->labels;
+  for (int k = 0; k < 4; ++k) {
+    if (p.axisname[k].length > 0) continue;
+    if (k == 3 && p.stages > 0) {
+      strings_copyto(p.axisname[k], "STAGE");
+      continue;
+    }
+    const strlist& coords = p.decl.coordnames;
+    if (k + 1 <= coords.count && strlist_entry(coords, k + 1).length > 0)
+      strings_copyto(p.axisname[k], strlist_entry(coords, k + 1));
+    else if (k + 1 <= labels.count)
+      strings_copyto(p.axisname[k], strlist_entry(labels, k + 1));
+  }
+}
+
+// The ten tree labels; the first four name the axes X, Y, Z and T, the rest start empty.
+static void make_labels(pde& p) {
+  static const char* const axes[4] = {"X", "Y", "Z", "T"};
+  strlist& labels = p.sym->labels;
+  strings_resize(labels, 10, 10);
+  for (int k = 0; k < 4; ++k) strings_copyto(strlist_entry(labels, k + 1), axes[k]);
+}
+
+static void parse_stream(pde& p, uint16_t stream) {
+  rdpde_select_input(stream, &p.sym->ids);
+  ppde_parse();
+}
+
+void control_parse_file(pde* problem) {
+  VEM_TRACE("control_parse_file_0");
+  pde& p = *problem;
+  ++control_busy;
+  if (control_busy == 1) {
+    if (verdat_macro != 0) gpmin_init_gpm();
+    pdedat_current = problem;
+    pdedat_clear_pde(problem);
+    preset(problem);
+    make_labels(p);
+    symtab_resize(p.sym->ids, 1);
+    trees_pool_use(&p.sym->nodes);
+    if (p.scr->cfg != 0) parse_stream(p, p.scr->cfg);
+    parse_stream(p, p.scr->script);
+    if (verdat_macro != 0) gpmin_close_gpm();
+    set_debug(problem);
+    aliases(problem);
+    pdedat_plotfile_header(problem);
+    p.state = pdedat_state_mesh;
+  }
+  if (control_busy > 0) --control_busy;
+}
+
+uint16_t find_magic(pde* problem, const char* name) {
+  VEM_TRACE("find_magic_0");
+  symtab& ids = problem->sym->ids;
+  if (ids.count < 1) return 0;
+  strings s{};
+  strings_scope hold(s);
+  strings_copyto(s, name);
+  const symtab_idrec* r = symtab_lookupid(ids.root(1), s, strings_hashfn(s));
+  if (r == nullptr || r->kind != symtab_idkind::paramnam) return 0;
+  return static_cast<uint16_t>(r->number);
+}
+
+// A script that defines ERRLIM sets the error limit in force by that definition; its
+// value must be a constant expression of the coordinates.
+void check_errlim(pde* problem) {
+  VEM_TRACE("check_errlim_0");
+  pde& p = *problem;
+  p.errlim = 0.001;
+  if (p.errlim_id == 0 || p.sym->defs == nullptr) return;
+  const trees* t = params_find_param_def(p.sym->defs->parameters, p.errlim_id, 0, 0);
+  if (t == nullptr) return;
+  const double origin[7] = {0, 0, 0, 0, 0, 0, 0};
+  p.errlim = simptree_simpeval(t, origin);
+}
+
+// ---- Sizes, mesh, solve -----------------------------------------------------------------
+
+void sizes(pde* problem) {
+  VEM_TRACE("sizes_0");
+  pde& p = *problem;
+  if (p.dom != nullptr) p.nregions = p.dom->regions.count;
+  if (p.sym->defs != nullptr) {
+    p.ndefs = static_cast<uint16_t>(p.sym->defs->parameters.count);
+    p.neqns = static_cast<uint16_t>(p.sym->defs->equations.count);
+  }
+  if (p.dim >= 1 && p.dim <= 3)
+    p.basis = static_cast<uint8_t>(basisfun_pick_basis(p.dim, p.order));
+  p.gridlimit_now = p.gridlimit;
+  if (p.decl.ngrid == 0) p.decl.ngrid = 10;
+  for (double& c : p.refcentre) c = 0.0;
+  for (int k = 0; k <= p.dim && p.dim >= 1 && p.dim <= 3; ++k)
+    p.refcentre[k] = 1.0 / (p.dim + 1);
+  p.vrule = quature_vselect(p.dim, p.order, p.timedep);
+  p.srule = quature_sselect(p.dim, p.order, p.timedep);
+
+  const int32_t n = p.nvars;
+  pdedat_varvecs& v = p.varvec;
+  for (vectord* each : {&v.range_low, &v.range_high, &v.range_span, &v.errweight, &v.meanabs,
+                        &v.minimum, &v.maximum, &v.range, &v.resnorm, &v.rowscale,
+                        &v.colfactor, &v.rowfactor, &v.timeestimate})
+    vectord_resize(*each, n, n);
+  vector2d_resize(p.solution, n, n);
+  if (p.timedep != 0) {
+    for (vector2d& h : p.history) vector2d_resize(h, n, n);
+    vectorvd_resize(p.refs, 7 * n, 7 * n);
+    for (int32_t k = 1; k <= n; ++k) {
+      p.refs(7 * (k - 1) + 1) = &p.solution(k);
+      for (int h = 0; h < 6; ++h) p.refs(7 * (k - 1) + 2 + h) = &p.history[h](k);
+    }
+  } else if (p.eigen != 0) {
+    int32_t size = p.subspace;
+    if (size == 0) size = std::min(2 * p.modes, p.modes + 8);
+    // Room for the subspace; the length counts the values a solve has found, so that a
+    // problem stopped before its solve writes no eigenvalue file.
+    vectord_resize(p.eigenvalues, 0, size);
+    vector3d_resize(p.eigvecs, size, size);
+    vectorvd_resize(p.refs, size * n, size * n);
+    for (int32_t m = 1; m <= size; ++m) {
+      vector2d_resize(p.eigvecs(m), n, n);
+      for (int32_t k = 1; k <= n; ++k) p.refs((m - 1) * n + k) = &p.eigvecs(m)(k);
+    }
+  } else {
+    vectorvd_resize(p.refs, n, n);
+    for (int32_t k = 1; k <= n; ++k) p.refs(k) = &p.solution(k);
+  }
+  if (p.changelim < 0) p.changelim = p.timedep != 0 ? 2.0 : 0.5;
+  if (p.overshoot <= 0) p.overshoot = p.eigen != 0 ? 1e-6 : 0.001;
+  vector2d_resize(p.pool, 0, 20);
+}
+
+void gridgen(pde* problem) {
+  VEM_TRACE("gridgen_0");
+  problem->state = control_hooks.mesh(problem);
+}
+
+void show_windows(pde* problem) {
+  VEM_TRACE("show_windows_0");
+  pde& p = *problem;
+  display_clearpad(p.pad, 0);
+  display_report(p.pad, 0, strings_text(p.name));
+  p.lastmonitor = vem_elapsed_ms(0) - static_cast<uint32_t>(p.deadtime);
+}
+
+void runjob(pde* problem) {
+  VEM_TRACE("runjob_0");
+  pde& p = *problem;
+  show_windows(problem);
+  if (p.nvars == 0) {
+    p.state = pdedat_state_plots;
+    return;
+  }
+  check_errlim(problem);
+  control_solve_kind kind = p.timedep != 0  ? control_solve_kind::timedep
+                            : p.eigen != 0  ? control_solve_kind::eigen
+                            : p.nonlinear != 0 ? control_solve_kind::nonlinear
+                                               : control_solve_kind::linear;
+  p.state = control_hooks.solve(problem, kind);
+}
+
+// ---- The states -------------------------------------------------------------------------
+
+static void log_line(pde& p, const char* text) {
+  if (p.logopen == 0 || p.log == nullptr) return;
+  pdedat_log_time(&p);
+  std::fputs(text, p.log);
+  std::fflush(p.log);
+}
+
+static void step_parse(pde& p) {
+  if (p.logopen == 0) pdedat_open_log(&p);
+  build_header(&p);
+  std::fprintf(p.log, "\nSTART %s%s\n", strings_text(p.directory), strings_text(p.header));
+  std::fflush(p.log);
+  control_parse_file(&p);
+  p.errlim_id = find_magic(&p, "ERRLIM");
+  if (verdat_stopparse != 0) {
+    p.stop = p.close = 1;
+    p.state = pdedat_state_halted;
+  }
+}
+
+static void step_plots(pde& p) {
+  control_hooks.plots(&p);
+  p.state = pdedat_state_stage_end;
+}
+
+static bool next_stage_wanted(pde& p) {
+  if (p.finish != 0) return false;
+  if (p.autostage != 0 || pdedat_batch_mode != 0) return true;
+  return gfx_yesnomessage(p.probwin, "Start Next Stage?", "PAUSE") != 0;
+}
+
+static void step_stage_end(pde& p) {
+  if (p.stages > 1) {
+    char text[32];
+    std::snprintf(text, sizeof text, "END STAGE %d\n", p.stage);
+    log_line(p, text);
+  }
+  if (p.stage < p.stages) {
+    control_hooks.pump(0);
+    if (next_stage_wanted(p)) {
+      ++p.stage;
+      p.stageval = p.stage;
+      p.state = p.stagedgeom != 0 ? pdedat_state_mesh : pdedat_state_analyse;
+      for (int32_t k = 1; k <= p.fitvalid.length; ++k) p.fitvalid(k) = 0;
+      return;
+    }
+  }
+  p.stop = 1;
+  p.state = pdedat_state_halted;
+  if (pdedat_batch_mode != 0) p.close = 1;
+  if (p.eigen != 0) pdedat_eig_write(&p);
+  if (control_hooks.close_exports != nullptr) control_hooks.close_exports(&p);
+  pdedat_do_status(&p, p.timedep != 0 ? 2 : p.eigen != 0 ? 3 : 1);
+  display_report(p.pad, 0, "--DONE--");
+  log_line(p, "--DONE--\n");
+  if (pdedat_batch_mode == 0 && verdat_exit == 0 && p.notify_done != 0)
+    gfx_showmessage(p.probwin, "DONE\nClick to continue", strings_text(p.name));
+  if (verdat_exit != 0) p.close = 1;
+}
+
+// Without an editor the script cannot be shown, so it is parsed as it stands.
+static void step_edit(pde& p) {
+  if (pdedat_batch_mode != 0 || p.noedit != 0 || pdedat_editor == nullptr ||
+      !pdedat_editor(&p, p.scr->script, 0, 0)) {
+    p.state = pdedat_state_parse;
+    return;
+  }
+  p.scr->editstream = p.scr->script;
+  p.state = pdedat_state_editing;
+}
+
+// One step of the problem's state; false when the state does no work.
+static bool step(pde& p) {
+  switch (p.state) {
+    case pdedat_state_load:
+      // A script that is not there leaves nothing to run: the slot is freed at once.
+      if (control_loadup(&p) == pdedat_state_free) {
+        pdedat_free_pde(&p);
+      } else {
+        p.state = pdedat_state_edit;
+      }
+      return true;
+    case pdedat_state_parse: step_parse(p); return true;
+    case pdedat_state_edit: step_edit(p); return true;
+    case pdedat_state_mesh:
+      sizes(&p);
+      gridgen(&p);
+      return true;
+    case pdedat_state_analyse: p.state = control_hooks.analyse(&p); return true;
+    case pdedat_state_solve: runjob(&p); return true;
+    case pdedat_state_plots: step_plots(p); return true;
+    case pdedat_state_stage_end: step_stage_end(p); return true;
+    case pdedat_state_dxf:
+      // Drawings are not imported yet: the problem ends as after a failed import.
+      p.terminated = 1;
+      pdedat_failed = 1;
+      return true;
+    default: return false;
+  }
+}
+
+static void close_problem(pde& p) {
+  log_line(p, "END\n");
+  // The script and configuration streams go with the problem's script part.
+  pdedat_free_pde(&p);
+  if (FILE* f = debug_stream()) {
+    std::fprintf(f, "AFTER FREE_PDE, MEMUSED=%dK\n", static_cast<int>(vem_xmem / 1024));
+    std::fflush(f);
+  }
+  if (pdedat_current == &p) pdedat_current = nullptr;
+  if (pdedat_batch_mode != 0) {
+    vectorb& states = pdedat_batch_list.states;
+    if (pdedat_batch_entry >= 1 && pdedat_batch_entry <= states.length)
+      states(pdedat_batch_entry) = 2;
+  } else if (verdat_exit != 0) {
+    control_running = 0;
+  }
+}
+
+// The request flags in their order; returns whether they did work.
+static bool handle_flags(pde& p) {
+  bool busy = false;
+  if (p.terminated != 0) log_line(p, "TERMINATED\n");
+  if (p.stop != 0) {
+    busy = true;
+    if (verdat_stopparse == 0) {
+      if (p.eigen != 0) pdedat_eig_write(&p);
+      if (control_hooks.close_exports != nullptr) control_hooks.close_exports(&p);
+      if (p.state != pdedat_state_halted) {
+        display_report(p.pad, 0, "--STOP--");
+        log_line(p, "--STOP--\n");
+      }
+    }
+    p.halted = 1;
+    p.stop = 0;
+    // Nobody answers a halted problem in batch mode: it closes.
+    if (pdedat_batch_mode != 0) p.close = 1;
+  }
+  if (p.close != 0 || p.terminated != 0) {
+    busy = true;
+    close_problem(p);
+  }
+  return busy;
+}
+
+static bool any_live() {
+  for (uint16_t i = 1; i <= pdedat_count; ++i)
+    if (pdedat_live(pdedat_table[i])) return true;
+  return false;
+}
+
+// Starts the next batch entry; returns whether it did work.
+static bool schedule_batch() {
+  vectorb& states = pdedat_batch_list.states;
+  for (int32_t k = 1; k <= states.length; ++k)
+    if (states(k) == 1) return false;
+  for (int32_t k = 1; k <= states.length; ++k) {
+    if (states(k) != 0) continue;
+    pdedat_batch_entry = static_cast<uint16_t>(k);
+    states(k) = 1;
+    pdedat_new_pde(strlist_entry(pdedat_batch_list.names, k));
+    return true;
+  }
+  // A script named on the command line runs in batch mode without a list.
+  if (any_live()) return false;
+  control_running = 0;
+  if (pdedat_batch_log != nullptr) std::fclose(pdedat_batch_log);
+  pdedat_batch_log = nullptr;
+  return true;
+}
+
+// An interrupt asks every problem to stop and close, and no further batch entry starts.
+static void take_interrupt() {
+  if (vem_stop_signal() == 0) return;
+  for (uint16_t i = 1; i <= pdedat_count; ++i) {
+    pde* p = pdedat_table[i];
+    if (!pdedat_live(p)) continue;
+    p->stop = p->close = 1;
+  }
+  vectorb& states = pdedat_batch_list.states;
+  for (int32_t k = 1; k <= states.length; ++k)
+    if (states(k) == 0) states(k) = 2;
+  pdedat_failed = 1;
+  vem_clear_stop();
+  if (pdedat_batch_mode == 0) verdat_exit = 1;
+}
+
+void control_control_loop() {
+  VEM_TRACE("control_control_loop_0");
+  if (verdat_opendialog != 0) verdat_opendialog = 0;  // no dialogs without windows
+  while (control_running != 0) {
+    bool idle = true;
+    // A batch run has no window for the status pads: their lines go to standard error.
+    display_set_echo(pdedat_batch_mode != 0 && !gfx_windowed() ? stderr : nullptr);
+    take_interrupt();
+    for (uint16_t i = 1; i <= pdedat_count; ++i) {
+      pde* p = pdedat_table[i];
+      // A free slot is never the current problem: an error raised meanwhile has no problem.
+      if (!pdedat_live(p)) continue;
+      pdedat_current = p;
+      if (p->terminated == 0 && p->halted == 0) {
+        if (step(*p)) idle = false;
+      }
+      if (p->state != pdedat_state_free && handle_flags(*p)) idle = false;
+    }
+    pdedat_current = nullptr;
+    if (pdedat_batch_mode != 0 && schedule_batch()) idle = false;
+    if (control_running == 0) idle = false;
+    control_hooks.pump(idle ? 1 : 0);
+    // Without a window system no message can ever bring new work to an idle program.
+    if (idle && !gfx_windowed()) control_running = 0;
+  }
+  if (pdedat_batch_mode != 0 && verdat_exit == 0)
+    gfx_showmessage(0, "BATCH DONE\nClick to Exit", "DONE");
+}
+
+int control_register() {
+  VEM_TRACE("control");
+  return 0;
+}

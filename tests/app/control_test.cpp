@@ -1,0 +1,390 @@
+// The control loop and the stages of a problem: the SELECT defaults, the sizes of the
+// solution records, the loop's passes over the problem table and the request flags, with
+// stand-ins for the stages whose subsystems have not landed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/control.h"
+#include "app/quorvex.h"
+#include "app_fixture.h"
+#include "base/textin.h"
+#include "fem/basisfun.h"
+#include "fem/quature.h"
+#include "script/rdpde.h"
+
+namespace {
+
+// What the stand-in stages saw, and what they are told to do.
+struct standins {
+  std::vector<std::string> steps;  // "name:state" of each stage call, in order
+  std::function<void()> on_pump;   // runs inside every pump call
+  int pumps = 0;
+  std::vector<const pde*> current_in_pump;
+};
+standins* seen = nullptr;
+
+void record(const pde* p, const char* stage) {
+  seen->steps.push_back(std::string(strings_text(p->name)) + ":" + stage);
+}
+uint8_t mesh(pde* p) {
+  record(p, "mesh");
+  return pdedat_state_analyse;
+}
+uint8_t analyse(pde* p) {
+  record(p, "analyse");
+  return pdedat_state_solve;
+}
+uint8_t solve(pde* p, control_solve_kind) {
+  record(p, "solve");
+  return pdedat_state_plots;
+}
+void plots(pde* p) { record(p, "plots"); }
+void pump(uint8_t) {
+  ++seen->pumps;
+  seen->current_in_pump.push_back(pdedat_current);
+  if (seen->on_pump) seen->on_pump();
+}
+
+// One value of the SELECT defaults: its name, the value in the record and the default.
+struct default_row {
+  template <class T>
+  default_row(const char* n, T v, double w) : name(n), value(static_cast<double>(v)), want(w) {}
+  const char* name;
+  double value;
+  double want;
+};
+
+}  // namespace
+
+class Control : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    // Every registration of the program, in its order, as at start-up.
+    for (const quorvex_module& m : quorvex_modules()) {
+      if (m.reg == nullptr) continue;
+      ASSERT_EQ(m.reg(), 0) << m.name;
+    }
+    rdpde_init_parse();
+    quature_init_quadrature();
+    basisfun_node_coords();
+    seen = &seen_;
+    control_hooks = {mesh, analyse, solve, plots, nullptr, pump};
+    control_running = 1;
+    control_busy = 0;
+    pdedat_failed = 0;
+  }
+  void TearDown() override {
+    control_hooks = control_default_hooks();
+    seen = nullptr;
+    AppTest::TearDown();
+  }
+
+  // The loop as the main routine runs it: re-entered after every abandoned job.
+  void run_loop() {
+    for (;;) {
+      try {
+        control_control_loop();
+        return;
+      } catch (const vem_recovery& r) {
+        quorvex_recover(r.code);
+      }
+    }
+  }
+
+  // A script that parses, with extra lines after its title.
+  std::string script(const std::string& name, const std::string& extra = "",
+                     const std::string& equation = "DIV(GRAD(U)) = 0") {
+    return write(name + ".pde", "TITLE '" + name + "'\n" + extra + "VARIABLES\n  U\nEQUATIONS\n  U: " +
+                                    equation +
+                                    "\nBOUNDARIES\n  REGION 1\n    START(0,0) VALUE(U)=0 LINE TO "
+                                    "(1,0) TO (1,1) TO (0,1) TO FINISH\nEND\n");
+  }
+
+  // Opens the problem and takes it through loading and the parse stage.
+  pde* parsed(const std::string& path) {
+    pde* p = pdedat_new_pde(path.c_str());
+    pdedat_current = p;
+    EXPECT_EQ(control_loadup(p), pdedat_state_edit);
+    pdedat_open_log(p);
+    control_parse_file(p);
+    EXPECT_EQ(p->state, pdedat_state_mesh);
+    return p;
+  }
+
+  standins seen_;
+};
+
+// Every value the SELECT defaults give, against the table of defaults; the problem is
+// filled with other values first so that each must be set, not left from a new record.
+TEST_F(Control, PresetGivesEveryDefaultOfTheTable) {
+  pde* p = pdedat_new_pde("defaults.pde");
+  // The switch bytes and the debug selectors lie together, from AUTOHIST to the last selector.
+  std::memset(&p->autohist, 7,
+              static_cast<size_t>(&p->debug[pdedat_debug_count - 1] - &p->autohist + 1));
+  for (double* d : {&p->errlim, &p->errfac, &p->tcenter, &p->overshoot, &p->changelim,
+                    &p->control2, &p->decl.aspect, &p->decl.gridarc, &p->haltstep})
+    *d = 77.0;
+  p->stages = p->order = p->gridlimit = p->modes = p->contourgrid = 77;
+  p->nodelimit = 77;
+  preset(p);
+  const default_row rows[] = {
+      {"STAGES", p->stages, 0}, {"stage", p->stage, 1}, {"stage value", p->stageval, 1},
+      {"ORDER", p->order, 2}, {"INITGRIDLIMIT", p->initgridlimit, 5},
+      {"GRIDLIMIT", p->gridlimit, 8}, {"NODELIMIT", p->nodelimit, 500000},
+      {"NGRID", p->decl.ngrid, 0}, {"MODES", p->modes, 0}, {"SUBSPACE", p->subspace, 0},
+      {"OPTION", p->option, 0}, {"ERRLIM", p->errlim, 0.001}, {"ERRFAC", p->errfac, 0.5},
+      {"STARTTIME", p->starttime, 0}, {"ENDTIME", p->endtime, 0}, {"DELTAT", p->deltat, 0},
+      {"TCENTER", p->tcenter, 2.0 / 3.0}, {"GRIDARC", p->decl.gridarc, 30},
+      {"ASPECT", p->decl.aspect, 4}, {"DEADSHARE", p->decl.deadshare, 0},
+      {"OVERSHOOT", p->overshoot, -1}, {"SENSITIVITY", p->sensitivity, 1},
+      {"UPFACTOR", p->upfactor, 1}, {"EXTRAP", p->extrap, 1}, {"ITERATE", p->iterate, 0},
+      {"LINUPDATE", p->linupdate, 5}, {"NEWTON", p->newton, 0},
+      {"AREA_CUTOFF", p->area_cutoff, 2}, {"TORDER", p->torder, 1},
+      {"NRUPDATE", p->nrupdate, 1}, {"CHANGELIM", p->changelim, -1},
+      {"CHANGECLAMP", p->changeclamp, 10}, {"COERSCE", p->coersce, 100000},
+      {"MERGERR", p->mergerr, 0.01}, {"NLSLOPE1", p->nlslope1, 0.1},
+      {"NLSLOPE2", p->nlslope2, 0.2}, {"MINNLSTEP", p->minnlstep, 0.001},
+      {"CONTROL2", p->control2, std::sqrt(2.0)}, {"TGROWTH", p->tgrowth, 1.4},
+      {"OVERSPLIT", p->oversplit, 0.5}, {"HYSTERESIS", p->hysteresis, 0.5},
+      {"DEADTIME", p->deadtime, 30000}, {"CONTOURGRID", p->contourgrid, 51},
+      {"SURFACEGRID", p->surfacegrid, 51}, {"VECTORGRID", p->vectorgrid, 41},
+      {"ELEVATIONGRID", p->elevationgrid, 401}, {"CDFGRID", p->cdfgrid, 51},
+      {"CONTOURS", p->contours, 15}, {"COLORCYCLE", p->colorcycle, 64},
+      {"LOGLIMIT", p->loglimit, 15}, {"colour mode", p->colormode, 0},
+      {"CURVEGRID", p->curvegrid, 1}, {"basis", p->basis, 5}, {"tolerance", p->tolerance, 1e-6},
+      {"halt step", p->haltstep, -1}, {"RMS error", p->rmserr, 1}, {"MAX error", p->maxerr, 1},
+      {"solver method 1", p->method[0], 0}, {"solver method 2", p->method[1], 4},
+      {"iteration limit", p->itlimit, 20}, {"fitting tolerance", p->fittol, 1e-6},
+      {"fitting limit", p->fitlimit, 200},
+  };
+  for (const default_row& r : rows) EXPECT_DOUBLE_EQ(r.value, r.want) << r.name;
+  const uint8_t on[] = {p->autohist, p->autostage, p->cse, p->eispack, p->merge,
+                        p->nonsymmetric, p->paintgrid, p->planking, p->plotintegrate,
+                        p->quantize, p->regrid, p->reorder, p->rolltable, p->scaling,
+                        p->smoothinit, p->statusgrid, p->surfplots, p->upwind};
+  for (size_t k = 0; k < sizeof on; ++k) EXPECT_EQ(on[k], 1) << "switch on by default " << k;
+  const uint8_t off[] = {p->busymon, p->cdfdouble, p->cdfextend, p->dense, p->fillin,
+                         p->firstparts, p->fixdt, p->fullerr, p->hardmonitor, p->hex,
+                         p->moving, p->nbcmeasure, p->nonlinear, p->notify_done, p->notips,
+                         p->overlay, p->painted, p->pauseplots, p->plotmeshupdate,
+                         p->printmerge, p->rooterr, p->symscale, p->triginit, p->ataprecon,
+                         p->biprecon, p->iccg, p->fill_lu, p->forcegrid, p->lanczos,
+                         p->precondition, p->vandenberg, p->curvature_error,
+                         p->galerkin_error, p->center_error, p->delay, p->printgrid};
+  for (size_t k = 0; k < sizeof off; ++k) EXPECT_EQ(off[k], 0) << "switch off by default " << k;
+  for (uint8_t d : p->debug) EXPECT_EQ(d, 0);
+  EXPECT_EQ(p->bandlu, 0);
+  EXPECT_EQ(p->eigen, 0);
+}
+
+// The subspace of an eigenvalue problem is SUBSPACE when given, else the smaller of twice
+// MODES and MODES + 8; every mode has one vector per variable, and the references point
+// at them mode by mode.
+TEST_F(Control, SizesGiveTheEigenvalueSubspace) {
+  struct row {
+    const char* select;
+    int32_t want;
+  };
+  const row rows[] = {{"  MODES = 3\n", 6}, {"  MODES = 10\n", 18},
+                      {"  MODES = 10\n  SUBSPACE = 12\n", 12}};
+  for (const row& r : rows) {
+    pde* p = parsed(script("eigen", std::string("SELECT\n") + r.select,
+                           "DIV(GRAD(U)) + LAMBDA*U = 0"));
+    ASSERT_EQ(p->eigen, 1) << r.select;
+    sizes(p);
+    EXPECT_EQ(p->eigenvalues.capacity, r.want) << r.select;
+    EXPECT_EQ(p->eigenvalues.length, 0) << "values before a solve";
+    ASSERT_EQ(p->eigvecs.length, r.want) << r.select;
+    ASSERT_EQ(p->refs.length, r.want * p->nvars) << r.select;
+    for (int32_t m = 1; m <= r.want; ++m) {
+      ASSERT_EQ(p->eigvecs(m).length, p->nvars);
+      EXPECT_EQ(p->refs(m), &p->eigvecs(m)(1));
+    }
+    EXPECT_DOUBLE_EQ(p->overshoot, 1e-6);
+    EXPECT_DOUBLE_EQ(p->changelim, 0.5);
+    pdedat_free_pde(p);
+  }
+}
+
+// A steady problem refers to its solution vectors, one per variable; NGRID 0 becomes 10,
+// and the second-order basis of the plane is picked.
+TEST_F(Control, SizesOfASteadyProblem) {
+  pde* p = parsed(script("steady"));
+  sizes(p);
+  ASSERT_EQ(p->nvars, 1);
+  ASSERT_EQ(p->solution.length, 1);
+  ASSERT_EQ(p->refs.length, 1);
+  EXPECT_EQ(p->refs(1), &p->solution(1));
+  EXPECT_EQ(p->decl.ngrid, 10);
+  EXPECT_EQ(p->basis, static_cast<uint8_t>(basisfun_pick_basis(2, 2)));
+  EXPECT_DOUBLE_EQ(p->refcentre[0], 1.0 / 3.0);
+  EXPECT_DOUBLE_EQ(p->refcentre[2], 1.0 / 3.0);
+  EXPECT_DOUBLE_EQ(p->overshoot, 0.001);
+}
+
+// A configuration file is read before the script with the same identifier table, so a
+// name it defines is known to the script; ERRLIM defined by the script is found.
+TEST_F(Control, ConfigurationIsParsedBeforeTheScript) {
+  write("quorvex.cfg", "DEFINITIONS\n  KAPPA = 2\n");
+  pde* p = parsed(script("withcfg", "SELECT\n  ERRLIM = 1e-4\n", "DIV(KAPPA*GRAD(U)) = 0"));
+  EXPECT_NE(p->scr->cfg, 0);
+  EXPECT_NE(find_magic(p, "KAPPA"), 0);
+  EXPECT_NE(find_magic(p, "ERRLIM"), 0);
+  EXPECT_EQ(find_magic(p, "NOSUCHNAME"), 0);
+}
+
+// Two problems advance alternately, one state step each per pass.
+TEST_F(Control, TwoProblemsAlternateOneStepPerPass) {
+  pdedat_batch_mode = 1;
+  script("one");
+  script("two");
+  pdedat_new_pde("one.pde");
+  pdedat_new_pde("two.pde");
+  std::vector<std::string> states;
+  seen_.on_pump = [&] {
+    std::string pass;
+    for (uint16_t i = 1; i <= pdedat_count; ++i)
+      pass += std::to_string(pdedat_table[i]->state) + " ";
+    states.push_back(pass);
+  };
+  run_loop();
+  ASSERT_GE(states.size(), 4u);
+  // load -> edit -> parse -> mesh -> analyse ... in step for both.
+  EXPECT_EQ(states[0], "4 4 ");
+  EXPECT_EQ(states[1], "3 3 ");
+  EXPECT_EQ(states[2], "5 5 ");
+  EXPECT_EQ(states[3], "6 6 ");
+  EXPECT_EQ(seen_.steps, (std::vector<std::string>{"one:mesh", "two:mesh", "one:analyse",
+                                                   "two:analyse", "one:solve", "two:solve",
+                                                   "one:plots", "two:plots"}));
+  EXPECT_EQ(pdedat_failed, 0);
+}
+
+// A free slot never becomes the current problem, and outside the slot loop there is no
+// current problem: a fatal raised there is reported on standard error without ending the
+// live problem, and the loop goes on.
+TEST_F(Control, AFatalWithNoCurrentProblemIsReportedAndTheLoopGoesOn) {
+  pdedat_batch_mode = 1;
+  script("kept");
+  pde* gone = pdedat_new_pde("gone.pde");
+  pdedat_free_pde(gone);
+  pdedat_new_pde("kept.pde");
+  bool raised = false;
+  seen_.on_pump = [&] {
+    if (raised) return;
+    raised = true;
+    vem_fatal_text("pump broke");
+  };
+  testing::internal::CaptureStderr();
+  run_loop();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("ERROR: pump broke"), std::string::npos) << err;
+  for (const pde* c : seen_.current_in_pump) EXPECT_EQ(c, nullptr);
+  EXPECT_EQ(seen_.steps.back(), "kept:plots");
+  EXPECT_NE(read_file(dir_ + "/kept.log").find("--DONE--"), std::string::npos);
+  EXPECT_EQ(pdedat_failed, 1);
+  EXPECT_EQ(control_busy, 0);
+}
+
+// With AUTOSTAGE off an interactive run asks before the next stage; without windows the
+// answer is no, and the problem is done after its first stage.
+TEST_F(Control, StagedRunWithoutAutostageAsksAndStopsOnNo) {
+  script("asked", "SELECT\n  STAGES = 3\n  AUTOSTAGE = OFF\n");
+  pdedat_new_pde("asked.pde");
+  verdat_exit = 1;
+  testing::internal::CaptureStderr();
+  run_loop();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("PAUSE: Start Next Stage?"), std::string::npos) << err;
+  std::string log = read_file(dir_ + "/asked.log");
+  EXPECT_NE(log.find("END STAGE 1\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("END STAGE 2"), std::string::npos) << log;
+  EXPECT_NE(log.find("--DONE--\n"), std::string::npos) << log;
+}
+
+// A stage counts up only by a new analysis when the domain does not depend on the stage.
+TEST_F(Control, AutostageRunsEveryStageAnalysingAgain) {
+  script("auto", "SELECT\n  STAGES = 2\n");
+  pdedat_new_pde("auto.pde");
+  verdat_exit = 1;
+  run_loop();
+  EXPECT_EQ(seen_.steps,
+            (std::vector<std::string>{"auto:mesh", "auto:analyse", "auto:solve", "auto:plots",
+                                      "auto:analyse", "auto:solve", "auto:plots"}));
+  std::string log = read_file(dir_ + "/auto.log");
+  EXPECT_LT(log.find("END STAGE 1\n"), log.find("END STAGE 2\n")) << log;
+}
+
+// A stopped eigenvalue problem whose solve never ran writes no eigenvalue file.
+TEST_F(Control, StoppedEigenproblemWithoutASolveWritesNoEigenvalueFile) {
+  script("modes", "SELECT\n  MODES = 3\n", "DIV(GRAD(U)) + LAMBDA*U = 0");
+  pde* p = pdedat_new_pde("modes.pde");
+  control_hooks.analyse = [](pde* q) -> uint8_t {
+    q->stop = 1;
+    return pdedat_state_analyse;
+  };
+  verdat_exit = 1;
+  run_loop();
+  (void)p;
+  std::string log = read_file(dir_ + "/modes.log");
+  EXPECT_NE(log.find("--STOP--\n"), std::string::npos) << log;
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/modes.eig"));
+}
+
+// With the stop-after-parse switch a problem is parsed and closed: START, then END.
+TEST_F(Control, StopAfterParseClosesWithoutFurtherStages) {
+  script("parsed");
+  pdedat_new_pde("parsed.pde");
+  verdat_stopparse = 1;
+  run_loop();
+  EXPECT_TRUE(seen_.steps.empty());
+  std::string log = read_file(dir_ + "/parsed.log");
+  size_t start = log.find("\nSTART ");
+  ASSERT_NE(start, std::string::npos) << log;
+  EXPECT_NE(log.find("| END\n", start), std::string::npos) << log;
+  EXPECT_EQ(log.find("--DONE--"), std::string::npos) << log;
+  EXPECT_EQ(pdedat_failed, 0);
+}
+
+// A stage whose subsystem has not landed ends the problem with an execution error.
+TEST_F(Control, StageNotBuiltEndsTheProblemWithAnError) {
+  control_hooks.mesh = control_default_hooks().mesh;
+  script("unmeshed");
+  pdedat_new_pde("unmeshed.pde");
+  pdedat_batch_mode = 1;
+  run_loop();
+  std::string log = read_file(dir_ + "/unmeshed.log");
+  EXPECT_NE(log.find("ERROR: mesh generation is not built yet\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("| TERMINATED\n"), std::string::npos) << log;
+  EXPECT_EQ(pdedat_failed, 1);
+  EXPECT_TRUE(seen_.steps.empty());
+}
+
+// A batch list runs its scripts in list order under switch B; afterwards no text stream is
+// left open, the list's own included, which its parse freed with its problem.
+TEST_F(Control, BatchListRunsInOrderAndLeavesNoStreamOpen) {
+  script("a");
+  script("b");
+  write("list.pde", "BATCH 'b' 'a'\nEND\n");
+  pdedat_batch_mode = 1;
+  verdat_exit = 1;
+  pdedat_new_pde("list.pde");
+  run_loop();
+  EXPECT_EQ(seen_.steps.front(), "b:mesh");
+  EXPECT_EQ(seen_.steps.back(), "a:plots");
+  std::string log = read_file(dir_ + "/list.log");
+  EXPECT_LT(log.find("b.pde"), log.find("a.pde")) << log;
+  for (uint16_t k = 1; k <= textin_table_capacity(); ++k) {
+    const textfile* t = textin_file(k);
+    EXPECT_TRUE(t == nullptr || t->in_use == 0) << "stream " << k;
+  }
+  EXPECT_EQ(pdedat_batch_log, nullptr);
+  EXPECT_EQ(pdedat_failed, 0);
+}

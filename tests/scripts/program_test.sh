@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Runs the quorvex program on small scripts in batch mode and checks its exit status, its
+# output, the debug file and the logs.
+# Usage: program_test.sh CASE QUORVEX PROBE WORKDIR EXAMPLES
+set -u
+case_name=$1 quorvex=$2 probe=$3 work=$4 examples=$5
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 2
+failures=0
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+expect_status() { [ "$1" -eq "$2" ] || fail "exit status $1, expected $2"; }
+# expect_line FILE REGEX: some line of the file matches.
+expect_line() { grep -Eq -- "$2" "$1" || { fail "no line /$2/ in $1:"; cat "$1"; }; }
+# expect_order FILE REGEX...: lines matching each pattern, in this order.
+expect_order() {
+  local file=$1 from=0 n; shift
+  for pattern in "$@"; do
+    n=$(awk -v from="$from" -v re="$pattern" 'NR > from && $0 ~ re { print NR; exit }' "$file")
+    if [ -z "$n" ]; then fail "no line /$pattern/ after line $from of $file:"; cat "$file"; return; fi
+    from=$n
+  done
+}
+script() {  # script NAME BODY...: NAME.pde with the lines given
+  local name=$1; shift
+  printf '%s\n' "$@" > "$name.pde"
+}
+# A script that parses: one variable, one equation, a square; further lines go after TITLE.
+good() {
+  script "$1" "TITLE '$1'" "${@:2}" "VARIABLES" "  U" "EQUATIONS" "  U: DIV(GRAD(U)) = 0" \
+    "BOUNDARIES" "  REGION 1" "    START(0,0) VALUE(U)=0 LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH" \
+    "END"
+}
+version='^Quorvex Version [0-9][^ ]*  [0-9][0-9]:[0-9][0-9]:[0-9][0-9] [0-9]+/[0-9]+/[0-9][0-9]$'
+
+case $case_name in
+no_script_ends_at_once)
+  timeout 20 "$quorvex" -B > out.txt 2> err.txt
+  expect_status $? 0
+  expect_line err.txt '^DONE: BATCH DONE$'
+  expect_line quorvex.dbg '^PARAM COUNT=1$'
+  # The floating-point setting before and after: the second word masks denormal operands
+  # and underflow (0x12) and computes with the 64-bit mantissa (0x300).
+  after=$(grep '^FP_CW\[1\]=' quorvex.dbg | sed -n 2p | cut -d= -f2)
+  [ -n "$after" ] && [ $(( 0x$after & 0x312 )) -eq $(( 0x312 )) ] || fail "FP_CW[1] after is '$after'"
+  mxcsr=$(sed -n 's/^MXCSR=\([0-9a-f]*\).*/\1/p' quorvex.dbg)
+  [ -n "$mxcsr" ] && [ $(( 0x$mxcsr & 0x900 )) -eq $(( 0x900 )) ] || fail "MXCSR is '$mxcsr'"
+  ;;
+version_lines)
+  good plate
+  timeout 20 "$quorvex" -B -X plate.pde > out.txt 2> err.txt
+  expect_line quorvex.dbg '^PARAM COUNT=3$'
+  expect_line quorvex.dbg "$version"
+  head -n 1 plate.log > first.txt
+  expect_line first.txt "$version"
+  expect_order plate.log '^START .*/plate\.pde  [0-9:]+ [0-9/]+$' \
+    '\| ERROR: mesh generation is not built yet$' '\| TERMINATED$' '\| END$'
+  ;;
+missing_script)
+  timeout 20 "$quorvex" -B -X absent.pde > out.txt 2> err.txt
+  expect_status $? 1
+  expect_line err.txt "ERROR: No Input File: .*/absent\.pde$"
+  ;;
+registration_fails)
+  QUORVEX_PROBE=register:math timeout 20 "$probe" -B > out.txt 2> err.txt
+  expect_status $? 3
+  expect_line out.txt '^math returns 3$'
+  [ ! -e quorvex.dbg ] || fail "the main routine ran after a failed registration"
+  ;;
+fatal_in_stage)
+  good fatal_one
+  good second
+  script list "BATCH 'fatal_one' 'second'" "END"
+  QUORVEX_PROBE=stages timeout 20 "$probe" -B -X list.pde > out.txt 2> err.txt
+  expect_status $? 1
+  expect_order list.log "$version" '^START .*/fatal_one\.pde' \
+    '\| ERROR: stand-in mesher broke' '\| TERMINATED$' '\| END$' \
+    '^START .*/second\.pde' '\| --DONE--$' '\| END$'
+  ;;
+three_in_order)
+  good first
+  good stop_second
+  script third "TITLE 'third'" "VARIABLES" "  U" "EQUATIONS" "  U: DIV(GRAD(U)) = " "END"
+  script list "BATCH" "  'first'" "  'stop_second'" "  'third'" "END"
+  QUORVEX_PROBE=stages timeout 20 "$probe" -B list.pde > out.txt 2> err.txt
+  expect_status $? 1
+  expect_order list.log "$version" \
+    '^START .*/first\.pde' '\| --DONE--$' '\| END$' \
+    '^START .*/stop_second\.pde' '\| --STOP--$' '\| END$' \
+    '^START .*/third\.pde' 'Line 6 ERROR: Illegal Symbol$' '\| TERMINATED$' '\| END$'
+  [ "$(grep -c -- '--STOP--' list.log)" -eq 1 ] || fail "--STOP-- for more than the stopped script"
+  expect_line err.txt '^DONE: BATCH DONE$'
+  ;;
+syntax_error)
+  script broken "TITLE 'broken'" "VARIABLES" "  U" "EQUATIONS" "  U: DIV(GRAD(U)) = 0 +* 2" "END"
+  timeout 20 "$quorvex" -B -X broken.pde > out.txt 2> err.txt
+  expect_status $? 1
+  # The source line, the marker under the column of the error, then line and message.
+  marker="^$(printf '%30s')\\*$"
+  expect_order broken.log '^ 0:00\|   U: DIV\(GRAD\(U\)\) = 0 \+\* 2$' "$marker" \
+    '^ +Line 5 ERROR: ' '\| TERMINATED$' '\| END$'
+  ;;
+staged_auto)
+  good staged "SELECT" "  STAGES = 3"
+  QUORVEX_PROBE=stages timeout 20 "$probe" -B -X staged.pde > out.txt 2> err.txt
+  expect_status $? 0
+  expect_order staged.log '\| END STAGE 1$' '\| END STAGE 2$' '\| END STAGE 3$' '\| --DONE--$' '\| END$'
+  ;;
+make_run_example)
+  cp "$examples/heat.pde" .
+  timeout 20 "$quorvex" -B -X heat.pde > out.txt 2> err.txt
+  # Meshing is not built yet: the run says so and fails.
+  expect_status $? 1
+  expect_order heat.log "$version" '^START ' '\| ERROR: mesh generation is not built yet$' '\| END$'
+  ;;
+*) echo "unknown case $case_name"; exit 2 ;;
+esac
+[ "$failures" -eq 0 ] || { echo "--- out"; cat out.txt 2>/dev/null; echo "--- err"; cat err.txt 2>/dev/null; exit 1; }
+echo "ok"
