@@ -580,7 +580,6 @@ void control_control_loop() {
     bool idle = true;
     // A batch run has no window for the status pads: their lines go to standard error.
     display_set_echo(pdedat_batch_mode != 0 && !gfx_windowed() ? stderr : nullptr);
-    take_interrupt();
     for (uint16_t i = 1; i <= pdedat_count; ++i) {
       pde* p = pdedat_table[i];
       // A free slot is never the current problem: an error raised meanwhile has no problem.
@@ -589,6 +588,8 @@ void control_control_loop() {
       if (p->terminated == 0 && p->halted == 0) {
         if (step(*p)) idle = false;
       }
+      // Taken before the flags, so that the problem that was running stops at once.
+      take_interrupt();
       if (p->state != pdedat_state_free && handle_flags(*p)) idle = false;
     }
     pdedat_current = nullptr;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -236,8 +237,14 @@ TEST_F(Control, ConfigurationIsParsedBeforeTheScript) {
   pde* p = parsed(script("withcfg", "SELECT\n  ERRLIM = 1e-4\n", "DIV(KAPPA*GRAD(U)) = 0"));
   EXPECT_NE(p->scr->cfg, 0);
   EXPECT_NE(find_magic(p, "KAPPA"), 0);
-  EXPECT_NE(find_magic(p, "ERRLIM"), 0);
+  p->errlim_id = find_magic(p, "ERRLIM");
+  EXPECT_NE(p->errlim_id, 0);
   EXPECT_EQ(find_magic(p, "NOSUCHNAME"), 0);
+  check_errlim(p);
+  EXPECT_DOUBLE_EQ(p->errlim, 1e-4);
+  p->errlim_id = 0;  // a script without ERRLIM solves to the default limit
+  check_errlim(p);
+  EXPECT_DOUBLE_EQ(p->errlim, 0.001);
 }
 
 // Two problems advance alternately, one state step each per pass.
@@ -387,4 +394,27 @@ TEST_F(Control, BatchListRunsInOrderAndLeavesNoStreamOpen) {
   }
   EXPECT_EQ(pdedat_batch_log, nullptr);
   EXPECT_EQ(pdedat_failed, 0);
+}
+
+// An interrupt stops and closes the running problem, and no later entry of the batch
+// starts; the run counts as failed.
+TEST_F(Control, InterruptStopsTheRunningProblemAndTheBatch) {
+  vem_start_signals();
+  script("hit");
+  script("never");
+  write("list.pde", "BATCH 'hit' 'never'\nEND\n");
+  pdedat_batch_mode = 1;
+  verdat_exit = 1;
+  pdedat_new_pde("list.pde");
+  control_hooks.analyse = [](pde*) -> uint8_t {
+    std::raise(SIGINT);
+    return pdedat_state_solve;
+  };
+  run_loop();
+  EXPECT_EQ(vem_stop_signal(), 0);
+  EXPECT_EQ(seen_.steps, (std::vector<std::string>{"hit:mesh"}));
+  std::string log = read_file(dir_ + "/list.log");
+  EXPECT_NE(log.find("| --STOP--\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("never.pde"), std::string::npos) << log;
+  EXPECT_EQ(pdedat_failed, 1);
 }

@@ -50,6 +50,8 @@ version_lines)
   timeout 20 "$quorvex" -B -X plate.pde > out.txt 2> err.txt
   expect_line quorvex.dbg '^PARAM COUNT=3$'
   expect_line quorvex.dbg "$version"
+  # The status pad has no window: its lines go to standard error, the elapsed time first.
+  expect_line err.txt '^plate [0-9]+:[0-9][0-9]$'
   head -n 1 plate.log > first.txt
   expect_line first.txt "$version"
   expect_order plate.log '^START .*/plate\.pde  [0-9:]+ [0-9/]+$' \
