@@ -27,6 +27,7 @@ run: build
 	@$(PROGRAM) -B -X $(EXAMPLE); status=$$?; \
 	  base=$$(dirname $(EXAMPLE))/$$(basename $(EXAMPLE) .pde); \
 	  echo "Results: the log $$base.log, the plot file $$base.pgx, the debug file quorvex.dbg"; \
+	  echo "--- $$base.log"; cat $$base.log; echo "---"; \
 	  echo "Exit status $$status"; \
 	  exit $$status
 

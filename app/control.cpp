@@ -322,6 +322,8 @@ void sizes(pde* problem) {
 
   const int32_t n = p.nvars;
   pdedat_varvecs& v = p.varvec;
+  // The parser sizes the per-variable records as it declares each variable.
+  if (n > v.errweight.length) pdedat_exec_err(problem, "VARIABLE COUNT ERROR");
   for (vectord* each : {&v.range_low, &v.range_high, &v.range_span, &v.errweight, &v.meanabs,
                         &v.minimum, &v.maximum, &v.range, &v.resnorm, &v.rowscale,
                         &v.colfactor, &v.rowfactor, &v.timeestimate})

@@ -108,6 +108,19 @@ class Control : public AppTest {
                                     "(1,0) TO (1,1) TO (0,1) TO FINISH\nEND\n");
   }
 
+  // A batch list of scripts that parse, opened under switches B and X.
+  void start_list(const std::vector<std::string>& entries) {
+    std::string list = "BATCH";
+    for (const std::string& e : entries) {
+      script(e);
+      list += " '" + e + "'";
+    }
+    write("list.pde", list + "\nEND\n");
+    pdedat_batch_mode = 1;
+    verdat_exit = 1;
+    pdedat_new_pde("list.pde");
+  }
+
   // Opens the problem and takes it through loading and the parse stage.
   pde* parsed(const std::string& path) {
     pde* p = pdedat_new_pde(path.c_str());
@@ -377,12 +390,7 @@ TEST_F(Control, StageNotBuiltEndsTheProblemWithAnError) {
 // A batch list runs its scripts in list order under switch B; afterwards no text stream is
 // left open, the list's own included, which its parse freed with its problem.
 TEST_F(Control, BatchListRunsInOrderAndLeavesNoStreamOpen) {
-  script("a");
-  script("b");
-  write("list.pde", "BATCH 'b' 'a'\nEND\n");
-  pdedat_batch_mode = 1;
-  verdat_exit = 1;
-  pdedat_new_pde("list.pde");
+  start_list({"b", "a"});
   run_loop();
   EXPECT_EQ(seen_.steps.front(), "b:mesh");
   EXPECT_EQ(seen_.steps.back(), "a:plots");
@@ -400,12 +408,7 @@ TEST_F(Control, BatchListRunsInOrderAndLeavesNoStreamOpen) {
 // starts; the run counts as failed.
 TEST_F(Control, InterruptStopsTheRunningProblemAndTheBatch) {
   vem_start_signals();
-  script("hit");
-  script("never");
-  write("list.pde", "BATCH 'hit' 'never'\nEND\n");
-  pdedat_batch_mode = 1;
-  verdat_exit = 1;
-  pdedat_new_pde("list.pde");
+  start_list({"hit", "never"});
   control_hooks.analyse = [](pde*) -> uint8_t {
     std::raise(SIGINT);
     return pdedat_state_solve;
@@ -417,4 +420,27 @@ TEST_F(Control, InterruptStopsTheRunningProblemAndTheBatch) {
   EXPECT_NE(log.find("| --STOP--\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("never.pde"), std::string::npos) << log;
   EXPECT_EQ(pdedat_failed, 1);
+}
+
+// Axis names the script leaves empty are the coordinate names; a staged problem's T axis
+// is its stage.
+TEST_F(Control, AxisNamesTakeTheCoordinatesAndTheStage) {
+  pde* plain = parsed(script("plain"));
+  EXPECT_STREQ(strings_text(plain->axisname[0]), "X");
+  EXPECT_STREQ(strings_text(plain->axisname[1]), "Y");
+  EXPECT_STREQ(strings_text(plain->axisname[3]), "T");
+  pde* staged = parsed(script("staged", "SELECT\n  STAGES = 2\n"));
+  EXPECT_STREQ(strings_text(staged->axisname[0]), "X");
+  EXPECT_STREQ(strings_text(staged->axisname[3]), "STAGE");
+}
+
+// More variables than the parser declared is an execution error of the problem.
+TEST_F(Control, MoreVariablesThanDeclaredIsAnError) {
+  pde* p = parsed(script("counted"));
+  p->nvars = 2;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(recovery_code([&] { sizes(p); }), vem_code_reported);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("VARIABLE COUNT ERROR"), std::string::npos) << err;
+  EXPECT_EQ(p->terminated, 1);
 }

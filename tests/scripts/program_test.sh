@@ -45,6 +45,13 @@ no_script_ends_at_once)
   mxcsr=$(sed -n 's/^MXCSR=\([0-9a-f]*\).*/\1/p' quorvex.dbg)
   [ -n "$mxcsr" ] && [ $(( 0x$mxcsr & 0x900 )) -eq $(( 0x900 )) ] || fail "MXCSR is '$mxcsr'"
   ;;
+no_parameters)
+  # Interactive, with nothing to open and no window to wait on: the run ends.
+  timeout 20 "$quorvex" > out.txt 2> err.txt
+  expect_status $? 0
+  expect_line quorvex.dbg '^PARAM COUNT=0$'
+  [ -z "$(ls ./*.log 2>/dev/null)" ] || fail "a log without a problem"
+  ;;
 version_lines)
   good plate
   timeout 20 "$quorvex" -B -X plate.pde > out.txt 2> err.txt
