@@ -74,6 +74,11 @@ pde* pdedat_new_pde(const strings& path) {
   }
   pdedat_setpdename(problem, path);
   problem->state = pdedat_state_load;
+  static const uint8_t tick_types[6] = {3, 5, 3, 3, 5, 5};
+  for (int i = 0; i < 6; ++i) {
+    gfx1d_init(problem->axes[i]);
+    gfx1d_set_tick_type(problem->axes[i], tick_types[i]);
+  }
   pdedat_allfonts(problem, 1);
   problem->lastlink = &problem->chain;
   problem->pad.halt = &problem->stop;
@@ -140,9 +145,7 @@ void pdedat_setpdename(pde* problem, const strings& path) {
 
 void pdedat_allfonts(pde* problem, uint8_t font) {
   VEM_TRACE("pdedat_allfonts_0");
-  // The six axis records come with the charting layer; until then there is nothing to set.
-  (void)problem;
-  (void)font;
+  for (gfx1d& frame : problem->axes) gfx1d_set_frame_font(frame, font);
 }
 
 uint8_t pdedat_setif(uint8_t state, uint8_t fallback) {

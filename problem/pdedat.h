@@ -24,6 +24,7 @@
 #include "containers/vectorvd.h"
 #include "containers/point3d.h"
 #include "graphics/display.h"
+#include "graphics/gfx1d.h"
 
 // Records of higher subsystems; the problem holds references to them, null until made.
 struct symdat;  // symbolic: identifier table, tree pool, definitions, coordinates, labels
@@ -35,7 +36,6 @@ struct sparsemx;
 struct bandmxd;
 struct basisfun;
 struct quature;
-struct gfx1d;
 struct trees;
 
 constexpr int pdedat_max_problems = 10;
@@ -246,7 +246,7 @@ struct pde {
   IOfile plotfile;
   display pad;
   strlist wlist[2];
-  gfx1d* axes[6];
+  gfx1d axes[6];  // the charts' frame records, by plot-axis slot
   plot* plots;
   uint16_t nplots;
   plot* plotdata;
