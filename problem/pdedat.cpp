@@ -86,6 +86,7 @@ pde* pdedat_new_pde(const strings& path) {
   make_part(problem, pdedat_part::script);
   make_part(problem, pdedat_part::domain);
   make_part(problem, pdedat_part::mesh);  // refers to the domain
+  make_part(problem, pdedat_part::plots);
   // A batch list shares its log; a problem started by switch B alone writes its own.
   if (pdedat_batch_mode != 0 && pdedat_batch_log != nullptr) {
     problem->log = pdedat_batch_log;
@@ -241,8 +242,9 @@ void pdedat_clear_pde(pde* problem) {
   for (vector2l& v : p.nested) vector2l_free(v, 1);
   vectorn_free(p.nlist);
   shown();
-  // The domain first: its trees live in the problem's tree pool, released with the
-  // definitions, coordinates, tree labels and identifiers.
+  // The plots and the domain first: their trees live in the problem's tree pool, released
+  // with the definitions, coordinates, tree labels and identifiers.
+  clear_part(problem, pdedat_part::plots);
   clear_part(problem, pdedat_part::domain);
   clear_part(problem, pdedat_part::mesh);  // both meshes; the second with its own domain
   clear_part(problem, pdedat_part::symbolic);
@@ -264,6 +266,7 @@ void pdedat_free_pde(pde* problem) {
   pdedat_clear_pde(problem);
   strings_free(p.wlist[0], true);
   strings_free(p.wlist[1], true);
+  free_part(problem, pdedat_part::plots);
   free_part(problem, pdedat_part::mesh);
   free_part(problem, pdedat_part::domain);
   free_part(problem, pdedat_part::symbolic);

@@ -31,7 +31,7 @@ struct symdat;  // symbolic: identifier table, tree pool, definitions, coordinat
 struct scrdat;  // script: the problem's text streams
 struct domain;
 struct meshes;
-struct plot;
+struct plotdat;  // plots: the plot, plot domain and plot time tables and the plot lists
 struct sparsemx;
 struct bandmxd;
 struct basisfun;
@@ -247,10 +247,8 @@ struct pde {
   display pad;
   strlist wlist[2];
   gfx1d axes[6];  // the charts' frame records, by plot-axis slot
-  plot* plots;
+  plotdat* plt;  // the plot part
   uint16_t nplots;
-  plot* plotdata;
-  plot* monitors;
   vectorn plotwins, histwins, winlist[2], exports;
   vectord plotreal;
   uint16_t contourgrid, surfacegrid, vectorgrid, elevationgrid, exportgrid, cdfgrid, contours,
@@ -308,7 +306,7 @@ bool pdedat_live(const pde* problem);
 // share (before every parse) and freed by pdedat_free_pde, which must leave its reference
 // null. A part without hooks is never made; a null hook is skipped.
 
-enum class pdedat_part : uint8_t { symbolic, script, domain, mesh, count };
+enum class pdedat_part : uint8_t { symbolic, script, domain, mesh, plots, count };
 using pdedat_part_fn = void (*)(pde* problem);
 struct pdedat_part_hooks {
   pdedat_part_fn make;
