@@ -30,19 +30,24 @@ static void polyline(uint16_t view, const pointd* p, int32_t n) {
   gfx_polyline(view, l);
 }
 
+// The polyline through point(1) .. point(n) in axis units; fewer than two points draw
+// nothing.
+template <class F>
+static void draw_points(uint16_t view, int32_t n, F&& point) {
+  if (n < 2) return;
+  gfx_drawline(view, point(1), point(2));
+  for (int32_t i = 3; i <= n; ++i) gfx_drawto(view, point(i));
+}
+
 void gfx1d_draw_curve(uint16_t view, const gfx1d& frame, const vectord& x, const vectord& y) {
   VEM_TRACE("gfx1d_draw_curve_0");
-  int32_t n = std::min(x.length, y.length);
-  if (n < 2) return;
-  gfx_drawline(view, axis_point(frame, x(1), y(1)), axis_point(frame, x(2), y(2)));
-  for (int32_t i = 3; i <= n; ++i) gfx_drawto(view, axis_point(frame, x(i), y(i)));
+  draw_points(view, std::min(x.length, y.length),
+              [&](int32_t i) { return axis_point(frame, x(i), y(i)); });
 }
 
 void gfx1d_draw_curve(uint16_t view, const gfx1d& frame, const pointd_list& p) {
   VEM_TRACE("gfx1d_draw_curve_1");
-  if (p.count < 2) return;
-  gfx_drawline(view, axis_point(frame, p(1).x, p(1).y), axis_point(frame, p(2).x, p(2).y));
-  for (int32_t i = 3; i <= p.count; ++i) gfx_drawto(view, axis_point(frame, p(i).x, p(i).y));
+  draw_points(view, p.count, [&](int32_t i) { return axis_point(frame, p(i).x, p(i).y); });
 }
 
 static void minmax(const vectord& v, double& lo, double& hi) {
@@ -155,22 +160,23 @@ static void draw_t(uint16_t view, gfx1d& frame, const pointd* p, int32_t n, poin
   add_tag(tags, c);
 }
 
-// Copies the points first .. last (1-based) of x and y into the curve buffer in axis units.
-static void buffer_xy(const gfx1d& frame, const vectord& x, const vectord& y, int32_t first,
-                      int32_t last) {
+// Copies point(first) .. point(last) into the curve buffer.
+template <class F>
+static void buffer(int32_t first, int32_t last, F&& point) {
   int32_t n = last - first + 1;
   if (curve_buffer.capacity < n) pointd_resize(curve_buffer, 0, n);
   curve_buffer.count = n;
-  for (int32_t i = 0; i < n; ++i)
-    curve_buffer.data[i] = axis_point(frame, x(first + i), y(first + i));
+  for (int32_t i = 0; i < n; ++i) curve_buffer.data[i] = point(first + i);
+}
+
+// The points first .. last (1-based) in axis units.
+static void buffer_xy(const gfx1d& frame, const vectord& x, const vectord& y, int32_t first,
+                      int32_t last) {
+  buffer(first, last, [&](int32_t i) { return axis_point(frame, x(i), y(i)); });
 }
 
 static void buffer_points(const gfx1d& frame, const pointd_list& p, int32_t first, int32_t last) {
-  int32_t n = last - first + 1;
-  if (curve_buffer.capacity < n) pointd_resize(curve_buffer, 0, n);
-  curve_buffer.count = n;
-  for (int32_t i = 0; i < n; ++i)
-    curve_buffer.data[i] = axis_point(frame, p(first + i).x, p(first + i).y);
+  buffer(first, last, [&](int32_t i) { return axis_point(frame, p(i).x, p(i).y); });
 }
 
 static void check_lengths(int32_t a, int32_t b) {

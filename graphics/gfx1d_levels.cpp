@@ -31,7 +31,7 @@ int32_t gfx1d_getlevels(double a, double b, uint16_t n, vectord& levels, uint8_t
 
 int32_t gfx1d_getlnlevels(double a, double b, uint16_t n, vectord& levels, uint8_t enclose) {
   VEM_TRACE("gfx1d_getlnlevels_0");
-  if (!(b > 0)) return gfx1d_getlevels(a, b, n, levels, enclose);
+  if (!(b > 0) || !std::isfinite(b)) return gfx1d_getlevels(a, b, n, levels, enclose);
   double lo = std::max(a, 1e-18 * b);
   gfx1d_ticks t{};
   gfx1d_logticker(std::log(lo), std::log(b), n, t);
