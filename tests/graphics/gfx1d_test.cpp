@@ -270,6 +270,7 @@ TEST(Levels, DecimalScaleAndTagCharacters) {
 struct shown_text {
   std::string text;
   int32_t x, y;
+  int colour;
 };
 
 struct shown_line {
@@ -292,14 +293,17 @@ class Charts : public GfxTest {
   std::vector<shown_text> texts(size_t from = 0) {
     std::vector<shown_text> out;
     int32_t x = 0, y = 0;
+    int colour = 0;
     const recdev& d = dev(view);
-    for (size_t i = from; i < d.log.size(); ++i) {
+    for (size_t i = 0; i < d.log.size(); ++i) {
       const std::string& s = d.log[i];
+      if (s.rfind("color ", 0) == 0) colour = std::stoi(s.substr(6));
+      if (i < from) continue;
       if (s.rfind("moveto ", 0) == 0) {
         std::istringstream in(s.substr(7));
         in >> x >> y;
       } else if (s.rfind("text ", 0) == 0) {
-        out.push_back({s.substr(5), x, y});
+        out.push_back({s.substr(5), x, y, colour});
       }
     }
     return out;
@@ -557,7 +561,11 @@ TEST_F(Charts, LevelTableRows) {
   EXPECT_EQ(t[t.size() - 4].text, "a :");
   // No common scale for values below 1000.
   EXPECT_EQ(find(t, "Scale = E0"), nullptr);
-  // Level colours: level 11 (k) in the first ramp colour step of 11 levels from the top.
+  // Each level row in its ramp colour, the extremes in the label colour.
+  EXPECT_EQ(t[4].colour, gfx1d_tablecolor(frame, 11, 11));
+  EXPECT_EQ(t[t.size() - 4].colour, gfx1d_tablecolor(frame, 1, 11));
+  EXPECT_EQ(t[2].colour, frame.labelcolor);
+  EXPECT_EQ(t[t.size() - 2].colour, frame.labelcolor);
   vectord_free(v);
   strings_free(title);
   strings_free(sub);
