@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "graphics/gfx.h"
+#include "graphics/gfx1d.h"
 #include "graphics/gfxfont.h"
 #include "graphics/gfxscren.h"
 #include "graphics/gfxview.h"
@@ -430,6 +431,7 @@ void gfx_closegraph() {
   }
   // An open print job goes before the driver frees what its devices share.
   gfx_printrelease();
+  gfx1d_release();
   gfxscren_screenrelease();
   if (gfx_view_capacity != 0) vem_block_drop(gfx_views, gfx_view_capacity + 1);
   gfx_view_capacity = gfx_view_count = 0;

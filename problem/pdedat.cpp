@@ -74,6 +74,11 @@ pde* pdedat_new_pde(const strings& path) {
   }
   pdedat_setpdename(problem, path);
   problem->state = pdedat_state_load;
+  static const uint8_t tick_types[6] = {3, 5, 3, 3, 5, 5};
+  for (int i = 0; i < 6; ++i) {
+    gfx1d_init(problem->axes[i]);
+    gfx1d_set_tick_type(problem->axes[i], tick_types[i]);
+  }
   pdedat_allfonts(problem, 1);
   problem->lastlink = &problem->chain;
   problem->pad.halt = &problem->stop;
@@ -81,6 +86,7 @@ pde* pdedat_new_pde(const strings& path) {
   make_part(problem, pdedat_part::script);
   make_part(problem, pdedat_part::domain);
   make_part(problem, pdedat_part::mesh);  // refers to the domain
+  make_part(problem, pdedat_part::plots);
   // A batch list shares its log; a problem started by switch B alone writes its own.
   if (pdedat_batch_mode != 0 && pdedat_batch_log != nullptr) {
     problem->log = pdedat_batch_log;
@@ -140,9 +146,7 @@ void pdedat_setpdename(pde* problem, const strings& path) {
 
 void pdedat_allfonts(pde* problem, uint8_t font) {
   VEM_TRACE("pdedat_allfonts_0");
-  // The six axis records come with the charting layer; until then there is nothing to set.
-  (void)problem;
-  (void)font;
+  for (gfx1d& frame : problem->axes) gfx1d_set_frame_font(frame, font);
 }
 
 uint8_t pdedat_setif(uint8_t state, uint8_t fallback) {
@@ -238,8 +242,9 @@ void pdedat_clear_pde(pde* problem) {
   for (vector2l& v : p.nested) vector2l_free(v, 1);
   vectorn_free(p.nlist);
   shown();
-  // The domain first: its trees live in the problem's tree pool, released with the
-  // definitions, coordinates, tree labels and identifiers.
+  // The plots and the domain first: their trees live in the problem's tree pool, released
+  // with the definitions, coordinates, tree labels and identifiers.
+  clear_part(problem, pdedat_part::plots);
   clear_part(problem, pdedat_part::domain);
   clear_part(problem, pdedat_part::mesh);  // both meshes; the second with its own domain
   clear_part(problem, pdedat_part::symbolic);
@@ -261,6 +266,7 @@ void pdedat_free_pde(pde* problem) {
   pdedat_clear_pde(problem);
   strings_free(p.wlist[0], true);
   strings_free(p.wlist[1], true);
+  free_part(problem, pdedat_part::plots);
   free_part(problem, pdedat_part::mesh);
   free_part(problem, pdedat_part::domain);
   free_part(problem, pdedat_part::symbolic);

@@ -24,18 +24,18 @@
 #include "containers/vectorvd.h"
 #include "containers/point3d.h"
 #include "graphics/display.h"
+#include "graphics/gfx1d.h"
 
 // Records of higher subsystems; the problem holds references to them, null until made.
 struct symdat;  // symbolic: identifier table, tree pool, definitions, coordinates, labels
 struct scrdat;  // script: the problem's text streams
 struct domain;
 struct meshes;
-struct plot;
+struct plotdat;  // plots: the plot, plot domain and plot time tables and the plot lists
 struct sparsemx;
 struct bandmxd;
 struct basisfun;
 struct quature;
-struct gfx1d;
 struct trees;
 
 constexpr int pdedat_max_problems = 10;
@@ -246,11 +246,9 @@ struct pde {
   IOfile plotfile;
   display pad;
   strlist wlist[2];
-  gfx1d* axes[6];
-  plot* plots;
+  gfx1d axes[6];  // the charts' frame records, by plot-axis slot
+  plotdat* plt;  // the plot part
   uint16_t nplots;
-  plot* plotdata;
-  plot* monitors;
   vectorn plotwins, histwins, winlist[2], exports;
   vectord plotreal;
   uint16_t contourgrid, surfacegrid, vectorgrid, elevationgrid, exportgrid, cdfgrid, contours,
@@ -308,7 +306,7 @@ bool pdedat_live(const pde* problem);
 // share (before every parse) and freed by pdedat_free_pde, which must leave its reference
 // null. A part without hooks is never made; a null hook is skipped.
 
-enum class pdedat_part : uint8_t { symbolic, script, domain, mesh, count };
+enum class pdedat_part : uint8_t { symbolic, script, domain, mesh, plots, count };
 using pdedat_part_fn = void (*)(pde* problem);
 struct pdedat_part_hooks {
   pdedat_part_fn make;

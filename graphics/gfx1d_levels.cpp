@@ -1,0 +1,244 @@
+// gfx1d: contour levels, the colour of a level, and the level and band legends.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "graphics/gfx.h"
+#include "graphics/gfx1d.h"
+#include "graphics/gfxfont.h"
+#include "runtime/vem.h"
+
+static void put_level(vectord& levels, double v) { vectord_one_more(levels, v); }
+
+int32_t gfx1d_getlevels(double a, double b, uint16_t n, vectord& levels, uint8_t enclose) {
+  VEM_TRACE("gfx1d_getlevels_0");
+  gfx1d_ticks t{};
+  gfx1d_ticker(a, b, n, 0.01f, t);
+  double s = t.mantissa * t.power;
+  if (enclose != 0) {
+    if (t.first * s > std::min(a, b)) --t.first;
+    if (t.last * s < std::max(a, b)) ++t.last;
+  }
+  levels.length = 0;
+  if (t.first > t.last) {
+    put_level(levels, a);
+  } else {
+    vectord_resize(levels, 0, t.last - t.first + 1);
+    for (int32_t k = t.first; k <= t.last; ++k) put_level(levels, k * s);
+  }
+  return levels.length;
+}
+
+int32_t gfx1d_getlnlevels(double a, double b, uint16_t n, vectord& levels, uint8_t enclose) {
+  VEM_TRACE("gfx1d_getlnlevels_0");
+  if (!(b > 0) || !std::isfinite(b)) return gfx1d_getlevels(a, b, n, levels, enclose);
+  double lo = std::max(a, 1e-18 * b);
+  gfx1d_ticks t{};
+  gfx1d_logticker(std::log(lo), std::log(b), n, t);
+  levels.length = 0;
+  double previous = b;
+  bool above = false;
+  for (int32_t k = t.first; !above && (k <= t.last || enclose != 0); ++k) {
+    for (int32_t j = 1; j <= gfx1d_log_count(t.loglevel) && !above; ++j) {
+      double v = std::exp(k * 2.302585092994046 + gfx1d_log_offset(t.loglevel, j));
+      if (v >= lo) {
+        // With enclose, the last value below the range comes first.
+        if (enclose != 0 && previous < lo) put_level(levels, previous);
+        put_level(levels, v);
+      }
+      previous = v;
+      above = v > b;
+    }
+  }
+  return levels.length;
+}
+
+uint8_t gfx1d_tablecolor(const gfx1d& frame, int32_t i, int32_t n) {
+  if (frame.reversed != 0) i = n - i + 1;
+  int32_t m = frame.ramplimit;
+  if (n > 0) m = std::min<int32_t>(n, frame.ramplimit);
+  double step = std::max(1.0, static_cast<double>(frame.rampcount) / std::max(m, 1));
+  int32_t k = static_cast<int32_t>((i - 1) * step);
+  if (frame.rampcount > 0) k %= frame.rampcount;
+  if (k < 0) k += frame.rampcount;
+  return static_cast<uint8_t>(frame.rampbase + k);
+}
+
+uint8_t gfx1d_tablecolor(uint16_t view, const gfx1d& frame, int32_t i, int32_t n) {
+  uint8_t c = gfx1d_tablecolor(frame, i, n);
+  gfx_setcolor(view, c);
+  return c;
+}
+
+char gfx1d_tag_char(int32_t i) {
+  return static_cast<char>(i <= 26 ? 96 + i : (i + 38) % 256);
+}
+
+char gfx1d_hex_char(int32_t i) { return static_cast<char>(i <= 9 ? '0' + i : 55 + i); }
+
+int32_t scale_size(double value) {
+  double a = std::fabs(value);
+  if (a == 0 || (a >= 0.1 && a <= 999.99902)) return 0;
+  if (a > 999.99902) return static_cast<int32_t>(std::log10(a));
+  return -1 - static_cast<int32_t>(std::fabs(std::log10(a)));
+}
+
+// ---- Legends -----------------------------------------------------------------------------
+
+// The number of a legend row: rounded to the digits shown, then written with them.
+static void number_text(strings& s, double value, int32_t digits, int32_t scale) {
+  double p = std::pow(10.0, digits - scale);
+  if (std::fabs(p * value) < 1e9) value = std::round(value * p) / p;
+  if (scale == 0)
+    strings_formatreal(s, value, digits, false, false);
+  else
+    strings_formatreal(s, value, digits + 3, true, false);
+}
+
+static void num_label(uint16_t view, float y, float x1, float x2, const char* text, double value,
+                      int16_t digits, int16_t scale) {
+  strings s{};
+  strings_scope hold(s);
+  number_text(s, value, digits, scale);
+  gfx_textcenter(view, 0, 0);
+  gfx_drawprinttext(view, pointd{x1, y}, text);
+  gfx_textcenter(view, 1, 0);
+  gfx_drawprinttext(view, pointd{x2, y}, s);
+  gfx_textcenter(view, 0, 0);
+}
+
+static void band_label(uint16_t view, float y, float x, double value, int16_t digits,
+                       int16_t scale) {
+  strings s{};
+  strings_scope hold(s);
+  number_text(s, value, digits, scale);
+  gfx_textcenter(view, 1, 0.5f);
+  gfx_drawprinttext(view, pointd{x, y}, s);
+  gfx_textcenter(view, 0, 0);
+}
+
+// What both legends share: the table units, the digits and scale of the numbers, the
+// title rows and the columns.
+struct legend {
+  uint16_t view;
+  const gfx1d& frame;
+  uint8_t each_scaled;
+  float N, w;
+  int16_t digits = 4;
+  int32_t scale = 0;
+  double factor = 1;
+  float x1 = 1, xr;  // start of the column and end of its values
+  bool two_columns, second = false;
+  uint16_t uniform = 0;
+
+  legend(uint16_t v, const gfx1d& f, const vectord& levels, uint8_t each, const strings& title,
+         const strings& subtitle)
+      : view(v), frame(f), each_scaled(each) {
+    gfx_textfont(view, frame.font);
+    int32_t n = levels.length;
+    double big = n > 0 ? std::max(std::fabs(levels(n)), std::fabs(levels(1))) : 0;
+    if (n > 1) {
+      double spacing = (levels(n) - levels(1)) / (n - 1);
+      // Equal levels have no spacing to measure the digits by.
+      if (spacing > 0 && big > 0)
+        digits = static_cast<int16_t>(
+            std::clamp(std::trunc(std::log10(big / spacing) + 2.999999), 4.0, 18.0));
+    }
+    if (each_scaled == 0) {
+      scale = scale_size(big);
+      factor = std::pow(10.0, -scale);
+    }
+    pointd rel{};
+    gfx_askrelsize(view, rel);
+    N = frame.namesize;
+    w = static_cast<float>(rel.x / rel.y * N / frame.nameaspect);
+    gfx_scaleview(view, 0, 0, w, N);
+    gfx_textsize(view, N / 1.2f, frame.nameaspect);
+    uniform = gfx_textuniform(view, uint16_t{0});
+    gfx_setcolor(view, frame.labelcolor);
+    gfx_textcenter(view, 0, 0);
+    if (title.length > 0) gfx_drawprinttext(view, pointd{1, N - 2.0}, title);
+    if (subtitle.length > 0) gfx_drawprinttext(view, pointd{1, N - 3.0}, subtitle);
+    gfx_drawline(view, 1, N - 3.5, w, N - 3.5);
+    two_columns = w > 10;
+    xr = two_columns ? w / 2 : w;
+  }
+  // The second column starts when a first-column row drops below 4; true when it did.
+  bool next_column(float& y, float top) {
+    if (!two_columns || second || y >= 4) return false;
+    second = true;
+    x1 = xr + 1;
+    xr = 2 * xr;
+    y = top;
+    return true;
+  }
+  // A row's number: each scaled by its own scale, or all by the common one.
+  void row(float y, const char* text, double value) const {
+    if (each_scaled != 0)
+      num_label(view, y, x1, xr, text, value, digits, static_cast<int16_t>(scale_size(value)));
+    else
+      num_label(view, y, x1, xr, text, value * factor, digits, static_cast<int16_t>(scale));
+  }
+  void boundary(float y, double value) const {
+    gfx_drawline(view, x1 + 2.0, y, x1 + 3.0, y);
+    if (each_scaled != 0)
+      band_label(view, y, xr, value, digits, static_cast<int16_t>(scale_size(value)));
+    else
+      band_label(view, y, xr, value * factor, digits, static_cast<int16_t>(scale));
+  }
+  void finish(float y) const {
+    if (scale != 0) {
+      char text[32];
+      std::snprintf(text, sizeof text, "Scale = E%d", scale);
+      gfx_setcolor(view, frame.labelcolor);
+      gfx_textcenter(view, 0, 0);
+      gfx_drawprinttext(view, pointd{x1, y}, text);
+    }
+    gfx_textuniform(view, uniform);
+  }
+};
+
+void gfx1d_level_table(uint16_t view, const gfx1d& frame, const vectord& levels, uint8_t extremes,
+                       uint8_t each_scaled, double min, double max, const strings& title,
+                       const strings& subtitle) {
+  VEM_TRACE("gfx1d_level_table_0");
+  legend L(view, frame, levels, each_scaled, title, subtitle);
+  const float top = L.N - 5;
+  float y = top;
+  auto row = [&](const char* text, double value) {
+    L.next_column(y, top);
+    L.row(y, text, value);
+    y -= 1;
+  };
+  if (extremes != 0) row("max", max);
+  int32_t n = levels.length;
+  for (int32_t i = n; i >= 1; --i) {
+    gfx1d_tablecolor(view, frame, i, n);
+    const char text[4] = {gfx1d_tag_char(i), ' ', ':', '\0'};
+    row(text, levels(i));
+  }
+  gfx_setcolor(view, frame.labelcolor);
+  if (extremes != 0) row("min", min);
+  L.finish(y);
+}
+
+void gfx1d_band_table(uint16_t view, const gfx1d& frame, const vectord& levels, uint8_t,
+                      uint8_t each_scaled, double, double, const strings& title,
+                      const strings& subtitle) {
+  VEM_TRACE("gfx1d_band_table_0");
+  legend L(view, frame, levels, each_scaled, title, subtitle);
+  const float top = L.N - 4.5f;
+  float y = top;
+  int32_t n = levels.length;
+  if (n > 0) L.boundary(y, levels(n));
+  for (int32_t i = n - 1; i >= 1; --i) {
+    y -= 1;
+    gfx1d_tablecolor(view, frame, i, n - 1);
+    gfx_fillrect(view, rectd{L.x1, y, L.x1 + 2.0, y + 1.0});
+    gfx_setcolor(view, frame.labelcolor);
+    L.boundary(y, levels(i));
+    // The next column starts again with the boundary just drawn.
+    if (i > 1 && L.next_column(y, top)) L.boundary(y, levels(i));
+  }
+  L.finish(y - 1);
+}
