@@ -111,6 +111,7 @@ void field_equation(pde* problem, trees* steady, int16_t r, eqanalysis_result& o
       continue;
     }
     if (k == 1) out.first_order = 1;
+    if (problem->upwind != 0) out.parts[k] = trees_copy(part[k]);
     treemods_galerkinize(part[k], v, x[flux_of[k]], r, problem->firstparts);
   }
   for (int k = 1; k <= 3; ++k)
@@ -206,7 +207,8 @@ void eqanalysis_equation(pde* problem, const trees* equation, int16_t e, int16_t
 }
 
 void eqanalysis_free(eqanalysis_result& out) {
-  for (trees** t : {&out.source, &out.steady, &out.time, &out.galerkin, &out.surface})
+  for (trees** t : {&out.source, &out.steady, &out.time, &out.galerkin, &out.surface,
+                    &out.parts[0], &out.parts[1], &out.parts[2]})
     if (*t != nullptr) *t = trees_free(*t);
   if (out.galerkin_jacobians.data != nullptr) trees_free(out.galerkin_jacobians, true);
   if (out.surface_jacobians.data != nullptr) trees_free(out.surface_jacobians, true);

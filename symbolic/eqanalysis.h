@@ -20,6 +20,9 @@ struct eqanalysis_result {
   trees_vector galerkin_jacobians;  // element j: d(galerkin)/d(unknowns of variable j)
   trees_vector surface_jacobians;
   vectorn fits;         // fits and global quantities the equation uses
+  // With the problem's UPWIND switch on: copies of the second-order, first-order and body
+  // terms of the steady part as they entered the Galerkin form (null for an empty part).
+  trees* parts[3];
   uint8_t first_order;  // the equation has first-order terms
   uint8_t nonlinear;    // some Jacobian still depends on the unknowns
 };
