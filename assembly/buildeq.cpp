@@ -86,12 +86,37 @@ void dbcon(int k, int r, int variable, const trees* tree, const char* title) {
   db("\nCONSTRAINT %d  REGION %d", k, r, variable, tree, title);
 }
 
+bool scalar(const pde* problem, int32_t v) {
+  const vectorb& s = problem->decl.varscalar;
+  return v >= 1 && v <= s.length && s(v) != 0;
+}
+
+// A SCALAR unknown is one global value: in a derivative by it every trial-function leaf is
+// the constant 1 (its space derivatives 0).
+void constant_trials(trees* t) {
+  if (t == nullptr) return;
+  if (t->opcode == O::febasis) {
+    trees_replace(t, t->dlabel[0] == 0 ? 1.0 : 0.0);
+    return;
+  }
+  if (t->group == trees_group::leafop) return;
+  for (int k = 1; k <= t->nargs && k <= 3; ++k) constant_trials(t->slot[k]);
+}
+
+// The derivative of tree (consumed) by the unknowns of variable j, simplified.
+trees* by_unknown(pde* problem, trees* tree, int j, int16_t r) {
+  trees* d = simp(treedif_differ(problem, tree, static_cast<int16_t>(-j), r), r);
+  if (!scalar(problem, j)) return d;
+  constant_trials(d);
+  return simp(d, r);
+}
+
 // Per-variable derivatives of tree by the nodal unknowns, simplified and classified, with
 // common subtrees linked; a derivative that still depends on the unknowns raises NONLINEAR.
 void derivatives(pde* problem, const trees* tree, int16_t r, trees_vector& out) {
   fresh(out, problem->nvars);
   for (int j = 1; j <= problem->nvars; ++j) {
-    trees* d = simp(treedif_differ(problem, trees_copy(tree), static_cast<int16_t>(-j), r), r);
+    trees* d = by_unknown(problem, trees_copy(tree), j, r);
     treeclas_classify_rhs(problem, d, r);
     if (d->rhs_class == trees_rhsclass::varex) problem->nonlinear = 1;
     treeclas_classify_value(problem, d, r, 0);
@@ -187,7 +212,7 @@ void build_upwind(pde* problem, eqns_rec& eq, trees* second, trees* first, trees
   trees_vector& jac = eq.nested[buildeq_upwind_jacobians][r];
   fresh(jac, problem->nvars);
   for (int j = 1; j <= problem->nvars; ++j) {
-    trees* d = simp(treedif_differ(problem, trees_copy(u), static_cast<int16_t>(-j), r), r);
+    trees* d = by_unknown(problem, trees_copy(u), j, r);
     treeclas_classify_value(problem, d, r, 0);
     treemods_common(problem, d);
     jac[j] = d;
@@ -252,11 +277,22 @@ void scalar_equation(pde* problem, eqns_rec& eq, int16_t r) {
   eq.vectors.source_trees[r] = source;
 }
 
+// The columns of SCALAR variables in Jacobians made by the pass order.
+void scalar_columns(pde* problem, trees_vector& jac, int16_t r) {
+  for (int32_t j = 1; j <= jac.length; ++j) {
+    if (!scalar(problem, j) || jac[j] == nullptr) continue;
+    constant_trials(jac[j]);
+    jac[j] = simp(jac[j], r);
+  }
+}
+
 // Moves the analysis of equation e in region r into the equation record.
 void place(pde* problem, eqns_rec& eq, eqanalysis_result& out, int16_t e, int16_t r) {
   eqns_vectors& v = eq.vectors;
   const int32_t nr = buildeq_region_count(problem);
   const bool field = out.galerkin != nullptr;
+  for (trees_vector* jv : {&out.galerkin_jacobians, &out.surface_jacobians, &out.time_jacobians})
+    if (jv->data != nullptr) scalar_columns(problem, *jv, r);
   v.steady_trees[r] = out.steady;
   v.source_trees[r] = out.source;
   dbeq(e, r, 0, out.source, "SOURCE", 1);
@@ -287,11 +323,6 @@ void place(pde* problem, eqns_rec& eq, eqanalysis_result& out, int16_t e, int16_
     build_upwind(problem, eq, out.parts[0], out.parts[1], out.parts[2], e, r);
     out.parts[0] = out.parts[1] = out.parts[2] = nullptr;
   }
-}
-
-bool scalar(const pde* problem, int32_t v) {
-  const vectorb& s = problem->decl.varscalar;
-  return v >= 1 && v <= s.length && s(v) != 0;
 }
 
 }  // namespace
@@ -369,7 +400,9 @@ void buildeq_build_equations(pde* problem) {
     const bool is_simplex = v <= simplex.length && simplex(v) != 0;
     const uint8_t old_code = is_simplex ? basisfun_index(basisfun_code::tri3) : s.varbasis(v);
     uint8_t code = old_code;
-    if (is_simplex)
+    if (scalar(problem, v))
+      code = 0;  // one global value, no basis
+    else if (is_simplex)
       code = static_cast<uint8_t>(basisfun_index(basisfun_pick_basis(problem->dim, 1)));
     else if (code == 0)
       code = problem->basis;
@@ -512,7 +545,7 @@ void buildeq_build_bcs(pde* problem) {
       trees_vector& jac = bc.forms3[i];
       fresh(jac, problem->nvars);
       for (int j = 1; j <= problem->nvars; ++j) {
-        trees* d = simp(treedif_differ(problem, trees_copy(res), static_cast<int16_t>(-j), r), r);
+        trees* d = by_unknown(problem, trees_copy(res), j, r);
         treeclas_classify_rhs(problem, d, r);
         if (d->rhs_class == trees_rhsclass::varex) problem->nonlinear = 1;
         treeclas_classify_value(problem, d, r, 0);

@@ -122,6 +122,7 @@ void loading_link_matrix(pde* problem, sparsemx& link, int32_t nnodes, uint8_t b
     }
   }
   vectorl_free(scratch);
+  problem->linkmesh = mesh.changes + 1;
   display_unreport(problem->pad, line);
 }
 

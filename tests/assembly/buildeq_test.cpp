@@ -3,7 +3,9 @@
 // script errors.
 #include "assembly/buildeq.h"
 
+#include "assembly/cellint.h"
 #include "assembly_fixture.h"
+#include "mesh/mesh_fixture.h"
 #include "domain/dominpde.h"
 #include "domain/regions.h"
 #include "symbolic/bcs.h"
@@ -72,6 +74,39 @@ TEST_F(BuildEq, PoissonGetsItsWeakFormInEveryRegion) {
   EXPECT_EQ(problem_->symmetric, 1);
   EXPECT_EQ(problem_->nonlinear, 0);
   EXPECT_EQ(eq(1).vectors.time_trees.data, nullptr) << "a steady problem has no time trees";
+}
+
+TEST_F(BuildEq, PoissonIntegrandsOnOneCellMatchAHandComputation) {
+  // The triangle (0,0) (1,0) (0,1), u = 1 + 3x - 2y. With phi = 1-x-y, x, y:
+  // G_i = -int 2 grad u . grad phi_i = -2 (1/2) (3, -2) . grad phi_i = 1, -3, 2;
+  // f_i = int -5 phi_i = -5/6 each.
+  mfix::add_node(mesh(), 0, 0);
+  mfix::add_node(mesh(), 1, 0);
+  mfix::add_node(mesh(), 0, 1);
+  mfix::add_cell(mesh(), basisfun_code::tri3, {1, 2, 3});
+  equation(1, poisson(2, 5));
+  buildeq_analyze_eq(problem_);
+  vector2d values{};
+  vector2d_resize(values, 1, 1);
+  vectord_resize(values(1), 3, 3);
+  values(1)(1) = 1;
+  values(1)(2) = 4;
+  values(1)(3) = -1;
+  elements_context cell{};
+  meshes_localize(mesh(), 1, cell, 1);
+  treeval_point point{};
+  point.cell = &cell;
+  point.values = &values;
+  double g[3], f[3];
+  const uint8_t rule = cellint_rules_of(problem_).volume;
+  ASSERT_EQ(cellint_galerkin(problem_, eq(1).vectors.galerkin_trees[1], point, rule, g), 3);
+  cellint_galerkin(problem_, eq(1).vectors.source_trees[1], point, rule, f);
+  const double want[3] = {1, -3, 2};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(g[i], want[i], 1e-13) << i;
+    EXPECT_NEAR(f[i], -5.0 / 6.0, 1e-13) << i;
+  }
+  vector2d_free(values, 1);
 }
 
 TEST_F(BuildEq, FlagsFollowTheTermsFound) {
@@ -219,8 +254,10 @@ TEST_F(BuildEq, AScalarEquationIsOneGlobalRow) {
   EXPECT_EQ(jtext(jac(2, buildeq_galerkin_jacobians, 1, 1)), "INTEGRAL(u94)");
   EXPECT_EQ(text(eq(2).vectors.source_trees[1]), "2");
   EXPECT_EQ(eq(2).vectors.surface_trees[1], nullptr);
-  // The field equation's Jacobian by the SCALAR forms its column.
-  EXPECT_EQ(jtext(jac(1, buildeq_galerkin_jacobians, 1, 2)), "INTEGRAL(u94)");
+  // The field equation's Jacobian by the SCALAR forms its column: the global unknown has no
+  // basis, its trial function is the constant 1.
+  EXPECT_EQ(jtext(jac(1, buildeq_galerkin_jacobians, 1, 2)), "INTEGRAL(1)");
+  EXPECT_EQ(sym().varbasis(2), 0);
 }
 
 TEST_F(BuildEq, UpwindingFindsTheConvectionVelocity) {
