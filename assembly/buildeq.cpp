@@ -86,6 +86,10 @@ void dbcon(int k, int r, int variable, const trees* tree, const char* title) {
   db("\nCONSTRAINT %d  REGION %d", k, r, variable, tree, title);
 }
 
+bool constant_zero(const trees* t) {
+  return t->opcode == O::realzero || (t->opcode == O::realval && t->value == 0.0);
+}
+
 bool scalar(const pde* problem, int32_t v) {
   const vectorb& s = problem->decl.varscalar;
   return v >= 1 && v <= s.length && s(v) != 0;
@@ -125,6 +129,32 @@ void derivatives(pde* problem, const trees* tree, int16_t r, trees_vector& out) 
   }
 }
 
+// The part's terms (consumed) split by the axis of their derivatives into a kkkxyz node,
+// each component cut down to the coefficient of variable e's derivative of the given order
+// along its axis. A component without that derivative is 0 for order 1 and stays as it
+// is for order 2; an empty one is 0.
+trees* coefficients(pde* problem, trees* part, int16_t e, int16_t r, int order) {
+  trees* t = treemods_pullup(part, r);
+  treeclas_classify_order(problem, t, r);
+  trees* xyz = trees_new(O::kkkxyz, t->loc);
+  xyz->nargs = 3;
+  treemods_segregate_coord(t, xyz, e, 0);
+  for (int k = 1; k <= 3; ++k) {
+    trees*& c = xyz->slot[k];
+    if (c == nullptr) {
+      c = trees_new_real(0.0);
+      continue;
+    }
+    c = simp(treedif_differ_tree(problem, c, r), r);
+    const uint8_t axis = static_cast<uint8_t>(k);
+    const uint8_t found =
+        treemods_erase_var(c, static_cast<uint16_t>(e), axis, order == 2 ? axis : uint8_t{0});
+    if (found == 0 && order == 1) trees_replace(c, 0.0);
+    c = simp(c, r);
+  }
+  return xyz;
+}
+
 // The upwinding trees of equation e in region r from the copies of its second-order,
 // first-order and body terms (all consumed).
 void build_upwind(pde* problem, eqns_rec& eq, trees* second, trees* first, trees* body,
@@ -142,24 +172,10 @@ void build_upwind(pde* problem, eqns_rec& eq, trees* second, trees* first, trees
     u = sum;
   }
   // Velocity: the coefficients of the own variable's first derivatives, axis by axis.
-  trees* f = treemods_pullup(first, r);
-  treeclas_classify_order(problem, f, r);
-  trees* vel = trees_new(O::kkkxyz, f->loc);
-  vel->nargs = 3;
-  treemods_segregate_coord(f, vel, e, 0);
+  trees* vel = coefficients(problem, first, e, r, 1);
   bool any = false;
-  for (int k = 1; k <= 3; ++k) {
-    trees*& c = vel->slot[k];
-    if (c == nullptr) {
-      c = trees_new_real(0.0);
-      continue;
-    }
-    c = simp(treedif_differ_tree(problem, c, r), r);
-    if (treemods_erase_var(c, static_cast<uint16_t>(e), static_cast<uint8_t>(k), 0) == 0)
-      trees_replace(c, 0.0);
-    c = simp(c, r);
-    if (c->opcode != O::realzero && !(c->opcode == O::realval && c->value == 0.0)) any = true;
-  }
+  for (int k = 1; k <= 3; ++k)
+    if (!constant_zero(vel->slot[k])) any = true;
   if (!any) {
     trees_free(u);
     trees_free(vel);
@@ -171,26 +187,9 @@ void build_upwind(pde* problem, eqns_rec& eq, trees* second, trees* first, trees
   trees_modify(vel, O::vector);
   vel->nargs = static_cast<uint8_t>(dim);
   // Diffusion: the sum of the own variable's second-derivative coefficients.
-  trees* diff = nullptr;
-  if (second != nullptr) {
-    trees* s = treemods_pullup(second, r);
-    treeclas_classify_order(problem, s, r);
-    trees* xyz = trees_new(O::kkkxyz, s->loc);
-    xyz->nargs = 3;
-    treemods_segregate_coord(s, xyz, e, 0);
-    for (int k = 1; k <= 3; ++k) {
-      trees*& c = xyz->slot[k];
-      if (c == nullptr) {
-        c = trees_new_real(0.0);
-        continue;
-      }
-      c = simp(treedif_differ_tree(problem, c, r), r);
-      // The coefficient of the own variable's second derivative along the axis.
-      treemods_erase_var(c, static_cast<uint16_t>(e), static_cast<uint8_t>(k), static_cast<uint8_t>(k));
-      c = simp(c, r);
-    }
-    diff = simp(treemods_component_sum(xyz), r);
-  }
+  trees* diff = second != nullptr
+                    ? simp(treemods_component_sum(coefficients(problem, second, e, r, 2)), r)
+                    : nullptr;
   const int32_t nr = buildeq_region_count(problem);
   eqns_vectors& v = eq.vectors;
   if (v.upwind_trees.data == nullptr) {
@@ -231,19 +230,8 @@ trees* global_form(pde* problem, const trees* tree, int16_t r, trees*& rhs, tree
   trees* t = simp(treemods_copy_params(problem, trees_copy(tree), static_cast<uint16_t>(r)), r);
   treeclas_classify_rhs(problem, t, r);
   treemods_find_fits(problem, problem->plist[buildeq_equation_fits], t, r);
-  t = simp(treemods_segregate_rhs(t), r);
   trees* lhs = nullptr;
-  rhs = nullptr;
-  if (is(t, O::kkkrhs)) {
-    lhs = t->slot[1];
-    rhs = t->slot[2];
-    t->slot[1] = t->slot[2] = nullptr;
-    trees_free(t);
-  } else if (t->rhs_class == trees_rhsclass::varex) {
-    lhs = t;
-  } else {
-    rhs = t;
-  }
+  eqanalysis_split_rhs(simp(treemods_segregate_rhs(t), r), lhs, rhs);
   if (rhs != nullptr) {
     rhs = treemods_expand_vecops(problem, rhs, r);
     treeclas_classify_rhs(problem, rhs, r);
@@ -543,17 +531,10 @@ void buildeq_build_bcs(pde* problem) {
       }
       dbbc(k, r, 0, res, "SURFACE GALERKIN BC");
       trees_vector& jac = bc.forms3[i];
-      fresh(jac, problem->nvars);
-      for (int j = 1; j <= problem->nvars; ++j) {
-        trees* d = by_unknown(problem, trees_copy(res), j, r);
-        treeclas_classify_rhs(problem, d, r);
-        if (d->rhs_class == trees_rhsclass::varex) problem->nonlinear = 1;
-        treeclas_classify_value(problem, d, r, 0);
-        treemods_common(problem, d);
-        const bool zero = d->opcode == O::realzero || (d->opcode == O::realval && d->value == 0.0);
-        if ((bc.kind == bcs_value || bc.kind == bcs_point_value) && !zero) bc.coupled = 1;
-        jac[j] = d;
-      }
+      derivatives(problem, res, r, jac);
+      if (bc.kind == bcs_value || bc.kind == bcs_point_value)
+        for (int j = 1; j <= problem->nvars; ++j)
+          if (!constant_zero(jac[j])) bc.coupled = 1;
       if (bc.coupled != 0) {
         trees* u = trees_new(O::varble, bc.formula->loc);
         u->index = bc.variable;

@@ -43,6 +43,21 @@ void place(treeval_point& point, const quature_point& q, int k) {
   point.qpoint = static_cast<uint8_t>(k + 1);
 }
 
+// Calls visit(weight times measure) at every point of the volume rule, after the Jacobian,
+// the basis values (phi) and global x and y derivatives (dx, dy) there, those asked for
+// being non-null; with a point, the point is placed there first as a volume point.
+template <class Visit>
+void each_point(elements_context& cell, treeval_point* point, uint8_t rule, double* phi,
+                double* dx, double* dy, Visit visit) {
+  const quature_rule q = quature_vrule(rule);
+  if (point != nullptr) point->side = 0;
+  for (int p = 0; p < q.count; ++p) {
+    const double m = at_point(cell, q.points[p].lc, phi, dx, dy);
+    if (point != nullptr) place(*point, q.points[p], p);
+    visit(q.points[p].weight * m);
+  }
+}
+
 // The length factor |dx/dt| at a point of side s (t running over the side from 0 to 1)
 // and the outward unit normal there. Triangles only.
 double side_metric(elements_context& cell, int side, const double* lc, double normal[3]) {
@@ -122,26 +137,22 @@ cellint_rules cellint_rules_of(const pde* problem) {
 int cellint_mass(elements_context& cell, uint8_t rule, double* out) {
   const int n = functions_of(cell);
   for (int k = 0; k < n * n; ++k) out[k] = 0.0;
-  const quature_rule q = quature_vrule(rule);
   double phi[nmax];
-  for (int p = 0; p < q.count; ++p) {
-    const double wm = q.points[p].weight * at_point(cell, q.points[p].lc, phi, nullptr, nullptr);
+  each_point(cell, nullptr, rule, phi, nullptr, nullptr, [&](double wm) {
     for (int i = 0; i < n; ++i)
       for (int j = 0; j < n; ++j) out[i * n + j] += wm * phi[i] * phi[j];
-  }
+  });
   return n;
 }
 
 int cellint_stiffness(elements_context& cell, uint8_t rule, double* out) {
   const int n = functions_of(cell);
   for (int k = 0; k < n * n; ++k) out[k] = 0.0;
-  const quature_rule q = quature_vrule(rule);
   double dx[nmax], dy[nmax];
-  for (int p = 0; p < q.count; ++p) {
-    const double wm = q.points[p].weight * at_point(cell, q.points[p].lc, nullptr, dx, dy);
+  each_point(cell, nullptr, rule, nullptr, dx, dy, [&](double wm) {
     for (int i = 0; i < n; ++i)
       for (int j = 0; j < n; ++j) out[i * n + j] += wm * (dx[i] * dx[j] + dy[i] * dy[j]);
-  }
+  });
   return n;
 }
 
@@ -162,29 +173,20 @@ int cellint_side_flux(elements_context& cell, int side, uint8_t rule, double* ou
 }
 
 double cellint_volume(pde* problem, const trees* f, treeval_point& point, uint8_t rule) {
-  const quature_rule q = quature_vrule(rule);
-  point.side = 0;
   double sum = 0.0;
-  for (int p = 0; p < q.count; ++p) {
-    const double m = at_point(*point.cell, q.points[p].lc, nullptr, nullptr, nullptr);
-    place(point, q.points[p], p);
-    sum += q.points[p].weight * m * treeval_eval(problem, f, point);
-  }
+  each_point(*point.cell, &point, rule, nullptr, nullptr, nullptr,
+             [&](double wm) { sum += wm * treeval_eval(problem, f, point); });
   return sum;
 }
 
 int cellint_load(pde* problem, const trees* f, treeval_point& point, uint8_t rule, double* out) {
   const int n = functions_of(*point.cell);
   for (int i = 0; i < n; ++i) out[i] = 0.0;
-  const quature_rule q = quature_vrule(rule);
-  point.side = 0;
   double phi[nmax];
-  for (int p = 0; p < q.count; ++p) {
-    const double m = at_point(*point.cell, q.points[p].lc, phi, nullptr, nullptr);
-    place(point, q.points[p], p);
-    const double v = q.points[p].weight * m * treeval_eval(problem, f, point);
+  each_point(*point.cell, &point, rule, phi, nullptr, nullptr, [&](double wm) {
+    const double v = wm * treeval_eval(problem, f, point);
     for (int i = 0; i < n; ++i) out[i] += v * phi[i];
-  }
+  });
   return n;
 }
 
@@ -205,16 +207,12 @@ double cellint_side(pde* problem, const trees* f, treeval_point& point, int side
 int cellint_galerkin(pde* problem, const trees* g, treeval_point& point, uint8_t rule, double* out) {
   const int n = functions_of(*point.cell);
   for (int i = 0; i < n; ++i) out[i] = 0.0;
-  const quature_rule q = quature_vrule(rule);
-  point.side = 0;
   double phi[nmax], dx[nmax], dy[nmax], row[nmax];
-  for (int p = 0; p < q.count; ++p) {
-    const double m = at_point(*point.cell, q.points[p].lc, phi, dx, dy);
-    place(point, q.points[p], p);
+  each_point(*point.cell, &point, rule, phi, dx, dy, [&](double wm) {
     for (int i = 0; i < n; ++i) row[i] = 0.0;
     galerkin_at(problem, g, point, 1.0, n, phi, dx, dy, row);
-    for (int i = 0; i < n; ++i) out[i] += q.points[p].weight * m * row[i];
-  }
+    for (int i = 0; i < n; ++i) out[i] += wm * row[i];
+  });
   return n;
 }
 

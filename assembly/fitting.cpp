@@ -39,16 +39,15 @@ bool same_name(const strings& a, const strings& b) {
   return true;
 }
 
-uint16_t find_region(const domain& d, const strings& name) {
-  for (int32_t r = 1; r <= d.regions.count; ++r)
-    if (same_name(d.regions(r).name, name)) return static_cast<uint16_t>(r);
+// The first record of the table with the name (letter case aside), 0 for none.
+template <class Table>
+uint16_t find_named(const Table& table, const strings& name) {
+  for (int32_t k = 1; k <= table.count; ++k)
+    if (same_name(table(k).name, name)) return static_cast<uint16_t>(k);
   return 0;
 }
-uint16_t find_path(const domain& d, const strings& name) {
-  for (int32_t p = 1; p <= d.loops.count; ++p)
-    if (same_name(d.loops(p).name, name)) return static_cast<uint16_t>(p);
-  return 0;
-}
+uint16_t find_region(const domain& d, const strings& name) { return find_named(d.regions, name); }
+uint16_t find_path(const domain& d, const strings& name) { return find_named(d.loops, name); }
 
 [[noreturn]] void name_error(pde* problem, fits_rec& f, const char* before, const char* after) {
   strings text{};
@@ -61,26 +60,31 @@ uint16_t find_path(const domain& d, const strings& name) {
 
 }  // namespace
 
-uint16_t fitting_check_fit_region(pde* problem, const domain* d, int32_t fit) {
-  VEM_TRACE("fitting_check_fit_region");
+namespace {
+
+// The number of the fit's region (or path) by its name, or its own number without one. A
+// name of the other kind, or of nothing, is a script error at the fit.
+uint16_t check_name(pde* problem, const domain* d, int32_t fit, bool region) {
   fits_rec& f = fitlist(problem).at(fit);
   if (f.name.length == 0) return static_cast<uint16_t>(f.number2);
   if (d != nullptr) {
-    if (uint16_t r = find_region(*d, f.name)) return r;
-    if (find_path(*d, f.name) != 0) name_error(problem, f, "", " is not a Region name");
+    if (uint16_t k = region ? find_region(*d, f.name) : find_path(*d, f.name)) return k;
+    if ((region ? find_path(*d, f.name) : find_region(*d, f.name)) != 0)
+      name_error(problem, f, "", region ? " is not a Region name" : " is not a Boundary name");
   }
-  name_error(problem, f, "Can't Find Region ", "");
+  name_error(problem, f, region ? "Can't Find Region " : "Can't Find Boundary ", "");
+}
+
+}  // namespace
+
+uint16_t fitting_check_fit_region(pde* problem, const domain* d, int32_t fit) {
+  VEM_TRACE("fitting_check_fit_region");
+  return check_name(problem, d, fit, true);
 }
 
 uint16_t fitting_check_fit_path(pde* problem, const domain* d, int32_t fit) {
   VEM_TRACE("fitting_check_fit_path");
-  fits_rec& f = fitlist(problem).at(fit);
-  if (f.name.length == 0) return static_cast<uint16_t>(f.number2);
-  if (d != nullptr) {
-    if (uint16_t p = find_path(*d, f.name)) return p;
-    if (find_region(*d, f.name) != 0) name_error(problem, f, "", " is not a Boundary name");
-  }
-  name_error(problem, f, "Can't Find Boundary ", "");
+  return check_name(problem, d, fit, false);
 }
 
 void fitting_fit_closure(pde* problem, vectorn& list) {

@@ -158,16 +158,7 @@ void eqanalysis_equation(pde* problem, const trees* equation, int16_t e, int16_t
   t = simp(treemods_segregate_rhs(t), r);
   trees* unknown = nullptr;
   trees* rest = nullptr;
-  if (is(t, O::kkkrhs)) {
-    unknown = t->slot[1];
-    rest = t->slot[2];
-    t->slot[1] = t->slot[2] = nullptr;
-    trees_free(t);
-  } else if (t->rhs_class == trees_rhsclass::varex) {
-    unknown = t;
-  } else {
-    rest = t;
-  }
+  eqanalysis_split_rhs(t, unknown, rest);
   // Source.
   trees* source = rest != nullptr ? negated(rest) : trees_new_real(0.0);
   source = treemods_expand_vecops(problem, source, r);
@@ -204,6 +195,20 @@ void eqanalysis_equation(pde* problem, const trees* equation, int16_t e, int16_t
     trees_free(steady);
   else
     field_equation(problem, steady, r, out);
+}
+
+void eqanalysis_split_rhs(trees* t, trees*& unknown, trees*& rest) {
+  unknown = rest = nullptr;
+  if (is(t, O::kkkrhs)) {
+    unknown = t->slot[1];
+    rest = t->slot[2];
+    t->slot[1] = t->slot[2] = nullptr;
+    trees_free(t);
+  } else if (t->rhs_class == trees_rhsclass::varex) {
+    unknown = t;
+  } else {
+    rest = t;
+  }
 }
 
 void eqanalysis_free(eqanalysis_result& out) {

@@ -33,5 +33,9 @@ struct eqanalysis_result {
 void eqanalysis_equation(pde* problem, const trees* equation, int16_t e, int16_t region,
                          eqanalysis_result& out);
 void eqanalysis_free(eqanalysis_result& out);
+// A tree after treemods_segregate_rhs (consumed) as its side on the unknowns and the rest:
+// kkkrhs(L, R) gives both, a tree on the unknowns is all L, any other all R; a side the tree
+// lacks comes back null.
+void eqanalysis_split_rhs(trees* tree, trees*& unknown, trees*& rest);
 
 int eqanalysis_register();

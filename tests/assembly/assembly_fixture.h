@@ -79,16 +79,7 @@ class AssemblyTest : public ::testing::Test {
 
   template <class F>
   std::string script_error(F&& f) {
-    raise_capture capture;
-    int code = 0;
-    int32_t depth = vem_depth();
-    try {
-      f();
-    } catch (const vem_recovery& r) {
-      code = r.code;
-      while (vem_depth() > depth) ++vem_top;
-    }
-    EXPECT_EQ(code, vem_code_reported) << "no error raised";
+    EXPECT_EQ(raise_capture_run(f), vem_code_reported) << "no error raised";
     const raised_error& e = raise_capture::last();
     if (e.exec) return "ERROR: " + e.message;
     return "Line " + std::to_string(e.where.line) + " ERROR: " + e.message;

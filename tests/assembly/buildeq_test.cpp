@@ -160,15 +160,21 @@ TEST_F(BuildEq, SimplexVariablesTakeTheLinearBasis) {
 }
 
 TEST_F(BuildEq, EveryEquationOfATimeProblemHasATimeTree) {
-  variables(2);
+  variables(3);
   problem_->timedep = 1;
+  vectorb_resize(problem_->decl.varglobal, 3, 3);
+  problem_->decl.varglobal(3) = 1;  // a velocity variable: a nodal field like the others
   equation(1, sub(derivative(var(1), 4), poisson(1, 0)));  // du/dt - div(grad u)
-  equation(2, poisson(1, 1));                              // no time derivative
+  equation(2, poisson(1, 1, 2));                           // no time derivative
+  equation(3, sub(derivative(var(3), 4), var(1)));         // dw/dt - u
   buildeq_analyze_eq(problem_);
+  EXPECT_EQ(jtext(jac(3, buildeq_time_jacobians, 1, 3)), "INTEGRAL(u94)");
+  EXPECT_EQ(jtext(jac(3, buildeq_galerkin_jacobians, 1, 1)), "-INTEGRAL(u94)");
+  EXPECT_EQ(jtext(jac(3, buildeq_time_jacobians, 1, 1)), "0");
   EXPECT_EQ(text(eq(1).vectors.time_trees[1]), "INTEGRAL(vardot)");
   EXPECT_EQ(jtext(jac(1, buildeq_time_jacobians, 1, 1)), "INTEGRAL(u94)");
   EXPECT_EQ(text(eq(2).vectors.time_trees[1]), "INTEGRAL(0)");
-  for (int j = 1; j <= 2; ++j) {
+  for (int j = 1; j <= 3; ++j) {
     EXPECT_EQ(jtext(jac(2, buildeq_time_jacobians, 1, j)), "0");
     EXPECT_NE(jac(1, buildeq_time_jacobians, 1, j), nullptr) << "time Jacobians over all fields";
   }

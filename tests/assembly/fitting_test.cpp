@@ -314,6 +314,24 @@ TEST_F(Fitting, DependenciesComeFirstAndCyclesAreReported) {
   vectorn_free(closed);
 }
 
+TEST_F(Fitting, APointValueIsTheExpressionWhereTheMeshHoldsThePoint) {
+  grid_tri3(mesh(), 3, 0.2, 8);
+  solution([](double x, double y) { return 1 + x - y; });
+  auto point = [](double x, double y) {
+    trees* p = trees_new(O::pointval);
+    p->slot[1] = num(x);
+    p->slot[2] = num(y);
+    p->slot[3] = num(0);
+    return p;
+  };
+  const int32_t inside = fits_make_fit(defs().fitlist, mul(var(1), X()), point(0.5, 0.25),
+                                       static_cast<uint8_t>(O::evalop));
+  const int32_t outside = fits_make_fit(defs().fitlist, num(7), point(3, 3), static_cast<uint8_t>(O::evalop));
+  validate({inside, outside});
+  EXPECT_NEAR(result(inside), (1 + 0.5 - 0.25) * 0.5, 1e-6) << "the finder snaps to single precision";
+  EXPECT_EQ(result(outside), 0.0) << "a point outside the mesh gives 0";
+}
+
 TEST_F(Fitting, SavedValuesAndExtremaSkipDeadNodes) {
   grid_tri3(mesh(), 2, 0.0, 1);
   const int32_t dead = add_node(mesh(), 0.9, 0.9);

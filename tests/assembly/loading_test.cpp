@@ -58,6 +58,14 @@ TEST_F(Loading, TwoTrianglesLinkAndNumberTheirNodes) {
   EXPECT_EQ(loading_node_unknowns(problem_), 4);
 }
 
+TEST_F(Loading, APeriodicImageCouplesWithItsPartnersNeighbours) {
+  two_triangles();
+  vectorll_insert(mesh().periodic, 2, 4);  // node 4 is the image of node 2
+  loading_map_matrix(problem_, 1);
+  // Node 2's cell holds 1 2 3: node 4 gains 2, and 1 2 3 gain 4.
+  for (int32_t i = 1; i <= 4; ++i) EXPECT_EQ(columns(link(), i), range(1, 4)) << i;
+}
+
 TEST_F(Loading, ConstraintRowsAndColumnsAreFull) {
   variables(2);
   two_triangles();
