@@ -149,10 +149,19 @@ TEST_F(BuildEq, SimplexVariablesTakeTheLinearBasis) {
   variables(2);
   problem_->basis = static_cast<uint8_t>(basisfun_index(basisfun_code::tri6));
   problem_->decl.varorder(2) = 1;
+  for (const char* name : {"U", "V"}) {
+    strings s{};
+    strings_copyto(s, name);
+    strings_one_more(problem_->decl.varnames, s);
+    strings_free(s);
+  }
   equation(1, poisson(1, 0));
   equation(2, poisson(1, 0, 2));
+  debug_file dbg;
   buildeq_analyze_eq(problem_);
   EXPECT_EQ(sym().varbasis(1), basisfun_index(basisfun_code::tri6));
+  EXPECT_NE(dbg.text().find("ORDER(V) WAS 4 IS 4\n"), std::string::npos) << dbg.text();
+  EXPECT_NE(dbg.text().find("ORDER(U) WAS 0 IS 5\n"), std::string::npos) << dbg.text();
   EXPECT_EQ(sym().varbasis(2), basisfun_index(basisfun_code::tri3));
   // The trial functions of each variable carry its own basis code.
   EXPECT_EQ(jtext(jac(1, buildeq_galerkin_jacobians, 1, 1)), "-(INTEGRAL(u95.X)+INTEGRAL(u95.Y))");
@@ -180,8 +189,9 @@ TEST_F(BuildEq, EveryEquationOfATimeProblemHasATimeTree) {
   }
 }
 
-TEST_F(BuildEq, ExcludedRegionsStayEmpty) {
-  regions(3, {2});
+TEST_F(BuildEq, ExcludedAndVoidRegionsStayEmpty) {
+  regions(4, {2});
+  pointl_one_more(dom().voids, pointl{1, 4});  // region 4 void in layer 1
   equation(1, poisson(1, 1));
   defs().initials = trees_vector{};
   buildeq_analyze_eq(problem_);
@@ -191,6 +201,8 @@ TEST_F(BuildEq, ExcludedRegionsStayEmpty) {
   EXPECT_EQ(eq(1).nested[buildeq_galerkin_jacobians][2].data, nullptr);
   EXPECT_EQ(defs().initial_regions[1][2], nullptr);
   EXPECT_NE(eq(1).vectors.galerkin_trees[3], nullptr);
+  EXPECT_EQ(eq(1).vectors.galerkin_trees[4], nullptr);
+  EXPECT_EQ(defs().initial_regions[1][4], nullptr);
 }
 
 TEST_F(BuildEq, AnUnsetInitialValueIsZeroEverywhere) {
@@ -276,6 +288,17 @@ TEST_F(BuildEq, UpwindingFindsTheConvectionVelocity) {
   EXPECT_EQ(text(eq(1).vectors.velocity_trees[1]), "VECTOR(-3,-y)");
   EXPECT_EQ(text(eq(1).vectors.diffusion_trees[1]), "2") << "1 along x plus 1 along y";
   EXPECT_NE(jac(1, buildeq_upwind_jacobians, 1, 1), nullptr);
+}
+
+TEST_F(BuildEq, NoUpwindingWithoutAFirstDerivativeOfTheOwnVariable) {
+  variables(2);
+  problem_->upwind = 1;
+  equation(1, add(poisson(1, 0), mul(num(3), derivative(var(2), 1))));  // convects v, not u
+  equation(2, poisson(1, 1, 2));
+  buildeq_analyze_eq(problem_);
+  EXPECT_EQ(problem_->symmetric, 0) << "a first-order term all the same";
+  EXPECT_EQ(eq(1).vectors.velocity_trees.data, nullptr);
+  EXPECT_EQ(eq(1).vectors.upwind_trees.data, nullptr);
 }
 
 TEST_F(BuildEq, ARecursiveParameterIsReported) {
