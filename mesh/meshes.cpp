@@ -133,6 +133,7 @@ int32_t meshes_new_cell(meshes& mesh) {
   VEM_TRACE("meshes_new_cell_0");
   int32_t c = grow_by_step(mesh.cells, mesh.cell_step);
   fresh_cell(mesh.cells(c), functions(mesh.new_basis));
+  ++mesh.changes;
   return c;
 }
 
@@ -155,6 +156,7 @@ int32_t meshes_new_node(meshes& mesh, double x, double y, uint16_t number) {
 int32_t meshes_new_node(meshes& mesh, double x, double y, double z, uint16_t number) {
   VEM_TRACE("meshes_new_node_1");
   int32_t k = grow_by_step(mesh.nodes, mesh.node_step);
+  ++mesh.changes;
   meshes_node& n = mesh.nodes(k);
   n.alive = 1;
   n.mark = 0;
@@ -294,6 +296,7 @@ void meshes_fix_nabor(meshes& mesh, int32_t cell, int32_t old_nabor, int32_t new
 void meshes_delete_cell(meshes& mesh, int32_t cell) {
   VEM_TRACE("meshes_delete_cell_0");
   if (!cell_ok(mesh, cell)) return;
+  ++mesh.changes;
   meshes_cell& r = mesh.cells(cell);
   r.alive = 0;
   r.region = 0;
@@ -332,6 +335,7 @@ static void drop_from_list(vector2l& lists, int32_t k, int32_t node) {
 void meshes_delete_node(meshes& mesh, int32_t node) {
   VEM_TRACE("meshes_delete_node_0");
   if (!node_ok(mesh, node)) return;
+  ++mesh.changes;
   meshes_node& n = mesh.nodes(node);
   n.nodecells.length = 0;
   n.alive = 0;
@@ -381,6 +385,7 @@ void meshes_localize(const meshes& mesh, int32_t cell, elements_context& context
 
 void meshes_mesh_copy(meshes& target, const meshes& source, uint8_t copy_domain) {
   VEM_TRACE("meshes_mesh_copy_0");
+  ++target.changes;
   cellnode_free(target.nodes);
   cellnode_free(target.cells);
   // A domain the target owned before is not the one it takes now.
@@ -412,6 +417,7 @@ void meshes_mesh_copy(meshes& target, const meshes& source, uint8_t copy_domain)
 
 void meshes_free(meshes& mesh, uint8_t free_domain) {
   VEM_TRACE("meshes_free_0");
+  ++mesh.changes;
   cellnode_free(mesh.cells);
   cellnode_free(mesh.nodes);
   vectorl_free(mesh.extra);
@@ -435,6 +441,7 @@ static void renode(meshes& mesh, int32_t cell, const int32_t* nodes, int n, basi
     if (nodes[k] > 0) c.nodes(k + 1) = nodes[k];
   c.basis = code;
   mesh.renumbered = 1;
+  ++mesh.changes;
 }
 
 void meshes_renode3(meshes& mesh, int32_t cell, int32_t p, int32_t q, int32_t r) {
@@ -697,6 +704,7 @@ void meshes_pointu(vectord& result, const point3d& point, vector2d& fields,
 
 void meshes_cell_compress(meshes& mesh) {
   VEM_TRACE("meshes_cell_compress_0");
+  ++mesh.changes;
   const int n = functions(mesh.basis);
   const int32_t old = mesh.cells.count;
   vectorl map{};
@@ -739,6 +747,7 @@ void meshes_cell_compress(meshes& mesh) {
 
 void meshes_node_compress(meshes& mesh, vectorl& map) {
   VEM_TRACE("meshes_node_compress_0");
+  ++mesh.changes;
   const int32_t old = mesh.nodes.count;
   vectorl_resize(map, old, std::max(map.capacity, old));
   int32_t k = 0;

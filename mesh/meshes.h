@@ -46,6 +46,9 @@ struct meshes {
   uint8_t renumbered;     // set by meshes_renode3 / meshes_renode4
   uint8_t flags[4];       // the mesher's marks; the copy clears the first two
   finder find;
+  // Raised by every operation here that adds, removes, renumbers or replaces nodes or
+  // cells, so that records built for the mesh can tell they belong to an older one.
+  uint64_t changes;
 };
 
 int meshes_register();

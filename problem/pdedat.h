@@ -261,6 +261,8 @@ struct pde {
   vector2d gnest;
   vectorl mlist[4];
   pdedat_sparse sparse;
+  // The current mesh's change count plus 1 when the link matrix was built, 0 before.
+  uint64_t linkmesh;
   vector2l mnest;
   bandmxd* band;  // the band preconditioner, made and freed as the sparse matrices
   pdedat_mvecs mvec;

@@ -24,6 +24,10 @@ struct bcs_rec {
   vectorn regions;
   uint8_t kind;
   uint16_t variable;
+  // Set by the analysis: the residual involves other unknowns (or the gradient of its own),
+  // so the rows hold the variable minus the value. forms1 holds the prepared values,
+  // forms2 the residuals and forms3, per region, the residual's Jacobian per variable.
+  uint8_t coupled;
   trees_vector forms1;
   trees_vector forms2;
   trees_vector2 forms3;

@@ -111,6 +111,7 @@ void field_equation(pde* problem, trees* steady, int16_t r, eqanalysis_result& o
       continue;
     }
     if (k == 1) out.first_order = 1;
+    if (problem->upwind != 0) out.parts[k] = trees_copy(part[k]);
     treemods_galerkinize(part[k], v, x[flux_of[k]], r, problem->firstparts);
   }
   for (int k = 1; k <= 3; ++k)
@@ -157,16 +158,7 @@ void eqanalysis_equation(pde* problem, const trees* equation, int16_t e, int16_t
   t = simp(treemods_segregate_rhs(t), r);
   trees* unknown = nullptr;
   trees* rest = nullptr;
-  if (is(t, O::kkkrhs)) {
-    unknown = t->slot[1];
-    rest = t->slot[2];
-    t->slot[1] = t->slot[2] = nullptr;
-    trees_free(t);
-  } else if (t->rhs_class == trees_rhsclass::varex) {
-    unknown = t;
-  } else {
-    rest = t;
-  }
+  eqanalysis_split_rhs(t, unknown, rest);
   // Source.
   trees* source = rest != nullptr ? negated(rest) : trees_new_real(0.0);
   source = treemods_expand_vecops(problem, source, r);
@@ -205,8 +197,23 @@ void eqanalysis_equation(pde* problem, const trees* equation, int16_t e, int16_t
     field_equation(problem, steady, r, out);
 }
 
+void eqanalysis_split_rhs(trees* t, trees*& unknown, trees*& rest) {
+  unknown = rest = nullptr;
+  if (is(t, O::kkkrhs)) {
+    unknown = t->slot[1];
+    rest = t->slot[2];
+    t->slot[1] = t->slot[2] = nullptr;
+    trees_free(t);
+  } else if (t->rhs_class == trees_rhsclass::varex) {
+    unknown = t;
+  } else {
+    rest = t;
+  }
+}
+
 void eqanalysis_free(eqanalysis_result& out) {
-  for (trees** t : {&out.source, &out.steady, &out.time, &out.galerkin, &out.surface})
+  for (trees** t : {&out.source, &out.steady, &out.time, &out.galerkin, &out.surface,
+                    &out.parts[0], &out.parts[1], &out.parts[2]})
     if (*t != nullptr) *t = trees_free(*t);
   if (out.galerkin_jacobians.data != nullptr) trees_free(out.galerkin_jacobians, true);
   if (out.surface_jacobians.data != nullptr) trees_free(out.surface_jacobians, true);

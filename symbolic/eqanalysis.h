@@ -20,6 +20,9 @@ struct eqanalysis_result {
   trees_vector galerkin_jacobians;  // element j: d(galerkin)/d(unknowns of variable j)
   trees_vector surface_jacobians;
   vectorn fits;         // fits and global quantities the equation uses
+  // With the problem's UPWIND switch on: copies of the second-order, first-order and body
+  // terms of the steady part as they entered the Galerkin form (null for an empty part).
+  trees* parts[3];
   uint8_t first_order;  // the equation has first-order terms
   uint8_t nonlinear;    // some Jacobian still depends on the unknowns
 };
@@ -30,5 +33,9 @@ struct eqanalysis_result {
 void eqanalysis_equation(pde* problem, const trees* equation, int16_t e, int16_t region,
                          eqanalysis_result& out);
 void eqanalysis_free(eqanalysis_result& out);
+// A tree after treemods_segregate_rhs (consumed) as its side on the unknowns and the rest:
+// kkkrhs(L, R) gives both, a tree on the unknowns is all L, any other all R; a side the tree
+// lacks comes back null.
+void eqanalysis_split_rhs(trees* tree, trees*& unknown, trees*& rest);
 
 int eqanalysis_register();

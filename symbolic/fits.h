@@ -21,6 +21,7 @@ struct fits_rec {
   int16_t number2;     // second form; 0 in the third
   strings name;        // second form
   uint8_t kind;
+  uint8_t level;       // the largest dependence class of its readied trees, at least 1
 };
 
 // Fits 1 .. count; fit n is at(n).

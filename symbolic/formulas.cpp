@@ -19,6 +19,7 @@ void formulas_free(formulas& record) {
   eqns_free(record.equations);
   eqns_free(record.equations2);
   trees_free(record.initials, true);
+  trees_free(record.initial_regions, true);
   bcs_free(record.conditions);
   constrn_free(record.constraints);
   fits_free(record.fitlist);

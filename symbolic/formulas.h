@@ -17,6 +17,8 @@ struct formulas {
   eqns equations;
   eqns equations2;
   trees_vector initials;
+  // Element v, then r: variable v's initial value readied for region r (the analysis's).
+  trees_vector2 initial_regions;
   bcs conditions;
   constrn constraints;
   fits fitlist;

@@ -43,3 +43,19 @@ class raise_capture {
   pdedat_parse_hook parse_;
   pdedat_exec_hook exec_;
 };
+
+// Runs f with errors captured and returns the recovery code it ended with (0 when it
+// returned), the name stack cut back as the recovery point would; the error raised is then
+// raise_capture::last().
+template <class F>
+int raise_capture_run(F&& f) {
+  raise_capture capture;
+  const int32_t depth = vem_depth();
+  try {
+    f();
+  } catch (const vem_recovery& r) {
+    while (vem_depth() > depth) ++vem_top;
+    return r.code;
+  }
+  return 0;
+}

@@ -63,16 +63,7 @@ class EvalTest : public ::testing::Test {
   // Runs f, which must raise a script error; "Line n ERROR: text" of the raised error.
   template <class F>
   std::string script_error(F&& f) {
-    raise_capture capture;
-    int code = 0;
-    int32_t depth = vem_depth();
-    try {
-      f();
-    } catch (const vem_recovery& r) {
-      code = r.code;
-      while (vem_depth() > depth) ++vem_top;
-    }
-    EXPECT_EQ(code, vem_code_reported) << "no script error";
+    EXPECT_EQ(raise_capture_run(f), vem_code_reported) << "no script error";
     const raised_error& e = raise_capture::last();
     return "Line " + std::to_string(e.where.line) + " ERROR: " + e.message;
   }

@@ -1,0 +1,712 @@
+// buildeq: the analysis of a problem's definitions into evaluable trees. The passes run in
+// one fixed order; each per-region tree is rebuilt from the parsed trees, which are copied
+// and never changed.
+#include "assembly/buildeq.h"
+
+#include <algorithm>
+
+#include "assembly/fitting.h"
+#include "domain/dominpde.h"
+#include "fem/basisfun.h"
+#include "runtime/debug.h"
+#include "runtime/vem.h"
+#include "symbolic/eqanalysis.h"
+#include "symbolic/formulas.h"
+#include "symbolic/metrics.h"
+#include "symbolic/symdat.h"
+#include "symbolic/treeclas.h"
+#include "symbolic/treedif.h"
+#include "symbolic/treemods.h"
+#include "symbolic/treemods_util.h"
+#include "symbolic/treesimp.h"
+
+namespace {
+
+using O = trees_op;
+
+trees* simp(trees* t, int16_t r) {
+  uint8_t changed = 0;
+  return treesimp_simplify(t, r, &changed);
+}
+
+int16_t reg16(int32_t r) { return static_cast<int16_t>(r); }
+
+formulas& defs(pde* problem) {
+  if (problem->sym->defs == nullptr) problem->sym->defs = formulas_new();
+  return *problem->sym->defs;
+}
+
+void banner(const char* format, int count) {
+  if (FILE* d = debug_stream()) std::fprintf(d, format, count);
+}
+
+// Copy, parameters of region r, simplify, expand vector operators, classify dependence,
+// resolve derivative operators, simplify: how every expression is readied for a region.
+trees* prepare(pde* problem, const trees* tree, int16_t r) {
+  trees* t = simp(treemods_copy_params(problem, trees_copy(tree), static_cast<uint16_t>(r)), r);
+  t = treemods_expand_vecops(problem, t, r);
+  treeclas_classify_rhs(problem, t, r);
+  return simp(treedif_differ_tree(problem, t, r), r);
+}
+
+// The volume factor of a non-Cartesian coordinate system, null for Cartesian.
+const trees* volume_metric(const pde* problem) {
+  const metrics* m = problem->sym->coords;
+  if (m == nullptr || m->system <= 1) return nullptr;
+  return metrics_tree(*m, 7);
+}
+
+// Frees every tree of the vector and sizes it to n empty entries.
+void fresh(trees_vector& v, int32_t n) {
+  if (v.data != nullptr) trees_free(v, true);
+  trees_new(v, n, n);
+  for (int32_t k = 1; k <= n; ++k) v[k] = nullptr;
+}
+void fresh(trees_vector2& v, int32_t n) {
+  if (v.data != nullptr) trees_free(v, true);
+  trees_new(v, n, n);
+}
+
+void merge_fits(vectorn& into, const vectorn& from) {
+  for (int32_t k = 1; k <= from.length; ++k) vectorn_insert(into, from(k));
+}
+
+void db(const char* head, int a, int r, int variable, const trees* tree, const char* title) {
+  FILE* d = debug_stream();
+  if (d == nullptr) return;
+  std::fprintf(d, head, a, r);
+  if (variable > 0) std::fprintf(d, "  VARIABLE %d", variable);
+  std::fprintf(d, "\n");
+  trees_print_tree(d, tree, title);
+}
+void dbbc(int k, int r, int variable, const trees* tree, const char* title) {
+  db("\nBC %d  REGION %d", k, r, variable, tree, title);
+}
+void dbcon(int k, int r, int variable, const trees* tree, const char* title) {
+  db("\nCONSTRAINT %d  REGION %d", k, r, variable, tree, title);
+}
+
+bool constant_zero(const trees* t) {
+  return t->opcode == O::realzero || (t->opcode == O::realval && t->value == 0.0);
+}
+
+bool scalar(const pde* problem, int32_t v) {
+  const vectorb& s = problem->decl.varscalar;
+  return v >= 1 && v <= s.length && s(v) != 0;
+}
+
+// A SCALAR unknown is one global value: in a derivative by it every trial-function leaf is
+// the constant 1 (its space derivatives 0).
+void constant_trials(trees* t) {
+  if (t == nullptr) return;
+  if (t->opcode == O::febasis) {
+    trees_replace(t, t->dlabel[0] == 0 ? 1.0 : 0.0);
+    return;
+  }
+  if (t->group == trees_group::leafop) return;
+  for (int k = 1; k <= t->nargs && k <= 3; ++k) constant_trials(t->slot[k]);
+}
+
+// The derivative of tree (consumed) by the unknowns of variable j, simplified.
+trees* by_unknown(pde* problem, trees* tree, int j, int16_t r) {
+  trees* d = simp(treedif_differ(problem, tree, static_cast<int16_t>(-j), r), r);
+  if (!scalar(problem, j)) return d;
+  constant_trials(d);
+  return simp(d, r);
+}
+
+// Per-variable derivatives of tree by the nodal unknowns, simplified and classified, with
+// common subtrees linked; a derivative that still depends on the unknowns raises NONLINEAR.
+void derivatives(pde* problem, const trees* tree, int16_t r, trees_vector& out) {
+  fresh(out, problem->nvars);
+  for (int j = 1; j <= problem->nvars; ++j) {
+    trees* d = by_unknown(problem, trees_copy(tree), j, r);
+    treeclas_classify_rhs(problem, d, r);
+    if (d->rhs_class == trees_rhsclass::varex) problem->nonlinear = 1;
+    treeclas_classify_value(problem, d, r, 0);
+    treemods_common(problem, d);
+    out[j] = d;
+  }
+}
+
+// The part's terms (consumed) split by the axis of their derivatives into a kkkxyz node,
+// each component cut down to the coefficient of variable e's derivative of the given order
+// along its axis. A component without that derivative is 0 for order 1 and stays as it
+// is for order 2; an empty one is 0.
+trees* coefficients(pde* problem, trees* part, int16_t e, int16_t r, int order) {
+  trees* t = treemods_pullup(part, r);
+  treeclas_classify_order(problem, t, r);
+  trees* xyz = trees_new(O::kkkxyz, t->loc);
+  xyz->nargs = 3;
+  treemods_segregate_coord(t, xyz, e, 0);
+  for (int k = 1; k <= 3; ++k) {
+    trees*& c = xyz->slot[k];
+    if (c == nullptr) {
+      c = trees_new_real(0.0);
+      continue;
+    }
+    c = simp(treedif_differ_tree(problem, c, r), r);
+    const uint8_t axis = static_cast<uint8_t>(k);
+    const uint8_t found =
+        treemods_erase_var(c, static_cast<uint16_t>(e), axis, order == 2 ? axis : uint8_t{0});
+    if (found == 0 && order == 1) trees_replace(c, 0.0);
+    c = simp(c, r);
+  }
+  return xyz;
+}
+
+// The upwinding trees of equation e in region r from the copies of its second-order,
+// first-order and body terms (all consumed).
+void build_upwind(pde* problem, eqns_rec& eq, trees* second, trees* first, trees* body,
+                  int16_t e, int16_t r) {
+  if (first == nullptr) {
+    trees_free(second);
+    trees_free(body);
+    return;
+  }
+  trees* u = trees_copy(first);
+  if (body != nullptr) {
+    trees* sum = trees_new(O::addop, body->loc);
+    sum->slot[1] = body;
+    sum->slot[2] = u;
+    u = sum;
+  }
+  // Velocity: the coefficients of the own variable's first derivatives, axis by axis.
+  trees* vel = coefficients(problem, first, e, r, 1);
+  bool any = false;
+  for (int k = 1; k <= 3; ++k)
+    if (!constant_zero(vel->slot[k])) any = true;
+  if (!any) {
+    trees_free(u);
+    trees_free(vel);
+    trees_free(second);
+    return;
+  }
+  const int dim = std::clamp<int>(problem->dim, 1, 3);
+  for (int k = dim + 1; k <= 3; ++k) vel->slot[k] = trees_free(vel->slot[k]);
+  trees_modify(vel, O::vector);
+  vel->nargs = static_cast<uint8_t>(dim);
+  // Diffusion: the sum of the own variable's second-derivative coefficients.
+  trees* diff = second != nullptr
+                    ? simp(treemods_component_sum(coefficients(problem, second, e, r, 2)), r)
+                    : nullptr;
+  const int32_t nr = buildeq_region_count(problem);
+  eqns_vectors& v = eq.vectors;
+  if (v.upwind_trees.data == nullptr) {
+    fresh(v.upwind_trees, nr);
+    fresh(v.diffusion_trees, nr);
+    fresh(v.velocity_trees, nr);
+    fresh(eq.nested[buildeq_upwind_jacobians], nr);
+  }
+  u = simp(treedif_differ_tree(problem, u, r), r);
+  dbeq(e, r, 0, u, "UPWIND GALERKIN", 1);
+  treeclas_classify_value(problem, vel, r, 0);
+  treemods_common(problem, vel);
+  v.velocity_trees[r] = vel;
+  if (diff != nullptr) {
+    treeclas_classify_value(problem, diff, r, 0);
+    treemods_common(problem, diff);
+  }
+  v.diffusion_trees[r] = diff;
+  trees_vector& jac = eq.nested[buildeq_upwind_jacobians][r];
+  fresh(jac, problem->nvars);
+  for (int j = 1; j <= problem->nvars; ++j) {
+    trees* d = by_unknown(problem, trees_copy(u), j, r);
+    treeclas_classify_value(problem, d, r, 0);
+    treemods_common(problem, d);
+    jac[j] = d;
+  }
+  treeclas_classify_value(problem, u, r, 0);
+  treemods_common(problem, u);
+  v.upwind_trees[r] = u;
+}
+
+// The form of a global row in region r: tree (only read) split into the side L on the
+// unknowns and the rest R, both readied; L is returned with its derivatives by every
+// variable in jac, R (null when there is none) in rhs. The fits used go to the equation
+// list. A constraint number above 0 prints L under its banner.
+trees* global_form(pde* problem, const trees* tree, int16_t r, trees*& rhs, trees_vector& jac,
+                   int constraint) {
+  trees* t = simp(treemods_copy_params(problem, trees_copy(tree), static_cast<uint16_t>(r)), r);
+  treeclas_classify_rhs(problem, t, r);
+  treemods_find_fits(problem, problem->plist[buildeq_equation_fits], t, r);
+  trees* lhs = nullptr;
+  eqanalysis_split_rhs(simp(treemods_segregate_rhs(t), r), lhs, rhs);
+  if (rhs != nullptr) {
+    rhs = treemods_expand_vecops(problem, rhs, r);
+    treeclas_classify_rhs(problem, rhs, r);
+    rhs = simp(simp(treedif_differ_tree(problem, rhs, r), r), r);
+    treeclas_classify_value(problem, rhs, r, 0);
+    treemods_common(problem, rhs);
+  }
+  if (lhs == nullptr) lhs = trees_new_real(0.0);
+  lhs = treemods_expand_vecops(problem, lhs, r);
+  treeclas_classify_rhs(problem, lhs, r);
+  lhs = simp(treedif_differ_tree(problem, simp(lhs, r), r), r);
+  if (constraint > 0) dbcon(constraint, r, 0, lhs, "CONSTRAINT GALERKIN INTEGRAL");
+  derivatives(problem, lhs, r, jac);
+  treeclas_classify_rhs(problem, lhs, r);
+  if (lhs->rhs_class == trees_rhsclass::varex) problem->nonlinear = 1;
+  treeclas_classify_value(problem, lhs, r, 0);
+  treemods_common(problem, lhs);
+  return lhs;
+}
+
+// A SCALAR variable's equation is one global row: its residual is the unknown side built as
+// a constraint's, with its derivatives by every variable, and its right side is kept as a
+// constraint's (the terms free of the unknowns, not multiplied by a test function).
+void scalar_equation(pde* problem, eqns_rec& eq, int16_t r) {
+  trees* rhs = nullptr;
+  trees* lhs = global_form(problem, eq.tree, r, rhs, eq.nested[buildeq_galerkin_jacobians][r], 0);
+  eq.vectors.steady_trees[r] = trees_copy(lhs);
+  eq.vectors.galerkin_trees[r] = lhs;
+  trees* source = rhs != nullptr ? simp(negated(rhs), r) : trees_new_real(0.0);
+  treeclas_classify_value(problem, source, r, 0);
+  eq.vectors.source_trees[r] = source;
+}
+
+// The columns of SCALAR variables in Jacobians made by the pass order.
+void scalar_columns(pde* problem, trees_vector& jac, int16_t r) {
+  for (int32_t j = 1; j <= jac.length; ++j) {
+    if (!scalar(problem, j) || jac[j] == nullptr) continue;
+    constant_trials(jac[j]);
+    jac[j] = simp(jac[j], r);
+  }
+}
+
+// Moves the analysis of equation e in region r into the equation record.
+void place(pde* problem, eqns_rec& eq, eqanalysis_result& out, int16_t e, int16_t r) {
+  eqns_vectors& v = eq.vectors;
+  const int32_t nr = buildeq_region_count(problem);
+  const bool field = out.galerkin != nullptr;
+  for (trees_vector* jv : {&out.galerkin_jacobians, &out.surface_jacobians, &out.time_jacobians})
+    if (jv->data != nullptr) scalar_columns(problem, *jv, r);
+  v.steady_trees[r] = out.steady;
+  v.source_trees[r] = out.source;
+  dbeq(e, r, 0, out.source, "SOURCE", 1);
+  if (out.time != nullptr) {
+    if (v.time_trees.data == nullptr) {
+      fresh(v.time_trees, nr);
+      fresh(eq.nested[buildeq_time_jacobians], nr);
+    }
+    dbeq(e, r, 0, out.time, "TIME GALERKIN", 1);
+    v.time_trees[r] = out.time;
+    eq.nested[buildeq_time_jacobians][r] = out.time_jacobians;
+    out.time_jacobians = trees_vector{};
+  }
+  if (out.galerkin != nullptr) {
+    dbeq(e, r, 0, out.galerkin, "GALERKIN INTEGRAL", 1);
+    dbeq(e, r, 0, out.surface, "SURFACE GALERKIN", 1);
+    v.galerkin_trees[r] = out.galerkin;
+    v.surface_trees[r] = out.surface;
+    eq.nested[buildeq_galerkin_jacobians][r] = out.galerkin_jacobians;
+    eq.nested[buildeq_surface_jacobians][r] = out.surface_jacobians;
+    out.galerkin_jacobians = out.surface_jacobians = trees_vector{};
+  }
+  out.steady = out.source = out.time = out.galerkin = out.surface = nullptr;
+  if (out.first_order != 0) problem->symmetric = 0;
+  if (out.nonlinear != 0) problem->nonlinear = 1;
+  merge_fits(problem->plist[buildeq_equation_fits], out.fits);
+  if (problem->upwind != 0 && field) {
+    build_upwind(problem, eq, out.parts[0], out.parts[1], out.parts[2], e, r);
+    out.parts[0] = out.parts[1] = out.parts[2] = nullptr;
+  }
+}
+
+}  // namespace
+
+uint16_t buildeq_region_count(const pde* problem) {
+  if (problem->dom != nullptr && problem->dom->regions.count > 0) return problem->dom->regions.count;
+  return problem->nregions;
+}
+
+bool buildeq_region_built(const pde* problem, int32_t r) {
+  const domain* d = problem->dom;
+  if (d == nullptr || r > d->regions.count) return true;
+  if (d->regions(r).type != regions_include) return false;
+  for (int32_t k = 1; k <= d->voids.count; ++k)
+    if (d->voids(k).y == r) return false;
+  return true;
+}
+
+uint16_t buildeq_scalar_count(const pde* problem) {
+  const vectorb& s = problem->decl.varscalar;
+  uint16_t n = 0;
+  for (int32_t v = 1; v <= std::min<int32_t>(s.length, problem->nvars); ++v)
+    if (s(v) != 0) ++n;
+  return n;
+}
+
+uint16_t buildeq_nodal_fields(const pde* problem) {
+  return static_cast<uint16_t>(problem->nvars - buildeq_scalar_count(problem));
+}
+
+void dbeq(int e, int r, int variable, const trees* tree, const char* title, uint8_t print) {
+  if (print != 0) db("\nEQUATION %d  REGION %d", e, r, variable, tree, title);
+}
+
+void lock_params(pde* problem) {
+  VEM_TRACE("lock_params");
+  params& list = defs(problem).parameters;
+  const int32_t nr = buildeq_region_count(problem);
+  auto expand = [&](const trees* def, int16_t r) {
+    trees* t = simp(trees_copy(def), r);
+    t = simp(treemods_copy_params(problem, t, static_cast<uint16_t>(r)), r);
+    t = treedif_differ_tree(problem, t, r);
+    treeclas_classify_value(problem, t, r, 0);
+    treeclas_classify_rhs(problem, t, r);
+    return t;
+  };
+  for (int32_t k = 1; k <= list.order.length; ++k) {
+    const int32_t n = list.order(k);
+    params_rec& p = list.at(n);
+    if (p.kind != 4 && p.kind != 5) continue;
+    if (const trees* g = params_find_param_def(list, n, 0, 0))
+      params_define_expanded_param(list, n, 0, expand(g, 0));
+    if (p.regional == 0) continue;
+    for (int32_t r = 1; r <= nr; ++r) {
+      if (problem->dom != nullptr && r <= problem->dom->regions.count &&
+          problem->dom->regions(r).type != regions_include)
+        continue;
+      if (const trees* def = params_find_param_def(list, n, r, 0))
+        params_define_expanded_param(list, n, r, expand(def, reg16(r)));
+    }
+  }
+}
+
+void buildeq_build_equations(pde* problem) {
+  VEM_TRACE("buildeq_build_equations");
+  eqns& list = defs(problem).equations;
+  const int32_t nr = buildeq_region_count(problem);
+  if (FILE* d = debug_stream())
+    std::fprintf(d, "BUILD %d EQUATIONS in %d REGIONS. (dbbuildeq=%d)\n", list.count, nr,
+                 problem->debug[pdedat_debug_buildeq]);
+  symdat& s = *problem->sym;
+  vectorb_resize(s.varbasis, problem->nvars, problem->nvars);
+  const vectorb& simplex = problem->decl.varorder;
+  for (int v = 1; v <= problem->nvars; ++v) {
+    const bool is_simplex = v <= simplex.length && simplex(v) != 0;
+    const uint8_t old_code = is_simplex ? basisfun_index(basisfun_code::tri3) : s.varbasis(v);
+    uint8_t code = old_code;
+    if (scalar(problem, v))
+      code = 0;  // one global value, no basis
+    else if (is_simplex)
+      code = static_cast<uint8_t>(basisfun_index(basisfun_pick_basis(problem->dim, 1)));
+    else if (code == 0)
+      code = problem->basis;
+    s.varbasis(v) = code;
+    if (FILE* d = debug_stream()) {
+      const strings* name =
+          v <= problem->decl.varnames.count ? &strlist_entry(problem->decl.varnames, v) : nullptr;
+      std::fprintf(d, "ORDER(%.*s) WAS %d IS %d\n", name != nullptr ? name->length : 0,
+                   name != nullptr ? name->text : "", old_code, code);
+    }
+  }
+  for (int32_t e = 1; e <= list.count; ++e) {
+    eqns_rec& eq = list.at(e);
+    eqns_vectors& v = eq.vectors;
+    for (trees_vector* t : {&v.steady_trees, &v.source_trees, &v.galerkin_trees, &v.surface_trees})
+      fresh(*t, nr);
+    for (trees_vector* t : {&v.time_trees, &v.upwind_trees, &v.diffusion_trees, &v.velocity_trees})
+      if (t->data != nullptr) trees_free(*t, true);
+    fresh(eq.nested[buildeq_galerkin_jacobians], nr);
+    fresh(eq.nested[buildeq_surface_jacobians], nr);
+    for (int k : {buildeq_time_jacobians, buildeq_upwind_jacobians})
+      if (eq.nested[k].data != nullptr) trees_free(eq.nested[k], true);
+    if (eq.tree == nullptr) continue;
+    for (int32_t r = 1; r <= nr; ++r) {
+      if (!buildeq_region_built(problem, r)) continue;
+      if (scalar(problem, e)) {
+        scalar_equation(problem, eq, reg16(r));
+        continue;
+      }
+      eqanalysis_result out{};
+      eqanalysis_equation(problem, eq.tree, static_cast<int16_t>(e), reg16(r), out);
+      // A steady problem's equation without time terms has no time integrand; in a
+      // time-dependent one every equation has one, built from 0.
+      if (out.time == nullptr && problem->timedep != 0) {
+        out.time = trees_new_real(0.0);
+        fresh(out.time_jacobians, problem->nvars);
+        for (int j = 1; j <= problem->nvars; ++j) out.time_jacobians[j] = trees_new_real(0.0);
+        out.time = trees_insert(out.time, O::integral);
+      }
+      place(problem, eq, out, static_cast<int16_t>(e), reg16(r));
+      eqanalysis_free(out);
+    }
+  }
+}
+
+void build_fits(pde* problem) {
+  VEM_TRACE("build_fits");
+  fits& list = defs(problem).fitlist;
+  const int32_t n = list.count;
+  banner("BUILD %d FITS.\n", n);
+  vectorb_resize(problem->fitvalid, n, n);
+  vectord_resize(problem->fitglobal, n, n);
+  point3d_resize(problem->fitlocs, n, n);
+  vector2d_resize(problem->fitvecs, n, n);
+  vectorb_resize(problem->sym->fitbasis, n, n);
+  const int32_t nr = buildeq_region_count(problem);
+  for (int32_t k = 1; k <= n; ++k) {
+    fits_rec& f = list.at(k);
+    f.level = 1;
+    problem->fitvalid(k) = 0;
+    if (f.kind == static_cast<uint8_t>(O::volint)) fitting_check_fit_region(problem, problem->dom, k);
+    if (f.kind == static_cast<uint8_t>(O::surfint)) fitting_check_fit_path(problem, problem->dom, k);
+    fresh(f.regions, nr);
+    if (f.tree == nullptr) continue;
+    for (int32_t r = 1; r <= nr; ++r) {
+      if (problem->dom != nullptr && r <= problem->dom->regions.count &&
+          problem->dom->regions(r).type != regions_include)
+        continue;
+      trees* t = prepare(problem, f.tree, reg16(r));
+      treemods_erase_dot(t);
+      treeclas_classify_value(problem, t, reg16(r), 0);
+      treeclas_classify_rhs(problem, t, reg16(r));
+      f.level = std::max<uint8_t>(f.level, static_cast<uint8_t>(t->rhs_class));
+      treemods_find_fits(problem, f.numbers, t, reg16(r));
+      treemods_common(problem, t);
+      f.regions[r] = t;
+    }
+    fitting_fit_closure(problem, f.numbers);
+  }
+}
+
+void buildeq_build_bcs(pde* problem) {
+  VEM_TRACE("buildeq_build_bcs");
+  formulas& fs = defs(problem);
+  bcs& table = fs.conditions;
+  banner("BUILD %d BC's.\n", table.count);
+  const trees* metric = volume_metric(problem);
+  for (int32_t k = 1; k <= table.count; ++k) {
+    bcs_rec& bc = table.at(k);
+    if (FILE* d = debug_stream()) {
+      std::fprintf(d, "\nBC TREE #%d\n", k);
+      trees_print_tree(d, bc.formula, "");
+    }
+    vectorn_resize(bc.regions, 0, 0);
+    if (const domain* dom = problem->dom) {
+      for (int32_t i = 1; i <= dom->edges.count; ++i) {
+        if (dominpde_find_edge_bc(*dom, static_cast<uint16_t>(i), bc.variable, fs) != k) continue;
+        const edge& g = dom->edges(i);
+        for (uint16_t r : {g.left, g.right, g.regions2[0], g.regions2[1]})
+          if (r != 0) vectorn_insert(bc.regions, r);
+      }
+      for (int32_t i = 1; i <= dom->faces.count; ++i) {
+        if (dominpde_find_face_bc(*dom, static_cast<uint16_t>(i), bc.variable, fs) != k) continue;
+        for (uint16_t r : dom->faces(i).regions)
+          if (r != 0) vectorn_insert(bc.regions, r);
+      }
+      for (int32_t i = 1; i <= dom->joints.count; ++i) {
+        if (dominpde_find_joint_bc(*dom, static_cast<uint16_t>(i), bc.variable, fs) != k) continue;
+        const joint& j = dom->joints(i);
+        if (j.edges.length > 0) {
+          for (int32_t m = 1; m <= j.edges.length; ++m) {
+            const edge& g = dom->edges(j.edges(m));
+            for (uint16_t r : {g.left, g.right})
+              if (r != 0) vectorn_insert(bc.regions, r);
+          }
+        } else if (uint16_t r = domain_find_region(*dom, pointd{j.x, j.y}); r != 0) {
+          vectorn_insert(bc.regions, r);
+        }
+      }
+    }
+    const int32_t nb = bc.regions.length;
+    fresh(bc.forms1, nb);
+    fresh(bc.forms2, nb);
+    fresh(bc.forms3, nb);
+    bc.coupled = bc.kind == bcs_normal || bc.kind == bcs_tangential ? 1 : 0;
+    for (int32_t i = 1; i <= nb; ++i) {
+      const int16_t r = static_cast<int16_t>(bc.regions(i));
+      trees* value = prepare(problem, bc.formula, r);
+      bc.forms1[i] = trees_copy(value);
+      treemods_find_fits(problem, problem->plist[buildeq_equation_fits], value, r);
+      trees* res = value;
+      if (bc.kind == bcs_natural) {
+        if (metric != nullptr) {
+          res = trees_insert(res, O::mulop);
+          res->slot[2] = trees_copy(metric);
+        }
+        res = simp(trees_insert(res, O::bintegral), r);
+      }
+      dbbc(k, r, 0, res, "SURFACE GALERKIN BC");
+      trees_vector& jac = bc.forms3[i];
+      derivatives(problem, res, r, jac);
+      if (bc.kind == bcs_value || bc.kind == bcs_point_value)
+        for (int j = 1; j <= problem->nvars; ++j)
+          if (!constant_zero(jac[j])) bc.coupled = 1;
+      if (bc.coupled != 0) {
+        trees* u = trees_new(O::varble, bc.formula->loc);
+        u->index = bc.variable;
+        if (bc.kind == bcs_normal || bc.kind == bcs_tangential) {
+          trees* g = trees_insert(u, O::grad);
+          u = trees_insert(g, bc.kind == bcs_normal ? O::vncomp : O::vtcomp);
+          u = treemods_expand_vecops(problem, u, r);
+          u = simp(treedif_differ_tree(problem, u, r), r);
+        }
+        trees* own = simp(treedif_differ(problem, trees_copy(u), static_cast<int16_t>(-bc.variable), r), r);
+        trees* diff = trees_new(O::subop, bc.formula->loc);
+        diff->slot[1] = u;
+        diff->slot[2] = res;
+        res = simp(diff, r);
+        for (int j = 1; j <= problem->nvars; ++j) {
+          trees* t = nullptr;
+          if (j == bc.variable) {
+            t = trees_new(O::subop, bc.formula->loc);
+            t->slot[1] = own;
+            t->slot[2] = jac[j];
+          } else {
+            t = negated(jac[j]);
+          }
+          t = simp(t, r);
+          treeclas_classify_value(problem, t, r, 0);
+          jac[j] = t;
+        }
+      }
+      treeclas_classify_value(problem, res, r, 0);
+      treemods_common(problem, res);
+      bc.forms2[i] = res;
+    }
+  }
+}
+
+void buildeq_build_constraints(pde* problem) {
+  VEM_TRACE("buildeq_build_constraints");
+  constrn& list = defs(problem).constraints;
+  banner("BUILD %d CONSTRAINTS.\n", list.count);
+  const int32_t nr = buildeq_region_count(problem);
+  for (int32_t k = 1; k <= list.count; ++k) {
+    constrn_rec& c = list.at(k);
+    if (FILE* d = debug_stream()) {
+      std::fprintf(d, "CONSTRAINT #%d\n", k);
+      trees_print_tree(d, c.tree, "CONSTRAINT");
+    }
+    c.flag = 0;
+    for (trees_vector& v : c.vectors) fresh(v, nr);
+    fresh(c.nested, nr);
+    if (c.tree == nullptr) continue;
+    trees* work = trees_copy(c.tree);
+    if (treemods_convert_constraint(problem, work) == 0) {
+      trees_free(work);
+      pdedat_parse_err(problem, c.tree, "CONSTRAINT MUST BE INTEGRAL");
+    }
+    for (int32_t rr = 1; rr <= nr; ++rr) {
+      if (!buildeq_region_built(problem, rr)) continue;
+      trees* rhs = nullptr;
+      trees* lhs = global_form(problem, work, reg16(rr), rhs, c.nested[rr], static_cast<int>(k));
+      if (rhs != nullptr && treemods_find_op(rhs, static_cast<uint8_t>(O::integral)) != 0) {
+        c.flag = 1;
+        c.vectors[1][rr] = rhs;
+      } else {
+        trees_free(rhs);
+      }
+      c.vectors[2][rr] = lhs;
+    }
+    trees_free(work);
+  }
+}
+
+void build_init(pde* problem, vectorn& list) {
+  VEM_TRACE("build_init");
+  formulas& fs = defs(problem);
+  banner("BUILD %d INITIAL VALUES.\n", problem->nvars);
+  const int32_t nr = buildeq_region_count(problem);
+  trees_vector2& per = fs.initial_regions;
+  fresh(per, problem->nvars);
+  for (int v = 1; v <= problem->nvars; ++v) {
+    trees_vector& regions = per[v];
+    fresh(regions, nr);
+    const trees* given = v <= fs.initials.length ? fs.initials[v] : nullptr;
+    trees* zero = given == nullptr ? trees_new_real(0.0) : nullptr;
+    for (int32_t rr = 1; rr <= nr; ++rr) {
+      if (!buildeq_region_built(problem, rr)) continue;
+      const int16_t r = reg16(rr);
+      trees* t = prepare(problem, given != nullptr ? given : zero, r);
+      treemods_patch_basis(t);
+      treemods_erase_dot(t);
+      t = simp(t, r);
+      treeclas_classify_value(problem, t, r, 0);
+      treemods_find_fits(problem, list, t, r);
+      treemods_common(problem, t);
+      regions[rr] = t;
+    }
+    trees_free(zero);
+  }
+  fitting_fit_closure(problem, list);
+}
+
+uint8_t buildeq_analyze_eq(pde* problem) {
+  VEM_TRACE("buildeq_analyze_eq");
+  const uint16_t line = display_report(problem->pad, 0, "Analyzing Equations");
+  symdat& s = *problem->sym;
+  vectord_resize(s.shared, 0, 0);
+  vector2d_free(s.savedvec, 1);
+  formulas& fs = defs(problem);
+  const params_recursion rec = params_check_dependencies(fs.parameters);
+  if (rec.param != 0) pdedat_parse_err(problem, rec.where, "Recursive Definition");
+  lock_params(problem);
+  vectorn_resize(problem->plist[buildeq_equation_fits], 0, 0);
+  vectorn_resize(problem->plist[buildeq_initial_fits], 0, 0);
+  build_fits(problem);
+  buildeq_build_equations(problem);
+  buildeq_build_bcs(problem);
+  buildeq_build_constraints(problem);
+  build_init(problem, problem->plist[buildeq_initial_fits]);
+  fitting_fit_closure(problem, problem->plist[buildeq_equation_fits]);
+  vector2d_resize(s.savedvec, s.shared.length, s.shared.capacity);
+  display_unreport(problem->pad, line);
+  return pdedat_state_solve;
+}
+
+// ---- The fit trees ----------------------------------------------------------------------
+
+namespace {
+
+trees* fitrees[8];
+
+trees* leaf(O op, int axis) {
+  trees* t = trees_new(op);
+  t->dlabel[0] = static_cast<uint8_t>(axis);
+  return t;
+}
+trees* tagged(O integral, trees* child, int tag) {
+  trees* t = trees_insert(child, integral);
+  t->dlabel[0] = static_cast<uint8_t>(tag);
+  return t;
+}
+trees* sum(trees* a, trees* b) {
+  trees* t = trees_new(O::addop);
+  t->slot[1] = a;
+  t->slot[2] = b;
+  return t;
+}
+
+}  // namespace
+
+void buildeq_make_fitrees() {
+  VEM_TRACE("buildeq_make_fitrees");
+  if (fitrees[0] != nullptr) return;
+  trees_pool_scope scope(trees_pool_default());
+  for (int k = 0; k < 2; ++k) {
+    const O f = k == 0 ? O::fitfun : O::febasis;
+    fitrees[k] = tagged(O::integral, leaf(f, 0), 0);
+    fitrees[2 + k] = sum(tagged(O::integral, leaf(f, 1), 1), tagged(O::integral, leaf(f, 2), 2));
+    fitrees[4 + k] = sum(tagged(O::bintegral, leaf(f, 1), 1), tagged(O::bintegral, leaf(f, 2), 2));
+    trees* v = trees_new(O::vector);
+    v->nargs = 2;
+    v->slot[1] = leaf(f, 1);
+    v->slot[2] = leaf(f, 2);
+    fitrees[6 + k] = tagged(O::bintegral, trees_insert(v, O::vncomp), 0);
+  }
+}
+
+trees* buildeq_fitree(int k) { return k >= 0 && k < 8 ? fitrees[k] : nullptr; }
+
+void buildeq_free_fitrees() {
+  for (trees*& t : fitrees) t = trees_free(t);
+}
+
+int buildeq_register() {
+  VEM_TRACE("buildeq");
+  return 0;
+}

@@ -1,0 +1,51 @@
+// buildeq: the equation builder. Turns the parsed equations, boundary conditions,
+// constraints, initial values and fits of a problem into the per-region trees that
+// assembly, fitting and the solvers evaluate, by driving the symbolic passes in a fixed
+// order. The tree shapes every later stage sees depend on that order.
+#pragma once
+
+#include <cstdint>
+
+#include "containers/vectorn.h"
+#include "problem/pdedat.h"
+#include "symbolic/trees.h"
+
+// Which of the problem's fit lists (pde::plist) holds what.
+enum : uint8_t { buildeq_equation_fits = 0, buildeq_initial_fits = 1 };
+// Which of an equation record's nested vectors (eqns_rec::nested) holds which Jacobians:
+// per region, one tree per variable.
+enum : uint8_t {
+  buildeq_galerkin_jacobians = 0, buildeq_surface_jacobians = 1, buildeq_time_jacobians = 2,
+  buildeq_upwind_jacobians = 3
+};
+
+// The whole analysis; returns the problem state "solve".
+uint8_t buildeq_analyze_eq(pde* problem);
+void lock_params(pde* problem);
+void buildeq_build_equations(pde* problem);
+void build_fits(pde* problem);
+void buildeq_build_bcs(pde* problem);
+void buildeq_build_constraints(pde* problem);
+// Initial values of every variable in every built region; the fits they use go to list.
+void build_init(pde* problem, vectorn& list);
+
+// Regions: their count (the domain's, else the problem's) and whether region r gets trees.
+uint16_t buildeq_region_count(const pde* problem);
+bool buildeq_region_built(const pde* problem, int32_t r);
+// Variables that are not SCALAR: the nodal fields of a node block (ordinary and velocity).
+uint16_t buildeq_nodal_fields(const pde* problem);
+uint16_t buildeq_scalar_count(const pde* problem);
+
+// The eight integral trees of fitting, made once at start-up (a second call changes
+// nothing): 0 integral(fitfun), 1 integral(febasis), 2 and 3 the x and y derivative forms
+// of those with axis-tagged integrals, 4 and 5 the same on the boundary, 6 and 7 the normal
+// component of the gradient on the boundary.
+void buildeq_make_fitrees();
+trees* buildeq_fitree(int k);
+void buildeq_free_fitrees();
+
+// Writes "\nEQUATION e  REGION r" (and "  VARIABLE v" for v > 0) and the tree with its
+// title to the debug file when print is set.
+void dbeq(int e, int r, int variable, const trees* tree, const char* title, uint8_t print);
+
+int buildeq_register();

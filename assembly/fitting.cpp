@@ -1,0 +1,442 @@
+// fitting: derived quantities on demand, cached by level. The name checks and the
+// dependency closure serve the equation builder too.
+#include "assembly/fitting.h"
+
+#include <cstdio>
+
+#include "assembly/buildeq.h"
+#include "assembly/cellint.h"
+#include "assembly/loading.h"
+#include "domain/domain.h"
+#include "linalg/sparsecg.h"
+#include "mesh/meshes.h"
+#include "mesh/mfinder.h"
+#include "runtime/debug.h"
+#include "runtime/vem.h"
+#include "runtime/vem_scope.h"
+#include "symbolic/formulas.h"
+#include "symbolic/symdat.h"
+#include "symbolic/treeval.h"
+#include "symbolic/trees.h"
+
+namespace {
+
+using O = trees_op;
+
+fits& fitlist(pde* problem) { return problem->sym->defs->fitlist; }
+
+// The fit's position for its errors: that of its tree.
+trees* where(fits_rec& f) { return f.tree; }
+
+bool same_name(const strings& a, const strings& b) {
+  if (a.length != b.length) return false;
+  for (int32_t k = 0; k < a.length; ++k) {
+    char x = a.text[k], y = b.text[k];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The first record of the table with the name (letter case aside), 0 for none.
+template <class Table>
+uint16_t find_named(const Table& table, const strings& name) {
+  for (int32_t k = 1; k <= table.count; ++k)
+    if (same_name(table(k).name, name)) return static_cast<uint16_t>(k);
+  return 0;
+}
+uint16_t find_region(const domain& d, const strings& name) { return find_named(d.regions, name); }
+uint16_t find_path(const domain& d, const strings& name) { return find_named(d.loops, name); }
+
+[[noreturn]] void name_error(pde* problem, fits_rec& f, const char* before, const char* after) {
+  strings text{};
+  strings_copyto(text, before);
+  strings_addto(text, f.name);
+  strings_addto(text, after);
+  strings_scope keep(text);
+  pdedat_parse_err(problem, where(f), text);
+}
+
+}  // namespace
+
+namespace {
+
+// The number of the fit's region (or path) by its name, or its own number without one. A
+// name of the other kind, or of nothing, is a script error at the fit.
+uint16_t check_name(pde* problem, const domain* d, int32_t fit, bool region) {
+  fits_rec& f = fitlist(problem).at(fit);
+  if (f.name.length == 0) return static_cast<uint16_t>(f.number2);
+  if (d != nullptr) {
+    if (uint16_t k = region ? find_region(*d, f.name) : find_path(*d, f.name)) return k;
+    if ((region ? find_path(*d, f.name) : find_region(*d, f.name)) != 0)
+      name_error(problem, f, "", region ? " is not a Region name" : " is not a Boundary name");
+  }
+  name_error(problem, f, region ? "Can't Find Region " : "Can't Find Boundary ", "");
+}
+
+}  // namespace
+
+uint16_t fitting_check_fit_region(pde* problem, const domain* d, int32_t fit) {
+  VEM_TRACE("fitting_check_fit_region");
+  return check_name(problem, d, fit, true);
+}
+
+uint16_t fitting_check_fit_path(pde* problem, const domain* d, int32_t fit) {
+  VEM_TRACE("fitting_check_fit_path");
+  return check_name(problem, d, fit, false);
+}
+
+void fitting_fit_closure(pde* problem, vectorn& list) {
+  VEM_TRACE("fitting_fit_closure");
+  if (problem->sym->defs == nullptr) return;
+  fits& all = fitlist(problem);
+  for (int32_t k = 1; k <= list.length; ++k) {
+    const int32_t n = list(k);
+    if (n < 1 || n > all.count) continue;
+    const vectorn& deps = all.at(n).numbers;
+    for (int32_t m = 1; m <= deps.length; ++m) {
+      bool present = false;
+      for (int32_t i = 1; i <= list.length && !present; ++i) present = list(i) == deps(m);
+      if (!present) vectorn_one_more(list, deps(m));
+    }
+  }
+}
+
+void fitting_invalidate_fits(pde* problem, uint8_t level) {
+  VEM_TRACE("fitting_invalidate_fits");
+  if (problem->sym->defs == nullptr) return;
+  fits& all = fitlist(problem);
+  for (int32_t k = 1; k <= all.count && k <= problem->fitvalid.length; ++k)
+    if (all.at(k).level >= level) problem->fitvalid(k) = 0;
+}
+
+namespace {
+void patch(trees* t, uint8_t basis, int32_t fit) {
+  if (t == nullptr) return;
+  if (t->opcode == O::fitfun) t->index = fit;
+  if (t->opcode == O::febasis) t->index = basis;
+  if (t->group == trees_group::leafop) return;
+  for (int k = 1; k <= t->nargs && k <= 3; ++k) patch(t->slot[k], basis, fit);
+}
+}  // namespace
+
+void fitting_patch_fitrees(uint8_t basis, int32_t fit) {
+  VEM_TRACE("fitting_patch_fitrees");
+  for (int k = 0; k < 8; ++k) patch(buildeq_fitree(k), basis, fit);
+}
+
+// ---- Validation ---------------------------------------------------------------------------
+
+namespace {
+
+elements_context context;
+treeval_point point;
+
+constexpr int nmax = basisfun_max_functions;
+
+void start_point(const vector2d& values, double time) {
+  point = treeval_point{};
+  point.cell = &context;
+  point.values = &values;
+  point.t = time;
+}
+
+const trees* tree_in(pde* problem, int32_t fit, uint16_t region) {
+  return fits_find_fit_tree(fitlist(problem), fit, region);
+}
+
+// The link matrix of the current mesh, rebuilt when it was made for another mesh (or for
+// this one before it changed), with every value cleared.
+sparsemx& mass_storage(pde* problem) {
+  meshes& mesh = *problem->mesh;
+  sparsemx*& link = problem->sparse.link;
+  if (link == nullptr) {
+    vem_alloc(link, 1);
+    ::new (static_cast<void*>(link)) sparsemx{};
+  }
+  if (problem->linkmesh != mesh.changes + 1 || link->length != mesh.nodes.count)
+    loading_link_matrix(problem, *link, mesh.nodes.count, problem->basis);
+  sparsemx_clear(*link);
+  return *link;
+}
+
+void scatter(sparsemx& m, int n, const double* values, double factor) {
+  double scaled[nmax * nmax];
+  for (int k = 0; k < n * n; ++k) scaled[k] = factor * values[k];
+  loading_load_cell_block(m, n, n, context, scaled);
+}
+
+void mass_matrix(pde* problem, int32_t fit, sparsemx& m) {
+  meshes& mesh = *problem->mesh;
+  const cellint_rules rules = cellint_rules_of(problem);
+  const double s = fitlist(problem).at(fit).param;
+  const double c = 4.0 * s * s;
+  double element[nmax * nmax];
+  for (int32_t k = 1; k <= mesh.cells.count; ++k) {
+    const meshes_cell& cell = mesh.cells(k);
+    if (cell.alive == 0) continue;
+    meshes_localize(mesh, k, context, 1);
+    const int n = cellint_mass(context, rules.volume, element);
+    scatter(m, n, element, 1.0);
+    if (c <= 0.0) continue;
+    if (cellint_stiffness(context, rules.volume, element) != n) pdedat_exec_err(problem, "SIZE MISMATCH");
+    scatter(m, n, element, c);
+    if (cell.bdid[0] + cell.bdid[1] + cell.bdid[2] <= 0) continue;
+    for (int j = 1; j <= 3; ++j) {
+      if (cell.bdid[j - 1] == 0 || cell.nabor[j - 1] != 0) continue;
+      if (cellint_side_flux(context, j, rules.surface, element) != n)
+        pdedat_exec_err(problem, "SIZE MISMATCH");
+      scatter(m, n, element, -c);
+    }
+  }
+  if (problem->debug[pdedat_debug_fitting] != 0) {
+    const uint16_t line = display_report(problem->pad, 0, "Printing");
+    if (FILE* d = debug_stream()) sparsemx_print(d, m, "MASS MATRIX");
+    display_unreport(problem->pad, line);
+  }
+}
+
+void warn(pde* problem, int32_t fit, const sparsecg_result& r) {
+  const char* format = "Warning: FIT %d ended %s after %d iterations, relative residual %g\n";
+  const char* status = sparsecg_status_name(r.status);
+  if (FILE* d = debug_stream()) std::fprintf(d, format, fit, status, r.iterations, r.residual);
+  if (problem->logopen != 0 && problem->log != nullptr)
+    std::fprintf(problem->log, format, fit, status, r.iterations, r.residual);
+}
+
+void fitting_fit(pde* problem, int32_t fit, const vector2d& values, double time) {
+  const uint16_t line = display_report(problem->pad, 0, "Fitting");
+  meshes& mesh = *problem->mesh;
+  const int32_t nnodes = mesh.nodes.count;
+  sparsemx& m = mass_storage(problem);
+  mass_matrix(problem, fit, m);
+  vector2d_pool& pool = problem->pool;
+  // The two vectors here and the solver's own.
+  if (pool.capacity < pool.length + 16) vector2d_resize(pool, pool.length, pool.length + 16);
+  vectord& b = vector2d_get_work(pool, nnodes);
+  vem_scope<vectord, vector2d_free_work> give_b(b);
+  vectord& d = vector2d_get_work(pool, nnodes);
+  vem_scope<vectord, vector2d_free_work> give_d(d);
+  for (int32_t i = 1; i <= nnodes; ++i) b(i) = 0.0;
+  const cellint_rules rules = cellint_rules_of(problem);
+  start_point(values, time);
+  double load[nmax];
+  for (int32_t k = 1; k <= mesh.cells.count; ++k) {
+    const meshes_cell& cell = mesh.cells(k);
+    if (cell.alive == 0) continue;
+    meshes_localize(mesh, k, context, 1);
+    const int n = cellint_load(problem, tree_in(problem, fit, cell.region), point, rules.volume, load);
+    for (int i = 0; i < n; ++i) b(context.nodes[i]) += load[i];
+  }
+  const double s = fitlist(problem).at(fit).param;
+  const uint8_t method = s > 0 ? sparsecg_lanczos : sparsecg_orthomin;
+  sparsemx_diag_dip(d, m, method == sparsecg_orthomin);
+  vectord& x = problem->fitvecs(fit);
+  vectord_resize(x, nnodes, std::max(x.capacity, nnodes));
+  const double rel = problem->fittol > 0 ? problem->fittol : 1e-6;
+  const uint16_t maxit = problem->fitlimit > 0 ? problem->fitlimit : 200;
+  bandmxd band{};
+  const sparsecg_result r = sparsecg_cg(x, m, m, b, d, band, pool, rel, 0.0, maxit, &problem->pad,
+                                        method, sparsecg_diprecon, nnodes);
+  if (r.status != sparsecg_converged) warn(problem, fit, r);
+  display_unreport(problem->pad, line);
+}
+
+// The value of the fit's tree at node n in its cell of the greatest region; false for a
+// node no live cell holds (a deleted node), whose value is then 0.
+bool at_node(pde* problem, int32_t fit, int32_t n, double& value) {
+  const meshes& mesh = *problem->mesh;
+  value = 0.0;
+  if (mesh.nodes(n).alive == 0) return false;
+  const int32_t cell = loading_localize_node(point, mesh, n, 0);
+  if (cell == 0) return false;
+  value = treeval_eval(problem, tree_in(problem, fit, mesh.cells(cell).region), point);
+  return true;
+}
+
+void do_save(pde* problem, int32_t fit, const vector2d& values, double time) {
+  const int32_t nnodes = problem->mesh->nodes.count;
+  vectord& v = problem->fitvecs(fit);
+  vectord_resize(v, nnodes, std::max(v.capacity, nnodes));
+  start_point(values, time);
+  for (int32_t n = 1; n <= nnodes; ++n) at_node(problem, fit, n, v(n));
+}
+
+void find_minmax(pde* problem, int32_t fit, const vector2d& values, double time) {
+  double low = 1e300, high = -1e300;
+  point3d at_low{0, 0, 0}, at_high{0, 0, 0};
+  start_point(values, time);
+  for (int32_t n = 1; n <= problem->mesh->nodes.count; ++n) {
+    double v = 0.0;
+    if (!at_node(problem, fit, n, v)) continue;
+    if (v < low) {
+      low = v;
+      at_low = point3d{point.x, point.y, point.z};
+    }
+    if (v > high) {
+      high = v;
+      at_high = point3d{point.x, point.y, point.z};
+    }
+  }
+  const bool min = fitlist(problem).at(fit).kind == static_cast<uint8_t>(O::globalmin);
+  problem->fitglobal(fit) = min ? low : high;
+  problem->fitlocs(fit) = min ? at_low : at_high;
+}
+
+void do_volint(pde* problem, int32_t fit, const vector2d& values, double time) {
+  const uint16_t r = fitting_check_fit_region(problem, problem->dom, fit);
+  meshes& mesh = *problem->mesh;
+  const uint8_t rule = cellint_rules_of(problem).volume;
+  start_point(values, time);
+  double sum = 0.0;
+  for (int32_t k = 1; k <= mesh.cells.count; ++k) {
+    const meshes_cell& cell = mesh.cells(k);
+    if (cell.alive == 0 || (r != 0 && cell.region != r)) continue;
+    meshes_localize(mesh, k, context, 1);
+    sum += cellint_volume(problem, tree_in(problem, fit, cell.region), point, rule);
+  }
+  problem->fitglobal(fit) = sum;
+}
+
+// The side of a live cell around b whose boundary id is the edge's and that runs from a
+// (or, failing any such, that ends at a); 0 for none, the cell in cell_out.
+int find_side(const meshes& mesh, int32_t a, int32_t b, uint16_t edge, int32_t& cell_out) {
+  const meshes_node& nb = mesh.nodes(b);
+  for (int end = 1; end <= 2; ++end)
+    for (int32_t c = 1; c <= nb.nodecells.length; ++c) {
+      const meshes_cell& cell = mesh.cells(nb.nodecells(c));
+      if (cell.alive == 0) continue;
+      for (int j = 1; j <= 3; ++j) {
+        if (cell.bdid[j - 1] != edge) continue;
+        const int32_t first = cell.nodes(j % 3 + 1), second = cell.nodes((j + 1) % 3 + 1);
+        if ((end == 1 ? first : second) == a) {
+          cell_out = nb.nodecells(c);
+          return j;
+        }
+      }
+    }
+  return 0;
+}
+
+void do_surfint(pde* problem, int32_t fit, const vector2d& values, double time) {
+  uint16_t p = fitting_check_fit_path(problem, problem->dom, fit);
+  if (p == 0) p = 1;
+  meshes& mesh = *problem->mesh;
+  const domain* d = problem->dom;
+  const uint8_t rule = cellint_rules_of(problem).surface;
+  const int order = problem->order != 0 ? problem->order : basisfun_order[problem->basis];
+  start_point(values, time);
+  double sum = 0.0;
+  if (d != nullptr && p <= d->loops.count) {
+    const vectori& edges = d->loops(p).edges;
+    for (int32_t e = 1; e <= edges.length; ++e) {
+      const int32_t signed_edge = edges(e);
+      const uint16_t edge = static_cast<uint16_t>(signed_edge < 0 ? -signed_edge : signed_edge);
+      if (edge > mesh.bnodes.length) continue;
+      const vectorl& list = mesh.bnodes(edge);
+      const int32_t count = list.length;
+      auto node = [&](int32_t i) { return signed_edge > 0 ? list(i) : list(count - i + 1); };
+      for (int32_t i = 1; i + order <= count; i += order) {
+        int32_t cell = 0;
+        const int side = find_side(mesh, node(i), node(i + 1), edge, cell);
+        if (side == 0) pdedat_exec_err(problem, "ORPHAN BOUNDARY");
+        meshes_localize(mesh, cell, context, 1);
+        sum += cellint_side(problem, tree_in(problem, fit, mesh.cells(cell).region), point, side, rule);
+      }
+    }
+  }
+  problem->fitglobal(fit) = sum;
+}
+
+void validate(pde* problem, int32_t k, const vector2d& values, double time, vectorb& busy);
+
+void validate_list(pde* problem, const vectorn& list, int32_t self, const vector2d& values,
+                   double time, vectorb& busy) {
+  for (int32_t i = 1; i <= list.length; ++i) {
+    const int32_t k = list(i);
+    if (k == self || k < 1 || k > fitlist(problem).count) continue;
+    if (problem->fitvalid(k) != 0) continue;
+    if (busy(k) != 0) {
+      char text[120];
+      const trees* t = fitlist(problem).at(k).tree;
+      std::snprintf(text, sizeof text, "Fit %d at line %d depends on itself through other fits",
+                    k, t != nullptr ? t->loc.line : 0);
+      pdedat_exec_err(problem, text);
+    }
+    validate(problem, k, values, time, busy);
+  }
+}
+
+void validate(pde* problem, int32_t k, const vector2d& values, double time, vectorb& busy) {
+  fits_rec& f = fitlist(problem).at(k);
+  busy(k) = 1;
+  validate_list(problem, f.numbers, k, values, time, busy);
+  const uint8_t code = static_cast<uint8_t>(problem->mesh->basis);
+  switch (static_cast<O>(f.kind)) {
+    case O::fitfun:
+      fitting_fit(problem, k, values, time);
+      problem->sym->fitbasis(k) = code;
+      problem->fitvalid(k) = 1;
+      break;
+    case O::savefun:
+      do_save(problem, k, values, time);
+      problem->sym->fitbasis(k) = code;
+      problem->fitvalid(k) = 1;
+      break;
+    case O::globalmin:
+    case O::globalmax:
+      find_minmax(problem, k, values, time);
+      problem->fitvalid(k) = 1;
+      break;
+    case O::volint:
+    case O::surfint: {
+      const uint16_t line = display_report(problem->pad, 0, "Integrating");
+      if (f.kind == static_cast<uint8_t>(O::volint))
+        do_volint(problem, k, values, time);
+      else
+        do_surfint(problem, k, values, time);
+      display_unreport(problem->pad, line);
+      problem->fitvalid(k) = 1;
+      break;
+    }
+    case O::cutint:
+      vem_fatal_in("Under Construction", "do_cutint");
+    case O::jelem:
+      problem->sym->fitbasis(k) = code;
+      problem->fitvalid(k) = problem->fitvecs(k).length == problem->mesh->nodes.count ? 1 : 0;
+      break;
+    case O::evalop:
+      start_point(values, time);
+      problem->fitglobal(k) = treeval_evalat(problem, f.tree, f.second, point);
+      problem->fitvalid(k) = 1;
+      break;
+    default:  // partial functions, spots and time steps need nothing here
+      break;
+  }
+  busy(k) = 0;
+}
+
+}  // namespace
+
+void fitting_validate_fits(pde* problem, const vectorn& list, const vector2d& values, double time) {
+  VEM_TRACE("fitting_validate_fits");
+  if (list.length == 0 || problem->sym->defs == nullptr) return;
+  const int32_t n = fitlist(problem).count;
+  for (vectorb* v : {&problem->fitvalid, &problem->sym->fitbasis})
+    if (v->length < n) vectorb_resize(*v, n, n);
+  if (problem->fitglobal.length < n) vectord_resize(problem->fitglobal, n, n);
+  if (problem->fitlocs.count < n) point3d_resize(problem->fitlocs, n, n);
+  if (problem->fitvecs.length < n) vector2d_resize(problem->fitvecs, n, n);
+  mfinder_build_finder(*problem->mesh);
+  vectorb busy{};
+  vem_scope<vectorb, vectorb_free> hold(busy);
+  vectorb_resize(busy, n, n);
+  for (int32_t k = 1; k <= n; ++k) busy(k) = 0;
+  validate_list(problem, list, 0, values, time, busy);
+}
+
+int fitting_register() {
+  VEM_TRACE("fitting");
+  return 0;
+}

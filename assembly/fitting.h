@@ -1,0 +1,32 @@
+// fitting: the derived quantities of a problem computed on the current mesh: fitted fields
+// (FIT), saved nodal values (SAVE), global extrema, volume and boundary integrals and point
+// values. Results are computed on demand and kept until invalidated by level.
+#pragma once
+
+#include <cstdint>
+
+#include "containers/vector2d.h"
+#include "containers/vectorn.h"
+#include "problem/pdedat.h"
+
+struct domain;
+
+// Brings every fit of the list up to date, the fits each depends on first, evaluating with
+// the given nodal values (values(k)(node) for variable k) at the given time. A fit that
+// depends on itself through other fits is the execution error "Circular dependency of fit N
+// at line L" naming the fit that closes the cycle.
+void fitting_validate_fits(pde* problem, const vectorn& list, const vector2d& values, double time);
+// Clears the valid flag of every fit whose level is at least level.
+void fitting_invalidate_fits(pde* problem, uint8_t level);
+// Appends to the list, transitively, every fit a listed fit depends on.
+void fitting_fit_closure(pde* problem, vectorn& list);
+// The region of a volume integral (its name looked up when it has one) and the boundary
+// path of a boundary integral; a name of the other kind or of nothing is a script error at
+// the fit's position.
+uint16_t fitting_check_fit_region(pde* problem, const domain* d, int32_t fit);
+uint16_t fitting_check_fit_path(pde* problem, const domain* d, int32_t fit);
+// Sets the fit number of the fitted-function leaves and the basis code of the basis leaves
+// of the eight fit trees.
+void fitting_patch_fitrees(uint8_t basis, int32_t fit);
+
+int fitting_register();
