@@ -3,10 +3,10 @@
 // that new plots join is the last one a time clause made.
 #include "script/rdplot.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <string>
-#include <vector>
 
 #include "base/textin.h"
 #include "domain/domain.h"
@@ -17,8 +17,6 @@
 #include "problem/pdedat.h"
 #include "runtime/vem.h"
 #include "script/rdexpr.h"
-#include "symbolic/symdat.h"
-#include "symbolic/treeclas.h"
 #include "symbolic/treemods.h"
 #include "symbolic/trees.h"
 #include "symbolic/treesimp.h"
