@@ -883,11 +883,8 @@ void bytime(ppde_item&, ppde_item* const* items, int) {
   if (!(std::fabs(end - (last + step)) < std::fabs(end - last)))
     err(items[3], "BY Interval Does Not Lead To The TO Time");
   const double sign = step > 0 ? 1 : -1;
-  double t = last + step;
-  for (int32_t k = 1; sign * t < sign * end - 0.1 * std::fabs(step); ++k) {
+  for (double t = last + step; sign * t < sign * end - 0.1 * std::fabs(step); t += step)
     add_time(t, items[3]);
-    t = last + (k + 1) * step;
-  }
   add_time(end, items[3]);
 }
 
