@@ -170,6 +170,7 @@ void plotdat_clear(plotdat& part) {
   plot_free(part.times);
   for (vectorn* v : {&part.monitors, &part.list, &part.exports, &part.histories}) vectorn_free(*v);
   vectord_free(part.abscissa);
+  part = plotdat{};
 }
 
 void plotdat_free(plotdat*& part) {

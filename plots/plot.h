@@ -177,6 +177,8 @@ struct plotdat {
   vectorn exports;    // the export kinds of those sections
   vectorn histories;  // every history plot, also in its monitor or plot list
   vectord abscissa;   // the time or stage of every stored history point
+  double viewpoint[3];  // the default view point of surface plots (x, y, polar angle)
+  double lastplot;      // the latest plot time listed
 };
 
 // A zero-filled array of the new capacity holding the first (old) count records; the byte

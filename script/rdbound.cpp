@@ -323,14 +323,21 @@ void set_periodicity(const ppde_item* at, double factor) {
 // The next segment is periodic; its image is at the mapping of each of its points.
 void new_periodic(const ppde_item* at, trees* x, trees* y, trees* z) {
   VEM_TRACE("new_periodic_0");
-  reset_conditions();
   domain& d = D();
+  if (d.extrusion_byte != 0) {
+    // The maps are not kept: free them before the error leaves.
+    for (trees* t : {x, y, z}) trees_free(t);
+    err(at, "Two-Way Periodicity");
+  }
+  reset_conditions();
   uint16_t k = periodic_one_more(d.periodics);
   trees* v = trees_new(trees_op::vector, at->value.position);
   v->nargs = 3;
   v->slot[1] = x;
   v->slot[2] = y;
   v->slot[3] = z;
+  // The first class byte of the mapping carries the dimension of the images it gives.
+  v->rhs_class = static_cast<trees_rhsclass>(P()->dim);
   d.periodics(k).mapping = v;
   st.periodic = k;
 }

@@ -815,11 +815,15 @@ void rdexpr_fcall3(ppde_item& result, ppde_item* const* items, int n) {
   set_tree(result, t, items[n]);
 }
 
+void rdexpr_read_point(const ppde_item& point, double xyz[3]) {
+  if (point_reader == nullptr) vem_fatal_here("NO POINT READER");
+  point_reader(point, xyz);
+}
+
 void rdexpr_valpt(ppde_item& result, ppde_item* const* items, int n) {
   VEM_TRACE("rdexpr_valpt_0");
-  if (point_reader == nullptr) vem_fatal_here("NO POINT READER");
   double xyz[3] = {0, 0, 0};
-  point_reader(*items[5], xyz);
+  rdexpr_read_point(*items[5], xyz);
   const textloc at = items[1]->value.position;
   trees* where = node(O::pointval, at);
   for (int k = 1; k <= 3; ++k) where->slot[k] = trees_new_real(xyz[k - 1], at);

@@ -44,6 +44,8 @@ bool rdexpr_timerange();
 // The coordinates of a point item (VAL's second argument), given by the point actions.
 using rdexpr_point_reader = void (*)(const ppde_item& point, double xyz[3]);
 void rdexpr_set_point_reader(rdexpr_point_reader reader);
+// The coordinates of a point item through the reader; none installed is a fatal trap.
+void rdexpr_read_point(const ppde_item& point, double xyz[3]);
 
 // The problem's identifier table (with its global scope), coordinate system and the list of
 // coordinate names (seven entries), made when first asked for.

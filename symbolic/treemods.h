@@ -110,6 +110,9 @@ void treemods_erase_lambda(trees* tree);
 void treemods_patch_basis(trees* tree);
 // Adds factor times the plane a x + b y + c z + d of tree to coefficients (a, b, c, d).
 void treemods_planarize(double coefficients[4], trees* tree, double factor);
+// The same without the error: the first node that is not planar, or null when the whole tree
+// is (the coefficients then hold its plane).
+trees* treemods_planar_fault(double coefficients[4], trees* tree, double factor);
 // "Planar Surface Required" at the tree's position for the current problem.
 [[noreturn]] void badex(trees* tree);
 uint8_t treemods_find_op(const trees* tree, uint8_t opcode);

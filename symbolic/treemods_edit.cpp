@@ -302,29 +302,35 @@ void treemods_patch_basis(trees* t) {
 
 void badex(trees* tree) { pdedat_parse_err(pdedat_current, tree, "Planar Surface Required"); }
 
-void treemods_planarize(double coefficients[4], trees* t, double factor) {
+trees* treemods_planar_fault(double coefficients[4], trees* t, double factor) {
   auto coordinate = [](const trees* s) {
     return is(s, O::xcoord) ? 0 : is(s, O::ycoord) ? 1 : is(s, O::zcoord) ? 2 : -1;
   };
   switch (t->opcode) {
-    case O::negateop: treemods_planarize(coefficients, t->slot[1], -factor); return;
+    case O::negateop: return treemods_planar_fault(coefficients, t->slot[1], -factor);
     case O::addop: case O::subop:
-      treemods_planarize(coefficients, t->slot[1], factor);
-      treemods_planarize(coefficients, t->slot[2], t->opcode == O::addop ? factor : -factor);
-      return;
-    case O::realval: coefficients[3] += factor * t->value; return;
-    case O::xcoord: case O::ycoord: case O::zcoord: coefficients[coordinate(t)] += factor; return;
+      if (trees* bad = treemods_planar_fault(coefficients, t->slot[1], factor)) return bad;
+      return treemods_planar_fault(coefficients, t->slot[2],
+                                   t->opcode == O::addop ? factor : -factor);
+    case O::realval: coefficients[3] += factor * t->value; return nullptr;
+    case O::xcoord: case O::ycoord: case O::zcoord:
+      coefficients[coordinate(t)] += factor;
+      return nullptr;
     case O::mulop: {
       if (coordinate(t->slot[1]) >= 0) std::swap(t->slot[1], t->slot[2]);
       const int k = coordinate(t->slot[2]);
       if (is(t->slot[1], O::realval) && k >= 0) {
         coefficients[k] += factor * t->slot[1]->value;
-        return;
+        return nullptr;
       }
-      badex(t);
+      return t;
     }
-    default: badex(t);
+    default: return t;
   }
+}
+
+void treemods_planarize(double coefficients[4], trees* t, double factor) {
+  if (trees* bad = treemods_planar_fault(coefficients, t, factor)) badex(bad);
 }
 
 uint8_t treemods_find_op(const trees* t, uint8_t opcode) {

@@ -230,6 +230,7 @@ TEST_F(BoundaryTest, SpacingAndPeriodicLabelsHoldForOneSegment) {
   ASSERT_EQ(dom().periodics.count, 1);
   const periodic_image& p = dom().periodics(1);
   EXPECT_EQ(tree_text(p.mapping), "vector(X-1,ycoord,zcoord)");
+  EXPECT_EQ(static_cast<int>(p.mapping->rhs_class), 2);  // the problem's dimension
   ASSERT_EQ(p.edges.length, 1);
   EXPECT_EQ(p.edges(1), edge_of(l.edges(3)).number);
   for (int k : {1, 2, 4}) EXPECT_EQ(edge_of(l.edges(k)).periodic, 0) << k;
@@ -244,6 +245,23 @@ TEST_F(BoundaryTest, SpacingAndPeriodicLabelsHoldForOneSegment) {
   expect_errors({{script("  REGION 1\n    START(0,0) PERIODIC(X-1) LINE TO (1,0)\n"
                          "    ANTIPERIODIC(X+1) LINE TO (1,1) TO FINISH\n"),
                   "Confilicting Periodic Declaration", 8, 5}});
+}
+
+// A domain that is periodic across its extrusion takes no periodic segment. The extrusion
+// section's own actions come later; a stand-in marks the extrusion periodic.
+TEST_F(BoundaryTest, APeriodicSegmentInAPeriodicExtrusionIsRefused) {
+  ppde_set_action(88, [](ppde_item&, ppde_item* const*, int) {
+    pdedat_current->dom->extrusion_byte = 1;
+  });
+  const std::string body =
+      "BOUNDARIES\n  REGION 1\n    START(0,0) PERIODIC(X-1) LINE TO (1,0) TO (1,1) TO FINISH\n"
+      "END\n";
+  const std::string head = "TITLE 'b'\nCOORDINATES CARTESIAN3\nVARIABLES U\nEQUATIONS\n"
+                           "  U: DIV(GRAD(U)) = 0\n";
+  expect_errors({{head + "PERIODIC EXTRUSION Z = 0, 1\n" + body, "Two-Way Periodicity", 9, 16}});
+  parse(head + "EXTRUSION Z = 0, 1\n" + body);
+  ASSERT_EQ(dom().periodics.count, 1);
+  EXPECT_EQ(static_cast<int>(dom().periodics(1).mapping->rhs_class), 3);
 }
 
 // LINE LIST makes the same path as LINE TO ... TO; SPLINE is refused at its keyword.
