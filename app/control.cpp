@@ -9,6 +9,7 @@
 
 #include "app/pdedat.h"
 #include "app/verdat.h"
+#include "assembly/buildeq.h"
 #include "base/strings.h"
 #include "base/textin.h"
 #include "base/timefun.h"
@@ -38,9 +39,6 @@ uint8_t control_running;
 static uint8_t mesh_missing(pde* problem) {
   pdedat_exec_err(problem, "mesh generation is not built yet");
 }
-static uint8_t analyse_missing(pde* problem) {
-  pdedat_exec_err(problem, "the equation builder is not built yet");
-}
 static uint8_t solve_missing(pde* problem, control_solve_kind) {
   pdedat_exec_err(problem, "the solvers are not built yet");
 }
@@ -49,7 +47,7 @@ static void plots_missing(pde* problem) {
 }
 
 control_stage_hooks control_default_hooks() {
-  return {mesh_missing, analyse_missing, solve_missing, plots_missing, nullptr, gfxscren_dispatch};
+  return {mesh_missing, buildeq_analyze_eq, solve_missing, plots_missing, nullptr, gfxscren_dispatch};
 }
 control_stage_hooks control_hooks = control_default_hooks();
 

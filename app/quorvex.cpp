@@ -9,6 +9,9 @@
 #include "app/except.h"
 #include "app/pdedat.h"
 #include "app/verdat.h"
+#include "assembly/buildeq.h"
+#include "assembly/fitting.h"
+#include "assembly/loading.h"
 #include "base/complexd.h"
 #include "base/filio.h"
 #include "base/math.h"
@@ -74,6 +77,7 @@
 #include "geometry/planed.h"
 #include "graphics/display.h"
 #include "graphics/gfx.h"
+#include "graphics/gfx1d.h"
 #include "graphics/gfxfont.h"
 #include "linalg/bandmxd.h"
 #include "linalg/bigmatx.h"
@@ -93,9 +97,11 @@
 #include "script/rdexpr.h"
 #include "script/rdomain.h"
 #include "script/rdpde.h"
+#include "script/rdplot.h"
 #include "script/rdtime.h"
 #include "script/scrdat.h"
 #include "script/switches.h"
+#include "plots/plot.h"
 #include "solve/refine2.h"
 #include "symbolic/arys.h"
 #include "symbolic/bcs.h"
@@ -151,12 +157,13 @@ static const quorvex_module modules_in_order[] = {
     {"bcs", bcs_register}, {"constrn", constrn_register}, {"fits", fits_register},
     {"arys", arys_register}, {"forloops", forloops_register}, {"formulas", formulas_register},
     {"gfxscren", nullptr}, {"gfxfont2", gfxfont2_register}, {"gfx", gfx_register},
-    {"gfx1d", nullptr}, {"vectorll", vectorll_register}, {"vectorld", vectorld_register},
+    {"gfx1d", gfx1d_register}, {"vectorll", vectorll_register}, {"vectorld", vectorld_register},
     {"vectort", vectort_register}, {"vector2t", vector2t_register}, {"finder", finder_register},
     {"metrics", metrics_register}, {"meshes", meshes_register},
     {"meshes", meshes_register_part}, {"arrayn", arrayn_register},
     {"matrixn", matrixn_register}, {"trimesh", nullptr}, {"vector4d", vector4d_register},
-    {"gfx3d", nullptr}, {"plot", nullptr}, {"arrayl", arrayl_register},
+    {"gfx3d", nullptr}, {"plot", plot_register},
+    {"plot", plot_register_part}, {"arrayl", arrayl_register},
     {"array2l", array2l_register}, {"array2d", array2d_register}, {"bandmxd", bandmxd_register},
     {"sparsemx", sparsemx_register}, {"sparsecg", sparsecg_register},
     {"array2n", array2n_register}, {"bigmatx", bigmatx_register}, {"textman", nullptr},
@@ -164,23 +171,23 @@ static const quorvex_module modules_in_order[] = {
     {"sypde", nullptr}, {"gpmin", gpmin_register}, {"mtokeniz", mtokeniz_register},
     {"windower", nullptr}, {"views", nullptr}, {"banner", nullptr},
     {"complexd", complexd_register}, {"mfinder", mfinder_register},
-    {"treeval", treeval_register}, {"mesh2", mesh2_register}, {"loading", nullptr},
+    {"treeval", treeval_register}, {"mesh2", mesh2_register}, {"loading", loading_register},
     {"mesh1", nullptr}, {"mesh3", nullptr}, {"refine1", nullptr}, {"plot3d", nullptr},
     {"treesimp", treesimp_register}, {"treeclas", treeclas_register},
     {"treemods", treemods_register}, {"treedif", treedif_register},
     {"eqanalysis", eqanalysis_register}, {"dfeature", dfeature_register},
     {"dominpde", dominpde_register}, {"refine2", refine2_register}, {"gromesh2", nullptr},
-    {"sphered", nullptr}, {"meshpde3", nullptr}, {"refine3", nullptr}, {"fitting", nullptr},
+    {"sphered", nullptr}, {"meshpde3", nullptr}, {"refine3", nullptr}, {"fitting", fitting_register},
     {"refiner", nullptr}, {"measures", nullptr}, {"coupling", nullptr}, {"doplot3", nullptr},
     {"netcdf", nullptr}, {"pointv2d", nullptr}, {"pointv3d", nullptr}, {"crossing", nullptr},
     {"pgrid1", nullptr}, {"pgrid2", nullptr}, {"exporter", nullptr}, {"plot1d", nullptr},
     {"poly", poly_register}, {"plot2d", nullptr}, {"doplot", nullptr}, {"gui", nullptr},
     {"rdpde", rdpde_register}, {"rdexpr", rdexpr_register}, {"rdomain", rdomain_register},
-    {"rdomain3", nullptr}, {"acpde", nullptr}, {"rdplot", nullptr}, {"rdtable", nullptr},
+    {"rdomain3", nullptr}, {"acpde", nullptr}, {"rdplot", rdplot_register}, {"rdtable", nullptr},
     {"vector3n", vector3n_register}, {"extrude3", nullptr}, {"mesher2", nullptr},
     {"mesher3", nullptr}, {"switches", switches_register}, {"rdbound", rdbound_register},
     {"rdtime", rdtime_register}, {"rdbatch", rdbatch_register}, {"ppde", ppde_register},
-    {"rddxf", nullptr}, {"buildeq", nullptr}, {"init", nullptr}, {"cgsolve", nullptr},
+    {"rddxf", nullptr}, {"buildeq", buildeq_register}, {"init", nullptr}, {"cgsolve", nullptr},
     {"timecg", nullptr}, {"timsolve", nullptr}, {"eispack", nullptr}, {"eigensol", nullptr},
     {"control", control_register}, {"verdat", verdat_register}
 };
