@@ -329,16 +329,6 @@ ba_ctx context(pde* problem, treeval_point& point, basisfun_code code) {
 
 }  // namespace
 
-const quature_table* treeval_impl::rows_of(const pde* problem, const treeval_point& pt,
-                                           basisfun_code code) {
-  if (pt.qpoint == 0 || !basisfun_known(code)) return nullptr;
-  const quature* q = pt.side == 0 ? problem->vquad[basisfun_index(code)]
-                                  : problem->squad[basisfun_index(code)];
-  if (q == nullptr || pt.side > 4) return nullptr;
-  const quature_table& table = q->tables[pt.side == 0 ? 0 : pt.side - 1];
-  return table.values != nullptr ? &table : nullptr;
-}
-
 uint16_t treeval_eval_ba(pde* problem, double* result, const trees* tree, treeval_point& point,
                          basisfun_code code) {
   treeval_impl::evaluation guard;

@@ -202,6 +202,15 @@ void upwind_result(pde* problem, double* result, const upwind_sums& s, const tre
   }
 }
 
+// Whether integral node t over f tests with exactly the functions f stands for: f is a
+// febasis leaf with the integral's first-derivative label (or none), and both codes agree.
+bool same_functions(const trees* f, const trees* t, basisfun_code test, basisfun_code trial) {
+  return f != nullptr && f->opcode == trees_op::febasis && test == trial &&
+         test != basisfun_code::no_basis && f->value_tag == trees_valuetag::scalar &&
+         f->dlabel[0] == t->dlabel[0] && f->dlabel[0] <= 3 && f->dlabel[1] == 0 &&
+         t->dlabel[1] == 0;
+}
+
 }  // namespace
 
 // ---- Volume terms ------------------------------------------------------------------------
@@ -338,10 +347,23 @@ uint16_t eval_vj(pde* problem, double* result, const trees* term, treeval_point&
   const uint16_t m = count_of(trial);
   auto integral = [&](const trees* t, double* r) {
     double tv[nmax], s[nmax];
-    const uint16_t mt = treeval_eval_ba(problem, tv, t->slot[1], point, trial);
     const uint16_t n = test_vector(problem, s, t->dlabel, test, point);
-    for (int i = 0; i < n; ++i)
-      for (int j = 0; j < m; ++j) r[i * m + j] = s[i] * tv[mt == 1 ? 0 : j];
+    const trees* f = t->slot[1];
+    if (same_functions(f, t, test, trial)) {
+      // The integrand is the trial function with the test function's own label: the
+      // test vector is the trial vector.
+      for (int i = 0; i < n; ++i)
+        for (int j = 0; j < m; ++j) r[i * m + j] = s[i] * s[j];
+      return static_cast<uint16_t>(n * m);
+    }
+    const uint16_t mt = treeval_eval_ba(problem, tv, f, point, trial);
+    if (mt == 1) {
+      for (int i = 0; i < n; ++i)
+        for (int j = 0; j < m; ++j) r[i * m + j] = s[i] * tv[0];
+    } else {
+      for (int i = 0; i < n; ++i)
+        for (int j = 0; j < m; ++j) r[i * m + j] = s[i] * tv[j];
+    }
     return static_cast<uint16_t>(n * m);
   };
   return walk<mmax>(problem, result, term, trees_op::integral, true, integral);

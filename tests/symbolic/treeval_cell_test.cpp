@@ -235,8 +235,15 @@ TEST_F(Integrands, StiffnessAndMassMatricesAreExact) {
         EXPECT_NEAR(k[a * n_ + b], exact_stiffness(*r.K, f, a, b), 1e-12) << at;
         EXPECT_NEAR(m[a * n_ + b], (f.value(a) * f.value(b)).integrate(r.K->d, r.K->measure()), rule_tol) << at;
       }
-    trees_free(k_term);
-    trees_free(m_term);
+    // A bare trial function under an integral of its own label shares the test vector;
+    // the general path (through 1 * phi) gives the same bits.
+    trees* general = integral(mul(num(1), phi(1)), 1);
+    trees* bare = integral(phi(1), 1);
+    double g[400], b[400];
+    treeval_vol_jacobian(problem_, g, general, point_, r.code, r.code);
+    treeval_vol_jacobian(problem_, b, bare, point_, r.code, r.code);
+    for (int i = 0; i < n_ * n_; ++i) EXPECT_EQ(g[i], b[i]) << i;
+    for (trees* t : {k_term, m_term, general, bare}) trees_free(t);
   }
   // The unit right triangle's P1 stiffness as every text has it.
   on(basisfun_code::tri3, unit_triangle);
