@@ -31,6 +31,13 @@ struct quature_table {
   double (*derivs)[3][basisfun_max_functions];
 };
 
+// The basis tables a problem keeps for one basis code: the volume rule's table in
+// tables[0], or for the surface rule the table of side s in tables[s - 1]. The problem
+// record refers to one per code for each kind of rule (null until its sizes step fills it).
+struct quature {
+  quature_table tables[4];
+};
+
 int quature_register();
 // Once at start-up, before basisfun_node_coords; a second call rebuilds the same rules.
 void quature_init_quadrature();

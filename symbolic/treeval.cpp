@@ -12,6 +12,7 @@
 #include "symbolic/formulas.h"
 #include "symbolic/simptree.h"
 #include "symbolic/symdat.h"
+#include "symbolic/treeval_impl.h"
 
 static_assert(treeval_max_calls == sizeof(symdat::frame_args), "one frame per call level");
 
@@ -44,6 +45,9 @@ struct call_guard {
   call_guard& operator=(const call_guard&) = delete;
 };
 }  // namespace
+
+treeval_impl::evaluation::evaluation() { ++depth; }
+treeval_impl::evaluation::~evaluation() { --depth; }
 
 // ---- Traps ------------------------------------------------------------------------------
 
@@ -107,7 +111,7 @@ void trapmismatch(pde* problem, const trees* node, int left, int right) {
   report(problem, node, "SIZE MISMATCH", false);
 }
 
-[[noreturn]] static void divide_by_zero(pde* problem, const trees* node) {
+void treeval_impl::divide_by_zero(pde* problem, const trees* node) {
   VEM_TRACE("divide_by_zero");
   report(problem, node, "DIVIDE BY ZERO", false);
 }
@@ -196,9 +200,15 @@ static double fit_value(pde* problem, const trees* t, treeval_point& pt) {
 
 // ---- The scalar walk --------------------------------------------------------------------
 
-static double eval(pde* problem, const trees* t, treeval_point& pt);
+using treeval_impl::binary_value;
+using treeval_impl::divide_by_zero;
+using treeval_impl::eval;
+using treeval_impl::eval_vec;
+using treeval_impl::leaf;
+using treeval_impl::saved_slot;
+using treeval_impl::saved_vector;
+using treeval_impl::unary_value;
 static double vector_scalar(pde* problem, const trees* t, treeval_point& pt);
-static uint8_t eval_vec(pde* problem, double r[3], const trees* t, treeval_point& pt);
 static uint8_t eval_complex(pde* problem, complexd& r, const trees* t, treeval_point& pt);
 
 static double mode_value(pde* problem, const trees* t) {
@@ -226,7 +236,7 @@ static double argument(pde* problem, const trees* t) {
   return s.frames[calls - 1][t->index - 1];
 }
 
-static double leaf(pde* problem, const trees* t, treeval_point& pt) {
+double treeval_impl::leaf(pde* problem, const trees* t, treeval_point& pt) {
   switch (t->opcode) {
     case trees_op::realzero: return 0;
     case trees_op::realval: return t->value;
@@ -269,8 +279,7 @@ static double leaf(pde* problem, const trees* t, treeval_point& pt) {
   }
 }
 
-static double unary(pde* problem, const trees* t, treeval_point& pt) {
-  const double v = eval(problem, t->slot[1], pt);
+double treeval_impl::unary_value(pde* problem, const trees* t, double v) {
   double r = 0;
   switch (simptree_unop(t->opcode, t->index, v, r)) {
     case simptree_rule::done: return r;
@@ -292,9 +301,7 @@ static double unary(pde* problem, const trees* t, treeval_point& pt) {
   }
 }
 
-static double binary(pde* problem, const trees* t, treeval_point& pt) {
-  const double a = eval(problem, t->slot[1], pt);
-  const double b = eval(problem, t->slot[2], pt);
+double treeval_impl::binary_value(pde* problem, const trees* t, double a, double b) {
   double r = 0;
   switch (simptree_binop(t->opcode, a, b, r)) {
     case simptree_rule::done: return r;
@@ -304,7 +311,7 @@ static double binary(pde* problem, const trees* t, treeval_point& pt) {
   trapop(problem, t);
 }
 
-static double* saved_slot(pde* problem, const trees* t, bool grow) {
+double* treeval_impl::saved_slot(pde* problem, const trees* t, bool grow) {
   vectord& saved = part(problem).saved;
   if (t->index < 1) trapop(problem, t);
   if (t->index > saved.length) {
@@ -330,13 +337,16 @@ static double special(pde* problem, const trees* t, treeval_point& pt) {
   }
 }
 
-static double eval(pde* problem, const trees* t, treeval_point& pt) {
+double treeval_impl::eval(pde* problem, const trees* t, treeval_point& pt) {
   if (t == nullptr) return 0;  // an empty operand slot stands for zero
   if (t->value_tag != trees_valuetag::scalar) trapscalar(problem, t);
   switch (t->group) {
     case trees_group::leafop: return leaf(problem, t, pt);
-    case trees_group::unop: return unary(problem, t, pt);
-    case trees_group::binop: return binary(problem, t, pt);
+    case trees_group::unop: return unary_value(problem, t, eval(problem, t->slot[1], pt));
+    case trees_group::binop: {
+      const double a = eval(problem, t->slot[1], pt);
+      return binary_value(problem, t, a, eval(problem, t->slot[2], pt));
+    }
     case trees_group::integrop:
       if (t->opcode != trees_op::integral && t->opcode != trees_op::bintegral) break;
       if ((t->dlabel[0] | t->dlabel[1] | t->dlabel[2] | t->dlabel[3]) != 0) return 0;
@@ -385,24 +395,29 @@ static double per_length(pde* problem, const trees* t, double value, const doubl
   return value / len;
 }
 
-static double vector_scalar(pde* problem, const trees* t, treeval_point& pt) {
-  const trees_op op = t->opcode;
-  double a[3] = {0, 0, 0};
-  double b[3] = {0, 0, 0};
-  switch (op) {
-    case trees_op::vdot: case trees_op::vcross:
-      eval_vec(problem, a, t->slot[1], pt);
-      eval_vec(problem, b, t->slot[2], pt);
-      break;
+int treeval_impl::vector_operands(pde* problem, const trees* t) {
+  switch (t->opcode) {
+    case trees_op::vdot: case trees_op::vcross: return 2;
     case trees_op::vlength: case trees_op::vlength2: case trees_op::vncomp:
-    case trees_op::vtcomp:
-      if (eval_vec(problem, a, t->slot[1], pt) != 1) trapvector(problem, t);
-      break;
-    case trees_op::vxcomp: case trees_op::vycomp: case trees_op::vzcomp:
-      eval_vec(problem, a, t->slot[1], pt);
-      break;
+    case trees_op::vtcomp: return -1;
+    case trees_op::vxcomp: case trees_op::vycomp: case trees_op::vzcomp: return 1;
     default: trapop(problem, t);  // nullvec and the constructor have no scalar value
   }
+}
+
+static double vector_scalar(pde* problem, const trees* t, treeval_point& pt) {
+  double a[3] = {0, 0, 0};
+  double b[3] = {0, 0, 0};
+  const int operands = treeval_impl::vector_operands(problem, t);
+  const uint8_t tag = eval_vec(problem, a, t->slot[1], pt);
+  if (operands < 0 && tag != 1) trapvector(problem, t);
+  if (operands == 2) eval_vec(problem, b, t->slot[2], pt);
+  return treeval_impl::vector_value(problem, t, a, b, pt);
+}
+
+double treeval_impl::vector_value(pde* problem, const trees* t, const double a[3],
+                                  const double b[3], const treeval_point& pt) {
+  const trees_op op = t->opcode;
   const uint16_t dim = problem->dim;
   if (dim <= 1) {
     switch (op) {
@@ -443,7 +458,7 @@ static double vector_scalar(pde* problem, const trees* t, treeval_point& pt) {
   }
 }
 
-static double* saved_vector(pde* problem, const trees* t, bool grow) {
+double* treeval_impl::saved_vector(pde* problem, const trees* t, bool grow) {
   vector2d& saved = part(problem).savedvec;
   if (t->index < 1) trapop(problem, t);
   if (t->index > saved.length) {
@@ -464,7 +479,7 @@ static void copy3(double r[3], const double v[3]) {
   r[2] = v[2];
 }
 
-static uint8_t eval_vec(pde* problem, double r[3], const trees* t, treeval_point& pt) {
+uint8_t treeval_impl::eval_vec(pde* problem, double r[3], const trees* t, treeval_point& pt) {
   if (t == nullptr) return 0;
   if (t->value_tag == trees_valuetag::scalar) {
     r[0] = eval(problem, t, pt);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <new>
 
+#include "cell_fixture.h"
 #include "eval_fixture.h"
 #include "symbolic/params.h"
 #include "symbolic/simptree.h"
@@ -685,6 +686,47 @@ TEST_F(OnMesh, EvaluationAllocatesNothingPerPoint) {
   EXPECT_GT(v, 0);
   trees_free(t);
   trees_free(shared);
+}
+
+// The cell integrands reuse fixed work arrays: after the first cell has sized the saved
+// tables, whole cells allocate nothing.
+class CellAllocation : public CellTest {};
+
+TEST_F(CellAllocation, IntegrandsAllocateNothingPerCell) {
+  rules(2);
+  cell(basisfun_code::tri6, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, 4, {-0.1, 0, 0});
+  nodal([](const double* p) { return 1 + p[0]; });
+  auto phi_x = [&] { return phi(1); };
+  trees* def = op1(trees_op::subdef, mul(var(1), phi_x()), 7);
+  trees* ref = leaf(trees_op::subref, 7);
+  ref->slot[1] = def;
+  trees* jac = add(integral(add(def, ref), 1), integral(mul(X(), phi()), 0));
+  trees* res = add(integral(mul(var(1), var(1)), 1), integral(Y(), 2));
+  trees* side = bintegral(var(1), 1);
+  trees* d = num(0.1);
+  trees* vel = op2(trees_op::vector, num(1), num(2));
+  vel->value_tag = trees_valuetag::vector;
+  trees* x = X();
+  double v[20], m[400];
+  auto run = [&] {
+    point_.side = 0;
+    treeval_vol_galerkin(problem_, v, res, point_, code_);
+    treeval_vol_jacobian(problem_, m, jac, point_, code_, code_);
+    treeval_upwind_galerkin(problem_, v, res, d, vel, nullptr, point_, code_, 1);
+    treeval_upwind_jacobian(problem_, m, jac, d, vel, nullptr, point_, code_, code_, 1);
+    treeval_vol_integrate(problem_, res, point_);
+    point_.side = 2;
+    treeval_surf_galerkin(problem_, v, side, point_, code_);
+    treeval_surf_jacobian(problem_, m, side, point_, code_, code_);
+    treeval_surf_integrate(problem_, x, point_);
+  };
+  run();
+  const int64_t xmem = vem_xmem;
+  const int64_t before = news;
+  for (int i = 0; i < 20; ++i) run();
+  EXPECT_EQ(news, before);
+  EXPECT_EQ(vem_xmem, xmem);
+  for (trees* t : {jac, res, side, d, vel, x}) trees_free(t);
 }
 
 }  // namespace
