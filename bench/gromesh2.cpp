@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <string>
 
 #include "domain/dfeature.h"
@@ -139,13 +140,20 @@ void BM_Front(benchmark::State& state) {
   dfeature_build_grid(*d);
   int64_t triangles = 0;
   angles a;
+  double front_seconds = 0, relax_seconds = 0;
+  using clock = std::chrono::steady_clock;
   for (auto _ : state) {
     meshes* mesh = meshes_new();
     mesh->dom = d;
     mesh->basis = mesh->new_basis = basisfun_code::tri3;
+    const auto t0 = clock::now();
     gromesh2_grid_edges(p, *mesh);
     gromesh2_growfront(p, *mesh);
+    const auto t1 = clock::now();
     mservices.relax_hooks(p, *mesh);
+    const auto t2 = clock::now();
+    front_seconds += std::chrono::duration<double>(t1 - t0).count();
+    relax_seconds += std::chrono::duration<double>(t2 - t1).count();
     state.PauseTiming();
     triangles += mesh->cells.count;
     a = measure(*mesh);
@@ -155,6 +163,8 @@ void BM_Front(benchmark::State& state) {
   state.counters["triangles/s"] = benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsRate);
   state.counters["triangles"] = static_cast<double>(triangles) / static_cast<double>(state.iterations());
   state.counters["min_angle"] = a.least;
+  // Where the time goes: the front (boundary nodes and growth) and the swaps with relaxation.
+  state.counters["front_share_%"] = 100.0 * front_seconds / (front_seconds + relax_seconds);
   state.counters["below30_%"] = 100.0 * static_cast<double>(a.below30) / static_cast<double>(a.count);
   state.counters["below20_%"] = 100.0 * static_cast<double>(a.below20) / static_cast<double>(a.count);
 }

@@ -5,6 +5,7 @@
 // becomes the apex of the leg's triangle.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "containers/pointd.h"
@@ -118,6 +119,10 @@ struct gromesh2_view_hooks {
   void (*wait_key)();
 };
 void gromesh2_set_view_hooks(const gromesh2_view_hooks& hooks);
+
+// Writes the legs not free under the title: number, nodes, state ("0", "!", "+", "-"), the
+// node positions, the best point and the spacing.
+void gromesh2_print(FILE* out, const meshes& mesh, const char* title);
 
 // The leg pool and its links (legs numbered from 1).
 int32_t gromesh2_activate(meshes& mesh, int32_t a, int32_t b);

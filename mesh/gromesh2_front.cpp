@@ -429,6 +429,19 @@ bool gromesh2_full_scans(bool on) {
 
 void gromesh2_set_view_hooks(const gromesh2_view_hooks& hooks) { view = hooks; }
 
+void gromesh2_print(FILE* out, const meshes& mesh, const char* title) {
+  const gromesh2_state& st = gromesh2_module();
+  std::fprintf(out, "\n        %s\n", title);
+  static const char marks[] = "0!+-";
+  for (size_t i = 0; i < st.legs.size(); ++i) {
+    const gromesh2_leg& l = st.legs[i];
+    if (l.state == gromesh2_free) continue;
+    const pointd a = at(mesh, l.first), b = at(mesh, l.second);
+    std::fprintf(out, "%5u |   %6d %6d %c (%g,%g) (%g,%g) BEST (%g,%g) S=%g\n", static_cast<unsigned>(i + 1),
+                 l.first, l.second, marks[l.state & 3], a.x, a.y, b.x, b.y, l.best.x, l.best.y, l.spacing);
+  }
+}
+
 // ---- Legs -----------------------------------------------------------------------------------
 
 double gromesh2_place_node(meshes& mesh, int32_t a, int32_t b, pointd& candidate, pointd& base) {

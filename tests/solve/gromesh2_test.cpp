@@ -275,6 +275,21 @@ TEST_F(Gromesh2, AFixedPointInsideARegionBecomesAMeshNode) {
   EXPECT_EQ(mesh->nodes(node).y, d->joints(j).y);
 }
 
+TEST_F(Gromesh2, AJointNoLegReachesSplitsTheCellHoldingIt) {
+  // A tiny spacing keeps the fixed point out of every closing test, so the front passes it
+  // by; the cell that holds it is then split into three around it.
+  region({polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}})});
+  const uint16_t j = at(0.53, 0.47);
+  d->joints(j).kind = 3;
+  prepare(10);
+  const int32_t node = mesh->extra(j);
+  mesh->nodes(node).value = 1e-6f;
+  grow();
+  check_mesh({1}, 0.1, "split at a joint");
+  EXPECT_EQ(mesh->nodes(node).alive, 1);
+  EXPECT_EQ(mesh->nodes(node).nodecells.length, 3);
+}
+
 TEST_F(Gromesh2, AStalledFrontIsReportedAtItsRegion) {
   // With a target spacing far below the boundary spacing no leg can be closed.
   region({polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}})});
