@@ -194,13 +194,12 @@ TEST_F(Protonodes, ThePrintListsEveryLegButTheFreeOnes) {
   leg(b, a, 0.5, {0.5, -0.25}, gromesh2_free);
   leg(b, a, 0.75, {0.5, -0.5}, gromesh2_closed);
   leg(a, b, 0.75, {0.5, 2}, gromesh2_new);
-  std::FILE* f = std::tmpfile();
+  scratch_dir dir("legs");
+  const std::string path = dir.path() + "/legs.txt";
+  std::FILE* f = std::fopen(path.c_str(), "w");
   gromesh2_print(f, *m, "LEGS");
-  std::rewind(f);
-  std::string text;
-  for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
   std::fclose(f);
-  EXPECT_EQ(text,
+  EXPECT_EQ(read_file(path),
             "\n        LEGS\n"
             "    1 |        1      2 ! (0,0) (1,0) BEST (0.5,0.25) S=0.5\n"
             "    3 |        2      1 - (1,0) (0,0) BEST (0.5,-0.5) S=0.75\n"

@@ -260,34 +260,27 @@ TEST_F(Gromesh2, IndexesAndFullScansGiveTheSameMesh) {
 }
 
 TEST_F(Gromesh2, AFixedPointInsideARegionBecomesAMeshNode) {
-  region({polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}})});
-  const uint16_t j = at(0.53, 0.47);
-  d->joints(j).kind = 3;
-  prepare(10);
-  const int32_t node = mesh->extra(j);
-  ASSERT_GT(node, 0);
-  EXPECT_EQ(gromesh2_module().joint_nodes.length, 1);
-  grow();
-  check_mesh({1}, 0.1, "fixed point");
-  EXPECT_EQ(mesh->nodes(node).alive, 1);
-  EXPECT_GE(mesh->nodes(node).nodecells.length, 3);
-  EXPECT_EQ(mesh->nodes(node).x, d->joints(j).x);
-  EXPECT_EQ(mesh->nodes(node).y, d->joints(j).y);
-}
-
-TEST_F(Gromesh2, AJointNoLegReachesSplitsTheCellHoldingIt) {
-  // A tiny spacing keeps the fixed point out of every closing test, so the front passes it
-  // by; the cell that holds it is then split into three around it.
-  region({polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}})});
-  const uint16_t j = at(0.53, 0.47);
-  d->joints(j).kind = 3;
-  prepare(10);
-  const int32_t node = mesh->extra(j);
-  mesh->nodes(node).value = 1e-6f;
-  grow();
-  check_mesh({1}, 0.1, "split at a joint");
-  EXPECT_EQ(mesh->nodes(node).alive, 1);
-  EXPECT_EQ(mesh->nodes(node).nodecells.length, 3);
+  // With its own spacing the fixed point is an apex candidate like any front node; with a
+  // tiny one it fails every closing test, the front passes it by, and the cell that holds
+  // it is split into three around it.
+  for (bool passed_by : {false, true}) {
+    domain_clear(d);
+    region({polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}})});
+    const uint16_t j = at(0.53, 0.47);
+    d->joints(j).kind = 3;
+    prepare(10);
+    const int32_t node = mesh->extra(j);
+    ASSERT_GT(node, 0);
+    EXPECT_EQ(gromesh2_module().joint_nodes.length, 1);
+    if (passed_by) mesh->nodes(node).value = 1e-6f;
+    grow();
+    check_mesh({1}, 0.1, passed_by ? "split at a joint" : "fixed point");
+    EXPECT_EQ(mesh->nodes(node).alive, 1);
+    EXPECT_EQ(mesh->nodes(node).x, d->joints(j).x);
+    EXPECT_EQ(mesh->nodes(node).y, d->joints(j).y);
+    if (passed_by) EXPECT_EQ(mesh->nodes(node).nodecells.length, 3);
+    else EXPECT_GE(mesh->nodes(node).nodecells.length, 3);
+  }
 }
 
 TEST_F(Gromesh2, AStalledFrontIsReportedAtItsRegion) {
