@@ -61,6 +61,10 @@ struct features {
   double smallest;  // the least joint spacing or curvature limit met
   double largest;   // the spacing where no feature is near
   double gap;       // the gap factor of the boundary limits
+  // The front's closing search keeps only nodes whose squared distance from a leg's middle,
+  // over the product of the two spacings, stays below the square of this bound: beyond it
+  // no closing test at any growing factor can pass.
+  double search = 6.0;
   vectord joints;   // spacing per joint
   features_profile* profiles;  // one per edge, profiles[k - 1] for edge k
   int32_t nprofiles;

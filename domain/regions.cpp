@@ -26,6 +26,7 @@ uint16_t regions_copy_region(regions_table& t, const region& source) {
   r.spacing = src.spacing;
   strings_copyto(r.name, src.name);
   r.box = src.box;
+  r.position = src.position;
   vectorn_copyto(r.loops, src.loops);
   vectorn_copyto(r.second, src.second);
   return n;

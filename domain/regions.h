@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/strings.h"
+#include "base/textin.h"
 #include "containers/rect3d.h"
 #include "containers/vectorn.h"
 #include "domain/dtable.h"
@@ -23,6 +24,7 @@ struct region {
   vectorn loops;
   vectorn second;
   vectorn faces;
+  textloc position;   // of the statement that began the region
 };
 using regions_table = dtable<region>;
 

@@ -1,6 +1,8 @@
 // gromesh2: front legs and protonodes.
 #include "mesh/gromesh2.h"
 
+#include "mesh/gromesh2_inner.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,29 +13,15 @@
 #include "problem/pdedat.h"
 #include "runtime/vem.h"
 
+using namespace gromesh2_inner;
+
 namespace {
-
-inline double cross(const pointd& u, const pointd& v) { return u.x * v.y - u.y * v.x; }
-inline pointd sub(const pointd& a, const pointd& b) { return {a.x - b.x, a.y - b.y}; }
-inline double norm2(const pointd& u) { return u.x * u.x + u.y * u.y; }
-inline double dot(const pointd& u, const pointd& v) { return u.x * v.x + u.y * v.y; }
-
-inline pointd at(const meshes& mesh, int32_t node) { return {mesh.nodes(node).x, mesh.nodes(node).y}; }
-inline double node_spacing(const meshes& mesh, int32_t node) {
-  return static_cast<double>(mesh.nodes(node).value);
-}
-
-// Accumulated weighted positions, one per leg, reused by the smoothing passes.
-struct sums {
-  std::vector<double> x, y, w;
-  explicit sums(size_t n) : x(n), y(n), w(n) {}
-};
 
 // Applies the pass's weighted means: a move counts when accept(i, q) holds; old_position
 // chooses whether the pass size sums the positions before or after the move. Returns
 // whether the pass converged.
 template <class Accept>
-bool apply_means(std::vector<gromesh2_leg>& legs, const sums& s, bool old_position, Accept accept) {
+bool apply_means(std::vector<gromesh2_leg>& legs, const gromesh2_sums& s, bool old_position, Accept accept) {
   double p = 0, m = 0;
   for (size_t i = 0; i < legs.size(); ++i) {
     if (!(s.w[i] > 0)) continue;
@@ -50,7 +38,11 @@ bool apply_means(std::vector<gromesh2_leg>& legs, const sums& s, bool old_positi
 }  // namespace
 
 gromesh2_state& gromesh2_module() {
-  static gromesh2_state state{0, {}, {}, gspace_feature};
+  static gromesh2_state state = [] {
+    gromesh2_state s{};
+    s.spacing_at = gspace_feature;
+    return s;
+  }();
   return state;
 }
 
@@ -62,50 +54,107 @@ double gspace_feature(meshes& mesh, const pointd& p) {
 }
 
 bool gromesh2_cross_front(const meshes& mesh, const pointd& a, const pointd& b, double tolerance) {
+  const gromesh2_state& st = gromesh2_module();
   const double lox = std::min(a.x, b.x), hix = std::max(a.x, b.x);
   const double loy = std::min(a.y, b.y), hiy = std::max(a.y, b.y);
-  for (const gromesh2_leg& leg : gromesh2_module().legs) {
+  auto crosses = [&](const gromesh2_leg& leg) {
     const pointd c = at(mesh, leg.first), d = at(mesh, leg.second);
     if (std::max(c.x, d.x) < lox || std::min(c.x, d.x) > hix || std::max(c.y, d.y) < loy ||
         std::min(c.y, d.y) > hiy)
-      continue;
-    if (lined_insect(a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y, tolerance)) return true;
+      return false;
+    return lined_insect(a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y, tolerance);
+  };
+  if (st.scan || !bins_ready(st.leg_bins)) {
+    for (const gromesh2_leg& leg : st.legs)
+      if (crosses(leg)) return true;
+    return false;
   }
-  return false;
+  // Every leg whose box meets the segment's box lies in a bin the box meets.
+  bool hit = false;
+  bins_visit(st.leg_bins, lox, loy, hix, hiy, [&](int32_t k) {
+    if (!hit) hit = crosses(st.legs[static_cast<size_t>(k - 1)]);
+  });
+  return hit;
 }
+
+namespace {
+
+// The legs a smoothing pass may count for a point: every leg in pool order for the full
+// scan, else the legs binned near the point (within r of it in x and in y), in pool order.
+// Indices are 0-based.
+const std::vector<int32_t>& legs_near(gromesh2_state& st, bool indexed, const pointd& p, double r) {
+  std::vector<int32_t>& out = st.near;
+  out.clear();
+  if (!indexed) {
+    for (int32_t j = 0; j < static_cast<int32_t>(st.legs.size()); ++j) out.push_back(j);
+    return out;
+  }
+  r = r * (1 + 1e-9) + 1e-300;
+  bins_visit(st.point_bins, p.x - r, p.y - r, p.x + r, p.y + r, [&](int32_t j) { out.push_back(j); });
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Bins the front legs by the chosen point, over the box of the front nodes' bins.
+template <class Point>
+void bin_points(gromesh2_state& st, double size, Point point) {
+  const gromesh2_bins& nb = st.node_bins;
+  bins_setup(st.point_bins, nb.x0, nb.y0, nb.x0 + nb.size * nb.nx, nb.y0 + nb.size * nb.ny, size);
+  for (int32_t j = 0; j < static_cast<int32_t>(st.legs.size()); ++j)
+    if (st.legs[static_cast<size_t>(j)].state == gromesh2_front)
+      bins_push(st.point_bins, point(st.legs[static_cast<size_t>(j)]), j);
+}
+
+double largest_front_spacing(const std::vector<gromesh2_leg>& legs) {
+  double s = 0;
+  for (const gromesh2_leg& l : legs)
+    if (l.state == gromesh2_front) s = std::max(s, l.spacing);
+  return s;
+}
+
+}  // namespace
 
 void gromesh2_place_protonodes(meshes& mesh) {
   VEM_TRACE("gromesh2_place_protonodes_0");
-  std::vector<gromesh2_leg>& legs = gromesh2_module().legs;
+  gromesh2_state& st = gromesh2_module();
+  std::vector<gromesh2_leg>& legs = st.legs;
   for (gromesh2_leg& leg : legs) {
     leg.best = leg.candidate;
     leg.spacing = leg.spacing0;
   }
   const size_t n = legs.size();
-  std::vector<pointd> a(n), e(n), mid(n);
+  std::vector<pointd>& a = st.work_a;
+  std::vector<pointd>& e = st.work_e;
+  std::vector<pointd>& mids = st.work_m;
+  a.resize(n), e.resize(n), mids.resize(n);
   for (size_t i = 0; i < n; ++i) {
     a[i] = at(mesh, legs[i].first);
     const pointd b = at(mesh, legs[i].second);
     e[i] = sub(b, a[i]);
-    mid[i] = {0.5 * (a[i].x + b.x), 0.5 * (a[i].y + b.y)};
+    mids[i] = mid(a[i], b);
   }
-  sums s(n);
+  const double reach = largest_front_spacing(legs);
+  const bool indexed = !st.scan && bins_ready(st.node_bins) && reach > 0;
+  if (indexed) bin_points(st, reach, [&](const gromesh2_leg& l) { return mids[static_cast<size_t>(&l - legs.data())]; });
+  gromesh2_sums& s = st.sums;
+  s.resize(n);
   for (int pass = 1;; ++pass) {
     for (size_t i = 0; i < n; ++i) {
       const gromesh2_leg& li = legs[i];
       if (li.state != gromesh2_front) continue;
       const double si2 = li.spacing * li.spacing;
       VEM_ASSERT(li.spacing > 0, "leg spacing positive");
-      double w = si2 / (0.25 * si2 + norm2(sub(mid[i], li.best)));
+      double w = si2 / (0.25 * si2 + norm2(sub(mids[i], li.best)));
       s.x[i] = w * li.candidate.x;
       s.y[i] = w * li.candidate.y;
       s.w[i] = w;
-      for (size_t j = 0; j < n; ++j) {
+      for (int32_t jj : legs_near(st, indexed, li.best, reach)) {
+        const size_t j = static_cast<size_t>(jj);
         const gromesh2_leg& lj = legs[j];
         if (lj.state != gromesh2_front) continue;
         const double sj2 = lj.spacing * lj.spacing;
-        const double d2 = norm2(sub(mid[j], li.best));
-        if (!(d2 < sj2) || cross(e[i], sub(mid[j], a[i])) < 0 || cross(e[j], sub(mid[i], a[j])) < 0)
+        const double d2 = norm2(sub(mids[j], li.best));
+        if (!(d2 < sj2) || cross(e[i], sub(mids[j], a[i])) < 0 || cross(e[j], sub(mids[i], a[j])) < 0)
           continue;
         w = sj2 / (0.25 * sj2 + d2);
         s.x[i] += w * lj.candidate.x;
@@ -123,17 +172,21 @@ void gromesh2_merge_protonodes(meshes& mesh) {
   gromesh2_state& st = gromesh2_module();
   std::vector<gromesh2_leg>& legs = st.legs;
   const size_t n = legs.size();
-  sums s(n);
+  const double reach = largest_front_spacing(legs);
+  const bool indexed = !st.scan && bins_ready(st.node_bins) && reach > 0;
+  gromesh2_sums& s = st.sums;
+  s.resize(n);
   for (int pass = 1;; ++pass) {
     std::fill(s.x.begin(), s.x.end(), 0.0);
     std::fill(s.y.begin(), s.y.end(), 0.0);
     std::fill(s.w.begin(), s.w.end(), 0.0);
+    if (indexed) bin_points(st, 0.5 * reach, [](const gromesh2_leg& l) { return l.best; });
     for (size_t i = 0; i < n; ++i) {
       const gromesh2_leg& li = legs[i];
       if (li.state != gromesh2_front) continue;
       VEM_ASSERT(li.spacing > 0, "leg spacing positive");
-      for (size_t j = 0; j < n; ++j) {
-        const gromesh2_leg& lj = legs[j];
+      for (int32_t jj : legs_near(st, indexed, li.best, 0.5 * std::sqrt(li.spacing * reach))) {
+        const gromesh2_leg& lj = legs[static_cast<size_t>(jj)];
         if (lj.state != gromesh2_front) continue;
         const double ss = li.spacing * lj.spacing;
         const double d2 = norm2(sub(li.best, lj.best));
@@ -148,7 +201,8 @@ void gromesh2_merge_protonodes(meshes& mesh) {
       const pointd p = at(mesh, st.joint_nodes(k));
       const double sp = node_spacing(mesh, st.joint_nodes(k));
       VEM_ASSERT(sp > 0, "joint node spacing positive");
-      for (size_t j = 0; j < n; ++j) {
+      for (int32_t jj : legs_near(st, indexed, p, 0.5 * std::sqrt(sp * reach))) {
+        const size_t j = static_cast<size_t>(jj);
         const gromesh2_leg& lj = legs[j];
         if (lj.state != gromesh2_front) continue;
         const double d2 = norm2(sub(p, lj.best));

@@ -246,6 +246,7 @@ void nextregion(ppde_item& result, uint8_t kind) {
   VEM_TRACE("nextregion_0");
   domain& d = D();
   uint16_t r = regions_new_region(d.regions, kind, 0, 0);
+  d.regions(r).position = result.value.position;
   if (kind == regions_exclude) vectorn_one_more(d.excludes, r);
   st.region = r;
   st.region_kind = kind;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "containers/vectorn.h"
 #include "domain/domain.h"
@@ -185,3 +187,21 @@ TEST_F(Protonodes, EachValidationTestRejectsOnItsOwn) {
 }
 
 }  // namespace
+
+TEST_F(Protonodes, ThePrintListsEveryLegButTheFreeOnes) {
+  const int32_t a = node(0, 0, 1), b = node(1, 0, 1);
+  leg(a, b, 0.5, {0.5, 0.25});
+  leg(b, a, 0.5, {0.5, -0.25}, gromesh2_free);
+  leg(b, a, 0.75, {0.5, -0.5}, gromesh2_closed);
+  leg(a, b, 0.75, {0.5, 2}, gromesh2_new);
+  scratch_dir dir("legs");
+  const std::string path = dir.path() + "/legs.txt";
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  gromesh2_print(f, *m, "LEGS");
+  std::fclose(f);
+  EXPECT_EQ(read_file(path),
+            "\n        LEGS\n"
+            "    1 |        1      2 ! (0,0) (1,0) BEST (0.5,0.25) S=0.5\n"
+            "    3 |        2      1 - (1,0) (0,0) BEST (0.5,-0.5) S=0.75\n"
+            "    4 |        1      2 + (0,0) (1,0) BEST (0.5,2) S=0.75\n");
+}

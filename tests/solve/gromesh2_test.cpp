@@ -1,0 +1,364 @@
+// The advancing front on prepared domains: boundary nodes from the spacing samples, every
+// region filled, and the mesh after the swaps and the relaxation checked with the mesh
+// invariant checkers against the areas enclosed by the boundary nodes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "domain/dfeature.h"
+#include "domain/dominpde.h"
+#include "domain/problem_domain.h"
+#include "mesh/gromesh2.h"
+#include "mesh/mesh2.h"
+#include "mesh/mesh_fixture.h"
+#include "mesh/mservices.h"
+#include "raise_capture.h"
+#include "solve/refine2.h"
+
+using namespace mfix;
+
+namespace {
+
+class Front : public dfix::ProblemDomain {
+ protected:
+  void SetUp() override {
+    dfix::ProblemDomain::SetUp();
+    pdedat_current = p;
+    refine2_register();
+  }
+  void TearDown() override {
+    gromesh2_module().spacing_at = gspace_feature;
+    gromesh2_full_scans(false);
+    if (mesh != nullptr) meshes_release(mesh, 0);
+    dfix::ProblemDomain::TearDown();
+  }
+  int16_t arc(double x1, double y1, double x2, double y2, double cx, double cy) {
+    return edges_make_arc_edge(d->edges, d->joints, at(x1, y1), at(x2, y2), 0, edges_arc_about, cx, cy, 0,
+                               0, d->bound);
+  }
+  // The circle about (cx, cy) of radius r as a loop of four quarter arcs.
+  uint16_t circle(double cx, double cy, double r) {
+    const uint16_t l = edges_new_loop(d->loops);
+    const double px[5] = {r, 0, -r, 0, r}, py[5] = {0, r, 0, -r, 0};
+    for (int i = 0; i < 4; ++i)
+      edges_add_to_loop(d->loops, l, arc(cx + px[i], cy + py[i], cx + px[i + 1], cy + py[i + 1], cx, cy));
+    return l;
+  }
+  // Prepares the domain with the spacing extent / grid_count and places the boundary nodes.
+  void prepare(int32_t grid_count) {
+    joints_quantize(d->joints, d->bound);  // as the end of the BOUNDARIES section does
+    for (int32_t e = 1; e <= d->edges.count; ++e)
+      if (d->edges(e).shape == edges_line) edges_make_line_params(d->edges(e), d->joints);
+    ready();
+    d->bound.size = std::max(d->bound.xmax - d->bound.xmin, d->bound.ymax - d->bound.ymin);
+    dominpde_build_features(p, *d, grid_count, p->pad);
+    dfeature_build_grid(*d);
+    if (mesh != nullptr) meshes_release(mesh, 0);
+    mesh = meshes_new();
+    mesh->dom = d;
+    mesh->basis = basisfun_code::tri3;
+    mesh->new_basis = basisfun_code::tri3;
+    gromesh2_grid_edges(p, *mesh);
+  }
+  void grow() { gromesh2_growfront(p, *mesh); }
+  void relax() {
+    mservices.relax_hooks(p, *mesh);
+    for (int32_t c = 1; c <= mesh->cells.count; ++c) mesh2_fix_bdid2(*mesh, c);
+  }
+  // The area the boundary nodes of the region enclose, by the shoelace formula over the
+  // edges that bound it.
+  double enclosed(uint16_t r) const {
+    double twice = 0;
+    for (int32_t e = 1; e <= d->edges.count; ++e) {
+      const vectorl& l = mesh->bnodes(e);
+      const double sign = (d->edges(e).left == r ? 1.0 : 0.0) - (d->edges(e).right == r ? 1.0 : 0.0);
+      for (int32_t i = 1; i < l.length; ++i) {
+        const meshes_node &a = mesh->nodes(l(i)), &b = mesh->nodes(l(i + 1));
+        twice += sign * (a.x * b.y - b.x * a.y);
+      }
+    }
+    return 0.5 * twice;
+  }
+  double cell_area(uint16_t r) const {
+    double s = 0;
+    for (int32_t c = 1; c <= mesh->cells.count; ++c)
+      if (mesh->cells(c).alive && mesh->cells(c).region == r) s += straight_measure(*mesh, mesh->cells(c));
+    return s;
+  }
+  // Every boundary node lies on its edge's curve.
+  std::string off_curve() const {
+    std::string faults;
+    for (int32_t n = 1; n <= mesh->nodes.count; ++n) {
+      const meshes_node& q = mesh->nodes(n);
+      if (q.kind != meshes_edge) continue;
+      pointd foot{};
+      const double dist = edges_edge_distance(d->edges(q.number), d->joints, {q.x, q.y}, foot, 0);
+      if (dist > 1e-9) faults += "node " + std::to_string(n) + " off edge " + std::to_string(q.number) + "\n";
+    }
+    return faults;
+  }
+  // Cells whose centroid lies outside the region they belong to.
+  std::string outside() const {
+    std::string faults;
+    for (int32_t c = 1; c <= mesh->cells.count; ++c) {
+      const meshes_cell& r = mesh->cells(c);
+      if (!r.alive) continue;
+      pointd g{0, 0};
+      for (int i = 1; i <= 3; ++i) g.x += mesh->nodes(r.nodes(i)).x / 3, g.y += mesh->nodes(r.nodes(i)).y / 3;
+      if (domain_find_region(*d, g) != r.region) faults += "cell " + std::to_string(c) + " outside\n";
+    }
+    return faults;
+  }
+  // Invariants of a meshed domain whose include regions are listed with their spacing.
+  void check_mesh(const std::vector<uint16_t>& regions, double h, const char* what) {
+    for (int32_t c = 1; c <= mesh->cells.count; ++c) mesh2_fix_bdid2(*mesh, c);
+    double total = 0;
+    for (uint16_t r : regions) {
+      const double area = enclosed(r);
+      total += area;
+      EXPECT_NEAR(cell_area(r), area, 1e-9 * area) << what << " region " << r;
+    }
+    EXPECT_EQ(all_invariants(*mesh, total), "") << what;
+    EXPECT_EQ(off_curve(), "") << what;
+    EXPECT_EQ(outside(), "") << what;
+    int32_t alive = 0;
+    for (int32_t n = 1; n <= mesh->nodes.count; ++n) alive += mesh->nodes(n).alive;
+    const double expected = total / (h * h);
+    EXPECT_GT(alive, 0.7 * expected) << what;
+    EXPECT_LT(alive, 1.6 * expected) << what;
+  }
+  meshes* mesh = nullptr;
+};
+
+using Gromesh2 = Front;
+
+double tiny_spacing(meshes&, const pointd&) { return 1e-3; }
+
+TEST_F(Gromesh2, BoundaryNodesFollowTheSpacingSamples) {
+  // A 1 x 1 square at spacing 0.1: ten equal parts on every side, the joints first.
+  region({polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}})});
+  prepare(10);
+  for (int32_t e = 1; e <= 4; ++e) {
+    const vectorl& l = mesh->bnodes(e);
+    ASSERT_EQ(l.length, 11) << e;
+    EXPECT_EQ(l(1), mesh->extra(d->edges(e).from));
+    EXPECT_EQ(l(11), mesh->extra(d->edges(e).to));
+    for (int32_t i = 1; i < 11; ++i) {
+      const meshes_node &a = mesh->nodes(l(i)), &b = mesh->nodes(l(i + 1));
+      EXPECT_NEAR(std::hypot(b.x - a.x, b.y - a.y), 0.1, 1e-12) << e << " " << i;
+    }
+    for (int32_t i = 2; i < 11; ++i) {
+      EXPECT_EQ(mesh->nodes(l(i)).kind, meshes_edge);
+      EXPECT_EQ(mesh->nodes(l(i)).number, e);
+    }
+  }
+  for (int32_t j = 1; j <= 4; ++j) {
+    EXPECT_EQ(mesh->nodes(mesh->extra(j)).kind, meshes_joint);
+    EXPECT_EQ(mesh->nodes(mesh->extra(j)).number, j);
+  }
+  // Every joint is on an edge, so none is left as an interior joint.
+  EXPECT_EQ(gromesh2_module().joint_nodes.length, 0);
+}
+
+TEST_F(Gromesh2, GradedSamplesGiveTheIntegralOfTheInverseSpacing) {
+  // A 4 x 1 rectangle: along the long sides the spacing grows from the corners to the
+  // middle; the node count is the integral of 1/h rounded, and the node spacings are the
+  // profile's interpolated values.
+  region({polygon({{0, 0}, {4, 0}, {4, 1}, {0, 1}})});
+  prepare(2);
+  const features_profile& prof = features_profile_of(*d->feature, 1);
+  double integral = 0;
+  for (int32_t k = 2; k <= prof.positions.length; ++k)
+    integral += (prof.positions(k) - prof.positions(k - 1)) / (0.5 * (prof.spacings(k) + prof.spacings(k - 1)));
+  const vectorl& l = mesh->bnodes(1);
+  EXPECT_EQ(l.length, std::lround(integral) + 1);
+  double gaps = 0;
+  for (int32_t i = 1; i < l.length; ++i) {
+    const meshes_node &a = mesh->nodes(l(i)), &b = mesh->nodes(l(i + 1));
+    // Each gap spans one part of the integral: its length over the mean node spacing is
+    // near integral / parts.
+    gaps += std::fabs(b.x - a.x) / (0.5 * (double(a.value) + double(b.value)));
+  }
+  EXPECT_NEAR(gaps, integral, 0.05 * integral);
+}
+
+struct domain_case {
+  const char* name;
+  int kind;  // 0 square, 1 L shape, 2 annulus of arcs, 3 exclude hole, 4 nested regions
+  int32_t grid;
+  double min_angle;  // regression baseline after the swaps and the relaxation
+};
+
+TEST_F(Gromesh2, DomainsAreFilledConformingAndWithinTheirRegions) {
+  const domain_case cases[] = {
+      {"square", 0, 10, 43.5},  {"fine square", 0, 40, 41.5},   {"L shape", 1, 20, 39.0},
+      {"annulus", 2, 16, 33.3}, {"exclude hole", 3, 20, 43.8}, {"nested regions", 4, 20, 42.8},
+  };
+  for (const domain_case& t : cases) {
+    domain_clear(d);
+    std::vector<uint16_t> include;
+    switch (t.kind) {
+      case 0: include.push_back(region({polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}})})); break;
+      case 1: include.push_back(region({polygon({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}})})); break;
+      case 2: include.push_back(region({circle(0, 0, 1), circle(0, 0, 0.5)})); break;
+      case 3:
+        include.push_back(region({polygon({{0, 0}, {2, 0}, {2, 2}, {0, 2}})}));
+        region({polygon({{0.6, 0.6}, {1.4, 0.6}, {1.4, 1.4}, {0.6, 1.4}})}, regions_exclude);
+        break;
+      case 4:
+        include.push_back(region({polygon({{0, 0}, {2, 0}, {2, 2}, {0, 2}})}));
+        include.push_back(region({polygon({{0.5, 0.5}, {1.5, 0.5}, {1.5, 1.5}, {0.5, 1.5}})}));
+        break;
+    }
+    prepare(t.grid);
+    grow();
+    const double h = d->feature->largest;
+    check_mesh(include, h, t.name);
+    relax();
+    check_mesh(include, h, t.name);
+    EXPECT_GE(min_angle(*mesh), t.min_angle) << t.name;
+    if (t.kind == 3) {
+      for (int32_t c = 1; c <= mesh->cells.count; ++c) EXPECT_EQ(mesh->cells(c).region, 1) << c;
+    }
+    if (t.kind == 4) {
+      // The inner region, numbered higher, is meshed first.
+      int32_t last_inner = 0, first_outer = mesh->cells.count + 1;
+      for (int32_t c = 1; c <= mesh->cells.count; ++c) {
+        if (mesh->cells(c).region == 2) last_inner = c;
+        if (mesh->cells(c).region == 1) first_outer = std::min(first_outer, c);
+      }
+      EXPECT_GT(last_inner, 0);
+      EXPECT_LT(last_inner, first_outer);
+    }
+  }
+}
+
+TEST_F(Gromesh2, IndexesAndFullScansGiveTheSameMesh) {
+  for (int kind = 0; kind < 2; ++kind) {
+    std::vector<double> coords[2];
+    std::vector<int32_t> cells[2];
+    for (int scans = 0; scans < 2; ++scans) {
+      domain_clear(d);
+      if (kind == 0) region({polygon({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}})});
+      else region({circle(0, 0, 1), circle(0.3, 0.1, 0.3)});
+      gromesh2_full_scans(scans == 1);
+      prepare(kind == 0 ? 30 : 24);
+      grow();
+      for (int32_t n = 1; n <= mesh->nodes.count; ++n) {
+        coords[scans].push_back(mesh->nodes(n).x);
+        coords[scans].push_back(mesh->nodes(n).y);
+      }
+      for (int32_t c = 1; c <= mesh->cells.count; ++c)
+        for (int i = 1; i <= 3; ++i) cells[scans].push_back(mesh->cells(c).nodes(i));
+    }
+    EXPECT_GT(cells[0].size(), 300u);
+    EXPECT_EQ(coords[0], coords[1]) << kind;
+    EXPECT_EQ(cells[0], cells[1]) << kind;
+  }
+}
+
+TEST_F(Gromesh2, AFixedPointInsideARegionBecomesAMeshNode) {
+  // With its own spacing the fixed point is an apex candidate like any front node; with a
+  // tiny one it fails every closing test, the front passes it by, and the cell that holds
+  // it is split into three around it.
+  for (bool passed_by : {false, true}) {
+    domain_clear(d);
+    region({polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}})});
+    const uint16_t j = at(0.53, 0.47);
+    d->joints(j).kind = 3;
+    prepare(10);
+    const int32_t node = mesh->extra(j);
+    ASSERT_GT(node, 0);
+    EXPECT_EQ(gromesh2_module().joint_nodes.length, 1);
+    if (passed_by) mesh->nodes(node).value = 1e-6f;
+    grow();
+    check_mesh({1}, 0.1, passed_by ? "split at a joint" : "fixed point");
+    EXPECT_EQ(mesh->nodes(node).alive, 1);
+    EXPECT_EQ(mesh->nodes(node).x, d->joints(j).x);
+    EXPECT_EQ(mesh->nodes(node).y, d->joints(j).y);
+    if (passed_by) EXPECT_EQ(mesh->nodes(node).nodecells.length, 3);
+    else EXPECT_GE(mesh->nodes(node).nodecells.length, 3);
+  }
+}
+
+TEST_F(Gromesh2, AStalledFrontIsReportedAtItsRegion) {
+  // With a target spacing far below the boundary spacing no leg can be closed.
+  region({polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}})});
+  d->regions(1).position = textloc{0, 3, 7};
+  prepare(4);
+  gromesh2_module().spacing_at = tiny_spacing;
+  raise_capture capture;
+  EXPECT_THROW(grow(), vem_recovery);
+  EXPECT_EQ(raise_capture::last().message, "Mesh generation failed in region 1");
+  EXPECT_EQ(raise_capture::last().where.line, 7);
+  EXPECT_EQ(raise_capture::last().where.column, 3);
+  EXPECT_TRUE(gromesh2_module().legs.empty());
+}
+
+TEST_F(Gromesh2, ATriangleClosesByItsNeighbouringLegs) {
+  // Three boundary nodes only: the first leg is closed by the far node with both other legs
+  // present, whatever the spacing says of the side lengths.
+  region({polygon({{0, 0}, {1, 0}, {0.5, 0.8}})});
+  prepare(1);
+  ASSERT_EQ(mesh->nodes.count, 3);
+  gromesh2_module().spacing_at = tiny_spacing;
+  grow();
+  ASSERT_EQ(mesh->cells.count, 1);
+  EXPECT_NEAR(meshes_cell_area(*mesh, 1), enclosed(1), 1e-15);
+  EXPECT_NEAR(enclosed(1), 0.4, 1e-5);
+}
+
+TEST_F(Gromesh2, AnImageEdgeTakesItsPartnersNodesMapped) {
+  // The bottom of a 2 x 1 rectangle is periodic with its top (shift by 1 in y). The top runs
+  // from (2, 1) to (0, 1), against the bottom, so its list is the mapped bottom list reversed.
+  region({polygon({{0, 0}, {2, 0}, {2, 1}, {0, 1}})});
+  joints_quantize(d->joints, d->bound);
+  const uint16_t pn = periodic_one_more(d->periodics);
+  periodic_image& img = d->periodics(pn);
+  for (int i = 0; i < 16; ++i) img.transform[i] = i % 5 == 0 ? 1 : 0;
+  img.transform[7] = 1;  // y + 1
+  ASSERT_EQ(dominpde_map(img.transform, {0.5, 0}).y, 1.0);
+  vectorn_one_more(img.edges, 1);
+  vectorn_one_more(img.images, 3);
+  d->edges(1).image = 3;
+  d->joints(1).periodic = pn, d->joints(1).image = 4;
+  d->joints(2).periodic = pn, d->joints(2).image = 3;
+  // A finer spacing near the top right corner would sample the top differently on its own.
+  const uint16_t j = at(1.7, 0.93);
+  d->joints(j).kind = 3;
+  prepare(8);
+  const vectorl &bottom = mesh->bnodes(1), &top = mesh->bnodes(3);
+  ASSERT_EQ(top.length, bottom.length);
+  EXPECT_EQ(top(1), mesh->extra(d->edges(3).from));
+  EXPECT_EQ(top(top.length), mesh->extra(d->edges(3).to));
+  const int32_t n = top.length;
+  for (int32_t i = 1; i <= n; ++i) {
+    const meshes_node &t = mesh->nodes(top(i)), &b = mesh->nodes(bottom(n + 1 - i));
+    EXPECT_NEAR(t.x, b.x, 1e-12) << i;
+    EXPECT_NEAR(t.y, b.y + 1, 1e-12) << i;
+    if (i > 1 && i < n) {
+      EXPECT_EQ(t.kind, meshes_edge);
+      EXPECT_EQ(t.number, 3);
+      EXPECT_EQ(t.value, b.value);
+    }
+  }
+  // The joints' nodes are paired.
+  ASSERT_EQ(mesh->periodic.length, 2);
+  EXPECT_EQ(mesh->periodic.value(1), mesh->extra(d->joints(mesh->nodes(mesh->periodic.index(1)).number).image));
+  grow();
+  check_mesh({1}, d->feature->largest, "periodic");
+}
+
+#ifdef QUORVEX_CHECKED
+TEST_F(Gromesh2, AZeroSpacingIsAnAssertion) {
+  region({polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}})});
+  prepare(4);
+  mesh->nodes(1).value = 0;
+  pointd c{}, m{};
+  EXPECT_DEATH(gromesh2_place_node(*mesh, 1, 2, c, m), "positive spacing");
+}
+#endif
+
+}  // namespace
