@@ -345,15 +345,18 @@ int32_t mesh2_best_leg(meshes& mesh, basisfun_code basis, vector2d& values) {
 
 namespace {
 
-// Adds the weighted ideal apex over the side a-b (on its left, at the square root of 3
-// times w from its middle) to sum and returns the weight.
+// Adds the weighted ideal apex over the side a-b to sum and returns the weight. The apex
+// lies on the left of a-b, at the height of an equilateral triangle of side w (w times
+// sqrt(3)/2) above the side's middle: w is the spacing the generator gave the side's
+// ends, the length it made their sides. Without a spacing the apex is that of the
+// equilateral triangle on a-b itself.
 double ortho2(double* sum, const meshes_node& a, const meshes_node& b, double w) {
   const double mx = 0.5 * (a.x + b.x), my = 0.5 * (a.y + b.y);
   const double dx = b.x - a.x, dy = b.y - a.y;
   const double l2 = dx * dx + dy * dy;
-  double s = 1.7320508075688772, t = 1;
+  double s = 0.8660254037844386, t = 1;
   if (w > 0) {
-    s = w * std::sqrt(3 / l2);
+    s = w * std::sqrt(0.75 / l2);
     t = 1 / w;
   }
   sum[0] += t * (mx - s * dy);

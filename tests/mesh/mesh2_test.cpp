@@ -285,18 +285,35 @@ TEST(Mesh2Relax, EquilateralFanIsAFixedPoint) {
     mesh_holder m;
     const double side = 0.4;
     const int32_t centre = add_node(*m, shift, shift / 2);
-    m->nodes(centre).value = float(side / 2);
+    m->nodes(centre).value = float(side);
     std::vector<int32_t> ring;
     for (int i = 0; i < 6; ++i) {
       ring.push_back(add_node(*m, shift + side * std::cos(i * M_PI / 3), shift / 2 + side * std::sin(i * M_PI / 3)));
       m->nodes(ring.back()).kind = meshes_edge;
-      m->nodes(ring.back()).value = float(side / 2);
+      m->nodes(ring.back()).value = float(side);
     }
     for (int i = 0; i < 6; ++i) add_cell(*m, basisfun_code::tri3, {centre, ring[size_t(i)], ring[size_t((i + 1) % 6)]});
     mesh2_relax_mesh(*m);
     EXPECT_NEAR(m->nodes(centre).x, shift, 1e-6);
     EXPECT_NEAR(m->nodes(centre).y, shift / 2, 1e-6);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(m->nodes(ring[size_t(i)]).x, shift + side * std::cos(i * M_PI / 3));
+  }
+}
+
+// The spacing value of a node is the length the generator gives its sides, so the ideal
+// apex over a side of that length makes an equilateral triangle: a free corner over one
+// fixed side settles there, at (0.5, sqrt(3)/2) over the side (0,0)-(1,0) of spacing 1.
+TEST(Mesh2Relax, AFreeCornerSettlesAtTheEquilateralApex) {
+  for (double spacing : {1.0, 0.5}) {
+    mesh_holder m;
+    const int32_t a = add_node(*m, 0, 0), b = add_node(*m, 1, 0), c = add_node(*m, 0.3, 0.2);
+    for (int32_t v : {a, b}) m->nodes(v).kind = meshes_edge;
+    for (int32_t v : {a, b, c}) m->nodes(v).value = float(spacing);
+    add_cell(*m, basisfun_code::tri3, {a, b, c});
+    mesh2_relax_mesh(*m);
+    // The passes stop once a pass moves the corner by less than about 1e-3.
+    EXPECT_NEAR(m->nodes(c).x, 0.5, 1e-3) << spacing;
+    EXPECT_NEAR(m->nodes(c).y, spacing * std::sqrt(3.0) / 2, 1e-3) << spacing;
   }
 }
 

@@ -186,15 +186,17 @@ TEST_F(Gromesh2, GradedSamplesGiveTheIntegralOfTheInverseSpacing) {
 
 struct domain_case {
   const char* name;
-  int kind;  // 0 square, 1 L shape, 2 annulus of arcs, 3 exclude hole, 4 nested regions
+  int kind;  // 0 square, 1 L shape, 2 annulus of arcs, 3 exclude hole, 4 nested regions,
+             // 5 a rectangle with two round holes and an arc for its right side
   int32_t grid;
   double min_angle;  // regression baseline after the swaps and the relaxation
 };
 
 TEST_F(Gromesh2, DomainsAreFilledConformingAndWithinTheirRegions) {
   const domain_case cases[] = {
-      {"square", 0, 10, 43.5},  {"fine square", 0, 40, 41.5},   {"L shape", 1, 20, 39.0},
-      {"annulus", 2, 16, 33.3}, {"exclude hole", 3, 20, 43.8}, {"nested regions", 4, 20, 42.8},
+      {"square", 0, 10, 43.5},  {"fine square", 0, 40, 43.5},   {"L shape", 1, 20, 43.5},
+      {"annulus", 2, 16, 37.5}, {"exclude hole", 3, 20, 43.8}, {"nested regions", 4, 20, 42.8},
+      {"holes and an arc side", 5, 60, 30.0},
   };
   for (const domain_case& t : cases) {
     domain_clear(d);
@@ -211,6 +213,15 @@ TEST_F(Gromesh2, DomainsAreFilledConformingAndWithinTheirRegions) {
         include.push_back(region({polygon({{0, 0}, {2, 0}, {2, 2}, {0, 2}})}));
         include.push_back(region({polygon({{0.5, 0.5}, {1.5, 0.5}, {1.5, 1.5}, {0.5, 1.5}})}));
         break;
+      case 5: {
+        const uint16_t outer = edges_new_loop(d->loops);
+        for (auto e : {edges_make_line_edge(d->edges, d->joints, at(0, 0), at(3, 0), d->bound), arc(3, 0, 3, 1, 2.5, 0.5),
+                       edges_make_line_edge(d->edges, d->joints, at(3, 1), at(0, 1), d->bound),
+                       edges_make_line_edge(d->edges, d->joints, at(0, 1), at(0, 0), d->bound)})
+          edges_add_to_loop(d->loops, outer, e);
+        include.push_back(region({outer, circle(0.75, 0.5, 0.25), circle(1.875, 0.5, 0.25)}));
+        break;
+      }
     }
     prepare(t.grid);
     grow();
