@@ -20,6 +20,7 @@
 #include "containers/vectorb.h"
 #include "containers/vectord.h"
 #include "containers/vectorn.h"
+#include "graphics/gfx1d.h"
 #include "symbolic/trees.h"
 
 struct pde;
@@ -196,6 +197,11 @@ void plot_free(plot_time_table& t);
 // The last plot domain record is dropped for the first earlier one equal to it, whose index
 // is returned; otherwise the last index.
 uint16_t plot_assign_plot_mesh(plot_domain_table& t);
+
+// The colours of a frame for a colour mode (0 colour, 1 gray, 2 black); another mode keeps
+// them. The ramp limit takes the low byte of cycle and the reversed flag takes thermal
+// either way; spare colour 1 and the font are never touched.
+void plot_fixcolors(gfx1d& frame, uint8_t mode, uint16_t cycle, uint8_t thermal);
 
 // Plot meshes are released by their builder, which installs its release here.
 using plot_tmesh_release = void (*)(tmesh*& mesh);
