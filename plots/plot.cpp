@@ -3,6 +3,8 @@
 
 #include <new>
 
+#include "assembly/buildeq.h"
+#include "plots/plotbuild.h"
 #include "problem/pdedat.h"
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
@@ -203,6 +205,7 @@ void plotdat_free(plotdat*& part) {
 
 int plot_register() {
   VEM_TRACE("plot");
+  buildeq_set_plot_builder(buildeq_build_plots);
   return 0;
 }
 

@@ -211,6 +211,7 @@ plotdat* plotdat_new();
 void plotdat_clear(plotdat& part);
 void plotdat_free(plotdat*& part);
 
+// Also installs the plot pass of the equation builder.
 int plot_register();
 // Makes the plot part with every problem, empties it before every parse (before the tree
 // pool it refers to goes) and frees it with the problem.
