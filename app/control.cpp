@@ -19,6 +19,7 @@
 #include "graphics/display.h"
 #include "graphics/gfx.h"
 #include "graphics/gfxscren.h"
+#include "plots/exporter.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
 #include "script/gpmin.h"
@@ -605,5 +606,6 @@ void control_control_loop() {
 
 int control_register() {
   VEM_TRACE("control");
+  exporter_banner = &verdat_line;
   return 0;
 }
