@@ -105,13 +105,38 @@ void exporter_close(pde* problem, exporter_file& f) {
 
 // ---- Names ------------------------------------------------------------------------------
 
+namespace {
+
+// The separator and the position in two digits at least, a leading blank made "0".
+void add_position(strings& out, const char* separator, uint16_t position) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%*d", 2, position);
+  if (text[0] == ' ') text[0] = '0';
+  strings_addto(out, separator);
+  strings_addto(out, text);
+}
+
+// "_" and the mode of an eigenvalue problem, the stage of a staged one or the write count of
+// a time-dependent one; nothing for a steady problem of one stage.
+void add_counter(strings& out, const pde& pr, uint16_t writes) {
+  int counter = -1;
+  if (pr.eigen != 0) counter = pr.mode;
+  else if (pr.stages > 1) counter = pr.stage;
+  else if (pr.timedep != 0) counter = writes;
+  if (counter < 0) return;
+  char text[16];
+  std::snprintf(text, sizeof text, "_%d", counter);
+  strings_addto(out, text);
+}
+
+}  // namespace
+
 void print_file_name(pde* problem, plot& p, const char* extension, uint8_t no_counter,
                      uint8_t form) {
   VEM_TRACE("print_file_name_0");
   pde& pr = *problem;
   strings& out = p.export_name;
   strings_copyto(out, "");
-  char text[32];
   if ((p.flags & plot_flag_file) != 0) {
     // A name with a directory of its own is used as it stands.
     if (std::strchr(strings_text(p.file_name), pdedat_separator) == nullptr)
@@ -121,23 +146,18 @@ void print_file_name(pde* problem, plot& p, const char* extension, uint8_t no_co
   } else {
     strings_copyto(out, pr.directory);
     strings_addto(out, pr.name);
-    if (form == 1) strings_addto(out, extension);
-    else strings_addto(out, "_");
-    std::snprintf(text, sizeof text, "%*d", 2, p.list_position);
-    if (text[0] == ' ') text[0] = '0';
-    strings_addto(out, text);
+    add_position(out, form == 1 ? extension : "_", p.list_position);
   }
-  if (no_counter == 0) {
-    int counter = -1;
-    if (pr.eigen != 0) counter = pr.mode;
-    else if (pr.stages > 1) counter = pr.stage;
-    else if (pr.timedep != 0) counter = p.export_writes;
-    if (counter >= 0) {
-      std::snprintf(text, sizeof text, "_%d", counter);
-      strings_addto(out, text);
-    }
-  }
+  if (no_counter == 0) add_counter(out, pr, p.export_writes);
   if (form == 2) strings_addto(out, extension);
+}
+
+void exporter_picture_name(pde* problem, uint16_t slot, uint16_t writes, strings& out) {
+  VEM_TRACE("exporter_picture_name_0");
+  strings_copyto(out, problem->directory);
+  strings_addto(out, problem->name);
+  add_position(out, "_", slot);
+  add_counter(out, *problem, writes);
 }
 
 void exporter_get_print_file(pde* problem, plot& p, uint8_t form, exporter_file& f) {

@@ -53,6 +53,10 @@ void exporter_close(pde* problem, exporter_file& f);
 // staged problem or the write count of a time-dependent one follow the position.
 void print_file_name(pde* problem, plot& p, const char* extension, uint8_t no_counter,
                      uint8_t form);
+// The picture of a plot-file entry, without its extension: the directory, the problem
+// name, "_", the slot in two digits at least and the counter as above (writes counting the
+// pictures of a time-dependent problem).
+void exporter_picture_name(pde* problem, uint16_t slot, uint16_t writes, strings& out);
 // Counts the write and opens the plot's printed file (form 1 ".p", form 2 ".tbl"). MERGE
 // and history plots keep one name without a counter; a MERGE plot appends to it after its
 // first write, every other write makes the file anew. Failure: "Can't open Export File " and the name, to the log

@@ -243,6 +243,7 @@ struct pde {
 
   // ---- windows and plots
   uint16_t probwin, editwin, meshview;
+  uint16_t eigwin;  // the window of the eigenvalue list of an eigenvalue problem
   uint8_t colormode;  // 0 colour, 1 MONO or GRAY, 2 BLACK
   uint8_t plotsenabled, monitorsenabled;  // their windows are tiled and shown
   IOfile plotfile;

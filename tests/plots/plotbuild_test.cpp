@@ -17,7 +17,7 @@ class PlotBuild : public AssemblyTest {
   void SetUp() override {
     AssemblyTest::SetUp();
     plot_register();
-    problem_->plt = plotdat_new();
+    if (problem_->plt == nullptr) problem_->plt = plotdat_new();  // unless the part is registered
   }
   void TearDown() override {
     plotdat_free(problem_->plt);
