@@ -23,7 +23,9 @@
 #include "symbolic/treeval.h"
 
 doplot_app_hooks doplot_app;
-doplot_kind_fn doplot_kinds[13];
+static void table_kind(doplot_job& job) { exporter_table_export(job.problem, *job.p, 2); }
+doplot_kind_fn doplot_kinds[13] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr, table_kind, nullptr};
 
 static uint32_t steady_clock_ms() { return vem_elapsed_ms(0); }
 doplot_clock_fn doplot_clock = steady_clock_ms;

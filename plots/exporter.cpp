@@ -11,8 +11,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include <vector>
+
+#include "domain/domain.h"
+#include "fem/elements.h"
+#include "graphics/display.h"
+#include "graphics/gfx.h"
+#include "mesh/meshes.h"
+#include "mesh/mfinder.h"
+#include "platform/gfxdev.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
+#include "symbolic/treeval.h"
 
 const strings* exporter_banner;
 
@@ -288,4 +298,204 @@ double fillin(vectord& values) {
     else held = values(k);
   }
   return held;
+}
+
+// ---- Table export -------------------------------------------------------------------------
+
+namespace {
+
+// The grid of one axis: n points from a to b, or the middle of them when n is 1.
+struct axis {
+  double lo, hi, step;
+  int32_t n;
+  double at(int32_t i) const { return n == 1 ? 0.5 * (lo + hi) : lo + (i - 1) * step; }
+};
+
+axis make_axis(double lo, double hi, int32_t n) {
+  axis a{lo, hi, 0.0, n < 1 ? 1 : n};
+  if (a.n > 1) a.step = (hi - lo) / (a.n - 1);
+  return a;
+}
+
+void print_values(exporter_file& f, const double* v, int32_t n) {
+  for (int32_t k = 0; k < n; ++k) {
+    exporter_printf(f, "%15.12g", v[k]);
+    if ((k + 1) % 5 == 0 || k + 1 == n) exporter_printf(f, "\n");
+  }
+}
+
+void print_axis(exporter_file& f, const char* label, const axis& a) {
+  exporter_printf(f, "\n %s %d\n", label, a.n);
+  std::vector<double> v(static_cast<size_t>(a.n));
+  for (int32_t i = 1; i <= a.n; ++i) v[static_cast<size_t>(i - 1)] = a.at(i);
+  print_values(f, v.data(), a.n);
+}
+
+const char* axis_label(const pde& pr, const plot_domain* d, int k) {
+  if (d != nullptr && strings_text(d->axis_labels[k])[0] != '\0')
+    return strings_text(d->axis_labels[k]);
+  if (strings_text(pr.axisname[k])[0] != '\0') return strings_text(pr.axisname[k]);
+  static const char* const names[3] = {"X", "Y", "Z"};
+  return names[k];
+}
+
+}  // namespace
+
+void exporter_table_export(pde* problem, plot& p, uint8_t form) {
+  VEM_TRACE("exporter_table_export_0");
+  pde& pr = *problem;
+  plot_domain* d = p.domain != 0 && pr.plt != nullptr && p.domain <= pr.plt->domains.count
+                       ? &pr.plt->domains(p.domain)
+                       : nullptr;
+  meshes* mesh = pr.mesh;
+  const bool located = mesh != nullptr && mesh->cells.count > 0;
+  if (located) mfinder_build_finder(*mesh);
+  const uint16_t line = display_report(pr.pad, 0, "Writing File");
+  struct unreport {
+    display& pad;
+    uint16_t line;
+    ~unreport() { display_unreport(pad, line); }
+  } hold_line{pr.pad, line};
+
+  const bool three = pr.dim == 3;
+  if (three && d != nullptr && (d->cut != 0 || d->surface != 0)) pdedat_construction_trap();
+  double box[6] = {0, 0, 0, 0, 0, 0};
+  if (d != nullptr)
+    for (int k = 0; k < 6; ++k) box[k] = d->box[k];
+  if (box[3] == box[0] && pr.dom != nullptr) {
+    const bounds& b = pr.dom->bound;
+    const double whole[6] = {b.xmin, b.ymin, b.zmin, b.xmax, b.ymax, b.zmax};
+    for (int k = 0; k < 6; ++k) box[k] = whole[k];
+  }
+  const uint16_t g1 = d != nullptr ? d->grid[0] : 0, g2 = d != nullptr ? d->grid[1] : 0,
+                 g3 = d != nullptr ? d->grid[2] : 0;
+  int32_t nx = p.print_counts[0] != 0 ? p.print_counts[0] : g1;
+  int32_t ny = p.print_counts[1] != 0 ? p.print_counts[1] : g2 != 0 ? g2 : nx;
+  int32_t nz = 1;
+  if (three) nz = p.print_counts[2] != 0 ? p.print_counts[2] : g3 != 0 ? g3 : nx;
+  const axis ax = make_axis(box[0], box[3], nx);
+  const axis ay = make_axis(box[1], box[4], ny);
+  const axis az = three ? make_axis(box[2], box[5], nz) : make_axis(0, 0, 1);
+  nx = ax.n;
+  ny = ay.n;
+  nz = az.n;
+
+  exporter_file f;
+  exporter_get_print_file(problem, p, form, f);
+  exporter_print_header(problem, f, p);
+  const bool formatted = (p.flags & plot_flag_format) != 0;
+  if (!formatted) {
+    print_axis(f, axis_label(pr, d, 0), ax);
+    print_axis(f, axis_label(pr, d, 1), ay);
+    if (three) print_axis(f, axis_label(pr, d, 2), az);
+  }
+
+  // Values by expression, then z, y and x; a point in no cell is marked exterior.
+  const int32_t ne = p.compiled.length;
+  const size_t row = static_cast<size_t>(nx), plane = row * static_cast<size_t>(ny);
+  std::vector<double> values(plane * static_cast<size_t>(nz) * static_cast<size_t>(ne > 0 ? ne : 1),
+                             exporter_undefined);
+  std::vector<uint8_t> exterior(plane * static_cast<size_t>(nz), 1);
+  std::vector<double> rowy(static_cast<size_t>(nz) * static_cast<size_t>(ny));
+  elements_context cell{};
+  treeval_point point{};
+  std::vector<int32_t> cells(row);
+  const size_t volume = plane * static_cast<size_t>(nz);
+  auto value_at = [&](int32_t e, size_t base) {
+    return &values[static_cast<size_t>(e - 1) * volume + base];
+  };
+  vectord fill{};
+  struct free_fill {
+    vectord& v;
+    ~free_fill() { vectord_free(v); }
+  } hold_fill{fill};
+  for (int32_t k = 1; k <= nz; ++k) {
+    for (int32_t j = 1; j <= ny; ++j) {
+      double y = ay.at(j);
+      const double middle = 0.5 * (ay.lo + ay.hi);
+      const double shift = (j - 1 < ny / 2 ? 0.1 : -0.1) * ay.step;  // rows from 0
+      // Sample the row; a row wholly outside moves towards the middle while it may.
+      const size_t base = static_cast<size_t>(k - 1) * plane + static_cast<size_t>(j - 1) * row;
+      for (;;) {
+        bool any = false;
+        for (int32_t i = 1; i <= nx; ++i) {
+          point = treeval_point{};
+          point.cell = &cell;
+          point.x = ax.at(i);
+          point.y = y;
+          point.z = az.at(k);
+          point.t = pr.time;
+          point.values = &pr.solution;
+          const int32_t c = located ? mfinder_find_cell(point, mesh, 0.1) : 0;
+          cells[static_cast<size_t>(i - 1)] = c;
+          for (int32_t e = 1; e <= ne; ++e) {
+            double v = exporter_undefined;
+            if (c != 0) {
+              const trees_vector& per = p.compiled[e];
+              const trees* t = cell.region >= 1 && cell.region <= per.length ? per[cell.region] : nullptr;
+              if (t != nullptr) v = treeval_eval(problem, t, point);
+            }
+            value_at(e, base)[i - 1] = v;
+          }
+          any = any || c != 0;
+        }
+        if (any || shift == 0.0) break;
+        const double next = y + shift;
+        if ((shift > 0 && next > middle) || (shift < 0 && next < middle)) break;
+        y = next;
+      }
+      rowy[static_cast<size_t>((k - 1) * ny + (j - 1))] = y;
+      for (int32_t e = 1; e <= ne; ++e) {
+        vectord_resize(fill, nx, nx);
+        for (int32_t i = 1; i <= nx; ++i) fill(i) = value_at(e, base)[i - 1];
+        fillin(fill);
+        for (int32_t i = 1; i <= nx; ++i) value_at(e, base)[i - 1] = fill(i);
+      }
+      for (int32_t i = 1; i <= nx; ++i)
+        exterior[base + static_cast<size_t>(i - 1)] = cells[static_cast<size_t>(i - 1)] == 0 ? 1 : 0;
+    }
+  }
+
+  if (formatted) {
+    vectord at{};
+    struct free_at {
+      vectord& v;
+      ~free_at() { vectord_free(v); }
+    } hold_at{at};
+    vectord_resize(at, ne, ne);
+    for (int32_t k = 1; k <= nz; ++k)
+      for (int32_t j = 1; j <= ny; ++j)
+        for (int32_t i = 1; i <= nx; ++i) {
+          const size_t base = static_cast<size_t>(k - 1) * plane +
+                              static_cast<size_t>(j - 1) * row + static_cast<size_t>(i - 1);
+          for (int32_t e = 1; e <= ne; ++e)
+            at(e) = *value_at(e, base);
+          const double y = rowy[static_cast<size_t>((k - 1) * ny + (j - 1))];
+          const point3d here{ax.at(i), y, az.at(k)};
+          exporter_print_point(problem, f, pointd{here.x, here.y}, here, 0, pr.time, at, p.format,
+                               p.format_pos, exterior[base]);
+        }
+  } else {
+    for (int32_t e = 1; e <= ne; ++e) {
+      exporter_printf(f, "\n DATA \n");
+      for (int32_t k = 1; k <= nz; ++k)
+        for (int32_t j = 1; j <= ny; ++j) {
+          print_values(f, value_at(e, static_cast<size_t>(k - 1) * plane +
+                                          static_cast<size_t>(j - 1) * row),
+                       nx);
+          exporter_printf(f, "\n");
+        }
+    }
+  }
+  exporter_close(problem, f);
+}
+
+bool exporter_emf_plot(uint16_t window, pde* problem, plot& p) {
+  VEM_TRACE("exporter_emf_plot_0");
+  print_file_name(problem, p, "", 0, 2);
+  if (gfx_exportwindow(window, strings_text(p.export_name), problem->metafile)) return true;
+  const std::string why = gfxdev_error();
+  if (problem->log != nullptr) std::fprintf(problem->log, "%s\n", why.c_str());
+  if (FILE* dbg = debug_stream()) std::fprintf(dbg, "metafile not written: %s\n", why.c_str());
+  return false;
 }

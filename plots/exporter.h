@@ -73,6 +73,17 @@ void exporter_print_point(pde* problem, exporter_file& f, const pointd& plane,
                           const point3d& space, double distance, double time,
                           const vectord& values, const strings& format,
                           const textloc& format_pos, uint8_t exterior);
+// The TABLE export: every plotted expression on a regular grid over the plot domain's box
+// (the domain's bounding box when the box has no width), nx by ny (by nz in 3D) from the
+// plot's POINTS or its domain's grid counts; a count of 1 samples the middle of the box.
+// Points in no cell of the mesh are filled from their row, and a row wholly outside moves
+// by a tenth of a step towards the middle until it meets the mesh or would pass the middle.
+// With FORMAT one point line per grid point, else the axis blocks and a DATA block per
+// expression, 5 values to a line.
+void exporter_table_export(pde* problem, plot& p, uint8_t form);
+// The window as a picture of the problem's metafile kind (SVG for "EMF", PDF for "WMF"),
+// named as a form 2 export with the counter. False, with the log told, when it failed.
+bool exporter_emf_plot(uint16_t window, pde* problem, plot& p);
 // Fills undefined entries from their defined neighbours (forward, then backward); returns
 // the first defined value, or exporter_undefined when there is none.
 double fillin(vectord& values);
