@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "assembly/fitting.h"
 #include "base/filio.h"
@@ -43,6 +44,7 @@ struct plot_group {
   int64_t start = 0;     // where the group begins
   int64_t count_at = 0;  // where its entry count lies
   uint16_t announced = 0, written = 0;
+  std::string name;      // of the file: a failed write closes the record
 };
 plot_group* open_group;
 
@@ -53,6 +55,7 @@ void group_begin(plot_group& g, pde* problem, uint16_t entries) {
   IOfile* f = &problem->plotfile;
   g.problem = problem;
   g.start = filio_get_file_pos(f);
+  g.name = strings_text(f->name);
   doplot_app.put_group(problem, entries);
   g.count_at = filio_get_file_pos(f) - 2;
   g.announced = entries;
@@ -61,7 +64,6 @@ void group_begin(plot_group& g, pde* problem, uint16_t entries) {
 
 void group_end(plot_group& g) {
   if (g.problem == nullptr) return;
-  open_group = nullptr;
   IOfile* f = &g.problem->plotfile;
   if (g.written != g.announced) {
     filio_put_buffer(f);
@@ -71,6 +73,7 @@ void group_end(plot_group& g) {
   }
   filio_put_ushort(f, 0);
   filio_put_buffer(f);
+  open_group = nullptr;
   g.problem = nullptr;
 }
 
@@ -83,9 +86,8 @@ void group_cut(plot_group& g) {
   if (f->state == filio_putting) {
     f->position = 0;  // the pending bytes all belong to the group (it began flushed)
     if (::ftruncate(f->handle, static_cast<off_t>(g.start)) == 0) filio_seek_file(f, g.start);
-  } else if (strings_text(f->name)[0] != '\0') {
-    if (::truncate(strings_text(f->name), static_cast<off_t>(g.start)) != 0)
-      if (FILE* d = debug_stream()) std::fprintf(d, "plot file not cut back: %s\n", strings_text(f->name));
+  } else if (::truncate(g.name.c_str(), static_cast<off_t>(g.start)) != 0) {
+    if (FILE* d = debug_stream()) std::fprintf(d, "plot file not cut back: %s\n", g.name.c_str());
   }
   g.problem = nullptr;
 }
@@ -100,11 +102,11 @@ void with_group(pde* problem, uint16_t entries, bool write, Pass&& pass) {
   }
   try {
     pass();
+    group_end(g);
   } catch (...) {
     group_cut(g);
     throw;
   }
-  group_end(g);
 }
 
 // In a batch run every plot-file entry is also written as a picture of its window.

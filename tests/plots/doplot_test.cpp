@@ -3,7 +3,10 @@
 // the range record, the label texts and the pictures of batch runs.
 #include "plots/doplot.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "graphics/gfx_fixture.h"
 #include "graphics/gfxfont.h"
 #include "graphics/gfxframe.h"
+#include "plots/exporter.h"
 #include "plots/plot.h"
 #include "raise_capture.h"
 #include "solve/pservices.h"
@@ -345,6 +349,67 @@ TEST_F(Driver, TheDriverRegistersItsPassesForTheSolvers) {
   ASSERT_EQ(seen().size(), 1u);
   EXPECT_EQ(seen()[0].index, 2);
   vectorn_free(list);
+}
+
+TEST_F(Driver, HardMonitorsOfAnEigenvalueProblemAnnounceWhatTheyWrite) {
+  plots(2, 2);
+  open_file();
+  problem_->hardmonitor = 1;
+  problem_->busymon = 1;
+  doplot_show_monitors(problem_, problem_->plt->list, 0);
+  // The eigenvalue list is drawn after the modes but not written: 4 entries, not 5.
+  EXPECT_EQ(read_back(),
+            "header 2 2 0\n"
+            "group 4: 1 'CONTOUR(u1)' 3/2, 3 'CONTOUR(u2)' 3/2, 2 'CONTOUR(u1)' 3/2, "
+            "4 'CONTOUR(u2)' 3/2\n"
+            "end\n");
+}
+
+TEST_F(Driver, TheMetafileCopyIsTheSvgOrPdfOfTheMetafileKind) {
+  cairodev_install();
+  plots(1);
+  plot& p = problem_->plt->plots(1);
+  p.list_position = 7;
+  doplot_show_plots(problem_, problem_->plt->list);
+  struct Case {
+    uint16_t kind;
+    const char *file, *head;
+  };
+  for (const Case& c : {Case{0, "heat_07.svg", "<?xml"}, Case{1, "heat_07.pdf", "%PDF"}}) {
+    problem_->metafile = c.kind;
+    EXPECT_TRUE(exporter_emf_plot(p.window, problem_, p)) << c.file;
+    EXPECT_EQ(read_file(dir_.path() + "/" + c.file).rfind(c.head, 0), 0u) << c.file;
+  }
+  strings_copyto(problem_->directory, (dir_.path() + "/missing/").c_str());
+  EXPECT_FALSE(exporter_emf_plot(p.window, problem_, p)) << "reported, not raised";
+  gfxdev_set_makers(recdev_window, recdev_export);
+}
+
+// In a child, under a file-size limit: the pass whose write fails is cut from the plot file,
+// which ends after the last group written whole.
+[[noreturn]] void limited_plot_file(pde* problem, const std::string& path) {
+  ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit lim = {3000, 3000};
+  ::setrlimit(RLIMIT_FSIZE, &lim);
+  vem_set_error_hook([](std::string_view) { throw vem_recovery{vem_code_fatal}; });
+  int64_t complete = -1;
+  int code = 0;
+  for (int pass = 0; pass < 100 && code == 0; ++pass) {
+    code = raise_capture_run([&] { doplot_show_plots(problem, problem->plt->list); });
+    if (code == 0) complete = filio_get_file_pos(&problem->plotfile);
+  }
+  struct stat st {};
+  const bool ok = code == vem_code_fatal && complete > 0 && ::stat(path.c_str(), &st) == 0 &&
+                  st.st_size == complete;
+  std::fprintf(stderr, ok ? "cut back\n" : "not cut back: %d %lld %lld\n", code,
+               static_cast<long long>(complete), static_cast<long long>(st.st_size));
+  std::_Exit(ok ? 0 : 1);
+}
+
+TEST_F(Driver, AFailedWriteCutsThePlotFileBackToItsLastCompleteGroup) {
+  plots(2);
+  open_file();
+  EXPECT_EXIT(limited_plot_file(problem_, path()), ::testing::ExitedWithCode(0), "cut back");
 }
 
 }  // namespace
