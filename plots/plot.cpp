@@ -163,13 +163,8 @@ void plot_fixcolors(gfx1d& frame, uint8_t mode, uint16_t cycle, uint8_t thermal)
       {3, 5, 37, 3, 0, 32, 11}, {3, 5, 5, 3, 0, 5, 3}, {3, 3, 3, 3, 0, 1, 3}};
   if (mode < 3) {
     const uint8_t* c = by_mode[mode];
-    frame.curvecolor = c[0];
-    frame.spare2 = c[1];
-    frame.axiscolor = c[2];
-    frame.labelcolor = c[3];
-    frame.background = c[4];
-    frame.rampcount = c[5];
-    frame.rampbase = c[6];
+    const uint8_t all[9] = {frame.spare1, c[0], c[1], c[2], c[3], c[4], c[5], c[6], 0};
+    gfx1d_set_frame_colors(frame, all);
   }
   frame.ramplimit = static_cast<uint8_t>(cycle & 0xff);
   frame.reversed = thermal;
