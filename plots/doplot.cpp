@@ -218,8 +218,8 @@ void doplot_do_plot(pde* problem, uint16_t index, uint16_t mode, uint8_t write) 
   if (p.domain != 0) {
     if (p.domain > part.domains.count) {
       char text[80];
-      std::snprintf(text, sizeof text, "BAD MESH NUMBER %d of %d in plot %d", p.domain,
-                    part.domains.count, index);
+      std::snprintf(text, sizeof text, "BAD MESH NUMBER %d in plot %d: expected 1 to %d",
+                    p.domain, index, part.domains.count);
       pdedat_exec_err(problem, text);
     }
     domain = &part.domains(p.domain);

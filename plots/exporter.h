@@ -39,7 +39,7 @@ struct exporter_file {
   ~exporter_file();
 };
 
-// printf into the file's buffer; the buffer goes to the disk in pieces as it grows.
+// printf into the file's buffer, which is written out whenever it has grown large.
 void exporter_printf(exporter_file& f, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 // Writes what is left and completes the file. A failure is the execution error

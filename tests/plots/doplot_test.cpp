@@ -274,8 +274,9 @@ TEST_F(Driver, APlotDomainNumberBeyondTheTableIsAnExecutionError) {
     p.domain = n;
     EXPECT_EQ(raise_capture_run([&] { doplot_do_plot(problem_, 1, 1, 0); }), vem_code_reported)
         << n;
-    EXPECT_EQ(raise_capture::last().message.rfind("BAD MESH NUMBER", 0), 0u)
-        << raise_capture::last().message;
+    EXPECT_EQ(raise_capture::last().message,
+              "BAD MESH NUMBER " + std::to_string(n) + " in plot 1: expected 1 to " +
+                  std::to_string(n - 1));
     plot_one_more(problem_->plt->domains);  // the table now holds n records
   }
   p.domain = 2;
