@@ -101,6 +101,7 @@
 #include "script/rdtime.h"
 #include "script/scrdat.h"
 #include "script/switches.h"
+#include "plots/doplot.h"
 #include "plots/plot.h"
 #include "solve/refine2.h"
 #include "symbolic/arys.h"
@@ -181,7 +182,7 @@ static const quorvex_module modules_in_order[] = {
     {"refiner", nullptr}, {"measures", nullptr}, {"coupling", nullptr}, {"doplot3", nullptr},
     {"netcdf", nullptr}, {"pointv2d", nullptr}, {"pointv3d", nullptr}, {"crossing", nullptr},
     {"pgrid1", nullptr}, {"pgrid2", nullptr}, {"exporter", nullptr}, {"plot1d", nullptr},
-    {"poly", poly_register}, {"plot2d", nullptr}, {"doplot", nullptr}, {"gui", nullptr},
+    {"poly", poly_register}, {"plot2d", nullptr}, {"doplot", doplot_register}, {"gui", nullptr},
     {"rdpde", rdpde_register}, {"rdexpr", rdexpr_register}, {"rdomain", rdomain_register},
     {"rdomain3", nullptr}, {"acpde", nullptr}, {"rdplot", rdplot_register}, {"rdtable", nullptr},
     {"vector3n", vector3n_register}, {"extrude3", nullptr}, {"mesher2", nullptr},
