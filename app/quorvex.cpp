@@ -94,6 +94,7 @@
 #include "script/ppde.h"
 #include "script/rdbatch.h"
 #include "script/rdbound.h"
+#include "script/rddxf.h"
 #include "script/rdexpr.h"
 #include "script/rdomain.h"
 #include "script/rdpde.h"
@@ -188,7 +189,7 @@ static const quorvex_module modules_in_order[] = {
     {"rdtable", rdtable_register}, {"vector3n", vector3n_register}, {"extrude3", nullptr},
     {"mesher2", nullptr}, {"mesher3", nullptr}, {"switches", switches_register},
     {"rdbound", rdbound_register}, {"rdtime", rdtime_register}, {"rdbatch", rdbatch_register},
-    {"ppde", ppde_register}, {"rddxf", nullptr}, {"buildeq", buildeq_register},
+    {"ppde", ppde_register}, {"rddxf", rddxf_register}, {"buildeq", buildeq_register},
     {"init", nullptr}, {"cgsolve", nullptr}, {"timecg", nullptr}, {"timsolve", nullptr},
     {"eispack", nullptr}, {"eigensol", nullptr},
     {"control", control_register}, {"verdat", verdat_register}
