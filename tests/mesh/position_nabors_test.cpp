@@ -115,6 +115,19 @@ std::vector<int32_t> nabors_of(const meshes& m, int sides) {
   return all;
 }
 
+// The mesh taken apart in a shuffled order with repeated cells, linked by the indexed
+// search and by the scan: the same neighbours.
+void same_as_scan(const meshes& shared, unsigned seed, void (*indexed)(meshes&),
+                  void (*scan)(meshes&), int sides) {
+  mesh_holder a, b;
+  const std::vector<int32_t> repeats = shuffled_with_repeats(shared.cells.count, seed);
+  take_apart(*a, shared, repeats);
+  take_apart(*b, shared, repeats);
+  indexed(*a);
+  scan(*b);
+  EXPECT_EQ(nabors_of(*a, sides), nabors_of(*b, sides));
+}
+
 TEST(PositionNabors, TrianglesMatchThePlainScanAndTheSharedNodeMesh) {
   mesh_holder shared;
   grid_tri3(*shared, 12, 0.3, 3);
@@ -136,13 +149,7 @@ TEST(PositionNabors, TrianglesMatchThePlainScanAndTheSharedNodeMesh) {
           << "cell " << k << " side " << s + 1;
     }
   // With repeated cells several later sides match; the first in cell and side order wins.
-  mesh_holder indexed, scanned;
-  const std::vector<int32_t> repeats = shuffled_with_repeats(shared->cells.count, 4);
-  take_apart(*indexed, *shared, repeats);
-  take_apart(*scanned, *shared, repeats);
-  mesh2_resolve_table_nabors2(*indexed);
-  scan_triangles(*scanned);
-  EXPECT_EQ(nabors_of(*indexed, 3), nabors_of(*scanned, 3));
+  same_as_scan(*shared, 4, mesh2_resolve_table_nabors2, scan_triangles, 3);
 }
 
 TEST(PositionNabors, TetrahedraMatchThePlainScanAndTheSharedNodeMesh) {
@@ -165,13 +172,7 @@ TEST(PositionNabors, TetrahedraMatchThePlainScanAndTheSharedNodeMesh) {
   int open = 0;
   for (int32_t v : linked) open += v == 0;
   EXPECT_EQ(open, 6 * 2 * 16);
-  mesh_holder indexed, scanned;
-  const std::vector<int32_t> repeats = shuffled_with_repeats(shared->cells.count, 6);
-  take_apart(*indexed, *shared, repeats);
-  take_apart(*scanned, *shared, repeats);
-  mesh3_resolve_table_nabors3(*indexed);
-  scan_tetrahedra(*scanned);
-  EXPECT_EQ(nabors_of(*indexed, 4), nabors_of(*scanned, 4));
+  same_as_scan(*shared, 6, mesh3_resolve_table_nabors3, scan_tetrahedra, 4);
 }
 
 }  // namespace

@@ -37,6 +37,33 @@ class TableTest : public ActionTest {
            ")\n  W = 2\nINITIAL VALUES\n  U = W\nEND\n";
   }
 
+  // Every prefix of a good file read by the script: an error in the file at one of the
+  // prefix's lines (the end of input stands after the last), an error at the reference on
+  // script line `at`, or success once the prefix holds the whole file from `complete` on.
+  void every_prefix(const std::string& full, const char* file, const std::string& script,
+                    size_t complete, int at) {
+    for (size_t n = 0; n <= full.size(); ++n) {
+      const std::string part = full.substr(0, n);
+      write(file, part);
+      int lines = 1;
+      for (char c : part) lines += c == '\n';
+      raise_capture capture;
+      try {
+        parse(script);
+        EXPECT_GE(n, complete) << "prefix " << n << " accepted";
+      } catch (const vem_recovery&) {
+        const raised_error& e = raise_capture::last();
+        if (e.where.file == streams_.back()) {
+          EXPECT_EQ(e.where.line, at) << "prefix " << n << ": " << e.message;
+        } else {
+          EXPECT_GE(e.where.line, 1) << "prefix " << n;
+          EXPECT_LE(e.where.line, lines) << "prefix " << n << ": " << e.message;
+        }
+      }
+      ppde_release();
+    }
+  }
+
   tabledat& tables() { return defs().parameters.tables; }
   xferdat& transfers() { return problem_->sym->xfer; }
 
@@ -190,22 +217,7 @@ TEST_F(TableTest, ScriptParsesOnAfterTheFileWithMacrosOn) {
 
 TEST_F(TableTest, EveryPrefixOfATableFileEndsInAnErrorAtItsLineOrSucceeds) {
   const std::string full = "{ grid }\nX 3\n 0 1 2\nY 2 0\n 1\nDATA\n 1 2 3\n -4 5 6e0\n";
-  for (size_t n = 0; n <= full.size(); ++n) {
-    const std::string part = full.substr(0, n);
-    write("p.tbl", part);
-    raise_capture capture;
-    int lines = 1;
-    for (char c : part) lines += c == '\n';
-    try {
-      parse(with_table("TABLE(\"p.tbl\")"));
-      EXPECT_GT(n, full.find("6e0")) << "prefix " << n << " accepted";
-    } catch (const vem_recovery&) {
-      const raised_error& e = raise_capture::last();
-      EXPECT_GE(e.where.line, 1) << "prefix " << n;
-      EXPECT_LE(e.where.line, std::max(lines, 6)) << "prefix " << n << ": " << e.message;
-    }
-    ppde_release();
-  }
+  every_prefix(full, "p.tbl", with_table("TABLE(\"p.tbl\")"), full.find("6e0") + 1, 6);
 }
 
 // ---- Transfer files -----------------------------------------------------------------------
@@ -331,22 +343,7 @@ TEST_F(TableTest, BadTransferFilesAreRefusedWhereTheFaultIs) {
 
 TEST_F(TableTest, EveryPrefixOfATransferFileEndsInAnErrorAtItsLineOrSucceeds) {
   const std::string full = two_blocks;
-  for (size_t n = 0; n <= full.size(); ++n) {
-    const std::string part = full.substr(0, n);
-    write("old.dat", part);
-    raise_capture capture;
-    int lines = 1;
-    for (char c : part) lines += c == '\n';
-    try {
-      parse(with_transfer("CARTESIAN2", "A"));
-      EXPECT_GE(n + 1, full.size()) << "prefix " << n << " accepted";
-    } catch (const vem_recovery&) {
-      const raised_error& e = raise_capture::last();
-      EXPECT_GE(e.where.line, 1) << "prefix " << n;
-      EXPECT_LE(e.where.line, lines) << "prefix " << n << ": " << e.message;
-    }
-    ppde_release();
-  }
+  every_prefix(full, "old.dat", with_transfer("CARTESIAN2", "A"), full.size() - 1, 5);
 }
 
 }  // namespace
