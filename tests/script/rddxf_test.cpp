@@ -266,7 +266,7 @@ TEST_F(DxfTest, ErrorsAndAnExistingScriptAreReportedAndNothingIsReplacedUnasked)
 
 TEST_F(DxfTest, EveryPrefixOfADrawingEndsInAnErrorAtItsLineOrAScript) {
   const std::string full = items(rectangle(), "\r\n");
-  for (size_t n = 0; n <= full.size(); n += 3) {
+  for (size_t n = 0; n <= full.size(); ++n) {
     said.clear();
     std::remove((base() + ".pde").c_str());
     write("plate.DXF", full.substr(0, n));
