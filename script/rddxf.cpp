@@ -1,5 +1,5 @@
 // rddxf: the drawing is read whole and cut into lines (LF, CR LF or CR); items are pairs
-// of lines, a group code and its value. Pieces and texts are gathered by layer, joined,
+// of lines, a group code and its value. Segments and texts are gathered by layer, joined,
 // attached and written out as a script.
 #include "script/rddxf.h"
 
@@ -35,13 +35,13 @@ struct text_rec {
   double height;
   std::string text;
   int layer;
-  int piece;  // attached to, 0 none
+  int segment;  // attached to, 0 none
   bool value;
   bool point;
   bool written;
 };
 
-struct piece_rec {
+struct segment_rec {
   point3 start, end, centre;
   double angle;  // of an arc, degrees, signed
   int layer;
@@ -265,10 +265,10 @@ class importer {
   }
 
   void add_line(const point3& a, const point3& b, int layer) {
-    pieces_.push_back(piece_rec{a, b, point3{}, 0, layer, 0, 0, false, false, false});
+    segments_.push_back(segment_rec{a, b, point3{}, 0, layer, 0, 0, false, false, false});
   }
   void add_arc(const point3& a, const point3& b, const point3& c, double angle, int layer) {
-    pieces_.push_back(piece_rec{a, b, c, angle, layer, 0, 0, true, false, false});
+    segments_.push_back(segment_rec{a, b, c, angle, layer, 0, 0, true, false, false});
     extend(a);
     extend(b);
   }
@@ -312,7 +312,7 @@ class importer {
     add_arc(at(a0), at(a1), c, angle, layer);
   }
 
-  // The piece from a to b; a bulge other than 0 makes it an arc of 4 atan(bulge).
+  // The segment from a to b; a bulge other than 0 makes it an arc of 4 atan(bulge).
   void add_bulged(const point3& a, const point3& b, double bulge, int layer) {
     if (bulge == 0) {
       add_line(a, b, layer);
@@ -470,7 +470,7 @@ class importer {
   }
 
   // ---- Writing ----
-  double how_far(const piece_rec& p, const point3& t) const;
+  double how_far(const segment_rec& p, const point3& t) const;
   void write_chain(FILE* out, int first);
   bool write_region(FILE* out, int layer, int number);
 
@@ -487,29 +487,29 @@ class importer {
   double lo_x_ = 1e37, hi_x_ = -1e37, lo_y_ = 1e37, hi_y_ = -1e37, size_ = 0, tolerance_ = 0;
   std::vector<std::string> layers_;
   std::vector<text_rec> texts_;
-  std::vector<piece_rec> pieces_;  // piece n is pieces_[n - 1]
+  std::vector<segment_rec> segments_;  // segment n is segments_[n - 1]
 };
 
 double distance(const point3& a, const point3& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 void importer::linkup() {
-  auto P = [&](int n) -> piece_rec& { return pieces_[static_cast<size_t>(n - 1)]; };
-  const int count = static_cast<int>(pieces_.size());
+  auto P = [&](int n) -> segment_rec& { return segments_[static_cast<size_t>(n - 1)]; };
+  const int count = static_cast<int>(segments_.size());
   for (int i = 1; i <= count; ++i) {
     if (P(i).next != 0) continue;
     int head = i;
     for (int guard = 0; P(head).prev != 0 && guard < count; ++guard) head = P(head).prev;
     int tail = i;
     for (int guard = 0; guard < count; ++guard) {
-      const piece_rec& t = P(tail);
+      const segment_rec& t = P(tail);
       int found = 0;
       for (int j = 1; j <= count && found == 0; ++j)
         if (P(j).layer == t.layer && P(j).prev == 0 && distance(P(j).start, t.end) < tolerance_)
           found = j;
-      // A piece met end to end is turned round; only a piece on its own can be, so that
+      // A segment met end to end is turned round; only a segment on its own can be, so that
       // no chain already made is cut.
       for (int j = 1; j <= count && found == 0; ++j) {
-        piece_rec& c = P(j);
+        segment_rec& c = P(j);
         if (j != tail && c.layer == t.layer && c.prev == 0 && c.next == 0 &&
             distance(c.end, t.end) < tolerance_) {
           std::swap(c.start, c.end);
@@ -524,7 +524,7 @@ void importer::linkup() {
         P(tail).closing = true;
         break;
       }
-      // Go on from the end of the chain the piece leads.
+      // Go on from the end of the chain the segment leads.
       tail = found;
       for (int g = 0; P(tail).next != 0 && g < count; ++g) tail = P(tail).next;
       if (P(tail).next != 0) break;
@@ -532,7 +532,7 @@ void importer::linkup() {
   }
 }
 
-double importer::how_far(const piece_rec& p, const point3& t) const {
+double importer::how_far(const segment_rec& p, const point3& t) const {
   if (!p.arc) {
     const double dx = p.end.x - p.start.x, dy = p.end.y - p.start.y, len2 = dx * dx + dy * dy;
     double s = len2 > 0 ? ((t.x - p.start.x) * dx + (t.y - p.start.y) * dy) / len2 : 0;
@@ -551,14 +551,14 @@ double importer::how_far(const piece_rec& p, const point3& t) const {
 }
 
 void importer::assign_bcs() {
-  auto open = [](const text_rec& t) { return (t.value || t.point) && t.piece == 0; };
+  auto open = [](const text_rec& t) { return (t.value || t.point) && t.segment == 0; };
   for (int f = 1; f <= 100; ++f) {
     bool any = false;
     for (text_rec& t : texts_) {
       if (!open(t)) continue;
-      for (size_t j = 0; j < pieces_.size(); ++j)
-        if (pieces_[j].layer == t.layer && how_far(pieces_[j], t.at) < f * t.height)
-          t.piece = static_cast<int>(j + 1);
+      for (size_t j = 0; j < segments_.size(); ++j)
+        if (segments_[j].layer == t.layer && how_far(segments_[j], t.at) < f * t.height)
+          t.segment = static_cast<int>(j + 1);
       any = any || open(t);
     }
     if (!any) break;
@@ -570,10 +570,10 @@ void importer::assign_bcs() {
 }
 
 void importer::write_chain(FILE* out, int start) {
-  auto P = [&](int n) -> piece_rec& { return pieces_[static_cast<size_t>(n - 1)]; };
-  // A ring is written from the piece itself, a chain from its first piece.
+  auto P = [&](int n) -> segment_rec& { return segments_[static_cast<size_t>(n - 1)]; };
+  // A ring is written from the segment itself, a chain from its first segment.
   int first = start;
-  for (int g = 0; g < static_cast<int>(pieces_.size()); ++g) {
+  for (int g = 0; g < static_cast<int>(segments_.size()); ++g) {
     const int before = P(first).prev;
     if (before == 0) break;
     if (before == start) {
@@ -584,11 +584,11 @@ void importer::write_chain(FILE* out, int start) {
   }
   std::fprintf(out, "    start(%s,%s)\n", number(P(first).start.x).c_str(), number(P(first).start.y).c_str());
   for (int q = first; q != 0 && !P(q).written; q = P(q).next) {
-    piece_rec& p = P(q);
+    segment_rec& p = P(q);
     for (text_rec& t : texts_)
-      if (t.piece == q && t.value) std::fprintf(out, "    %s\n", t.text.c_str());
+      if (t.segment == q && t.value) std::fprintf(out, "    %s\n", t.text.c_str());
     for (text_rec& t : texts_)
-      if (t.piece == q && t.point && !t.written && distance(t.at, p.start) < distance(t.at, p.end)) {
+      if (t.segment == q && t.point && !t.written && distance(t.at, p.start) < distance(t.at, p.end)) {
         std::fprintf(out, "    %s\n", t.text.c_str());
         t.written = true;
       }
@@ -605,7 +605,7 @@ void importer::write_chain(FILE* out, int start) {
                    number(p.centre.y).c_str(), number(p.end.x).c_str(), number(p.end.y).c_str());
     }
     for (text_rec& t : texts_)
-      if (t.piece == q && t.point && !t.written) {
+      if (t.segment == q && t.point && !t.written) {
         std::fprintf(out, "    %s\n", t.text.c_str());
         t.written = true;
       }
@@ -613,12 +613,12 @@ void importer::write_chain(FILE* out, int start) {
   }
 }
 
-// A region of the layer's pieces and texts; false, writing nothing, when it has none.
+// A region of the layer's segments and texts; false, writing nothing, when it has none.
 bool importer::write_region(FILE* out, int layer, int number_of) {
-  bool pieces = false, texts = false;
-  for (const piece_rec& p : pieces_) pieces = pieces || p.layer == layer;
+  bool segments = false, texts = false;
+  for (const segment_rec& p : segments_) segments = segments || p.layer == layer;
   for (const text_rec& t : texts_) texts = texts || (t.layer == layer && !t.value && !t.point);
-  if (!pieces && !(texts && layer != 0)) return false;
+  if (!segments && !(texts && layer != 0)) return false;
   if (layer == 0)
     std::fprintf(out, "  REGION %d\n", number_of);
   else
@@ -626,8 +626,8 @@ bool importer::write_region(FILE* out, int layer, int number_of) {
   if (layer != 0)
     for (const text_rec& t : texts_)
       if (t.layer == layer && !t.value && !t.point) std::fprintf(out, "    %s\n", t.text.c_str());
-  for (size_t j = 0; j < pieces_.size(); ++j)
-    if (pieces_[j].layer == layer && !pieces_[j].written) write_chain(out, static_cast<int>(j + 1));
+  for (size_t j = 0; j < segments_.size(); ++j)
+    if (segments_[j].layer == layer && !segments_[j].written) write_chain(out, static_cast<int>(j + 1));
   return true;
 }
 

@@ -1,6 +1,6 @@
-// rddxf: turns a drawing in the DXF exchange format into a problem script. The pieces of
+// rddxf: turns a drawing in the DXF exchange format into a problem script. The segments of
 // each layer (lines, arcs, circles, polylines with bulges, ellipses as arcs) are joined
-// into chains, condition texts are attached to the nearest pieces, and every layer with
+// into chains, condition texts are attached to the nearest segments, and every layer with
 // something on it becomes one REGION; free texts become the script's other lines.
 #pragma once
 

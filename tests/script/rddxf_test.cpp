@@ -141,9 +141,9 @@ TEST_F(DxfTest, RectangleOfFourLinesBecomesItsScriptWhichParses) {
   EXPECT_EQ(d.edges.count, 4);
 }
 
-TEST_F(DxfTest, LayersOfTheDrawingAndPiecesWithoutALayer) {
+TEST_F(DxfTest, LayersOfTheDrawingAndSegmentsWithoutALayer) {
   // "0_WALLS" is a layer of its own; "HOLE" is missing from the table and still gets its
-  // region; the pieces on layer 0 come first, in a region without a name.
+  // region; the segments on layer 0 come first, in a region without a name.
   const item_list d = drawing(join({line(0, 0, 1, 0, "0_WALLS"), line(1, 0, 0, 0, "0_WALLS"),
                                     line(5, 5, 6, 5, "HOLE"), line(3, 3, 4, 3, "0")}),
                               {"0", "0_WALLS"});
