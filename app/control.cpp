@@ -25,6 +25,7 @@
 #include "runtime/vem.h"
 #include "script/gpmin.h"
 #include "script/ppde.h"
+#include "script/rddxf.h"
 #include "script/rdpde.h"
 #include "script/scrdat.h"
 #include "symbolic/formulas.h"
@@ -457,6 +458,21 @@ static void step_edit(pde& p) {
   p.state = pdedat_state_editing;
 }
 
+// The drawing of the problem's name becomes its script, which is then loaded like any
+// other; a failed import ends the problem.
+static void step_dxf(pde& p) {
+  strings base{};
+  strings_scope hold_base(base);
+  strings_copyto(base, p.directory);
+  strings_addto(base, p.name);
+  if (rddxf_scan_dxf(strings_text(base)) == 0) {
+    p.state = pdedat_state_load;
+  } else {
+    p.terminated = 1;
+    pdedat_failed = 1;
+  }
+}
+
 // One step of the problem's state; false when the state does no work.
 static bool step(pde& p) {
   switch (p.state) {
@@ -478,11 +494,7 @@ static bool step(pde& p) {
     case pdedat_state_solve: runjob(&p); return true;
     case pdedat_state_plots: step_plots(p); return true;
     case pdedat_state_stage_end: step_stage_end(p); return true;
-    case pdedat_state_dxf:
-      // Drawings are not imported yet: the problem ends as after a failed import.
-      p.terminated = 1;
-      pdedat_failed = 1;
-      return true;
+    case pdedat_state_dxf: step_dxf(p); return true;
     default: return false;
   }
 }
@@ -612,5 +624,15 @@ int control_register() {
     strings_addto(out, " Version ");
     strings_addto(out, verdat_version);
   };
+  // The drawing import speaks through the message layer: in batch mode its errors go to
+  // the log and its questions are answered no.
+  rddxf_set_hooks(rddxf_hooks{
+      [](const char* message, const char* title) {
+        pdedat_error_message(pdedat_current != nullptr ? pdedat_current->probwin : 0, message, title);
+      },
+      [](const char* question, const char* title) {
+        return pdedat_yesno_message(pdedat_current != nullptr ? pdedat_current->probwin : 0,
+                                    question, title) != 0;
+      }});
   return 0;
 }

@@ -94,10 +94,12 @@
 #include "script/ppde.h"
 #include "script/rdbatch.h"
 #include "script/rdbound.h"
+#include "script/rddxf.h"
 #include "script/rdexpr.h"
 #include "script/rdomain.h"
 #include "script/rdpde.h"
 #include "script/rdplot.h"
+#include "script/rdtable.h"
 #include "script/rdtime.h"
 #include "script/scrdat.h"
 #include "script/switches.h"
@@ -184,12 +186,13 @@ static const quorvex_module modules_in_order[] = {
     {"pgrid1", nullptr}, {"pgrid2", nullptr}, {"exporter", nullptr}, {"plot1d", nullptr},
     {"poly", poly_register}, {"plot2d", nullptr}, {"doplot", doplot_register}, {"gui", nullptr},
     {"rdpde", rdpde_register}, {"rdexpr", rdexpr_register}, {"rdomain", rdomain_register},
-    {"rdomain3", nullptr}, {"acpde", nullptr}, {"rdplot", rdplot_register}, {"rdtable", nullptr},
-    {"vector3n", vector3n_register}, {"extrude3", nullptr}, {"mesher2", nullptr},
-    {"mesher3", nullptr}, {"switches", switches_register}, {"rdbound", rdbound_register},
-    {"rdtime", rdtime_register}, {"rdbatch", rdbatch_register}, {"ppde", ppde_register},
-    {"rddxf", nullptr}, {"buildeq", buildeq_register}, {"init", nullptr}, {"cgsolve", nullptr},
-    {"timecg", nullptr}, {"timsolve", nullptr}, {"eispack", nullptr}, {"eigensol", nullptr},
+    {"rdomain3", nullptr}, {"acpde", nullptr}, {"rdplot", rdplot_register},
+    {"rdtable", rdtable_register}, {"vector3n", vector3n_register}, {"extrude3", nullptr},
+    {"mesher2", nullptr}, {"mesher3", nullptr}, {"switches", switches_register},
+    {"rdbound", rdbound_register}, {"rdtime", rdtime_register}, {"rdbatch", rdbatch_register},
+    {"ppde", ppde_register}, {"rddxf", rddxf_register}, {"buildeq", buildeq_register},
+    {"init", nullptr}, {"cgsolve", nullptr}, {"timecg", nullptr}, {"timsolve", nullptr},
+    {"eispack", nullptr}, {"eigensol", nullptr},
     {"control", control_register}, {"verdat", verdat_register}
 };
 

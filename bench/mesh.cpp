@@ -1,6 +1,8 @@
 // Point-finder queries at random points of triangle and tetrahedron meshes of about 20,000
 // and 200,000 cells. A query copies one slab bit set and intersects it with one or two
 // others (cells / 32 words each), then tests the candidates; nothing is allocated per query.
+// Neighbours by position in the same meshes with every cell over nodes of its own, as a
+// mesh read back from a file is: the time per cell stays flat as the mesh grows.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -9,6 +11,8 @@
 #include "domain/domain.h"
 #include "fem/basisfun.h"
 #include "fem/quature.h"
+#include "mesh/mesh2.h"
+#include "mesh/mesh3_nabors.h"
 #include "mesh/meshes.h"
 #include "mesh/mfinder.h"
 #include "runtime/vem_alloc.h"
@@ -91,7 +95,53 @@ void BM_FindTetrahedron(benchmark::State& state) {
   queries(state, tetrahedra(static_cast<int>(state.range(0))), true);
 }
 
+// The mesh with every cell over copies of its nodes.
+meshes* taken_apart(meshes* m) {
+  meshes* a = meshes_new();
+  a->dom = m->dom;
+  a->owns_domain = m->owns_domain;
+  m->owns_domain = 0;
+  for (int32_t c = 1; c <= m->cells.count; ++c) {
+    const meshes_cell& r = m->cells(c);
+    a->basis = a->new_basis = r.basis;
+    const int32_t d = meshes_new_cell(*a);
+    a->cells(d).basis = r.basis;
+    for (int32_t i = 1; i <= r.nodes.length; ++i) {
+      const meshes_node& n = m->nodes(r.nodes(i));
+      a->cells(d).nodes(i) = meshes_new_node(*a, n.x, n.y, n.z, 0);
+    }
+  }
+  meshes_release(m, 0);
+  return a;
+}
+
+void by_position(benchmark::State& state, meshes* m, void (*resolve)(meshes&)) {
+  quature_init_quadrature();
+  basisfun_node_coords();
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int32_t c = 1; c <= m->cells.count; ++c)
+      for (int32_t& n : m->cells(c).nabor) n = 0;
+    state.ResumeTiming();
+    resolve(*m);
+  }
+  state.counters["cells"] = m->cells.count;
+  state.SetItemsProcessed(state.iterations() * m->cells.count);
+  meshes_release(m, 1);
+}
+
+void BM_TriangleNaborsByPosition(benchmark::State& state) {
+  by_position(state, taken_apart(triangles(static_cast<int>(state.range(0)))),
+              mesh2_resolve_table_nabors2);
+}
+void BM_TetrahedronNaborsByPosition(benchmark::State& state) {
+  by_position(state, taken_apart(tetrahedra(static_cast<int>(state.range(0)))),
+              mesh3_resolve_table_nabors3);
+}
+
 }  // namespace
 
+BENCHMARK(BM_TriangleNaborsByPosition)->Arg(100)->Arg(317)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TetrahedronNaborsByPosition)->Arg(15)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindTriangle)->Arg(100)->Arg(317);      // 20,000 and 200,978 cells
 BENCHMARK(BM_FindTetrahedron)->Arg(15)->Arg(32);     // 20,250 and 196,608 cells

@@ -2,6 +2,7 @@
 #include "mesh/mesh2.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 #include <algorithm>
@@ -232,6 +233,29 @@ void mesh2_resolve_nabors2(meshes& mesh, uint8_t mark_interfaces) {
   }
 }
 
+namespace {
+
+struct side_key {
+  int64_t kx, ky;
+  int32_t cell;
+  int side;
+  bool operator<(const side_key& o) const {
+    if (kx != o.kx) return kx < o.kx;
+    if (ky != o.ky) return ky < o.ky;
+    if (cell != o.cell) return cell < o.cell;
+    return side < o.side;
+  }
+};
+
+int64_t bucket(double v, double spacing) {
+  const double q = std::floor(v / spacing);
+  if (!(q > -4e18)) return INT64_MIN / 2;
+  if (q > 4e18) return INT64_MAX / 2;
+  return static_cast<int64_t>(q);
+}
+
+}  // namespace
+
 void mesh2_resolve_table_nabors2(meshes& mesh) {
   VEM_TRACE("mesh2_resolve_table_nabors2_0");
   auto near = [&](int32_t u, int32_t w, double tolerance) {
@@ -239,24 +263,59 @@ void mesh2_resolve_table_nabors2(meshes& mesh) {
     const meshes_node& b = mesh.nodes(w);
     return std::hypot(a.x - b.x, a.y - b.y) <= tolerance;
   };
+  auto tolerance_of = [&](int32_t c) {
+    return 0.01 * std::sqrt(std::fabs(meshes_cell_area(mesh, c)));
+  };
+  double spacing = 0;
+  for (int32_t c = 1; c <= mesh.cells.count; ++c)
+    if (mesh.cells(c).alive) spacing = std::max(spacing, tolerance_of(c));
+  if (!(spacing > 0) || !std::isfinite(spacing)) spacing = 1;
+  // Every side of every live cell, keyed by the grid square of its midpoint: sides whose
+  // ends match lie in neighbouring squares. Within a square the keys run in cell and side
+  // order, so the first match found there is the first of a scan in that order.
+  auto key_of = [&](int32_t a, int32_t b, int32_t cell, int side) {
+    const meshes_node& p = mesh.nodes(a);
+    const meshes_node& q = mesh.nodes(b);
+    return side_key{bucket(0.5 * (p.x + q.x), spacing), bucket(0.5 * (p.y + q.y), spacing), cell,
+                    side};
+  };
+  std::vector<side_key> keys;
+  for (int32_t c = 1; c <= mesh.cells.count; ++c) {
+    const meshes_cell& cc = mesh.cells(c);
+    if (!cc.alive) continue;
+    for (int s = 1; s <= 3; ++s) keys.push_back(key_of(cc.nodes(next3(s)), cc.nodes(prev3(s)), c, s));
+  }
+  std::sort(keys.begin(), keys.end());
   for (int32_t c = 1; c <= mesh.cells.count; ++c) {
     meshes_cell& cc = mesh.cells(c);
     if (!cc.alive) continue;
-    const double tolerance = 0.01 * std::sqrt(std::fabs(meshes_cell_area(mesh, c)));
+    const double tolerance = tolerance_of(c);
     for (int s = 1; s <= 3; ++s) {
       if (cc.nabor[s - 1] > 0) continue;
       const int32_t a = cc.nodes(next3(s)), b = cc.nodes(prev3(s));
-      bool found = false;
-      for (int32_t d = c + 1; d <= mesh.cells.count && !found; ++d) {
-        meshes_cell& dc = mesh.cells(d);
-        if (!dc.alive) continue;
-        for (int t = 1; t <= 3 && !found; ++t)
-          if (near(dc.nodes(next3(t)), b, tolerance) && near(dc.nodes(prev3(t)), a, tolerance)) {
-            cc.nabor[s - 1] = d;
-            dc.nabor[t - 1] = c;
-            found = true;
+      const side_key centre = key_of(a, b, c, s);
+      int32_t best_cell = 0;
+      int best_side = 0;
+      for (int64_t dx = -1; dx <= 1; ++dx)
+        for (int64_t dy = -1; dy <= 1; ++dy) {
+          const side_key lo{centre.kx + dx, centre.ky + dy, c + 1, 0};
+          for (auto it = std::lower_bound(keys.begin(), keys.end(), lo);
+               it != keys.end() && it->kx == lo.kx && it->ky == lo.ky; ++it) {
+            if (best_cell != 0 &&
+                (it->cell > best_cell || (it->cell == best_cell && it->side > best_side)))
+              break;
+            const meshes_cell& dc = mesh.cells(it->cell);
+            const int t = it->side;
+            if (near(dc.nodes(next3(t)), b, tolerance) && near(dc.nodes(prev3(t)), a, tolerance)) {
+              best_cell = it->cell;
+              best_side = t;
+              break;
+            }
           }
-      }
+        }
+      if (best_cell == 0) continue;
+      cc.nabor[s - 1] = best_cell;
+      mesh.cells(best_cell).nabor[best_side - 1] = c;
     }
   }
 }

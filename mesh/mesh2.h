@@ -29,7 +29,9 @@ void mesh2_fix_bdid2(meshes& mesh, int32_t cell);
 // lie in several regions gets the boundary kind 2.
 void mesh2_resolve_nabors2(meshes& mesh, uint8_t mark_interfaces);
 // Links the sides still without a neighbour to sides of later cells whose ends lie within
-// 0.01 times the square root of the cell's area (separate copies of shared nodes).
+// 0.01 times the square root of the cell's area (separate copies of shared nodes): the
+// first such side in cell and side order. The sides are indexed by position, so the time
+// grows with the cell count, not its square.
 void mesh2_resolve_table_nabors2(meshes& mesh);
 // Puts the node's cell list in rotational order and returns the cell after the last one
 // (0 or negative at the boundary). A broken fan is the fatal "BAD NODECELL ORDER" or

@@ -624,6 +624,23 @@ bool gpmin_expanding() {
   return gpmin_on && (from_buffer || slot_full || outpos <= outbuf.length);
 }
 
+gpmin_pause gpmin_suspend() {
+  gpmin_pause pause{gpmin_on, end_back, end_stream, last_char, from_buffer};
+  gpmin_on = false;
+  end_back = false;
+  last_char = -1;
+  from_buffer = false;
+  return pause;
+}
+
+void gpmin_resume(const gpmin_pause& pause) {
+  gpmin_on = pause.on;
+  end_back = pause.end_back;
+  end_stream = pause.end_stream;
+  last_char = pause.last_char;
+  from_buffer = pause.from_buffer;
+}
+
 void gpmin_gpm_def(const char* name, const char* value) {
   VEM_TRACE("gpmin_gpm_def_0");
   allocate();

@@ -35,6 +35,18 @@ bool gpmin_next_mline(uint16_t stream);
 // Characters of an expansion are pending or were the last handed out: the stream's place
 // is not where the tokenizer stands.
 bool gpmin_expanding();
+// What the hand-over to the tokenizer holds between two characters. A file the script
+// names is read token by token in the middle of a parse with macros off: suspend before,
+// resume after, and the script's characters come on as if nothing had been read.
+struct gpmin_pause {
+  bool on;
+  bool end_back;
+  uint16_t end_stream;
+  int last_char;
+  bool from_buffer;
+};
+gpmin_pause gpmin_suspend();
+void gpmin_resume(const gpmin_pause& pause);
 // Enters a definition from outside the script.
 void gpmin_gpm_def(const char* name, const char* value);
 // Where macro errors go; without a hook they are parse errors of the current problem.

@@ -452,6 +452,22 @@ void mtokeniz_set_error(mtokeniz_error_fn hook) { error_hook = hook; }
 
 void mtokeniz_reset() { pending_dots = false; }
 
+mtokeniz_saved mtokeniz_save() {
+  mtokeniz_saved saved{mtokeniz_tok, pending_dots, pending_stream, pending_pos};
+  mtokeniz_tok.text = strings{};
+  pending_dots = false;
+  return saved;
+}
+
+void mtokeniz_restore(mtokeniz_saved& saved) {
+  strings_free(mtokeniz_tok.text);
+  mtokeniz_tok = saved.tok;
+  saved.tok.text = strings{};
+  pending_dots = saved.pending_dots;
+  pending_stream = saved.pending_stream;
+  pending_pos = saved.pending_pos;
+}
+
 int mtokeniz_register() {
   VEM_TRACE("mtokeniz");
   if (!tables_made) make_tables();

@@ -76,4 +76,15 @@ uint8_t mtokeniz_char_class(int character);
 void mtokeniz_set_error(mtokeniz_error_fn hook);
 // Forgets a token start kept from the last call (a ".." after an integer, a given-back end).
 void mtokeniz_reset();
+// The tokenizer's state between two tokens: the last token's value and a held "..". A
+// file read in the middle of a parse saves it first and restores it after; the saved
+// value owns the token text meanwhile.
+struct mtokeniz_saved {
+  mtokeniz_value tok;
+  bool pending_dots;
+  uint16_t pending_stream;
+  textloc pending_pos;
+};
+mtokeniz_saved mtokeniz_save();
+void mtokeniz_restore(mtokeniz_saved& saved);
 int mtokeniz_register();

@@ -24,9 +24,16 @@ static int32_t locate(float v, const arrays& axis, int32_t hint) {
   }
   for (;;) {
     ++j;
-    if (v <= axis(j)) return j - 1;
+    if (v <= axis(j)) break;
     if (j >= n) return n;
   }
+  // A repeated grid point is a jump. At the point itself every search ends in the last
+  // zero-width interval there, whichever side it came from, so the value never depends on
+  // the previous lookup.
+  int32_t k = j - 1;
+  if (k > 1 && axis(k) == v && axis(k - 1) == v) --k;
+  while (k + 2 <= n && axis(k + 1) == v && axis(k + 2) == v) ++k;
+  return k;
 }
 
 // Where v lies between two grid points: the interval k and the weight of point k + 1.
@@ -43,8 +50,8 @@ static span find_span(float v, const arrays& axis, int32_t& hint) {
   if (s.inside()) {
     hint = s.k;
     double width = static_cast<double>(axis(s.k + 1)) - axis(s.k);
-    // A zero-width interval is a step: the value on its lower side holds.
-    if (width > 0) s.w = (static_cast<double>(v) - axis(s.k)) / width;
+    // A zero-width interval is a jump: the value on its far side holds, the slope is 0.
+    s.w = width > 0 ? (static_cast<double>(v) - axis(s.k)) / width : 1.0;
   }
   return s;
 }
@@ -219,8 +226,8 @@ bool lintabs_check(const lintabs& t, strings& message) {
     if (a.size < 2)
       return refuse(message, "Table axis %d needs at least 2 points, found %d", k + 1, a.size);
     for (int32_t i = 2; i <= a.size; ++i)
-      if (!(a(i) > a(i - 1)))
-        return refuse(message, "Table axis %d must increase: point %d (%g) is not above %g",
+      if (!(a(i) >= a(i - 1)))
+        return refuse(message, "Table axis %d must not decrease: point %d (%g) is below %g",
                       k + 1, i, static_cast<double>(a(i)), static_cast<double>(a(i - 1)));
   }
   if (t.dims == 1) {

@@ -21,9 +21,9 @@ struct lintabs {
   array3s values3;
 };
 
-// Whether the table can be looked up: one to three axes of at least two points each, every
-// axis strictly increasing (at a repeated point the value would depend on the previous
-// lookup), and values for every grid point. On failure message says what was expected and
+// Whether the table can be looked up: one to three axes of at least two points each, no
+// axis decreasing, and values for every grid point. A repeated axis point is a jump: at the
+// point the value beyond it holds, and the derivative across the jump is 0. On failure message says what was expected and
 // what was found.
 bool lintabs_check(const lintabs& table, strings& message);
 

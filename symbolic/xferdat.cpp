@@ -14,6 +14,8 @@ static void free_entry(xferdat_entry& e) {
   if (e.mesh != nullptr && mesh_free != nullptr) mesh_free(e.mesh);
   e.mesh = nullptr;
   vector2d_free(e.values, 1);
+  e.dimension = 0;
+  e.names = 0;
 }
 
 void xferdat_resize(xferdat& list, int32_t count, int32_t capacity) {

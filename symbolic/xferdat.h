@@ -15,6 +15,8 @@ struct xferdat_entry {
   strings file;
   meshes* mesh;
   vector2d values;
+  uint16_t dimension;  // of the coordinates in the file
+  uint16_t names;      // script names bound to the fields so far
 };
 
 // Entries 1 .. count of capacity; entry n is at(n). All zero is empty.

@@ -444,3 +444,51 @@ TEST_F(Control, MoreVariablesThanDeclaredIsAnError) {
   EXPECT_NE(err.find("VARIABLE COUNT ERROR"), std::string::npos) << err;
   EXPECT_EQ(p->terminated, 1);
 }
+
+// A drawing: the lines of a unit square on layer 0, the script's texts above and below.
+static std::string square_drawing() {
+  auto item = [](int code, const std::string& value) {
+    return std::to_string(code) + "\n" + value + "\n";
+  };
+  auto text = [&](double y, const std::string& t) {
+    return item(0, "TEXT") + item(8, "0") + item(10, "0") + item(20, std::to_string(y)) +
+           item(40, "0.1") + item(1, t);
+  };
+  auto line = [&](int x1, int y1, int x2, int y2) {
+    return item(0, "LINE") + item(8, "0") + item(10, std::to_string(x1)) +
+           item(20, std::to_string(y1)) + item(11, std::to_string(x2)) + item(21, std::to_string(y2));
+  };
+  return item(0, "SECTION") + item(2, "ENTITIES") + text(9, "TITLE 'plate'") +
+         text(8, "VARIABLES U") + text(7, "EQUATIONS U: DIV(GRAD(U)) = 0") + line(0, 0, 1, 0) +
+         line(1, 0, 1, 1) + line(1, 1, 0, 1) + line(0, 1, 0, 0) + text(-1, "PLOTS") +
+         text(-2, "CONTOUR(U)") + text(-3, "END") + item(0, "ENDSEC") + item(0, "EOF");
+}
+
+// In the import state the drawing becomes the problem's script, which then runs like any;
+// in batch mode a script that is already there is kept, and the import fails saying so.
+TEST_F(Control, DrawingBecomesTheScriptAndAnExistingOneIsKeptInBatchMode) {
+  pdedat_batch_mode = 1;
+  write("plate.DXF", square_drawing());
+  pde* p = pdedat_new_pde("plate.pde");
+  p->state = pdedat_state_dxf;
+  run_loop();
+  EXPECT_EQ(pdedat_failed, 0);
+  EXPECT_EQ(seen_.steps.front(), "plate:mesh");
+  const std::string script = read_file(dir_ + "/plate.pde");
+  EXPECT_NE(script.find("BOUNDARIES\n  REGION 1\n    start(0,0)\n    line to (1,0)\n"),
+            std::string::npos)
+      << script;
+  seen_.steps.clear();
+  write("plate.pde", "kept\n");
+  p = pdedat_new_pde("plate.pde");
+  p->state = pdedat_state_dxf;
+  control_running = 1;
+  testing::internal::CaptureStderr();
+  run_loop();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(pdedat_failed, 1);
+  EXPECT_TRUE(seen_.steps.empty());
+  EXPECT_EQ(read_file(dir_ + "/plate.pde"), "kept\n");
+  const std::string said = err + read_file(dir_ + "/plate.log");
+  EXPECT_NE(said.find("exists: the drawing was not imported"), std::string::npos) << said;
+}

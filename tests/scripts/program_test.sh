@@ -114,6 +114,19 @@ staged_auto)
   expect_status $? 0
   expect_order staged.log '\| END STAGE 1$' '\| END STAGE 2$' '\| END STAGE 3$' '\| --DONE--$' '\| END$'
   ;;
+table_file)
+  # An error inside the table file is reported at its own line, with that line echoed; a
+  # good file lets the parse go on to the mesh stage.
+  printf '%s\n' "X 3" "  0 2 1" "DATA 1 2 3" > k.tbl
+  good table "DEFINITIONS" "  K = TABLE('k.tbl')"
+  timeout 20 "$quorvex" -B -X table.pde > out.txt 2> err.txt
+  expect_status $? 1
+  expect_order table.log '^ 0:00\|   0 2 1$' '^ +Line 2 ERROR: Table Coordinates must be Monotonic$' \
+    '\| END$'
+  printf '%s\n' "X 3" "  0 1 2" "DATA 1 2 3" > k.tbl
+  timeout 20 "$quorvex" -B -X table.pde > out.txt 2> err.txt
+  expect_order table.log '\| ERROR: mesh generation is not built yet$' '\| END$'
+  ;;
 make_run_example)
   cp "$examples/heat.pde" .
   timeout 20 "$quorvex" -B -X heat.pde > out.txt 2> err.txt

@@ -183,23 +183,46 @@ TEST_F(Lintabs, SearchStartsFromThePreviousIntervalAndResultsIgnoreIt) {
   }
 }
 
-// Equal neighbours are refused at definition; a table that was never checked still gives
-// finite values and slopes there, never a division by the zero width.
-TEST_F(Lintabs, StepAtEqualNeighboursHasNoDivision) {
-  fill(t_, {{0.0f, 1.0f, 1.0f, 2.0f}}, [](double x, double, double) { return x > 1 ? 5 : 0; });
-  t_.values1(3) = 5;  // the step: 0 up to x = 1, 5 from there
-  EXPECT_FLOAT_EQ(at(0.5f), 0);
-  EXPECT_FLOAT_EQ(at(1.5f), 5);
-  EXPECT_FLOAT_EQ(slope(1, 1.5f), 0);
-  for (int32_t hint : {0, 1, 2, 3}) {
+// A repeated axis point is a jump: beside it the values on each side hold, at it the value
+// beyond it, whatever interval the search starts from, and the slope there is 0.
+TEST_F(Lintabs, RepeatedPointIsAJumpWithoutDivision) {
+  fill(t_, {{0.0f, 1.0f, 1.0f, 2.0f}}, [](double x, double, double) { return 10 * x; });
+  t_.values1(3) = 30;  // 0 .. 10 up to x = 1, then 30 .. 20
+  strings why{};
+  EXPECT_TRUE(lintabs_check(t_, why)) << strings_text(why);
+  strings_free(why);
+  EXPECT_FLOAT_EQ(at(0.5f), 5);
+  EXPECT_FLOAT_EQ(at(1.5f), 25);
+  EXPECT_FLOAT_EQ(slope(1, 0.5f), 10);
+  EXPECT_FLOAT_EQ(slope(1, 1.5f), -10);
+  for (int32_t hint : {0, 1, 2, 3, 4}) {
     t_.hint[0] = hint;
-    float v = at(1.0f);
-    EXPECT_TRUE(v == 0 || v == 5) << "hint " << hint << " gives " << v;
+    EXPECT_FLOAT_EQ(at(1.0f), 30) << "hint " << hint;
     t_.hint[0] = hint;
-    EXPECT_TRUE(std::isfinite(slope(1, 1.0f))) << "hint " << hint;
+    EXPECT_FLOAT_EQ(slope(1, 1.0f), 0) << "hint " << hint;
   }
-  t_.hint[0] = 2;  // the zero-width interval itself
-  EXPECT_FLOAT_EQ(slope(1, 1.0f), 0);
+  // A jump at the end of the axis, and one of three equal points.
+  lintabs_free(t_);
+  fill(t_, {{0.0f, 1.0f, 1.0f}}, [](double x, double, double) { return x; });
+  t_.values1(3) = 7;
+  EXPECT_FLOAT_EQ(at(1.0f), 7);
+  EXPECT_FLOAT_EQ(at(0.5f), 0.5f);
+  lintabs_free(t_);
+  fill(t_, {{0.0f, 1.0f, 1.0f, 1.0f, 2.0f}}, [](double x, double, double) { return x; });
+  t_.values1(4) = 4;
+  for (int32_t hint : {1, 2, 3, 4}) {
+    t_.hint[0] = hint;
+    EXPECT_FLOAT_EQ(at(1.0f), 4) << "hint " << hint;
+  }
+  // The same jump along the outer axis of a plane.
+  lintabs_free(t_);
+  fill(t_, {{0.0f, 1.0f}, {0.0f, 1.0f, 1.0f, 2.0f}},
+       [](double x, double y, double) { return x + (y > 1 || y == 1 ? 100 : 0) + y; });
+  t_.values2(2)(1) = 1;
+  t_.values2(2)(2) = 2;  // row 2 (y = 1, before the jump) holds x + 1
+  EXPECT_FLOAT_EQ(at(0.5f, 0.5f), 1.0f);
+  EXPECT_FLOAT_EQ(at(0.5f, 1.0f), 101.5f);
+  EXPECT_FLOAT_EQ(slope(2, 0.5f, 1.0f), 0);
 }
 
 // ---- Malformed tables ---------------------------------------------------------------
@@ -219,11 +242,9 @@ TEST_F(Lintabs, MalformedTablesAreRefusedWithWhatWasExpected) {
       {"empty second axis", [&](lintabs& t) { fill(t, {ax1, {}}, trilin); },
        "Table axis 2 needs at least 2 points, found 0"},
       {"decreasing", [&](lintabs& t) { fill(t, {ax1, ax2, {0.0f, 2.0f, 1.0f}}, trilin); },
-       "Table axis 3 must increase: point 3 (1) is not above 2"},
-      {"repeated point", [&](lintabs& t) { fill(t, {ax1, {1.0f, 2.0f, 2.0f, 3.0f}}, trilin); },
-       "Table axis 2 must increase: point 3 (2) is not above 2"},
+       "Table axis 3 must not decrease: point 3 (1) is below 2"},
       {"not a number", [&](lintabs& t) { fill(t, {{0.0f, NAN, 1.0f}}, trilin); },
-       "Table axis 1 must increase: point 2"},
+       "Table axis 1 must not decrease: point 2"},
       {"short values",
        [&](lintabs& t) {
          fill(t, {ax1}, trilin);
@@ -345,14 +366,14 @@ TEST_F(Lintabs, MalformedTableIsAScriptErrorAtItsDefinition) {
   fill(list.at(1).table, {ax1}, trilinear);
   tabledat_check(problem(), list, 1, at_line(4));  // a good table returns
   std::string log = script_error([&](pde* p) { tabledat_check(p, list, 2, at_line(17, 3)); });
-  EXPECT_NE(log.find("Line 17 ERROR: Bad table conductivity: Table axis 1 must increase"),
+  EXPECT_NE(log.find("Line 17 ERROR: Bad table conductivity: Table axis 1 must not decrease"),
             std::string::npos)
       << log;
   // A name of any length reaches the report whole.
   const std::string long_name(400, 'k');
   strings_copyto(list.at(2).name, long_name.c_str());
   log = script_error([&](pde* p) { tabledat_check(p, list, 2, at_line(19)); });
-  EXPECT_NE(log.find("Line 19 ERROR: Bad table " + long_name + ": Table axis 1 must increase"),
+  EXPECT_NE(log.find("Line 19 ERROR: Bad table " + long_name + ": Table axis 1 must not decrease"),
             std::string::npos)
       << log;
   log = script_error([&](pde* p) { tabledat_check(p, list, 3, at_line(18)); });
