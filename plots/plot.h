@@ -119,6 +119,8 @@ struct plot_cut {
   double axis1[3], axis2[3];
 };
 
+// The plot meshes of a plot domain, one per material; each slot up to the capacity points
+// to a record of its own.
 struct plot_tmeshes {
   int32_t count;
   int32_t capacity;
@@ -197,8 +199,9 @@ void plot_free(plot_time_table& t);
 // is returned; otherwise the last index.
 uint16_t plot_assign_plot_mesh(plot_domain_table& t);
 
-// Plot meshes are released by their builder, which installs its release here.
-using plot_tmesh_release = void (*)(tmesh*& mesh);
+// Plot meshes are released by their builder, which installs its release of a whole list
+// (every record and the block) here.
+using plot_tmesh_release = void (*)(plot_tmeshes& list);
 void plot_set_tmesh_release(plot_tmesh_release release);
 
 plotdat* plotdat_new();
