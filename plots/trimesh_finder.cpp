@@ -142,6 +142,7 @@ int32_t trimesh_find_tcell(const tmesh& m, const pointd& p, double tolerance) {
   int32_t exact = 0;
   each_candidate(f, column_of(f, p.x), row_of(f, p.y), [&](int32_t c) {
     trimesh_tlocalize(work, m, c);
+    if (work.degenerate) return false;  // no area: holds no point
     double l[4];
     elements_get_lcoords(l, global, work, 0.5);
     const double mu = std::min({l[0], l[1], l[2]});
