@@ -141,6 +141,7 @@ struct plot_domain {
   double box[6];         // xmin, ymin, zmin, xmax, ymax, zmax
   double padded[4];
   double zoom_rect[4];
+  double extent[4];      // xmin, ymin, xmax, ymax of every plot-mesh node
   strings axis_labels[3];
   meshes* source;
   vector2t marks[2];
