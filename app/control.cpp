@@ -19,6 +19,8 @@
 #include "graphics/display.h"
 #include "graphics/gfx.h"
 #include "graphics/gfxscren.h"
+#include "plots/doplot.h"
+#include "plots/exporter.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
 #include "script/gpmin.h"
@@ -42,12 +44,10 @@ static uint8_t mesh_missing(pde* problem) {
 static uint8_t solve_missing(pde* problem, control_solve_kind) {
   pdedat_exec_err(problem, "the solvers are not built yet");
 }
-static void plots_missing(pde* problem) {
-  pdedat_exec_err(problem, "plots and exports are not built yet");
-}
 
 control_stage_hooks control_default_hooks() {
-  return {mesh_missing, buildeq_analyze_eq, solve_missing, plots_missing, nullptr, gfxscren_dispatch};
+  return {mesh_missing, buildeq_analyze_eq, solve_missing, doplot_plot_state, nullptr,
+          gfxscren_dispatch};
 }
 control_stage_hooks control_hooks = control_default_hooks();
 
@@ -605,5 +605,12 @@ void control_control_loop() {
 
 int control_register() {
   VEM_TRACE("control");
+  exporter_banner = &verdat_line;
+  doplot_app.put_group = pdedat_put_group;
+  doplot_app.version = [](strings& out) {
+    strings_copyto(out, verdat_product);
+    strings_addto(out, " Version ");
+    strings_addto(out, verdat_version);
+  };
   return 0;
 }

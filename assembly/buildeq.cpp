@@ -606,6 +606,18 @@ void buildeq_build_constraints(pde* problem) {
   }
 }
 
+trees* buildeq_prepare_value(pde* problem, const trees* tree, int16_t r, vectorn& fits,
+                             bool common) {
+  trees* t = prepare(problem, tree, r);
+  treemods_patch_basis(t);
+  treemods_erase_dot(t);
+  t = simp(t, r);
+  treeclas_classify_value(problem, t, r, 0);
+  treemods_find_fits(problem, fits, t, r);
+  if (common) treemods_common(problem, t);
+  return t;
+}
+
 void build_init(pde* problem, vectorn& list) {
   VEM_TRACE("build_init");
   formulas& fs = defs(problem);
@@ -618,22 +630,17 @@ void build_init(pde* problem, vectorn& list) {
     fresh(regions, nr);
     const trees* given = v <= fs.initials.length ? fs.initials[v] : nullptr;
     trees* zero = given == nullptr ? trees_new_real(0.0) : nullptr;
-    for (int32_t rr = 1; rr <= nr; ++rr) {
-      if (!buildeq_region_built(problem, rr)) continue;
-      const int16_t r = reg16(rr);
-      trees* t = prepare(problem, given != nullptr ? given : zero, r);
-      treemods_patch_basis(t);
-      treemods_erase_dot(t);
-      t = simp(t, r);
-      treeclas_classify_value(problem, t, r, 0);
-      treemods_find_fits(problem, list, t, r);
-      treemods_common(problem, t);
-      regions[rr] = t;
-    }
+    for (int32_t rr = 1; rr <= nr; ++rr)
+      if (buildeq_region_built(problem, rr))
+        regions[rr] = buildeq_prepare_value(problem, given != nullptr ? given : zero, reg16(rr),
+                                            list, true);
     trees_free(zero);
   }
   fitting_fit_closure(problem, list);
 }
+
+static buildeq_plots_fn plot_builder;
+void buildeq_set_plot_builder(buildeq_plots_fn build) { plot_builder = build; }
 
 uint8_t buildeq_analyze_eq(pde* problem) {
   VEM_TRACE("buildeq_analyze_eq");
@@ -653,6 +660,7 @@ uint8_t buildeq_analyze_eq(pde* problem) {
   buildeq_build_constraints(problem);
   build_init(problem, problem->plist[buildeq_initial_fits]);
   fitting_fit_closure(problem, problem->plist[buildeq_equation_fits]);
+  if (plot_builder != nullptr) plot_builder(problem);
   vector2d_resize(s.savedvec, s.shared.length, s.shared.capacity);
   display_unreport(problem->pad, line);
   return pdedat_state_solve;

@@ -29,6 +29,16 @@ void buildeq_build_constraints(pde* problem);
 // Initial values of every variable in every built region; the fits they use go to list.
 void build_init(pde* problem, vectorn& list);
 
+// An expression readied for region r as initial values are: the common preparation, basis
+// leaves patched, time derivatives erased, simplified and classified; the fits it uses are
+// added to fits, and with common set its common subexpressions are linked.
+trees* buildeq_prepare_value(pde* problem, const trees* tree, int16_t r, vectorn& fits,
+                             bool common);
+// The plot pass, which lives with the plot records above this layer: the analysis calls
+// the builder set here after the equation fit list is closed; none is set until then.
+using buildeq_plots_fn = void (*)(pde* problem);
+void buildeq_set_plot_builder(buildeq_plots_fn build);
+
 // Regions: their count (the domain's, else the problem's) and whether region r gets trees.
 uint16_t buildeq_region_count(const pde* problem);
 bool buildeq_region_built(const pde* problem, int32_t r);

@@ -3,6 +3,8 @@
 
 #include <new>
 
+#include "assembly/buildeq.h"
+#include "plots/plotbuild.h"
 #include "problem/pdedat.h"
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
@@ -152,6 +154,26 @@ uint16_t plot_assign_plot_mesh(plot_domain_table& t) {
   return last;
 }
 
+void plot_fixcolors(gfx1d& frame, uint8_t mode, uint16_t cycle, uint8_t thermal) {
+  VEM_TRACE("plot_fixcolors_0");
+  // Curve, spare 2, axis, label, background, ramp count, ramp base: default palette
+  // indices of the named colours (3 black, 0 white, 11 the first colour of the ramp).
+  static const uint8_t by_mode[3][7] = {
+      {3, 5, 37, 3, 0, 32, 11}, {3, 5, 5, 3, 0, 5, 3}, {3, 3, 3, 3, 0, 1, 3}};
+  if (mode < 3) {
+    const uint8_t* c = by_mode[mode];
+    frame.curvecolor = c[0];
+    frame.spare2 = c[1];
+    frame.axiscolor = c[2];
+    frame.labelcolor = c[3];
+    frame.background = c[4];
+    frame.rampcount = c[5];
+    frame.rampbase = c[6];
+  }
+  frame.ramplimit = static_cast<uint8_t>(cycle & 0xff);
+  frame.reversed = thermal;
+}
+
 void plot_set_tmesh_release(plot_tmesh_release release) { tmesh_release = release; }
 
 plotdat* plotdat_new() {
@@ -182,6 +204,7 @@ void plotdat_free(plotdat*& part) {
 
 int plot_register() {
   VEM_TRACE("plot");
+  buildeq_set_plot_builder(buildeq_build_plots);
   return 0;
 }
 

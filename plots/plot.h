@@ -20,6 +20,7 @@
 #include "containers/vectorb.h"
 #include "containers/vectord.h"
 #include "containers/vectorn.h"
+#include "graphics/gfx1d.h"
 #include "symbolic/trees.h"
 
 struct pde;
@@ -68,6 +69,7 @@ struct plot {
   uint16_t print_counts[3];
   uint16_t export_file;    // kept by the export writers
   uint16_t export_writes;
+  uint16_t picture_writes; // pictures written of its plot-file entries
   uint16_t log_limit;      // decades shown on a logarithmic axis
   uint16_t window, plot_view, label_view;
   matrixn mode_views;      // eigenvalue problems: per mode (window, plot view, label view)
@@ -200,6 +202,11 @@ void plot_free(plot_time_table& t);
 // is returned; otherwise the last index.
 uint16_t plot_assign_plot_mesh(plot_domain_table& t);
 
+// The colours of a frame for a colour mode (0 colour, 1 gray, 2 black); another mode keeps
+// them. The ramp limit takes the low byte of cycle and the reversed flag takes thermal
+// either way; spare colour 1 and the font are never touched.
+void plot_fixcolors(gfx1d& frame, uint8_t mode, uint16_t cycle, uint8_t thermal);
+
 // Plot meshes are released by their builder, which installs its release of a whole list
 // (every record and the block) here.
 using plot_tmesh_release = void (*)(plot_tmeshes& list);
@@ -209,6 +216,7 @@ plotdat* plotdat_new();
 void plotdat_clear(plotdat& part);
 void plotdat_free(plotdat*& part);
 
+// Also installs the plot pass of the equation builder.
 int plot_register();
 // Makes the plot part with every problem, empties it before every parse (before the tree
 // pool it refers to goes) and frees it with the problem.

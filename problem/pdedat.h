@@ -163,6 +163,7 @@ struct pde {
   uint16_t nregions, nlayers;
   uint16_t order, initgridlimit, gridlimit, gridlimit_now, gridnum, parsestages;
   uint16_t modes, subspace;
+  uint16_t mode;                     // the current eigenmode, 0 when there is none
   uint16_t metafile;                 // 0 EMF, 1 WMF
   uint16_t finderbins;
   int32_t nodelimit;
@@ -242,7 +243,9 @@ struct pde {
 
   // ---- windows and plots
   uint16_t probwin, editwin, meshview;
+  uint16_t eigwin;  // the window of the eigenvalue list of an eigenvalue problem
   uint8_t colormode;  // 0 colour, 1 MONO or GRAY, 2 BLACK
+  uint8_t plotsenabled, monitorsenabled;  // their windows are tiled and shown
   IOfile plotfile;
   display pad;
   strlist wlist[2];

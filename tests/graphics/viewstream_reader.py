@@ -16,8 +16,16 @@ import sys
 
 def read_lists(data):
     """Returns [(view, records)] in stream order; views are numbered 1, 2, ... as met."""
+    views, pos = read_lists_at(data, 0)
+    if pos != len(data):
+        raise ValueError("%d bytes after the stream" % (len(data) - pos))
+    return views
+
+
+def read_lists_at(data, start):
+    """The stream that begins at byte start: its views and the byte after its end."""
     views = []
-    pos = 0
+    pos = start
 
     def one_view():
         nonlocal pos
@@ -71,9 +79,7 @@ def read_lists(data):
             tree()
 
     tree()
-    if pos != len(data):
-        raise ValueError("%d bytes after the stream" % (len(data) - pos))
-    return views
+    return views, pos
 
 
 def check(views):

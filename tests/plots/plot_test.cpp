@@ -202,4 +202,54 @@ TEST_F(PlotPart, TablesAreMadeWithTheProblemAndFreedWithIt) {
   EXPECT_EQ(p->plt, nullptr);
 }
 
+// ---- Frame colours by colour mode --------------------------------------------------------
+
+struct ColorCase {
+  uint8_t mode;
+  uint8_t curve, spare2, axis, label, background, rampcount, rampbase;
+};
+
+TEST(PlotColors, EachModeSetsItsColoursAndKeepsSpareOneAndTheFont) {
+  const ColorCase cases[] = {
+      {0, 3, 5, 37, 3, 0, 32, 11},  // colour: the full ramp from 11
+      {1, 3, 5, 5, 3, 0, 5, 3},     // gray
+      {2, 3, 3, 3, 3, 0, 1, 3},     // black: a one-colour ramp at the curve colour
+  };
+  for (const ColorCase& c : cases) {
+    gfx1d f{};
+    f.spare1 = 99;
+    f.font = 7;
+    plot_fixcolors(f, c.mode, 0x1234, 1);
+    EXPECT_EQ(f.curvecolor, c.curve) << int(c.mode);
+    EXPECT_EQ(f.spare2, c.spare2) << int(c.mode);
+    EXPECT_EQ(f.axiscolor, c.axis) << int(c.mode);
+    EXPECT_EQ(f.labelcolor, c.label) << int(c.mode);
+    EXPECT_EQ(f.background, c.background) << int(c.mode);
+    EXPECT_EQ(f.rampcount, c.rampcount) << int(c.mode);
+    EXPECT_EQ(f.rampbase, c.rampbase) << int(c.mode);
+    EXPECT_EQ(f.ramplimit, 0x34) << "the low byte of the cycle";
+    EXPECT_EQ(f.reversed, 1);
+    EXPECT_EQ(f.spare1, 99);
+    EXPECT_EQ(f.font, 7);
+  }
+  gfx1d black{};
+  plot_fixcolors(black, 2, 0, 0);
+  EXPECT_EQ(black.rampcount, 1);
+  EXPECT_EQ(black.rampbase, black.curvecolor);
+}
+
+TEST(PlotColors, AnotherModeKeepsTheColoursButStoresCycleAndThermal) {
+  gfx1d f{};
+  gfx1d_init(f);
+  gfx1d before = f;
+  f.reversed = 1;
+  plot_fixcolors(f, 3, 20, 0);
+  EXPECT_EQ(f.curvecolor, before.curvecolor);
+  EXPECT_EQ(f.axiscolor, before.axiscolor);
+  EXPECT_EQ(f.rampcount, before.rampcount);
+  EXPECT_EQ(f.rampbase, before.rampbase);
+  EXPECT_EQ(f.ramplimit, 20);
+  EXPECT_EQ(f.reversed, 0);
+}
+
 }  // namespace

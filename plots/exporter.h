@@ -1,0 +1,89 @@
+// exporter: the text outputs of plots and what every export shares: the names of export
+// files, their opening and header block, the FORMAT language of printed points and the
+// filling of undefined values. Every export file is written so that a failure leaves no
+// partial file: a new file appears under its name only when complete, and an append that
+// fails is cut back to the length the file had before it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "base/safefile.h"
+#include "base/strings.h"
+#include "base/textin.h"
+#include "containers/point3d.h"
+#include "containers/pointd.h"
+#include "containers/vectord.h"
+#include "plots/plot.h"
+#include "problem/pdedat.h"
+
+// A grid value that lies in no cell.
+constexpr double exporter_undefined = 1e300;
+
+// The version banner of the header block, set by the application at start-up; an empty
+// line until then.
+extern const strings* exporter_banner;
+
+// An open export file. Text is buffered and goes out at exporter_close; a file that is
+// dropped without it (an error unwinding past its writer, say) leaves the disk as it was.
+struct exporter_file {
+  safefile fresh;          // a new file, under a temporary name until complete
+  int append = -1;         // a MERGE file opened for appending
+  int64_t start = 0;       // its length before this append
+  std::string name;
+  std::string text;        // not yet written
+  std::string error;       // "name: reason" once a write failed
+  exporter_file() = default;
+  exporter_file(const exporter_file&) = delete;
+  exporter_file& operator=(const exporter_file&) = delete;
+  ~exporter_file();
+};
+
+// printf into the file's buffer; the buffer goes to the disk in pieces as it grows.
+void exporter_printf(exporter_file& f, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+// Writes what is left and completes the file. A failure is the execution error
+// "Can't write Export File " with the name and the reason, and the disk keeps what it had.
+void exporter_close(pde* problem, exporter_file& f);
+
+// Forms the export file name of the plot into its export_name: the problem directory and
+// name, for form 1 the extension and the list position ("heat.p07"), for form 2 "_", the
+// list position and last the extension ("heat_03.tbl"); a FILE name replaces all of this
+// (without an extension). Unless no_counter is set, "_" and the mode, the stage of a
+// staged problem or the write count of a time-dependent one follow the position.
+void print_file_name(pde* problem, plot& p, const char* extension, uint8_t no_counter,
+                     uint8_t form);
+// The picture of a plot-file entry, without its extension: the directory, the problem
+// name, "_", the slot in two digits at least and the counter as above (writes counting the
+// pictures of a time-dependent problem).
+void exporter_picture_name(pde* problem, uint16_t slot, uint16_t writes, strings& out);
+// Counts the write and opens the plot's printed file (form 1 ".p", form 2 ".tbl"). MERGE
+// and history plots keep one name without a counter; a MERGE plot appends to it after its
+// first write, every other write makes the file anew. Failure: "Can't open Export File " and the name, to the log
+// and as an execution error.
+void exporter_get_print_file(pde* problem, plot& p, uint8_t form, exporter_file& f);
+// "{", the banner, the run header, "Title: " and the title, the mode, stage or time line
+// when there is one, "}".
+void exporter_print_header(pde* problem, exporter_file& f, const plot& p);
+// One line of a printed point by the FORMAT text (codes #X #Y #Z #P #Q #D #T #B #N #, #1-#9
+// #R #I #E, either case); a value index above the value count is the script error
+// "Illegal Argument Index" at the format's position. exterior brackets the line as a
+// comment.
+void exporter_print_point(pde* problem, exporter_file& f, const pointd& plane,
+                          const point3d& space, double distance, double time,
+                          const vectord& values, const strings& format,
+                          const textloc& format_pos, uint8_t exterior);
+// The TABLE export: every plotted expression on a regular grid over the plot domain's box
+// (the domain's bounding box when the box has no width), nx by ny (by nz in 3D) from the
+// plot's POINTS or its domain's grid counts; a count of 1 samples the middle of the box.
+// Points in no cell of the mesh are filled from their row, and a row wholly outside moves
+// by a tenth of a step towards the middle until it meets the mesh or would pass the middle.
+// With FORMAT one point line per grid point, else the axis blocks and a DATA block per
+// expression, 5 values to a line.
+void exporter_table_export(pde* problem, plot& p, uint8_t form);
+// The window as a picture of the problem's metafile kind (SVG for "EMF", PDF for "WMF"),
+// named as a form 2 export with the counter. False, with the log told, when it failed.
+bool exporter_emf_plot(uint16_t window, pde* problem, plot& p);
+// Fills undefined entries from their defined neighbours (forward, then backward); returns
+// the first defined value, or exporter_undefined when there is none.
+double fillin(vectord& values);
