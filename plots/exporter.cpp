@@ -309,6 +309,26 @@ double fillin(vectord& values) {
 
 namespace {
 
+// The plot's domain record, or null when it has none.
+plot_domain* domain_of(pde& pr, const plot& p) {
+  return p.domain != 0 && pr.plt != nullptr && p.domain <= pr.plt->domains.count
+             ? &pr.plt->domains(p.domain)
+             : nullptr;
+}
+
+// "Writing File" on the status pad while an export is written, removed on every way out.
+class writing_line {
+ public:
+  explicit writing_line(display& pad) : pad_(pad), line_(display_report(pad, 0, "Writing File")) {}
+  ~writing_line() { display_unreport(pad_, line_); }
+  writing_line(const writing_line&) = delete;
+  writing_line& operator=(const writing_line&) = delete;
+
+ private:
+  display& pad_;
+  uint16_t line_;
+};
+
 // The grid of one axis: n points from a to b, or the middle of them when n is 1.
 struct axis {
   double lo, hi, step;
@@ -349,18 +369,11 @@ const char* axis_label(const pde& pr, const plot_domain* d, int k) {
 void exporter_table_export(pde* problem, plot& p, uint8_t form) {
   VEM_TRACE("exporter_table_export_0");
   pde& pr = *problem;
-  plot_domain* d = p.domain != 0 && pr.plt != nullptr && p.domain <= pr.plt->domains.count
-                       ? &pr.plt->domains(p.domain)
-                       : nullptr;
+  plot_domain* d = domain_of(pr, p);
   meshes* mesh = pr.mesh;
   const bool located = mesh != nullptr && mesh->cells.count > 0;
   if (located) mfinder_build_finder(*mesh);
-  const uint16_t line = display_report(pr.pad, 0, "Writing File");
-  struct unreport {
-    display& pad;
-    uint16_t line;
-    ~unreport() { display_unreport(pad, line); }
-  } hold_line{pr.pad, line};
+  const writing_line hold_line(pr.pad);
 
   const bool three = pr.dim == 3;
   if (three && d != nullptr && (d->cut != 0 || d->surface != 0)) pdedat_construction_trap();
@@ -499,18 +512,11 @@ void exporter_print_2dplot(pde* problem, plot& p, const double* box, const vecto
                            uint8_t form) {
   VEM_TRACE("exporter_print_2dplot_0");
   pde& pr = *problem;
-  plot_domain* d = p.domain != 0 && pr.plt != nullptr && p.domain <= pr.plt->domains.count
-                       ? &pr.plt->domains(p.domain)
-                       : nullptr;
+  plot_domain* d = domain_of(pr, p);
   tmesh_list empty{};
   tmesh_list& meshes_list = d != nullptr ? d->tmeshes : empty;
   trimesh_build_tfinder(meshes_list);
-  const uint16_t line = display_report(pr.pad, 0, "Writing File");
-  struct unreport {
-    display& pad;
-    uint16_t line;
-    ~unreport() { display_unreport(pad, line); }
-  } hold_line{pr.pad, line};
+  const writing_line hold_line(pr.pad);
 
   const bool formatted = (p.flags & plot_flag_format) != 0;
   if (!formatted && p.exprs.length > 1) {

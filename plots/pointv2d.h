@@ -8,21 +8,9 @@
 
 #include "containers/pointd.h"
 
-struct pointv2d {
-  int32_t count = 0;
-  int32_t capacity = 0;
-  pointd_list* data = nullptr;
-  pointd_list& operator()(int32_t k) { return data[k - 1]; }
-  const pointd_list& operator()(int32_t k) const { return data[k - 1]; }
-};
-
-struct pointv3d {
-  int32_t count = 0;
-  int32_t capacity = 0;
-  pointv2d* data = nullptr;
-  pointv2d& operator()(int32_t k) { return data[k - 1]; }
-  const pointv2d& operator()(int32_t k) const { return data[k - 1]; }
-};
+// The list record of the point modules, holding list headers instead of points.
+using pointv2d = point_list<pointd_list>;
+using pointv3d = point_list<pointv2d>;
 
 int pointv2d_register();
 int pointv3d_register();
