@@ -103,8 +103,12 @@
 #include "script/rdtime.h"
 #include "script/scrdat.h"
 #include "script/switches.h"
+#include "plots/crossing.h"
 #include "plots/doplot.h"
+#include "plots/pgrid2.h"
 #include "plots/plot.h"
+#include "plots/pointv2d.h"
+#include "plots/trimesh.h"
 #include "solve/refine2.h"
 #include "symbolic/arys.h"
 #include "symbolic/bcs.h"
@@ -164,7 +168,7 @@ static const quorvex_module modules_in_order[] = {
     {"vectort", vectort_register}, {"vector2t", vector2t_register}, {"finder", finder_register},
     {"metrics", metrics_register}, {"meshes", meshes_register},
     {"meshes", meshes_register_part}, {"arrayn", arrayn_register},
-    {"matrixn", matrixn_register}, {"trimesh", nullptr}, {"vector4d", vector4d_register},
+    {"matrixn", matrixn_register}, {"trimesh", trimesh_register}, {"vector4d", vector4d_register},
     {"gfx3d", nullptr}, {"plot", plot_register},
     {"plot", plot_register_part}, {"arrayl", arrayl_register},
     {"array2l", array2l_register}, {"array2d", array2d_register}, {"bandmxd", bandmxd_register},
@@ -182,8 +186,8 @@ static const quorvex_module modules_in_order[] = {
     {"dominpde", dominpde_register}, {"refine2", refine2_register}, {"gromesh2", nullptr},
     {"sphered", nullptr}, {"meshpde3", nullptr}, {"refine3", nullptr}, {"fitting", fitting_register},
     {"refiner", nullptr}, {"measures", nullptr}, {"coupling", nullptr}, {"doplot3", nullptr},
-    {"netcdf", nullptr}, {"pointv2d", nullptr}, {"pointv3d", nullptr}, {"crossing", nullptr},
-    {"pgrid1", nullptr}, {"pgrid2", nullptr}, {"exporter", nullptr}, {"plot1d", nullptr},
+    {"netcdf", nullptr}, {"pointv2d", pointv2d_register}, {"pointv3d", pointv3d_register}, {"crossing", crossing_register},
+    {"pgrid1", nullptr}, {"pgrid2", pgrid2_register}, {"exporter", nullptr}, {"plot1d", nullptr},
     {"poly", poly_register}, {"plot2d", nullptr}, {"doplot", doplot_register}, {"gui", nullptr},
     {"rdpde", rdpde_register}, {"rdexpr", rdexpr_register}, {"rdomain", rdomain_register},
     {"rdomain3", nullptr}, {"acpde", nullptr}, {"rdplot", rdplot_register},

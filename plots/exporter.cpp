@@ -14,14 +14,19 @@
 #include <vector>
 
 #include "domain/domain.h"
+#include "fem/basisfun.h"
 #include "fem/elements.h"
 #include "graphics/display.h"
 #include "graphics/gfx.h"
+#include "graphics/gfxscren.h"
 #include "mesh/meshes.h"
 #include "mesh/mfinder.h"
+#include "plots/pgrid2.h"
+#include "plots/trimesh.h"
 #include "platform/gfxdev.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
+#include "runtime/vem_scope.h"
 #include "symbolic/treeval.h"
 
 const strings* exporter_banner;
@@ -304,6 +309,26 @@ double fillin(vectord& values) {
 
 namespace {
 
+// The plot's domain record, or null when it has none.
+plot_domain* domain_of(pde& pr, const plot& p) {
+  return p.domain != 0 && pr.plt != nullptr && p.domain <= pr.plt->domains.count
+             ? &pr.plt->domains(p.domain)
+             : nullptr;
+}
+
+// "Writing File" on the status pad while an export is written, removed on every way out.
+class writing_line {
+ public:
+  explicit writing_line(display& pad) : pad_(pad), line_(display_report(pad, 0, "Writing File")) {}
+  ~writing_line() { display_unreport(pad_, line_); }
+  writing_line(const writing_line&) = delete;
+  writing_line& operator=(const writing_line&) = delete;
+
+ private:
+  display& pad_;
+  uint16_t line_;
+};
+
 // The grid of one axis: n points from a to b, or the middle of them when n is 1.
 struct axis {
   double lo, hi, step;
@@ -344,18 +369,11 @@ const char* axis_label(const pde& pr, const plot_domain* d, int k) {
 void exporter_table_export(pde* problem, plot& p, uint8_t form) {
   VEM_TRACE("exporter_table_export_0");
   pde& pr = *problem;
-  plot_domain* d = p.domain != 0 && pr.plt != nullptr && p.domain <= pr.plt->domains.count
-                       ? &pr.plt->domains(p.domain)
-                       : nullptr;
+  plot_domain* d = domain_of(pr, p);
   meshes* mesh = pr.mesh;
   const bool located = mesh != nullptr && mesh->cells.count > 0;
   if (located) mfinder_build_finder(*mesh);
-  const uint16_t line = display_report(pr.pad, 0, "Writing File");
-  struct unreport {
-    display& pad;
-    uint16_t line;
-    ~unreport() { display_unreport(pad, line); }
-  } hold_line{pr.pad, line};
+  const writing_line hold_line(pr.pad);
 
   const bool three = pr.dim == 3;
   if (three && d != nullptr && (d->cut != 0 || d->surface != 0)) pdedat_construction_trap();
@@ -486,6 +504,89 @@ void exporter_table_export(pde* problem, plot& p, uint8_t form) {
           exporter_printf(f, "\n");
         }
     }
+  }
+  exporter_close(problem, f);
+}
+
+void exporter_print_2dplot(pde* problem, plot& p, const double* box, const vector2d& values,
+                           uint8_t form) {
+  VEM_TRACE("exporter_print_2dplot_0");
+  pde& pr = *problem;
+  plot_domain* d = domain_of(pr, p);
+  tmesh_list empty{};
+  tmesh_list& meshes_list = d != nullptr ? d->tmeshes : empty;
+  trimesh_build_tfinder(meshes_list);
+  const writing_line hold_line(pr.pad);
+
+  const bool formatted = (p.flags & plot_flag_format) != 0;
+  if (!formatted && p.exprs.length > 1) {
+    const trees* second = p.exprs[2];
+    pdedat_parse_err(problem, second != nullptr ? second->loc : p.format_pos, "Too Many Table Functions");
+  }
+  const uint16_t g1 = d != nullptr ? d->grid[0] : 0, g2 = d != nullptr ? d->grid[1] : 0;
+  const int32_t nx0 = p.print_counts[0] != 0 ? p.print_counts[0] : g1;
+  const int32_t ny0 = p.print_counts[1] != 0 ? p.print_counts[1] : g2 != 0 ? g2 : nx0;
+  const axis ax = make_axis(box[0], box[2], nx0);
+  const axis ay = make_axis(box[1], box[3], ny0);
+  const int32_t nx = ax.n, ny = ay.n;
+
+  exporter_file f;
+  exporter_get_print_file(problem, p, form, f);
+  exporter_print_header(problem, f, p);
+  if (!formatted) {
+    print_axis(f, axis_label(pr, d, 0), ax);
+    print_axis(f, axis_label(pr, d, 1), ay);
+    exporter_printf(f, "\n DATA \n");
+  }
+  vectord row{}, at{};
+  vem_scope<vectord, vectord_free> free_row(row), free_at(at);
+  vectord_resize(row, nx, nx);
+  vectord_resize(at, 1, 1);
+  std::vector<uint8_t> exterior(static_cast<size_t>(nx));
+  elements_work work;
+  double u[basisfun_max_functions];
+  // The value of the plot mesh at (x, y), or undefined when no plot cell is near.
+  auto sample = [&](double x, double y) {
+    const trimesh_hit hit = trimesh_found(trimesh_find_tcell(meshes_list, pointd{x, y}, 0.01));
+    if (hit.cell == 0 || hit.mesh > values.length) return exporter_undefined;
+    const tmesh& t = trimesh_at(meshes_list, hit.mesh);
+    trimesh_tlocalize(work, t, hit.cell, u, values(hit.mesh));
+    const double global[3] = {x, y, 0};
+    double local[4];
+    elements_get_lcoords(local, global, work, 0.5);
+    return elements_interpu(basisfun_code_of(t.basis), local, work, u);
+  };
+  for (int32_t j = 1; j <= ny; ++j) {
+    double y = ay.at(j);
+    const double middle = 0.5 * (ay.lo + ay.hi);
+    const double shift = (j - 1 < ny / 2 ? 0.1 : -0.1) * ay.step;
+    for (;;) {
+      bool any = false;
+      for (int32_t i = 1; i <= nx; ++i) {
+        row(i) = sample(ax.at(i), y);
+        exterior[static_cast<size_t>(i - 1)] = row(i) == exporter_undefined ? 1 : 0;
+        any = any || row(i) != exporter_undefined;
+      }
+      if (any || shift == 0.0) break;
+      const double next = y + shift;
+      if ((shift > 0 && next > middle) || (shift < 0 && next < middle)) break;
+      y = next;
+    }
+    fillin(row);
+    if (formatted) {
+      for (int32_t i = 1; i <= nx; ++i) {
+        const pointd plane{ax.at(i), y};
+        point3d space{plane.x, plane.y, 0};
+        if (d != nullptr && d->cut != 0) pgrid2_unproject(space, *d, plane);
+        at(1) = row(i);
+        exporter_print_point(problem, f, plane, space, 0, pr.time, at, p.format, p.format_pos,
+                             exterior[static_cast<size_t>(i - 1)]);
+      }
+    } else {
+      print_values(f, row.data, nx);
+      exporter_printf(f, "\n");
+    }
+    gfxscren_dispatch(0);
   }
   exporter_close(problem, f);
 }

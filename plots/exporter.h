@@ -13,6 +13,7 @@
 #include "base/textin.h"
 #include "containers/point3d.h"
 #include "containers/pointd.h"
+#include "containers/vector2d.h"
 #include "containers/vectord.h"
 #include "plots/plot.h"
 #include "problem/pdedat.h"
@@ -81,6 +82,16 @@ void exporter_print_point(pde* problem, exporter_file& f, const pointd& plane,
 // With FORMAT one point line per grid point, else the axis blocks and a DATA block per
 // expression, 5 values to a line.
 void exporter_table_export(pde* problem, plot& p, uint8_t form);
+// The printed values of a contour or surface plot ("PRINT"): the node values of each plot
+// mesh (values(m) for mesh m) on an nx by ny grid over box (xmin, ymin, xmax, ymax), nx and
+// ny from the plot's print counts or its domain's grid counts; a count of 1 samples the
+// middle. A point near no plot cell is undefined and filled from its row; a row wholly
+// outside moves by a tenth of a step towards the middle until it meets a cell or would pass
+// the middle. Without FORMAT: the axis blocks, " DATA " and the rows 5 values to a line,
+// each followed by an empty line; more than one expression is then the script error "Too
+// Many Table Functions". With FORMAT one point line per grid point.
+void exporter_print_2dplot(pde* problem, plot& p, const double* box, const vector2d& values,
+                           uint8_t form);
 // The window as a picture of the problem's metafile kind (SVG for "EMF", PDF for "WMF"),
 // named as a form 2 export with the counter. False, with the log told, when it failed.
 bool exporter_emf_plot(uint16_t window, pde* problem, plot& p);

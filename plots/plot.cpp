@@ -71,9 +71,8 @@ void release(plot& r) {
 void release(plot_domain& r) {
   for (strings& s : r.axis_labels) strings_free(s);
   for (vector2t& m : r.marks) vector2t_free(m, 1);
-  for (int32_t i = 0; i < r.tmeshes.count; ++i)
-    if (tmesh_release != nullptr && r.tmeshes.data[i] != nullptr) tmesh_release(r.tmeshes.data[i]);
-  if (r.tmeshes.data != nullptr) vem_free(r.tmeshes.data);
+  // Only the builder makes plot meshes, and it installs the release when it registers.
+  if (r.tmeshes.data != nullptr && tmesh_release != nullptr) tmesh_release(r.tmeshes);
   r.tmeshes = plot_tmeshes{};
   vectorb_free(r.bytes);
 }

@@ -121,6 +121,8 @@ struct plot_cut {
   double axis1[3], axis2[3];
 };
 
+// The plot meshes of a plot domain, one per material; each slot up to the capacity points
+// to a record of its own.
 struct plot_tmeshes {
   int32_t count;
   int32_t capacity;
@@ -141,6 +143,7 @@ struct plot_domain {
   double box[6];         // xmin, ymin, zmin, xmax, ymax, zmax
   double padded[4];
   double zoom_rect[4];
+  double extent[4];      // xmin, ymin, xmax, ymax of every plot-mesh node
   strings axis_labels[3];
   meshes* source;
   vector2t marks[2];
@@ -204,8 +207,9 @@ uint16_t plot_assign_plot_mesh(plot_domain_table& t);
 // either way; spare colour 1 and the font are never touched.
 void plot_fixcolors(gfx1d& frame, uint8_t mode, uint16_t cycle, uint8_t thermal);
 
-// Plot meshes are released by their builder, which installs its release here.
-using plot_tmesh_release = void (*)(tmesh*& mesh);
+// Plot meshes are released by their builder, which installs its release of a whole list
+// (every record and the block) here.
+using plot_tmesh_release = void (*)(plot_tmeshes& list);
 void plot_set_tmesh_release(plot_tmesh_release release);
 
 plotdat* plotdat_new();
