@@ -1,4 +1,4 @@
-// gfxscren: the screen driver over the headless window system.
+// gfxscren: the screen driver over the window system (headless or a screen).
 #include "graphics/gfxscren.h"
 
 #include <algorithm>
@@ -75,7 +75,7 @@ int32_t WindowFunc(winsys_window* w, uint8_t message, uint32_t wparam, uint32_t 
 void gfxscren_dispatch(uint8_t wait) {
   VEM_TRACE("gfxscren_dispatch_0");
   // Without a screen nothing can arrive while waiting, so a wait returns at once.
-  (void)wait;
+  winsys_pump(wait != 0);
   winsys_window* w;
   uint8_t message;
   uint32_t wparam, lparam;
@@ -131,6 +131,7 @@ bool gfxscren_screenwindow(VIEWREC& r, const gfx_class& k, int16_t x, int16_t y,
   gfxscren_screenaspect(r, static_cast<int16_t>(w->width), static_cast<int16_t>(w->height));
   isomapping(r, r.dc);
   r.dc->pen(gfxscren_pen_width());
+  if (k.menu != nullptr && *k.menu != 0) winsys_set_menu(w, k.menu);
   return true;
 }
 
@@ -247,11 +248,10 @@ void gfxscren_screenpixsize(int32_t out[2], const VIEWREC& r) {
 }
 
 void gfxscren_askscreen(int32_t out[2]) {
-  out[0] = winsys_screen_width;
-  out[1] = winsys_screen_height;
+  winsys_work_area(out);
 }
 
-int32_t gfxscren_askheader() { return winsys_caption_height; }
+int32_t gfxscren_askheader() { return winsys_header(); }
 
 // ---- Palette -----------------------------------------------------------------------------
 
