@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "base/windows.h"
 #include "graphics/gfx.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
@@ -56,7 +57,7 @@ int32_t WindowFunc(winsys_window* w, uint8_t message, uint32_t wparam, uint32_t 
       return send_event(*r, msg_paint, wparam, lparam);
     case winsys_msg_command: {
       if ((wparam & 0xFFFFu) == 1) {
-        uint32_t note = wparam >> 16;
+        uint32_t note = HIWORD(wparam);
         if (note == winsys_edit_errspace || note == winsys_edit_maxtext)
           gfx_showmessage(r->number, "Edit Control Out Of Space!", "EDIT");
         return 0;
@@ -66,7 +67,7 @@ int32_t WindowFunc(winsys_window* w, uint8_t message, uint32_t wparam, uint32_t 
     case winsys_msg_hscroll:
     case winsys_msg_vscroll:
       return send_event(*r, message == winsys_msg_hscroll ? msg_hscroll : msg_vscroll,
-                        wparam & 0xFFFFu, wparam >> 16);
+                        wparam & 0xFFFFu, HIWORD(wparam));
     case winsys_msg_focus: return 0;
     default: return winsys_default(w, message, wparam, lparam);
   }
