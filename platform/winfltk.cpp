@@ -315,7 +315,7 @@ class fltk_screen final : public winsys_screen {
       case 4: n->iconize(); break;
       default: break;
     }
-    if (w->visible != 0) n->client->redraw();
+    if (w->visible != 0 && w->minimized == 0) n->client->redraw();
   }
 
   void move(winsys_window* w, int32_t x, int32_t y, int32_t width, int32_t height) override {
@@ -506,6 +506,9 @@ bool winfltk_start() {
     fl_open_display(d);
   }
   Fl::event_dispatch(dispatch);
+  // The toolkit's own file chooser: a chooser running another toolkit's loop would leave
+  // our windows unpainted while it is open.
+  Fl::option(Fl::OPTION_FNFC_USES_GTK, false);
   cairodev_install();
   gfxdev_set_makers(make_window_device, cairodev_export);
   // The font caches stay: the toolkit draws its own text through the same libraries.

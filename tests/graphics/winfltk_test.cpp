@@ -330,8 +330,10 @@ static void press_a(void* window) {
 
 TEST_F(OnScreen, AKeyPressedInAWindowAnswersTheStatusPadWait) {
   uint16_t v = shown(plain, 200, 100);
+  events_seen().clear();
   Fl::add_timeout(0.2, press_a, native(v));
   EXPECT_EQ(display_waitkey(0), 'a');
+  EXPECT_EQ(count(msg_key), 0) << "keys never reach the window functions";
 }
 
 TEST_F(OnScreen, CloseKeepsTheWindowUnlessTheClassAsksForDefaultProcessing) {
@@ -414,4 +416,75 @@ TEST_F(OnScreen, PrintingWritesAPdfThroughTheCairoDevice) {
   std::fclose(f);
   EXPECT_STREQ(head, "%PDF");
   gfxscren_printfile("print.pdf");
+}
+
+TEST_F(OnScreen, MinimizingSendsIconizeWithoutASizeAndRestoringSendsTheClientSize) {
+  uint16_t v = shown(plain, 240, 160);
+  int32_t pixwid[2] = {rec(v).PIXWID[0], rec(v).PIXWID[1]};
+  events_seen().clear();
+  gfx_showwindow(v, 4);
+  settle(v);
+  ASSERT_EQ(count(msg_iconize), 1);
+  for (const event_seen& e : events_seen())
+    if (e.event == msg_iconize) {
+      EXPECT_EQ(e.a1 + e.a2, 0u) << "iconize carries zeros";
+    }
+  EXPECT_EQ(count(msg_size), 0);
+  EXPECT_EQ(rec(v).PIXWID[0], pixwid[0]);
+  EXPECT_EQ(rec(v).PIXWID[1], pixwid[1]);
+  events_seen().clear();
+  gfx_showwindow(v, 3);
+  settle(v);
+  ASSERT_EQ(count(msg_size), 1);
+  for (const event_seen& e : events_seen())
+    if (e.event == msg_size) {
+      EXPECT_EQ(e.a1, 240u);
+      EXPECT_EQ(e.a2, 160u);
+    }
+}
+
+TEST_F(OnScreen, TheQueriesAnswerForTheServersScreen) {
+  uint16_t v = shown(plain, 321, 123);
+  int32_t area[2];
+  gfxscren_askscreen(area);
+  EXPECT_EQ(area[0], 1024) << "the server's screen is 1024 by 768";
+  EXPECT_EQ(area[1], 768);
+  EXPECT_GE(gfxscren_askheader(), 0);
+  int32_t size[2];
+  gfx_askpixsize(v, size);
+  EXPECT_EQ(size[0], 321);
+  EXPECT_EQ(size[1], 123);
+}
+
+static void type_return(void*) {
+  Fl_Window* box = Fl::modal();
+  if (box == nullptr) {
+    Fl::repeat_timeout(0.05, type_return);
+    return;
+  }
+  press(fl_xid(box), XK_Return);
+}
+
+TEST_F(OnScreen, TheSaveDialogProposesTheNameAndGivesTheAnswer) {
+  uint16_t v = shown(plain, 200, 100);
+  scratch_dir dir("winfltk_dialog");
+  strings answer{};
+  strings_scope hold(answer);
+  Fl::add_timeout(0.3, type_return);
+  ASSERT_TRUE(winsys_file_dialog(rec(v).window, true, "pde", dir.path().c_str(), "PROB1.pde",
+                                 answer));
+  std::string got = answer.text;
+  EXPECT_EQ(got.substr(got.size() - 10), "/PROB1.pde") << got;
+}
+
+TEST_F(OnScreen, AFramelessPopupIsPlacedInsideItsOwnersClientArea) {
+  const uint32_t style = winfltk_popup;
+  uint16_t owner = gfx_newwindow(0, plain, 100, 120, 400, 300, "owner", 0, 3);
+  uint16_t k = gfx_newwindowclass(logging_class, "popup", &style);
+  uint16_t box = gfx_newwindow(owner, k, 10, 20, 100, 80, "box", 0, 3);
+  settle(box);
+  EXPECT_EQ(native(box)->border(), 0);
+  EXPECT_EQ(native(box)->x(), native(owner)->x() + 10);
+  EXPECT_EQ(native(box)->y(), native(owner)->y() + 20);
+  EXPECT_EQ(native(owner)->x(), 100) << "a placed window goes where it was asked";
 }
