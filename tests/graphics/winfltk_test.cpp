@@ -156,6 +156,11 @@ class OnScreen : public ::testing::Test {
     EXPECT_TRUE(winfltk_pixel(rec(v).window, x, y, c)) << "pixel " << x << ", " << y;
     return shade{c[0], c[1], c[2]};
   }
+  static const event_seen* first(uint32_t event) {
+    for (const event_seen& e : events_seen())
+      if (e.event == event) return &e;
+    return nullptr;
+  }
   static int count(uint32_t event) {
     int n = 0;
     for (const event_seen& e : events_seen()) n += e.event == event ? 1 : 0;
@@ -425,10 +430,7 @@ TEST_F(OnScreen, MinimizingSendsIconizeWithoutASizeAndRestoringSendsTheClientSiz
   gfx_showwindow(v, 4);
   settle(v);
   ASSERT_EQ(count(msg_iconize), 1);
-  for (const event_seen& e : events_seen())
-    if (e.event == msg_iconize) {
-      EXPECT_EQ(e.a1 + e.a2, 0u) << "iconize carries zeros";
-    }
+  EXPECT_EQ(first(msg_iconize)->a1 + first(msg_iconize)->a2, 0u) << "iconize carries zeros";
   EXPECT_EQ(count(msg_size), 0);
   EXPECT_EQ(rec(v).PIXWID[0], pixwid[0]);
   EXPECT_EQ(rec(v).PIXWID[1], pixwid[1]);
@@ -436,11 +438,8 @@ TEST_F(OnScreen, MinimizingSendsIconizeWithoutASizeAndRestoringSendsTheClientSiz
   gfx_showwindow(v, 3);
   settle(v);
   ASSERT_EQ(count(msg_size), 1);
-  for (const event_seen& e : events_seen())
-    if (e.event == msg_size) {
-      EXPECT_EQ(e.a1, 240u);
-      EXPECT_EQ(e.a2, 160u);
-    }
+  EXPECT_EQ(first(msg_size)->a1, 240u);
+  EXPECT_EQ(first(msg_size)->a2, 160u);
 }
 
 TEST_F(OnScreen, TheQueriesAnswerForTheServersScreen) {
@@ -456,24 +455,15 @@ TEST_F(OnScreen, TheQueriesAnswerForTheServersScreen) {
   EXPECT_EQ(size[1], 123);
 }
 
-static void type_return(void*) {
-  Fl_Window* box = Fl::modal();
-  if (box == nullptr) {
-    Fl::repeat_timeout(0.05, type_return);
-    return;
-  }
-  press(fl_xid(box), XK_Return);
-}
-
 TEST_F(OnScreen, TheSaveDialogProposesTheNameAndGivesTheAnswer) {
   uint16_t v = shown(plain, 200, 100);
   scratch_dir dir("winfltk_dialog");
-  strings answer{};
-  strings_scope hold(answer);
-  Fl::add_timeout(0.3, type_return);
+  strings chosen{};
+  strings_scope hold(chosen);
+  Fl::add_timeout(0.3, answer, reinterpret_cast<void*>(static_cast<intptr_t>(XK_Return)));
   ASSERT_TRUE(winsys_file_dialog(rec(v).window, true, "pde", dir.path().c_str(), "PROB1.pde",
-                                 answer));
-  std::string got = answer.text;
+                                 chosen));
+  std::string got = chosen.text;
   EXPECT_EQ(got.substr(got.size() - 10), "/PROB1.pde") << got;
 }
 
