@@ -484,16 +484,6 @@ fltk_screen the_screen;
 
 }  // namespace
 
-bool winfltk_display_there() {
-  if (started) return true;
-  const char* name = std::getenv("DISPLAY");
-  if (name == nullptr || *name == 0) return false;
-  Display* d = XOpenDisplay(nullptr);
-  if (d == nullptr) return false;
-  XCloseDisplay(d);
-  return true;
-}
-
 bool winfltk_start() {
   VEM_TRACE("winfltk_start_0");
   if (started) return true;

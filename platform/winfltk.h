@@ -15,8 +15,6 @@ constexpr uint32_t winfltk_fixed = 0x02000000u;      // no sizing border
 constexpr uint32_t winfltk_scrollbars = 0x01000000u;
 constexpr uint32_t winfltk_editor = 0x10000000u;     // an edit control fills the client
 
-// True when a display can be opened (DISPLAY names one that answers).
-bool winfltk_display_there();
 // Opens the display and installs the screen with the Cairo devices for windows, exports
 // and printing; false, and headless kept, when no display can be opened.
 bool winfltk_start();
