@@ -79,6 +79,7 @@
 #include "graphics/gfx.h"
 #include "graphics/gfx1d.h"
 #include "graphics/gfxfont.h"
+#include "platform/winfltk.h"
 #include "linalg/bandmxd.h"
 #include "linalg/bigmatx.h"
 #include "linalg/sparsecg.h"
@@ -287,6 +288,8 @@ int quorvex_main() {
   strings_copyto(verdat_plot_ext, "pgx");
   verdat_get_version();
   verdat_get_params();
+  // Windows on the screen when a display is there and the run is not a batch run.
+  if (pdedat_batch_mode == 0) winfltk_start();
   control_running = 1;
   rdpde_init_parse();
   quature_init_quadrature();
@@ -309,6 +312,7 @@ int quorvex_main() {
   std::fprintf(dbg, "FP_CW[2]=%x\n", x87_control_word());
   free_open_problems();
   gfx_closegraph();
+  winfltk_stop();
   debug_debug_off();
   vem_pop(quorvex_name);
   return 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "runtime/debug.h"
+#include "platform/winsys.h"
 #include "runtime/vem.h"
 
 static void copy_text(char* dest, const char* text, size_t size) {
@@ -158,7 +159,8 @@ bool display_checkkey(display& pad) {
 int display_waitkey(int mode) {
   VEM_TRACE("display_waitkey_0");
   (void)mode;
-  return 0;
+  // Any key pressed in a window answers; headless nothing is waited for.
+  return winsys_wait_key();
 }
 
 void display_line_text(strings& dest, const display& pad, uint16_t line) {

@@ -1,4 +1,4 @@
-// gfxscren: the screen driver over the headless window system.
+// gfxscren: the screen driver over the window system (headless or a screen).
 #include "graphics/gfxscren.h"
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "base/windows.h"
 #include "graphics/gfx.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
@@ -56,7 +57,7 @@ int32_t WindowFunc(winsys_window* w, uint8_t message, uint32_t wparam, uint32_t 
       return send_event(*r, msg_paint, wparam, lparam);
     case winsys_msg_command: {
       if ((wparam & 0xFFFFu) == 1) {
-        uint32_t note = wparam >> 16;
+        uint32_t note = HIWORD(wparam);
         if (note == winsys_edit_errspace || note == winsys_edit_maxtext)
           gfx_showmessage(r->number, "Edit Control Out Of Space!", "EDIT");
         return 0;
@@ -66,7 +67,7 @@ int32_t WindowFunc(winsys_window* w, uint8_t message, uint32_t wparam, uint32_t 
     case winsys_msg_hscroll:
     case winsys_msg_vscroll:
       return send_event(*r, message == winsys_msg_hscroll ? msg_hscroll : msg_vscroll,
-                        wparam & 0xFFFFu, wparam >> 16);
+                        wparam & 0xFFFFu, HIWORD(wparam));
     case winsys_msg_focus: return 0;
     default: return winsys_default(w, message, wparam, lparam);
   }
@@ -75,7 +76,7 @@ int32_t WindowFunc(winsys_window* w, uint8_t message, uint32_t wparam, uint32_t 
 void gfxscren_dispatch(uint8_t wait) {
   VEM_TRACE("gfxscren_dispatch_0");
   // Without a screen nothing can arrive while waiting, so a wait returns at once.
-  (void)wait;
+  winsys_pump(wait != 0);
   winsys_window* w;
   uint8_t message;
   uint32_t wparam, lparam;
@@ -131,6 +132,7 @@ bool gfxscren_screenwindow(VIEWREC& r, const gfx_class& k, int16_t x, int16_t y,
   gfxscren_screenaspect(r, static_cast<int16_t>(w->width), static_cast<int16_t>(w->height));
   isomapping(r, r.dc);
   r.dc->pen(gfxscren_pen_width());
+  if (k.menu != nullptr && *k.menu != 0) winsys_set_menu(w, k.menu);
   return true;
 }
 
@@ -247,11 +249,10 @@ void gfxscren_screenpixsize(int32_t out[2], const VIEWREC& r) {
 }
 
 void gfxscren_askscreen(int32_t out[2]) {
-  out[0] = winsys_screen_width;
-  out[1] = winsys_screen_height;
+  winsys_work_area(out);
 }
 
-int32_t gfxscren_askheader() { return winsys_caption_height; }
+int32_t gfxscren_askheader() { return winsys_header(); }
 
 // ---- Palette -----------------------------------------------------------------------------
 

@@ -1,6 +1,6 @@
-// gfxscren: the screen driver of the graphics package over the headless window system:
-// windows and their events, the message pump, the device mapping, the palette and the
-// primitives that hand relative coordinates to a view's drawing device.
+// gfxscren: the screen driver of the graphics package over the window system (headless or
+// on a screen): windows and their events, the message pump, the device mapping, the
+// palette and the primitives that hand relative coordinates to a view's drawing device.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,8 @@ using gfxscren_eventfunc = int32_t (*)(uint16_t view, uint32_t event, uint32_t a
 void gfxscren_set_eventfuncs(gfxscren_eventfunc window, gfxscren_eventfunc edit);
 // The procedure of every window: turns its messages into events of its view.
 int32_t WindowFunc(winsys_window* w, uint8_t message, uint32_t wparam, uint32_t lparam);
-// Drains the queue; never blocks, whatever wait says.
+// Handles the screen's events, waiting for one first when wait is set and a window is
+// shown, then drains the queue. Headless it never blocks.
 void gfxscren_dispatch(uint8_t wait);
 int32_t gfxscren_screendefaultfunc(VIEWREC& r, uint32_t event, uint32_t a1, uint32_t a2);
 bool gfxscren_screenwindowclass(gfx_class& k);
