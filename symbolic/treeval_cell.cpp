@@ -140,8 +140,9 @@ void clear(double* r, int n) {
 
 // Adds w times the point's term (count k: 1 or n) to the n entries of r; other counts are
 // the fatal message.
-void add_term(double* r, const double* v, int k, int n, double w, const char* mismatch,
-              const char* where) {
+// Inlined into each of its loops: a call per quadrature point shows in the matrix loops.
+[[gnu::always_inline]] inline void add_term(double* r, const double* v, int k, int n, double w,
+                                            const char* mismatch, const char* where) {
   if (k == 1) {
     for (int i = 0; i < n; ++i) r[i] += w * v[0];
   } else {
@@ -207,7 +208,8 @@ void upwind_result(pde* problem, double* result, const upwind_sums& s, const tre
 
 // Whether integral node t over f tests with exactly the functions f stands for: f is a
 // febasis leaf with the integral's first-derivative label (or none), and both codes agree.
-bool same_functions(const trees* f, const trees* t, basisfun_code test, basisfun_code trial) {
+[[gnu::always_inline]] inline bool same_functions(const trees* f, const trees* t,
+                                                 basisfun_code test, basisfun_code trial) {
   return f != nullptr && f->opcode == trees_op::febasis && test == trial &&
          test != basisfun_code::no_basis && f->value_tag == trees_valuetag::scalar &&
          f->dlabel[0] == t->dlabel[0] && f->dlabel[0] <= 3 && f->dlabel[1] == 0 &&
@@ -429,6 +431,17 @@ void once_per_cell(pde* problem, double* result, const trees* term, treeval_poin
     add_term(result, v, k, nm, w, "MATRIX MISMATCH", "treeval_vol_jacobian");
   });
 }
+
+// The matrix loop evaluating the term at every point.
+[[gnu::noinline]] void every_point(pde* problem, double* result, const trees* term,
+                                   treeval_point& point, basisfun_code test,
+                                   basisfun_code trial, uint16_t nm) {
+  volume_loop(problem, point, [&](double w) {
+    double v[mmax];
+    const uint16_t k = eval_vj(problem, v, term, point, test, trial);
+    add_term(result, v, k, nm, w, "MATRIX MISMATCH", "treeval_vol_jacobian");
+  });
+}
 }  // namespace
 
 uint16_t treeval_vol_jacobian(pde* problem, double* result, const trees* term,
@@ -438,13 +451,9 @@ uint16_t treeval_vol_jacobian(pde* problem, double* result, const trees* term,
   if (same_at_every_point(problem, term, point, test, trial,
                           quature_vrule(problem->vrule).count)) {
     once_per_cell(problem, result, term, point, test, trial, nm);
-    return nm;
+  } else {
+    every_point(problem, result, term, point, test, trial, nm);
   }
-  volume_loop(problem, point, [&](double w) {
-    double v[mmax];
-    const uint16_t k = eval_vj(problem, v, term, point, test, trial);
-    add_term(result, v, k, nm, w, "MATRIX MISMATCH", "treeval_vol_jacobian");
-  });
   return nm;
 }
 
