@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "runtime/debug.h"
 #include "runtime/vem.h"
@@ -13,6 +14,8 @@ namespace {
 
 constexpr int nmax = basisfun_max_functions;
 constexpr int mmax = nmax * nmax;
+
+bool reuse = true;
 
 uint16_t count_of(basisfun_code code) {
   if (!basisfun_known(code)) vem_fatal_in("UNKNOWN BASIS", "treeval_cell");
@@ -137,8 +140,9 @@ void clear(double* r, int n) {
 
 // Adds w times the point's term (count k: 1 or n) to the n entries of r; other counts are
 // the fatal message.
-void add_term(double* r, const double* v, int k, int n, double w, const char* mismatch,
-              const char* where) {
+// Inlined into each of its loops: a call per quadrature point shows in the matrix loops.
+[[gnu::always_inline]] inline void add_term(double* r, const double* v, int k, int n, double w,
+                                            const char* mismatch, const char* where) {
   if (k == 1) {
     for (int i = 0; i < n; ++i) r[i] += w * v[0];
   } else {
@@ -204,14 +208,60 @@ void upwind_result(pde* problem, double* result, const upwind_sums& s, const tre
 
 // Whether integral node t over f tests with exactly the functions f stands for: f is a
 // febasis leaf with the integral's first-derivative label (or none), and both codes agree.
-bool same_functions(const trees* f, const trees* t, basisfun_code test, basisfun_code trial) {
+[[gnu::always_inline]] inline bool same_functions(const trees* f, const trees* t,
+                                                 basisfun_code test, basisfun_code trial) {
   return f != nullptr && f->opcode == trees_op::febasis && test == trial &&
          test != basisfun_code::no_basis && f->value_tag == trees_valuetag::scalar &&
          f->dlabel[0] == t->dlabel[0] && f->dlabel[0] <= 3 && f->dlabel[1] == 0 &&
          t->dlabel[1] == 0;
 }
 
+// Whether t is a sum of gradient integrals of the test functions against the same trial
+// functions: nodes eval_vj walks, with neither coordinates nor values that vary by point.
+bool gradient_form(const trees* t, basisfun_code test, basisfun_code trial) {
+  if (t == nullptr) return false;
+  switch (t->opcode) {
+    case trees_op::realzero:
+    case trees_op::realval: return true;
+    case trees_op::square:
+    case trees_op::negateop:
+    case trees_op::passive: return gradient_form(t->slot[1], test, trial);
+    case trees_op::addop:
+    case trees_op::subop:
+      return gradient_form(t->slot[1], test, trial) && gradient_form(t->slot[2], test, trial);
+    case trees_op::integral:
+      return t->dlabel[0] >= 1 && same_functions(t->slot[1], t, test, trial);
+    default: return false;
+  }
+}
+
+// Whether eval_vj gives term the same value at each of the count points of the volume rule:
+// a gradient form on a cell of fixed Jacobian whose table of local derivatives holds the
+// same numbers at every point (the linear codes). Then the value at the first point serves
+// them all, bit for bit.
+bool same_at_every_point(const pde* problem, const trees* term, const treeval_point& pt,
+                         basisfun_code test, basisfun_code trial, int count) {
+  if (!reuse || pt.cell == nullptr || pt.side != 0 || pt.cell->work.varying_jacobian ||
+      count < 2 || !basisfun_known(test))
+    return false;
+  // The table eval_vj reads its test vectors from, as rows_of finds it.
+  const quature* q = problem->vquad[basisfun_index(test)];
+  if (q == nullptr || q->tables[0].values == nullptr || q->tables[0].derivs == nullptr)
+    return false;
+  if (!gradient_form(term, test, trial)) return false;
+  const auto* derivs = q->tables[0].derivs;
+  const int n = basisfun_functions[basisfun_index(test)];
+  const int dim = basisfun_dimension[basisfun_index(test)];
+  const size_t bytes = static_cast<size_t>(n) * sizeof(double);
+  for (int row = 1; row < count; ++row)
+    for (int a = 0; a < dim; ++a)
+      if (std::memcmp(derivs[row][a], derivs[0][a], bytes) != 0) return false;
+  return true;
+}
+
 }  // namespace
+
+void treeval_set_point_reuse(bool on) { reuse = on; }
 
 // ---- Volume terms ------------------------------------------------------------------------
 
@@ -369,15 +419,41 @@ uint16_t eval_vj(pde* problem, double* result, const trees* term, treeval_point&
   return walk<mmax>(problem, result, term, trees_op::integral, true, integral);
 }
 
-uint16_t treeval_vol_jacobian(pde* problem, double* result, const trees* term,
-                              treeval_point& point, basisfun_code test, basisfun_code trial) {
-  const uint16_t nm = static_cast<uint16_t>(count_of(test) * count_of(trial));
-  clear(result, nm);
+namespace {
+// The matrix loop of a term the same at every point: its value at the first point weighted
+// at each.
+void once_per_cell(pde* problem, double* result, const trees* term, treeval_point& point,
+                   basisfun_code test, basisfun_code trial, uint16_t nm) {
+  double v[mmax];
+  uint16_t k = 0;
+  volume_loop(problem, point, [&](double w) {
+    if (k == 0) k = eval_vj(problem, v, term, point, test, trial);
+    add_term(result, v, k, nm, w, "MATRIX MISMATCH", "treeval_vol_jacobian");
+  });
+}
+
+// The matrix loop evaluating the term at every point.
+[[gnu::noinline]] void every_point(pde* problem, double* result, const trees* term,
+                                   treeval_point& point, basisfun_code test,
+                                   basisfun_code trial, uint16_t nm) {
   volume_loop(problem, point, [&](double w) {
     double v[mmax];
     const uint16_t k = eval_vj(problem, v, term, point, test, trial);
     add_term(result, v, k, nm, w, "MATRIX MISMATCH", "treeval_vol_jacobian");
   });
+}
+}  // namespace
+
+uint16_t treeval_vol_jacobian(pde* problem, double* result, const trees* term,
+                              treeval_point& point, basisfun_code test, basisfun_code trial) {
+  const uint16_t nm = static_cast<uint16_t>(count_of(test) * count_of(trial));
+  clear(result, nm);
+  if (same_at_every_point(problem, term, point, test, trial,
+                          quature_vrule(problem->vrule).count)) {
+    once_per_cell(problem, result, term, point, test, trial, nm);
+  } else {
+    every_point(problem, result, term, point, test, trial, nm);
+  }
   return nm;
 }
 

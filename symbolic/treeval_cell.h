@@ -21,6 +21,11 @@
 
 #include "symbolic/treeval.h"
 
+// Whether the cell loops may reuse a value that is the same at every quadrature point
+// instead of evaluating it again (on by default): a matrix term of gradients on a straight
+// linear cell. The results are the same either way; tests compare the two.
+void treeval_set_point_reuse(bool on);
+
 // ---- Basis-vector evaluation ----------------------------------------------------------
 // The tree evaluated as the point evaluator does, but febasis leaves stand for the trial
 // functions of code: entry j is the value of the tree with trial function j (or its

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <random>
 #include <string>
@@ -252,6 +254,78 @@ TEST_F(Integrands, StiffnessAndMassMatricesAreExact) {
   treeval_vol_jacobian(problem_, k, k_term, point_, basisfun_code::tri3, basisfun_code::tri3);
   const double want[9] = {0.5, 0, -0.5, 0, 0.5, -0.5, -0.5, -0.5, 1};
   for (int i = 0; i < 9; ++i) EXPECT_NEAR(k[i], want[i], rule_tol) << i;
+  trees_free(k_term);
+}
+
+// The matrix of a gradient term on a straight linear cell is the same at every point of the
+// rule, so the loop may evaluate it once: every entry must come out with the same bits as
+// evaluating it at each point, on cells where that holds and where it does not.
+TEST_F(Integrands, MatricesKeepTheirBitsWhenPointsShareTheirValue) {
+  struct reuse_off {
+    reuse_off() { treeval_set_point_reuse(false); }
+    ~reuse_off() { treeval_set_point_reuse(true); }
+    reuse_off(const reuse_off&) = delete;
+    reuse_off& operator=(const reuse_off&) = delete;
+  };
+  struct cell_row {
+    basisfun_code code;
+    const simplex* K;
+    int bent;
+  };
+  const cell_row cells[] = {{basisfun_code::tri3, &slanted_triangle, 0},
+                            {basisfun_code::tri3, &clockwise_triangle, 0},
+                            {basisfun_code::tet4, &slanted_tetrahedron, 0},
+                            {basisfun_code::tet4, &mirrored_tetrahedron, 0},
+                            {basisfun_code::tri6, &slanted_triangle, 0},
+                            {basisfun_code::tri6, &unit_triangle, 4},
+                            {basisfun_code::tet10, &slanted_tetrahedron, 0}};
+  for (const cell_row& c : cells) {
+    on(c.code, *c.K, c.bent, {-0.1, 0.05, 0});
+    // As the mesh localizes: the Jacobian varies over higher-order cells only.
+    cell_.work.varying_jacobian = basisfun_order[basisfun_index(c.code)] > 1 ? 1 : 0;
+    const int d = c.K->d;
+    nodal([](const double* x) { return 1 + x[0] * x[1] - 0.5 * x[2]; });
+    // Gradient forms of every shape the walk takes, then terms whose value varies by point.
+    std::vector<trees*> terms = {
+        stiffness_term(d),
+        sub(op1(O::negateop, integral(phi(d), d)), integral(phi(1), 1)),
+        add(op1(O::square, integral(phi(2), 2)), add(num(0.5), op1(O::passive, integral(phi(1), 1)))),
+        sub(stiffness_term(d), trees_new(O::realzero)),
+        integral(phi(1), 2),
+        add(stiffness_term(d), integral(phi())),
+        integral(mul(u(), phi(1)), 1),
+        integral(mul(X(), phi(2)), 2),
+    };
+    for (size_t t = 0; t < terms.size(); ++t) {
+      double fast[400], plain[400];
+      const uint16_t n = treeval_vol_jacobian(problem_, fast, terms[t], point_, c.code, c.code);
+      {
+        reuse_off off;
+        ASSERT_EQ(treeval_vol_jacobian(problem_, plain, terms[t], point_, c.code, c.code), n);
+      }
+      for (int e = 0; e < n; ++e)
+        EXPECT_EQ(std::bit_cast<uint64_t>(fast[e]), std::bit_cast<uint64_t>(plain[e]))
+            << basisfun_index(c.code) << " term " << t << " entry " << e << ": " << fast[e]
+            << " against " << plain[e];
+    }
+    for (trees* t : terms) trees_free(t);
+  }
+  // The unit right triangle has exact gradients and area: its stiffness entry (i, j) is the
+  // rule's sum, point by point in order, of weight times area times the gradients' dot.
+  on(basisfun_code::tri3, unit_triangle);
+  cell_.work.varying_jacobian = 0;
+  trees* k_term = stiffness_term(2);
+  double k[9];
+  treeval_vol_jacobian(problem_, k, k_term, point_, basisfun_code::tri3, basisfun_code::tri3);
+  const double grad[3][2] = {{1, 0}, {0, 1}, {-1, -1}};
+  const quature_rule rule = quature_vrule(problem_->vrule);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const double dot = grad[i][0] * grad[j][0] + grad[i][1] * grad[j][1];
+      double want = 0;
+      for (int q = 0; q < rule.count; ++q) want += rule.points[q].weight * 0.5 * dot;
+      EXPECT_EQ(std::bit_cast<uint64_t>(k[i * 3 + j]), std::bit_cast<uint64_t>(want)) << i << "," << j;
+    }
   trees_free(k_term);
 }
 
