@@ -43,6 +43,20 @@ double dfeature_interp_feature(const domain& d, uint16_t e, const pointd& q) {
   return pr.spacings(n);
 }
 
+static bool plain_queries = false;
+
+bool dfeature_plain_queries(bool on) {
+  const bool old = plain_queries;
+  plain_queries = on;
+  return old;
+}
+
+// The boxes of the foot points when the queries may skip by them, else null.
+static const double* feet_of(const domain& d) {
+  const vectord& b = d.feature->grid.feet;
+  return plain_queries || b.length != 4 * d.edges.count ? nullptr : b.data;
+}
+
 // The candidate of edge k at p, or h when the edge cannot lower it.
 static double edge_candidate(const domain& d, int32_t k, const pointd& p, double h) {
   const edge& e = d.edges(k);
@@ -54,13 +68,73 @@ static double edge_candidate(const domain& d, int32_t k, const pointd& p, double
                          dfeature_grading * dist);
 }
 
+// edge_candidate, first skipping the edge when the grading times the distance from p to the
+// box of its foot points (feet, when not null) reaches h. The boxes are widened well past any
+// rounding of the distances, so the edge's own distance reaches h then too, and its
+// candidate is h.
+static inline double bounded_candidate(const domain& d, const double* feet, int32_t k, const pointd& p,
+                                       double h) {
+  if (feet != nullptr) {
+    const double* b = feet + 4 * (k - 1);
+    const double dx = std::max({b[0] - p.x, p.x - b[2], 0.0});
+    const double dy = std::max({b[1] - p.y, p.y - b[3], 0.0});
+    if (dfeature_grading * dfeature_grading * (dx * dx + dy * dy) >= h * h) return h;
+  }
+  return edge_candidate(d, k, p, h);
+}
+
 static double joint_candidate(const domain& d, int32_t i, const pointd& p, double h) {
   auto j = static_cast<uint16_t>(d.longs(i) & 0xffff);
-  double g = dfeature_grading * pointd_distance(p, joint_point(d, j));
+  const pointd q = joint_point(d, j);
+  // The rounded distance is never below the larger coordinate difference, so where the
+  // grading times that reaches h the test below returns h too; the factor covers the
+  // rounding of the product.
+  if (!plain_queries &&
+      dfeature_grading * std::max(std::fabs(p.x - q.x), std::fabs(p.y - q.y)) * (1 - 1e-12) >= h)
+    return h;
+  double g = dfeature_grading * pointd_distance(p, q);
   return g < h ? std::min(h, d.feature->joints(j) + g) : h;
 }
 
 // ---- The bucket grid ----------------------------------------------------------------------
+
+// The boxes of the foot points of the spacing edges. A line's foot is a joint or a point on
+// it within the tolerance past its ends; an arc's is a joint or a point of its sweep, whose
+// box its two ends from the parameters and the axis extremes within the sweep make.
+static void fill_feet(const domain& d, vectord& feet) {
+  const int32_t n = d.edges.count;
+  vectord_resize(feet, 4 * n, 4 * n);
+  double scale = 0;
+  for (int32_t k = 1; k <= n; ++k) {
+    const edge& e = d.edges(k);
+    const int32_t i = 4 * k - 3;
+    if (!spacing_edge(e) || e.from == 0 || e.to == 0) {
+      feet(i) = feet(i + 1) = -1e300, feet(i + 2) = feet(i + 3) = 1e300;
+      continue;
+    }
+    rect3d box{};
+    const pointd a = joint_point(d, e.from), b = joint_point(d, e.to);
+    box.xlo = std::min(a.x, b.x), box.ylo = std::min(a.y, b.y);
+    box.xhi = std::max(a.x, b.x), box.yhi = std::max(a.y, b.y);
+    if (e.shape == edges_arc || e.shape == edges_erc) {
+      const edges_ellipse& c = e.arc;
+      for (double t : {c.t0, c.t0 + c.sweep}) {
+        const double x = c.cx + c.a * std::cos(t), y = c.cy + c.b * std::sin(t);
+        box.xlo = std::min(box.xlo, x), box.ylo = std::min(box.ylo, y);
+        box.xhi = std::max(box.xhi, x), box.yhi = std::max(box.yhi, y);
+      }
+      bound_arc(box, c);
+    }
+    feet(i) = box.xlo, feet(i + 1) = box.ylo, feet(i + 2) = box.xhi, feet(i + 3) = box.yhi;
+    scale = std::max({scale, std::fabs(box.xlo), std::fabs(box.ylo), std::fabs(box.xhi), std::fabs(box.yhi)});
+  }
+  // Far above the rounding of any distance or parameter at this scale.
+  const double widen = std::max(d.bound.tolerance, 0.0) + 1e-8 * scale;
+  for (int32_t k = 1; k <= n; ++k) {
+    const int32_t i = 4 * k - 3;
+    feet(i) -= widen, feet(i + 1) -= widen, feet(i + 2) += widen, feet(i + 3) += widen;
+  }
+}
 
 void dfeature_build_grid(domain& d) {
   VEM_TRACE("dfeature_build_grid_0");
@@ -77,6 +151,7 @@ void dfeature_build_grid(domain& d) {
     xhi = std::max(xhi, p.x), yhi = std::max(yhi, p.y);
   }
   g.nx = g.ny = 0;
+  fill_feet(d, g.feet);
   int32_t items = d.edges.count + d.longs.length;
   if (items < 64 || !(xhi > xlo) || !(yhi > ylo)) return;  // a scan is as quick
   double side = std::max(xhi - xlo, yhi - ylo);
@@ -145,11 +220,12 @@ static bool ring_walk(const domain& d, const pointd& p, double& value, double ra
 double dfeature_space_feature(const domain& d, const pointd& p) {
   ++query_count;
   double h = d.feature->largest;
+  const double* feet = feet_of(d);
   bool walked = ring_walk(d, p, h, dfeature_grading, [&](int32_t item, double v) {
-    return item > 0 ? edge_candidate(d, item, p, v) : joint_candidate(d, -item, p, v);
+    return item > 0 ? bounded_candidate(d, feet, item, p, v) : joint_candidate(d, -item, p, v);
   });
   if (walked) return h;
-  for (int32_t k = 1; k <= d.edges.count; ++k) h = edge_candidate(d, k, p, h);
+  for (int32_t k = 1; k <= d.edges.count; ++k) h = bounded_candidate(d, feet, k, p, h);
   for (int32_t i = 1; i <= d.longs.length; ++i) h = joint_candidate(d, i, p, h);
   return h;
 }

@@ -26,6 +26,10 @@ struct features_grid {
   vectorl items;    // +edge or -joint-list-position
   vectorl stamp;    // per edge, and per listed joint after the edges: the last query
   vectorl others;   // the edges kept out of the buckets, in order
+  // Per spacing edge k, entries 4k - 3 .. 4k (xlo, ylo, xhi, yhi): a box holding every foot
+  // point its distance can give, widened for rounding, so that the distance to the box is
+  // a lower bound of the edge's distance. Any other length: no bound is known.
+  vectord feet;
   int32_t query;
 };
 

@@ -31,6 +31,7 @@ class Front : public dfix::ProblemDomain {
   void TearDown() override {
     gromesh2_module().spacing_at = gspace_feature;
     gromesh2_full_scans(false);
+    dfeature_plain_queries(false);
     if (mesh != nullptr) meshes_release(mesh, 0);
     dfix::ProblemDomain::TearDown();
   }
@@ -265,6 +266,55 @@ TEST_F(Gromesh2, IndexesAndFullScansGiveTheSameMesh) {
         for (int i = 1; i <= 3; ++i) cells[scans].push_back(mesh->cells(c).nodes(i));
     }
     EXPECT_GT(cells[0].size(), 300u);
+    EXPECT_EQ(coords[0], coords[1]) << kind;
+    EXPECT_EQ(cells[0], cells[1]) << kind;
+  }
+}
+
+TEST_F(Gromesh2, SkippedSpacingCandidatesGiveTheSameMesh) {
+  // Curved domains: the holes with an arc side, and an elliptic outline around a small
+  // circular hole, whose sharp ends limit the spacing by their turning so that it grades from
+  // the boundary. The mesh after the swaps and the relaxation is bit for bit that of
+  // spacing queries that evaluate every edge and joint.
+  for (int kind = 0; kind < 2; ++kind) {
+    std::vector<double> coords[2];
+    std::vector<int32_t> cells[2];
+    for (int plain = 0; plain < 2; ++plain) {
+      domain_clear(d);
+      const uint16_t outer = edges_new_loop(d->loops);
+      if (kind == 0) {
+        for (auto e : {edges_make_line_edge(d->edges, d->joints, at(0, 0), at(3, 0), d->bound), arc(3, 0, 3, 1, 2.5, 0.5),
+                       edges_make_line_edge(d->edges, d->joints, at(3, 1), at(0, 1), d->bound),
+                       edges_make_line_edge(d->edges, d->joints, at(0, 1), at(0, 0), d->bound)})
+          edges_add_to_loop(d->loops, outer, e);
+        region({outer, circle(0.8, 0.5, 0.25), circle(1.9, 0.5, 0.25)});
+      } else {
+        // The ellipse x^2 / 4 + y^2 = 1 in three arcs of a third of a turn, the first over
+        // the sharp end at (2, 0), well past the box of its joints.
+        const double pi = std::acos(-1.0);
+        std::vector<pointd> q;
+        for (double deg : {-50.0, 70.0, 190.0}) q.push_back({2 * std::cos(deg * pi / 180), std::sin(deg * pi / 180)});
+        for (size_t i = 0; i < 3; ++i) {
+          const int16_t e = arc(q[i].x, q[i].y, q[(i + 1) % 3].x, q[(i + 1) % 3].y, 0, 0);
+          ASSERT_EQ(d->edges(std::abs(e)).shape, edges_erc);
+          edges_add_to_loop(d->loops, outer, e);
+        }
+        region({outer, circle(0.9, 0.1, 0.08)});
+        p->curveangle = 5;
+      }
+      const bool was = dfeature_plain_queries(plain == 1);
+      prepare(kind == 0 ? 50 : 60);
+      grow();
+      relax();
+      dfeature_plain_queries(was);
+      for (int32_t n = 1; n <= mesh->nodes.count; ++n) {
+        coords[plain].push_back(mesh->nodes(n).x);
+        coords[plain].push_back(mesh->nodes(n).y);
+      }
+      for (int32_t c = 1; c <= mesh->cells.count; ++c)
+        for (int i = 1; i <= 3; ++i) cells[plain].push_back(mesh->cells(c).alive ? mesh->cells(c).nodes(i) : 0);
+    }
+    EXPECT_GT(cells[0].size(), 1500u) << kind;
     EXPECT_EQ(coords[0], coords[1]) << kind;
     EXPECT_EQ(cells[0], cells[1]) << kind;
   }
