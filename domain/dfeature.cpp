@@ -128,8 +128,9 @@ static void fill_feet(const domain& d, vectord& feet) {
     feet(i) = box.xlo, feet(i + 1) = box.ylo, feet(i + 2) = box.xhi, feet(i + 3) = box.yhi;
     scale = std::max({scale, std::fabs(box.xlo), std::fabs(box.ylo), std::fabs(box.xhi), std::fabs(box.yhi)});
   }
-  // Far above the rounding of any distance or parameter at this scale.
-  const double widen = std::max(d.bound.tolerance, 0.0) + 1e-8 * scale;
+  // Far above the rounding of any distance or parameter at this scale, and past a joint's
+  // move by quantizing should a line's parameters still be those from before it.
+  const double widen = std::max(d.bound.tolerance, 0.0) + std::max(d.bound.quantum, 0.0) + 1e-8 * scale;
   for (int32_t k = 1; k <= n; ++k) {
     const int32_t i = 4 * k - 3;
     feet(i) -= widen, feet(i + 1) -= widen, feet(i + 2) += widen, feet(i + 3) += widen;
