@@ -271,11 +271,12 @@ TEST_F(Gromesh2, IndexesAndFullScansGiveTheSameMesh) {
   }
 }
 
-TEST_F(Gromesh2, SkippedSpacingCandidatesGiveTheSameMesh) {
+TEST_F(Gromesh2, SkippingCandidatesAndCrossingsGivesTheSameMesh) {
   // Curved domains: the holes with an arc side, and an elliptic outline around a small
   // circular hole, whose sharp ends limit the spacing by their turning so that it grades from
   // the boundary. The mesh after the swaps and the relaxation is bit for bit that of
-  // spacing queries that evaluate every edge and joint.
+  // spacing queries that evaluate every edge and joint and of full scans, which also solve
+  // for the crossings of every arc.
   for (int kind = 0; kind < 2; ++kind) {
     std::vector<double> coords[2];
     std::vector<int32_t> cells[2];
@@ -303,10 +304,12 @@ TEST_F(Gromesh2, SkippedSpacingCandidatesGiveTheSameMesh) {
         p->curveangle = 5;
       }
       const bool was = dfeature_plain_queries(plain == 1);
+      gromesh2_full_scans(plain == 1);
       prepare(kind == 0 ? 50 : 60);
       grow();
       relax();
       dfeature_plain_queries(was);
+      gromesh2_full_scans(false);
       for (int32_t n = 1; n <= mesh->nodes.count; ++n) {
         coords[plain].push_back(mesh->nodes(n).x);
         coords[plain].push_back(mesh->nodes(n).y);
