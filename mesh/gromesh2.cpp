@@ -268,7 +268,7 @@ bool gromesh2_validate(meshes& mesh, int32_t leg, const pointd& p, double s) {
   const domain& d = *mesh.dom;
   const double third = 0.3333333333333333;
   const pointd centroid{(a.x + b.x + p.x) * third, (a.y + b.y + p.y) * third};
-  if (domain_find_region(d, centroid) != st.region) return false;
+  if (region_lookup(d, centroid, false) != st.region) return false;
   if (crosses_domain(d, a, p, 1e-5) || crosses_domain(d, b, p, 1e-5)) return false;
   if (gromesh2_cross_front(mesh, a, p, 1e-5)) return false;
   return !gromesh2_cross_front(mesh, b, p, 1e-5);

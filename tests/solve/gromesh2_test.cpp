@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "domain/dominpde.h"
 #include "domain/problem_domain.h"
 #include "mesh/gromesh2.h"
+#include "mesh/gromesh2_inner.h"
 #include "mesh/mesh2.h"
 #include "mesh/mesh_fixture.h"
 #include "mesh/mservices.h"
@@ -321,6 +323,50 @@ TEST_F(Gromesh2, SkippingCandidatesAndCrossingsGivesTheSameMesh) {
     EXPECT_EQ(coords[0], coords[1]) << kind;
     EXPECT_EQ(cells[0], cells[1]) << kind;
   }
+}
+
+TEST_F(Gromesh2, RegionBinsGiveTheRegionOfEveryPoint) {
+  // The holes with an arc side, an elliptic hole, a nested region and an excluded patch:
+  // points all over and points just off every boundary node get the region a region test
+  // finds, from their bin where no edge passes near it.
+  const uint16_t outer = edges_new_loop(d->loops);
+  for (auto e : {edges_make_line_edge(d->edges, d->joints, at(0, 0), at(3, 0), d->bound), arc(3, 0, 3, 1, 2.5, 0.5),
+                 edges_make_line_edge(d->edges, d->joints, at(3, 1), at(0, 1), d->bound),
+                 edges_make_line_edge(d->edges, d->joints, at(0, 1), at(0, 0), d->bound)})
+    edges_add_to_loop(d->loops, outer, e);
+  const uint16_t ellipse = edges_new_loop(d->loops);
+  for (auto e : {arc(2.6, 0.5, 2.4, 0.6, 2.4, 0.5), arc(2.4, 0.6, 2.2, 0.5, 2.4, 0.5), arc(2.2, 0.5, 2.4, 0.4, 2.4, 0.5),
+                 arc(2.4, 0.4, 2.6, 0.5, 2.4, 0.5)})
+    edges_add_to_loop(d->loops, ellipse, e);
+  region({outer, circle(0.8, 0.5, 0.25), circle(1.9, 0.5, 0.25), ellipse});
+  region({polygon({{1.3, 0.2}, {1.5, 0.2}, {1.45, 0.8}})});
+  region({polygon({{0.1, 0.1}, {0.3, 0.1}, {0.3, 0.3}})}, regions_exclude);
+  prepare(40);
+  gromesh2_state& st = gromesh2_module();
+  gromesh2_inner::setup_region_bins(st.regions, *d, -0.1, -0.1, 3.4, 1.1, 0.02);
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> u(0, 1);
+  std::vector<pointd> pts;
+  for (int i = 0; i < 20000; ++i) pts.push_back({-0.1 + 3.5 * u(rng), -0.1 + 1.2 * u(rng)});
+  for (int32_t n = 1; n <= mesh->nodes.count; ++n)
+    for (double r : {1e-9, 1e-6, 1e-3, 0.01, 0.03}) {
+      const double phi = 2 * std::acos(-1.0) * u(rng);
+      pts.push_back({mesh->nodes(n).x + r * std::cos(phi), mesh->nodes(n).y + r * std::sin(phi)});
+    }
+  int32_t from_bins = 0;
+  std::string faults;
+  for (const pointd& q : pts) {
+    const int32_t bx = static_cast<int32_t>((q.x - st.regions.x0) / st.regions.size);
+    const int32_t by = static_cast<int32_t>((q.y - st.regions.y0) / st.regions.size);
+    from_bins += q.x >= st.regions.x0 && q.y >= st.regions.y0 && bx < st.regions.nx && by < st.regions.ny &&
+                 st.regions.region[static_cast<size_t>(by * st.regions.nx + bx)] != gromesh2_mixed;
+    const uint16_t want = domain_find_region(*d, q);
+    if (gromesh2_inner::region_lookup(*d, q, false) != want || gromesh2_inner::region_lookup(*d, q, true) != want)
+      faults += "(" + std::to_string(q.x) + ", " + std::to_string(q.y) + ")\n";
+  }
+  st.regions = gromesh2_region_bins{};
+  EXPECT_EQ(faults, "");
+  EXPECT_GT(from_bins, 12000);
 }
 
 TEST_F(Gromesh2, AFixedPointInsideARegionBecomesAMeshNode) {
