@@ -56,8 +56,11 @@ uint16_t region_at(const domain& d, const pointd& p) { return region_lookup(d, p
 // holds.
 template <class Passes>
 void mix_box(gromesh2_region_bins& b, double xlo, double ylo, double xhi, double yhi, double m, Passes passes) {
-  auto col = [&](double x) { return std::clamp(static_cast<int32_t>(std::floor((x - b.x0) / b.size)), 0, b.nx - 1); };
-  auto row = [&](double y) { return std::clamp(static_cast<int32_t>(std::floor((y - b.y0) / b.size)), 0, b.ny - 1); };
+  auto index = [&](double v, double v0, int32_t n) {
+    return static_cast<int32_t>(std::clamp(std::floor((v - v0) / b.size), 0.0, static_cast<double>(n - 1)));
+  };
+  auto col = [&](double x) { return index(x, b.x0, b.nx); };
+  auto row = [&](double y) { return index(y, b.y0, b.ny); };
   if (xhi + m < b.x0 || yhi + m < b.y0 || xlo - m > b.x0 + b.nx * b.size || ylo - m > b.y0 + b.ny * b.size) return;
   for (int32_t r = row(ylo - m); r <= row(yhi + m); ++r)
     for (int32_t c = col(xlo - m); c <= col(xhi + m); ++c)
