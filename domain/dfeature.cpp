@@ -137,6 +137,46 @@ static void fill_feet(const domain& d, vectord& feet) {
   }
 }
 
+// Flags the cells where the queries skip every edge and listed joint while the spacing is
+// still the largest: the tests of bounded_candidate and joint_candidate, made with the
+// least coordinate differences of a cell's points (the cell widened against their rounding
+// into it), hold at each of them.
+static void fill_far(const domain& d, features_grid& g, double xlo, double ylo, double xhi, double yhi) {
+  const features& f = *d.feature;
+  g.far_nx = g.far_ny = 0;
+  const double h = f.largest;
+  if (g.feet.length != 4 * d.edges.count || !(h > 0) || h >= 1e300 || !(xhi >= xlo) || !(yhi >= ylo)) return;
+  const double reach = h / dfeature_grading;
+  double cell = 0.5 * reach;
+  const double w = xhi - xlo + 2 * reach, t = yhi - ylo + 2 * reach;
+  while ((w / cell + 1) * (t / cell + 1) > 1.0e6) cell *= 2;
+  g.far_x0 = xlo - reach, g.far_y0 = ylo - reach, g.far_cell = cell, g.far_largest = h;
+  g.far_joints = d.longs.length;
+  g.far_nx = static_cast<int32_t>(w / cell) + 1;
+  g.far_ny = static_cast<int32_t>(t / cell) + 1;
+  vectorl_resize(g.far, g.far_nx * g.far_ny, g.far_nx * g.far_ny);
+  const double widen = 1e-9 * std::max({std::fabs(g.far_x0), std::fabs(g.far_y0), std::fabs(xhi), std::fabs(yhi), cell});
+  for (int32_t r = 0; r < g.far_ny; ++r)
+    for (int32_t c = 0; c < g.far_nx; ++c) {
+      const double x0 = g.far_x0 + c * cell - widen, x1 = g.far_x0 + (c + 1) * cell + widen;
+      const double y0 = g.far_y0 + r * cell - widen, y1 = g.far_y0 + (r + 1) * cell + widen;
+      bool far = true;
+      for (int32_t k = 1; k <= d.edges.count && far; ++k) {
+        if (!spacing_edge(d.edges(k))) continue;
+        const double* b = g.feet.data + 4 * (k - 1);
+        const double dx = std::max({b[0] - x1, x0 - b[2], 0.0});
+        const double dy = std::max({b[1] - y1, y0 - b[3], 0.0});
+        far = dfeature_grading * dfeature_grading * (dx * dx + dy * dy) >= h * h;
+      }
+      for (int32_t i = 1; i <= d.longs.length && far; ++i) {
+        const pointd q = joint_point(d, static_cast<uint16_t>(d.longs(i) & 0xffff));
+        const double dx = std::max({q.x - x1, x0 - q.x, 0.0}), dy = std::max({q.y - y1, y0 - q.y, 0.0});
+        far = dfeature_grading * std::max(dx, dy) * (1 - 1e-12) >= h;
+      }
+      g.far(r * g.far_nx + c + 1) = far ? 1 : 0;
+    }
+}
+
 void dfeature_build_grid(domain& d) {
   VEM_TRACE("dfeature_build_grid_0");
   features_grid& g = d.feature->grid;
@@ -153,6 +193,7 @@ void dfeature_build_grid(domain& d) {
   }
   g.nx = g.ny = 0;
   fill_feet(d, g.feet);
+  fill_far(d, g, xlo, ylo, xhi, yhi);
   int32_t items = d.edges.count + d.longs.length;
   if (items < 64 || !(xhi > xlo) || !(yhi > ylo)) return;  // a scan is as quick
   double side = std::max(xhi - xlo, yhi - ylo);
@@ -218,9 +259,20 @@ static bool ring_walk(const domain& d, const pointd& p, double& value, double ra
   return true;
 }
 
+// Whether p lies in a cell where the spacing is the largest.
+static bool in_far_cell(const domain& d, const pointd& p) {
+  const features& f = *d.feature;
+  const features_grid& g = f.grid;
+  if (plain_queries || g.far_nx == 0 || g.far_largest != f.largest || g.far_joints != d.longs.length) return false;
+  const double fx = (p.x - g.far_x0) / g.far_cell, fy = (p.y - g.far_y0) / g.far_cell;
+  if (!(fx >= 0 && fy >= 0 && fx < g.far_nx && fy < g.far_ny)) return false;
+  return g.far(static_cast<int32_t>(fy) * g.far_nx + static_cast<int32_t>(fx) + 1) != 0;
+}
+
 double dfeature_space_feature(const domain& d, const pointd& p) {
   ++query_count;
   double h = d.feature->largest;
+  if (in_far_cell(d, p)) return h;
   const double* feet = feet_of(d);
   bool walked = ring_walk(d, p, h, dfeature_grading, [&](int32_t item, double v) {
     return item > 0 ? bounded_candidate(d, feet, item, p, v) : joint_candidate(d, -item, p, v);

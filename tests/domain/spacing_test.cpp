@@ -326,6 +326,9 @@ TEST_F(Spacing, SkippingByFootBoxesLeavesEverySpacingUnchanged) {
     const features& f = *d->feature;
     ASSERT_EQ(f.grid.feet.length, 4 * d->edges.count);
     EXPECT_EQ(f.grid.nx > 0, n > 4);
+    int32_t far = 0;
+    for (int32_t i = 1; i <= f.grid.far.length; ++i) far += f.grid.far(i);
+    EXPECT_GT(far, 10) << n;
     // Points all over, and about every sample point, joint and arc centre from on the curve
     // to a few spacings off it.
     std::mt19937 rng(5);
