@@ -49,6 +49,27 @@ class Front : public dfix::ProblemDomain {
       edges_add_to_loop(d->loops, l, arc(cx + px[i], cy + py[i], cx + px[i + 1], cy + py[i + 1], cx, cy));
     return l;
   }
+  // The 3 x 1 rectangle whose right side is an arc about (2.5, 0.5), as a loop.
+  uint16_t arc_sided_rectangle() {
+    const uint16_t l = edges_new_loop(d->loops);
+    for (auto e : {edges_make_line_edge(d->edges, d->joints, at(0, 0), at(3, 0), d->bound), arc(3, 0, 3, 1, 2.5, 0.5),
+                   edges_make_line_edge(d->edges, d->joints, at(3, 1), at(0, 1), d->bound),
+                   edges_make_line_edge(d->edges, d->joints, at(0, 1), at(0, 0), d->bound)})
+      edges_add_to_loop(d->loops, l, e);
+    return l;
+  }
+  // Appends the node coordinates to coords, and each cell's nodes and whether it is alive to
+  // cells.
+  void record(std::vector<double>& coords, std::vector<int32_t>& cells) const {
+    for (int32_t n = 1; n <= mesh->nodes.count; ++n) {
+      coords.push_back(mesh->nodes(n).x);
+      coords.push_back(mesh->nodes(n).y);
+    }
+    for (int32_t c = 1; c <= mesh->cells.count; ++c) {
+      for (int i = 1; i <= 3; ++i) cells.push_back(mesh->cells(c).nodes(i));
+      cells.push_back(mesh->cells(c).alive);
+    }
+  }
   // Prepares the domain with the spacing extent / grid_count and places the boundary nodes.
   void prepare(int32_t grid_count) {
     joints_quantize(d->joints, d->bound);  // as the end of the BOUNDARIES section does
@@ -217,12 +238,7 @@ TEST_F(Gromesh2, DomainsAreFilledConformingAndWithinTheirRegions) {
         include.push_back(region({polygon({{0.5, 0.5}, {1.5, 0.5}, {1.5, 1.5}, {0.5, 1.5}})}));
         break;
       case 5: {
-        const uint16_t outer = edges_new_loop(d->loops);
-        for (auto e : {edges_make_line_edge(d->edges, d->joints, at(0, 0), at(3, 0), d->bound), arc(3, 0, 3, 1, 2.5, 0.5),
-                       edges_make_line_edge(d->edges, d->joints, at(3, 1), at(0, 1), d->bound),
-                       edges_make_line_edge(d->edges, d->joints, at(0, 1), at(0, 0), d->bound)})
-          edges_add_to_loop(d->loops, outer, e);
-        include.push_back(region({outer, circle(0.75, 0.5, 0.25), circle(1.875, 0.5, 0.25)}));
+        include.push_back(region({arc_sided_rectangle(), circle(0.75, 0.5, 0.25), circle(1.875, 0.5, 0.25)}));
         break;
       }
     }
@@ -260,14 +276,9 @@ TEST_F(Gromesh2, IndexesAndFullScansGiveTheSameMesh) {
       gromesh2_full_scans(scans == 1);
       prepare(kind == 0 ? 30 : 24);
       grow();
-      for (int32_t n = 1; n <= mesh->nodes.count; ++n) {
-        coords[scans].push_back(mesh->nodes(n).x);
-        coords[scans].push_back(mesh->nodes(n).y);
-      }
-      for (int32_t c = 1; c <= mesh->cells.count; ++c)
-        for (int i = 1; i <= 3; ++i) cells[scans].push_back(mesh->cells(c).nodes(i));
+      record(coords[scans], cells[scans]);
     }
-    EXPECT_GT(cells[0].size(), 300u);
+    EXPECT_GT(cells[0].size(), 400u);
     EXPECT_EQ(coords[0], coords[1]) << kind;
     EXPECT_EQ(cells[0], cells[1]) << kind;
   }
@@ -284,14 +295,10 @@ TEST_F(Gromesh2, SkippingCandidatesAndCrossingsGivesTheSameMesh) {
     std::vector<int32_t> cells[2];
     for (int plain = 0; plain < 2; ++plain) {
       domain_clear(d);
-      const uint16_t outer = edges_new_loop(d->loops);
       if (kind == 0) {
-        for (auto e : {edges_make_line_edge(d->edges, d->joints, at(0, 0), at(3, 0), d->bound), arc(3, 0, 3, 1, 2.5, 0.5),
-                       edges_make_line_edge(d->edges, d->joints, at(3, 1), at(0, 1), d->bound),
-                       edges_make_line_edge(d->edges, d->joints, at(0, 1), at(0, 0), d->bound)})
-          edges_add_to_loop(d->loops, outer, e);
-        region({outer, circle(0.8, 0.5, 0.25), circle(1.9, 0.5, 0.25)});
+        region({arc_sided_rectangle(), circle(0.8, 0.5, 0.25), circle(1.9, 0.5, 0.25)});
       } else {
+        const uint16_t outer = edges_new_loop(d->loops);
         // The ellipse x^2 / 4 + y^2 = 1 in three arcs of a third of a turn, the first over
         // the sharp end at (2, 0), well past the box of its joints.
         const double pi = std::acos(-1.0);
@@ -312,14 +319,9 @@ TEST_F(Gromesh2, SkippingCandidatesAndCrossingsGivesTheSameMesh) {
       relax();
       dfeature_plain_queries(was);
       gromesh2_full_scans(false);
-      for (int32_t n = 1; n <= mesh->nodes.count; ++n) {
-        coords[plain].push_back(mesh->nodes(n).x);
-        coords[plain].push_back(mesh->nodes(n).y);
-      }
-      for (int32_t c = 1; c <= mesh->cells.count; ++c)
-        for (int i = 1; i <= 3; ++i) cells[plain].push_back(mesh->cells(c).alive ? mesh->cells(c).nodes(i) : 0);
+      record(coords[plain], cells[plain]);
     }
-    EXPECT_GT(cells[0].size(), 1500u) << kind;
+    EXPECT_GT(cells[0].size(), 2000u) << kind;
     EXPECT_EQ(coords[0], coords[1]) << kind;
     EXPECT_EQ(cells[0], cells[1]) << kind;
   }
@@ -329,16 +331,11 @@ TEST_F(Gromesh2, RegionBinsGiveTheRegionOfEveryPoint) {
   // The holes with an arc side, an elliptic hole, a nested region and an excluded patch:
   // points all over and points just off every boundary node get the region a region test
   // finds, from their bin where no edge passes near it.
-  const uint16_t outer = edges_new_loop(d->loops);
-  for (auto e : {edges_make_line_edge(d->edges, d->joints, at(0, 0), at(3, 0), d->bound), arc(3, 0, 3, 1, 2.5, 0.5),
-                 edges_make_line_edge(d->edges, d->joints, at(3, 1), at(0, 1), d->bound),
-                 edges_make_line_edge(d->edges, d->joints, at(0, 1), at(0, 0), d->bound)})
-    edges_add_to_loop(d->loops, outer, e);
   const uint16_t ellipse = edges_new_loop(d->loops);
   for (auto e : {arc(2.6, 0.5, 2.4, 0.6, 2.4, 0.5), arc(2.4, 0.6, 2.2, 0.5, 2.4, 0.5), arc(2.2, 0.5, 2.4, 0.4, 2.4, 0.5),
                  arc(2.4, 0.4, 2.6, 0.5, 2.4, 0.5)})
     edges_add_to_loop(d->loops, ellipse, e);
-  region({outer, circle(0.8, 0.5, 0.25), circle(1.9, 0.5, 0.25), ellipse});
+  region({arc_sided_rectangle(), circle(0.8, 0.5, 0.25), circle(1.9, 0.5, 0.25), ellipse});
   region({polygon({{1.3, 0.2}, {1.5, 0.2}, {1.45, 0.8}})});
   region({polygon({{0.1, 0.1}, {0.3, 0.1}, {0.3, 0.3}})}, regions_exclude);
   prepare(40);
