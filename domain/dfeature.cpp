@@ -140,7 +140,8 @@ static void fill_feet(const domain& d, vectord& feet) {
 // Flags the cells where the queries skip every edge and listed joint while the spacing is
 // still the largest: the tests of bounded_candidate and joint_candidate, made with the
 // least coordinate differences of a cell's points (the cell widened against their rounding
-// into it), hold at each of them.
+// into it), hold at each of them. Only the cells within the reach and a cell of an item can
+// fail its test; those are the ones tested.
 static void fill_far(const domain& d, features_grid& g, double xlo, double ylo, double xhi, double yhi) {
   const features& f = *d.feature;
   g.far_nx = g.far_ny = 0;
@@ -154,27 +155,40 @@ static void fill_far(const domain& d, features_grid& g, double xlo, double ylo, 
   g.far_joints = d.longs.length;
   g.far_nx = static_cast<int32_t>(w / cell) + 1;
   g.far_ny = static_cast<int32_t>(t / cell) + 1;
-  vectorl_resize(g.far, g.far_nx * g.far_ny, g.far_nx * g.far_ny);
+  const int32_t ncells = g.far_nx * g.far_ny;
+  vectorl_resize(g.far, ncells, ncells);
+  for (int32_t i = 1; i <= ncells; ++i) g.far(i) = 1;
   const double widen = 1e-9 * std::max({std::fabs(g.far_x0), std::fabs(g.far_y0), std::fabs(xhi), std::fabs(yhi), cell});
-  for (int32_t r = 0; r < g.far_ny; ++r)
-    for (int32_t c = 0; c < g.far_nx; ++c) {
-      const double x0 = g.far_x0 + c * cell - widen, x1 = g.far_x0 + (c + 1) * cell + widen;
-      const double y0 = g.far_y0 + r * cell - widen, y1 = g.far_y0 + (r + 1) * cell + widen;
-      bool far = true;
-      for (int32_t k = 1; k <= d.edges.count && far; ++k) {
-        if (!spacing_edge(d.edges(k))) continue;
-        const double* b = g.feet.data + 4 * (k - 1);
-        const double dx = std::max({b[0] - x1, x0 - b[2], 0.0});
-        const double dy = std::max({b[1] - y1, y0 - b[3], 0.0});
-        far = dfeature_grading * dfeature_grading * (dx * dx + dy * dy) >= h * h;
+  auto index = [&](double v, double v0, int32_t n) {
+    return static_cast<int32_t>(std::clamp(std::floor((v - v0) / cell), 0.0, static_cast<double>(n - 1)));
+  };
+  // near(x0, y0, x1, y1) on the widened cells meeting the box grown by the reach and a cell.
+  auto test_about = [&](double bxlo, double bylo, double bxhi, double byhi, auto near) {
+    const double m = reach + cell;
+    for (int32_t r = index(bylo - m, g.far_y0, g.far_ny); r <= index(byhi + m, g.far_y0, g.far_ny); ++r)
+      for (int32_t c = index(bxlo - m, g.far_x0, g.far_nx); c <= index(bxhi + m, g.far_x0, g.far_nx); ++c) {
+        int32_t& v = g.far(r * g.far_nx + c + 1);
+        if (v != 0 && near(g.far_x0 + c * cell - widen, g.far_y0 + r * cell - widen,
+                           g.far_x0 + (c + 1) * cell + widen, g.far_y0 + (r + 1) * cell + widen))
+          v = 0;
       }
-      for (int32_t i = 1; i <= d.longs.length && far; ++i) {
-        const pointd q = joint_point(d, static_cast<uint16_t>(d.longs(i) & 0xffff));
-        const double dx = std::max({q.x - x1, x0 - q.x, 0.0}), dy = std::max({q.y - y1, y0 - q.y, 0.0});
-        far = dfeature_grading * std::max(dx, dy) * (1 - 1e-12) >= h;
-      }
-      g.far(r * g.far_nx + c + 1) = far ? 1 : 0;
-    }
+  };
+  for (int32_t k = 1; k <= d.edges.count; ++k) {
+    if (!spacing_edge(d.edges(k))) continue;
+    const double* b = g.feet.data + 4 * (k - 1);
+    test_about(b[0], b[1], b[2], b[3], [&](double x0, double y0, double x1, double y1) {
+      const double dx = std::max({b[0] - x1, x0 - b[2], 0.0});
+      const double dy = std::max({b[1] - y1, y0 - b[3], 0.0});
+      return !(dfeature_grading * dfeature_grading * (dx * dx + dy * dy) >= h * h);
+    });
+  }
+  for (int32_t i = 1; i <= d.longs.length; ++i) {
+    const pointd q = joint_point(d, static_cast<uint16_t>(d.longs(i) & 0xffff));
+    test_about(q.x, q.y, q.x, q.y, [&](double x0, double y0, double x1, double y1) {
+      const double dx = std::max({q.x - x1, x0 - q.x, 0.0}), dy = std::max({q.y - y1, y0 - q.y, 0.0});
+      return !(dfeature_grading * std::max(dx, dy) * (1 - 1e-12) >= h);
+    });
+  }
 }
 
 void dfeature_build_grid(domain& d) {
