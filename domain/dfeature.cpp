@@ -43,6 +43,20 @@ double dfeature_interp_feature(const domain& d, uint16_t e, const pointd& q) {
   return pr.spacings(n);
 }
 
+static bool plain_queries = false;
+
+bool dfeature_plain_queries(bool on) {
+  const bool old = plain_queries;
+  plain_queries = on;
+  return old;
+}
+
+// The boxes of the foot points when the queries may skip by them, else null.
+static const double* feet_of(const domain& d) {
+  const vectord& b = d.feature->grid.feet;
+  return plain_queries || b.length != 4 * d.edges.count ? nullptr : b.data;
+}
+
 // The candidate of edge k at p, or h when the edge cannot lower it.
 static double edge_candidate(const domain& d, int32_t k, const pointd& p, double h) {
   const edge& e = d.edges(k);
@@ -54,13 +68,128 @@ static double edge_candidate(const domain& d, int32_t k, const pointd& p, double
                          dfeature_grading * dist);
 }
 
+// edge_candidate, first skipping the edge when the grading times the distance from p to the
+// box of its foot points (feet, when not null) reaches h. The boxes are widened well past any
+// rounding of the distances, so the edge's own distance reaches h then too, and its
+// candidate is h.
+static inline double bounded_candidate(const domain& d, const double* feet, int32_t k, const pointd& p,
+                                       double h) {
+  if (feet != nullptr) {
+    const double* b = feet + 4 * (k - 1);
+    const double dx = std::max({b[0] - p.x, p.x - b[2], 0.0});
+    const double dy = std::max({b[1] - p.y, p.y - b[3], 0.0});
+    if (dfeature_grading * dfeature_grading * (dx * dx + dy * dy) >= h * h) return h;
+  }
+  return edge_candidate(d, k, p, h);
+}
+
 static double joint_candidate(const domain& d, int32_t i, const pointd& p, double h) {
   auto j = static_cast<uint16_t>(d.longs(i) & 0xffff);
-  double g = dfeature_grading * pointd_distance(p, joint_point(d, j));
+  const pointd q = joint_point(d, j);
+  // The rounded distance is never below the larger coordinate difference, so where the
+  // grading times that reaches h the test below returns h too; the factor covers the
+  // rounding of the product.
+  if (!plain_queries &&
+      dfeature_grading * std::max(std::fabs(p.x - q.x), std::fabs(p.y - q.y)) * (1 - 1e-12) >= h)
+    return h;
+  double g = dfeature_grading * pointd_distance(p, q);
   return g < h ? std::min(h, d.feature->joints(j) + g) : h;
 }
 
 // ---- The bucket grid ----------------------------------------------------------------------
+
+// The boxes of the foot points of the spacing edges. A line's foot is a joint or a point on
+// it within the tolerance past its ends; an arc's is a joint or a point of its sweep, whose
+// box its two ends from the parameters and the axis extremes within the sweep make.
+static void fill_feet(const domain& d, vectord& feet) {
+  const int32_t n = d.edges.count;
+  vectord_resize(feet, 4 * n, 4 * n);
+  double scale = 0;
+  for (int32_t k = 1; k <= n; ++k) {
+    const edge& e = d.edges(k);
+    const int32_t i = 4 * k - 3;
+    if (!spacing_edge(e) || e.from == 0 || e.to == 0) {
+      feet(i) = feet(i + 1) = -1e300, feet(i + 2) = feet(i + 3) = 1e300;
+      continue;
+    }
+    rect3d box{};
+    const pointd a = joint_point(d, e.from), b = joint_point(d, e.to);
+    box.xlo = std::min(a.x, b.x), box.ylo = std::min(a.y, b.y);
+    box.xhi = std::max(a.x, b.x), box.yhi = std::max(a.y, b.y);
+    if (e.shape == edges_arc || e.shape == edges_erc) {
+      const edges_ellipse& c = e.arc;
+      for (double t : {c.t0, c.t0 + c.sweep}) {
+        const double x = c.cx + c.a * std::cos(t), y = c.cy + c.b * std::sin(t);
+        box.xlo = std::min(box.xlo, x), box.ylo = std::min(box.ylo, y);
+        box.xhi = std::max(box.xhi, x), box.yhi = std::max(box.yhi, y);
+      }
+      bound_arc(box, c);
+    }
+    feet(i) = box.xlo, feet(i + 1) = box.ylo, feet(i + 2) = box.xhi, feet(i + 3) = box.yhi;
+    scale = std::max({scale, std::fabs(box.xlo), std::fabs(box.ylo), std::fabs(box.xhi), std::fabs(box.yhi)});
+  }
+  // Far above the rounding of any distance or parameter at this scale, and past a joint's
+  // move by quantizing should a line's parameters still be those from before it.
+  const double widen = std::max(d.bound.tolerance, 0.0) + std::max(d.bound.quantum, 0.0) + 1e-8 * scale;
+  for (int32_t k = 1; k <= n; ++k) {
+    const int32_t i = 4 * k - 3;
+    feet(i) -= widen, feet(i + 1) -= widen, feet(i + 2) += widen, feet(i + 3) += widen;
+  }
+}
+
+// Flags the cells where the queries skip every edge and listed joint while the spacing is
+// still the largest: the tests of bounded_candidate and joint_candidate, made with the
+// least coordinate differences of a cell's points (the cell widened against their rounding
+// into it), hold at each of them. Only the cells within the reach and a cell of an item can
+// fail its test; those are the ones tested.
+static void fill_far(const domain& d, features_grid& g, double xlo, double ylo, double xhi, double yhi) {
+  const features& f = *d.feature;
+  g.far_nx = g.far_ny = 0;
+  const double h = f.largest;
+  if (g.feet.length != 4 * d.edges.count || !(h > 0) || h >= 1e300 || !(xhi >= xlo) || !(yhi >= ylo)) return;
+  const double reach = h / dfeature_grading;
+  double cell = 0.5 * reach;
+  const double w = xhi - xlo + 2 * reach, t = yhi - ylo + 2 * reach;
+  while ((w / cell + 1) * (t / cell + 1) > 1.0e6) cell *= 2;
+  g.far_x0 = xlo - reach, g.far_y0 = ylo - reach, g.far_cell = cell, g.far_largest = h;
+  g.far_joints = d.longs.length;
+  g.far_nx = static_cast<int32_t>(w / cell) + 1;
+  g.far_ny = static_cast<int32_t>(t / cell) + 1;
+  const int32_t ncells = g.far_nx * g.far_ny;
+  vectorl_resize(g.far, ncells, ncells);
+  for (int32_t i = 1; i <= ncells; ++i) g.far(i) = 1;
+  const double widen = 1e-9 * std::max({std::fabs(g.far_x0), std::fabs(g.far_y0), std::fabs(xhi), std::fabs(yhi), cell});
+  auto index = [&](double v, double v0, int32_t n) {
+    return static_cast<int32_t>(std::clamp(std::floor((v - v0) / cell), 0.0, static_cast<double>(n - 1)));
+  };
+  // near(x0, y0, x1, y1) on the widened cells meeting the box grown by the reach and a cell.
+  auto test_about = [&](double bxlo, double bylo, double bxhi, double byhi, auto near) {
+    const double m = reach + cell;
+    for (int32_t r = index(bylo - m, g.far_y0, g.far_ny); r <= index(byhi + m, g.far_y0, g.far_ny); ++r)
+      for (int32_t c = index(bxlo - m, g.far_x0, g.far_nx); c <= index(bxhi + m, g.far_x0, g.far_nx); ++c) {
+        int32_t& v = g.far(r * g.far_nx + c + 1);
+        if (v != 0 && near(g.far_x0 + c * cell - widen, g.far_y0 + r * cell - widen,
+                           g.far_x0 + (c + 1) * cell + widen, g.far_y0 + (r + 1) * cell + widen))
+          v = 0;
+      }
+  };
+  for (int32_t k = 1; k <= d.edges.count; ++k) {
+    if (!spacing_edge(d.edges(k))) continue;
+    const double* b = g.feet.data + 4 * (k - 1);
+    test_about(b[0], b[1], b[2], b[3], [&](double x0, double y0, double x1, double y1) {
+      const double dx = std::max({b[0] - x1, x0 - b[2], 0.0});
+      const double dy = std::max({b[1] - y1, y0 - b[3], 0.0});
+      return !(dfeature_grading * dfeature_grading * (dx * dx + dy * dy) >= h * h);
+    });
+  }
+  for (int32_t i = 1; i <= d.longs.length; ++i) {
+    const pointd q = joint_point(d, static_cast<uint16_t>(d.longs(i) & 0xffff));
+    test_about(q.x, q.y, q.x, q.y, [&](double x0, double y0, double x1, double y1) {
+      const double dx = std::max({q.x - x1, x0 - q.x, 0.0}), dy = std::max({q.y - y1, y0 - q.y, 0.0});
+      return !(dfeature_grading * std::max(dx, dy) * (1 - 1e-12) >= h);
+    });
+  }
+}
 
 void dfeature_build_grid(domain& d) {
   VEM_TRACE("dfeature_build_grid_0");
@@ -77,6 +206,8 @@ void dfeature_build_grid(domain& d) {
     xhi = std::max(xhi, p.x), yhi = std::max(yhi, p.y);
   }
   g.nx = g.ny = 0;
+  fill_feet(d, g.feet);
+  fill_far(d, g, xlo, ylo, xhi, yhi);
   int32_t items = d.edges.count + d.longs.length;
   if (items < 64 || !(xhi > xlo) || !(yhi > ylo)) return;  // a scan is as quick
   double side = std::max(xhi - xlo, yhi - ylo);
@@ -142,14 +273,26 @@ static bool ring_walk(const domain& d, const pointd& p, double& value, double ra
   return true;
 }
 
+// Whether p lies in a cell where the spacing is the largest.
+static bool in_far_cell(const domain& d, const pointd& p) {
+  const features& f = *d.feature;
+  const features_grid& g = f.grid;
+  if (plain_queries || g.far_nx == 0 || g.far_largest != f.largest || g.far_joints != d.longs.length) return false;
+  const double fx = (p.x - g.far_x0) / g.far_cell, fy = (p.y - g.far_y0) / g.far_cell;
+  if (!(fx >= 0 && fy >= 0 && fx < g.far_nx && fy < g.far_ny)) return false;
+  return g.far(static_cast<int32_t>(fy) * g.far_nx + static_cast<int32_t>(fx) + 1) != 0;
+}
+
 double dfeature_space_feature(const domain& d, const pointd& p) {
   ++query_count;
   double h = d.feature->largest;
+  if (in_far_cell(d, p)) return h;
+  const double* feet = feet_of(d);
   bool walked = ring_walk(d, p, h, dfeature_grading, [&](int32_t item, double v) {
-    return item > 0 ? edge_candidate(d, item, p, v) : joint_candidate(d, -item, p, v);
+    return item > 0 ? bounded_candidate(d, feet, item, p, v) : joint_candidate(d, -item, p, v);
   });
   if (walked) return h;
-  for (int32_t k = 1; k <= d.edges.count; ++k) h = edge_candidate(d, k, p, h);
+  for (int32_t k = 1; k <= d.edges.count; ++k) h = bounded_candidate(d, feet, k, p, h);
   for (int32_t i = 1; i <= d.longs.length; ++i) h = joint_candidate(d, i, p, h);
   return h;
 }

@@ -37,5 +37,9 @@ void dfeature_mix_periodics(domain& d);
 // The bucket grid of the block over the edges and listed joints; the queries use it, with
 // the same results as a scan of every edge and joint.
 void dfeature_build_grid(domain& d);
+// Switches the spacing queries between skipping the edges and joints that cannot lower the
+// spacing (by the boxes of the grid's build) and evaluating every candidate; the spacings
+// are the same either way. Returns the old setting.
+bool dfeature_plain_queries(bool on);
 // Spacing queries made since the process began.
 int64_t dfeature_queries();

@@ -47,6 +47,8 @@ void features_free(features*& block) {
   vectorl_free(block->grid.items);
   vectorl_free(block->grid.stamp);
   vectorl_free(block->grid.others);
+  vectord_free(block->grid.feet);
+  vectorl_free(block->grid.far);
   vectorl_free(block->bands.first);
   vectorl_free(block->bands.items);
   vem_free(block);

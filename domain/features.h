@@ -26,6 +26,17 @@ struct features_grid {
   vectorl items;    // +edge or -joint-list-position
   vectorl stamp;    // per edge, and per listed joint after the edges: the last query
   vectorl others;   // the edges kept out of the buckets, in order
+  // Per spacing edge k, entries 4k - 3 .. 4k (xlo, ylo, xhi, yhi): a box holding every foot
+  // point its distance can give, widened for rounding, so that the distance to the box is
+  // a lower bound of the edge's distance. Any other length: no bound is known.
+  vectord feet;
+  // Cells of side far_cell from (far_x0, far_y0), far_nx by far_ny of them: 1 where every
+  // point of the cell lies beyond reach of every edge and listed joint at the largest
+  // spacing far_largest (the first far_joints of the list), so that the spacing there is
+  // the largest; 0 elsewhere. far_nx 0: no cells.
+  double far_x0, far_y0, far_cell, far_largest;
+  int32_t far_nx, far_ny, far_joints;
+  vectorl far;
   int32_t query;
 };
 

@@ -35,6 +35,33 @@ bool apply_means(std::vector<gromesh2_leg>& legs, const gromesh2_sums& s, bool o
   return 1e-6 * p >= m;
 }
 
+// Whether the box of segment a-b, reaching tol past its ends when tol < 0, lies clear of the
+// box of the whole ellipse of e by far more than the rounding of a crossing found by
+// solving for it: then the segment cannot cross the edge.
+bool clear_of_ellipse(const edge& e, const pointd& a, const pointd& b, double tol) {
+  const edges_ellipse& c = e.arc;
+  const double scale = std::max({std::fabs(c.cx), std::fabs(c.cy), std::fabs(a.x), std::fabs(a.y),
+                                 std::fabs(b.x), std::fabs(b.y)}) + std::max(c.a, c.b);
+  // A tiny ellipse far out solves with too little accuracy for a fixed margin.
+  if (!(std::min(c.a, c.b) > 1e-6 * scale)) return false;
+  const double m = 1e-8 * scale + std::max(0.0, -tol) * (std::fabs(b.x - a.x) + std::fabs(b.y - a.y));
+  return std::min(a.x, b.x) - m > c.cx + c.a || std::max(a.x, b.x) + m < c.cx - c.a ||
+         std::min(a.y, b.y) - m > c.cy + c.b || std::max(a.y, b.y) + m < c.cy - c.b;
+}
+
+// Whether a-b crosses an edge of the domain, as edges_cross_boundary decides; without full
+// scans the arcs clear of the segment are passed by.
+bool crosses_domain(const domain& d, const pointd& a, const pointd& b, double tol) {
+  pointd hit{};
+  if (gromesh2_module().scan) return edges_cross_boundary(d.edges, d.joints, a, b, hit, tol);
+  for (int32_t k = 1; k <= d.edges.count; ++k) {
+    const edge& e = d.edges(k);
+    if ((e.shape == edges_arc || e.shape == edges_erc) && clear_of_ellipse(e, a, b, tol)) continue;
+    if (edges_cross_edge(edges_crossing_list(), e, d.joints, a, b, tol) > 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 gromesh2_state& gromesh2_module() {
@@ -241,10 +268,8 @@ bool gromesh2_validate(meshes& mesh, int32_t leg, const pointd& p, double s) {
   const domain& d = *mesh.dom;
   const double third = 0.3333333333333333;
   const pointd centroid{(a.x + b.x + p.x) * third, (a.y + b.y + p.y) * third};
-  if (domain_find_region(d, centroid) != st.region) return false;
-  pointd hit{};
-  if (edges_cross_boundary(d.edges, d.joints, a, p, hit, 1e-5)) return false;
-  if (edges_cross_boundary(d.edges, d.joints, b, p, hit, 1e-5)) return false;
+  if (region_lookup(d, centroid, false) != st.region) return false;
+  if (crosses_domain(d, a, p, 1e-5) || crosses_domain(d, b, p, 1e-5)) return false;
   if (gromesh2_cross_front(mesh, a, p, 1e-5)) return false;
   return !gromesh2_cross_front(mesh, b, p, 1e-5);
 }

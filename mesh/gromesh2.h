@@ -50,6 +50,15 @@ struct gromesh2_bins {
   std::vector<int32_t> used;  // the bins holding items, so that a clear visits only those
 };
 
+// Square bins over the domain while a front grows: the region of each bin that no edge and
+// no region box side passes near, gromesh2_mixed for the others.
+constexpr uint16_t gromesh2_mixed = 0xffff;
+struct gromesh2_region_bins {
+  double x0, y0, size;
+  int32_t nx, ny;  // 0: not set up
+  std::vector<uint16_t> region;
+};
+
 // Accumulated weighted positions, one per leg, reused by the smoothing passes.
 struct gromesh2_sums {
   std::vector<double> x, y, w;
@@ -77,6 +86,7 @@ struct gromesh2_state {
   std::vector<uint8_t> joint;  // per node: in the list of joint nodes
   gromesh2_bins point_bins;    // leg midpoints or best points while the protonodes move
   gromesh2_bins apex_bins;     // legs closed by a protonode in the current pass, by apex
+  gromesh2_region_bins regions;  // the region of points away from every edge
   std::vector<int32_t> near;   // candidates of one query
   // Work storage kept between calls.
   gromesh2_sums sums;

@@ -43,10 +43,99 @@ bool stop_requested() {
   return run.problem != nullptr && (run.problem->stop != 0 || run.problem->terminated != 0);
 }
 
-uint16_t region_at(const domain& d, const pointd& p) {
-  if (d.feature != nullptr && d.feature->bands.nb > 0) return domain_find_region(d, p, d.feature->bands);
+uint16_t region_at_scan(const domain& d, const pointd& p, bool banded) {
+  if (banded && d.feature != nullptr && d.feature->bands.nb > 0) return domain_find_region(d, p, d.feature->bands);
   return domain_find_region(d, p);
 }
+
+uint16_t region_at(const domain& d, const pointd& p) { return region_lookup(d, p, true); }
+
+// ---- Region bins ----------------------------------------------------------------------------
+
+// Marks mixed every bin that meets the box widened by m and where passes(centre x, centre y)
+// holds.
+template <class Passes>
+void mix_box(gromesh2_region_bins& b, double xlo, double ylo, double xhi, double yhi, double m, Passes passes) {
+  auto index = [&](double v, double v0, int32_t n) {
+    return static_cast<int32_t>(std::clamp(std::floor((v - v0) / b.size), 0.0, static_cast<double>(n - 1)));
+  };
+  auto col = [&](double x) { return index(x, b.x0, b.nx); };
+  auto row = [&](double y) { return index(y, b.y0, b.ny); };
+  if (xhi + m < b.x0 || yhi + m < b.y0 || xlo - m > b.x0 + b.nx * b.size || ylo - m > b.y0 + b.ny * b.size) return;
+  for (int32_t r = row(ylo - m); r <= row(yhi + m); ++r)
+    for (int32_t c = col(xlo - m); c <= col(xhi + m); ++c)
+      if (passes(b.x0 + (c + 0.5) * b.size, b.y0 + (r + 0.5) * b.size))
+        b.region[static_cast<size_t>(r * b.nx + c)] = gromesh2_mixed;
+}
+
+}  // namespace
+
+// A bin is mixed where a line, arc or elliptic arc (the edges a region test crosses), or a side
+// of a region's box (which bounds the test), passes within m of it: m covers the moves of a
+// tested point off the quantum grid and off the joints, and the rounding of the crossings.
+// Every other bin takes the region of its centre, which each of its points has.
+void gromesh2_inner::setup_region_bins(gromesh2_region_bins& b, const domain& d, double x0, double y0, double x1,
+                                       double y1, double size) {
+  b.nx = b.ny = 0;
+  if (!(size > 0) || !(x1 >= x0) || !(y1 >= y0)) return;
+  const double w = x1 - x0, h = y1 - y0;
+  while ((w / size + 1) * (h / size + 1) > 1.0e6) size *= 2;
+  b.x0 = x0, b.y0 = y0, b.size = size;
+  b.nx = static_cast<int32_t>(w / size) + 1;
+  b.ny = static_cast<int32_t>(h / size) + 1;
+  b.region.assign(static_cast<size_t>(b.nx) * static_cast<size_t>(b.ny), 0);
+  const double scale = std::max({std::fabs(x0), std::fabs(y0), std::fabs(x1), std::fabs(y1), d.bound.size});
+  const double m = 2 * std::max(d.bound.quantum, 0.0) + std::max(d.bound.tolerance, 0.0) + 1e-7 * scale;
+  const double half = 0.5 * std::sqrt(2.0) * size;  // from a bin's centre to its corners
+  auto always = [](double, double) { return true; };
+  for (int32_t k = 1; k <= d.edges.count; ++k) {
+    const edge& e = d.edges(k);
+    if (e.shape != edges_line && e.shape != edges_arc && e.shape != edges_erc) continue;
+    double xlo = 1e300, ylo = 1e300, xhi = -1e300, yhi = -1e300;
+    for (uint16_t j : {e.from, e.to})
+      if (j != 0) {
+        xlo = std::min(xlo, d.joints(j).x), xhi = std::max(xhi, d.joints(j).x);
+        ylo = std::min(ylo, d.joints(j).y), yhi = std::max(yhi, d.joints(j).y);
+      }
+    if (e.shape == edges_line) {
+      if (e.from == 0 || e.to == 0) continue;
+      const pointd f = {d.joints(e.from).x, d.joints(e.from).y}, g = {d.joints(e.to).x, d.joints(e.to).y};
+      const double len = std::sqrt(norm2(sub(g, f)));
+      // Bins whose centre lies far from the line through the joints are clear of it.
+      mix_box(b, xlo, ylo, xhi, yhi, m, [&](double cx, double cy) {
+        return !(len > 0) || std::fabs(cross(sub(g, f), sub({cx, cy}, f))) / len <= half + m;
+      });
+      continue;
+    }
+    const edges_ellipse& c = e.arc;
+    const double ra = std::fabs(c.a), rb = std::fabs(c.b);
+    xlo = std::min(xlo, c.cx - ra), xhi = std::max(xhi, c.cx + ra);
+    ylo = std::min(ylo, c.cy - rb), yhi = std::max(yhi, c.cy + rb);
+    if (e.shape == edges_arc && e.from != 0 && e.to != 0) {
+      // Bins wholly inside or wholly outside the circle are clear of the arc.
+      mix_box(b, xlo, ylo, xhi, yhi, m, [&](double cx, double cy) {
+        const double dc = std::sqrt(norm2(sub({cx, cy}, {c.cx, c.cy})));
+        return dc - half <= ra + m && dc + half >= ra - m;
+      });
+      continue;
+    }
+    mix_box(b, xlo, ylo, xhi, yhi, m, always);
+  }
+  for (int32_t r = 1; r <= d.regions.count; ++r) {
+    const rect3d& box = d.regions(r).box;
+    mix_box(b, box.xlo, box.ylo, box.xlo, box.yhi, m, always);
+    mix_box(b, box.xhi, box.ylo, box.xhi, box.yhi, m, always);
+    mix_box(b, box.xlo, box.ylo, box.xhi, box.ylo, m, always);
+    mix_box(b, box.xlo, box.yhi, box.xhi, box.yhi, m, always);
+  }
+  for (int32_t r = 0; r < b.ny; ++r)
+    for (int32_t col = 0; col < b.nx; ++col) {
+      uint16_t& v = b.region[static_cast<size_t>(r * b.nx + col)];
+      if (v == 0) v = region_at_scan(d, {b.x0 + (col + 0.5) * size, b.y0 + (r + 0.5) * size}, true);
+    }
+}
+
+namespace {
 
 // ---- Front nodes in their bins ------------------------------------------------------------
 
@@ -375,6 +464,7 @@ void release(gromesh2_state& st, const meshes& mesh) {
   st.listed.clear();
   st.joint.clear();
   for (gromesh2_bins* b : {&st.node_bins, &st.leg_bins, &st.point_bins, &st.apex_bins}) *b = gromesh2_bins{};
+  st.regions = gromesh2_region_bins{};
 }
 
 }  // namespace
@@ -419,6 +509,19 @@ void gromesh2_inner::bins_setup(gromesh2_bins& b, double x0, double y0, double x
 void gromesh2_inner::bins_clear(gromesh2_bins& b) {
   for (int32_t i : b.used) b.items[static_cast<size_t>(i)].clear();
   b.used.clear();
+}
+
+uint16_t gromesh2_inner::region_lookup(const domain& d, const pointd& p, bool banded) {
+  const gromesh2_state& st = gromesh2_module();
+  const gromesh2_region_bins& b = st.regions;
+  if (b.nx > 0 && !st.scan) {
+    const double fx = (p.x - b.x0) / b.size, fy = (p.y - b.y0) / b.size;
+    if (fx >= 0 && fy >= 0 && fx < b.nx && fy < b.ny) {
+      const uint16_t r = b.region[static_cast<size_t>(static_cast<int32_t>(fy) * b.nx + static_cast<int32_t>(fx))];
+      if (r != gromesh2_mixed) return r;
+    }
+  }
+  return region_at_scan(d, p, banded);
 }
 
 bool gromesh2_full_scans(bool on) {
@@ -660,6 +763,7 @@ void gromesh2_growfront(pde* problem, meshes& mesh) {
     bins_setup(st.node_bins, lox, loy, hix, hiy, 3 * st.largest);
     bins_setup(st.leg_bins, lox, loy, hix, hiy, 2 * st.largest);
     for (int32_t k = 1; k <= st.joint_nodes.length; ++k) refresh_node(st, mesh, st.joint_nodes(k));
+    setup_region_bins(st.regions, d, lox, loy, hix, hiy, 2 * st.largest);
   }
   for (int32_t r = d.regions.count; r >= 1; --r) {
     if (d.regions(r).type != regions_include) continue;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "containers/pointd.h"
+#include "domain/domain.h"
 #include "mesh/meshes.h"
 
 namespace gromesh2_inner {
@@ -50,5 +51,14 @@ void bins_visit(const gromesh2_bins& b, double lox, double loy, double hix, doub
     for (int32_t c = c0; c <= c1; ++c)
       for (int32_t item : b.items[static_cast<size_t>(r * b.nx + c)]) f(item);
 }
+
+// Sets up the region bins over the box at about the given side (coarser where they would
+// pass a million).
+void setup_region_bins(gromesh2_region_bins& b, const domain& d, double x0, double y0, double x1, double y1,
+                       double size);
+// The region holding p: that of its bin when the region bins are set up, no full scans are
+// asked for and no edge passes near the bin, else domain_find_region (with the block's bands
+// when banded and the block has them).
+uint16_t region_lookup(const domain& d, const pointd& p, bool banded);
 
 }  // namespace gromesh2_inner

@@ -292,6 +292,76 @@ TEST_F(Spacing, BucketGridGivesTheScanResult) {
   }
 }
 
+TEST_F(Spacing, SkippingByFootBoxesLeavesEverySpacingUnchanged) {
+  // Lines, circular arcs (a wide one bulging past its joints) and a quarter ellipse, with a
+  // hole of n arcs: 4 are scanned, 96 go into the bucket grid. The spacings are graded from
+  // the arcs' turning limits, so that near the edges their candidates do lower the spacing.
+  auto arc = [&](double x1, double y1, double x2, double y2, double cx, double cy) {
+    return edges_make_arc_edge(d->edges, d->joints, at(x1, y1), at(x2, y2), 0, edges_arc_about, cx, cy, 0, 0,
+                               d->bound);
+  };
+  for (int n : {4, 96}) {
+    domain_clear(d);
+    const uint16_t outer = edges_new_loop(d->loops);
+    for (int16_t e : {line(-3, -2, 3, -2), arc(3, -2, 3, 2, 2.5, 0), line(3, 2, -3, 2), arc(-3, 2, -4, 0, -3, 0),
+                      line(-4, 0, -3, -2)})
+      edges_add_to_loop(d->loops, outer, e);
+    ASSERT_EQ(d->edges(4).shape, edges_erc);
+    const uint16_t hole = edges_new_loop(d->loops);
+    const double two_pi = 2 * std::acos(-1.0);
+    for (int i = 0; i < n; ++i) {
+      const double t0 = two_pi * i / n, t1 = two_pi * (i + 1) / n;
+      edges_add_to_loop(d->loops, hole,
+                        arc(0.7 * std::cos(t0), 0.7 * std::sin(t0), 0.7 * std::cos(t1), 0.7 * std::sin(t1), 0, 0));
+    }
+    region({outer, hole});
+    joints_quantize(d->joints, d->bound);
+    for (int32_t e = 1; e <= d->edges.count; ++e)
+      if (d->edges(e).shape == edges_line) edges_make_line_params(d->edges(e), d->joints);
+    ready();
+    d->bound.size = 9;
+    for (int32_t j = 1; j <= d->joints.count; j += 2) vectorl_one_more(d->longs, j);
+    p->curveangle = 5;
+    dominpde_build_features(p, *d, 40, pad);
+    const features& f = *d->feature;
+    ASSERT_EQ(f.grid.feet.length, 4 * d->edges.count);
+    EXPECT_EQ(f.grid.nx > 0, n > 4);
+    int32_t far = 0;
+    for (int32_t i = 1; i <= f.grid.far.length; ++i) far += f.grid.far(i);
+    EXPECT_GT(far, 10) << n;
+    // Points all over, and about every sample point, joint and arc centre from on the curve
+    // to a few spacings off it.
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(0, 1);
+    std::vector<pointd> pts, near;
+    for (int t = 0; t < 3000; ++t) pts.push_back({-5 + 11 * u(rng), -3 + 6 * u(rng)});
+    for (int32_t k = 0; k < f.nprofiles; ++k)
+      for (int32_t i = 1; i <= f.profiles[k].points.count; ++i) near.push_back(f.profiles[k].points(i));
+    for (int32_t j = 1; j <= d->joints.count; ++j) near.push_back({d->joints(j).x, d->joints(j).y});
+    near.push_back({0, 0});
+    near.push_back({2.5, 0});
+    near.push_back({-3, 0});
+    for (const pointd& q : near)
+      for (double r : {0.0, 1e-12, 1e-4, 0.02, 0.1, 0.4, 1.0}) {
+        const double phi = two_pi * u(rng);
+        pts.push_back({q.x + r * std::cos(phi), q.y + r * std::sin(phi)});
+      }
+    std::vector<double> skipping, plain;
+    int32_t lowered = 0;
+    for (const pointd& q : pts) {
+      skipping.push_back(dfeature_space_feature(*d, q));
+      lowered += skipping.back() < f.largest;
+    }
+    const bool was = dfeature_plain_queries(true);
+    for (const pointd& q : pts) plain.push_back(dfeature_space_feature(*d, q));
+    dfeature_plain_queries(was);
+    EXPECT_GT(lowered, static_cast<int32_t>(pts.size() / 5)) << n;
+    for (size_t i = 0; i < pts.size(); ++i)
+      ASSERT_EQ(std::bit_cast<uint64_t>(skipping[i]), std::bit_cast<uint64_t>(plain[i]))
+          << n << " at (" << pts[i].x << ", " << pts[i].y << ")";
+  }
+}
+
 // A random star-shaped polygon with holes, some of them close to its boundary, a second region
 // inside one hole and an excluded patch, built with the grid and bands and again with every
 // edge scanned.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "domain/dominpde.h"
 #include "domain/problem_domain.h"
 #include "mesh/gromesh2.h"
+#include "mesh/gromesh2_inner.h"
 #include "mesh/mesh2.h"
 #include "mesh/mesh_fixture.h"
 #include "mesh/mservices.h"
@@ -31,6 +33,7 @@ class Front : public dfix::ProblemDomain {
   void TearDown() override {
     gromesh2_module().spacing_at = gspace_feature;
     gromesh2_full_scans(false);
+    dfeature_plain_queries(false);
     if (mesh != nullptr) meshes_release(mesh, 0);
     dfix::ProblemDomain::TearDown();
   }
@@ -45,6 +48,27 @@ class Front : public dfix::ProblemDomain {
     for (int i = 0; i < 4; ++i)
       edges_add_to_loop(d->loops, l, arc(cx + px[i], cy + py[i], cx + px[i + 1], cy + py[i + 1], cx, cy));
     return l;
+  }
+  // The 3 x 1 rectangle whose right side is an arc about (2.5, 0.5), as a loop.
+  uint16_t arc_sided_rectangle() {
+    const uint16_t l = edges_new_loop(d->loops);
+    for (auto e : {edges_make_line_edge(d->edges, d->joints, at(0, 0), at(3, 0), d->bound), arc(3, 0, 3, 1, 2.5, 0.5),
+                   edges_make_line_edge(d->edges, d->joints, at(3, 1), at(0, 1), d->bound),
+                   edges_make_line_edge(d->edges, d->joints, at(0, 1), at(0, 0), d->bound)})
+      edges_add_to_loop(d->loops, l, e);
+    return l;
+  }
+  // Appends the node coordinates to coords, and each cell's nodes and whether it is alive to
+  // cells.
+  void record(std::vector<double>& coords, std::vector<int32_t>& cells) const {
+    for (int32_t n = 1; n <= mesh->nodes.count; ++n) {
+      coords.push_back(mesh->nodes(n).x);
+      coords.push_back(mesh->nodes(n).y);
+    }
+    for (int32_t c = 1; c <= mesh->cells.count; ++c) {
+      for (int i = 1; i <= 3; ++i) cells.push_back(mesh->cells(c).nodes(i));
+      cells.push_back(mesh->cells(c).alive);
+    }
   }
   // Prepares the domain with the spacing extent / grid_count and places the boundary nodes.
   void prepare(int32_t grid_count) {
@@ -214,12 +238,7 @@ TEST_F(Gromesh2, DomainsAreFilledConformingAndWithinTheirRegions) {
         include.push_back(region({polygon({{0.5, 0.5}, {1.5, 0.5}, {1.5, 1.5}, {0.5, 1.5}})}));
         break;
       case 5: {
-        const uint16_t outer = edges_new_loop(d->loops);
-        for (auto e : {edges_make_line_edge(d->edges, d->joints, at(0, 0), at(3, 0), d->bound), arc(3, 0, 3, 1, 2.5, 0.5),
-                       edges_make_line_edge(d->edges, d->joints, at(3, 1), at(0, 1), d->bound),
-                       edges_make_line_edge(d->edges, d->joints, at(0, 1), at(0, 0), d->bound)})
-          edges_add_to_loop(d->loops, outer, e);
-        include.push_back(region({outer, circle(0.75, 0.5, 0.25), circle(1.875, 0.5, 0.25)}));
+        include.push_back(region({arc_sided_rectangle(), circle(0.75, 0.5, 0.25), circle(1.875, 0.5, 0.25)}));
         break;
       }
     }
@@ -257,17 +276,94 @@ TEST_F(Gromesh2, IndexesAndFullScansGiveTheSameMesh) {
       gromesh2_full_scans(scans == 1);
       prepare(kind == 0 ? 30 : 24);
       grow();
-      for (int32_t n = 1; n <= mesh->nodes.count; ++n) {
-        coords[scans].push_back(mesh->nodes(n).x);
-        coords[scans].push_back(mesh->nodes(n).y);
-      }
-      for (int32_t c = 1; c <= mesh->cells.count; ++c)
-        for (int i = 1; i <= 3; ++i) cells[scans].push_back(mesh->cells(c).nodes(i));
+      record(coords[scans], cells[scans]);
     }
-    EXPECT_GT(cells[0].size(), 300u);
+    EXPECT_GT(cells[0].size(), 400u);
     EXPECT_EQ(coords[0], coords[1]) << kind;
     EXPECT_EQ(cells[0], cells[1]) << kind;
   }
+}
+
+TEST_F(Gromesh2, SkippingCandidatesAndCrossingsGivesTheSameMesh) {
+  // Curved domains: the holes with an arc side, and an elliptic outline around a small
+  // circular hole, whose sharp ends limit the spacing by their turning so that it grades from
+  // the boundary. The mesh after the swaps and the relaxation is bit for bit that of
+  // spacing queries that evaluate every edge and joint and of full scans, which also solve
+  // for the crossings of every arc.
+  for (int kind = 0; kind < 2; ++kind) {
+    std::vector<double> coords[2];
+    std::vector<int32_t> cells[2];
+    for (int plain = 0; plain < 2; ++plain) {
+      domain_clear(d);
+      if (kind == 0) {
+        region({arc_sided_rectangle(), circle(0.8, 0.5, 0.25), circle(1.9, 0.5, 0.25)});
+      } else {
+        const uint16_t outer = edges_new_loop(d->loops);
+        // The ellipse x^2 / 4 + y^2 = 1 in three arcs of a third of a turn, the first over
+        // the sharp end at (2, 0), well past the box of its joints.
+        const double pi = std::acos(-1.0);
+        std::vector<pointd> q;
+        for (double deg : {-50.0, 70.0, 190.0}) q.push_back({2 * std::cos(deg * pi / 180), std::sin(deg * pi / 180)});
+        for (size_t i = 0; i < 3; ++i) {
+          const int16_t e = arc(q[i].x, q[i].y, q[(i + 1) % 3].x, q[(i + 1) % 3].y, 0, 0);
+          ASSERT_EQ(d->edges(std::abs(e)).shape, edges_erc);
+          edges_add_to_loop(d->loops, outer, e);
+        }
+        region({outer, circle(0.9, 0.1, 0.08)});
+        p->curveangle = 5;
+      }
+      const bool was = dfeature_plain_queries(plain == 1);
+      gromesh2_full_scans(plain == 1);
+      prepare(kind == 0 ? 50 : 60);
+      grow();
+      relax();
+      dfeature_plain_queries(was);
+      gromesh2_full_scans(false);
+      record(coords[plain], cells[plain]);
+    }
+    EXPECT_GT(cells[0].size(), 2000u) << kind;
+    EXPECT_EQ(coords[0], coords[1]) << kind;
+    EXPECT_EQ(cells[0], cells[1]) << kind;
+  }
+}
+
+TEST_F(Gromesh2, RegionBinsGiveTheRegionOfEveryPoint) {
+  // The holes with an arc side, an elliptic hole, a nested region and an excluded patch:
+  // points all over and points just off every boundary node get the region a region test
+  // finds, from their bin where no edge passes near it.
+  const uint16_t ellipse = edges_new_loop(d->loops);
+  for (auto e : {arc(2.6, 0.5, 2.4, 0.6, 2.4, 0.5), arc(2.4, 0.6, 2.2, 0.5, 2.4, 0.5), arc(2.2, 0.5, 2.4, 0.4, 2.4, 0.5),
+                 arc(2.4, 0.4, 2.6, 0.5, 2.4, 0.5)})
+    edges_add_to_loop(d->loops, ellipse, e);
+  region({arc_sided_rectangle(), circle(0.8, 0.5, 0.25), circle(1.9, 0.5, 0.25), ellipse});
+  region({polygon({{1.3, 0.2}, {1.5, 0.2}, {1.45, 0.8}})});
+  region({polygon({{0.1, 0.1}, {0.3, 0.1}, {0.3, 0.3}})}, regions_exclude);
+  prepare(40);
+  gromesh2_state& st = gromesh2_module();
+  gromesh2_inner::setup_region_bins(st.regions, *d, -0.1, -0.1, 3.4, 1.1, 0.02);
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> u(0, 1);
+  std::vector<pointd> pts;
+  for (int i = 0; i < 20000; ++i) pts.push_back({-0.1 + 3.5 * u(rng), -0.1 + 1.2 * u(rng)});
+  for (int32_t n = 1; n <= mesh->nodes.count; ++n)
+    for (double r : {1e-9, 1e-6, 1e-3, 0.01, 0.03}) {
+      const double phi = 2 * std::acos(-1.0) * u(rng);
+      pts.push_back({mesh->nodes(n).x + r * std::cos(phi), mesh->nodes(n).y + r * std::sin(phi)});
+    }
+  int32_t from_bins = 0;
+  std::string faults;
+  for (const pointd& q : pts) {
+    const int32_t bx = static_cast<int32_t>((q.x - st.regions.x0) / st.regions.size);
+    const int32_t by = static_cast<int32_t>((q.y - st.regions.y0) / st.regions.size);
+    from_bins += q.x >= st.regions.x0 && q.y >= st.regions.y0 && bx < st.regions.nx && by < st.regions.ny &&
+                 st.regions.region[static_cast<size_t>(by * st.regions.nx + bx)] != gromesh2_mixed;
+    const uint16_t want = domain_find_region(*d, q);
+    if (gromesh2_inner::region_lookup(*d, q, false) != want || gromesh2_inner::region_lookup(*d, q, true) != want)
+      faults += "(" + std::to_string(q.x) + ", " + std::to_string(q.y) + ")\n";
+  }
+  st.regions = gromesh2_region_bins{};
+  EXPECT_EQ(faults, "");
+  EXPECT_GT(from_bins, 12000);
 }
 
 TEST_F(Gromesh2, AFixedPointInsideARegionBecomesAMeshNode) {
