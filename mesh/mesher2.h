@@ -17,8 +17,8 @@ int mesher2_register();
 // triangles: every side gets its nodes once, shared by both cells; nodes on a domain edge
 // become edge nodes in their place along the edge's node list and, with the mesh's curved
 // switch (meshes::flags[mesh2_curved_take_basis]) on, lie on a curved edge. Any other
-// basis is the execution error "ILLEGAL ORDER". Every cell must already hold as many node
-// slots as the new basis has nodes.
+// basis is the execution error "ILLEGAL ORDER". Every cell takes the new basis, its node
+// list grown to the basis's node count.
 void mesher2_midsides(pde* problem, meshes& mesh, basisfun_code basis);
 
 // Carries out the FILLET and BEVEL marks on the problem's domain: the corner joint moves

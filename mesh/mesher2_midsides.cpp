@@ -1,4 +1,6 @@
 // The midside nodes of six- and nine-node triangles.
+#include <algorithm>
+
 #include "domain/domain.h"
 #include "graphics/display.h"
 #include "mesh/mesh2.h"
@@ -41,7 +43,13 @@ void mesher2_midsides(pde* problem, meshes& mesh, basisfun_code basis) {
     pdedat_exec_err(problem, "ILLEGAL ORDER");
   }
   const domain* d = mesh.dom;
+  const int32_t slots = basisfun_functions[basisfun_index(basis)];
   for (int32_t c = 1; c <= mesh.cells.count; ++c) {
+    // The front makes three-node cells: each becomes a cell of the new basis with room for
+    // its midside nodes.
+    meshes_cell& cell = mesh.cells(c);
+    if (cell.nodes.length < slots) vectorl_resize(cell.nodes, slots, std::max(cell.nodes.capacity, slots));
+    cell.basis = basis;
     mesh2_fix_bdid2(mesh, c);
     for (int s = 1; s <= 3; ++s) {
       const int32_t nb = mesh.cells(c).nabor[s - 1];
