@@ -138,7 +138,9 @@ struct plot_domain {
   uint8_t surface_flag;  // 1 for surface and vector plots
   uint8_t box_from_mesh; // the box is the mesh extent; a zoom clears it
   uint8_t plane_axis;    // 1, 2, 3: the coordinate a cutting plane holds constant
+  uint8_t linearize;     // the meshes become 3-node triangles trimmed to the window
   uint16_t grid[3];
+  double spacing;        // the refinement spacing, from the points across the window
   uint16_t boundary, region, surface;
   double box[6];         // xmin, ymin, zmin, xmax, ymax, zmax
   double padded[4];
