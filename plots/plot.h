@@ -96,6 +96,7 @@ struct plot {
   pde* owner;
   vector2d integrals;      // per mode, the integrals of INTEGRATE
   double range[4];         // range low value, data minimum, range high value, data maximum
+  double range_at[4];      // x, y of the data minimum, then x, y of the data maximum
   // The computed data, by kind: vector4d for elevations, grids and vectors; vector3d for
   // contours, surfaces and histories; a history's points; three lists for netCDF.
   vector4d data4;

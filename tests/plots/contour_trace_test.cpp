@@ -27,25 +27,10 @@ void circle_crossings(const tmesh& m, int32_t c, double r) {
   crossing_clean_crossings(crossing_crossings);
 }
 
-// Straight 6-node cells on an n x n grid over [-1, 1]^2, two per square, sharing nodes.
-void grid6(tmesh& m, int n) {
-  const int k = 2 * n + 1;
-  trimesh_resize(m, k * k, k * k, 0, 0, 0, 5, 5);
-  auto id = [&](int i, int j) { return j * k + i + 1; };
-  for (int j = 0; j < k; ++j)
-    for (int i = 0; i < k; ++i) m.points(id(i, j)) = pointd{-1 + 2.0 * i / (k - 1), -1 + 2.0 * j / (k - 1)};
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) {
-      const int a = id(2 * i, 2 * j), b = id(2 * i + 2, 2 * j), c = id(2 * i + 2, 2 * j + 2), d = id(2 * i, 2 * j + 2);
-      TmeshTest::cell(m, {a, b, c, id(2 * i + 2, 2 * j + 1), id(2 * i + 1, 2 * j + 1), id(2 * i + 1, 2 * j)});
-      TmeshTest::cell(m, {a, c, d, id(2 * i + 1, 2 * j + 2), id(2 * i, 2 * j + 1), id(2 * i + 1, 2 * j + 1)});
-    }
-}
-
 void free_lines(pointv2d& lines) { pointv2d_free(lines, 1); }
 
 TEST_F(Tracing, AQuadraticFieldTracesItsCircleAndMergesIntoOneRingPerLevel) {
-  grid6(mesh, 6);
+  TmeshTest::grid6(mesh, 6);
   vectord u{};
   vectord_resize(u, mesh.points.count, mesh.points.count);
   for (int32_t n = 1; n <= mesh.points.count; ++n) u(n) = mesh.points(n).x * mesh.points(n).x + mesh.points(n).y * mesh.points(n).y;
