@@ -17,23 +17,13 @@
 #include "mesh/mesh_fixture.h"
 #include "plots/doplot.h"
 #include "plots/plot2d.h"
+#include "plotfile_fixture.h"
 
 namespace {
 
 using namespace tb;
 
 double field(double x, double y) { return 1 + 2 * x + 3 * y; }
-
-// The group header as the application writes it, the entry count last.
-void put_group(pde* problem, uint16_t entries) {
-  IOfile* f = &problem->plotfile;
-  filio_put_long(f, 1);
-  filio_put_long(f, 1);
-  filio_put_double(f, 0);
-  filio_put_double(f, 0);
-  for (int i = 0; i < 3; ++i) filio_put_ushort(f, 0);
-  filio_put_ushort(f, entries);
-}
 
 int32_t plot_class(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {
   return event == msg_paint ? gfx_defaultwinfunc(view, event, a1, a2) : 0;
@@ -49,7 +39,7 @@ class ContourPictures : public AssemblyTest {
     cairodev_install();
     gfxscren_build_palette();
     saved_app_ = doplot_app;
-    doplot_app = doplot_app_hooks{put_group, nullptr, nullptr, nullptr};
+    doplot_app = doplot_app_hooks{plotfile_put_group, nullptr, nullptr, nullptr};
     strings path{};
     strings_copyto(path, (dir_.path() + "/heat.pde").c_str());
     pdedat_setpdename(problem_, path);
@@ -105,30 +95,8 @@ class ContourPictures : public AssemblyTest {
     AssemblyTest::TearDown();
   }
   std::string path() const { return dir_.path() + "/heat.pgx"; }
-  void open_file() {
-    filio_open_put(&problem_->plotfile, 32768, path().c_str());
-    strings s{};
-    strings_copyto(s, "Quorvex 1.0a");
-    filio_put_string(&problem_->plotfile, s);
-    filio_put_string(&problem_->plotfile, problem_->title);
-    strings_free(s);
-    filio_put_ushort(&problem_->plotfile, problem_->nplots);
-    filio_put_ushort(&problem_->plotfile, 0);
-    filio_put_ushort(&problem_->plotfile, 0);
-  }
-  std::string read_back() {
-    filio_put_buffer(&problem_->plotfile);
-    const char* data = std::getenv("QUORVEX_TEST_DATA");
-    std::string cmd = "python3 " + std::string(data != nullptr ? data : "tests") +
-                      "/plots/plotfile_reader.py " + path();
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (p == nullptr) return "no reader";
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
-    ::pclose(p);
-    return out;
-  }
+  void open_file() { plotfile_open(problem_, path()); }
+  std::string read_back() { return plotfile_read_back(problem_, path()); }
   std::string picture_of(const char* part) {
     for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
       if (e.path().extension() == ".png" && e.path().filename().string().find(part) != std::string::npos)

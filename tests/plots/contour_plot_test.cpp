@@ -18,6 +18,7 @@
 #include "plots/pgrid2.h"
 #include "plots/plot2d.h"
 #include "solve/pservices.h"
+#include "field_fixture.h"
 #include "tmesh_fixture.h"
 
 namespace {
@@ -33,24 +34,10 @@ class ContourPlots : public AssemblyTest {
     AssemblyTest::SetUp();
     trimesh_register();
     plot2d_register();
-    if (problem_->plt == nullptr) problem_->plt = plotdat_new();
-    // The rectangle 0..2 by 0..1 as two linear triangles.
-    for (const auto& p : xy) mfix::add_node(mesh(), p[0], p[1]);
-    mfix::add_cell(mesh(), basisfun_code::tri3, {1, 2, 3});
-    mfix::add_cell(mesh(), basisfun_code::tri3, {1, 3, 4});
-    vector2d_resize(problem_->solution, 1, 1);
-    vectord_resize(problem_->solution(1), 4, 4);
-    for (int32_t n = 1; n <= 4; ++n) problem_->solution(1)(n) = field(xy[n - 1][0], xy[n - 1][1]);
-    plotdat& d = *problem_->plt;
-    plot& p = d.plots(plot_one_more(d.plots));
-    p.index = 1;
-    p.kind = plot_contour;
-    p.domain = plot_one_more(d.domains);
+    field_rectangle(problem_, field);
+    field_plot(problem_, plot_contour);
     const double box[6] = {0, 0, 0, 2, 1, 0};
     for (int k = 0; k < 6; ++k) the_domain().box[k] = box[k];
-    trees_new(p.compiled, 1, 1);
-    trees_new(p.compiled[1], 1, 1);
-    p.compiled[1][1] = var(1);
   }
   void TearDown() override {
     vector2d_free(data, 1);
@@ -65,7 +52,6 @@ class ContourPlots : public AssemblyTest {
     ASSERT_EQ(pgrid2_validate_plot_mesh(problem_, the_domain()), 1);
     plot2d_build_contour_data(problem_, the_plot(), data, the_plot().range, the_plot().compiled[1]);
   }
-  const double xy[4][2] = {{0, 0}, {2, 0}, {2, 1}, {0, 1}};
   vector2d data{};
   pointv2d lines{};
 };
