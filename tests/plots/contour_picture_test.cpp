@@ -1,7 +1,8 @@
 // A batch run's contour pictures from end to end: a mesh with a known nodal field (no solve)
 // drawn by the plot driver as a CONTOUR and a PAINTED CONTOUR plot, written to the plot file
 // (read back by the outside reader of its format) and to PNG pictures, whose pixels show the
-// first band's colour on the low side and the last band's on the high side.
+// first band's colour on the low side and the last band's on the high side; "EMF" copies
+// the level-line picture as SVG.
 #include <gmock/gmock.h>
 
 #include <cstdio>
@@ -72,7 +73,7 @@ class ContourPictures : public AssemblyTest {
       p.list_position = i;
       p.kind = plot_contour;
       p.domain = domain;
-      if (i == 2) p.flags = plot_flag_painted;
+      p.flags = i == 2 ? uint32_t{plot_flag_painted} : uint32_t{plot_flag_emf};
       strings_copyto(p.title, i == 1 ? "CONTOUR(u)" : "PAINTED CONTOUR(u)");
       trees_new(p.compiled, 1, 1);
       trees_new(p.compiled[1], 1, 1);
@@ -186,6 +187,7 @@ TEST_F(ContourPictures, ABatchRunDrawsBothPlotsIntoThePlotFileAndAsPictures) {
   EXPECT_GT(low.at.y, high.at.y) << "and below (pixel rows run down)";
   vectord_free(levels);
   EXPECT_FALSE(picture_of("_01").empty()) << "the level-line plot has its picture too";
+  EXPECT_EQ(read_file(dir_.path() + "/heat_01.svg").rfind("<?xml", 0), 0u) << "EMF writes the SVG";
 }
 
 }  // namespace
