@@ -108,6 +108,7 @@
 #include "plots/crossing.h"
 #include "plots/doplot.h"
 #include "plots/pgrid2.h"
+#include "plots/plot2d.h"
 #include "plots/plot.h"
 #include "plots/pointv2d.h"
 #include "plots/trimesh.h"
@@ -190,7 +191,7 @@ static const quorvex_module modules_in_order[] = {
     {"refiner", nullptr}, {"measures", nullptr}, {"coupling", nullptr}, {"doplot3", nullptr},
     {"netcdf", nullptr}, {"pointv2d", pointv2d_register}, {"pointv3d", pointv3d_register}, {"crossing", crossing_register},
     {"pgrid1", nullptr}, {"pgrid2", pgrid2_register}, {"exporter", nullptr}, {"plot1d", nullptr},
-    {"poly", poly_register}, {"plot2d", nullptr}, {"doplot", doplot_register}, {"gui", nullptr},
+    {"poly", poly_register}, {"plot2d", plot2d_register}, {"doplot", doplot_register}, {"gui", nullptr},
     {"rdpde", rdpde_register}, {"rdexpr", rdexpr_register}, {"rdomain", rdomain_register},
     {"rdomain3", nullptr}, {"acpde", nullptr}, {"rdplot", rdplot_register},
     {"rdtable", rdtable_register}, {"vector3n", vector3n_register}, {"extrude3", nullptr},

@@ -13,6 +13,7 @@
 #include "plots/trimesh.h"
 #include "problem/pdedat.h"
 #include "runtime/vem.h"
+#include "runtime/vem_scope.h"
 #include "symbolic/metrics.h"
 #include "symbolic/symdat.h"
 #include "symbolic/treeval.h"
@@ -266,6 +267,13 @@ int32_t pgrid2_build_plot_meshes(plot_domain& d) {
   vectorl map{};
   vem_scope<vectorl, vectorl_free> free_map(map);
   vectorl_resize(map, mesh.nodes.count, mesh.nodes.count);
+  vectorl renumbered{};
+  vem_scope<vectorl, vectorl_free> free_renumbered(renumbered);
+  const rectd window{d.padded[0], d.padded[1], d.padded[2], d.padded[3]};
+  // The points across of a vector plot count its arrows; its mesh stays as the cells are.
+  const bool refine = d.grid[0] > 1 && d.vector == 0;
+  if (refine)
+    d.spacing = std::sqrt((window.xhi - window.xlo) * (window.yhi - window.ylo)) / (d.grid[0] - 1);
   d.extent[0] = d.extent[1] = 1e37;
   d.extent[2] = d.extent[3] = -1e37;
   int32_t selected = 0;
@@ -283,6 +291,14 @@ int32_t pgrid2_build_plot_meshes(plot_domain& d) {
     }
     trimesh_resize(t, nodes, nodes, 0, cells, cells, plot_basis, fe_basis);
     copy_2d_cells(d, m, map, mesh);
+    if (refine) {
+      trimesh_tdensify(t, d.spacing, window, renumbered);
+      t.points3d.count = 0;  // a plane mesh has no 3D positions
+    }
+    if (d.linearize != 0) {
+      trimesh_tlinearize(t);
+      trimesh_ttrim(t, window, renumbered);
+    }
     gfxscren_dispatch(0);
   }
   if (d.region != 0)

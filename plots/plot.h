@@ -96,6 +96,7 @@ struct plot {
   pde* owner;
   vector2d integrals;      // per mode, the integrals of INTEGRATE
   double range[4];         // range low value, data minimum, range high value, data maximum
+  double range_at[4];      // x, y of the data minimum, then x, y of the data maximum
   // The computed data, by kind: vector4d for elevations, grids and vectors; vector3d for
   // contours, surfaces and histories; a history's points; three lists for netCDF.
   vector4d data4;
@@ -138,7 +139,9 @@ struct plot_domain {
   uint8_t surface_flag;  // 1 for surface and vector plots
   uint8_t box_from_mesh; // the box is the mesh extent; a zoom clears it
   uint8_t plane_axis;    // 1, 2, 3: the coordinate a cutting plane holds constant
+  uint8_t linearize;     // the meshes become 3-node triangles trimmed to the window
   uint16_t grid[3];
+  double spacing;        // the refinement spacing, from the points across the window
   uint16_t boundary, region, surface;
   double box[6];         // xmin, ymin, zmin, xmax, ymax, zmax
   double padded[4];

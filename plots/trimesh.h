@@ -108,6 +108,30 @@ void trimesh_tlinearize(tmesh& mesh);
 void trimesh_tlinearize(tmesh& out, vectord& out_values, const tmesh& source, int32_t cell,
                         const vectord& values);
 
+// ---- Refinement and compression -------------------------------------------------------
+
+// Refines a triangle mesh until no side is longer than about h: the spacing steps down by
+// factors of 4 from what the longest side asks, the mesh is trimmed to box after every
+// sweep that split cells, and the number node last had before is returned through the
+// node map of the trims (the nodes after it are new). h <= 0 refines nothing.
+int32_t trimesh_tdensify(tmesh& mesh, double h, const rectd& box, vectorl& map);
+// Splits the sides of one cell that are at least (2 order - 0.5) h long and triangulates
+// its boundary ring; 1 when it did. Needs the node finder.
+int32_t trimesh_tdensify(tmesh& mesh, int32_t cell, double h);
+// Cuts every line cell of at least 2 order h into equal pieces.
+void trimesh_tdensify_1d(tmesh& mesh, double h);
+// Drops the triangles with two equal vertices, handing their boundary marks to the
+// neighbours across their other sides; nodes stay. The tolerance is not used.
+void trimesh_tsquash(tmesh& mesh, double tolerance);
+// Keeps the cells whose bit is set and the nodes they use; map(old) is the new number (a
+// dropped node: that of the last kept node before it, 0 if none). Clears both finders.
+void trimesh_tcompress(tmesh& mesh, const vectort& keep, vectorl& map);
+void trimesh_tcompress(tmesh_list& list, vector2t& keeps, vectorl& map);
+// Keeps the cells that have a node in the box (bounds inclusive).
+void trimesh_ttrim(tmesh& mesh, const rectd& box, vectorl& map);
+// Node tags of a line mesh: 0 unused, 1 inner, 2 start of a chain, 3 end of a chain.
+void trimesh_tag_tmesh(tmesh& mesh);
+
 // ---- Point finders --------------------------------------------------------------------
 
 // Builds the cell finder unless it is current (built). Cells changed afterwards are not

@@ -20,6 +20,8 @@ struct pservices_table {
   void (*do_exports)(pde* problem, const vectorn& list);
   // One value of every history at the abscissa, from the given nodal values.
   void (*history_point)(pde* problem, const vector2d& values, double abscissa);
+  // After the mesh changed: every plot mesh is rebuilt before its next use.
+  void (*invalidate_plotmeshes)(pde* problem);
   // The mesh picture of the problem window's status area.
   void (*status_mesh)(pde* problem, uint16_t dimension);
 };

@@ -17,6 +17,7 @@
 #include "graphics/gfxframe.h"
 #include "plots/exporter.h"
 #include "plots/plot.h"
+#include "plotfile_fixture.h"
 #include "raise_capture.h"
 #include "solve/pservices.h"
 #include "symbolic/symdat.h"
@@ -47,18 +48,6 @@ void contour_kind(doplot_job& job) {
   if (seen().size() == halt_after) halt_flag = 1;
 }
 
-// The group header as the application writes it: nodes, cells, error, time, step, stage,
-// grid and the entry count last.
-void put_group(pde* problem, uint16_t entries) {
-  IOfile* f = &problem->plotfile;
-  filio_put_long(f, 1);
-  filio_put_long(f, 1);
-  filio_put_double(f, 0);
-  filio_put_double(f, 0);
-  for (int i = 0; i < 3; ++i) filio_put_ushort(f, 0);
-  filio_put_ushort(f, entries);
-}
-
 uint32_t clock_now;
 uint32_t test_clock() { return clock_now; }
 
@@ -78,7 +67,7 @@ class Driver : public GfxTest {
     halt_after = fail_at = 0;
     seen().clear();
     saved_app_ = doplot_app;
-    doplot_app = doplot_app_hooks{put_group, nullptr, nullptr, nullptr};
+    doplot_app = doplot_app_hooks{plotfile_put_group, nullptr, nullptr, nullptr};
     doplot_kinds[plot_contour] = contour_kind;
     doplot_clock = test_clock;
   }
@@ -92,17 +81,7 @@ class Driver : public GfxTest {
     GfxTest::TearDown();
   }
   std::string path() const { return dir_.path() + "/heat.pgx"; }
-  void open_file() {
-    filio_open_put(&problem_->plotfile, 32768, path().c_str());
-    strings s{};
-    strings_copyto(s, "Quorvex 1.0a");
-    filio_put_string(&problem_->plotfile, s);
-    filio_put_string(&problem_->plotfile, problem_->title);
-    strings_free(s);
-    filio_put_ushort(&problem_->plotfile, problem_->nplots);
-    filio_put_ushort(&problem_->plotfile, problem_->modes);
-    filio_put_ushort(&problem_->plotfile, 0);
-  }
+  void open_file() { plotfile_open(problem_, path()); }
   // n contour plots in the plot list, each with its window (per mode when there are modes).
   void plots(uint16_t n, uint16_t modes = 0) {
     problem_->modes = modes;
@@ -139,19 +118,7 @@ class Driver : public GfxTest {
     pv = static_cast<uint16_t>(w + 1);
     lv = static_cast<uint16_t>(w + 2);
   }
-  std::string read_back() {
-    if (problem_->plotfile.state == filio_putting) filio_put_buffer(&problem_->plotfile);
-    const char* data = std::getenv("QUORVEX_TEST_DATA");
-    std::string cmd = "python3 " + std::string(data != nullptr ? data : "tests") +
-                      "/plots/plotfile_reader.py " + path();
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (p == nullptr) return "no reader";
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
-    ::pclose(p);
-    return out;
-  }
+  std::string read_back() { return plotfile_read_back(problem_, path()); }
   std::vector<uint16_t> slots_seen() const {
     std::vector<uint16_t> s;
     for (const seen_plot& x : seen()) s.push_back(static_cast<uint16_t>(x.index * 10 + x.mode));

@@ -13,6 +13,7 @@
 #include "plots/doplot.h"
 #include "plots/exporter.h"
 #include "plots/plot.h"
+#include "field_fixture.h"
 
 namespace {
 
@@ -59,24 +60,9 @@ class TableExport : public AssemblyTest {
     strings path = strings_of(dir_.path() + "/heat.pde");
     pdedat_setpdename(problem_, path);
     strings_free(path);
-    if (problem_->plt == nullptr) problem_->plt = plotdat_new();
-    // The rectangle 0..2 by 0..1 as two linear triangles.
-    const double xy[4][2] = {{0, 0}, {2, 0}, {2, 1}, {0, 1}};
-    for (const auto& p : xy) mfix::add_node(mesh(), p[0], p[1]);
-    mfix::add_cell(mesh(), basisfun_code::tri3, {1, 2, 3});
-    mfix::add_cell(mesh(), basisfun_code::tri3, {1, 3, 4});
-    vector2d_resize(problem_->solution, 1, 1);
-    vectord_resize(problem_->solution(1), 4, 4);
-    for (int32_t n = 1; n <= 4; ++n) problem_->solution(1)(n) = field(xy[n - 1][0], xy[n - 1][1]);
-    plotdat& d = *problem_->plt;
-    plot& p = d.plots(plot_one_more(d.plots));
-    p.index = 1;
-    p.kind = plot_table_export;
+    field_rectangle(problem_, field);
+    plot& p = field_plot(problem_, plot_table_export);
     p.list_position = 1;
-    p.domain = plot_one_more(d.domains);
-    trees_new(p.compiled, 1, 1);
-    trees_new(p.compiled[1], 1, 1);
-    p.compiled[1][1] = var(1);
   }
   void TearDown() override {
     plotdat_free(problem_->plt);

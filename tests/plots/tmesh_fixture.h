@@ -53,6 +53,20 @@ class TmeshTest : public ::testing::Test {
     else
       cell(m, {1, 2, 3, 4, 5, 6, 7, 8, 9}, flags, 7);
   }
+  // Straight 6-node cells on an n x n grid over [-1, 1]^2, two per square, sharing nodes.
+  static void grid6(tmesh& m, int n) {
+    const int k = 2 * n + 1;
+    trimesh_resize(m, k * k, k * k, 0, 0, 0, 5, 5);
+    auto id = [&](int i, int j) { return j * k + i + 1; };
+    for (int j = 0; j < k; ++j)
+      for (int i = 0; i < k; ++i) m.points(id(i, j)) = pointd{-1 + 2.0 * i / (k - 1), -1 + 2.0 * j / (k - 1)};
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) {
+        const int a = id(2 * i, 2 * j), b = id(2 * i + 2, 2 * j), c = id(2 * i + 2, 2 * j + 2), d = id(2 * i, 2 * j + 2);
+        cell(m, {a, b, c, id(2 * i + 2, 2 * j + 1), id(2 * i + 1, 2 * j + 1), id(2 * i + 1, 2 * j)});
+        cell(m, {a, c, d, id(2 * i + 1, 2 * j + 2), id(2 * i, 2 * j + 1), id(2 * i + 1, 2 * j + 1)});
+      }
+  }
  protected:
   tmesh mesh{};
   tmesh other{};

@@ -1,0 +1,50 @@
+// plot2d: the 2D field plots. The values of a plot's expression at the nodes of its plot
+// meshes (shared by contour, surface and grid plots), their integral, the invalidation of
+// plot meshes after a regrid, and contour pictures drawn as level lines or painted bands.
+#pragma once
+
+#include <cstdint>
+
+#include "containers/rectd.h"
+#include "containers/vector2d.h"
+#include "containers/vectord.h"
+#include "fem/elements.h"
+#include "graphics/gfx1d.h"
+#include "plots/crossing.h"
+#include "plots/plot.h"
+#include "plots/pointv2d.h"
+#include "plots/trimesh.h"
+#include "symbolic/trees.h"
+
+struct pde;
+
+// Installs the contour drawing as plot kind 3 and the invalidation for the solvers.
+int plot2d_register();
+
+// data(m)(n) = the expression (one compiled tree per region) at node n of plot mesh m, each
+// node evaluated once; range[1] and range[3] become the data minimum and maximum and
+// p.range_at their places (the first node reaching an extreme keeps it).
+void plot2d_build_contour_data(pde* problem, plot& p, vector2d& data, double range[4],
+                               const trees_vector& per_region);
+double plot2d_integrate_plot_2d(pde* problem, plot& p, const vector2d& data);
+void plot2d_invalidate_plotmeshes(pde* problem);
+// Range and levels, the legend in the label view, the frame, the level lines or painted
+// bands in the plot view clipped to the widened rectangle, and "o" and "x" at the data
+// minimum and maximum. levels is refilled.
+void plot2d_contour_plot(uint16_t plotview, uint16_t labelview, pde* problem, plot& p,
+                         const rectd& rect, double range[4], vector2d& data, vectord& levels,
+                         uint16_t count);
+// The drawing forms, in frame's level colours, with the mesh boundaries.
+void poly_contour(uint16_t view, gfx1d& frame, plot_domain& domain, const vector2d& data,
+                  const vectord& levels, double spacing);
+void poly_paint(uint16_t view, gfx1d& frame, plot_domain& domain, const vector2d& data,
+                const vectord& levels, double spacing);
+// The pieces of the level line in one cell (localized in cell) appended to lines.
+void poly_cell(pointv2d& lines, const tmesh& mesh, int32_t c, const vectord& values,
+               double level, elements_work& cell, double spacing);
+void line_contour(pointv2d& lines, const crossing_list& crossings, elements_work& cell,
+                  double level);
+// The level lines of one level over every plot mesh, joined, as poly_contour draws them.
+// With skip set, cells whose field cannot reach the level are passed over.
+void plot2d_level_lines(pointv2d& lines, plot_domain& domain, const vector2d& data,
+                        double level, double spacing, bool skip);

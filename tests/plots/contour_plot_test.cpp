@@ -1,0 +1,202 @@
+// Contour plots: node values of a known field, its integral, exact level lines of a linear
+// field, the extremes, the rebuild after a regrid, skipped cells, and painted logarithmic
+// levels with their band table.
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "assembly/assembly_fixture.h"
+#include "graphics/gfx.h"
+#include "graphics/gfxscren.h"
+#include "graphics/gfxview.h"
+#include "mesh/mesh_fixture.h"
+#include "platform/gfxdev.h"
+#include "platform/recdev.h"
+#include "plots/doplot.h"
+#include "plots/pgrid2.h"
+#include "plots/plot2d.h"
+#include "solve/pservices.h"
+#include "field_fixture.h"
+#include "tmesh_fixture.h"
+
+namespace {
+
+using namespace tb;
+
+// u = 1 + 2x + 3y, exact on linear cells.
+double field(double x, double y) { return 1 + 2 * x + 3 * y; }
+
+class ContourPlots : public AssemblyTest {
+ protected:
+  void SetUp() override {
+    AssemblyTest::SetUp();
+    trimesh_register();
+    plot2d_register();
+    field_rectangle(problem_, field);
+    field_plot(problem_, plot_contour);
+    const double box[6] = {0, 0, 0, 2, 1, 0};
+    for (int k = 0; k < 6; ++k) the_domain().box[k] = box[k];
+  }
+  void TearDown() override {
+    vector2d_free(data, 1);
+    pointv2d_free(lines, 1);
+    plotdat_free(problem_->plt);
+    doplot_kinds[plot_contour] = nullptr;
+    AssemblyTest::TearDown();
+  }
+  plot& the_plot() { return problem_->plt->plots(1); }
+  plot_domain& the_domain() { return problem_->plt->domains(1); }
+  void values() {
+    ASSERT_EQ(pgrid2_validate_plot_mesh(problem_, the_domain()), 1);
+    plot2d_build_contour_data(problem_, the_plot(), data, the_plot().range, the_plot().compiled[1]);
+  }
+  vector2d data{};
+  pointv2d lines{};
+};
+
+TEST_F(ContourPlots, ALinearFieldGivesItsExactStraightLevelLine) {
+  values();
+  ASSERT_EQ(data.length, 1);
+  for (int32_t n = 1; n <= 4; ++n)
+    EXPECT_DOUBLE_EQ(data(1)(n), field(trimesh_at(the_domain().tmeshes, 1).points(n).x,
+                                       trimesh_at(the_domain().tmeshes, 1).points(n).y));
+  EXPECT_EQ(the_plot().range[1], 1);
+  EXPECT_EQ(the_plot().range[3], 8);
+  EXPECT_THAT(std::vector<double>(the_plot().range_at, the_plot().range_at + 4),
+              testing::ElementsAre(0, 0, 2, 1));
+  // 2x + 3y = 3 runs from (0, 1) over the diagonal at (6/7, 3/7) to (1.5, 0), the higher
+  // values on its left; the two cells' segments join into one polyline.
+  plot2d_level_lines(lines, the_domain(), data, 4.0, 0.1, false);
+  ASSERT_EQ(lines.count, 1);
+  const pointd_list& l = lines(1);
+  ASSERT_EQ(l.count, 3);
+  const double want[3][2] = {{0, 1}, {6.0 / 7, 3.0 / 7}, {1.5, 0}};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(l(k + 1).x, want[k][0], 1e-12) << k;
+    EXPECT_NEAR(l(k + 1).y, want[k][1], 1e-12) << k;
+  }
+}
+
+TEST_F(ContourPlots, TheIntegralOfTheNodeValuesIsTheFieldsIntegral) {
+  values();
+  // Over 0..2 x 0..1: 2 + 2 * 2 + 3 * 1.
+  EXPECT_NEAR(plot2d_integrate_plot_2d(problem_, the_plot(), data), 9.0, 1e-12);
+}
+
+TEST_F(ContourPlots, AConstantFieldHasBothExtremesAtTheFirstNodeReached) {
+  for (int32_t n = 1; n <= 4; ++n) problem_->solution(1)(n) = 5;
+  values();
+  EXPECT_EQ(the_plot().range[1], 5);
+  EXPECT_EQ(the_plot().range[3], 5);
+  EXPECT_THAT(std::vector<double>(the_plot().range_at, the_plot().range_at + 4),
+              testing::ElementsAre(0, 0, 0, 0));
+}
+
+TEST_F(ContourPlots, AfterARegridThePlotMeshIsRebuilt) {
+  values();
+  mfix::add_node(mesh(), 3, 0.5);
+  mfix::add_cell(mesh(), basisfun_code::tri3, {2, 5, 3});
+  EXPECT_EQ(pgrid2_validate_plot_mesh(problem_, the_domain()), 1);
+  EXPECT_EQ(trimesh_cells(trimesh_at(the_domain().tmeshes, 1)), 2) << "kept until invalidated";
+  ASSERT_NE(pservices.invalidate_plotmeshes, nullptr);
+  pservices.invalidate_plotmeshes(problem_);
+  EXPECT_EQ(the_domain().valid, 0);
+  EXPECT_EQ(pgrid2_validate_plot_mesh(problem_, the_domain()), 1);
+  EXPECT_EQ(trimesh_cells(trimesh_at(the_domain().tmeshes, 1)), 3);
+}
+
+TEST_F(ContourPlots, AWindowWithAGridIsRefinedAndStillIntegratesExactly) {
+  the_domain().grid[0] = 21;
+  values();
+  const tmesh& t = trimesh_at(the_domain().tmeshes, 1);
+  EXPECT_GT(trimesh_cells(t), 50);
+  EXPECT_NEAR(the_domain().spacing, std::sqrt(2.004 * 1.002) / 20, 1e-12);
+  // Local coordinates of new nodes are found to single precision, so the values carry
+  // errors of about 1e-7.
+  EXPECT_NEAR(plot2d_integrate_plot_2d(problem_, the_plot(), data), 9.0, 1e-6);
+  for (int32_t n = 1; n <= t.points.count; ++n)
+    EXPECT_NEAR(data(1)(n), field(t.points(n).x, t.points(n).y), 1e-6);
+}
+
+// The cells passed over at a level are those that cannot reach it: the lines are the same
+// with and without passing over, on linear and on 6-node cells.
+TEST_F(ContourPlots, PassingOverCellsDrawsWhatTheFullPassDraws) {
+  plot_domain d{};
+  trimesh_resize(d.tmeshes, 1, 1);
+  vector2d u{};
+  pointv2d full{};
+  std::mt19937 gen(11);
+  std::uniform_real_distribution<double> noise(-0.02, 0.02);
+  for (bool linear : {false, true}) {
+    tmesh& t = trimesh_at(d.tmeshes, 1);
+    trimesh_free(t);
+    t = tmesh{};
+    TmeshTest::grid6(t, 8);
+    if (linear) trimesh_tlinearize(t);
+    vector2d_resize(u, 1, 1);
+    vectord_resize(u(1), t.points.count, t.points.count);
+    for (int32_t n = 1; n <= t.points.count; ++n)
+      u(1)(n) = std::sin(3 * t.points(n).x) * std::cos(2 * t.points(n).y) + noise(gen);
+    for (int k = 0; k <= 20; ++k) {
+      const double level = -1 + 0.1 * k;
+      plot2d_level_lines(lines, d, u, level, 0.05, true);
+      plot2d_level_lines(full, d, u, level, 0.05, false);
+      ASSERT_EQ(lines.count, full.count) << "level " << level;
+      for (int32_t i = 1; i <= lines.count; ++i) {
+        ASSERT_EQ(lines(i).count, full(i).count);
+        for (int32_t j = 1; j <= lines(i).count; ++j) {
+          EXPECT_EQ(lines(i)(j).x, full(i)(j).x);
+          EXPECT_EQ(lines(i)(j).y, full(i)(j).y);
+        }
+      }
+    }
+  }
+  pointv2d_free(full, 1);
+  vector2d_free(u, 1);
+  trimesh_free(d.tmeshes, 1);
+}
+
+TEST_F(ContourPlots, PaintedLogarithmicValuesUseLogLevelsAndTheBandTable) {
+  gfxdev_set_makers(recdev_window, recdev_export);
+  const uint16_t klass = gfx_newwindowclass([](uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) -> int32_t {
+    return event == msg_paint ? gfx_defaultwinfunc(view, event, a1, a2) : 0;
+  }, "plot");
+  const uint16_t plotview = gfx_newwindow(0, klass, 10, 10, 400, 300, "plot", 0, 3);
+  const uint16_t labelview = gfx_newwindow(0, klass, 10, 10, 200, 300, "labels", 0, 3);
+  plot& p = the_plot();
+  for (int painted = 0; painted <= 1; ++painted) {
+    SCOPED_TRACE(painted);
+    p.flags = painted != 0 ? uint32_t{plot_flag_painted} : uint32_t{0};
+    p.log_code = 1;
+    values();
+    vectord levels{};
+    p.range[0] = 1e300;
+    p.range[2] = -1e300;
+    gfx_clearview(plotview);
+    gfx_clearview(labelview);
+    plot2d_contour_plot(plotview, labelview, problem_, p, rectd{0, 0, 2, 1}, p.range, data, levels, 15);
+    vectord expected{};
+    gfx1d_getlnlevels(p.range[0], p.range[2], 15, expected, static_cast<uint8_t>(painted));
+    ASSERT_EQ(levels.length, expected.length);
+    for (int32_t k = 1; k <= levels.length; ++k) EXPECT_EQ(levels(k), expected(k));
+    int fills = 0, polyfills = 0;
+    for (gfx_block* b = gfx_record_of(labelview)->first; b != nullptr; b = b->next)
+      for (uint16_t i = 0; i < b->count; ++i) fills += b->rec[i].op == gfx_op_fillrect;
+    for (gfx_block* b = gfx_record_of(plotview)->first; b != nullptr; b = b->next)
+      for (uint16_t i = 0; i < b->count; ++i) polyfills += b->rec[i].op == gfx_op_polyfill;
+    if (painted != 0) {
+      EXPECT_EQ(fills, levels.length - 1) << "a swatch per band";
+      EXPECT_GT(polyfills, 0);
+    } else {
+      EXPECT_EQ(polyfills, 0) << "level lines only";
+    }
+    vectord_free(levels);
+    vectord_free(expected);
+  }
+  gfx_closegraph();
+  gfxdev_set_makers(nullptr, nullptr);
+}
+
+}  // namespace
