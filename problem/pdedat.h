@@ -222,7 +222,9 @@ struct pde {
   pdedat_varvecs varvec;  // scales, limits and norms per variable
   vectord eigenvalues;
   vectorvd refs;       // into the solution and history vectors
-  uint8_t method[2];
+  uint8_t method[2];  // the solver's method and preconditioner codes
+  uint8_t estimator;  // error estimator: 0 curvature, 1 Galerkin, 2 centre
+  uint8_t method_switched;  // the nonsymmetric switch has been made
   double overshoot, sensitivity, upfactor, extrap, tcenter, mergerr;
   uint16_t iterate, linupdate, newton, torder, nrupdate, itlimit, area_cutoff;
   double changelim, changeclamp, coersce, nlslope1, nlslope2, minnlstep, control2, tgrowth,
