@@ -132,6 +132,23 @@ void scatter(sparsemx& m, const sweep& s, int i, int j, const double* values, in
 // Whether the pattern holds the pair (i, j): two different SCALAR unknowns never couple.
 bool coupled_pair(const sweep& s, int i, int j) { return i <= s.nf || j <= s.nf || i == j; }
 
+bool constant_zero(const trees* t) {
+  return t->opcode == trees_op::realzero || (t->opcode == trees_op::realval && t->value == 0.0);
+}
+
+double upwind_sign(const pde* p, int e) {
+  const vectord& s = p->varvec.upwindsign;
+  return e <= s.length ? s(e) : 1.0;
+}
+
+// The streamline trees of field e in region r: the residual's, or null when the equation
+// has none there.
+const trees* upwind_tree(const sweep& s, int e, int32_t r) {
+  if (s.p->upwind == 0 || e > s.nf) return nullptr;
+  const trees* t = tree_at(s.defs->equations.at(e).vectors.upwind_trees, r);
+  return t != nullptr && !constant_zero(t) ? t : nullptr;
+}
+
 }  // namespace
 
 void coupling_set_rules(pde* problem) {
@@ -163,7 +180,7 @@ double coupling_periodic_factor(const pde* problem) {
 }
 
 void coupling_cell_operate(pde* problem, vectord& F, vectord& G, int32_t c,
-                           treeval_point& point, uint16_t state, bool flux) {
+                           treeval_point& point, uint16_t state, bool flux, bool upwind) {
   const sweep s = sweep_of(problem);
   const meshes_cell& cell = s.mesh->cells(c);
   const int32_t r = cell.region;
@@ -175,6 +192,12 @@ void coupling_cell_operate(pde* problem, vectord& F, vectord& G, int32_t c,
     point.side = 0;
     if (const trees* g = tree_at(eq.vectors.galerkin_trees, r)) {
       treeval_vol_galerkin(problem, block, g, point, s.code[e]);
+      add_block(F, s, e, block, n, 1.0);
+    }
+    if (const trees* up = upwind ? upwind_tree(s, e, r) : nullptr) {
+      treeval_upwind_galerkin(problem, block, up, tree_at(eq.vectors.diffusion_trees, r),
+                              tree_at(eq.vectors.velocity_trees, r), nullptr, point, s.code[e],
+                              upwind_sign(problem, e));
       add_block(F, s, e, block, n, 1.0);
     }
     if (timed(problem, e))
@@ -223,7 +246,7 @@ void coupling_operate(pde* problem, vectord& F, vectord& G, const vector2d& u,
     const meshes_cell& cell = s.mesh->cells(c);
     if (cell.alive == 0) continue;
     localize(s, c, mode);
-    coupling_cell_operate(problem, F, G, c, eval_point, state, true);
+    coupling_cell_operate(problem, F, G, c, eval_point, state, true, true);
     for (int32_t g = 1; g <= s.ncon; ++g) {
       const trees* tree = tree_at(s.defs->constraints.at(g).vectors[2], cell.region);
       if (tree == nullptr) continue;
@@ -241,7 +264,7 @@ void coupling_operate(pde* problem, vectord& F, vectord& G, const vector2d& u,
 }
 
 void coupling_cell_source(pde* problem, vectord& f, int32_t c, treeval_point& point, double t0,
-                          double t1, bool one_point) {
+                          double t1, bool upwind, bool one_point) {
   const sweep s = sweep_of(problem);
   const int32_t r = s.mesh->cells(c).region;
   const double span = t1 - t0;
@@ -254,10 +277,18 @@ void coupling_cell_source(pde* problem, vectord& f, int32_t c, treeval_point& po
     double x[5], w[5];
     const int k = one_point ? (x[0] = 1.0, w[0] = 1.0, 1) : coupling_time_rule(problem, e, x, w);
     const int n = functions(s.code[e]);
+    const eqns_vectors& ev = s.defs->equations.at(e).vectors;
+    const trees* velocity = tree_at(ev.velocity_trees, r);
+    const bool streamline = upwind && upwind_tree(s, e, r) != nullptr && !constant_zero(tree) &&
+                            velocity != nullptr;
     for (int q = 0; q < k; ++q) {
       point.t = t0 + x[q] * span;
       point.side = 0;
       treeval_vol_galerkin(problem, block, tree, point, s.code[e]);
+      add_block(f, s, e, block, n, w[q]);
+      if (!streamline) continue;
+      treeval_upwind_galerkin(problem, block, tree, tree_at(ev.diffusion_trees, r), velocity,
+                              nullptr, point, s.code[e], upwind_sign(problem, e));
       add_block(f, s, e, block, n, w[q]);
     }
   }
@@ -290,7 +321,7 @@ void coupling_build_source(pde* problem, vectord& f, double t0, double t1, bool 
           f(loading_constraint_unknown(problem, g)) = treeval_eval(problem, tree, eval_point);
       }
     }
-    coupling_cell_source(problem, f, c, eval_point, t0, t1, one_point);
+    coupling_cell_source(problem, f, c, eval_point, t0, t1, true, one_point);
     eval_point.t = t1;
     for (int32_t g = 1; g <= s.ncon; ++g) {
       const constrn_rec& k = s.defs->constraints.at(g);
@@ -372,6 +403,58 @@ void cell_matrix(const sweep& s, sparsemx& m, int32_t c, bool time) {
   }
 }
 
+bool has_upwind(const sweep& s) {
+  for (int e = 1; e <= s.nf; ++e)
+    if (s.defs->equations.at(e).vectors.upwind_trees.data != nullptr) return true;
+  return false;
+}
+
+// The streamline terms' derivatives of one cell, added into J.
+void cell_upwind(const sweep& s, sparsemx& m, int32_t c) {
+  const int32_t r = s.mesh->cells(c).region;
+  double values[nmax * nmax];
+  for (int i = 1; i <= s.nf; ++i) {
+    if (upwind_tree(s, i, r) == nullptr) continue;
+    const eqns_rec& eq = s.defs->equations.at(i);
+    for (int j = 1; j <= s.nvars; ++j) {
+      if (!coupled_pair(s, i, j)) continue;
+      const trees* tree = tree_at(eq.nested[buildeq_upwind_jacobians], r, j);
+      if (tree == nullptr || constant_zero(tree)) continue;
+      eval_point.side = 0;
+      treeval_upwind_jacobian(s.p, values, tree, tree_at(eq.vectors.diffusion_trees, r),
+                              tree_at(eq.vectors.velocity_trees, r), nullptr, eval_point,
+                              s.code[i], s.code[j], upwind_sign(s.p, i));
+      scatter(m, s, i, j, values, functions(s.code[i]), functions(s.code[j]));
+    }
+  }
+}
+
+// Per field, the largest eigenvalue estimate of its diagonal block of J (1 for 0) and the
+// upwind sign it gives; the block is copied into the link matrix, whose pattern it has.
+void diagonal_estimates(pde* problem) {
+  const int32_t nf = buildeq_nodal_fields(problem);
+  pdedat_varvecs& vv = problem->varvec;
+  for (vectord* v : {&vv.diagestimate, &vv.upwindsign})
+    if (v->length < problem->nvars) {
+      const int32_t old = v->length;
+      vectord_resize(*v, problem->nvars, problem->nvars);
+      for (int32_t k = old + 1; k <= problem->nvars; ++k) (*v)(k) = 1.0;
+    }
+  sparsemx& block = *problem->sparse.link;
+  const sparsemx& J = *problem->sparse.jacobian;
+  for (int v = 1; v <= nf; ++v) {
+    const vectorl& map = problem->mnest(v);
+    for (int32_t k = 1; k <= block.length; ++k) {
+      vectorld& row = block.row(k);
+      for (int32_t q = 1; q <= row.length; ++q) row.value(q) = sparsemx_fetch(J, map(k), map(row.index(q)));
+    }
+    double est = sparsemx_big_eigen(block, 0.0, 1.0, 0.01, problem->symmetric == 0);
+    if (est == 0.0) est = 1.0;
+    vv.diagestimate(v) = est;
+    vv.upwindsign(v) = est < 0.0 ? -1.0 : 1.0;
+  }
+}
+
 void matrix_sweep(pde* problem, sparsemx& m, const vector2d& u, double t, bool time) {
   const sweep s = sweep_of(problem);
   set_point(&u, &problem->history[0], t);
@@ -387,6 +470,15 @@ void matrix_sweep(pde* problem, sparsemx& m, const vector2d& u, double t, bool t
       if (s.mesh->nodes(k).alive != 0) continue;
       for (int v = 1; v <= s.nf; ++v) sparsemx_store(m, problem->mnest(v)(k), problem->mnest(v)(k), 1.0);
     }
+  if (!time) lbc_matrix(problem, u, t);
+  if (!time && problem->upwind != 0 && has_upwind(s)) {
+    diagonal_estimates(problem);
+    for (int32_t c = 1; c <= s.mesh->cells.count; ++c) {
+      if (s.mesh->cells(c).alive == 0) continue;
+      localize(s, c, 0);
+      cell_upwind(s, m, c);
+    }
+  }
   coupling_fold_periodic(problem, m, !time);
 }
 

@@ -32,20 +32,22 @@ bool coupling_side_taken(const meshes& mesh, int32_t c, int s);
 void coupling_operate(pde* problem, vectord& F, vectord& G, const vector2d& u,
                       const vector2d* udot, double t, double h, uint16_t state);
 // One cell's residual blocks added into F and G; with flux the cell's flux sides, without it
-// every side's surface trees (the error measure's form).
+// every side's surface trees (the error measure's form); with upwind the streamline terms.
 void coupling_cell_operate(pde* problem, vectord& F, vectord& G, int32_t c,
-                           treeval_point& point, uint16_t state, bool flux);
+                           treeval_point& point, uint16_t state, bool flux, bool upwind);
 
 // f := the source of the interval [t0, t1]: every equation's source tree integrated by its
 // time rule (one point: the single point 1 with weight 1), constraints and SCALAR
 // equations' right sides in their rows; periodic pairs folded.
 void coupling_build_source(pde* problem, vectord& f, double t0, double t1, bool one_point);
 void coupling_cell_source(pde* problem, vectord& f, int32_t c, treeval_point& point, double t0,
-                          double t1, bool one_point);
+                          double t1, bool upwind, bool one_point);
 
 // J := dF/du at (u, t) over all nodal fields, SCALAR unknowns and constraints (their
 // row and, for a constraint, the equal column), flux sides and periodic links. Each cell
-// is localized once; each entry receives its contributions in cell order.
+// is localized once; each entry receives its contributions in cell order. With "UPWIND" a
+// second sweep adds the streamline terms, signed by the largest eigenvalue estimate of each
+// field's diagonal block of the first (pde::varvec.diagestimate and upwindsign).
 void space_matrix(pde* problem, const vector2d& u, double t);
 // The time-term matrix C := dG/du in pde::sparse.timemx, J's pattern; with J also J.
 void coupling_tr_matrix(pde* problem, const vector2d& u, double t, bool with_j);
@@ -115,8 +117,9 @@ void coupling_set_bvals(pde* problem, vector2d& values, double t);
 // before, by coupling_operate, as in the matrix.
 void vbc_operate(pde* problem, vectord& F, vectord& G, const vector2d& u, double t, double h,
                  uint16_t state);
-// Point loads added into F.
+// Point loads added into F, and their derivatives into J.
 void lbc_operate(pde* problem, vectord& F, const vector2d& u, double t, double h, uint16_t state);
+void lbc_matrix(pde* problem, const vector2d& u, double t);
 // The point's normal := the outward unit normal of the first cell of the node with a
 // boundary side through it; none is the fatal "BNORMAL CRASH".
 void bnormal(pde* problem, int32_t node, treeval_point& point);

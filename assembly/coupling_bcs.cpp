@@ -95,6 +95,24 @@ void each_value_node(pde* p, F&& f) {
   }
 }
 
+// Row r of J += scale times the condition's Jacobian trees at the placed point, each field's
+// tree evaluated against its trial functions on the point's cell.
+void add_condition_row(pde* p, sparsemx& j, int32_t r, const trees_vector& jac, double scale) {
+  const int32_t nf = buildeq_nodal_fields(p);
+  for (int w = 1; w <= nf; ++w) {
+    const trees* tree = tree_of(jac, w);
+    if (tree == nullptr) continue;
+    const basisfun_code code = basisfun_code_of(p->sym->varbasis(w));
+    double values[basisfun_max_functions];
+    const uint16_t n = treeval_eval_ba(p, values, tree, bc_point, code);
+    const int m = basisfun_functions[basisfun_index(code)];
+    for (int i = 0; i < m; ++i) {
+      const double x = values[n == 1 ? 0 : i];
+      if (x != 0.0) loading_add_entry(j, r, p->mnest(w)(bc_cell.nodes[i]), scale * x);
+    }
+  }
+}
+
 }  // namespace
 
 void coupling_tabulate_bcs(pde* problem) {
@@ -219,6 +237,24 @@ void lbc_operate(pde* problem, vectord& F, const vector2d& u, double t, double h
   }
 }
 
+void lbc_matrix(pde* problem, const vector2d& u, double t) {
+  VEM_TRACE("lbc_matrix");
+  start(&u, t);
+  sparsemx& j = *problem->sparse.jacobian;
+  const int32_t nf = buildeq_nodal_fields(problem);
+  for (int v = 1; v <= nf && v <= problem->nested[coupling_load_nodes].length; ++v) {
+    const vectorl& nodes = problem->nested[coupling_load_nodes](v);
+    for (int32_t k = 1; k <= nodes.length; ++k) {
+      const bcs_rec& bc = defs(problem).conditions.at(problem->nested[coupling_load_bcs](v)(k));
+      const int32_t c = loading_localize_node(bc_point, *problem->mesh, nodes(k), 0);
+      if (c == 0) continue;
+      const int32_t ix = bcs_find_bc_regix(bc, problem->mesh->cells(c).region);
+      if (ix <= 0) continue;
+      add_condition_row(problem, j, problem->mnest(v)(nodes(k)), bc.forms3[ix], 1.0);
+    }
+  }
+}
+
 void coupling_vbc_matrix(pde* problem, const vector2d& u, bool second, double t) {
   VEM_TRACE("coupling_vbc_matrix");
   sparsemx& j = *problem->sparse.jacobian;
@@ -234,7 +270,6 @@ void coupling_vbc_matrix(pde* problem, const vector2d& u, bool second, double t)
     }
   });
   start(&u, t);
-  const int32_t nf = buildeq_nodal_fields(problem);
   each_value_node(problem, [&](int v, int32_t node, const bcs_rec& bc) {
     if (bc.coupled == 0) return;
     const int32_t r = problem->mnest(v)(node);
@@ -242,19 +277,7 @@ void coupling_vbc_matrix(pde* problem, const vector2d& u, bool second, double t)
     const bool normal = bc.kind == bcs_normal || bc.kind == bcs_tangential;
     each_cell(problem, node, bc, [&](int32_t, int32_t ix) {
       if (normal) bnormal(problem, node, bc_point);
-      const trees_vector& jac = bc.forms3[ix];
-      for (int w = 1; w <= nf; ++w) {
-        const trees* tree = tree_of(jac, w);
-        if (tree == nullptr) continue;
-        const basisfun_code code = basisfun_code_of(problem->sym->varbasis(w));
-        double values[basisfun_max_functions];
-        const uint16_t n = treeval_eval_ba(problem, values, tree, bc_point, code);
-        const int m = basisfun_functions[basisfun_index(code)];
-        for (int i = 0; i < m; ++i) {
-          const double x = values[n == 1 ? 0 : i];
-          if (x != 0.0) loading_add_entry(j, r, problem->mnest(w)(bc_cell.nodes[i]), s * x);
-        }
-      }
+      add_condition_row(problem, j, r, bc.forms3[ix], s);
     });
   });
 }

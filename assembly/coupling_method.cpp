@@ -259,24 +259,29 @@ void scale_factors(pde* problem, const vector2d& u) {
   }
 }
 
-void scale_matrix(pde* problem) {
+namespace {
+
+using scaler = void (*)(sparsemx&, const vectord&);
+
+// The row and column operations on J and, for a time-dependent problem, on C.
+void apply_scales(pde* problem, scaler rows, scaler columns) {
   const uint16_t line = display_report(problem->pad, 0, "Scaling Matrix");
   for (sparsemx* m : {problem->sparse.jacobian, problem->timedep != 0 ? problem->sparse.timemx : nullptr}) {
     if (m == nullptr) continue;
-    sparsemx_pre_scale_matrix(*m, problem->mvec.rowscale);
-    sparsemx_post_scale_matrix(*m, problem->mvec.colscale);
+    rows(*m, problem->mvec.rowscale);
+    columns(*m, problem->mvec.colscale);
   }
   display_unreport(problem->pad, line);
 }
 
+}  // namespace
+
+void scale_matrix(pde* problem) {
+  apply_scales(problem, sparsemx_pre_scale_matrix, sparsemx_post_scale_matrix);
+}
+
 void unscale_matrix(pde* problem) {
-  const uint16_t line = display_report(problem->pad, 0, "Scaling Matrix");
-  for (sparsemx* m : {problem->sparse.jacobian, problem->timedep != 0 ? problem->sparse.timemx : nullptr}) {
-    if (m == nullptr) continue;
-    sparsemx_pre_unscale_matrix(*m, problem->mvec.rowscale);
-    sparsemx_post_unscale_matrix(*m, problem->mvec.colscale);
-  }
-  display_unreport(problem->pad, line);
+  apply_scales(problem, sparsemx_pre_unscale_matrix, sparsemx_post_unscale_matrix);
 }
 
 void coupling_rescale_matrix(pde* problem, const vector2d& solution, vectord& rhs) {

@@ -177,7 +177,7 @@ static void free_decls(pdedat_decls& d) {
 static void free_varvecs(pdedat_varvecs& v) {
   for (vectord* x : {&v.range_low, &v.range_high, &v.range_span, &v.errweight, &v.meanabs,
                      &v.minimum, &v.maximum, &v.range, &v.resnorm, &v.rowscale, &v.colfactor,
-                     &v.rowfactor, &v.timeestimate})
+                     &v.rowfactor, &v.timeestimate, &v.diagestimate, &v.upwindsign})
     vectord_free(*x);
 }
 

@@ -75,6 +75,8 @@ struct pdedat_varvecs {
   vectord rowscale;                           // the row scale of the variable's equation
   vectord colfactor, rowfactor;               // the column and second factor of the scaling
   vectord timeestimate;  // largest eigenvalue estimate of the variable's time-term block
+  vectord diagestimate;  // the same of its diagonal Jacobian block
+  vectord upwindsign;    // +1 or -1: the sign of that estimate, for streamline upwinding
 };
 
 // The real vectors of the global system, in the order they are freed.

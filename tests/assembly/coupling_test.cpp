@@ -65,7 +65,8 @@ class Coupling : public AssemblyTest {
   }
   int32_t size() const { return problem_->sparse.jacobian->length; }
   vectord& residual(vectord& F) {
-    coupling_operate(problem_, F, G_, u_, nullptr, 0.0, 0.0, 0);
+    const vector2d* dots = problem_->timedep != 0 ? &problem_->history[0] : nullptr;
+    coupling_operate(problem_, F, G_, u_, dots, 0.0, 0.0, 0);
     return F;
   }
   double j(int32_t r, int32_t c) { return sparsemx_fetch(*problem_->sparse.jacobian, r, c); }
@@ -366,20 +367,118 @@ TEST_F(Coupling, AValueRowIsItsScaleOnTheDiagonalWithTheColumnEliminated) {
   }
 }
 
-TEST_F(Coupling, CoupledAndNormalConditionRowsAreDerivativesOfTheirResiduals) {
+TEST_F(Coupling, CoupledNormalAndPointConditionRowsAreDerivativesOfTheirResiduals) {
   // u = v^2 + x (coupled) and the normal derivative of v = u v on the boundary.
   variables(2);
   mfix::grid_tri3(mesh(), 3, 0.2, 8);
   outer_conditions({{bcs_value, add(op1(O::square, var(2)), X())}, {bcs_normal, mul(var(1), var(2))}});
+  // A point load u^2 v on v at the corner (0, 0).
+  const uint16_t corner = dtable_append(dom().joints, "JOINT");
+  bcs& table = defs().conditions;
+  const int32_t load = bcs_new_bc(table);
+  bcs_define_bc(table, load, mul(op1(O::square, var(1)), var(2)), bcs_point_load, 2);
+  vectorn combo{};
+  vectorn_resize(combo, 2, 2);
+  combo(1) = 0;
+  combo(2) = static_cast<uint16_t>(load);
+  dom().joints(corner).bc = bcs_make_bctag(table, combo);
+  vectorn_insert(dom().joints(corner).edges, 1);  // on edge 1, which borders region 1
+  vectorn_free(combo);
+  mesh().nodes(1).kind = meshes_joint;
+  mesh().nodes(1).number = corner;
   equation(1, add(nonlinear_diffusion(1), var(2)));
   equation(2, add(poisson(1, 1, 2), mul(var(1), var(2))));
   prepare();
   coupling_tabulate_bcs(problem_);
   values(9);
+  ASSERT_EQ(problem_->nested[coupling_load_nodes](2).length, 1);
   double jmax = 0.0;
   const double worst = fd_error(jmax);
   EXPECT_GT(jmax, 0.1);
   EXPECT_LT(worst, 1e-7 * jmax);
+}
+
+TEST_F(Coupling, VelocityRowsAndTheTimeMatrixAreDerivativesToo) {
+  // u_t u - div((1 + u^2) grad u) = 0, a steady v, and the velocity variable w with
+  // w_t - u = 0: J has w's rows, and C is the derivative of G by the time derivatives.
+  variables(3);
+  problem_->timedep = 1;
+  vectorb_resize(problem_->decl.varglobal, 3, 3);
+  problem_->decl.varglobal(3) = 1;
+  vectorb_resize(problem_->decl.eqntime, 3, 3);
+  problem_->decl.eqntime(1) = problem_->decl.eqntime(3) = 1;
+  problem_->decl.eqntime(2) = 0;
+  mfix::grid_tri3(mesh(), 3, 0.2, 12);
+  equation(1, sub(mul(var(1), derivative(var(1), 4)), nonlinear_diffusion(1)));
+  equation(2, add(poisson(1, 1, 2), var(1)));
+  equation(3, sub(derivative(var(3), 4), var(1)));
+  prepare();
+  values(13);
+  vector2d& dots = problem_->history[0];
+  vector2d_resize(dots, 3, 3);
+  for (int v = 1; v <= 3; ++v) {
+    vectord_resize(dots(v), mesh().nodes.count, mesh().nodes.count);
+    for (int32_t k = 1; k <= mesh().nodes.count; ++k) dots(v)(k) = 0.1 * v + 0.05 * k;
+  }
+  double jmax = 0.0;
+  EXPECT_LT(fd_error(jmax), 1e-7 * std::max(jmax, 1.0));
+  double w_row = 0.0;
+  for (int32_t k = 1; k <= mesh().nodes.count; ++k)
+    for (int32_t m = 1; m <= mesh().nodes.count; ++m)
+      w_row += j(problem_->mnest(3)(k), problem_->mnest(1)(m));
+  EXPECT_NEAR(w_row, -1.0, 1e-12) << "the velocity rows hold -(mass of u): it sums to -area";
+  coupling_tr_matrix(problem_, u_, 0.0, false);
+  const sparsemx& C = *problem_->sparse.timemx;
+  const double h = 1e-6;
+  double worst = 0.0, cmax = 0.0;
+  for (int v = 1; v <= 3; ++v)
+    for (int32_t k = 1; k <= mesh().nodes.count; ++k) {
+      dots(v)(k) += h;
+      coupling_operate(problem_, F_, G_, u_, &dots, 0.0, 0.0, 0);
+      vectord up{};
+      vectord_copyto(up, G_);
+      dots(v)(k) -= 2 * h;
+      coupling_operate(problem_, F_, G_, u_, &dots, 0.0, 0.0, 0);
+      dots(v)(k) += h;
+      const int32_t col = problem_->mnest(v)(k);
+      for (int32_t r = 1; r <= size(); ++r) {
+        const double c = sparsemx_fetch(C, r, col);
+        worst = std::max(worst, std::fabs((up(r) - G_(r)) / (2 * h) - c));
+        cmax = std::max(cmax, std::fabs(c));
+      }
+      vectord_free(up);
+    }
+  EXPECT_GT(cmax, 0.01);
+  EXPECT_LT(worst, 1e-8);
+}
+
+TEST_F(Coupling, StreamlineTermsEnterResidualSourceAndJacobianAlike) {
+  // div(grad u) - 40 u_x - 10 u_y + 1 = 0 with upwinding: a constant velocity and
+  // diffusivity freeze the weight, so J is exactly the derivative of F.
+  problem_->upwind = 1;
+  problem_->upfactor = 1;
+  mfix::grid_tri3(mesh(), 4, 0.2, 14);
+  equation(1, add(sub(sub(poisson(1, 1), mul(num(40), derivative(var(1), 1))),
+                      mul(num(10), derivative(var(1), 2))),
+                  num(0)));
+  prepare();
+  ASSERT_NE(eq(1).vectors.upwind_trees.data, nullptr);
+  values(15);
+  double jmax = 0.0;
+  const double worst = fd_error(jmax);
+  EXPECT_LT(worst, 1e-7 * jmax);
+  EXPECT_EQ(problem_->varvec.upwindsign(1), -1.0) << "the diffusion block is negative definite";
+  // The streamline terms change the matrix: without them J differs.
+  sparsemx with{};
+  sparsemx_copyto(with, *problem_->sparse.jacobian);
+  problem_->upwind = 0;
+  space_matrix(problem_, u_, 0.0);
+  double change = 0.0;
+  for (int32_t r = 1; r <= size(); ++r)
+    for (int32_t k = 1; k <= with.row(r).length; ++k)
+      change = std::max(change, std::fabs(with.row(r).value(k) - j(r, with.row(r).index(k))));
+  EXPECT_GT(change, 0.1);
+  sparsemx_free(with, true);
 }
 
 }  // namespace
