@@ -260,6 +260,7 @@ void coupling_operate(pde* problem, vectord& F, vectord& G, const vector2d& u,
   if (problem->timedep != 0) coupling_fold_periodic(problem, G, nullptr);
   vbc_operate(problem, F, G, u, t, h, state);
   lbc_operate(problem, F, u, t, h, state);
+  simplex_operate(problem, F, u);
   display_unreport(problem->pad, line);
 }
 
@@ -503,6 +504,11 @@ void coupling_tr_matrix(pde* problem, const vector2d& u, double t, bool with_j) 
   sparsemx_image(*problem->sparse.timemx, j);
   matrix_sweep(problem, *problem->sparse.timemx, u, t, true);
   display_unreport(problem->pad, line);
+  coupling_vbc_matrix(problem, u, true, t);
+  simplex_matrix(problem);
+  check_symmetry(problem);
+  scale_factors(problem, u);
+  scale_matrix(problem);
 }
 
 namespace {

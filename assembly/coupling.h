@@ -126,5 +126,10 @@ void bnormal(pde* problem, int32_t node, treeval_point& point);
 // Value rows of J (and of C with second): an uncoupled condition's row s_v on the diagonal
 // with its column eliminated, a coupled one's row the derivative of its residual row.
 void coupling_vbc_matrix(pde* problem, const vector2d& u, bool second, double t);
+// A field of lower order than the mesh (SIMPLEX): the row of each of its non-vertex nodes
+// ties the node's value to the linear interpolation of the cell's vertices, scaled by s_v;
+// the residual row is that link, u_k - sum l_i u_i, times s_v.
+void simplex_matrix(pde* problem);
+void simplex_operate(pde* problem, vectord& F, const vector2d& u);
 // J with constraint rows, value rows, symmetry check and scaling; the column norms.
 void coupling_ss_matrix(pde* problem, const vector2d& u, double t);

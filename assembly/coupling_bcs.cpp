@@ -219,10 +219,12 @@ void vbc_operate(pde* problem, vectord& F, vectord& G, const vector2d& u, double
   });
 }
 
-void lbc_operate(pde* problem, vectord& F, const vector2d& u, double t, double h, uint16_t state) {
-  VEM_TRACE("lbc_operate");
-  (void)h;
-  start(&u, t);
+namespace {
+
+// f(v, row, condition, region slot) for each point load, the point placed at its node; with
+// state 1 the fields without a time term are skipped.
+template <class F>
+void each_load(pde* problem, uint16_t state, F&& f) {
   const int32_t nf = buildeq_nodal_fields(problem);
   for (int v = 1; v <= nf && v <= problem->nested[coupling_load_nodes].length; ++v) {
     if (state == 1 && !timed(problem, v)) continue;
@@ -232,27 +234,29 @@ void lbc_operate(pde* problem, vectord& F, const vector2d& u, double t, double h
       const int32_t c = loading_localize_node(bc_point, *problem->mesh, nodes(k), 0);
       if (c == 0) continue;
       const int32_t ix = bcs_find_bc_regix(bc, problem->mesh->cells(c).region);
-      if (ix > 0) F(problem->mnest(v)(nodes(k))) += treeval_eval(problem, tree_of(bc.forms1, ix), bc_point);
+      if (ix > 0) f(problem->mnest(v)(nodes(k)), bc, ix);
     }
   }
+}
+
+}  // namespace
+
+void lbc_operate(pde* problem, vectord& F, const vector2d& u, double t, double h, uint16_t state) {
+  VEM_TRACE("lbc_operate");
+  (void)h;
+  start(&u, t);
+  each_load(problem, state, [&](int32_t r, const bcs_rec& bc, int32_t ix) {
+    F(r) += treeval_eval(problem, tree_of(bc.forms1, ix), bc_point);
+  });
 }
 
 void lbc_matrix(pde* problem, const vector2d& u, double t) {
   VEM_TRACE("lbc_matrix");
   start(&u, t);
   sparsemx& j = *problem->sparse.jacobian;
-  const int32_t nf = buildeq_nodal_fields(problem);
-  for (int v = 1; v <= nf && v <= problem->nested[coupling_load_nodes].length; ++v) {
-    const vectorl& nodes = problem->nested[coupling_load_nodes](v);
-    for (int32_t k = 1; k <= nodes.length; ++k) {
-      const bcs_rec& bc = defs(problem).conditions.at(problem->nested[coupling_load_bcs](v)(k));
-      const int32_t c = loading_localize_node(bc_point, *problem->mesh, nodes(k), 0);
-      if (c == 0) continue;
-      const int32_t ix = bcs_find_bc_regix(bc, problem->mesh->cells(c).region);
-      if (ix <= 0) continue;
-      add_condition_row(problem, j, problem->mnest(v)(nodes(k)), bc.forms3[ix], 1.0);
-    }
-  }
+  each_load(problem, 0, [&](int32_t r, const bcs_rec& bc, int32_t ix) {
+    add_condition_row(problem, j, r, bc.forms3[ix], 1.0);
+  });
 }
 
 void coupling_vbc_matrix(pde* problem, const vector2d& u, bool second, double t) {
@@ -282,10 +286,57 @@ void coupling_vbc_matrix(pde* problem, const vector2d& u, bool second, double t)
   });
 }
 
+namespace {
+
+// f(v, node, its cell, vertex weights l, vertex count) for every non-vertex node of every live
+// cell and every field whose basis is below the mesh's.
+template <class F>
+void each_simplex_node(pde* p, F&& f) {
+  const meshes& mesh = *p->mesh;
+  const int32_t nf = buildeq_nodal_fields(p);
+  const basisfun_code mb = mesh.basis;
+  const int nv = basisfun_vertices[basisfun_index(mb)];
+  const int nn = basisfun_functions[basisfun_index(mb)];
+  const basisfun_points& ref = basisfun_node_lists[basisfun_index(mb)];
+  for (int v = 1; v <= nf; ++v) {
+    if (basisfun_code_of(p->sym->varbasis(v)) == mb) continue;
+    for (int32_t c = 1; c <= mesh.cells.count; ++c) {
+      const meshes_cell& cell = mesh.cells(c);
+      if (cell.alive == 0) continue;
+      for (int k = nv; k < nn && k < cell.nodes.length; ++k)
+        f(v, cell.nodes(k + 1), cell, ref.points[k].l, nv);
+    }
+  }
+}
+
+}  // namespace
+
+void simplex_matrix(pde* problem) {
+  VEM_TRACE("simplex_matrix");
+  sparsemx& j = *problem->sparse.jacobian;
+  each_simplex_node(problem, [&](int v, int32_t node, const meshes_cell& cell, const double* l, int nv) {
+    const double s = row_scale(problem, v);
+    const int32_t r = problem->mnest(v)(node);
+    sparsemx_clear_row(j, r);
+    sparsemx_store(j, r, r, s);
+    for (int i = 0; i < nv; ++i)
+      if (l[i] != 0.0) sparsemx_store(j, r, problem->mnest(v)(cell.nodes(i + 1)), -l[i] * s);
+  });
+}
+
+void simplex_operate(pde* problem, vectord& F, const vector2d& u) {
+  each_simplex_node(problem, [&](int v, int32_t node, const meshes_cell& cell, const double* l, int nv) {
+    double x = 0.0;
+    for (int i = 0; i < nv; ++i) x += l[i] * u(v)(cell.nodes(i + 1));
+    F(problem->mnest(v)(node)) = row_scale(problem, v) * (u(v)(node) - x);
+  });
+}
+
 void coupling_ss_matrix(pde* problem, const vector2d& u, double t) {
   VEM_TRACE("coupling_ss_matrix");
   space_matrix(problem, u, t);
   coupling_vbc_matrix(problem, u, false, t);
+  simplex_matrix(problem);
   check_symmetry(problem);
   scale_factors(problem, u);
   scale_matrix(problem);

@@ -76,6 +76,7 @@ class Coupling : public AssemblyTest {
   double fd_error(double& jmax) {
     space_matrix(problem_, u_, 0.0);
     coupling_vbc_matrix(problem_, u_, false, 0.0);
+    simplex_matrix(problem_);
     const int32_t nf = buildeq_nodal_fields(problem_);
     const double h = 1e-6;
     double worst = 0.0;
@@ -103,6 +104,13 @@ class Coupling : public AssemblyTest {
       }
     }
     return worst;
+  }
+
+  void expect_jacobian_of_residual() {
+    double jmax = 0.0;
+    const double worst = fd_error(jmax);
+    EXPECT_GT(jmax, 0.1);
+    EXPECT_LT(worst, 1e-7 * jmax);
   }
 
   // Edge 1: the outer boundary, no condition. Edge 2: a natural condition g on variable 1.
@@ -247,10 +255,7 @@ TEST_F(Coupling, TheJacobianIsTheDerivativeOfTheResidualInEveryRow) {
   constrn_define_constraint(list, 1, sub(op1(O::integral, op1(O::square, var(2))), num(1)));
   prepare();
   values(5);
-  double jmax = 0.0;
-  const double worst = fd_error(jmax);
-  EXPECT_GT(jmax, 0.1);
-  EXPECT_LT(worst, 1e-7 * jmax);
+  expect_jacobian_of_residual();
   EXPECT_EQ(problem_->symmetric, 0) << "periodic links are not symmetric";
 }
 
@@ -392,10 +397,7 @@ TEST_F(Coupling, CoupledNormalAndPointConditionRowsAreDerivativesOfTheirResidual
   coupling_tabulate_bcs(problem_);
   values(9);
   ASSERT_EQ(problem_->nested[coupling_load_nodes](2).length, 1);
-  double jmax = 0.0;
-  const double worst = fd_error(jmax);
-  EXPECT_GT(jmax, 0.1);
-  EXPECT_LT(worst, 1e-7 * jmax);
+  expect_jacobian_of_residual();
 }
 
 TEST_F(Coupling, VelocityRowsAndTheTimeMatrixAreDerivativesToo) {
@@ -420,8 +422,7 @@ TEST_F(Coupling, VelocityRowsAndTheTimeMatrixAreDerivativesToo) {
     vectord_resize(dots(v), mesh().nodes.count, mesh().nodes.count);
     for (int32_t k = 1; k <= mesh().nodes.count; ++k) dots(v)(k) = 0.1 * v + 0.05 * k;
   }
-  double jmax = 0.0;
-  EXPECT_LT(fd_error(jmax), 1e-7 * std::max(jmax, 1.0));
+  expect_jacobian_of_residual();
   double w_row = 0.0;
   for (int32_t k = 1; k <= mesh().nodes.count; ++k)
     for (int32_t m = 1; m <= mesh().nodes.count; ++m)
@@ -430,7 +431,7 @@ TEST_F(Coupling, VelocityRowsAndTheTimeMatrixAreDerivativesToo) {
   coupling_tr_matrix(problem_, u_, 0.0, false);
   const sparsemx& C = *problem_->sparse.timemx;
   const double h = 1e-6;
-  double worst = 0.0, cmax = 0.0;
+  double cworst = 0.0, cmax = 0.0;
   for (int v = 1; v <= 3; ++v)
     for (int32_t k = 1; k <= mesh().nodes.count; ++k) {
       dots(v)(k) += h;
@@ -443,13 +444,13 @@ TEST_F(Coupling, VelocityRowsAndTheTimeMatrixAreDerivativesToo) {
       const int32_t col = problem_->mnest(v)(k);
       for (int32_t r = 1; r <= size(); ++r) {
         const double c = sparsemx_fetch(C, r, col);
-        worst = std::max(worst, std::fabs((up(r) - G_(r)) / (2 * h) - c));
+        cworst = std::max(cworst, std::fabs((up(r) - G_(r)) / (2 * h) - c));
         cmax = std::max(cmax, std::fabs(c));
       }
       vectord_free(up);
     }
   EXPECT_GT(cmax, 0.01);
-  EXPECT_LT(worst, 1e-8);
+  EXPECT_LT(cworst, 1e-8);
 }
 
 TEST_F(Coupling, StreamlineTermsEnterResidualSourceAndJacobianAlike) {
@@ -464,9 +465,7 @@ TEST_F(Coupling, StreamlineTermsEnterResidualSourceAndJacobianAlike) {
   prepare();
   ASSERT_NE(eq(1).vectors.upwind_trees.data, nullptr);
   values(15);
-  double jmax = 0.0;
-  const double worst = fd_error(jmax);
-  EXPECT_LT(worst, 1e-7 * jmax);
+  expect_jacobian_of_residual();
   EXPECT_EQ(problem_->varvec.upwindsign(1), -1.0) << "the diffusion block is negative definite";
   // The streamline terms change the matrix: without them J differs.
   sparsemx with{};
@@ -479,6 +478,38 @@ TEST_F(Coupling, StreamlineTermsEnterResidualSourceAndJacobianAlike) {
       change = std::max(change, std::fabs(with.row(r).value(k) - j(r, with.row(r).index(k))));
   EXPECT_GT(change, 0.1);
   sparsemx_free(with, true);
+}
+
+TEST_F(Coupling, ALinearFieldOnAQuadraticMeshTiesItsMidsideNodesToTheVertices) {
+  // v is SIMPLEX (linear) on a six-node triangle, coupled to the quadratic u.
+  variables(2);
+  vectorb_resize(problem_->decl.varorder, 2, 2);
+  problem_->decl.varorder(2) = 1;
+  problem_->basis = static_cast<uint8_t>(basisfun_index(basisfun_code::tri6));
+  mfix::add_node(mesh(), 0, 0);
+  mfix::add_node(mesh(), 1, 0);
+  mfix::add_node(mesh(), 0.2, 0.9);
+  mfix::add_cell(mesh(), basisfun_code::tri6, mfix::straight_nodes(mesh(), basisfun_code::tri6, {1, 2, 3}));
+  mfix::link_nabors(mesh());
+  equation(1, add(nonlinear_diffusion(1), var(2)));
+  equation(2, add(poisson(1, 1, 2), mul(var(1), var(2))));
+  prepare();
+  values(16);
+  expect_jacobian_of_residual();
+  const meshes_cell& cell = mesh().cells(1);
+  for (int k = 4; k <= 6; ++k) {
+    const int32_t r = problem_->mnest(2)(cell.nodes(k));
+    double sum = 0.0;
+    int halves = 0;
+    for (int i = 1; i <= 3; ++i) {
+      const double x = j(r, problem_->mnest(2)(cell.nodes(i)));
+      sum += x;
+      if (x == -0.5) ++halves;
+    }
+    EXPECT_EQ(j(r, r), 1.0);
+    EXPECT_EQ(halves, 2) << "a midside node is the mean of its side's ends";
+    EXPECT_EQ(sum, -1.0);
+  }
 }
 
 }  // namespace
