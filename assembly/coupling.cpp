@@ -132,6 +132,15 @@ void scatter(sparsemx& m, const sweep& s, int i, int j, const double* values, in
 // Whether the pattern holds the pair (i, j): two different SCALAR unknowns never couple.
 bool coupled_pair(const sweep& s, int i, int j) { return i <= s.nf || j <= s.nf || i == j; }
 
+// A constraint's row holds every node column at its own position and each node row ends
+// with the constraint columns in order: the entry is found by index, searched only when the
+// pattern was changed.
+void constraint_entry(sparsemx& m, int32_t row, int32_t at, int32_t col, double v) {
+  vectorld& r = m.row(row);
+  if (at >= 1 && at <= r.length && r.index(at) == col) r.value(at) += v;
+  else loading_add_entry(m, row, col, v);
+}
+
 bool constant_zero(const trees* t) {
   return t->opcode == trees_op::realzero || (t->opcode == trees_op::realval && t->value == 0.0);
 }
@@ -164,6 +173,19 @@ void coupling_set_rules(pde* problem) {
   }
   problem->vrule = v;
   problem->srule = sr;
+  // The basis tables at the rules' points, for every code the fields use.
+  pdedat_free_quadrature(problem);
+  const vectorb& codes = problem->sym->varbasis;
+  for (int32_t k = 0; k <= codes.length; ++k) {
+    const uint8_t code = k == 0 ? problem->basis : codes(k);
+    if (code == 0 || code >= 21 || problem->vquad[code] != nullptr) continue;
+    for (quature** set : {&problem->vquad[code], &problem->squad[code]}) {
+      vem_alloc(*set, 1);
+      ::new (static_cast<void*>(*set)) quature{};
+    }
+    quature_vquad_basis(problem->vquad[code]->tables[0], v, basisfun_code_of(code));
+    quature_squad_basis(problem->squad[code]->tables, sr, basisfun_code_of(code));
+  }
 }
 
 bool coupling_side_taken(const meshes& mesh, int32_t c, int s) {
@@ -397,8 +419,8 @@ void cell_matrix(const sweep& s, sparsemx& m, int32_t c, bool time) {
       for (int b = 0; b < cols; ++b) {
         if (values[b] == 0.0) continue;
         const int32_t col = unknown(s, v, b);
-        loading_add_entry(m, row, col, values[b]);
-        loading_add_entry(m, col, row, values[b]);
+        constraint_entry(m, row, col, col, values[b]);
+        constraint_entry(m, col, m.row(col).length - s.ncon + g, row, values[b]);
       }
     }
   }

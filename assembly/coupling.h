@@ -16,7 +16,9 @@ struct meshes;
 struct treeval_point;
 
 // The quadrature rules of the problem's dimension, order and time dependence (vrule and
-// srule). 3D order 1 takes volume rule 10 and surface rule 8; in 1D the first
+// srule) and the basis tables at their points for the mesh's and the fields' codes (vquad,
+// squad; freed with the problem). Called after the analysis has set the fields' codes.
+// 3D order 1 takes volume rule 10 and surface rule 8; in 1D the first
 // Gauss-Legendre rule exact to degree 2 order + 1 and surface rule 1.
 void coupling_set_rules(pde* problem);
 

@@ -303,6 +303,8 @@ void pdedat_setpdename(pde* problem, const strings& path);
 void pdedat_allfonts(pde* problem, uint8_t font);
 uint8_t pdedat_setif(uint8_t state, uint8_t fallback);
 void pdedat_clear_pde(pde* problem);
+// Frees the basis tables at the problem's quadrature points (pde::vquad, pde::squad).
+void pdedat_free_quadrature(pde* problem);
 void pdedat_free_pde(pde* problem);
 [[noreturn]] void pdedat_construction_trap();
 // Every field back to its value in a new record.
