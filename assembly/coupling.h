@@ -38,20 +38,23 @@ void coupling_operate(pde* problem, vectord& F, vectord& G, const vector2d& u,
 void coupling_cell_operate(pde* problem, vectord& F, vectord& G, int32_t c,
                            treeval_point& point, uint16_t state, bool flux, bool upwind);
 
-// f := the source of the interval [t0, t1]: every equation's source tree integrated by its
+// f := the source of the interval [t0, t1], at the nodal values pde::solution and the
+// derivative values pde::history[0]: every equation's source tree integrated by its
 // time rule (one point: the single point 1 with weight 1), constraints and SCALAR
 // equations' right sides in their rows; periodic pairs folded.
 void coupling_build_source(pde* problem, vectord& f, double t0, double t1, bool one_point);
 void coupling_cell_source(pde* problem, vectord& f, int32_t c, treeval_point& point, double t0,
                           double t1, bool upwind, bool one_point);
 
-// J := dF/du at (u, t) over all nodal fields, SCALAR unknowns and constraints (their
-// row and, for a constraint, the equal column), flux sides and periodic links. Each cell
+// J := dF/du at (u, t), the derivative values read from pde::history[0], over all nodal
+// fields, SCALAR unknowns and constraints (their row and, for a constraint, the equal
+// column; no multiplier term enters F), flux sides, point loads and periodic links. Each cell
 // is localized once; each entry receives its contributions in cell order. With "UPWIND" a
 // second sweep adds the streamline terms, signed by the largest eigenvalue estimate of each
 // field's diagonal block of the first (pde::varvec.diagestimate and upwindsign).
 void space_matrix(pde* problem, const vector2d& u, double t);
-// The time-term matrix C := dG/du in pde::sparse.timemx, J's pattern; with J also J.
+// The time-term matrix C := dG/d(du/dt) in pde::sparse.timemx, J's pattern; with J also J;
+// then value rows, simplex rows, the symmetry check and the scaling.
 void coupling_tr_matrix(pde* problem, const vector2d& u, double t, bool with_j);
 
 // Periodic pairs (a, b): b carries the equations of both nodes, row a the link
