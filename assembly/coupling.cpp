@@ -452,26 +452,33 @@ void cell_upwind(const sweep& s, sparsemx& m, int32_t c) {
   }
 }
 
-// Per field, the largest eigenvalue estimate of its diagonal block of J (1 for 0) and the
-// upwind sign it gives; the block is copied into the link matrix, whose pattern it has.
-void diagonal_estimates(pde* problem) {
+// Per field, the largest eigenvalue estimate of its diagonal block of m (1 for 0) and the
+// upwind sign it gives; the block is copied into the link matrix, whose pattern it has. From
+// the time matrix (time set) only the fields with a time term, whose time estimate is
+// written too.
+void diagonal_estimates(pde* problem, const sparsemx& m, bool time) {
   const int32_t nf = buildeq_nodal_fields(problem);
   pdedat_varvecs& vv = problem->varvec;
-  for (vectord* v : {&vv.diagestimate, &vv.upwindsign})
+  for (vectord* v : {&vv.diagestimate, &vv.upwindsign, &vv.timeestimate})
     if (v->length < problem->nvars) {
       const int32_t old = v->length;
       vectord_resize(*v, problem->nvars, problem->nvars);
       for (int32_t k = old + 1; k <= problem->nvars; ++k) (*v)(k) = 1.0;
     }
   sparsemx& block = *problem->sparse.link;
-  const sparsemx& J = *problem->sparse.jacobian;
   for (int v = 1; v <= nf; ++v) {
+    if (time && !timed(problem, v)) continue;
     const vectorl& map = problem->mnest(v);
     for (int32_t k = 1; k <= block.length; ++k) {
       vectorld& row = block.row(k);
-      for (int32_t q = 1; q <= row.length; ++q) row.value(q) = sparsemx_fetch(J, map(k), map(row.index(q)));
+      for (int32_t q = 1; q <= row.length; ++q) row.value(q) = sparsemx_fetch(m, map(k), map(row.index(q)));
     }
     double est = sparsemx_big_eigen(block, 0.0, 1.0, 0.01, problem->symmetric == 0);
+    if (time) {
+      vv.timeestimate(v) = vv.diagestimate(v) = est;
+      vv.upwindsign(v) = est == 0.0 ? 1.0 : est / std::fabs(est);
+      continue;
+    }
     if (est == 0.0) est = 1.0;
     vv.diagestimate(v) = est;
     vv.upwindsign(v) = est < 0.0 ? -1.0 : 1.0;
@@ -495,7 +502,7 @@ void matrix_sweep(pde* problem, sparsemx& m, const vector2d& u, double t, bool t
     }
   if (!time) lbc_matrix(problem, u, t);
   if (!time && problem->upwind != 0 && has_upwind(s)) {
-    diagonal_estimates(problem);
+    diagonal_estimates(problem, m, false);
     for (int32_t c = 1; c <= s.mesh->cells.count; ++c) {
       if (s.mesh->cells(c).alive == 0) continue;
       localize(s, c, 0);
@@ -525,6 +532,7 @@ void coupling_tr_matrix(pde* problem, const vector2d& u, double t, bool with_j) 
   const uint16_t line = display_report(problem->pad, 0, "Damping Matrix ");
   sparsemx_image(*problem->sparse.timemx, j);
   matrix_sweep(problem, *problem->sparse.timemx, u, t, true);
+  if (!with_j) diagonal_estimates(problem, *problem->sparse.timemx, true);
   display_unreport(problem->pad, line);
   coupling_vbc_matrix(problem, u, true, t);
   simplex_matrix(problem);

@@ -53,8 +53,9 @@ void coupling_cell_source(pde* problem, vectord& f, int32_t c, treeval_point& po
 // second sweep adds the streamline terms, signed by the largest eigenvalue estimate of each
 // field's diagonal block of the first (pde::varvec.diagestimate and upwindsign).
 void space_matrix(pde* problem, const vector2d& u, double t);
-// The time-term matrix C := dG/d(du/dt) in pde::sparse.timemx, J's pattern; with J also J;
-// then value rows, simplex rows, the symmetry check and the scaling.
+// The time-term matrix C := dG/d(du/dt) in pde::sparse.timemx, J's pattern; with J also J,
+// else J stays empty and the estimates and upwind signs (+1 or -1, +1 for 0) come from C's
+// diagonal blocks; then value rows, simplex rows, the symmetry check and the scaling.
 void coupling_tr_matrix(pde* problem, const vector2d& u, double t, bool with_j);
 
 // Periodic pairs (a, b): b carries the equations of both nodes, row a the link

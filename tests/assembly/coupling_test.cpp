@@ -512,4 +512,32 @@ TEST_F(Coupling, ALinearFieldOnAQuadraticMeshTiesItsMidsideNodesToTheVertices) {
   }
 }
 
+TEST_F(Coupling, WithoutJTheTimeMatrixSetsTheEstimatesAndSigns) {
+  // -u_t + div(grad u) = 0: C is minus the mass matrix, so its estimate is negative; J stays
+  // empty.
+  problem_->timedep = 1;
+  vectorb_resize(problem_->decl.eqntime, 1, 1);
+  problem_->decl.eqntime(1) = 1;
+  mfix::grid_tri3(mesh(), 4, 0.0, 3);
+  equation(1, sub(poisson(1, 0), derivative(var(1), 4)));
+  prepare();
+  values(2);
+  vector2d_copyto(problem_->history[0], u_);
+  coupling_tr_matrix(problem_, u_, 0.0, false);
+  EXPECT_EQ(problem_->varvec.upwindsign(1), -1.0);
+  EXPECT_LT(problem_->varvec.timeestimate(1), 0.0);
+  EXPECT_EQ(problem_->varvec.diagestimate(1), problem_->varvec.timeestimate(1));
+  double jsum = 0.0;
+  const sparsemx& J = *problem_->sparse.jacobian;
+  for (int32_t r = 1; r <= J.length; ++r)
+    for (int32_t k = 1; k <= J.row(r).length; ++k) jsum += std::fabs(J.row(r).value(k));
+  EXPECT_EQ(jsum, 0.0);
+  // The rows of C sum to minus the integrals of the basis functions: -1 over all of them.
+  double csum = 0.0;
+  const sparsemx& C = *problem_->sparse.timemx;
+  for (int32_t r = 1; r <= C.length; ++r)
+    for (int32_t k = 1; k <= C.row(r).length; ++k) csum += C.row(r).value(k);
+  EXPECT_NEAR(csum, -1.0, 1e-13);
+}
+
 }  // namespace
