@@ -10,8 +10,10 @@
 #include "app/pdedat.h"
 #include "app/verdat.h"
 #include "assembly/buildeq.h"
+#include "assembly/coupling.h"
 #include "assembly/fitting.h"
 #include "assembly/loading.h"
+#include "assembly/measures.h"
 #include "base/complexd.h"
 #include "base/filio.h"
 #include "base/math.h"
@@ -188,7 +190,7 @@ static const quorvex_module modules_in_order[] = {
     {"eqanalysis", eqanalysis_register}, {"dfeature", dfeature_register},
     {"dominpde", dominpde_register}, {"refine2", refine2_register}, {"gromesh2", nullptr},
     {"sphered", nullptr}, {"meshpde3", nullptr}, {"refine3", nullptr}, {"fitting", fitting_register},
-    {"refiner", nullptr}, {"measures", nullptr}, {"coupling", nullptr}, {"doplot3", nullptr},
+    {"refiner", nullptr}, {"measures", measures_register}, {"coupling", coupling_register}, {"doplot3", nullptr},
     {"netcdf", nullptr}, {"pointv2d", pointv2d_register}, {"pointv3d", pointv3d_register}, {"crossing", crossing_register},
     {"pgrid1", nullptr}, {"pgrid2", pgrid2_register}, {"exporter", nullptr}, {"plot1d", nullptr},
     {"poly", poly_register}, {"plot2d", plot2d_register}, {"doplot", doplot_register}, {"gui", nullptr},

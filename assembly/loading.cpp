@@ -190,6 +190,8 @@ int32_t loading_load_cell_block(sparsemx& block, int32_t rows, int32_t columns,
   return added;
 }
 
+void loading_add_entry(sparsemx& m, int32_t i, int32_t j, double v) { add_at(m, i, j, v); }
+
 int32_t loading_load_cell_row(sparsemx& m, int32_t row, int32_t count,
                               const elements_context& cell, const double* values) {
   for (int32_t b = 0; b < count; ++b) add_at(m, row, cell.nodes[b], values[b]);

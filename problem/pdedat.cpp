@@ -7,6 +7,7 @@
 #include <climits>
 #include <new>
 
+#include "fem/quature.h"
 #include "linalg/bandmxd.h"
 #include "linalg/sparsemx.h"
 #include "runtime/vem.h"
@@ -177,7 +178,7 @@ static void free_decls(pdedat_decls& d) {
 static void free_varvecs(pdedat_varvecs& v) {
   for (vectord* x : {&v.range_low, &v.range_high, &v.range_span, &v.errweight, &v.meanabs,
                      &v.minimum, &v.maximum, &v.range, &v.resnorm, &v.rowscale, &v.colfactor,
-                     &v.rowfactor, &v.timeestimate})
+                     &v.rowfactor, &v.timeestimate, &v.diagestimate, &v.upwindsign})
     vectord_free(*x);
 }
 
@@ -192,6 +193,16 @@ static void free_band(bandmxd*& b) {
   if (b == nullptr) return;
   bandmxd_free(*b);
   vem_free(b);
+}
+
+void pdedat_free_quadrature(pde* problem) {
+  for (quature** set : {problem->vquad, problem->squad})
+    for (int k = 0; k < 21; ++k) {
+      if (set[k] == nullptr) continue;
+      for (quature_table& t : set[k]->tables) quature_free_table(t);
+      vem_free(set[k]);
+      set[k] = nullptr;
+    }
 }
 
 void pdedat_clear_pde(pde* problem) {
@@ -211,6 +222,7 @@ void pdedat_clear_pde(pde* problem) {
   shown();
   vector2l_free(p.mnest, 1);
   free_band(p.band);
+  pdedat_free_quadrature(problem);
   shown();
   vector2d_free(p.gnest, 1);
   vectord_free(p.greal);

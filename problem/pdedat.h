@@ -75,6 +75,8 @@ struct pdedat_varvecs {
   vectord rowscale;                           // the row scale of the variable's equation
   vectord colfactor, rowfactor;               // the column and second factor of the scaling
   vectord timeestimate;  // largest eigenvalue estimate of the variable's time-term block
+  vectord diagestimate;  // the same of its diagonal Jacobian block
+  vectord upwindsign;    // +1 or -1: the sign of that estimate, for streamline upwinding
 };
 
 // The real vectors of the global system, in the order they are freed.
@@ -222,7 +224,9 @@ struct pde {
   pdedat_varvecs varvec;  // scales, limits and norms per variable
   vectord eigenvalues;
   vectorvd refs;       // into the solution and history vectors
-  uint8_t method[2];
+  uint8_t method[2];  // the solver's method and preconditioner codes
+  uint8_t estimator;  // error estimator: 0 curvature, 1 Galerkin, 2 centre
+  uint8_t method_switched;  // the nonsymmetric switch has been made
   double overshoot, sensitivity, upfactor, extrap, tcenter, mergerr;
   uint16_t iterate, linupdate, newton, torder, nrupdate, itlimit, area_cutoff;
   double changelim, changeclamp, coersce, nlslope1, nlslope2, minnlstep, control2, tgrowth,
@@ -299,6 +303,8 @@ void pdedat_setpdename(pde* problem, const strings& path);
 void pdedat_allfonts(pde* problem, uint8_t font);
 uint8_t pdedat_setif(uint8_t state, uint8_t fallback);
 void pdedat_clear_pde(pde* problem);
+// Frees the basis tables at the problem's quadrature points (pde::vquad, pde::squad).
+void pdedat_free_quadrature(pde* problem);
 void pdedat_free_pde(pde* problem);
 [[noreturn]] void pdedat_construction_trap();
 // Every field back to its value in a new record.

@@ -1,0 +1,609 @@
+// coupling: residual, source and matrices, cell by cell. The module keeps one evaluation
+// point and one cell context, refilled by every operation; nothing here is re-entrant.
+#include "assembly/coupling.h"
+
+#include <cmath>
+
+#include "assembly/buildeq.h"
+#include "assembly/loading.h"
+#include "domain/domain.h"
+#include "domain/dominpde.h"
+#include "fem/basisfun.h"
+#include "fem/quature.h"
+#include "linalg/bigmatx.h"
+#include "mesh/meshes.h"
+#include "runtime/vem.h"
+#include "symbolic/bcs.h"
+#include "symbolic/constrn.h"
+#include "symbolic/eqns.h"
+#include "symbolic/formulas.h"
+#include "symbolic/symdat.h"
+#include "symbolic/treemods.h"
+#include "symbolic/treeval.h"
+#include "symbolic/treeval_cell.h"
+
+namespace {
+
+constexpr int nmax = basisfun_max_functions;
+
+elements_context cell_ctx{};
+treeval_point eval_point{};
+
+// What one sweep needs of the problem, read once per operation.
+struct sweep {
+  pde* p;
+  meshes* mesh;
+  formulas* defs;
+  int32_t nf, nvars, ncon, nodal;
+  basisfun_code code[64];
+};
+
+sweep sweep_of(pde* p) {
+  sweep s{};
+  s.p = p;
+  s.mesh = p->mesh;
+  s.defs = p->sym != nullptr ? p->sym->defs : nullptr;
+  s.nf = buildeq_nodal_fields(p);
+  s.nvars = p->nvars;
+  s.ncon = s.defs != nullptr ? s.defs->constraints.count : 0;
+  s.nodal = loading_node_unknowns(p);
+  if (s.nvars > 63) vem_fatal_in("TOO MANY VARIABLES", "coupling");
+  const vectorb& b = p->sym->varbasis;
+  for (int v = 1; v <= s.nvars; ++v)
+    s.code[v] = v <= b.length && v <= s.nf ? basisfun_code_of(b(v)) : basisfun_code::no_basis;
+  return s;
+}
+
+int32_t size_of(const sweep& s) {
+  return s.nodal + (s.nvars - s.nf) + s.ncon;
+}
+
+int32_t functions(basisfun_code c) { return basisfun_functions[basisfun_index(c)]; }
+
+// Global unknown of variable v at the node of slot a of the current cell; a SCALAR has one.
+int32_t unknown(const sweep& s, int v, int a) {
+  return v <= s.nf ? s.p->mnest(v)(cell_ctx.nodes[a]) : s.p->mnest(v)(1);
+}
+
+const trees* tree_at(const trees_vector& v, int32_t r) {
+  return v.data != nullptr && r >= 1 && r <= v.length ? v[r] : nullptr;
+}
+const trees* tree_at(const trees_vector2& v, int32_t r, int32_t j) {
+  if (v.data == nullptr || r < 1 || r > v.length) return nullptr;
+  return tree_at(v[r], j);
+}
+
+bool timed(const pde* p, int e) {
+  const vectorb& t = p->decl.eqntime;
+  return p->timedep != 0 && e <= t.length && t(e) != 0;
+}
+
+bool boundary_cell(const meshes_cell& c) {
+  for (uint16_t b : c.bdid)
+    if (b != 0) return true;
+  return false;
+}
+
+// The natural condition of field e on side s of the cell, or null.
+const bcs_rec* flux_condition(const sweep& s, const meshes_cell& c, int side, int e) {
+  const uint16_t mark = c.bdid[side - 1];
+  if (mark == 0 || s.p->dom == nullptr || s.defs == nullptr || s.defs->conditions.count == 0)
+    return nullptr;
+  const domain& d = *s.p->dom;
+  if (mark > (d.dim3 != 0 ? d.faces.count : d.edges.count)) return nullptr;
+  const uint16_t k = dominpde_find_surf_bc(*s.p->dom, mark, static_cast<uint16_t>(e), *s.defs);
+  if (k == 0) return nullptr;
+  const bcs_rec& bc = s.defs->conditions.at(k);
+  return bc.kind == bcs_natural ? &bc : nullptr;
+}
+
+void localize(const sweep& s, int32_t c, int mode) {
+  meshes_localize(*s.mesh, c, cell_ctx, mode);
+  eval_point.cell = &cell_ctx;
+  eval_point.side = 0;
+}
+
+void add_block(vectord& F, const sweep& s, int e, const double* block, int n, double w) {
+  for (int a = 0; a < n; ++a) F(unknown(s, e, a)) += w * block[a];
+}
+
+void zero(vectord& v, int32_t n) {
+  vectord_resize(v, n, n);
+  for (int32_t i = 1; i <= n; ++i) v(i) = 0.0;
+}
+
+void set_point(const vector2d* u, const vector2d* udot, double t) {
+  eval_point = treeval_point{};
+  eval_point.values = u;
+  eval_point.dots = udot;
+  eval_point.t = t;
+  eval_point.cell = &cell_ctx;
+}
+
+// Adds the element matrix of rows i and columns j of the current cell into m.
+void scatter(sparsemx& m, const sweep& s, int i, int j, const double* values, int rows,
+             int cols) {
+  for (int a = 0; a < rows; ++a) {
+    const int32_t r = unknown(s, i, a);
+    for (int b = 0; b < cols; ++b) loading_add_entry(m, r, unknown(s, j, b), values[a * cols + b]);
+  }
+}
+
+// Whether the pattern holds the pair (i, j): two different SCALAR unknowns never couple.
+bool coupled_pair(const sweep& s, int i, int j) { return i <= s.nf || j <= s.nf || i == j; }
+
+// A constraint's row holds every node column at its own position and each node row ends
+// with the constraint columns in order: the entry is found by index, searched only when the
+// pattern was changed.
+void constraint_entry(sparsemx& m, int32_t row, int32_t at, int32_t col, double v) {
+  vectorld& r = m.row(row);
+  if (at >= 1 && at <= r.length && r.index(at) == col) r.value(at) += v;
+  else loading_add_entry(m, row, col, v);
+}
+
+bool constant_zero(const trees* t) {
+  return t->opcode == trees_op::realzero || (t->opcode == trees_op::realval && t->value == 0.0);
+}
+
+double upwind_sign(const pde* p, int e) {
+  const vectord& s = p->varvec.upwindsign;
+  return e <= s.length ? s(e) : 1.0;
+}
+
+// The streamline trees of field e in region r: the residual's, or null when the equation
+// has none there.
+const trees* upwind_tree(const sweep& s, int e, int32_t r) {
+  if (s.p->upwind == 0 || e > s.nf) return nullptr;
+  const trees* t = tree_at(s.defs->equations.at(e).vectors.upwind_trees, r);
+  return t != nullptr && !constant_zero(t) ? t : nullptr;
+}
+
+}  // namespace
+
+void coupling_set_rules(pde* problem) {
+  const int order = problem->order != 0 ? problem->order : basisfun_order[problem->basis];
+  uint8_t v = quature_vselect(problem->dim, order, problem->timedep);
+  uint8_t sr = quature_sselect(problem->dim, order, problem->timedep);
+  if (v == 0 && problem->dim == 3 && order == 1) v = 10;
+  if (sr == 0 && problem->dim == 3 && order == 1) sr = 8;
+  if (problem->dim == 1) {
+    // Gauss-Legendre rules 1, 2, 3 are exact to degree 3, 5, 7 on the line.
+    if (v == 0) v = static_cast<uint8_t>(order <= 1 ? 1 : order == 2 ? 2 : 3);
+    if (sr == 0) sr = 1;
+  }
+  problem->vrule = v;
+  problem->srule = sr;
+  // The basis tables at the rules' points, for every code the fields use.
+  pdedat_free_quadrature(problem);
+  const vectorb& codes = problem->sym->varbasis;
+  for (int32_t k = 0; k <= codes.length; ++k) {
+    const uint8_t code = k == 0 ? problem->basis : codes(k);
+    if (code == 0 || code >= 21 || problem->vquad[code] != nullptr) continue;
+    for (quature** set : {&problem->vquad[code], &problem->squad[code]}) {
+      vem_alloc(*set, 1);
+      ::new (static_cast<void*>(*set)) quature{};
+    }
+    quature_vquad_basis(problem->vquad[code]->tables[0], v, basisfun_code_of(code));
+    quature_squad_basis(problem->squad[code]->tables, sr, basisfun_code_of(code));
+  }
+}
+
+bool coupling_side_taken(const meshes& mesh, int32_t c, int s) {
+  const meshes_cell& cell = mesh.cells(c);
+  const int32_t n = cell.nabor[s - 1];
+  if (n <= 0) return true;
+  const meshes_cell& other = mesh.cells(n);
+  if (other.alive == 0) return true;
+  return other.region < cell.region || (other.region == cell.region && n < c);
+}
+
+double coupling_periodic_factor(const pde* problem) {
+  return problem->decl.periodicity != 0.0 ? problem->decl.periodicity : 1.0;
+}
+
+void coupling_cell_operate(pde* problem, vectord& F, vectord& G, int32_t c,
+                           treeval_point& point, uint16_t state, bool flux, bool upwind) {
+  const sweep s = sweep_of(problem);
+  const meshes_cell& cell = s.mesh->cells(c);
+  const int32_t r = cell.region;
+  double block[nmax];
+  for (int e = 1; e <= s.nvars; ++e) {
+    if (state == 1 && !timed(problem, e)) continue;
+    const eqns_rec& eq = s.defs->equations.at(e);
+    const int n = functions(s.code[e]);
+    point.side = 0;
+    if (const trees* g = tree_at(eq.vectors.galerkin_trees, r)) {
+      treeval_vol_galerkin(problem, block, g, point, s.code[e]);
+      add_block(F, s, e, block, n, 1.0);
+    }
+    if (const trees* up = upwind ? upwind_tree(s, e, r) : nullptr) {
+      treeval_upwind_galerkin(problem, block, up, tree_at(eq.vectors.diffusion_trees, r),
+                              tree_at(eq.vectors.velocity_trees, r), nullptr, point, s.code[e],
+                              upwind_sign(problem, e));
+      add_block(F, s, e, block, n, 1.0);
+    }
+    if (timed(problem, e))
+      if (const trees* g = tree_at(eq.vectors.time_trees, r)) {
+        treeval_vol_galerkin(problem, block, g, point, s.code[e]);
+        add_block(G, s, e, block, n, 1.0);
+      }
+    if (e > s.nf) continue;
+    const int sides = problem->dim + 1;
+    if (flux) {
+      if (!boundary_cell(cell)) continue;
+      for (int side = 1; side <= sides; ++side) {
+        if (!coupling_side_taken(*s.mesh, c, side)) continue;
+        const bcs_rec* bc = flux_condition(s, cell, side, e);
+        if (bc == nullptr) continue;
+        const int32_t ix = bcs_find_bc_regix(*bc, r);
+        const trees* t = ix > 0 ? tree_at(bc->forms2, ix) : nullptr;
+        if (t == nullptr) continue;
+        point.side = static_cast<uint8_t>(side);
+        treeval_surf_galerkin(problem, block, t, point, s.code[e]);
+        add_block(F, s, e, block, n, 1.0);
+      }
+    } else if (const trees* t = tree_at(eq.vectors.surface_trees, r)) {
+      for (int side = 1; side <= sides; ++side) {
+        point.side = static_cast<uint8_t>(side);
+        treeval_surf_galerkin(problem, block, t, point, s.code[e]);
+        add_block(F, s, e, block, n, 1.0);
+      }
+    }
+    point.side = 0;
+  }
+}
+
+void coupling_operate(pde* problem, vectord& F, vectord& G, const vector2d& u,
+                      const vector2d* udot, double t, double h, uint16_t state) {
+  VEM_TRACE("coupling_operate");
+  const sweep s = sweep_of(problem);
+  set_point(&u, udot, t);
+  const double factor = h > 0.0 ? 1.0 / h : 1.0;
+  const int mode = state == 2 && problem->moving != 0 ? 2 : 0;
+  const uint16_t line = display_report_num(problem->pad, 0, "Residual", s.mesh->cells.count);
+  const int32_t n = size_of(s);
+  zero(F, n);
+  if (problem->timedep != 0) zero(G, n);
+  for (int32_t c = 1; c <= s.mesh->cells.count; ++c) {
+    const meshes_cell& cell = s.mesh->cells(c);
+    if (cell.alive == 0) continue;
+    localize(s, c, mode);
+    coupling_cell_operate(problem, F, G, c, eval_point, state, true, true);
+    for (int32_t g = 1; g <= s.ncon; ++g) {
+      const trees* tree = tree_at(s.defs->constraints.at(g).vectors[2], cell.region);
+      if (tree == nullptr) continue;
+      double v = 0.0;
+      eval_point.side = 0;
+      treeval_vol_galerkin(problem, &v, tree, eval_point, basisfun_code::no_basis);
+      F(loading_constraint_unknown(problem, g)) += v * factor;
+    }
+  }
+  coupling_fold_periodic(problem, F, &u);
+  if (problem->timedep != 0) coupling_fold_periodic(problem, G, nullptr);
+  vbc_operate(problem, F, G, u, t, h, state);
+  lbc_operate(problem, F, u, t, h, state);
+  simplex_operate(problem, F, u);
+  display_unreport(problem->pad, line);
+}
+
+void coupling_cell_source(pde* problem, vectord& f, int32_t c, treeval_point& point, double t0,
+                          double t1, bool upwind, bool one_point) {
+  const sweep s = sweep_of(problem);
+  const int32_t r = s.mesh->cells(c).region;
+  const double span = t1 - t0;
+  double block[nmax];
+  for (int e = 1; e <= s.nvars; ++e) {
+    const trees* tree = tree_at(s.defs->equations.at(e).vectors.source_trees, r);
+    if (tree == nullptr) continue;
+    // A SCALAR's plain right side is a value, not an integral: its row takes it once.
+    if (e > s.nf && treemods_find_op(tree, static_cast<uint8_t>(trees_op::integral)) == 0) continue;
+    double x[5], w[5];
+    const int k = one_point ? (x[0] = 1.0, w[0] = 1.0, 1) : coupling_time_rule(problem, e, x, w);
+    const int n = functions(s.code[e]);
+    const eqns_vectors& ev = s.defs->equations.at(e).vectors;
+    const trees* velocity = tree_at(ev.velocity_trees, r);
+    const bool streamline = upwind && upwind_tree(s, e, r) != nullptr && !constant_zero(tree) &&
+                            velocity != nullptr;
+    for (int q = 0; q < k; ++q) {
+      point.t = t0 + x[q] * span;
+      point.side = 0;
+      treeval_vol_galerkin(problem, block, tree, point, s.code[e]);
+      add_block(f, s, e, block, n, w[q]);
+      if (!streamline) continue;
+      treeval_upwind_galerkin(problem, block, tree, tree_at(ev.diffusion_trees, r), velocity,
+                              nullptr, point, s.code[e], upwind_sign(problem, e));
+      add_block(f, s, e, block, n, w[q]);
+    }
+  }
+}
+
+void coupling_build_source(pde* problem, vectord& f, double t0, double t1, bool one_point) {
+  VEM_TRACE("coupling_build_source");
+  const sweep s = sweep_of(problem);
+  const uint16_t line = display_report(problem->pad, 0, "Computing Sources");
+  set_point(&problem->solution, &problem->history[0], t0);
+  zero(f, size_of(s));
+  bool first = true;
+  for (int32_t c = 1; c <= s.mesh->cells.count; ++c) {
+    const meshes_cell& cell = s.mesh->cells(c);
+    if (cell.alive == 0) continue;
+    localize(s, c, 0);
+    if (first) {
+      // Plain right sides of SCALAR equations and constraints, at the first cell in use.
+      first = false;
+      eval_point.t = t0;
+      for (int e = s.nf + 1; e <= s.nvars; ++e) {
+        const trees* tree = tree_at(s.defs->equations.at(e).vectors.source_trees, cell.region);
+        if (tree != nullptr && treemods_find_op(tree, static_cast<uint8_t>(trees_op::integral)) == 0)
+          f(problem->mnest(e)(1)) = treeval_eval(problem, tree, eval_point);
+      }
+      for (int32_t g = 1; g <= s.ncon; ++g) {
+        const constrn_rec& k = s.defs->constraints.at(g);
+        const trees* tree = tree_at(k.vectors[1], cell.region);
+        if (k.flag == 0 && tree != nullptr)
+          f(loading_constraint_unknown(problem, g)) = treeval_eval(problem, tree, eval_point);
+      }
+    }
+    coupling_cell_source(problem, f, c, eval_point, t0, t1, true, one_point);
+    eval_point.t = t1;
+    for (int32_t g = 1; g <= s.ncon; ++g) {
+      const constrn_rec& k = s.defs->constraints.at(g);
+      const trees* tree = tree_at(k.vectors[1], cell.region);
+      if (k.flag == 0 || tree == nullptr) continue;
+      double v = 0.0;
+      eval_point.side = 0;
+      treeval_vol_galerkin(problem, &v, tree, eval_point, basisfun_code::no_basis);
+      f(loading_constraint_unknown(problem, g)) += v;
+    }
+  }
+  coupling_fold_periodic(problem, f, nullptr);
+  // Value rows carry no source; after the fold, as in the residual and the matrix.
+  const int32_t nf = buildeq_nodal_fields(problem);
+  for (int v = 1; v <= nf && v <= problem->nested[coupling_value_nodes].length; ++v) {
+    const vectorl& nodes = problem->nested[coupling_value_nodes](v);
+    for (int32_t k = 1; k <= nodes.length; ++k) f(problem->mnest(v)(nodes(k))) = 0.0;
+  }
+  display_unreport(problem->pad, line);
+}
+
+namespace {
+
+// The element matrices of one cell for every pair of unknowns, into J (spatial) or C (time).
+void cell_matrix(const sweep& s, sparsemx& m, int32_t c, bool time) {
+  pde* p = s.p;
+  const meshes_cell& cell = s.mesh->cells(c);
+  const int32_t r = cell.region;
+  double values[nmax * nmax];
+  const int kind = time ? buildeq_time_jacobians : buildeq_galerkin_jacobians;
+  for (int i = 1; i <= s.nvars; ++i) {
+    if (time && !timed(p, i)) continue;
+    const eqns_rec& eq = s.defs->equations.at(i);
+    const int rows = functions(s.code[i]);
+    for (int j = 1; j <= s.nvars; ++j) {
+      if (!coupled_pair(s, i, j)) continue;
+      const trees* tree = tree_at(eq.nested[kind], r, j);
+      if (tree == nullptr) continue;
+      const int cols = functions(s.code[j]);
+      eval_point.side = 0;
+      treeval_vol_jacobian(p, values, tree, eval_point, s.code[i], s.code[j]);
+      scatter(m, s, i, j, values, rows, cols);
+    }
+    if (time || i > s.nf || !boundary_cell(cell)) continue;
+    for (int side = 1; side <= p->dim + 1; ++side) {
+      if (!coupling_side_taken(*s.mesh, c, side)) continue;
+      const bcs_rec* bc = flux_condition(s, cell, side, i);
+      if (bc == nullptr) continue;
+      const int32_t ix = bcs_find_bc_regix(*bc, r);
+      if (ix <= 0) continue;
+      for (int j = 1; j <= s.nvars; ++j) {
+        const trees* tree = tree_at(bc->forms3, ix, j);
+        if (tree == nullptr) continue;
+        eval_point.side = static_cast<uint8_t>(side);
+        treeval_surf_jacobian(p, values, tree, eval_point, s.code[i], s.code[j]);
+        scatter(m, s, i, j, values, rows, functions(s.code[j]));
+      }
+    }
+    eval_point.side = 0;
+  }
+  if (time) return;
+  // Constraint rows and their equal columns; the diagonal stays 0.
+  for (int32_t g = 1; g <= s.ncon; ++g) {
+    const int32_t row = loading_constraint_unknown(p, g);
+    const trees_vector2& jac = s.defs->constraints.at(g).nested;
+    for (int v = 1; v <= s.nf; ++v) {
+      const trees* tree = tree_at(jac, r, v);
+      if (tree == nullptr) continue;
+      const int cols = functions(s.code[v]);
+      eval_point.side = 0;
+      treeval_vol_jacobian(p, values, tree, eval_point, basisfun_code::no_basis, s.code[v]);
+      for (int b = 0; b < cols; ++b) {
+        if (values[b] == 0.0) continue;
+        const int32_t col = unknown(s, v, b);
+        constraint_entry(m, row, col, col, values[b]);
+        constraint_entry(m, col, m.row(col).length - s.ncon + g, row, values[b]);
+      }
+    }
+  }
+}
+
+bool has_upwind(const sweep& s) {
+  for (int e = 1; e <= s.nf; ++e)
+    if (s.defs->equations.at(e).vectors.upwind_trees.data != nullptr) return true;
+  return false;
+}
+
+// The streamline terms' derivatives of one cell, added into J.
+void cell_upwind(const sweep& s, sparsemx& m, int32_t c) {
+  const int32_t r = s.mesh->cells(c).region;
+  double values[nmax * nmax];
+  for (int i = 1; i <= s.nf; ++i) {
+    if (upwind_tree(s, i, r) == nullptr) continue;
+    const eqns_rec& eq = s.defs->equations.at(i);
+    for (int j = 1; j <= s.nvars; ++j) {
+      if (!coupled_pair(s, i, j)) continue;
+      const trees* tree = tree_at(eq.nested[buildeq_upwind_jacobians], r, j);
+      if (tree == nullptr || constant_zero(tree)) continue;
+      eval_point.side = 0;
+      treeval_upwind_jacobian(s.p, values, tree, tree_at(eq.vectors.diffusion_trees, r),
+                              tree_at(eq.vectors.velocity_trees, r), nullptr, eval_point,
+                              s.code[i], s.code[j], upwind_sign(s.p, i));
+      scatter(m, s, i, j, values, functions(s.code[i]), functions(s.code[j]));
+    }
+  }
+}
+
+// Per field, the largest eigenvalue estimate of its diagonal block of m (1 for 0) and the
+// upwind sign it gives; the block is copied into the link matrix, whose pattern it has. From
+// the time matrix (time set) only the fields with a time term, whose time estimate is
+// written too.
+void diagonal_estimates(pde* problem, const sparsemx& m, bool time) {
+  const int32_t nf = buildeq_nodal_fields(problem);
+  pdedat_varvecs& vv = problem->varvec;
+  for (vectord* v : {&vv.diagestimate, &vv.upwindsign, &vv.timeestimate})
+    if (v->length < problem->nvars) {
+      const int32_t old = v->length;
+      vectord_resize(*v, problem->nvars, problem->nvars);
+      for (int32_t k = old + 1; k <= problem->nvars; ++k) (*v)(k) = 1.0;
+    }
+  sparsemx& block = *problem->sparse.link;
+  for (int v = 1; v <= nf; ++v) {
+    if (time && !timed(problem, v)) continue;
+    const vectorl& map = problem->mnest(v);
+    for (int32_t k = 1; k <= block.length; ++k) {
+      vectorld& row = block.row(k);
+      for (int32_t q = 1; q <= row.length; ++q) row.value(q) = sparsemx_fetch(m, map(k), map(row.index(q)));
+    }
+    double est = sparsemx_big_eigen(block, 0.0, 1.0, 0.01, problem->symmetric == 0);
+    if (time) {
+      vv.timeestimate(v) = vv.diagestimate(v) = est;
+      vv.upwindsign(v) = est == 0.0 ? 1.0 : est / std::fabs(est);
+      continue;
+    }
+    if (est == 0.0) est = 1.0;
+    vv.diagestimate(v) = est;
+    vv.upwindsign(v) = est < 0.0 ? -1.0 : 1.0;
+  }
+}
+
+void matrix_sweep(pde* problem, sparsemx& m, const vector2d& u, double t, bool time) {
+  const sweep s = sweep_of(problem);
+  set_point(&u, &problem->history[0], t);
+  sparsemx_clear(m);
+  for (int32_t c = 1; c <= s.mesh->cells.count; ++c) {
+    if (s.mesh->cells(c).alive == 0) continue;
+    localize(s, c, 0);
+    cell_matrix(s, m, c, time);
+  }
+  // A node out of use keeps its equation: u = its value, a unit diagonal.
+  if (!time)
+    for (int32_t k = 1; k <= s.mesh->nodes.count; ++k) {
+      if (s.mesh->nodes(k).alive != 0) continue;
+      for (int v = 1; v <= s.nf; ++v) sparsemx_store(m, problem->mnest(v)(k), problem->mnest(v)(k), 1.0);
+    }
+  if (!time) lbc_matrix(problem, u, t);
+  if (!time && problem->upwind != 0 && has_upwind(s)) {
+    diagonal_estimates(problem, m, false);
+    for (int32_t c = 1; c <= s.mesh->cells.count; ++c) {
+      if (s.mesh->cells(c).alive == 0) continue;
+      localize(s, c, 0);
+      cell_upwind(s, m, c);
+    }
+  }
+  coupling_fold_periodic(problem, m, !time);
+}
+
+}  // namespace
+
+void space_matrix(pde* problem, const vector2d& u, double t) {
+  VEM_TRACE("space_matrix");
+  const uint16_t line = display_report(problem->pad, 0, "Building Matrix ");
+  matrix_sweep(problem, *problem->sparse.jacobian, u, t, false);
+  display_unreport(problem->pad, line);
+}
+
+void coupling_tr_matrix(pde* problem, const vector2d& u, double t, bool with_j) {
+  VEM_TRACE("coupling_tr_matrix");
+  sparsemx& j = *problem->sparse.jacobian;
+  if (with_j) space_matrix(problem, u, t); else sparsemx_clear(j);
+  if (problem->sparse.timemx == nullptr) {
+    vem_alloc(problem->sparse.timemx, 1);
+    ::new (static_cast<void*>(problem->sparse.timemx)) sparsemx{};
+  }
+  const uint16_t line = display_report(problem->pad, 0, "Damping Matrix ");
+  sparsemx_image(*problem->sparse.timemx, j);
+  matrix_sweep(problem, *problem->sparse.timemx, u, t, true);
+  if (!with_j) diagonal_estimates(problem, *problem->sparse.timemx, true);
+  display_unreport(problem->pad, line);
+  coupling_vbc_matrix(problem, u, true, t);
+  simplex_matrix(problem);
+  check_symmetry(problem);
+  scale_factors(problem, u);
+  scale_matrix(problem);
+}
+
+namespace {
+
+template <class F>
+void each_pair(const pde* problem, F&& f) {
+  const meshes& mesh = *problem->mesh;
+  const int32_t nf = buildeq_nodal_fields(problem);
+  const vectorll& pairs = mesh.periodic;
+  for (int32_t k = 1; k <= pairs.length; ++k) {
+    const int32_t a = pairs.index(k), b = pairs.value(k);
+    if (a < 1 || b < 1 || a > mesh.nodes.count || b > mesh.nodes.count) continue;
+    for (int v = 1; v <= nf; ++v) f(v, a, b, problem->mnest(v)(a), problem->mnest(v)(b));
+  }
+}
+
+}  // namespace
+
+void coupling_fold_periodic(pde* problem, vectord& vec, const vector2d* u) {
+  const double p = coupling_periodic_factor(problem);
+  each_pair(problem, [&](int v, int32_t a, int32_t b, int32_t ra, int32_t rb) {
+    vec(rb) += p * vec(ra);
+    vec(ra) = u != nullptr ? (*u)(v)(a) - p * (*u)(v)(b) : 0.0;
+  });
+}
+
+void coupling_fold_periodic(pde* problem, sparsemx& m, bool link) {
+  const double p = coupling_periodic_factor(problem);
+  if (m.length > 0 && problem->mesh->periodic.length > 0 && link) problem->symmetric = 0;
+  each_pair(problem, [&](int, int32_t, int32_t, int32_t ra, int32_t rb) {
+    vectorld& row = m.row(ra);
+    for (int32_t k = 1; k <= row.length; ++k) {
+      if (row.value(k) != 0.0) loading_add_entry(m, rb, row.index(k), p * row.value(k));
+      row.value(k) = 0.0;
+    }
+    if (link) {
+      loading_add_entry(m, ra, ra, 1.0);
+      loading_add_entry(m, ra, rb, -p);
+    }
+  });
+}
+
+void check_symmetry(pde* problem) {
+  VEM_TRACE("check_symmetry");
+  if (problem->symmetric != 0) {
+    const uint16_t line = display_report(problem->pad, 0, "Checking Symmetry");
+    vectord scale{};
+    const int32_t nf = buildeq_nodal_fields(problem);
+    vectord_resize(scale, nf, nf);
+    for (int32_t v = 1; v <= nf; ++v) scale(v) = 1.0;
+    if (!loading_check_symmetry(*problem->sparse.jacobian, scale, 1e-06, problem->mesh->nodes.count))
+      problem->symmetric = 0;
+    vectord_free(scale);
+    display_unreport(problem->pad, line);
+  }
+  if (problem->symmetric == 0 && problem->method_switched == 0) coupling_switch_method(problem);
+}
+
+void coupling_unmap(vectord& w, const pde* problem, const vector2d& x) {
+  for (int32_t v = 1; v <= x.length && v <= problem->mnest.length; ++v)
+    for (int32_t k = 1; k <= x(v).length && k <= problem->mnest(v).length; ++k)
+      w(problem->mnest(v)(k)) = x(v)(k);
+}
+
+int coupling_register() {
+  VEM_TRACE("coupling");
+  return 0;
+}

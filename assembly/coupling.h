@@ -1,0 +1,141 @@
+// coupling: the discrete system of a problem on its current mesh. Residual F (and the
+// time-term vector G), source f, Jacobian J and time-term matrix C, built cell by cell from
+// the equation trees through the unknown maps of the layout. One rule decides which cell
+// integrates a flux side and one routine folds periodic pairs, for vectors and matrices
+// alike, so that J is the derivative of F in every row.
+#pragma once
+
+#include <cstdint>
+
+#include "containers/vector2d.h"
+#include "containers/vectord.h"
+#include "linalg/sparsemx.h"
+#include "problem/pdedat.h"
+
+struct meshes;
+struct treeval_point;
+
+// The quadrature rules of the problem's dimension, order and time dependence (vrule and
+// srule) and the basis tables at their points for the mesh's and the fields' codes (vquad,
+// squad; freed with the problem). Called after the analysis has set the fields' codes.
+// 3D order 1 takes volume rule 10 and surface rule 8; in 1D the first
+// Gauss-Legendre rule exact to degree 2 order + 1 and surface rule 1.
+void coupling_set_rules(pde* problem);
+
+// Whether cell c integrates the flux condition of its side s: when nothing lies across
+// the side, the neighbour's region is smaller, or it is equal and the neighbour's number is
+// smaller. Residual and Jacobian both ask this.
+bool coupling_side_taken(const meshes& mesh, int32_t c, int s);
+
+// F (and G when the problem is time dependent) := the residual of every equation, SCALAR
+// equation and constraint at (u, udot, t); state 0 start, 1 old state (equations without a
+// time term are skipped), 2 new state. The constraint rows get the time factor 1/h (1 when
+// h is 0). Periodic pairs are folded.
+void coupling_operate(pde* problem, vectord& F, vectord& G, const vector2d& u,
+                      const vector2d* udot, double t, double h, uint16_t state);
+// One cell's residual blocks added into F and G; with flux the cell's flux sides, without it
+// every side's surface trees (the error measure's form); with upwind the streamline terms.
+void coupling_cell_operate(pde* problem, vectord& F, vectord& G, int32_t c,
+                           treeval_point& point, uint16_t state, bool flux, bool upwind);
+
+// f := the source of the interval [t0, t1], at the nodal values pde::solution and the
+// derivative values pde::history[0]: every equation's source tree integrated by its
+// time rule (one point: the single point 1 with weight 1), constraints and SCALAR
+// equations' right sides in their rows; periodic pairs folded.
+void coupling_build_source(pde* problem, vectord& f, double t0, double t1, bool one_point);
+void coupling_cell_source(pde* problem, vectord& f, int32_t c, treeval_point& point, double t0,
+                          double t1, bool upwind, bool one_point);
+
+// J := dF/du at (u, t), the derivative values read from pde::history[0], over all nodal
+// fields, SCALAR unknowns and constraints (their row and, for a constraint, the equal
+// column; no multiplier term enters F), flux sides, point loads and periodic links. Each cell
+// is localized once; each entry receives its contributions in cell order. With "UPWIND" a
+// second sweep adds the streamline terms, signed by the largest eigenvalue estimate of each
+// field's diagonal block of the first (pde::varvec.diagestimate and upwindsign).
+void space_matrix(pde* problem, const vector2d& u, double t);
+// The time-term matrix C := dG/d(du/dt) in pde::sparse.timemx, J's pattern; with J also J,
+// else J stays empty and the estimates and upwind signs (+1 or -1, +1 for 0) come from C's
+// diagonal blocks; then value rows, simplex rows, the symmetry check and the scaling.
+void coupling_tr_matrix(pde* problem, const vector2d& u, double t, bool with_j);
+
+// Periodic pairs (a, b): b carries the equations of both nodes, row a the link
+// u_a - p u_b with p the problem's periodic factor. The vector form folds a residual
+// (u given) or a source (u null); the matrix form folds J (link = true) or C (row a zero).
+void coupling_fold_periodic(pde* problem, vectord& v, const vector2d* u);
+void coupling_fold_periodic(pde* problem, sparsemx& m, bool link);
+double coupling_periodic_factor(const pde* problem);
+
+// Tests J and lowers the symmetric flag; once the flag is clear, switches the method
+// once to BiCG with the preconditioner the nonsymmetric code names (see coupling_set_method).
+void check_symmetry(pde* problem);
+
+// w(map_v(k)) := x(v)(k) for every variable of x and node k; other entries keep theirs.
+void coupling_unmap(vectord& w, const pde* problem, const vector2d& x);
+
+int coupling_register();
+
+// ---- Method, time weights, scaling and preconditioner -------------------------------------
+// Once per run at the sizes step: the estimator choice, method code (pde::method[0]) and
+// preconditioner code (pde::method[1]) from the SELECT switches; clears the switched flag
+// of the nonsymmetric switch. "FILL_LU", and "VANDENBERG" with "ICCG", are refused with an
+// execution error naming the option; "BANDLU" with constraints too.
+void coupling_set_method(pde* problem);
+// The nonsymmetric switch, once: method Lanczos (BiCG) with the preconditioner of the
+// nonsymmetric code (4 incomplete LU with "ICCG" on, 3 block with blocks allowed, 2 column
+// norm with "ATAPRECON" on, else 1 diagonal), logged.
+void coupling_switch_method(pde* problem);
+// Rounds "TCENTER" to (m + 1) / (m + 2), or 1 at and above 0.87.
+void coupling_build_weights(pde* problem);
+// The time rule of equation e's source on [0, 1]: five Gauss-Jacobi points for the weight
+// t^m (weights summing to 1) when e has a time term and m < 6, else the point 1 with
+// weight 1. Returns the point count.
+int coupling_time_rule(const pde* problem, int e, double* points, double* weights);
+// Row m (0 .. 5) of the five-point Gauss-Jacobi rules on [0, 1] for the weight t^m,
+// weights summing to 1.
+void coupling_gauss_jacobi(int m, double points[5], double weights[5]);
+
+// Row and column scale vectors: per nodal field, column c = the RMS of its nodal values in
+// u (1 where that is 0) and row r = c (1 / s_v for a nonsymmetric problem); constraint
+// rows -1 and columns 1 (times the RMS of the s_v for a symmetric scaled problem).
+void scale_factors(pde* problem, const vector2d& u);
+void scale_matrix(pde* problem);
+void unscale_matrix(pde* problem);
+// Unscale, rhs /= row scale, new ranges from the solution, new factors, scale, rhs *= row
+// scale, the column norms.
+void coupling_rescale_matrix(pde* problem, const vector2d& solution, vectord& rhs);
+// The chosen preconditioner of matrix (J, or the time-step matrix). A failed incomplete
+// factor, band factor or singular node block falls back to the block (blocks allowed) or
+// the diagonal preconditioner with a log line.
+void coupling_build_precon(pde* problem, const sparsemx& matrix);
+
+// ---- Boundary-condition rows --------------------------------------------------------------
+// The BC tables of the problem (pde::nested: 0 value nodes, 1 their conditions, 2 load
+// nodes, 3 their conditions, per nodal field; pde::ilist: 0 the cells around nodes of
+// natural conditions, 1 around nodes of coupled value conditions, ascending).
+enum : uint8_t { coupling_value_nodes = 0, coupling_value_bcs = 1, coupling_load_nodes = 2,
+                 coupling_load_bcs = 3 };
+void coupling_tabulate_bcs(pde* problem);
+// The values of the uncoupled value conditions written into the nodal values at time t; a
+// coupled one lowers the symmetric flag instead.
+void coupling_set_bvals(pde* problem, vector2d& values, double t);
+// Value rows of F (and G) := 0; then the rows of coupled conditions := s_v times the sum
+// over the node's cells of the condition's residual at the node. Periodic pairs are folded
+// before, by coupling_operate, as in the matrix.
+void vbc_operate(pde* problem, vectord& F, vectord& G, const vector2d& u, double t, double h,
+                 uint16_t state);
+// Point loads added into F, and their derivatives into J.
+void lbc_operate(pde* problem, vectord& F, const vector2d& u, double t, double h, uint16_t state);
+void lbc_matrix(pde* problem, const vector2d& u, double t);
+// The point's normal := the outward unit normal of the first cell of the node with a
+// boundary side through it; none is the fatal "BNORMAL CRASH".
+void bnormal(pde* problem, int32_t node, treeval_point& point);
+// Value rows of J (and of C with second): an uncoupled condition's row s_v on the diagonal
+// with its column eliminated, a coupled one's row the derivative of its residual row.
+void coupling_vbc_matrix(pde* problem, const vector2d& u, bool second, double t);
+// A field of lower order than the mesh (SIMPLEX): the row of each of its non-vertex nodes
+// ties the node's value to the linear interpolation of the cell's vertices, scaled by s_v;
+// the residual row is that link, u_k - sum l_i u_i, times s_v.
+void simplex_matrix(pde* problem);
+void simplex_operate(pde* problem, vectord& F, const vector2d& u);
+// J with constraint rows, value rows, symmetry check and scaling; the column norms.
+void coupling_ss_matrix(pde* problem, const vector2d& u, double t);

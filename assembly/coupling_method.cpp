@@ -1,0 +1,354 @@
+// coupling: the solution method, the time weights, the scaling and the preconditioner.
+// SELECT switches here are three-state: 0 not given, 1 off, 2 on.
+#include <cmath>
+#include <cstdio>
+
+#include "assembly/buildeq.h"
+#include "assembly/coupling.h"
+#include "assembly/loading.h"
+#include "assembly/measures.h"
+#include "linalg/bandmxd.h"
+#include "linalg/sparsecg.h"
+#include "mesh/meshes.h"
+#include "runtime/debug.h"
+#include "runtime/vem.h"
+#include "symbolic/constrn.h"
+#include "symbolic/formulas.h"
+#include "symbolic/symdat.h"
+
+namespace {
+
+bool on(uint8_t s) { return s == 2; }
+bool off(uint8_t s) { return s == 1; }
+
+bool band_on(const pde* p) { return p->decl.bandcount > 0 || p->bandlu > 0; }
+uint16_t band_width(const pde* p) {
+  const uint16_t w = p->decl.bandcount > 0 ? p->decl.bandcount : p->bandlu;
+  return w > 0 ? w : 10;
+}
+
+int32_t constraints_of(const pde* p) {
+  return p->sym != nullptr && p->sym->defs != nullptr ? p->sym->defs->constraints.count : 0;
+}
+
+bool blocks_allowed(const pde* p) { return !off(p->biprecon) && buildeq_nodal_fields(p) > 1; }
+
+void note(pde* p, const char* text) {
+  for (FILE* f : {p->log, debug_stream()})
+    if (f != nullptr) std::fprintf(f, "%s\n", text);
+}
+
+const char* const precon_names[7] = {"none", "diagonal", "column norm", "block",
+                                     "incomplete factor", "band factor", "undefined"};
+
+sparsemx& made(sparsemx*& m) {
+  if (m == nullptr) {
+    vem_alloc(m, 1);
+    ::new (static_cast<void*>(m)) sparsemx{};
+  }
+  return *m;
+}
+
+}  // namespace
+
+void coupling_set_method(pde* problem) {
+  VEM_TRACE("coupling_set_method");
+  pde& p = *problem;
+  if (on(p.center_error)) p.estimator = 2;
+  else if (on(p.galerkin_error)) p.estimator = 1;
+  else if (on(p.curvature_error)) p.estimator = 0;
+  else p.estimator = p.timedep != 0 ? 0 : 2;
+
+  uint8_t pc = sparsecg_undefprecon;
+  if (off(p.precondition)) {
+    pc = sparsecg_noprecon;
+  } else if (on(p.diprecon)) {
+    pc = sparsecg_diprecon;
+  } else if (on(p.iccg)) {
+    pc = sparsecg_luprecon;
+    p.reorder = 1;
+  } else if (band_on(problem)) {
+    if (constraints_of(problem) > 0) pdedat_exec_err(problem, "BANDLU Cannot Support Constraints");
+    pc = sparsecg_bluprecon;
+    p.reorder = 1;
+  } else if (on(p.ataprecon)) {
+    pc = sparsecg_ataprecon;
+  } else if (on(p.biprecon)) {
+    pc = sparsecg_biprecon;
+  }
+  const bool block = blocks_allowed(problem);
+  uint8_t method = sparsecg_orthomin;
+  if (on(p.fill_lu)) {
+    pdedat_exec_err(problem, "SELECT FILL_LU: the fill-in LU method is not available, choose another method");
+  } else if (on(p.vandenberg)) {
+    if (on(p.iccg))
+      pdedat_exec_err(problem, "SELECT VANDENBERG with ICCG: the normal-equations method cannot use the incomplete factor");
+    method = sparsecg_vandenberg;
+    if (pc == sparsecg_undefprecon) pc = block ? sparsecg_biprecon : sparsecg_ataprecon;
+  } else if (on(p.lanczos)) {
+    method = sparsecg_lanczos;
+    if (pc == sparsecg_undefprecon) pc = block ? sparsecg_biprecon : sparsecg_diprecon;
+  } else if (pc == sparsecg_undefprecon) {
+    pc = !off(p.iccg) && p.timedep == 0 && p.dim != 3 ? sparsecg_luprecon
+         : block                                     ? sparsecg_biprecon
+                                                     : sparsecg_diprecon;
+  }
+  p.method[0] = method;
+  p.method[1] = pc;
+  p.method_switched = 0;
+}
+
+void coupling_switch_method(pde* problem) {
+  pde& p = *problem;
+  p.method_switched = 1;
+  if (p.method[0] != sparsecg_orthomin) return;
+  const uint8_t code = on(p.iccg)              ? sparsecg_luprecon
+                       : blocks_allowed(problem) ? sparsecg_biprecon
+                       : on(p.ataprecon)         ? sparsecg_ataprecon
+                                                 : sparsecg_diprecon;
+  p.method[0] = sparsecg_lanczos;
+  p.method[1] = code;
+  char text[120];
+  std::snprintf(text, sizeof text, "The system is not symmetric: BiCG with the %s preconditioner",
+                precon_names[code]);
+  note(problem, text);
+}
+
+// ---- Time weights -------------------------------------------------------------------------
+
+void coupling_build_weights(pde* problem) {
+  if (problem->timedep == 0) return;
+  const double theta = problem->tcenter;
+  if (theta < 0.87) {
+    const int16_t m = static_cast<int16_t>((2.0 * theta - 0.99999) / (1.0 - theta));
+    problem->tcenter = (m + 1.0) / (m + 2.0);
+  } else {
+    problem->tcenter = 1.0;
+  }
+}
+
+void coupling_gauss_jacobi(int m, double points[5], double weights[5]) {
+  // Golub-Welsch: the nodes are the eigenvalues of the Jacobi matrix of the polynomials
+  // orthonormal for (1 + x)^m on [-1, 1], the weights the squared first components of the
+  // eigenvectors; t = (1 + x) / 2 carries the weight t^m.
+  constexpr int n = 5;
+  const double b = m;
+  double a[n][n] = {}, v[n][n] = {};
+  for (int k = 0; k < n; ++k) {
+    const double s = 2.0 * k + b;
+    a[k][k] = s == 0.0 ? 0.0 : b * b / (s * (s + 2.0));
+    v[k][k] = 1.0;
+    if (k + 1 < n) {
+      const double j = k + 1.0, t = 2.0 * j + b;
+      const double off = 2.0 / t * std::sqrt(j * j * (j + b) * (j + b) / ((t - 1.0) * (t + 1.0)));
+      a[k][k + 1] = a[k + 1][k] = off;
+    }
+  }
+  for (int sweep = 0; sweep < 60; ++sweep) {
+    double rest = 0.0;
+    for (int p = 0; p < n; ++p)
+      for (int q = p + 1; q < n; ++q) rest += a[p][q] * a[p][q];
+    if (rest < 1e-32) break;
+    for (int p = 0; p < n; ++p)
+      for (int q = p + 1; q < n; ++q) {
+        if (a[p][q] == 0.0) continue;
+        const double theta = (a[q][q] - a[p][p]) / (2.0 * a[p][q]);
+        const double t = (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
+        const double c = 1.0 / std::sqrt(t * t + 1.0), s = t * c;
+        for (int k = 0; k < n; ++k) {
+          const double kp = a[k][p], kq = a[k][q];
+          a[k][p] = c * kp - s * kq;
+          a[k][q] = s * kp + c * kq;
+        }
+        for (int k = 0; k < n; ++k) {
+          const double pk = a[p][k], qk = a[q][k];
+          a[p][k] = c * pk - s * qk;
+          a[q][k] = s * pk + c * qk;
+          const double vp = v[k][p], vq = v[k][q];
+          v[k][p] = c * vp - s * vq;
+          v[k][q] = s * vp + c * vq;
+        }
+      }
+  }
+  double total = 0.0;
+  for (int i = 0; i < n; ++i) {
+    points[i] = 0.5 * (1.0 + a[i][i]);
+    weights[i] = v[0][i] * v[0][i];
+    total += weights[i];
+  }
+  for (int i = 0; i < n; ++i) weights[i] /= total;
+  for (int i = 1; i < n; ++i)
+    for (int k = i; k > 0 && points[k] < points[k - 1]; --k) {
+      std::swap(points[k], points[k - 1]);
+      std::swap(weights[k], weights[k - 1]);
+    }
+}
+
+int coupling_time_rule(const pde* problem, int e, double* points, double* weights) {
+  const vectorb& t = problem->decl.eqntime;
+  const bool timed = problem->timedep != 0 && e <= t.length && t(e) != 0;
+  const double theta = problem->tcenter;
+  const int m = theta < 1.0 ? static_cast<int>(std::lround((2.0 * theta - 1.0) / (1.0 - theta))) : 10;
+  if (!timed || m < 0 || m >= 6) {
+    points[0] = 1.0;
+    weights[0] = 1.0;
+    return 1;
+  }
+  static double table[6][2][5];
+  static bool made_rows = false;
+  if (!made_rows) {
+    for (int r = 0; r < 6; ++r) coupling_gauss_jacobi(r, table[r][0], table[r][1]);
+    made_rows = true;
+  }
+  for (int k = 0; k < 5; ++k) {
+    points[k] = table[m][0][k];
+    weights[k] = table[m][1][k];
+  }
+  return 5;
+}
+
+// ---- Scaling ------------------------------------------------------------------------------
+
+void scale_factors(pde* problem, const vector2d& u) {
+  VEM_TRACE("scale_factors");
+  pde& p = *problem;
+  const int32_t nf = buildeq_nodal_fields(problem);
+  const int32_t nodal = loading_node_unknowns(problem);
+  const int32_t n = p.sparse.jacobian != nullptr ? p.sparse.jacobian->length : nodal;
+  vectord& rs = p.mvec.rowscale;
+  vectord& cs = p.mvec.colscale;
+  vectord_resize(rs, n, n);
+  vectord_resize(cs, n, n);
+  for (int32_t i = 1; i <= n; ++i) rs(i) = cs(i) = 1.0;
+  vectord& sv = p.varvec.rowscale;
+  if (sv.length < p.nvars) {
+    const int32_t old = sv.length;
+    vectord_resize(sv, p.nvars, p.nvars);
+    for (int32_t v = old + 1; v <= p.nvars; ++v) sv(v) = 1.0;
+  }
+  double rms = 0.0;
+  for (int32_t v = 1; v <= nf; ++v) {
+    double c = 1.0, r = 1.0;
+    if (p.scaling != 0) {
+      double sum = 0.0;
+      const int32_t count = v <= u.length ? u(v).length : 0;
+      for (int32_t k = 1; k <= count; ++k) sum += u(v)(k) * u(v)(k);
+      c = count > 0 ? std::sqrt(sum / count) : 0.0;
+      if (c == 0.0) c = 1.0;
+      r = c;
+      if (p.symmetric == 0 && sv(v) != 0.0) r = 1.0 / sv(v);
+    } else {
+      sv(v) = 1.0;
+    }
+    const vectorl& map = p.mnest(v);
+    for (int32_t k = 1; k <= map.length; ++k) {
+      const int32_t g = map(k);
+      if (g < 1 || g > nodal) pdedat_exec_err(problem, "BAD INMAP");
+      rs(g) = r;
+      cs(g) = c;
+    }
+    rms += sv(v) * sv(v);
+  }
+  rms = nf > 0 ? std::sqrt(rms / nf) : 1.0;
+  const int32_t ncon = constraints_of(problem);
+  for (int32_t g = 1; g <= ncon; ++g) {
+    const int32_t r = loading_constraint_unknown(problem, g);
+    const double f = p.scaling != 0 && p.symmetric != 0 ? rms : 1.0;
+    rs(r) = -1.0 * f;
+    cs(r) = 1.0 * f;
+  }
+}
+
+namespace {
+
+using scaler = void (*)(sparsemx&, const vectord&);
+
+// The row and column operations on J and, for a time-dependent problem, on C.
+void apply_scales(pde* problem, scaler rows, scaler columns) {
+  const uint16_t line = display_report(problem->pad, 0, "Scaling Matrix");
+  for (sparsemx* m : {problem->sparse.jacobian, problem->timedep != 0 ? problem->sparse.timemx : nullptr}) {
+    if (m == nullptr) continue;
+    rows(*m, problem->mvec.rowscale);
+    columns(*m, problem->mvec.colscale);
+  }
+  display_unreport(problem->pad, line);
+}
+
+}  // namespace
+
+void scale_matrix(pde* problem) {
+  apply_scales(problem, sparsemx_pre_scale_matrix, sparsemx_post_scale_matrix);
+}
+
+void unscale_matrix(pde* problem) {
+  apply_scales(problem, sparsemx_pre_unscale_matrix, sparsemx_post_unscale_matrix);
+}
+
+void coupling_rescale_matrix(pde* problem, const vector2d& solution, vectord& rhs) {
+  VEM_TRACE("coupling_rescale_matrix");
+  unscale_matrix(problem);
+  for (int32_t i = 1; i <= rhs.length && i <= problem->mvec.rowscale.length; ++i)
+    rhs(i) /= problem->mvec.rowscale(i);
+  measures_get_range(problem, solution);
+  scale_factors(problem, solution);
+  scale_matrix(problem);
+  for (int32_t i = 1; i <= rhs.length && i <= problem->mvec.rowscale.length; ++i)
+    rhs(i) *= problem->mvec.rowscale(i);
+  sparsemx_ata_dip(problem->mvec.colnorms, *problem->sparse.jacobian, true);
+}
+
+// ---- Preconditioner -----------------------------------------------------------------------
+
+void coupling_build_precon(pde* problem, const sparsemx& a) {
+  VEM_TRACE("coupling_build_precon");
+  pde& p = *problem;
+  vectord& d = p.mvec.diagprecon;
+  const bool cg = p.method[0] == sparsecg_orthomin;
+  const int32_t nnodes = p.mesh != nullptr ? p.mesh->nodes.count : 0;
+  const uint16_t nf = buildeq_nodal_fields(problem);
+  while (true) {
+    const uint8_t code = p.method[1];
+    bool built = true;
+    switch (code) {
+      case sparsecg_noprecon: vectord_resize(d, 0, d.capacity); break;
+      case sparsecg_diprecon: sparsemx_diag_dip(d, a, cg); break;
+      case sparsecg_ataprecon: sparsemx_ata_dip(d, a, true); break;
+      case sparsecg_biprecon: {
+        vectord& v = p.mvec.colnorms;
+        if (v.length != a.length) sparsemx_ata_dip(v, a, true);
+        built = sparsemx_diag_bip(made(p.sparse.precon), a, v, nf, nnodes, cg);
+        break;
+      }
+      case sparsecg_luprecon: {
+        sparsemx& f = made(p.sparse.precon);
+        sparsemx_copyto(f, a);
+        built = cg ? sparsemx_inchol_factor(f, loading_node_unknowns(problem), &p.pad)
+                   : sparsemx_inclu_factor(f, d, &p.pad);
+        break;
+      }
+      case sparsecg_bluprecon:
+        if (cg) {
+          sparsemx& f = made(p.sparse.precon);
+          sparsemx_make_band(f, a, band_width(problem), &p.pad);
+          built = sparsemx_inchol_factor(f, loading_node_unknowns(problem), &p.pad);
+        } else {
+          if (p.band == nullptr) {
+            vem_alloc(p.band, 1);
+            ::new (static_cast<void*>(p.band)) bandmxd{};
+          }
+          sparsemx_make_band(*p.band, a, band_width(problem), &p.pad);
+          built = bandmxd_lu_factor(*p.band);
+        }
+        break;
+      default: break;
+    }
+    if (built) return;
+    if (p.sparse.precon != nullptr) sparsemx_free(*p.sparse.precon, true);
+    p.method[1] = code != sparsecg_biprecon && blocks_allowed(problem) ? sparsecg_biprecon
+                                                                       : sparsecg_diprecon;
+    char text[120];
+    std::snprintf(text, sizeof text, "The %s preconditioner failed: using the %s preconditioner",
+                  precon_names[code], precon_names[p.method[1]]);
+    note(problem, text);
+  }
+}

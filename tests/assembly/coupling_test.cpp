@@ -1,0 +1,543 @@
+// Cell assembly: the residual, its Jacobian and the source on small meshes. Linear problems
+// must satisfy F(u) - F(0) = J u; nonlinear ones must have J equal to central differences
+// of F in every row, flux sides on an internal boundary, periodic links, a constraint and a
+// SCALAR included.
+#include "assembly/coupling.h"
+
+#include <cmath>
+#include <random>
+
+#include "assembly/buildeq.h"
+#include "assembly/loading.h"
+#include "assembly_fixture.h"
+#include "containers/matrixd.h"
+#include "domain/dtable.h"
+#include "linalg/bigmatx.h"
+#include "mesh/mesh_fixture.h"
+#include "symbolic/bcs.h"
+#include "symbolic/constrn.h"
+#include "symbolic/treemods_util.h"
+
+namespace {
+
+using namespace tb;
+using O = trees_op;
+
+// div(k grad v) + s
+trees* poisson(double k, double s, int v = 1) {
+  return add(op1(O::vdiv, mul(num(k), op1(O::grad, var(v)))), num(s));
+}
+// div((1 + v^2) grad v)
+trees* nonlinear_diffusion(int v) {
+  return op1(O::vdiv, mul(add(num(1), op1(O::square, var(v))), op1(O::grad, var(v))));
+}
+
+class Coupling : public AssemblyTest {
+ protected:
+  void TearDown() override {
+    vector2d_free(u_, 1);
+    for (vectord* v : {&F_, &G_, &F2_, &f_}) vectord_free(*v);
+    AssemblyTest::TearDown();
+  }
+  eqns_rec& eq(int32_t e) { return defs().equations.at(e); }
+
+  // Nodal values of every variable: smooth in x, y with a random part; SCALAR variables
+  // constant over the nodes, as the evaluator interpolates them.
+  void values(unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> d(-0.5, 0.5);
+    const int32_t n = mesh().nodes.count;
+    vector2d_resize(u_, problem_->nvars, problem_->nvars);
+    for (int v = 1; v <= problem_->nvars; ++v) {
+      vectord_resize(u_(v), n, n);
+      const double s = d(rng);
+      const bool scalar = problem_->decl.varscalar(v) != 0;
+      for (int32_t k = 1; k <= n; ++k) {
+        const meshes_node& p = mesh().nodes(k);
+        u_(v)(k) = scalar ? 1.0 + s : 0.3 * v + p.x * p.x - 0.5 * p.y + 0.2 * d(rng);
+      }
+    }
+  }
+  void prepare() {
+    buildeq_analyze_eq(problem_);
+    coupling_set_rules(problem_);
+    loading_map_matrix(problem_, 1);
+  }
+  int32_t size() const { return problem_->sparse.jacobian->length; }
+  vectord& residual(vectord& F) {
+    const vector2d* dots = problem_->timedep != 0 ? &problem_->history[0] : nullptr;
+    coupling_operate(problem_, F, G_, u_, dots, 0.0, 0.0, 0);
+    return F;
+  }
+  double j(int32_t r, int32_t c) { return sparsemx_fetch(*problem_->sparse.jacobian, r, c); }
+
+  // Largest |J - dF/du| over all rows and the columns of the nodal and SCALAR unknowns, by
+  // central differences; also the largest |J| seen.
+  double fd_error(double& jmax) {
+    space_matrix(problem_, u_, 0.0);
+    coupling_vbc_matrix(problem_, u_, false, 0.0);
+    simplex_matrix(problem_);
+    const int32_t nf = buildeq_nodal_fields(problem_);
+    const double h = 1e-6;
+    double worst = 0.0;
+    jmax = 0.0;
+    auto column = [&](int32_t col, auto&& shift) {
+      shift(h);
+      residual(F_);
+      shift(-2 * h);
+      residual(F2_);
+      shift(h);
+      for (int32_t r = 1; r <= size(); ++r) {
+        const double fd = (F_(r) - F2_(r)) / (2 * h);
+        worst = std::max(worst, std::fabs(fd - j(r, col)));
+        jmax = std::max(jmax, std::fabs(j(r, col)));
+      }
+    };
+    for (int v = 1; v <= problem_->nvars; ++v) {
+      if (v <= nf) {
+        for (int32_t k = 1; k <= mesh().nodes.count; ++k)
+          column(problem_->mnest(v)(k), [&](double d) { u_(v)(k) += d; });
+      } else {
+        column(problem_->mnest(v)(1), [&](double d) {
+          for (int32_t k = 1; k <= u_(v).length; ++k) u_(v)(k) += d;
+        });
+      }
+    }
+    return worst;
+  }
+
+  void expect_jacobian_of_residual() {
+    double jmax = 0.0;
+    const double worst = fd_error(jmax);
+    EXPECT_GT(jmax, 0.1);
+    EXPECT_LT(worst, 1e-7 * jmax);
+  }
+
+  // Edge 1: the outer boundary, no condition. Edge 2: a natural condition g on variable 1.
+  void flux_condition(trees* g) {
+    dtable_append(dom().edges, "EDGE");
+    const uint16_t e = dtable_append(dom().edges, "EDGE");
+    bcs& table = defs().conditions;
+    bcs_new_bc(table);
+    bcs_define_bc(table, 1, g, bcs_natural, 1);
+    vectorn combo{};
+    vectorn_resize(combo, problem_->nvars, problem_->nvars);
+    for (int v = 1; v <= problem_->nvars; ++v) combo(v) = v == 1 ? 1 : 0;
+    dom().edges(e).bc = bcs_make_bctag(table, combo);
+    dom().edges(e).left = dom().edges(e).right = 1;
+    vectorn_free(combo);
+  }
+  // Marks `count` interior sides with boundary id 2 on both of their cells.
+  void internal_sides(int count) {
+    int marked = 0;
+    for (int32_t c = 1; c <= mesh().cells.count && marked < count; c += 3)
+      for (int s = 1; s <= 3 && marked < count; ++s) {
+        meshes_cell& cell = mesh().cells(c);
+        const int32_t d = cell.nabor[s - 1];
+        if (d <= 0) continue;
+        meshes_cell& other = mesh().cells(d);
+        for (int t = 1; t <= 3; ++t)
+          if (other.nabor[t - 1] == c) other.bdid[t - 1] = 2;
+        cell.bdid[s - 1] = 2;
+        ++marked;
+      }
+  }
+  // Value-class conditions on the outer boundary (edge 1): kinds and formulas per variable,
+  // kind 0 for none. Boundary nodes are marked as lying on edge 1.
+  void outer_conditions(std::initializer_list<std::pair<uint8_t, trees*>> per_variable) {
+    const uint16_t e = dtable_append(dom().edges, "EDGE");
+    bcs& table = defs().conditions;
+    vectorn combo{};
+    vectorn_resize(combo, problem_->nvars, problem_->nvars);
+    int v = 0;
+    for (auto [kind, formula] : per_variable) {
+      ++v;
+      combo(v) = 0;
+      if (kind == 0) continue;
+      const int32_t k = bcs_new_bc(table);
+      bcs_define_bc(table, k, formula, kind, static_cast<uint16_t>(v));
+      combo(v) = static_cast<uint16_t>(k);
+    }
+    dom().edges(e).bc = bcs_make_bctag(table, combo);
+    dom().edges(e).left = 1;
+    vectorn_free(combo);
+    for (int32_t k = 1; k <= mesh().nodes.count; ++k) {
+      meshes_node& n = mesh().nodes(k);
+      if (n.x == 0 || n.y == 0 || n.x == 1 || n.y == 1) {
+        n.kind = meshes_edge;
+        n.number = e;
+      }
+    }
+  }
+  // Pairs each node of the left side with the node of the right side at its height.
+  void periodic_sides(int n) {
+    for (int j = 0; j <= n; ++j) {
+      const int32_t a = 1 + j * (n + 1), b = a + n;
+      vectorll_insert(mesh().periodic, a, b);
+    }
+  }
+
+  vector2d u_{};
+  vectord F_{}, G_{}, F2_{}, f_{};
+};
+
+TEST_F(Coupling, PoissonOnTwoTrianglesIsTheHandStiffness) {
+  // Unit square cut along the diagonal 1-3: the P1 stiffness has 1 on the diagonal, -1/2
+  // along the sides and 0 across the diagonal; the Galerkin form holds -k times it.
+  mfix::add_node(mesh(), 0, 0);
+  mfix::add_node(mesh(), 1, 0);
+  mfix::add_node(mesh(), 1, 1);
+  mfix::add_node(mesh(), 0, 1);
+  mfix::add_cell(mesh(), basisfun_code::tri3, {1, 2, 3});
+  mfix::add_cell(mesh(), basisfun_code::tri3, {1, 3, 4});
+  mfix::link_nabors(mesh());
+  equation(1, poisson(2, 6));
+  prepare();
+  values(1);
+  space_matrix(problem_, u_, 0.0);
+  const double K[4][4] = {{1, -0.5, 0, -0.5}, {-0.5, 1, -0.5, 0}, {0, -0.5, 1, -0.5}, {-0.5, 0, -0.5, 1}};
+  for (int a = 1; a <= 4; ++a)
+    for (int b = 1; b <= 4; ++b)
+      EXPECT_NEAR(j(problem_->mnest(1)(a), problem_->mnest(1)(b)), -2 * K[a - 1][b - 1], 1e-14) << a << b;
+  // The source is -6 times the integral of each basis function: -6 * (area of its cells)/3.
+  coupling_build_source(problem_, f_, 0, 0, true);
+  const double area[4] = {1.0, 0.5, 1.0, 0.5};
+  for (int a = 1; a <= 4; ++a) EXPECT_NEAR(f_(problem_->mnest(1)(a)), -6 * area[a - 1] / 3, 1e-14) << a;
+}
+
+TEST_F(Coupling, ALinearResidualIsItsJacobianTimesU) {
+  // Two coupled linear equations with a first-order term and a flux condition on internal
+  // sides: F(u) - F(0) = J u to rounding.
+  variables(2);
+  mfix::grid_tri3(mesh(), 5, 0.25, 7);
+  flux_condition(add(mul(num(3), var(1)), mul(num(-2), var(2))));
+  internal_sides(6);
+  equation(1, add(poisson(1.5, 2), mul(num(3), derivative(var(2), 1))));
+  equation(2, add(poisson(1, -1, 2), mul(num(0.5), var(1))));
+  prepare();
+  values(3);
+  space_matrix(problem_, u_, 0.0);
+  residual(F_);
+  vector2d zero{};
+  vector2d_resize(zero, 2, 2);
+  for (int v = 1; v <= 2; ++v) {
+    vectord_resize(zero(v), mesh().nodes.count, mesh().nodes.count);
+    for (int32_t k = 1; k <= mesh().nodes.count; ++k) zero(v)(k) = 0.0;
+  }
+  coupling_operate(problem_, F2_, G_, zero, nullptr, 0.0, 0.0, 0);
+  vectord x{}, y{};
+  vectord_resize(x, size(), size());
+  for (int32_t i = 1; i <= size(); ++i) x(i) = 0.0;
+  coupling_unmap(x, problem_, u_);
+  sparsemx_mv(y, *problem_->sparse.jacobian, x);
+  double scale = 0.0;
+  for (int32_t i = 1; i <= size(); ++i) scale = std::max(scale, std::fabs(y(i)));
+  for (int32_t i = 1; i <= size(); ++i) EXPECT_NEAR(F_(i) - F2_(i), y(i), 1e-12 * scale) << i;
+  vector2d_free(zero, 1);
+  vectord_free(x);
+  vectord_free(y);
+}
+
+TEST_F(Coupling, TheJacobianIsTheDerivativeOfTheResidualInEveryRow) {
+  // u, v nodal and w SCALAR; a nonlinear flux on internal sides between cells of one region,
+  // periodic left and right sides, a nonlinear constraint, and w's equation over u v.
+  variables(3, 1);
+  const int n = 4;
+  mfix::grid_tri3(mesh(), n, 0.25, 11);
+  flux_condition(add(op1(O::square, var(1)), mul(var(2), X())));
+  internal_sides(5);
+  periodic_sides(n);
+  equation(1, add(add(nonlinear_diffusion(1), mul(var(1), derivative(var(2), 1))), var(3)));
+  equation(2, add(poisson(1, 0, 2), mul(var(1), mul(var(2), var(3)))));
+  equation(3, sub(op1(O::integral, mul(var(1), var(2))), num(2)));
+  constrn& list = defs().constraints;
+  constrn_new_constraint(list);
+  constrn_define_constraint(list, 1, sub(op1(O::integral, op1(O::square, var(2))), num(1)));
+  prepare();
+  values(5);
+  expect_jacobian_of_residual();
+  EXPECT_EQ(problem_->symmetric, 0) << "periodic links are not symmetric";
+}
+
+TEST_F(Coupling, AFluxSideIsIntegratedOnceWhateverTheRegions) {
+  // A flux g = 1 on one interior side of length L adds L/2 to each end node's residual,
+  // exactly once, also when the two cells share their region.
+  mfix::grid_tri3(mesh(), 3, 0.0, 2);
+  flux_condition(num(1));
+  internal_sides(1);
+  equation(1, poisson(1, 0));
+  prepare();
+  values(1);
+  for (int32_t k = 1; k <= mesh().nodes.count; ++k) u_(1)(k) = 0.0;
+  residual(F_);
+  int32_t c = 0, s = 0;
+  for (int32_t i = 1; i <= mesh().cells.count && c == 0; ++i)
+    for (int t = 1; t <= 3; ++t)
+      if (mesh().cells(i).bdid[t - 1] == 2 && mesh().cells(i).nabor[t - 1] > 0) c = i, s = t;
+  ASSERT_GT(c, 0);
+  const meshes_cell& cell = mesh().cells(c);
+  const int32_t a = cell.nodes(s % 3 + 1), b = cell.nodes((s + 1) % 3 + 1);
+  const double len = std::hypot(mesh().nodes(a).x - mesh().nodes(b).x, mesh().nodes(a).y - mesh().nodes(b).y);
+  for (int32_t k = 1; k <= mesh().nodes.count; ++k) {
+    const double want = k == a || k == b ? len / 2 : 0.0;
+    EXPECT_NEAR(std::fabs(F_(problem_->mnest(1)(k))), want, 1e-13) << k;
+  }
+}
+
+TEST_F(Coupling, AConstraintRowEqualsItsColumnWithAZeroDiagonal) {
+  mfix::grid_tri3(mesh(), 3, 0.2, 4);
+  equation(1, poisson(1, 1));
+  constrn& list = defs().constraints;
+  constrn_new_constraint(list);
+  constrn_define_constraint(list, 1, sub(op1(O::integral, op1(O::square, var(1))), num(1)));
+  prepare();
+  values(2);
+  space_matrix(problem_, u_, 0.0);
+  const int32_t r = loading_constraint_unknown(problem_, 1);
+  double sum = 0.0;
+  for (int32_t k = 1; k <= mesh().nodes.count; ++k) {
+    const int32_t g = problem_->mnest(1)(k);
+    EXPECT_EQ(j(r, g), j(g, r)) << k;
+    sum += j(r, g);
+  }
+  EXPECT_EQ(j(r, r), 0.0);
+  // The row is the integral of 2 u phi_k: summed over k, the integral of 2 u.
+  double want = 0.0;
+  for (int32_t c = 1; c <= mesh().cells.count; ++c) {
+    const meshes_cell& cell = mesh().cells(c);
+    const double area = mfix::straight_measure(mesh(), cell);
+    want += 2 * area * (u_(1)(cell.nodes(1)) + u_(1)(cell.nodes(2)) + u_(1)(cell.nodes(3))) / 3;
+  }
+  EXPECT_NEAR(sum, want, 1e-12);
+}
+
+TEST_F(Coupling, PeriodicPairsFoldResidualSourceAndMatrixAlike) {
+  // With u = x on a periodic unit square (factor 1), the link rows read u_a - u_b = -1, the
+  // right side's rows carry both sides' equations, and the left side's source is moved.
+  const int n = 3;
+  mfix::grid_tri3(mesh(), n, 0.0, 9);
+  periodic_sides(n);
+  equation(1, poisson(1, 4));
+  prepare();
+  values(1);
+  for (int32_t k = 1; k <= mesh().nodes.count; ++k) u_(1)(k) = mesh().nodes(k).x;
+  residual(F_);
+  coupling_build_source(problem_, f_, 0, 0, true);
+  space_matrix(problem_, u_, 0.0);
+  double total = 0.0;
+  for (int j2 = 0; j2 <= n; ++j2) {
+    const int32_t a = problem_->mnest(1)(1 + j2 * (n + 1)), b = problem_->mnest(1)(1 + j2 * (n + 1) + n);
+    EXPECT_DOUBLE_EQ(F_(a), -1.0);
+    EXPECT_EQ(f_(a), 0.0);
+    EXPECT_EQ(j(a, a), 1.0);
+    EXPECT_EQ(j(a, b), -1.0);
+    total += f_(b);
+  }
+  // The source -4 integrates to -4 over the square; the folded rows keep all of it.
+  double all = 0.0;
+  for (int32_t i = 1; i <= size(); ++i) all += f_(i);
+  EXPECT_NEAR(all, -4.0, 1e-13);
+  EXPECT_LT(total, 0.0);
+}
+
+TEST_F(Coupling, AValueRowIsItsScaleOnTheDiagonalWithTheColumnEliminated) {
+  // u = x + 1 on the boundary, nothing for v: only u's boundary nodes are value nodes.
+  variables(2);
+  mfix::grid_tri3(mesh(), 3, 0.2, 6);
+  outer_conditions({{bcs_value, add(X(), num(1))}, {0, nullptr}});
+  equation(1, add(poisson(1, 3), var(2)));
+  equation(2, add(poisson(1, 1, 2), var(1)));
+  prepare();
+  coupling_tabulate_bcs(problem_);
+  values(4);
+  const vectorl& nodes1 = problem_->nested[coupling_value_nodes](1);
+  EXPECT_EQ(nodes1.length, 12);
+  EXPECT_EQ(problem_->nested[coupling_value_nodes](2).length, 0);
+  coupling_set_bvals(problem_, u_, 0.0);
+  for (int32_t k = 1; k <= nodes1.length; ++k)
+    EXPECT_EQ(u_(1)(nodes1(k)), mesh().nodes(nodes1(k)).x + 1) << nodes1(k);
+  coupling_ss_matrix(problem_, u_, 0.0);
+  unscale_matrix(problem_);
+  residual(F_);
+  coupling_build_source(problem_, f_, 0, 0, true);
+  const sparsemx& J = *problem_->sparse.jacobian;
+  for (int32_t k = 1; k <= nodes1.length; ++k) {
+    const int32_t r = problem_->mnest(1)(nodes1(k));
+    EXPECT_EQ(F_(r), 0.0);
+    EXPECT_EQ(f_(r), 0.0);
+    for (int32_t i = 1; i <= J.length; ++i) {
+      EXPECT_NEAR(sparsemx_fetch(J, r, i), i == r ? 1.0 : 0.0, 1e-15) << r << " " << i;
+      EXPECT_NEAR(sparsemx_fetch(J, i, r), i == r ? 1.0 : 0.0, 1e-15) << i << " " << r;
+    }
+  }
+}
+
+TEST_F(Coupling, CoupledNormalAndPointConditionRowsAreDerivativesOfTheirResiduals) {
+  // u = v^2 + x (coupled) and the normal derivative of v = u v on the boundary.
+  variables(2);
+  mfix::grid_tri3(mesh(), 3, 0.2, 8);
+  outer_conditions({{bcs_value, add(op1(O::square, var(2)), X())}, {bcs_normal, mul(var(1), var(2))}});
+  // A point load u^2 v on v at the corner (0, 0).
+  const uint16_t corner = dtable_append(dom().joints, "JOINT");
+  bcs& table = defs().conditions;
+  const int32_t load = bcs_new_bc(table);
+  bcs_define_bc(table, load, mul(op1(O::square, var(1)), var(2)), bcs_point_load, 2);
+  vectorn combo{};
+  vectorn_resize(combo, 2, 2);
+  combo(1) = 0;
+  combo(2) = static_cast<uint16_t>(load);
+  dom().joints(corner).bc = bcs_make_bctag(table, combo);
+  vectorn_insert(dom().joints(corner).edges, 1);  // on edge 1, which borders region 1
+  vectorn_free(combo);
+  mesh().nodes(1).kind = meshes_joint;
+  mesh().nodes(1).number = corner;
+  equation(1, add(nonlinear_diffusion(1), var(2)));
+  equation(2, add(poisson(1, 1, 2), mul(var(1), var(2))));
+  prepare();
+  coupling_tabulate_bcs(problem_);
+  values(9);
+  ASSERT_EQ(problem_->nested[coupling_load_nodes](2).length, 1);
+  expect_jacobian_of_residual();
+}
+
+TEST_F(Coupling, VelocityRowsAndTheTimeMatrixAreDerivativesToo) {
+  // u_t u - div((1 + u^2) grad u) = 0, a steady v, and the velocity variable w with
+  // w_t - u = 0: J has w's rows, and C is the derivative of G by the time derivatives.
+  variables(3);
+  problem_->timedep = 1;
+  vectorb_resize(problem_->decl.varglobal, 3, 3);
+  problem_->decl.varglobal(3) = 1;
+  vectorb_resize(problem_->decl.eqntime, 3, 3);
+  problem_->decl.eqntime(1) = problem_->decl.eqntime(3) = 1;
+  problem_->decl.eqntime(2) = 0;
+  mfix::grid_tri3(mesh(), 3, 0.2, 12);
+  equation(1, sub(mul(var(1), derivative(var(1), 4)), nonlinear_diffusion(1)));
+  equation(2, add(poisson(1, 1, 2), var(1)));
+  equation(3, sub(derivative(var(3), 4), var(1)));
+  prepare();
+  values(13);
+  vector2d& dots = problem_->history[0];
+  vector2d_resize(dots, 3, 3);
+  for (int v = 1; v <= 3; ++v) {
+    vectord_resize(dots(v), mesh().nodes.count, mesh().nodes.count);
+    for (int32_t k = 1; k <= mesh().nodes.count; ++k) dots(v)(k) = 0.1 * v + 0.05 * k;
+  }
+  expect_jacobian_of_residual();
+  double w_row = 0.0;
+  for (int32_t k = 1; k <= mesh().nodes.count; ++k)
+    for (int32_t m = 1; m <= mesh().nodes.count; ++m)
+      w_row += j(problem_->mnest(3)(k), problem_->mnest(1)(m));
+  EXPECT_NEAR(w_row, -1.0, 1e-12) << "the velocity rows hold -(mass of u): it sums to -area";
+  coupling_tr_matrix(problem_, u_, 0.0, false);
+  const sparsemx& C = *problem_->sparse.timemx;
+  const double h = 1e-6;
+  double cworst = 0.0, cmax = 0.0;
+  for (int v = 1; v <= 3; ++v)
+    for (int32_t k = 1; k <= mesh().nodes.count; ++k) {
+      dots(v)(k) += h;
+      coupling_operate(problem_, F_, G_, u_, &dots, 0.0, 0.0, 0);
+      vectord up{};
+      vectord_copyto(up, G_);
+      dots(v)(k) -= 2 * h;
+      coupling_operate(problem_, F_, G_, u_, &dots, 0.0, 0.0, 0);
+      dots(v)(k) += h;
+      const int32_t col = problem_->mnest(v)(k);
+      for (int32_t r = 1; r <= size(); ++r) {
+        const double c = sparsemx_fetch(C, r, col);
+        cworst = std::max(cworst, std::fabs((up(r) - G_(r)) / (2 * h) - c));
+        cmax = std::max(cmax, std::fabs(c));
+      }
+      vectord_free(up);
+    }
+  EXPECT_GT(cmax, 0.01);
+  EXPECT_LT(cworst, 1e-8);
+}
+
+TEST_F(Coupling, StreamlineTermsEnterResidualSourceAndJacobianAlike) {
+  // div(grad u) - 40 u_x - 10 u_y + 1 = 0 with upwinding: a constant velocity and
+  // diffusivity freeze the weight, so J is exactly the derivative of F.
+  problem_->upwind = 1;
+  problem_->upfactor = 1;
+  mfix::grid_tri3(mesh(), 4, 0.2, 14);
+  equation(1, add(sub(sub(poisson(1, 1), mul(num(40), derivative(var(1), 1))),
+                      mul(num(10), derivative(var(1), 2))),
+                  num(0)));
+  prepare();
+  ASSERT_NE(eq(1).vectors.upwind_trees.data, nullptr);
+  values(15);
+  expect_jacobian_of_residual();
+  EXPECT_EQ(problem_->varvec.upwindsign(1), -1.0) << "the diffusion block is negative definite";
+  // The streamline terms change the matrix: without them J differs.
+  sparsemx with{};
+  sparsemx_copyto(with, *problem_->sparse.jacobian);
+  problem_->upwind = 0;
+  space_matrix(problem_, u_, 0.0);
+  double change = 0.0;
+  for (int32_t r = 1; r <= size(); ++r)
+    for (int32_t k = 1; k <= with.row(r).length; ++k)
+      change = std::max(change, std::fabs(with.row(r).value(k) - j(r, with.row(r).index(k))));
+  EXPECT_GT(change, 0.1);
+  sparsemx_free(with, true);
+}
+
+TEST_F(Coupling, ALinearFieldOnAQuadraticMeshTiesItsMidsideNodesToTheVertices) {
+  // v is SIMPLEX (linear) on a six-node triangle, coupled to the quadratic u.
+  variables(2);
+  vectorb_resize(problem_->decl.varorder, 2, 2);
+  problem_->decl.varorder(2) = 1;
+  problem_->basis = static_cast<uint8_t>(basisfun_index(basisfun_code::tri6));
+  mfix::add_node(mesh(), 0, 0);
+  mfix::add_node(mesh(), 1, 0);
+  mfix::add_node(mesh(), 0.2, 0.9);
+  mfix::add_cell(mesh(), basisfun_code::tri6, mfix::straight_nodes(mesh(), basisfun_code::tri6, {1, 2, 3}));
+  mfix::link_nabors(mesh());
+  equation(1, add(nonlinear_diffusion(1), var(2)));
+  equation(2, add(poisson(1, 1, 2), mul(var(1), var(2))));
+  prepare();
+  values(16);
+  expect_jacobian_of_residual();
+  const meshes_cell& cell = mesh().cells(1);
+  for (int k = 4; k <= 6; ++k) {
+    const int32_t r = problem_->mnest(2)(cell.nodes(k));
+    double sum = 0.0;
+    int halves = 0;
+    for (int i = 1; i <= 3; ++i) {
+      const double x = j(r, problem_->mnest(2)(cell.nodes(i)));
+      sum += x;
+      if (x == -0.5) ++halves;
+    }
+    EXPECT_EQ(j(r, r), 1.0);
+    EXPECT_EQ(halves, 2) << "a midside node is the mean of its side's ends";
+    EXPECT_EQ(sum, -1.0);
+  }
+}
+
+TEST_F(Coupling, WithoutJTheTimeMatrixSetsTheEstimatesAndSigns) {
+  // -u_t + div(grad u) = 0: C is minus the mass matrix, so its estimate is negative; J stays
+  // empty.
+  problem_->timedep = 1;
+  vectorb_resize(problem_->decl.eqntime, 1, 1);
+  problem_->decl.eqntime(1) = 1;
+  mfix::grid_tri3(mesh(), 4, 0.0, 3);
+  equation(1, sub(poisson(1, 0), derivative(var(1), 4)));
+  prepare();
+  values(2);
+  vector2d_copyto(problem_->history[0], u_);
+  coupling_tr_matrix(problem_, u_, 0.0, false);
+  EXPECT_EQ(problem_->varvec.upwindsign(1), -1.0);
+  EXPECT_LT(problem_->varvec.timeestimate(1), 0.0);
+  EXPECT_EQ(problem_->varvec.diagestimate(1), problem_->varvec.timeestimate(1));
+  double jsum = 0.0;
+  const sparsemx& J = *problem_->sparse.jacobian;
+  for (int32_t r = 1; r <= J.length; ++r)
+    for (int32_t k = 1; k <= J.row(r).length; ++k) jsum += std::fabs(J.row(r).value(k));
+  EXPECT_EQ(jsum, 0.0);
+  // The rows of C sum to minus the integrals of the basis functions: -1 over all of them.
+  double csum = 0.0;
+  const sparsemx& C = *problem_->sparse.timemx;
+  for (int32_t r = 1; r <= C.length; ++r)
+    for (int32_t k = 1; k <= C.row(r).length; ++k) csum += C.row(r).value(k);
+  EXPECT_NEAR(csum, -1.0, 1e-13);
+}
+
+}  // namespace
