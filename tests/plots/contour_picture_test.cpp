@@ -5,21 +5,13 @@
 // the level-line picture as SVG.
 #include <gmock/gmock.h>
 
-#include <cstdio>
-#include <cmath>
-#include <filesystem>
+#include <string>
 
 #include "assembly/assembly_fixture.h"
-#include "graphics/cairo_fixture.h"
-#include "graphics/gfxfont.h"
-#include "graphics/gfxframe.h"
-#include "graphics/gfxscren.h"
-#include "graphics/gfxview.h"
 #include "mesh/mesh_fixture.h"
 #include "plots/doplot.h"
 #include "plots/plot2d.h"
-#include "band_fixture.h"
-#include "plotfile_fixture.h"
+#include "picture_fixture.h"
 
 namespace {
 
@@ -27,21 +19,11 @@ using namespace tb;
 
 double field(double x, double y) { return 1 + 2 * x + 3 * y; }
 
-int32_t plot_class(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {
-  return event == msg_paint ? gfx_defaultwinfunc(view, event, a1, a2) : 0;
-}
-
 class ContourPictures : public AssemblyTest {
  protected:
   void SetUp() override {
     AssemblyTest::SetUp();
-    gfxfont2_register();
-    trimesh_register();
-    plot2d_register();
-    cairodev_install();
-    gfxscren_build_palette();
-    saved_app_ = doplot_app;
-    doplot_app = doplot_app_hooks{plotfile_put_group, nullptr, nullptr, nullptr};
+    run_.start();
     strings path{};
     strings_copyto(path, (dir_.path() + "/heat.pde").c_str());
     pdedat_setpdename(problem_, path);
@@ -67,7 +49,6 @@ class ContourPictures : public AssemblyTest {
     const double box[6] = {0, 0, 0, 2, 1, 0};
     for (int k = 0; k < 6; ++k) d.domains(domain).box[k] = box[k];
     d.domains(domain).grid[0] = 51;
-    const uint16_t klass = gfx_newwindowclass(plot_class, "plot");
     for (uint16_t i = 1; i <= 2; ++i) {
       plot& p = d.plots(plot_one_more(d.plots));
       p.index = i;
@@ -79,34 +60,22 @@ class ContourPictures : public AssemblyTest {
       trees_new(p.compiled, 1, 1);
       trees_new(p.compiled[1], 1, 1);
       p.compiled[1][1] = var(1);
-      p.window = gfxframe_window(klass, "plot");
-      p.plot_view = static_cast<uint16_t>(p.window + 1);
-      p.label_view = static_cast<uint16_t>(p.window + 2);
+      run_.give_window(p);
       vectorn_one_more(d.list, i);
     }
     problem_->nplots = 2;
   }
   void TearDown() override {
-    if (problem_->plotfile.state == filio_putting) filio_close_put(&problem_->plotfile);
-    gfx_closegraph();
-    gfxdev_set_makers(nullptr, nullptr);
+    run_.finish(problem_);
     plotdat_free(problem_->plt);
-    doplot_kinds[plot_contour] = nullptr;
-    doplot_app = saved_app_;
-    pdedat_batch_mode = 0;
     AssemblyTest::TearDown();
   }
   std::string path() const { return dir_.path() + "/heat.pgx"; }
   void open_file() { plotfile_open(problem_, path()); }
   std::string read_back() { return plotfile_read_back(problem_, path()); }
-  std::string picture_of(const char* part) {
-    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
-      if (e.path().extension() == ".png" && e.path().filename().string().find(part) != std::string::npos)
-        return e.path().string();
-    return "";
-  }
+  std::string picture_of(const char* part) { return picture_in(dir_.path(), part); }
   scratch_dir dir_{"contour_pictures"};
-  doplot_app_hooks saved_app_{};
+  picture_run run_;
 };
 
 TEST_F(ContourPictures, ABatchRunDrawsBothPlotsIntoThePlotFileAndAsPictures) {

@@ -6,30 +6,17 @@
 // pixels show the first band's colour on the low side and the last band's on the high side.
 #include <gmock/gmock.h>
 
-#include <filesystem>
 #include <string>
 
-#include "actions_fixture.h"
 #include "assembly/buildeq.h"
-#include "graphics/gfxfont.h"
-#include "graphics/gfxframe.h"
-#include "mesh/mesh_fixture.h"
 #include "mesh/mesher2.h"
-#include "plots/band_fixture.h"
+#include "pipeline_fixture.h"
 #include "plots/doplot.h"
+#include "plots/picture_fixture.h"
 #include "plots/plot.h"
-#include "plots/plot2d.h"
 #include "plots/plotfile_fixture.h"
-#include "plots/trimesh.h"
-#include "script/rdbound.h"
-#include "script/rdplot.h"
-#include "script/rdtime.h"
 
 namespace {
-
-int32_t plot_class(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {
-  return event == msg_paint ? gfx_defaultwinfunc(view, event, a1, a2) : 0;
-}
 
 const char* const heat =
     "TITLE 'Heat'\n"
@@ -44,42 +31,20 @@ const char* const heat =
     "  CONTOUR(u) PAINTED\n"
     "END\n";
 
-class ContourRun : public ActionTest {
+class ContourRun : public PipelineTest {
  protected:
   void SetUp() override {
-    plot_register_part();
-    meshes_register_part();
-    ActionTest::SetUp();
-    rdbound_register();
-    rdtime_register();
-    rdplot_register();
-    plot_register();
-    mfix::init_fem();
-    gfxfont2_register();
-    trimesh_register();
-    plot2d_register();
-    cairodev_install();
-    gfxscren_build_palette();
-    saved_app_ = doplot_app;
-    doplot_app = doplot_app_hooks{plotfile_put_group, nullptr, nullptr, nullptr};
+    PipelineTest::SetUp();
+    plot_register();  // the analysis readies the plotted expressions
+    run_.start();
   }
   void TearDown() override {
-    if (problem_->plotfile.state == filio_putting) filio_close_put(&problem_->plotfile);
-    gfx_closegraph();
-    gfxdev_set_makers(nullptr, nullptr);
-    doplot_kinds[plot_contour] = nullptr;
-    doplot_app = saved_app_;
+    run_.finish(problem_);
     buildeq_set_plot_builder(nullptr);
-    pdedat_batch_mode = 0;
-    ActionTest::TearDown();
+    PipelineTest::TearDown();
   }
-  std::string picture_of(const char* part) {
-    for (const auto& e : std::filesystem::directory_iterator(dir_))
-      if (e.path().extension() == ".png" && e.path().filename().string().find(part) != std::string::npos)
-        return e.path().string();
-    return "";
-  }
-  doplot_app_hooks saved_app_{};
+  std::string picture_of(const char* part) { return picture_in(dir_, part); }
+  picture_run run_;
 };
 
 TEST_F(ContourRun, AParsedScriptDrawsBothPlotsIntoThePlotFileAndAsPictures) {
@@ -100,13 +65,7 @@ TEST_F(ContourRun, AParsedScriptDrawsBothPlotsIntoThePlotFileAndAsPictures) {
   // The presets of SELECT and the plot windows, which the application makes.
   problem_->contours = 15;
   problem_->colorcycle = 64;
-  const uint16_t klass = gfx_newwindowclass(plot_class, "plot");
-  for (int32_t i = 1; i <= d.plots.count; ++i) {
-    plot& p = d.plots(i);
-    p.window = gfxframe_window(klass, "plot");
-    p.plot_view = static_cast<uint16_t>(p.window + 1);
-    p.label_view = static_cast<uint16_t>(p.window + 2);
-  }
+  for (int32_t i = 1; i <= d.plots.count; ++i) run_.give_window(d.plots(i));
 
   pdedat_batch_mode = 1;
   const std::string file = dir_ + "/main.pgx";

@@ -1,21 +1,74 @@
-// The bands of a painted contour picture: the largest painted part of the first and of the
-// highest band in the plot view's display list, its centre carried to the pixels of the
-// window's PNG picture, where the band's colour must show.
+// Contour pictures of a batch run: the drawing side set up as the application sets it,
+// and the bands of a painted picture, found as the largest painted part of the first and
+// of the highest band in the plot view's display list, its centre carried to the pixels of
+// the window's PNG picture, where the band's colour must show.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "graphics/cairo_fixture.h"
 #include "graphics/gfx1d.h"
+#include "graphics/gfxfont.h"
+#include "graphics/gfxframe.h"
 #include "graphics/gfxscren.h"
 #include "graphics/gfxview.h"
+#include "plots/doplot.h"
 #include "plots/plot.h"
+#include "plots/plot2d.h"
+#include "plots/plotfile_fixture.h"
+#include "plots/trimesh.h"
 #include "problem/pdedat.h"
 #include "runtime/vem_scope.h"
+
+// Fonts, the contour drawing, the Cairo device, the screen palette and the application's
+// plot-file group header; finish undoes it and closes the problem's plot file.
+class picture_run {
+ public:
+  void start() {
+    gfxfont2_register();
+    trimesh_register();
+    plot2d_register();
+    cairodev_install();
+    gfxscren_build_palette();
+    saved_app_ = doplot_app;
+    doplot_app = doplot_app_hooks{plotfile_put_group, nullptr, nullptr, nullptr};
+    klass_ = gfx_newwindowclass(paint_only, "plot");
+  }
+  void finish(pde* problem) {
+    if (problem->plotfile.state == filio_putting) filio_close_put(&problem->plotfile);
+    gfx_closegraph();
+    gfxdev_set_makers(nullptr, nullptr);
+    doplot_kinds[plot_contour] = nullptr;
+    doplot_app = saved_app_;
+    pdedat_batch_mode = 0;
+  }
+  // The plot's window with its plot view and label view, as the application makes them.
+  void give_window(plot& p) const {
+    p.window = gfxframe_window(klass_, "plot");
+    p.plot_view = static_cast<uint16_t>(p.window + 1);
+    p.label_view = static_cast<uint16_t>(p.window + 2);
+  }
+
+ private:
+  static int32_t paint_only(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {
+    return event == msg_paint ? gfx_defaultwinfunc(view, event, a1, a2) : 0;
+  }
+  doplot_app_hooks saved_app_{};
+  uint16_t klass_ = 0;
+};
+
+// The PNG picture of the directory whose name holds part; empty when there is none.
+inline std::string picture_in(const std::string& dir, const char* part) {
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.path().extension() == ".png" && e.path().filename().string().find(part) != std::string::npos)
+      return e.path().string();
+  return "";
+}
 
 struct band_spot {
   bool any = false;
