@@ -5,20 +5,13 @@
 // the level-line picture as SVG.
 #include <gmock/gmock.h>
 
-#include <cstdio>
-#include <cmath>
-#include <filesystem>
+#include <string>
 
 #include "assembly/assembly_fixture.h"
-#include "graphics/cairo_fixture.h"
-#include "graphics/gfxfont.h"
-#include "graphics/gfxframe.h"
-#include "graphics/gfxscren.h"
-#include "graphics/gfxview.h"
 #include "mesh/mesh_fixture.h"
 #include "plots/doplot.h"
 #include "plots/plot2d.h"
-#include "plotfile_fixture.h"
+#include "picture_fixture.h"
 
 namespace {
 
@@ -26,21 +19,11 @@ using namespace tb;
 
 double field(double x, double y) { return 1 + 2 * x + 3 * y; }
 
-int32_t plot_class(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {
-  return event == msg_paint ? gfx_defaultwinfunc(view, event, a1, a2) : 0;
-}
-
 class ContourPictures : public AssemblyTest {
  protected:
   void SetUp() override {
     AssemblyTest::SetUp();
-    gfxfont2_register();
-    trimesh_register();
-    plot2d_register();
-    cairodev_install();
-    gfxscren_build_palette();
-    saved_app_ = doplot_app;
-    doplot_app = doplot_app_hooks{plotfile_put_group, nullptr, nullptr, nullptr};
+    run_.start();
     strings path{};
     strings_copyto(path, (dir_.path() + "/heat.pde").c_str());
     pdedat_setpdename(problem_, path);
@@ -66,7 +49,6 @@ class ContourPictures : public AssemblyTest {
     const double box[6] = {0, 0, 0, 2, 1, 0};
     for (int k = 0; k < 6; ++k) d.domains(domain).box[k] = box[k];
     d.domains(domain).grid[0] = 51;
-    const uint16_t klass = gfx_newwindowclass(plot_class, "plot");
     for (uint16_t i = 1; i <= 2; ++i) {
       plot& p = d.plots(plot_one_more(d.plots));
       p.index = i;
@@ -78,34 +60,22 @@ class ContourPictures : public AssemblyTest {
       trees_new(p.compiled, 1, 1);
       trees_new(p.compiled[1], 1, 1);
       p.compiled[1][1] = var(1);
-      p.window = gfxframe_window(klass, "plot");
-      p.plot_view = static_cast<uint16_t>(p.window + 1);
-      p.label_view = static_cast<uint16_t>(p.window + 2);
+      run_.give_window(p);
       vectorn_one_more(d.list, i);
     }
     problem_->nplots = 2;
   }
   void TearDown() override {
-    if (problem_->plotfile.state == filio_putting) filio_close_put(&problem_->plotfile);
-    gfx_closegraph();
-    gfxdev_set_makers(nullptr, nullptr);
+    run_.finish(problem_);
     plotdat_free(problem_->plt);
-    doplot_kinds[plot_contour] = nullptr;
-    doplot_app = saved_app_;
-    pdedat_batch_mode = 0;
     AssemblyTest::TearDown();
   }
   std::string path() const { return dir_.path() + "/heat.pgx"; }
   void open_file() { plotfile_open(problem_, path()); }
   std::string read_back() { return plotfile_read_back(problem_, path()); }
-  std::string picture_of(const char* part) {
-    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
-      if (e.path().extension() == ".png" && e.path().filename().string().find(part) != std::string::npos)
-        return e.path().string();
-    return "";
-  }
+  std::string picture_of(const char* part) { return picture_in(dir_.path(), part); }
   scratch_dir dir_{"contour_pictures"};
-  doplot_app_hooks saved_app_{};
+  picture_run run_;
 };
 
 TEST_F(ContourPictures, ABatchRunDrawsBothPlotsIntoThePlotFileAndAsPictures) {
@@ -117,75 +87,11 @@ TEST_F(ContourPictures, ABatchRunDrawsBothPlotsIntoThePlotFileAndAsPictures) {
   EXPECT_THAT(out, testing::HasSubstr("2 'PAINTED CONTOUR(u)'"));
   EXPECT_THAT(out, testing::HasSubstr("\nend"));
 
-  const plot& painted = problem_->plt->plots(2);
-  const std::string png = picture_of("_02");
-  ASSERT_FALSE(png.empty());
-  ::picture pic(png);
-  ASSERT_TRUE(pic.ok());
-  // The bands as the plot drew them: its range, its level count, enclosing levels.
-  vectord levels{};
-  gfx1d_getlevels(painted.range[0], painted.range[2], problem_->contours, levels, 1);
-  const int32_t bands = levels.length - 1;
-  ASSERT_GT(bands, 2);
-  const gfx1d& frame = problem_->axes[2];
-  // The highest band the field enters (an enclosing top level lies above its maximum).
-  int32_t top = 1;
-  while (top < bands && levels(top + 1) < painted.range[3]) ++top;
-  // The largest painted part of the first and of the last band in the plot view's display
-  // list; the pixel under its centre shows its colour, the first band's low and left.
-  const VIEWREC& view = *gfx_record_of(painted.plot_view);
-  const VIEWREC& win = *gfx_record_of(painted.window);
-  struct found { bool any = false; double area = 0; pointl at{}; };
-  found low, high;
-  for (gfx_block* b = view.first; b != nullptr; b = b->next)
-    for (uint16_t i = 0; i < b->count; ++i) {
-      const gfx_record& r = b->rec[i];
-      if (r.op != gfx_op_polyfill || r.list.count < 3) continue;
-      found* f = r.color == gfx1d_tablecolor(frame, 1, bands) ? &low
-                 : r.color == gfx1d_tablecolor(frame, top, bands) ? &high : nullptr;
-      if (f == nullptr) continue;
-      // Centroid and area of the part's polygon.
-      double a = 0, cx = 0, cy = 0;
-      const int32_t n = r.list.count;
-      for (int32_t k = 0; k < n; ++k) {
-        const auto& p = r.list.data[k];
-        const auto& q = r.list.data[(k + 1) % n];
-        const double w = static_cast<double>(p.x) * q.y - static_cast<double>(q.x) * p.y;
-        a += w;
-        cx += (p.x + q.x) * w;
-        cy += (p.y + q.y) * w;
-      }
-      if (a == 0 || std::fabs(a) <= f->area) continue;
-      f->area = std::fabs(a);
-      const points c{static_cast<float>(cx / (3 * a)), static_cast<float>(cy / (3 * a))};
-      // Logical window units to the picture's pixels; relative y runs up, rows down.
-      pointl logical{};
-      pixelize(logical, view, c);
-      f->at.x = static_cast<int32_t>(static_cast<double>(logical.x) * pic.width() / win.PIXWIN[2]);
-      f->at.y = pic.height() - 1 -
-                static_cast<int32_t>(static_cast<double>(logical.y) * pic.height() / win.PIXWIN[3]);
-      f->any = true;
-    }
-  ASSERT_TRUE(low.any);
-  ASSERT_TRUE(high.any);
-  for (const found* f : {&low, &high}) {
-    ASSERT_GE(f->at.x, 0);
-    ASSERT_LT(f->at.x, pic.width());
-    ASSERT_GE(f->at.y, 0);
-    ASSERT_LT(f->at.y, pic.height()) << f->at.x << "," << f->at.y << " of " << pic.width() << "x" << pic.height();
-  }
-  auto colour_of = [](uint8_t index) {
-    uint8_t c[3];
-    gfxscren_screenreadcolor(index, c);
-    return rgb{c[0], c[1], c[2]};
-  };
-  EXPECT_TRUE(near(pic.at(low.at.x, low.at.y), colour_of(gfx1d_tablecolor(frame, 1, bands))))
-      << text_of(pic.at(low.at.x, low.at.y));
-  EXPECT_TRUE(near(pic.at(high.at.x, high.at.y), colour_of(gfx1d_tablecolor(frame, top, bands))))
-      << text_of(pic.at(high.at.x, high.at.y));
+  band_spot low, high;
+  expect_band_colours(problem_, problem_->plt->plots(2), picture_of("_02"), low, high);
+  if (HasFatalFailure()) return;
   EXPECT_LT(low.at.x, high.at.x) << "the low side is on the left";
   EXPECT_GT(low.at.y, high.at.y) << "and below (pixel rows run down)";
-  vectord_free(levels);
   EXPECT_FALSE(picture_of("_01").empty()) << "the level-line plot has its picture too";
   EXPECT_EQ(read_file(dir_.path() + "/heat_01.svg").rfind("<?xml", 0), 0u) << "EMF writes the SVG";
 }

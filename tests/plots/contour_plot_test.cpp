@@ -1,6 +1,6 @@
 // Contour plots: node values of a known field, its integral, exact level lines of a linear
-// field, the extremes, the rebuild after a regrid, skipped cells, and painted logarithmic
-// levels with their band table.
+// field, the extremes, the rebuild after a regrid, skipped cells, painted logarithmic
+// levels with their band table, and one evaluation per plot-mesh node.
 #include <gmock/gmock.h>
 
 #include <cmath>
@@ -12,12 +12,14 @@
 #include "graphics/gfxscren.h"
 #include "graphics/gfxview.h"
 #include "mesh/mesh_fixture.h"
+#include "mesh/mfinder.h"
 #include "platform/gfxdev.h"
 #include "platform/recdev.h"
 #include "plots/doplot.h"
 #include "plots/pgrid2.h"
 #include "plots/plot2d.h"
 #include "solve/pservices.h"
+#include "symbolic/treeval.h"
 #include "field_fixture.h"
 #include "tmesh_fixture.h"
 
@@ -197,6 +199,93 @@ TEST_F(ContourPlots, PaintedLogarithmicValuesUseLogLevelsAndTheBandTable) {
   }
   gfx_closegraph();
   gfxdev_set_makers(nullptr, nullptr);
+}
+
+// The plotted expression reads a transferred field (the problem's own mesh and field): its
+// every evaluation goes through the mesh finder, which counts them.
+int32_t finds = 0;
+int32_t counting_find(treeval_point& point, meshes* mesh, double tolerance) {
+  ++finds;
+  return mfinder_find_cell(point, mesh, tolerance);
+}
+basisfun_code basis_of(const meshes* mesh) { return mesh->basis; }
+
+class NodeEvaluations : public AssemblyTest {
+ protected:
+  void SetUp() override {
+    AssemblyTest::SetUp();
+    trimesh_register();
+    plot2d_register();
+    problem_->plt = plotdat_new();
+    // 0..2 by 0..1 in 4 x 2 squares of two triangles; region and material 1 left of x = 1,
+    // 2 right of it, so the nodes on x = 1 belong to both plot meshes and inner nodes to up
+    // to six cells.
+    for (int j = 0; j <= 2; ++j)
+      for (int i = 0; i <= 4; ++i) mfix::add_node(mesh(), 0.5 * i, 0.5 * j);
+    auto id = [](int i, int j) { return 1 + i + 5 * j; };
+    for (int j = 0; j < 2; ++j)
+      for (int i = 0; i < 4; ++i) {
+        const uint16_t side = i < 2 ? 1 : 2;
+        for (int32_t c : {mfix::add_cell(mesh(), basisfun_code::tri3, {id(i, j), id(i + 1, j), id(i + 1, j + 1)}, side),
+                          mfix::add_cell(mesh(), basisfun_code::tri3, {id(i, j), id(i + 1, j + 1), id(i, j + 1)}, side)})
+          mesh().cells(c).mt = side;
+      }
+    xferdat& list = sym().xfer;
+    xferdat_resize(list, 1, 1);
+    xferdat_entry& e = list.at(1);
+    e.mesh = problem_->mesh;  // borrowed: released before the problem is freed
+    vector2d_resize(e.values, 1, 1);
+    vectord_resize(e.values(1), 15, 15);
+    for (int32_t n = 1; n <= 15; ++n) e.values(1)(n) = field(mesh().nodes(n).x, mesh().nodes(n).y);
+    trees_new(per_region, 2, 2);
+    for (int r = 1; r <= 2; ++r) {
+      per_region[r] = leaf(trees_op::xferval, 1);
+      per_region[r]->xfer = 1;
+    }
+    treeval_set_mesh_hooks({counting_find, mfinder_find_cell2, mfinder_find_cell3, basis_of});
+    finds = 0;
+  }
+  void TearDown() override {
+    treeval_set_mesh_hooks({mfinder_find_cell, mfinder_find_cell2, mfinder_find_cell3, basis_of});
+    sym().xfer.at(1).mesh = nullptr;
+    trees_free(per_region, true);
+    vector2d_free(data, 1);
+    plotdat_free(problem_->plt);
+    doplot_kinds[plot_contour] = nullptr;
+    AssemblyTest::TearDown();
+  }
+  trees_vector per_region{};
+  vector2d data{};
+};
+
+// Each node of each plot mesh is evaluated once, however many cells share it; a node on the
+// border of two materials once in each material's mesh. With a grid the refined nodes too.
+TEST_F(NodeEvaluations, EachPlotMeshNodeIsEvaluatedOnce) {
+  for (uint16_t grid : {uint16_t{0}, uint16_t{11}}) {
+    SCOPED_TRACE(grid);
+    plot& p = field_plot(problem_, plot_contour);
+    plot_domain& d = problem_->plt->domains(p.domain);
+    const double box[6] = {0, 0, 0, 2, 1, 0};
+    for (int k = 0; k < 6; ++k) d.box[k] = box[k];
+    d.grid[0] = grid;
+    ASSERT_EQ(pgrid2_validate_plot_mesh(problem_, d), 1);
+    ASSERT_EQ(d.tmeshes.count, 2);
+    finds = 0;
+    plot2d_build_contour_data(problem_, p, data, p.range, per_region);
+    int32_t nodes = 0, uses = 0;
+    for (int32_t m = 1; m <= 2; ++m) {
+      const tmesh& t = trimesh_at(d.tmeshes, m);
+      nodes += t.points.count;
+      uses += trimesh_cells(t) * t.nodes_per_cell;
+      for (int32_t n = 1; n <= t.points.count; ++n)
+        EXPECT_NEAR(data(m)(n), field(t.points(n).x, t.points(n).y), 1e-5) << m << " " << n;
+    }
+    if (grid == 0) {
+      EXPECT_EQ(nodes, 18) << "9 nodes a side, the 3 on x = 1 in both";
+    }
+    EXPECT_GT(uses, 2 * nodes) << "nodes are shared";
+    EXPECT_EQ(finds, nodes);
+  }
 }
 
 }  // namespace

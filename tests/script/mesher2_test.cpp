@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "actions_fixture.h"
+#include "pipeline_fixture.h"
 #include "domain/dominpde.h"
 #include "mesh/gromesh2.h"
 #include "mesh/mesh2.h"
@@ -24,17 +24,10 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
-class MeshPipeline : public ActionTest {
+class MeshPipeline : public PipelineTest {
  protected:
   void SetUp() override {
-    plot_register_part();
-    meshes_register_part();
-    ActionTest::SetUp();
-    rdbound_register();
-    rdtime_register();
-    rdplot_register();
-    refine2_register();
-    mfix::init_fem();
+    PipelineTest::SetUp();
     saved_ = meshes_get_check_hooks();
     meshes_set_check_hooks({[] { return true; },
                             [](uint16_t, const char* text, const char*) -> uint8_t {
