@@ -94,6 +94,7 @@
 #include "script/ppde.h"
 #include "script/rdbatch.h"
 #include "script/rdbound.h"
+#include "script/rdomain3.h"
 #include "script/rddxf.h"
 #include "script/rdexpr.h"
 #include "script/rdomain.h"
@@ -190,7 +191,7 @@ static const quorvex_module modules_in_order[] = {
     {"pgrid1", nullptr}, {"pgrid2", pgrid2_register}, {"exporter", nullptr}, {"plot1d", nullptr},
     {"poly", poly_register}, {"plot2d", nullptr}, {"doplot", doplot_register}, {"gui", nullptr},
     {"rdpde", rdpde_register}, {"rdexpr", rdexpr_register}, {"rdomain", rdomain_register},
-    {"rdomain3", nullptr}, {"acpde", nullptr}, {"rdplot", rdplot_register},
+    {"rdomain3", rdomain3_register}, {"acpde", nullptr}, {"rdplot", rdplot_register},
     {"rdtable", rdtable_register}, {"vector3n", vector3n_register}, {"extrude3", nullptr},
     {"mesher2", nullptr}, {"mesher3", nullptr}, {"switches", switches_register},
     {"rdbound", rdbound_register}, {"rdtime", rdtime_register}, {"rdbatch", rdbatch_register},
