@@ -1,0 +1,33 @@
+// mesh3: completion of a tetrahedron mesh: node relaxation, the domain face shared by the
+// nodes of a cell face, face boundary ids and the added nodes of the ten- and twenty-node
+// tetrahedra. Tetrahedron face k lies opposite vertex k.
+#pragma once
+
+#include <cstdint>
+
+#include "mesh/meshes.h"
+
+// Interior nodes (kind 0) move halfway to the mean of their cells' other vertices weighted
+// by the reciprocal of their spacings; boundary nodes stay. Passes end when the pass's
+// measure of motion is below 0.001, or after 21; returns the number of passes made.
+int mesh3_relax_mesh3(meshes& mesh);
+
+// The domain face that holds the three nodes (each by its joint, edge or face); 0 for
+// none or an interior node. Two surface faces are told apart by the cell's region, the face
+// with that region on one of its sides. More than two is the stop "Ambiguous Common_Face".
+uint16_t mesh3_common_face(const meshes& mesh, uint16_t region, int32_t a, int32_t b, int32_t c);
+// The same for the faces that hold both nodes.
+uint16_t mesh3_common_face(const meshes& mesh, uint16_t region, int32_t a, int32_t b);
+
+// Face ids of one cell: each face whose vertices lie on one domain face gets that face,
+// with its nodes entered in the face's node list; the cell becomes a boundary cell. A cell
+// with fewer than two boundary vertices gets none.
+void mesh3_fix_bdid3(meshes& mesh, int32_t cell);
+
+// Adds the nodes of the ten-node (one per edge, at its middle) or twenty-node basis (two
+// per edge at its third points, one per face at its centroid): edge nodes in slots 5-10
+// in the edge order (2,3), (3,1), (1,2), (4,1), (4,2), (4,3), the second ones in 11-16, the
+// face centroids of faces 1-4 in 17-20. A node at the place of one a neighbour made is
+// shared. A node between two boundary nodes goes on their domain edge or face. Any other
+// basis stops with "ILLEGAL ORDER".
+void meshpde3_midsides3(meshes& mesh, basisfun_code basis);
