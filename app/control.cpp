@@ -14,11 +14,13 @@
 #include "base/textin.h"
 #include "base/timefun.h"
 #include "domain/domain.h"
+#include "domain/features.h"
 #include "fem/basisfun.h"
 #include "fem/quature.h"
 #include "graphics/display.h"
 #include "graphics/gfx.h"
 #include "graphics/gfxscren.h"
+#include "mesh/mesher2.h"
 #include "plots/doplot.h"
 #include "plots/exporter.h"
 #include "runtime/debug.h"
@@ -37,17 +39,28 @@
 uint16_t control_busy;
 uint8_t control_running;
 
+// ---- The mesh stage ----------------------------------------------------------------------
+
+// The plane mesh of a flat domain; the layered domains wait for the 3D mesher. The spacing
+// features serve the meshing only and are freed after it.
+static uint8_t mesh_stage(pde* problem) {
+  VEM_TRACE("mesh_stage_0");
+  domain* d = problem->dom;
+  if (problem->dim == 3 || (d != nullptr && d->extrusion != 0))
+    pdedat_exec_err(problem, "3D meshing is not built yet");
+  const uint8_t next = mesher2_freshmesh(problem, 1, problem->decl.ngrid);
+  if (problem->dom != nullptr) features_free(problem->dom->feature);
+  return next;
+}
+
 // ---- Stages whose subsystems have not landed --------------------------------------------
 
-static uint8_t mesh_missing(pde* problem) {
-  pdedat_exec_err(problem, "mesh generation is not built yet");
-}
 static uint8_t solve_missing(pde* problem, control_solve_kind) {
   pdedat_exec_err(problem, "the solvers are not built yet");
 }
 
 control_stage_hooks control_default_hooks() {
-  return {mesh_missing, buildeq_analyze_eq, solve_missing, doplot_plot_state, nullptr,
+  return {mesh_stage, buildeq_analyze_eq, solve_missing, doplot_plot_state, nullptr,
           gfxscren_dispatch};
 }
 control_stage_hooks control_hooks = control_default_hooks();

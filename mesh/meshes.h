@@ -176,3 +176,24 @@ void meshes_print(FILE* out, const meshes& mesh, const char* title);
 // The cell table alone.
 void meshes_print(FILE* out, const meshes& mesh, const cellnode_cells& cells);
 void meshes_print_node(FILE* out, const meshes& mesh, int32_t node);
+
+// ---- Periodic node maps -------------------------------------------------------------------
+
+// Pairs the nodes of the boundary node lists of every periodic edge pair of a fresh plane
+// mesh, sets both nodes' images and links their cells by negative nabors. Earlier pairs are
+// dropped first; a domain that pairs no periodic edges (an extruded one) is left so. Lists
+// of different length, or an image farther than the point tolerance from its mapped node,
+// are the fatal "IMAGE LIST MISMATCH".
+void meshes_map_periodics(meshes& mesh);
+// Links the triangle on edge a with a side starting at p to the triangle on edge b with a
+// side ending at q.
+void map_nabors(meshes& mesh, uint16_t a, int32_t p, uint16_t b, int32_t q);
+// Pairs every node numbered above `after` that lies on a periodic joint, edge or face with
+// the lowest-numbered node above `after` on the image entity strictly within the point
+// tolerance of its mapped position ("Unmatched Periodic Node" when none), then links the
+// cells of the pairs added. Candidates are indexed by entity and position.
+void meshes_match_periodics(meshes& mesh, int32_t after);
+// The same search over every candidate, for comparison with the index.
+void meshes_match_periodics_full(meshes& mesh, int32_t after);
+// Links the cells around p with those around its image q across periodic sides.
+void match_nabors(meshes& mesh, int32_t p, int32_t q);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "assembly/buildeq.h"
+#include "mesh/mesher2.h"
 #include "plots/plotbuild.h"
 #include "problem/pdedat.h"
 #include "runtime/vem.h"
@@ -203,8 +204,24 @@ int plot_register() {
   return 0;
 }
 
+// The points of every history plot, each at the plot's first expression, for the mesher's
+// check that they lie in the domain.
+static void history_points(pde* problem, std::vector<mesher2_history_point>& out) {
+  if (problem->plt == nullptr) return;
+  const plotdat& d = *problem->plt;
+  for (int32_t i = 1; i <= d.histories.length; ++i) {
+    const plot& h = d.plots(d.histories(i));
+    const textloc where = h.exprs.length >= 1 && h.exprs[1] != nullptr ? h.exprs[1]->loc : textloc{};
+    for (int32_t k = 1; k <= h.history_points.count; ++k) {
+      const point3d& q = h.history_points(k);
+      out.push_back({q.x, q.y, q.z, where});
+    }
+  }
+}
+
 int plot_register_part() {
   VEM_TRACE("plot_register_part_0");
+  mesher2_set_history_source(history_points);
   pdedat_set_part(pdedat_part::plots, {[](pde* p) {
                                          if (p->plt == nullptr) p->plt = plotdat_new();
                                        },

@@ -375,15 +375,42 @@ TEST_F(Control, StopAfterParseClosesWithoutFurtherStages) {
 
 // A stage whose subsystem has not landed ends the problem with an execution error.
 TEST_F(Control, StageNotBuiltEndsTheProblemWithAnError) {
-  control_hooks.mesh = control_default_hooks().mesh;
-  script("unmeshed");
-  pdedat_new_pde("unmeshed.pde");
+  control_hooks.solve = control_default_hooks().solve;
+  script("unsolved");
+  pdedat_new_pde("unsolved.pde");
   pdedat_batch_mode = 1;
   run_loop();
-  std::string log = read_file(dir_ + "/unmeshed.log");
-  EXPECT_NE(log.find("ERROR: mesh generation is not built yet\n"), std::string::npos) << log;
+  std::string log = read_file(dir_ + "/unsolved.log");
+  EXPECT_NE(log.find("ERROR: the solvers are not built yet\n"), std::string::npos) << log;
   EXPECT_NE(log.find("| TERMINATED\n"), std::string::npos) << log;
   EXPECT_EQ(pdedat_failed, 1);
+  // Nothing after the stage that is missing.
+  EXPECT_EQ(seen_.steps, (std::vector<std::string>{"unsolved:mesh", "unsolved:analyse"}));
+}
+
+// The mesh stage meshes a flat domain and goes on to the analysis; an extruded domain ends
+// with an execution error until the 3D mesher is built.
+TEST_F(Control, TheMeshStageMeshesFlatDomains) {
+  control_hooks.mesh = control_default_hooks().mesh;
+  script("flat");
+  pdedat_new_pde("flat.pde");
+  pdedat_batch_mode = 1;
+  run_loop();
+  ASSERT_FALSE(seen_.steps.empty());
+  EXPECT_EQ(seen_.steps.front(), "flat:analyse");
+}
+
+TEST_F(Control, TheMeshStageRefusesLayeredDomains) {
+  control_hooks.mesh = control_default_hooks().mesh;
+  pdedat_batch_mode = 1;
+  write("layered.pde",
+        "TITLE 'layered'\nCOORDINATES\n  CARTESIAN3\nVARIABLES\n  U\nEQUATIONS\n  U: DIV(GRAD(U)) = 0\n"
+        "EXTRUSION Z = 0, 1\nBOUNDARIES\n  REGION 1\n    START(0,0) VALUE(U)=0 LINE TO (1,0) TO (1,1) TO (0,1) "
+        "TO FINISH\nEND\n");
+  pdedat_new_pde("layered.pde");
+  run_loop();
+  std::string log = read_file(dir_ + "/layered.log");
+  EXPECT_NE(log.find("ERROR: 3D meshing is not built yet\n"), std::string::npos) << log;
   EXPECT_TRUE(seen_.steps.empty());
 }
 

@@ -62,7 +62,7 @@ version_lines)
   head -n 1 plate.log > first.txt
   expect_line first.txt "$version"
   expect_order plate.log '^START .*/plate\.pde  [0-9:]+ [0-9/]+$' \
-    '\| ERROR: mesh generation is not built yet$' '\| TERMINATED$' '\| END$'
+    '\| ERROR: the solvers are not built yet$' '\| TERMINATED$' '\| END$'
   ;;
 missing_script)
   timeout 20 "$quorvex" -B -X absent.pde > out.txt 2> err.txt
@@ -125,14 +125,32 @@ table_file)
     '\| END$'
   printf '%s\n' "X 3" "  0 1 2" "DATA 1 2 3" > k.tbl
   timeout 20 "$quorvex" -B -X table.pde > out.txt 2> err.txt
-  expect_order table.log '\| ERROR: mesh generation is not built yet$' '\| END$'
+  expect_order table.log '\| ERROR: the solvers are not built yet$' '\| END$'
   ;;
 make_run_example)
   cp "$examples/heat.pde" .
   timeout 20 "$quorvex" -B -X heat.pde > out.txt 2> err.txt
-  # Meshing is not built yet: the run says so and fails.
+  # The plate is meshed and its equation analysed; the solvers are not built yet: the run
+  # says so and fails.
   expect_status $? 1
-  expect_order heat.log "$version" '^START ' '\| ERROR: mesh generation is not built yet$' '\| END$'
+  expect_order heat.log "$version" '^START ' '\| ERROR: the solvers are not built yet$' '\| END$'
+  expect_line err.txt '^BUILDING MESH$'
+  expect_line err.txt '^Analyzing Equations$'
+  ;;
+mesh_in_batch)
+  # The unit square at the default grid count of 10 has sides of 0.1: 10 cell sides on each
+  # edge, each with as many midside nodes as the basis of the order has on a side.
+  for row in "1 tri3 11" "2 tri6 21" "3 tri9 31"; do
+    set -- $row
+    good "square$1" "SELECT" "  ORDER = $1" "DEBUG(GRID)"
+    rm -f quorvex.dbg
+    timeout 60 "$quorvex" -B -X "square$1.pde" > out.txt 2> err.txt
+    expect_status $? 1
+    expect_order "square$1.log" '^START ' '\| ERROR: the solvers are not built yet$' '\| END$'
+    expect_order quorvex.dbg "^ RELAXED  GRID REPORT   tri3 \($2\)$" "^ FINAL  GRID REPORT   $2 \($2\)$" \
+      "^Edge 1, $3 Boundary Nodes$" "^Edge 2, $3 Boundary Nodes$" "^Edge 3, $3 Boundary Nodes$" \
+      "^Edge 4, $3 Boundary Nodes$"
+  done
   ;;
 *) echo "unknown case $case_name"; exit 2 ;;
 esac
