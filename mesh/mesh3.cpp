@@ -6,6 +6,7 @@
 
 #include "domain/domain.h"
 #include "domain/faces.h"
+#include "mesh/mesh2.h"
 #include "mesh/mesh3_nabors.h"
 #include "runtime/vem.h"
 
@@ -145,8 +146,8 @@ uint16_t mesh3_common_face(const meshes& mesh, uint16_t region, int32_t a, int32
 void mesh3_fix_bdid3(meshes& mesh, int32_t cell) {
   meshes_cell& r = mesh.cells(cell);
   for (uint16_t& id : r.bdid) id = 0;
-  r.flags[0] = 0;
-  r.basis = basisfun_code::tet4;
+  r.flags[mesh2_boundary_side] = 0;
+  r.basis = mesh.flags[mesh2_fixed_take_basis] ? mesh.basis : basisfun_code::tet4;
   int on = 0;
   for (int k = 1; k <= 4; ++k) on += boundary(mesh, r.nodes(k));
   if (on < 2) return;
@@ -156,7 +157,7 @@ void mesh3_fix_bdid3(meshes& mesh, int32_t cell) {
     const uint16_t f = mesh3_common_face(mesh, r.region, a, b, c);
     if (f == 0) continue;
     r.bdid[k] = f;
-    r.flags[0] = 1;
+    r.flags[mesh2_boundary_side] = 1;
     for (int32_t n : {a, b, c}) meshes_insert_fnode(mesh, f, n);
   }
 }

@@ -20,8 +20,10 @@ uint16_t mesh3_common_face(const meshes& mesh, uint16_t region, int32_t a, int32
 uint16_t mesh3_common_face(const meshes& mesh, uint16_t region, int32_t a, int32_t b);
 
 // Face ids of one cell: each face whose vertices lie on one domain face gets that face,
-// with its nodes entered in the face's node list; the cell becomes a boundary cell. A cell
-// with fewer than two boundary vertices gets none.
+// with its nodes entered in the face's node list; the cell becomes a boundary cell
+// (flags[mesh2_boundary_side]). A cell with fewer than two boundary vertices gets none. The
+// cell's basis becomes the four-node one, or the mesh's when every cell is to take it
+// (mesh flags[mesh2_fixed_take_basis]).
 void mesh3_fix_bdid3(meshes& mesh, int32_t cell);
 
 // Adds the nodes of the ten-node (one per edge, at its middle) or twenty-node basis (two

@@ -4,7 +4,11 @@
 #include <map>
 #include <set>
 
+#include "domain/faces.h"
+#include "domain/joints.h"
+#include "mesh/mesh2.h"
 #include "mesh/mesh3.h"
+#include "runtime/vem.h"
 #include "mesh_fixture.h"
 
 namespace {
@@ -125,6 +129,98 @@ TEST(Midsides3, ANodeOnASharedFaceExistsOnce) {
   EXPECT_EQ(std::set<int32_t>(list.data, list.data + list.length), (std::set<int32_t>{t1, t2}));
   EXPECT_NEAR(m->nodes(shared).x, 1.0 / 3, 1e-15);
   EXPECT_NEAR(m->nodes(shared).y, 1.0 / 3, 1e-15);
+}
+
+}  // namespace
+
+namespace {
+
+// A domain of three surface faces of an extrusion (face f between region f - 1 below and
+// region f above) and one joint per listed face set.
+struct faced_mesh {
+  mesh_holder m;
+  domain* d;
+  faced_mesh() {
+    d = domain_new();
+    m->dom = d;
+    m->owns_domain = 1;
+    for (uint16_t f = 1; f <= 3; ++f) {
+      uint16_t k = faces_new_face(d->faces, faces_ext_face, 1, f);
+      d->faces(k).regions[0] = uint16_t(f - 1);
+      d->faces(k).regions[1] = f;
+    }
+  }
+  // A node on a new joint that lies on the given faces.
+  int32_t on_joint(double x, double y, double z, std::initializer_list<uint16_t> faces) {
+    uint16_t j = joints_new_joint(d->joints, x, y, z);
+    for (uint16_t f : faces) vectorn_one_more(d->joints(j).faces, f);
+    int32_t n = add_node(*m, x, y, z);
+    m->nodes(n).kind = meshes_joint;
+    m->nodes(n).number = j;
+    return n;
+  }
+  int32_t on_face(double x, double y, double z, uint16_t f) {
+    int32_t n = add_node(*m, x, y, z);
+    m->nodes(n).kind = meshes_face;
+    m->nodes(n).number = f;
+    return n;
+  }
+};
+
+TEST(CommonFace3, NodesFindTheirFaceAndTwoSurfacesGoByRegion) {
+  faced_mesh s;
+  const int32_t a = s.on_joint(0, 0, 1, {1, 2}), b = s.on_joint(1, 0, 1, {1, 2}),
+                c = s.on_joint(0, 1, 1, {1, 2}), f = s.on_face(0.2, 0.2, 1, 2),
+                g = s.on_face(0.2, 0.2, 2, 3), i = add_node(*s.m, 0.2, 0.2, 0.5);
+  EXPECT_EQ(mesh3_common_face(*s.m, 1, a, b, f), 2);
+  EXPECT_EQ(mesh3_common_face(*s.m, 1, a, b, g), 0);
+  EXPECT_EQ(mesh3_common_face(*s.m, 1, a, b, i), 0);
+  // Faces 1 and 2 both hold the joints: the one with the cell's region on a side wins.
+  EXPECT_EQ(mesh3_common_face(*s.m, 1, a, b, c), 1);
+  EXPECT_EQ(mesh3_common_face(*s.m, 2, a, b, c), 2);
+  EXPECT_EQ(mesh3_common_face(*s.m, 3, a, b, c), 0);
+  EXPECT_EQ(mesh3_common_face(*s.m, 2, a, b), 2);
+}
+
+TEST(CommonFace3, MoreThanTwoFacesIsAmbiguous) {
+  faced_mesh s;
+  const int32_t a = s.on_joint(0, 0, 1, {1, 2, 3}), b = s.on_joint(1, 0, 1, {1, 2, 3});
+  vem_error_hook saved = vem_get_error_hook();
+  static std::string said;
+  vem_set_error_hook([](std::string_view t) {
+    said = std::string(t);
+    throw vem_recovery{vem_code_fatal};
+  });
+  try {
+    mesh3_common_face(*s.m, 1, a, b);
+  } catch (const vem_recovery&) {
+  }
+  vem_set_error_hook(saved);
+  EXPECT_NE(said.find("Ambiguous Common_Face"), std::string::npos) << said;
+}
+
+// Face 4 of the cell, (1, 2, 3), lies on face 2; a cell with one boundary vertex gets no
+// ids.
+TEST(FaceIds3, FacesOnADomainFaceTakeItsNumber) {
+  faced_mesh s;
+  const int32_t a = s.on_face(0, 0, 1, 2), b = s.on_face(1, 0, 1, 2), c = s.on_face(0, 1, 1, 2),
+                top = add_node(*s.m, 0, 0, 2), e = add_node(*s.m, 1, 0, 2),
+                f = add_node(*s.m, 0, 1, 2);
+  const int32_t t1 = add_cell(*s.m, basisfun_code::tet4, {a, b, c, top}, 2);
+  const int32_t t2 = add_cell(*s.m, basisfun_code::tet4, {a, e, f, top}, 2);
+  mesh3_fix_bdid3(*s.m, t1);
+  mesh3_fix_bdid3(*s.m, t2);
+  const meshes_cell& r1 = s.m->cells(t1);
+  EXPECT_EQ((std::vector<uint16_t>(r1.bdid, r1.bdid + 4)), (std::vector<uint16_t>{0, 0, 0, 2}));
+  EXPECT_EQ(r1.flags[mesh2_boundary_side], 1);
+  EXPECT_EQ(r1.basis, basisfun_code::tet4);
+  const meshes_cell& r2 = s.m->cells(t2);
+  EXPECT_EQ((std::vector<uint16_t>(r2.bdid, r2.bdid + 4)), (std::vector<uint16_t>{0, 0, 0, 0}));
+  EXPECT_EQ(r2.flags[mesh2_boundary_side], 0);
+  ASSERT_GE(s.m->fnodes.length, 2);
+  const vectorl& listed = s.m->fnodes(2);
+  EXPECT_EQ(std::set<int32_t>(listed.data, listed.data + listed.length),
+            (std::set<int32_t>{a, b, c}));
 }
 
 }  // namespace
