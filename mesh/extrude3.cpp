@@ -1,6 +1,8 @@
 // extrude3: studs, their pruning, and the cutting of prism columns into tetrahedra.
 #include "mesh/extrude3.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "containers/vectord.h"
@@ -248,6 +250,18 @@ int extrude3_layers(meshes& mesh, const meshes& base, const extrude3_sheets& sh,
                           layer.studs[static_cast<size_t>(n - 1)], stud_kind, 0);
     }
     extrude3_prune_studs(mesh, base, layer);
+    // Each step of a prism column makes one cell: the layer's count is known now, and the
+    // table grows once for it rather than by many small steps that copy it each time.
+    int64_t needed = 0;
+    for (int32_t c = 1; c <= C; ++c) {
+      const meshes_cell& t = base.cells(c);
+      if (!t.alive) continue;
+      for (int k = 1; k <= 3; ++k)
+        needed += static_cast<int64_t>(layer.studs[static_cast<size_t>(t.nodes(k) - 1)].size());
+      needed -= 3;
+    }
+    if (mesh.cells.count + needed >= mesh.cells.capacity && needed < INT32_MAX / 2)
+      mesh.cell_step = std::max(mesh.cell_step, static_cast<int32_t>(needed) + 1);
     for (int32_t c = 1; c <= C; ++c) {
       const meshes_cell& t = base.cells(c);
       if (!t.alive) continue;
