@@ -21,16 +21,6 @@ constexpr double degree = 0.017453292;
 pde* P() { return pdedat_current; }
 domain& D() { return *P()->dom; }
 
-[[noreturn]] void err(const ppde_item* item, const char* message) {
-  pdedat_parse_err(P(), item->value.position, message);
-}
-
-trees* taken(ppde_item& item) {
-  trees* t = item.value.tree;
-  item.value.tree = nullptr;
-  return t;
-}
-
 void addlayer(strings& name) {
   domain& d = D();
   strings_one_more(d.layer_names, name);
@@ -52,7 +42,7 @@ void addsheet(trees* tree, strings& name, const textloc& position) {
 
 void addsheet(ppde_item& value) {
   strings none{};
-  addsheet(taken(value), none, value.value.position);
+  addsheet(rdexpr_take(value), none, value.value.position);
 }
 
 void extrux(const ppde_item* keyword, uint8_t kind) {
@@ -61,7 +51,7 @@ void extrux(const ppde_item* keyword, uint8_t kind) {
   domain& d = D();
   d.xshear = 0;
   rdexpr_build_coords(&p, keyword->value.position);
-  if (p.dim != 3) err(keyword, "Illegal in 2D Geometry");
+  if (p.dim != 3) rdexpr_err(keyword, "Illegal in 2D Geometry");
   trees_free(d.surfaces, true);
   strings_free(d.surface_names, true);
   strings_free(d.layer_names, true);
@@ -75,7 +65,7 @@ void extrux(const ppde_item* keyword, uint8_t kind) {
 
 void periodic_extrusion(const ppde_item* keyword, double factor) {
   double& f = P()->decl.periodicity;
-  if (f == -factor) err(keyword, "Confilicting Periodic Declaration");
+  if (f == -factor) rdexpr_err(keyword, "Confilicting Periodic Declaration");
   f = factor;
   extrux(keyword, 1);
 }
@@ -83,7 +73,7 @@ void periodic_extrusion(const ppde_item* keyword, double factor) {
 // Both qualifiers are cleared before an error leaves, so no later segment takes them.
 [[noreturn]] void qualifier_err(const ppde_item* item, const char* message) {
   rdbound_qualify(0, 0);
-  err(item, message);
+  rdexpr_err(item, message);
 }
 
 uint16_t numbered(const ppde_item* item, int32_t count) {
@@ -102,7 +92,7 @@ uint16_t named(ppde_item* item, const strlist& names, const char* unknown) {
 
 // Value k of a LAYERED list defines the name in the current region for layer k.
 void define_layered(ppde_item& result, ppde_item& name, ppde_item& value, int32_t k) {
-  if (k > D().layer_names.count) err(&value, "Bad Layer Number");
+  if (k > D().layer_names.count) rdexpr_err(&value, "Bad Layer Number");
   const uint16_t region = rdbound_region();
   rdexpr_set_context(region, k);
   rdexpr_define_name(result, name, value);
@@ -134,7 +124,7 @@ void rdomain3_zsurface(ppde_item&, ppde_item* const* items, int) { addsheet(*ite
 
 void rdomain3_named_zsurface(ppde_item&, ppde_item* const* items, int) {
   strings_upstring(items[2]->value.text);
-  addsheet(taken(*items[5]), items[2]->value.text, items[5]->value.position);
+  addsheet(rdexpr_take(*items[5]), items[2]->value.text, items[5]->value.position);
 }
 
 void rdomain3_named_layer(ppde_item&, ppde_item* const* items, int) {
