@@ -8,7 +8,9 @@
 #include "domain/faces.h"
 #include "mesh/mesh2.h"
 #include "mesh/mesh3_nabors.h"
+#include "problem/pdedat.h"
 #include "runtime/vem.h"
+#include "symbolic/treeval.h"
 
 namespace {
 
@@ -276,4 +278,52 @@ void meshpde3_midsides3(meshes& mesh, basisfun_code basis) {
   for (int32_t c = 1; c <= mesh.cells.count; ++c)
     if (mesh.cells(c).alive) mesh.cells(c).basis = basis;
   ++mesh.changes;
+}
+
+namespace {
+
+double surface_at(pde* problem, int surface, double x, double y) {
+  treeval_point at{};
+  at.x = x;
+  at.y = y;
+  return treeval_eval(problem, problem->dom->surfaces[surface], at);
+}
+
+}  // namespace
+
+void meshpde3_lift_to_surface(pde* problem, int surface, double point[3]) {
+  const domain& d = *problem->dom;
+  const double z = surface_at(problem, surface, point[0], point[1]);
+  point[2] = z;
+  point[0] += z * d.xshear;
+  point[1] += z * d.yshear;
+  bounding_check_bounds(problem->dom->bound, point[0], point[1], point[2]);
+}
+
+void push_to_surface(pde* problem, double point[3], int surface, double spacing) {
+  VEM_TRACE("push_to_surface_0");
+  const trees* gradient = problem->dom->gradients[surface];
+  treeval_point at{};
+  at.x = point[0];
+  at.y = point[1];
+  const double fx = treeval_eval(problem, gradient->slot[1], at);
+  const double fy = treeval_eval(problem, gradient->slot[2], at);
+  const double norm = std::sqrt(1 + fx * fx + fy * fy);
+  const double n[3] = {-fx / norm, -fy / norm, 1 / norm};
+  const double h = 0.01 * spacing, tol = 1e-6 * spacing;
+  auto g = [&](const double* p) { return p[2] - surface_at(problem, surface, p[0], p[1]); };
+  for (int pass = 0; pass < 10; ++pass) {
+    const double before = g(point);
+    for (int k = 0; k < 3; ++k) point[k] += h * n[k];
+    const double after = g(point);
+    const double slope = (after - before) / h;
+    double move = h;
+    if (slope != 0) {
+      const double correction = -after / slope;
+      for (int k = 0; k < 3; ++k) point[k] += correction * n[k];
+      move += correction;
+    }
+    if (std::fabs(move) < tol) break;
+  }
+  bounding_check_bounds(problem->dom->bound, point[0], point[1], point[2]);
 }

@@ -26,6 +26,16 @@ uint16_t mesh3_common_face(const meshes& mesh, uint16_t region, int32_t a, int32
 // (mesh flags[mesh2_fixed_take_basis]).
 void mesh3_fix_bdid3(meshes& mesh, int32_t cell);
 
+struct pde;
+
+// A point of the base plane (x, y) lifted onto extrusion surface s: z = f_s(x, y), then
+// shifted along the slant to (x + z tx, y + z ty).
+void meshpde3_lift_to_surface(pde* problem, int surface, double point[3]);
+// Moves the point onto extrusion surface s along the surface's unit normal
+// (-fx, -fy, 1) / sqrt(1 + fx^2 + fy^2), by secant steps of 0.01 spacing, until a pass
+// moves it less than 1e-6 spacing (at most 10 passes). Needs the surface's gradient tree.
+void push_to_surface(pde* problem, double point[3], int surface, double spacing);
+
 // Adds the nodes of the ten-node (one per edge, at its middle) or twenty-node basis (two
 // per edge at its third points, one per face at its centroid): edge nodes in slots 5-10
 // in the edge order (2,3), (3,1), (1,2), (4,1), (4,2), (4,3), the second ones in 11-16, the
