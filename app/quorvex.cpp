@@ -88,6 +88,7 @@
 #include "mesh/extrude3.h"
 #include "mesh/mesh1.h"
 #include "mesh/mesh2.h"
+#include "mesh/mesher3.h"
 #include "mesh/mesher2.h"
 #include "mesh/meshes.h"
 #include "mesh/mfinder.h"
@@ -196,7 +197,7 @@ static const quorvex_module modules_in_order[] = {
     {"rdpde", rdpde_register}, {"rdexpr", rdexpr_register}, {"rdomain", rdomain_register},
     {"rdomain3", rdomain3_register}, {"acpde", nullptr}, {"rdplot", rdplot_register},
     {"rdtable", rdtable_register}, {"vector3n", vector3n_register}, {"extrude3", extrude3_register},
-    {"mesher2", mesher2_register}, {"mesher3", nullptr}, {"switches", switches_register},
+    {"mesher2", mesher2_register}, {"mesher3", mesher3_register}, {"switches", switches_register},
     {"rdbound", rdbound_register}, {"rdtime", rdtime_register}, {"rdbatch", rdbatch_register},
     {"ppde", ppde_register}, {"rddxf", rddxf_register}, {"buildeq", buildeq_register},
     {"init", nullptr}, {"cgsolve", nullptr}, {"timecg", nullptr}, {"timsolve", nullptr},

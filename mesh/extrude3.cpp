@@ -206,6 +206,14 @@ void thickness(double out[3], const meshes& base, const extrude3_sheets& sh, int
   }
 }
 
+// Whether every cell around an interior base node lies in a void layer region.
+bool void_column(const meshes& base, const extrude3_sheets& sh, int L, int32_t n) {
+  const vectorl& cells = base.nodes(n).nodecells;
+  for (int32_t i = 1; i <= cells.length; ++i)
+    if (!sh.is_void(sh.context, L, base.cells(cells(i)).region)) return false;
+  return cells.length > 0;
+}
+
 }  // namespace
 
 int extrude3_layers(meshes& mesh, const meshes& base, const extrude3_sheets& sh,
@@ -234,20 +242,37 @@ int extrude3_layers(meshes& mesh, const meshes& base, const extrude3_sheets& sh,
       const int32_t a = below[static_cast<size_t>(n - 1)];
       if (!(mesh.nodes(a).z < z)) return L + 1;
       const double x = p1.x + (z - p1.z) * sh.tx, y = p1.y + (z - p1.z) * sh.ty;
-      const uint8_t kind = p1.kind;
       const int32_t b = mesh3_new_layout_node(mesh, x, y, z, p1.value, 0);
-      mesh.nodes(b).kind = kind;
+      mesh.nodes(b).kind = p1.kind;
+      if (sh.label != nullptr) {
+        uint8_t kind[2];
+        uint16_t number[2];
+        sh.label(sh.context, L, n, kind, number);
+        mesh.nodes(b).kind = kind[0];
+        mesh.nodes(b).number = number[0];
+      }
       above[static_cast<size_t>(n - 1)] = b;
     }
     layer.reset(N, C);
     for (int32_t n = 1; n <= N; ++n) {
       const uint8_t kind = base.nodes(n).kind;
-      const uint8_t stud_kind = kind == 1 ? 2 : kind == 2 ? 3 : 0;
+      uint8_t stud_kind = kind == 1 ? 2 : kind == 2 ? 3 : 0;
+      uint16_t stud_number = 0;
+      if (sh.label != nullptr) {
+        uint8_t kinds[2];
+        uint16_t numbers[2];
+        sh.label(sh.context, L, n, kinds, numbers);
+        stud_kind = kinds[1];
+        stud_number = numbers[1];
+      }
+      // A void column over an interior node has no stud.
+      if (stud_kind == meshes_body && sh.is_void != nullptr && void_column(base, sh, L, n))
+        continue;
       double thick[3];
       thickness(thick, base, sh, L, n);
       extrude3_build_stud(mesh, below[static_cast<size_t>(n - 1)],
                           above[static_cast<size_t>(n - 1)], thick,
-                          layer.studs[static_cast<size_t>(n - 1)], stud_kind, 0);
+                          layer.studs[static_cast<size_t>(n - 1)], stud_kind, stud_number);
     }
     extrude3_prune_studs(mesh, base, layer);
     // Each step of a prism column makes one cell: the layer's count is known now, and the

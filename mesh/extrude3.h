@@ -52,6 +52,11 @@ struct extrude3_sheets {
   double cap;
   // Whether the layer above the base region holds no cells; null for none void.
   bool (*is_void)(const void* context, int layer, uint16_t region);
+  // The domain objects of layer L over a base node: the node of surface L + 1 gets the
+  // kind and number in surface[], the new stud nodes those in stud[]; null keeps the base
+  // node's kind on the surface (number 0) and makes the studs as described below.
+  void (*label)(const void* context, int layer, int32_t base_node, uint8_t kind[2],
+                uint16_t number[2]);
 };
 
 // Extrudes the base triangle mesh into mesh, whose nodes 1 .. N are the base nodes: they are
@@ -65,3 +70,20 @@ int extrude3_layers(meshes& mesh, const meshes& base, const extrude3_sheets& she
                     uint16_t regions, std::vector<std::vector<int32_t>>& top_of);
 
 int extrude3_register();
+
+struct pde;
+
+// The objects of the layered domain, by surface or layer (index s - 1 or L - 1) and base
+// object (index k - 1): joints and edges of each surface, the vertical edge of each layer
+// over a joint (0 where two surfaces meet), the side face of each layer over an edge (0
+// where the edge collapses), the face of each surface over a region and the region of each
+// layer over a region.
+struct extrude3_tables {
+  std::vector<std::vector<uint16_t>> joint_at, vertical, edge_at, side, face_at, region_at;
+};
+
+// Turns the problem's plane domain and its triangle mesh (kept in the problem's second
+// mesh record) into the layered domain and the tetrahedron mesh of the working mesh record.
+// A surface not strictly above the one below at a base node is the parse error
+// "Intersecting Extrusion Surfaces" at that surface. Returns 6.
+uint8_t extrude3_extrude(pde* problem, extrude3_tables& tables);

@@ -168,8 +168,10 @@ namespace {
 
 // The node of slot `slot` of the cell: the one already there, one a cell around b made at
 // the same place, or a new one.
+// An edge node goes into its domain edge's node list between a and b; the second node of
+// an edge, nearer b, between the first one (`beside`) and b.
 int32_t check_generate(meshes& mesh, int32_t cell, int32_t slot, double t, int32_t a, int32_t b,
-                       int32_t c) {
+                       int32_t c, int32_t beside = 0) {
   meshes_cell& r = mesh.cells(cell);
   if (r.nodes(slot) != 0) return r.nodes(slot);
   const meshes_node &pa = mesh.nodes(a), &pb = mesh.nodes(b);
@@ -220,7 +222,7 @@ int32_t check_generate(meshes& mesh, int32_t cell, int32_t slot, double t, int32
     if (const uint16_t e = meshes_common_edge(mesh, a, b)) {
       mesh.nodes(m).kind = meshes_edge;
       mesh.nodes(m).number = e;
-      if (!meshes_insert_bnode(mesh, e, a, b, m))
+      if (!meshes_insert_bnode(mesh, e, beside != 0 ? beside : a, b, m))
         vem_fatal_text("check_generate: Tangled Boundary List.");
     } else if (const uint16_t f = mesh3_common_face(mesh, region, a, b)) {
       mesh.nodes(m).kind = meshes_face;
@@ -259,13 +261,13 @@ void meshpde3_midsides3(meshes& mesh, basisfun_code basis) {
     for (int e = 0; e < 6; ++e) {
       const int32_t a = mesh.cells(c).nodes(edge_ends[e][0]);
       const int32_t b = mesh.cells(c).nodes(edge_ends[e][1]);
-      check_generate(mesh, c, 5 + e, twenty ? 1.0 / 3 : 0.5, a, b, 0);
+      check_generate(mesh, c, 5 + e, twenty ? 2.0 / 3 : 0.5, a, b, 0);
     }
     if (!twenty) continue;
     for (int e = 0; e < 6; ++e) {
       const int32_t a = mesh.cells(c).nodes(edge_ends[e][0]);
       const int32_t b = mesh.cells(c).nodes(edge_ends[e][1]);
-      check_generate(mesh, c, 11 + e, 2.0 / 3, a, b, 0);
+      check_generate(mesh, c, 11 + e, 1.0 / 3, a, b, 0, mesh.cells(c).nodes(5 + e));
     }
     for (int k = 0; k < 4; ++k) {
       const int* v = mesh3_face_vertices[k];

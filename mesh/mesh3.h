@@ -37,7 +37,8 @@ void meshpde3_lift_to_surface(pde* problem, int surface, double point[3]);
 void push_to_surface(pde* problem, double point[3], int surface, double spacing);
 
 // Adds the nodes of the ten-node (one per edge, at its middle) or twenty-node basis (two
-// per edge at its third points, one per face at its centroid): edge nodes in slots 5-10
+// per edge at its third points, the first nearer the edge's first end, one per face at its
+// centroid): edge nodes in slots 5-10
 // in the edge order (2,3), (3,1), (1,2), (4,1), (4,2), (4,3), the second ones in 11-16, the
 // face centroids of faces 1-4 in 17-20. A node at the place of one a neighbour made is
 // shared. A node between two boundary nodes goes on their domain edge or face. Any other

@@ -93,13 +93,13 @@ TEST(Midsides3, EveryEdgeAndFaceGetsItsNodesOnce) {
       for (int e = 0; e < 6; ++e) {
         static const int ends[6][2] = {{2, 3}, {3, 1}, {1, 2}, {4, 1}, {4, 2}, {4, 3}};
         const meshes_node &a = m->nodes(r.nodes(ends[e][0])), &bb = m->nodes(r.nodes(ends[e][1]));
-        const double t = twenty ? 1.0 / 3 : 0.5;
+        const double t = twenty ? 2.0 / 3 : 0.5;
         const meshes_node& p = m->nodes(r.nodes(5 + e));
         EXPECT_NEAR(p.x, t * a.x + (1 - t) * bb.x, 1e-14);
         EXPECT_NEAR(p.z, t * a.z + (1 - t) * bb.z, 1e-14);
         if (twenty) {
           const meshes_node& q = m->nodes(r.nodes(11 + e));
-          EXPECT_NEAR(q.y, (2 * a.y + bb.y) / 3, 1e-14);
+          EXPECT_NEAR(q.y, (a.y + 2 * bb.y) / 3, 1e-14);
         }
       }
       for (int s = 5; s <= r.nodes.length; ++s) users[r.nodes(s)].insert(c);

@@ -1,0 +1,135 @@
+// Layered meshes end to end: extruded scripts parsed with every statement action installed
+// and meshed as the mesh stage does it (surfaces treated, box widened, the plane pipeline,
+// then the extrusion), checked by the independent invariant checkers against the volume
+// between the bottom and the top, exact for planar surfaces.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "actions_fixture.h"
+#include "mesh/mesh_fixture.h"
+#include "mesh/mesher2.h"
+#include "mesh/mesher3.h"
+#include "mesh/meshpde3_bounds.h"
+#include "plots/plot.h"
+#include "script/rdbound.h"
+#include "script/rdomain3.h"
+#include "script/rdplot.h"
+#include "script/rdtime.h"
+#include "solve/refine2.h"
+
+namespace {
+
+class LayeredMesh : public ActionTest {
+ protected:
+  void SetUp() override {
+    plot_register_part();
+    meshes_register_part();
+    ActionTest::SetUp();
+    rdbound_register();
+    rdomain3_register();
+    rdtime_register();
+    rdplot_register();
+    refine2_register();
+    mfix::init_fem();
+    mesher2_review = {0, 0};
+    saved_ = meshes_get_check_hooks();
+    meshes_set_check_hooks({[] { return true; },
+                            [](uint16_t, const char* text, const char*) -> uint8_t {
+                              ADD_FAILURE() << "the mesh check asked: " << text;
+                              return 1;
+                            }});
+  }
+  void TearDown() override {
+    meshes_set_check_hooks(saved_);
+    mesher2_set_view_hooks({});
+    ActionTest::TearDown();
+  }
+  uint8_t mesh_it(basisfun_code basis) {
+    problem_->basis = static_cast<uint8_t>(basis);
+    domain& d = *problem_->dom;
+    mesher3_treat_sheets(problem_);
+    for (int32_t j = 1; j <= d.joints.count; ++j)
+      meshpde3_check_bounds3(problem_, d.bound, d.joints(j).x, d.joints(j).y, 0);
+    uint8_t next = mesher2_freshmesh(problem_, 0, 10);
+    if (next == 6) next = mesher3_grid3d(problem_);
+    return next;
+  }
+  meshes& mesh() { return *problem_->mesh; }
+  meshes_check_hooks saved_{};
+};
+
+struct layered_case {
+  const char* name;
+  std::string text;
+  double volume;
+};
+
+std::string block(const std::string& extrusion, const std::string& region_extra = "") {
+  return "TITLE 'block'\nCOORDINATES CARTESIAN3\nVARIABLES U\nDEFINITIONS\n  K = 1\n"
+         "EQUATIONS\n  U: DIV(K*GRAD(U)) = 0\n" + extrusion +
+         "BOUNDARIES\n  SURFACE 1 VALUE(U) = 0\n  REGION 1\n" + region_extra +
+         "    START(0,0) LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH\nEND\n";
+}
+
+std::vector<layered_case> cases() {
+  return {
+      // Two layers under a sloping top, a per-layer parameter: 0.6 + 0.1 x over the square.
+      {"two layers",
+       block("EXTRUSION\n  SURFACE 'BOTTOM' Z = 0\n  LAYER 'LOWER'\n  SURFACE 'MIDDLE' Z = 0.3\n"
+             "  LAYER 'UPPER'\n  SURFACE 'TOP' Z = 0.6 + 0.1*X\n",
+             "    LAYER 'UPPER' K = 0.2\n"),
+       0.65},
+      // The middle layer left empty: 0.3 + (1 - 0.6).
+      {"void layer", block("EXTRUSION Z = 0, 0.3, 0.6, 1\n", "    LAYER 2 VOID\n"), 0.7},
+      // A slant keeps each layer's volume.
+      {"sheared", block("EXTRUSION Z = 0, 0.5 SHEAR = 30 YSHEAR = -20\n"), 0.5},
+  };
+}
+
+// Faces without a neighbour carry a domain face id.
+std::string boundary_faces_tagged(const meshes& m) {
+  std::string faults;
+  for (int32_t c = 1; c <= m.cells.count; ++c) {
+    const meshes_cell& r = m.cells(c);
+    if (!r.alive) continue;
+    for (int k = 0; k < 4; ++k)
+      if (r.nabor[k] == 0 && r.bdid[k] == 0)
+        faults += "cell " + std::to_string(c) + " face " + std::to_string(k + 1) + " untagged\n";
+  }
+  return faults;
+}
+
+TEST_F(LayeredMesh, ExtrudedScriptsConformWithEveryBasis) {
+  for (const layered_case& c : cases()) {
+    for (basisfun_code basis : {basisfun_code::tet4, basisfun_code::tet10, basisfun_code::tet20}) {
+      SCOPED_TRACE(std::string(c.name) + " basis " + std::to_string(static_cast<int>(basis)));
+      parse(c.text);
+      ASSERT_EQ(mesh_it(basis), pdedat_state_analyse);
+      meshes& m = mesh();
+      EXPECT_EQ(m.basis, basis);
+      EXPECT_GT(m.cells.count, 0);
+      EXPECT_EQ(mfix::conformity(m), "");
+      EXPECT_EQ(mfix::positive_measures(m), "");
+      EXPECT_EQ(mfix::nodecells_reciprocal(m), "");
+      EXPECT_EQ(boundary_faces_tagged(m), "");
+      EXPECT_NEAR(mfix::measure_sum(m), c.volume, 1e-9);
+      meshes_check_mesh(m, basis, 1, 1);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A top that dips below the bottom stops the mesh at the top surface's expression.
+TEST_F(LayeredMesh, CrossingSurfacesStopAtTheUpperOne) {
+  parse(block("EXTRUSION Z = 0, 0.5 - X\n"));
+  const caught_error e = error_of([&] { mesh_it(basisfun_code::tet4); });
+  EXPECT_EQ(e.message, "Intersecting Extrusion Surfaces");
+  EXPECT_EQ(e.where.line, 8);
+  EXPECT_EQ(e.where.column, 24);  // where the parser leaves an expression: its last token
+}
+
+}  // namespace
