@@ -5,7 +5,9 @@
 
 #include "domain/domain.h"
 #include "domain/edges.h"
+#include "domain/dominpde.h"
 #include "domain/faces.h"
+#include "geometry/geom3d.h"
 #include "mesh/extrude3.h"
 #include "mesh/mesh3_nabors.h"
 #include "problem/pdedat.h"
@@ -101,6 +103,64 @@ uint16_t surface_face(domain& d, extrude3_tables& t, int s, uint16_t r, uint16_t
   return f;
 }
 
+// Joint a carried through record p's transform must land on joint b.
+bool maps_onto(const domain& d, uint16_t p, uint16_t a, uint16_t b) {
+  transform m{};
+  for (int i = 0; i < 16; ++i) m.m[i] = d.periodics(p).transform[i];
+  const joint &ja = d.joints(a), &jb = d.joints(b);
+  const point3d q = geom3d_rotate(m, point3d{ja.x, ja.y, ja.z});
+  const double dx = q.x - jb.x, dy = q.y - jb.y, dz = q.z - jb.z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz) <= d.bound.tolerance;
+}
+
+// The periodic images of layer L's objects: in the extrusion direction the top surface is
+// the image of the bottom one (record 1); otherwise each object over a base joint or edge
+// with an image takes the object over that image.
+void layer_images(pde* problem, extrude3_tables& t, int L, bool top, uint16_t J, uint16_t E) {
+  domain& d = *problem->dom;
+  if (d.periodics.count == 0) return;
+  const textloc where = d.surface_positions.count >= L + 1 ? d.surface_positions.locs[L] : textloc{};
+  if (d.extrusion_byte != 0) {
+    if (!top) return;
+    for (uint16_t j = 1; j <= J; ++j) {
+      joint& up = d.joints(at(t.joint_at, L + 1, j));
+      up.periodic = 1;
+      up.image = at(t.joint_at, 1, j);
+      if (!maps_onto(d, 1, at(t.joint_at, L + 1, j), up.image))
+        pdedat_parse_err(problem, where, "Periodic Surfaces Don't Match");
+    }
+    for (uint16_t e = 1; e <= E; ++e) {
+      edge& up = d.edges(at(t.edge_at, L + 1, e));
+      up.periodic = 1;
+      up.image = at(t.edge_at, 1, e);
+    }
+    return;
+  }
+  for (uint16_t j = 1; j <= J; ++j) {
+    const joint& b = d.joints(j);
+    if (b.periodic == 0 || b.image == 0) continue;
+    joint& up = d.joints(at(t.joint_at, L + 1, j));
+    up.periodic = b.periodic;
+    up.image = at(t.joint_at, L + 1, b.image);
+    if (!maps_onto(d, b.periodic, at(t.joint_at, L + 1, j), up.image))
+      pdedat_parse_err(problem, where, "Periodic Boundaries Don't Match");
+    if (const uint16_t v = at(t.vertical, L, j)) {
+      d.edges(v).periodic = b.periodic;
+      d.edges(v).image = at(t.vertical, L, b.image);
+    }
+  }
+  for (uint16_t e = 1; e <= E; ++e) {
+    const edge& b = d.edges(e);
+    if (b.periodic == 0 || b.image == 0) continue;
+    const uint16_t up = at(t.edge_at, L + 1, e);
+    if (up != e) {
+      d.edges(up).periodic = b.periodic;
+      d.edges(up).image = at(t.edge_at, L + 1, b.image);
+    }
+    if (const uint16_t f = at(t.side, L, e)) d.faces(f).image = at(t.side, L, b.image);
+  }
+}
+
 }  // namespace
 
 uint8_t extrude3_extrude(pde* problem, extrude3_tables& t) {
@@ -147,6 +207,7 @@ uint8_t extrude3_extrude(pde* problem, extrude3_tables& t) {
     at(t.face_at, 1, r) = surface_face(d, t, 1, r, 0, r, E);
   }
 
+  if (d.periodics.count > 0) dominpde_get_transforms(problem, 3);
   // The objects of every layer and of the surface above it.
   for (int L = 1; L < S; ++L) {
     for (uint16_t j = 1; j <= J; ++j) {
@@ -207,7 +268,9 @@ uint8_t extrude3_extrude(pde* problem, extrude3_tables& t) {
       at(t.region_at, L, r) = lr;
       const uint16_t above = L + 1 < S ? static_cast<uint16_t>(lr + R) : 0;
       at(t.face_at, L + 1, r) = surface_face(d, t, L + 1, r, lr, above, E);
+      if (d.extrusion_byte != 0 && L + 1 == S) d.faces(at(t.face_at, S, r)).image = at(t.face_at, 1, r);
     }
+    layer_images(problem, t, L, L + 1 == S, J, E);
   }
   // Interior base nodes lie on the bottom face of their region.
   for (int32_t n = 1; n <= N; ++n) {

@@ -133,3 +133,44 @@ TEST_F(LayeredMesh, CrossingSurfacesStopAtTheUpperOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every periodic pair maps its node onto its image by the record's shift.
+std::string pairs_shifted(const meshes& m, double dx, double dz) {
+  std::string faults;
+  for (int32_t k = 1; k <= m.periodic.length; ++k) {
+    const meshes_node &a = m.nodes(m.periodic.index(k)), &b = m.nodes(m.periodic.value(k));
+    if (std::fabs(a.x + dx - b.x) > 1e-9 || std::fabs(a.y - b.y) > 1e-9 ||
+        std::fabs(a.z + dz - b.z) > 1e-9)
+      faults += "pair " + std::to_string(k) + " not an image\n";
+  }
+  return faults;
+}
+
+// A periodic extrusion pairs every node of the top with the bottom node below it; an
+// in-plane periodic side pairs the nodes of its side faces and edges in every layer.
+TEST_F(LayeredMesh, PeriodicImagesArePaired) {
+  for (basisfun_code basis : {basisfun_code::tet4, basisfun_code::tet10}) {
+    parse(block("PERIODIC EXTRUSION Z = 0, 0.4, 1\n"));
+    ASSERT_EQ(mesh_it(basis), pdedat_state_analyse);
+    const meshes& m = mesh();
+    int32_t top = 0;
+    for (int32_t n = 1; n <= m.nodes.count; ++n) top += std::fabs(m.nodes(n).z - 1) < 1e-12;
+    EXPECT_EQ(m.periodic.length, top);
+    EXPECT_EQ(pairs_shifted(m, 0, -1), "");
+    EXPECT_EQ(mfix::conformity(m), "");
+  }
+  parse("TITLE 'p'\nCOORDINATES CARTESIAN3\nVARIABLES U\nEQUATIONS\n  U: DIV(GRAD(U)) = 0\n"
+        "EXTRUSION Z = 0, 0.5\nBOUNDARIES\n  REGION 1\n    START(0,0) LINE TO (1,0)\n"
+        "    PERIODIC(X-1) LINE TO (1,1) LINE TO (0,1) LINE TO FINISH\nEND\n");
+  ASSERT_EQ(mesh_it(basisfun_code::tet4), pdedat_state_analyse);
+  const meshes& m = mesh();
+  int32_t right = 0;
+  for (int32_t n = 1; n <= m.nodes.count; ++n) right += std::fabs(m.nodes(n).x - 1) < 1e-12;
+  EXPECT_EQ(m.periodic.length, right);
+  EXPECT_EQ(pairs_shifted(m, -1, 0), "");
+  EXPECT_EQ(mfix::positive_measures(m), "");
+}
+
+}  // namespace
