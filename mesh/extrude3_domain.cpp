@@ -272,6 +272,12 @@ uint8_t extrude3_extrude(pde* problem, extrude3_tables& t) {
     }
     layer_images(problem, t, L, L + 1 == S, J, E);
   }
+  // Every edge lists the regions of its faces.
+  for (uint16_t e = 1; e <= d.edges.count; ++e) {
+    edge& r = d.edges(e);
+    for (int32_t i = 1; i <= r.faces.length; ++i)
+      for (uint16_t g : d.faces(r.faces(i)).regions) enlist(r.regions3, g);
+  }
   // Interior base nodes lie on the bottom face of their region.
   for (int32_t n = 1; n <= N; ++n) {
     meshes_node& p = mesh.nodes(n);

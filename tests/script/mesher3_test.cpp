@@ -174,3 +174,38 @@ TEST_F(LayeredMesh, PeriodicImagesArePaired) {
 }
 
 }  // namespace
+
+namespace {
+
+// Five regions meet at the origin: the vertical edge over it lists all five, where four
+// slots would have dropped one.
+TEST_F(LayeredMesh, EdgesListEveryRegionOfTheirFaces) {
+  std::string regions;
+  auto at = [](int k) {
+    const double a = 2 * 3.14159265358979323846 * k / 5;
+    return "(" + std::to_string(std::cos(a)) + "," + std::to_string(std::sin(a)) + ")";
+  };
+  for (int k = 0; k < 5; ++k)
+    regions += "  REGION " + std::to_string(k + 1) + "\n    START(0,0) LINE TO " + at(k) +
+               " TO " + at(k + 1) + " TO FINISH\n";
+  parse("TITLE 'r'\nCOORDINATES CARTESIAN3\nVARIABLES U\nEQUATIONS\n  U: DIV(GRAD(U)) = 0\n"
+        "EXTRUSION Z = 0, 0.5\nBOUNDARIES\n" + regions + "END\n");
+  ASSERT_EQ(mesh_it(basisfun_code::tet4), pdedat_state_analyse);
+  const domain& d = *problem_->dom;
+  int found = 0;
+  for (int32_t e = 1; e <= d.edges.count; ++e) {
+    const edge& r = d.edges(e);
+    const joint &a = d.joints(r.from), &b = d.joints(r.to);
+    if (std::fabs(a.x) > 1e-9 || std::fabs(a.y) > 1e-9 || std::fabs(b.x) > 1e-9 ||
+        std::fabs(b.y) > 1e-9)
+      continue;
+    ++found;
+    std::vector<uint16_t> listed(r.regions3.data, r.regions3.data + r.regions3.length);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<uint16_t>{1, 2, 3, 4, 5}));
+  }
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(mfix::positive_measures(mesh()), "");
+}
+
+}  // namespace
