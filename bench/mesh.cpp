@@ -157,7 +157,7 @@ void layered_block(benchmark::State& state, bool complete) {
     for (int k = 1; k <= 3; ++k) meshes_new_nodecell(*base, base->cells(c).nodes(k), c);
   mesh2_resolve_nabors2(*base, 0);
   const double h = 1.0 / n;
-  extrude3_sheets sheets{3, block_height, nullptr, 0, 0, h, nullptr, nullptr};
+  extrude3_sheets sheets{3, block_height, nullptr, 0, 0, h, nullptr, nullptr, nullptr};
   std::vector<std::vector<int32_t>> top_of;
   int64_t made = 0;
   for (auto _ : state) {

@@ -275,6 +275,7 @@ int extrude3_layers(meshes& mesh, const meshes& base, const extrude3_sheets& sh,
                           layer.studs[static_cast<size_t>(n - 1)], stud_kind, stud_number);
     }
     extrude3_prune_studs(mesh, base, layer);
+    if (sh.studs_done != nullptr) sh.studs_done(sh.context, L, layer);
     // Each step of a prism column makes one cell: the layer's count is known now, and the
     // table grows once for it rather than by many small steps that copy it each time.
     int64_t needed = 0;

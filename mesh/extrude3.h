@@ -57,6 +57,8 @@ struct extrude3_sheets {
   // node's kind on the surface (number 0) and makes the studs as described below.
   void (*label)(const void* context, int layer, int32_t base_node, uint8_t kind[2],
                 uint16_t number[2]);
+  // Told the studs of layer L once they are final, before the prisms are cut; may be null.
+  void (*studs_done)(const void* context, int layer, const extrude3_layer& studs);
 };
 
 // Extrudes the base triangle mesh into mesh, whose nodes 1 .. N are the base nodes: they are

@@ -1,6 +1,7 @@
 // extrude3_domain: the layered domain of an extrusion: the base joints, edges and regions
 // become the objects of surface 1 and layer 1; each layer adds the joints and edges of its
 // top surface, its vertical edges and side faces, its regions and the faces between them.
+#include <algorithm>
 #include <cmath>
 
 #include "domain/domain.h"
@@ -69,6 +70,21 @@ void label(const void* c, int L, int32_t n, uint8_t kind[2], uint16_t number[2])
       kind[1] = meshes_body;
       number[1] = 0;
     }
+  }
+}
+
+// The stud over a joint node is the node list of the vertical edge it runs along.
+void vertical_lists(const void* c, int L, const extrude3_layer& layer) {
+  const context& k = *static_cast<const context*>(c);
+  meshes& mesh = *k.problem->mesh;
+  for (int32_t n = 1; n <= k.base->nodes.count; ++n) {
+    const meshes_node& p = k.base->nodes(n);
+    if (p.kind != meshes_joint) continue;
+    const uint16_t v = at(k.t->vertical, L, p.number);
+    if (v == 0 || v > mesh.bnodes.length) continue;
+    vectorl& list = mesh.bnodes(v);
+    list.length = 0;
+    for (int32_t m : layer.studs[static_cast<size_t>(n - 1)]) vectorl_one_more(list, m);
   }
 }
 
@@ -287,7 +303,8 @@ uint8_t extrude3_extrude(pde* problem, extrude3_tables& t) {
       p.number = at(t.face_at, 1, r);
     }
   }
-  extrude3_sheets sheets{S, evaluate, &k, tx, ty, 0, is_void, label};
+  vector2l_resize(mesh.bnodes, d.edges.count, std::max<int32_t>(mesh.bnodes.capacity, d.edges.count));
+  extrude3_sheets sheets{S, evaluate, &k, tx, ty, 0, is_void, label, vertical_lists};
   double cap = 0;
   for (int32_t n = 1; n <= N; ++n) cap = std::max(cap, static_cast<double>(base.nodes(n).value));
   sheets.cap = cap;
@@ -298,6 +315,18 @@ uint8_t extrude3_extrude(pde* problem, extrude3_tables& t) {
     const textloc where = failed <= at_list.count ? at_list.locs[failed - 1] : textloc{};
     pdedat_parse_err(problem, where, "Intersecting Extrusion Surfaces");
   }
+  // The node list of an edge of a higher surface is its base edge's, carried up.
+  for (int L = 1; L < S; ++L)
+    for (uint16_t e = 1; e <= E; ++e) {
+      const uint16_t up = at(t.edge_at, L + 1, e);
+      if (up == at(t.edge_at, L, e) || up > mesh.bnodes.length) continue;
+      // The base edges keep their lists of base nodes, numbered as in the base mesh.
+      const vectorl& from = mesh.bnodes(e);
+      vectorl& list = mesh.bnodes(up);
+      list.length = 0;
+      for (int32_t i = 1; i <= from.length; ++i)
+        vectorl_one_more(list, top_of[static_cast<size_t>(L)][static_cast<size_t>(from(i) - 1)]);
+    }
   meshpde3_resolve_nodecells3(mesh);
   meshpde3_resolve_nabors3(mesh);
   return 6;

@@ -40,7 +40,7 @@ void copy_base(meshes& m, const meshes& base, float spacing) {
 // Runs the extrusion with a fatal stop turned into a caught code; "" when it completes.
 std::string extrude(meshes& m, const meshes& base, surfaces& s, double cap,
                     std::vector<std::vector<int32_t>>& top_of, double tx = 0, double ty = 0) {
-  extrude3_sheets sh{s.count, height_of, &s, tx, ty, cap, void_of, nullptr};
+  extrude3_sheets sh{s.count, height_of, &s, tx, ty, cap, void_of, nullptr, nullptr};
   vem_error_hook saved = vem_get_error_hook();
   static std::string last;
   last.clear();

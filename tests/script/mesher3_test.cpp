@@ -100,6 +100,27 @@ std::string boundary_faces_tagged(const meshes& m) {
   return faults;
 }
 
+// Every edge's node list runs from a joint node to a joint node through nodes on that edge,
+// and every edge of the layered domain has one.
+std::string edge_lists(const meshes& m) {
+  std::string faults;
+  const domain& d = *m.dom;
+  for (int32_t e = 1; e <= d.edges.count; ++e) {
+    if (e > m.bnodes.length || m.bnodes(e).length < 2) {
+      faults += "edge " + std::to_string(e) + " has no node list\n";
+      continue;
+    }
+    const vectorl& l = m.bnodes(e);
+    for (int32_t i = 1; i <= l.length; ++i) {
+      const meshes_node& p = m.nodes(l(i));
+      const bool end = i == 1 || i == l.length;
+      if (end ? p.kind != meshes_joint : (p.kind != meshes_edge || p.number != e))
+        faults += "edge " + std::to_string(e) + " entry " + std::to_string(i) + " off the edge\n";
+    }
+  }
+  return faults;
+}
+
 TEST_F(LayeredMesh, ExtrudedScriptsConformWithEveryBasis) {
   for (const layered_case& c : cases()) {
     for (basisfun_code basis : {basisfun_code::tet4, basisfun_code::tet10, basisfun_code::tet20}) {
@@ -113,6 +134,7 @@ TEST_F(LayeredMesh, ExtrudedScriptsConformWithEveryBasis) {
       EXPECT_EQ(mfix::positive_measures(m), "");
       EXPECT_EQ(mfix::nodecells_reciprocal(m), "");
       EXPECT_EQ(boundary_faces_tagged(m), "");
+      EXPECT_EQ(edge_lists(m), "");
       EXPECT_NEAR(mfix::measure_sum(m), c.volume, 1e-9);
       meshes_check_mesh(m, basis, 1, 1);
     }
