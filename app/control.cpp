@@ -21,6 +21,8 @@
 #include "graphics/gfx.h"
 #include "graphics/gfxscren.h"
 #include "mesh/mesher2.h"
+#include "mesh/mesher3.h"
+#include "mesh/meshpde3_bounds.h"
 #include "plots/doplot.h"
 #include "plots/exporter.h"
 #include "runtime/debug.h"
@@ -41,14 +43,21 @@ uint8_t control_running;
 
 // ---- The mesh stage ----------------------------------------------------------------------
 
-// The plane mesh of a flat domain; the layered domains wait for the 3D mesher. The spacing
-// features serve the meshing only and are freed after it.
+// The plane mesh of a flat domain; a layered one meshes its base plane without midside
+// nodes and extrudes it. The spacing features serve the meshing only and are freed after it.
 static uint8_t mesh_stage(pde* problem) {
   VEM_TRACE("mesh_stage_0");
   domain* d = problem->dom;
-  if (problem->dim == 3 || (d != nullptr && d->extrusion != 0))
-    pdedat_exec_err(problem, "3D meshing is not built yet");
-  const uint8_t next = mesher2_freshmesh(problem, 1, problem->decl.ngrid);
+  const bool layered = d != nullptr && d->extrusion != 0;
+  if (layered) {
+    mesher3_treat_sheets(problem);
+    for (int32_t j = 1; j <= d->joints.count; ++j) {
+      const joint& p = d->joints(j);
+      meshpde3_check_bounds3(problem, d->bound, p.x, p.y, 0);
+    }
+  }
+  uint8_t next = mesher2_freshmesh(problem, layered ? 0 : 1, problem->decl.ngrid);
+  if (layered && next == 6) next = mesher3_grid3d(problem);
   if (problem->dom != nullptr) features_free(problem->dom->feature);
   return next;
 }

@@ -88,7 +88,10 @@
 #include "linalg/sparsemx.h"
 #include "mesh/cellnode.h"
 #include "mesh/finder.h"
+#include "mesh/extrude3.h"
+#include "mesh/mesh1.h"
 #include "mesh/mesh2.h"
+#include "mesh/mesher3.h"
 #include "mesh/mesher2.h"
 #include "mesh/meshes.h"
 #include "mesh/mfinder.h"
@@ -98,6 +101,7 @@
 #include "script/ppde.h"
 #include "script/rdbatch.h"
 #include "script/rdbound.h"
+#include "script/rdomain3.h"
 #include "script/rddxf.h"
 #include "script/rdexpr.h"
 #include "script/rdomain.h"
@@ -184,7 +188,7 @@ static const quorvex_module modules_in_order[] = {
     {"windower", nullptr}, {"views", nullptr}, {"banner", nullptr},
     {"complexd", complexd_register}, {"mfinder", mfinder_register},
     {"treeval", treeval_register}, {"mesh2", mesh2_register}, {"loading", loading_register},
-    {"mesh1", nullptr}, {"mesh3", nullptr}, {"refine1", nullptr}, {"plot3d", nullptr},
+    {"mesh1", mesh1_register}, {"mesh3", nullptr}, {"refine1", nullptr}, {"plot3d", nullptr},
     {"treesimp", treesimp_register}, {"treeclas", treeclas_register},
     {"treemods", treemods_register}, {"treedif", treedif_register},
     {"eqanalysis", eqanalysis_register}, {"dfeature", dfeature_register},
@@ -195,9 +199,9 @@ static const quorvex_module modules_in_order[] = {
     {"pgrid1", nullptr}, {"pgrid2", pgrid2_register}, {"exporter", nullptr}, {"plot1d", nullptr},
     {"poly", poly_register}, {"plot2d", plot2d_register}, {"doplot", doplot_register}, {"gui", nullptr},
     {"rdpde", rdpde_register}, {"rdexpr", rdexpr_register}, {"rdomain", rdomain_register},
-    {"rdomain3", nullptr}, {"acpde", nullptr}, {"rdplot", rdplot_register},
-    {"rdtable", rdtable_register}, {"vector3n", vector3n_register}, {"extrude3", nullptr},
-    {"mesher2", mesher2_register}, {"mesher3", nullptr}, {"switches", switches_register},
+    {"rdomain3", rdomain3_register}, {"acpde", nullptr}, {"rdplot", rdplot_register},
+    {"rdtable", rdtable_register}, {"vector3n", vector3n_register}, {"extrude3", extrude3_register},
+    {"mesher2", mesher2_register}, {"mesher3", mesher3_register}, {"switches", switches_register},
     {"rdbound", rdbound_register}, {"rdtime", rdtime_register}, {"rdbatch", rdbatch_register},
     {"ppde", ppde_register}, {"rddxf", rddxf_register}, {"buildeq", buildeq_register},
     {"init", nullptr}, {"cgsolve", nullptr}, {"timecg", nullptr}, {"timsolve", nullptr},

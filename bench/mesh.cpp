@@ -11,6 +11,8 @@
 #include "domain/domain.h"
 #include "fem/basisfun.h"
 #include "fem/quature.h"
+#include "mesh/extrude3.h"
+#include "mesh/mesh3.h"
 #include "mesh/mesh2.h"
 #include "mesh/mesh3_nabors.h"
 #include "mesh/meshes.h"
@@ -139,8 +141,58 @@ void BM_TetrahedronNaborsByPosition(benchmark::State& state) {
               mesh3_resolve_table_nabors3);
 }
 
+// The two-layer block: surfaces z = 0, 0.3 and 0.6 + 0.1 x over n x n squares of two
+// triangles, studs graded at the base spacing. Tetrahedra made per second by the layer
+// extrusion (surface nodes, studs, pruning and the prism cuts), about 3.7 n^3 of them.
+double block_height(const void*, int s, double x, double) {
+  return s == 1 ? 0.0 : s == 2 ? 0.3 : 0.6 + 0.1 * x;
+}
+
+// With `complete` the block is finished as the 3D driver finishes it: node-to-cell lists,
+// neighbours, face ids and relaxation after the extrusion.
+void layered_block(benchmark::State& state, bool complete) {
+  const int n = static_cast<int>(state.range(0));
+  meshes* base = triangles(n);
+  for (int32_t c = 1; c <= base->cells.count; ++c)
+    for (int k = 1; k <= 3; ++k) meshes_new_nodecell(*base, base->cells(c).nodes(k), c);
+  mesh2_resolve_nabors2(*base, 0);
+  const double h = 1.0 / n;
+  extrude3_sheets sheets{3, block_height, nullptr, 0, 0, h, nullptr, nullptr, nullptr};
+  std::vector<std::vector<int32_t>> top_of;
+  int64_t made = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    meshes* m = meshes_new();
+    for (int32_t k = 1; k <= base->nodes.count; ++k) {
+      const meshes_node& p = base->nodes(k);
+      const int32_t q = meshes_new_node(*m, p.x, p.y, 0, 0);
+      m->nodes(q).value = static_cast<float>(h);
+    }
+    state.ResumeTiming();
+    extrude3_layers(*m, *base, sheets, 1, top_of);
+    if (complete) {
+      meshpde3_resolve_nodecells3(*m);
+      meshpde3_resolve_nabors3(*m);
+      for (int32_t c = 1; c <= m->cells.count; ++c) mesh3_fix_bdid3(*m, c);
+      mesh3_relax_mesh3(*m);
+    }
+    made += m->cells.count;
+    state.PauseTiming();
+    meshes_release(m, 1);
+    state.ResumeTiming();
+  }
+  state.counters["tets"] = static_cast<double>(made) / static_cast<double>(state.iterations());
+  state.counters["tets/s"] = benchmark::Counter(static_cast<double>(made), benchmark::Counter::kIsRate);
+  meshes_release(base, 1);
+}
+
+void BM_ExtrudeTwoLayers(benchmark::State& state) { layered_block(state, false); }
+void BM_LayeredBlockCompleted(benchmark::State& state) { layered_block(state, true); }
+
 }  // namespace
 
+BENCHMARK(BM_LayeredBlockCompleted)->Arg(30)->Arg(65)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtrudeTwoLayers)->Arg(30)->Arg(65)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TriangleNaborsByPosition)->Arg(100)->Arg(317)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TetrahedronNaborsByPosition)->Arg(15)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindTriangle)->Arg(100)->Arg(317);      // 20,000 and 200,978 cells

@@ -68,6 +68,8 @@ uint16_t edges_copy_edge(edges_table& t, const edge& source) {
   vectorn_copyto(e.faces, src.faces);
   e.layer_bc = vectorn{};
   vectorn_copyto(e.layer_bc, src.layer_bc);
+  e.regions3 = vectorn{};
+  vectorn_copyto(e.regions3, src.regions3);
   e.points = pointd_list{};
   pointd_copyto(e.points, src.points);
   e.cumlen = vectord{};
@@ -86,6 +88,7 @@ static void release_edge(edge& e) {
   strings_free(e.name);
   vectorn_free(e.faces);
   vectorn_free(e.layer_bc);
+  vectorn_free(e.regions3);
   release_curve(e.curve);
   pointd_free(e.points);
   vectord_free(e.cumlen);

@@ -64,6 +64,7 @@ struct edge {
   strings name;
   vectorn faces;
   vectorn layer_bc;  // per-layer boundary-condition codes of an extruded domain
+  vectorn regions3;  // extruded domain: the regions of the faces at the edge, each once
   textloc position;
   union {
     line ln;             // line: A x + B y + C = 0 as lined_line_params makes it

@@ -166,3 +166,21 @@ void mesh3_resolve_table_nabors3(meshes& mesh) {
     }
   }
 }
+
+void meshpde3_resolve_nodecells3(meshes& mesh) {
+  VEM_TRACE("meshpde3_resolve_nodecells3_0");
+  for (int32_t v = 1; v <= mesh.nodes.count; ++v) mesh.nodes(v).nodecells.length = 0;
+  for (int32_t c = 1; c <= mesh.cells.count; ++c) {
+    const meshes_cell& r = mesh.cells(c);
+    if (!r.alive) continue;
+    for (int k = 1; k <= 4; ++k) meshes_new_nodecell(mesh, r.nodes(k), c);
+  }
+  bool lonely = false;
+  for (int32_t v = 1; v <= mesh.nodes.count; ++v) {
+    meshes_node& p = mesh.nodes(v);
+    if (p.nodecells.length > 0) continue;
+    p.mark = 0;
+    lonely = true;
+  }
+  if (lonely) meshes_node_compress(mesh);
+}

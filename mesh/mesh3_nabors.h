@@ -17,3 +17,8 @@ void meshpde3_resolve_nabors3(meshes& mesh);
 // root of the face's area of its own, in either orientation. The faces are indexed by
 // position, so the time grows with the cell count, not its square.
 void mesh3_resolve_table_nabors3(meshes& mesh);
+
+// Every node's cell list holds the live cells that have it among their four vertices, in
+// cell order. Nodes left without a cell get their mark cleared, and then the node table is
+// compressed, dead nodes squeezed out.
+void meshpde3_resolve_nodecells3(meshes& mesh);

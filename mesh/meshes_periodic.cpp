@@ -32,8 +32,11 @@ std::pair<uint16_t, uint16_t> periodic_of(const domain& d, const meshes_node& n)
     case meshes_face: {
       // A side face of an extrusion is periodic through the base edge it was made from.
       const face& f = d.faces(n.number);
+      // The top face of a periodic extrusion is the image of the bottom one under record 1.
       const uint16_t record =
-          f.type == faces_ext_edge && f.base >= 1 && f.base <= d.edges.count ? d.edges(f.base).periodic : 0;
+          f.type == faces_ext_edge && f.base >= 1 && f.base <= d.edges.count ? d.edges(f.base).periodic
+          : f.type == faces_ext_face && f.image != 0                         ? 1
+                                                                               : 0;
       return {record, f.image};
     }
     default: return {0, 0};

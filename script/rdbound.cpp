@@ -400,6 +400,8 @@ void rdomain_boundstart(ppde_item&, ppde_item* const* items, int) {
   if (F().equations.count != p.nvars) err(items[1], "Wrong Number of Equations");
   rdexpr_build_coords(&p, items[1]->value.position);
   domain& d = D();
+  // A three-dimensional domain is a plane domain extruded between surfaces.
+  if (p.dim == 3 && d.surfaces.length == 0) err(items[1], "EXTRUSION required in 3D");
   if (d.surfaces.length == 0) trees_one_more(d.surfaces, trees_new_real(0));
   d.nsurfaces = static_cast<uint16_t>(d.surfaces.length);
   st.rows = d.nsurfaces;
@@ -654,6 +656,14 @@ void rdomain_arctoptop(ppde_item&, ppde_item* const* items, int) {
 
 void rdomain_arcstopoint(ppde_item&, ppde_item* const* items, int) {
   continue_arc(static_cast<uint16_t>(items[2]->value.integer), items[2]);
+}
+
+uint16_t rdbound_region() { return st.region; }
+uint16_t rdbound_layer() { return st.layer; }
+void rdbound_qualify(uint16_t layer, uint16_t surface) {
+  st.layer = layer;
+  st.surface = surface;
+  rdexpr_set_context(st.region, layer);
 }
 
 int rdbound_register() {

@@ -73,3 +73,10 @@ RDBOUND_ACTION(rdomain_arcstopoint);
 // Installs the BOUNDARIES routines under their action codes, the point reader VAL uses and
 // the reset of the section's parse state.
 int rdbound_register();
+
+// The section state the layer and surface qualifiers act on: the current region (0 outside
+// one) and the qualifiers in force, which hold until the next segment. Setting them also
+// makes the definitions that follow belong to the region in that layer.
+uint16_t rdbound_region();
+uint16_t rdbound_layer();
+void rdbound_qualify(uint16_t layer, uint16_t surface);

@@ -477,6 +477,9 @@ void rdexpr_section_err(const textloc& where) { err(where, "SECTION OUT OF ORDER
 
 void trapargs(const textloc& where) { err(where, "Wrong Number of Arguments"); }
 
+trees* rdexpr_take(ppde_item& item) { return take(&item); }
+void rdexpr_err(const ppde_item* item, const char* message) { err(item, message); }
+
 void rdexpr_set_context(int32_t region, int32_t layer) {
   st.region = region;
   st.layer = layer;

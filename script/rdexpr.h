@@ -17,6 +17,10 @@ constexpr uint8_t rdexpr_fit_front = 201;
 
 // ---- Helpers for the other action modules ---------------------------------------------
 
+// The item's tree, which the item no longer holds.
+trees* rdexpr_take(ppde_item& item);
+// The parse error at the item's position.
+[[noreturn]] void rdexpr_err(const ppde_item* item, const char* message);
 // Simplifies and classifies the item's tree, which must be constant ("CONSTANT REQUIRED"
 // at the item), evaluates it, frees it and clears the item's tree.
 double rdexpr_constize(ppde_item& item);

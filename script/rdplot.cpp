@@ -54,11 +54,7 @@ plot_domain& data() { return T().domains(T().domains.count); }
   pdedat_parse_err(P(), item->value.position, message);
 }
 
-trees* taken(ppde_item& item) {
-  trees* t = item.value.tree;
-  item.value.tree = nullptr;
-  return t;
-}
+trees* taken(ppde_item& item) { return rdexpr_take(item); }
 
 uint16_t rounded16(ppde_item& item) {
   return static_cast<uint16_t>(std::lround(rdexpr_constize(item)));

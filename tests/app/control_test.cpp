@@ -388,8 +388,8 @@ TEST_F(Control, StageNotBuiltEndsTheProblemWithAnError) {
   EXPECT_EQ(seen_.steps, (std::vector<std::string>{"unsolved:mesh", "unsolved:analyse"}));
 }
 
-// The mesh stage meshes a flat domain and goes on to the analysis; an extruded domain ends
-// with an execution error until the 3D mesher is built.
+// The mesh stage meshes a flat domain, and an extruded one in layers of tetrahedra, and goes
+// on to the analysis.
 TEST_F(Control, TheMeshStageMeshesFlatDomains) {
   control_hooks.mesh = control_default_hooks().mesh;
   script("flat");
@@ -400,7 +400,7 @@ TEST_F(Control, TheMeshStageMeshesFlatDomains) {
   EXPECT_EQ(seen_.steps.front(), "flat:analyse");
 }
 
-TEST_F(Control, TheMeshStageRefusesLayeredDomains) {
+TEST_F(Control, TheMeshStageMeshesLayeredDomains) {
   control_hooks.mesh = control_default_hooks().mesh;
   pdedat_batch_mode = 1;
   write("layered.pde",
@@ -409,9 +409,8 @@ TEST_F(Control, TheMeshStageRefusesLayeredDomains) {
         "TO FINISH\nEND\n");
   pdedat_new_pde("layered.pde");
   run_loop();
-  std::string log = read_file(dir_ + "/layered.log");
-  EXPECT_NE(log.find("ERROR: 3D meshing is not built yet\n"), std::string::npos) << log;
-  EXPECT_TRUE(seen_.steps.empty());
+  ASSERT_FALSE(seen_.steps.empty()) << read_file(dir_ + "/layered.log");
+  EXPECT_EQ(seen_.steps.front(), "layered:analyse");
 }
 
 // A batch list runs its scripts in list order under switch B; afterwards no text stream is

@@ -7,6 +7,7 @@
 #include "domain/edges.h"
 #include "domain/regions.h"
 #include "script/rdbound.h"
+#include "script/rdomain3.h"
 #include "symbolic/bcs.h"
 #include "domain/periodic.h"
 #include "symbolic/formulas.h"
@@ -20,6 +21,7 @@ class BoundaryTest : public ActionTest {
   void SetUp() override {
     ActionTest::SetUp();
     rdbound_register();
+    rdomain3_register();
   }
   domain& dom() { return *problem_->dom; }
   const joint& joint_at(uint16_t j) { return dom().joints(j); }

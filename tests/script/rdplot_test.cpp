@@ -9,6 +9,7 @@
 #include "plots/plot.h"
 #include "runtime/vem_alloc.h"
 #include "script/rdbound.h"
+#include "script/rdomain3.h"
 #include "script/rdplot.h"
 #include "script/rdtime.h"
 
@@ -20,6 +21,7 @@ class PlotTest : public ActionTest {
     plot_register_part();
     ActionTest::SetUp();
     rdbound_register();
+    rdomain3_register();
     rdtime_register();
     rdplot_register();
   }
@@ -52,6 +54,7 @@ std::string script(const std::string& sections, const char* coords = "CARTESIAN2
   return std::string("TITLE 't'\n") + select + "COORDINATES " + coords +
          "\nVARIABLES U\nDEFINITIONS\n  K = 2\nEQUATIONS\n  U: " +
          (time[0] != 0 ? "DT(U) = DIV(GRAD(U))\n" : "DIV(GRAD(U)) = 0\n") + time +
+         (std::string(coords) == "CARTESIAN3" ? "EXTRUSION Z = 0, 1 " : "") +
          "BOUNDARIES\n  REGION 1 'LEFT'\n    START 'OUTER' (0,0) LINE TO (1,0) TO (1,1) TO (0,1)"
          " TO FINISH\n  REGION 2 'RIGHT'\n    START(1,0) LINE TO (2,0) TO (2,1) TO (1,1) TO FINISH\n" +
          sections + "END\n";
