@@ -12,18 +12,11 @@
 #include <filesystem>
 
 #include "test_support.h"
+#include "plots/command_output.h"
 
 namespace {
 
-std::string run(const std::string& cmd) {
-  std::string out;
-  FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
-  if (p == nullptr) return "no reader";
-  char buf[512];
-  while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
-  ::pclose(p);
-  return out;
-}
+std::string run(const std::string& cmd) { return command_output(cmd); }
 
 // Hand-built pieces of a header: big-endian integers and padded names.
 struct bytes {
