@@ -257,14 +257,19 @@ TEST_F(FeExport, TheTransferFileHasABlockPerRegionAndEndsWithNoNodes) {
   EXPECT_EQ(the_plot().export_writes, 2);
 }
 
-// Under a file-size limit in a child: a new TECPLOT file that cannot be completed leaves
-// no file, and a MERGE append is cut back to what the file held.
-[[noreturn]] void limited_child(pde* problem, plot& p, const std::string& f) {
+// Under a file-size limit in a child, the export of kind fails: the failure is reported
+// with the file's name and the file keeps what it held (a MERGE append is cut back, a new
+// file never replaces the older one).
+[[noreturn]] void limited_child(pde* problem, plot& p, uint8_t kind, const std::string& f,
+                                rlim_t limit) {
   ::signal(SIGXFSZ, SIG_IGN);
   const std::string before = read_file(f);
-  struct rlimit lim = {static_cast<rlim_t>(before.size() + 40), static_cast<rlim_t>(before.size() + 40)};
+  struct rlimit lim = {limit, limit};
   ::setrlimit(RLIMIT_FSIZE, &lim);
-  int code = raise_capture_run([&] { exporter_tecp_export(problem, p); });
+  doplot_job job{};
+  job.problem = problem;
+  job.p = &p;
+  int code = raise_capture_run([&] { doplot_kinds[kind](job); });
   const std::string& m = raise_capture::last().message;
   bool ok = code == vem_code_reported && m == "Can't write Export File " + f + ": File too large";
   ok = ok && read_file(f) == before;
@@ -276,8 +281,18 @@ TEST_F(FeExport, AFailedWriteKeepsWhatTheDiskHad) {
   two_regions();
   the_plot().flags |= plot_flag_merge;
   const std::string f = tecplot();
-  // Each zone line and its nodes pass 40 bytes, so the append fails.
-  EXPECT_EXIT(limited_child(problem_, the_plot(), f), ::testing::ExitedWithCode(0), "kept");
+  const rlim_t size = static_cast<rlim_t>(read_file(f).size());
+  // A zone line and its nodes pass 40 bytes, so the append fails.
+  EXPECT_EXIT(limited_child(problem_, the_plot(), plot_tecplot, f, size + 40),
+              ::testing::ExitedWithCode(0), "kept");
+  the_plot().kind = plot_transfer;
+  doplot_job job{};
+  job.problem = problem_;
+  job.p = &the_plot();
+  doplot_kinds[plot_transfer](job);
+  const std::string t = dir_.path() + "/heat_04.dat";
+  EXPECT_EXIT(limited_child(problem_, the_plot(), plot_transfer, t, 100),
+              ::testing::ExitedWithCode(0), "kept");
 }
 
 }  // namespace
