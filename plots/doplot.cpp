@@ -25,8 +25,14 @@
 
 doplot_app_hooks doplot_app;
 static void table_kind(doplot_job& job) { exporter_table_export(job.problem, *job.p, 2); }
-doplot_kind_fn doplot_kinds[13] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                   nullptr, nullptr, nullptr, nullptr, table_kind, nullptr};
+static void cdf_kind(doplot_job& job) { exporter_cdf_export(job.problem, *job.p); }
+static void tecplot_kind(doplot_job& job) { exporter_tecp_export(job.problem, *job.p); }
+static void transfer_kind(doplot_job& job) { exporter_transfer_export(job.problem, *job.p); }
+doplot_kind_fn doplot_kinds[13] = {nullptr,  nullptr,      nullptr,    nullptr,      nullptr,
+                                   nullptr,  nullptr,      nullptr,    nullptr,      cdf_kind,
+                                   tecplot_kind, table_kind, transfer_kind};
+static_assert(plot_cdf == 9 && plot_tecplot == 10 && plot_table_export == 11 &&
+              plot_transfer == 12);
 
 static uint32_t steady_clock_ms() { return vem_elapsed_ms(0); }
 doplot_clock_fn doplot_clock = steady_clock_ms;

@@ -175,25 +175,44 @@ void exporter_picture_name(pde* problem, uint16_t slot, uint16_t writes, strings
   add_counter(out, *problem, writes);
 }
 
+exporter_pad_line::exporter_pad_line(display& pad, const char* text)
+    : pad_(pad), line_(display_report(pad, 0, text)) {}
+exporter_pad_line::~exporter_pad_line() { display_unreport(pad_, line_); }
+
+plot_domain* exporter_domain_of(pde& pr, const plot& p) {
+  return p.domain != 0 && pr.plt != nullptr && p.domain <= pr.plt->domains.count
+             ? &pr.plt->domains(p.domain)
+             : nullptr;
+}
+
+const char* exporter_coordinate_name(const pde& pr, int k) {
+  const strlist& names = pr.decl.coordnames;
+  if (names.count > k && strings_text(strlist_entry(names, k + 1))[0] != '\0')
+    return strings_text(strlist_entry(names, k + 1));
+  if (strings_text(pr.axisname[k])[0] != '\0') return strings_text(pr.axisname[k]);
+  static const char* const fallback[3] = {"X", "Y", "Z"};
+  return fallback[k];
+}
+
+bool exporter_open_file(exporter_file& f, const char* name, bool append) {
+  f.name = name;
+  f.error.clear();
+  f.text.clear();
+  if (!append) return safefile_open(f.fresh, f.name.c_str());
+  f.append = ::open(f.name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  struct stat st {};
+  if (f.append < 0 || ::fstat(f.append, &st) != 0) return false;
+  f.start = st.st_size;
+  return true;
+}
+
 void exporter_get_print_file(pde* problem, plot& p, uint8_t form, exporter_file& f) {
   VEM_TRACE("exporter_get_print_file_0");
   ++p.export_writes;
   const bool merge = (p.flags & plot_flag_merge) != 0;
   const uint8_t no_counter = merge || p.kind == plot_history ? 1 : 0;
   print_file_name(problem, p, form == 1 ? ".p" : ".tbl", no_counter, form);
-  f.name = strings_text(p.export_name);
-  f.error.clear();
-  f.text.clear();
-  bool opened;
-  if (p.export_writes > 1 && merge) {
-    f.append = ::open(f.name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    struct stat st {};
-    opened = f.append >= 0 && ::fstat(f.append, &st) == 0;
-    if (opened) f.start = st.st_size;
-  } else {
-    opened = safefile_open(f.fresh, f.name.c_str());
-  }
-  if (opened) return;
+  if (exporter_open_file(f, strings_text(p.export_name), p.export_writes > 1 && merge)) return;
   std::string message = "Can't open Export File " + f.name;
   if (problem->log != nullptr) std::fprintf(problem->log, "%s\n", message.c_str());
   pdedat_exec_err(problem, message.c_str());
@@ -309,26 +328,6 @@ double fillin(vectord& values) {
 
 namespace {
 
-// The plot's domain record, or null when it has none.
-plot_domain* domain_of(pde& pr, const plot& p) {
-  return p.domain != 0 && pr.plt != nullptr && p.domain <= pr.plt->domains.count
-             ? &pr.plt->domains(p.domain)
-             : nullptr;
-}
-
-// "Writing File" on the status pad while an export is written, removed on every way out.
-class writing_line {
- public:
-  explicit writing_line(display& pad) : pad_(pad), line_(display_report(pad, 0, "Writing File")) {}
-  ~writing_line() { display_unreport(pad_, line_); }
-  writing_line(const writing_line&) = delete;
-  writing_line& operator=(const writing_line&) = delete;
-
- private:
-  display& pad_;
-  uint16_t line_;
-};
-
 // The grid of one axis: n points from a to b, or the middle of them when n is 1.
 struct axis {
   double lo, hi, step;
@@ -369,11 +368,11 @@ const char* axis_label(const pde& pr, const plot_domain* d, int k) {
 void exporter_table_export(pde* problem, plot& p, uint8_t form) {
   VEM_TRACE("exporter_table_export_0");
   pde& pr = *problem;
-  plot_domain* d = domain_of(pr, p);
+  plot_domain* d = exporter_domain_of(pr, p);
   meshes* mesh = pr.mesh;
   const bool located = mesh != nullptr && mesh->cells.count > 0;
   if (located) mfinder_build_finder(*mesh);
-  const writing_line hold_line(pr.pad);
+  const exporter_pad_line hold_line(pr.pad, "Writing File");
 
   const bool three = pr.dim == 3;
   if (three && d != nullptr && (d->cut != 0 || d->surface != 0)) pdedat_construction_trap();
@@ -512,11 +511,11 @@ void exporter_print_2dplot(pde* problem, plot& p, const double* box, const vecto
                            uint8_t form) {
   VEM_TRACE("exporter_print_2dplot_0");
   pde& pr = *problem;
-  plot_domain* d = domain_of(pr, p);
+  plot_domain* d = exporter_domain_of(pr, p);
   tmesh_list empty{};
   tmesh_list& meshes_list = d != nullptr ? d->tmeshes : empty;
   trimesh_build_tfinder(meshes_list);
-  const writing_line hold_line(pr.pad);
+  const exporter_pad_line hold_line(pr.pad, "Writing File");
 
   const bool formatted = (p.flags & plot_flag_format) != 0;
   if (!formatted && p.exprs.length > 1) {

@@ -15,6 +15,7 @@
 #include "containers/pointd.h"
 #include "containers/vector2d.h"
 #include "containers/vectord.h"
+#include "graphics/display.h"
 #include "plots/plot.h"
 #include "problem/pdedat.h"
 
@@ -46,6 +47,28 @@ void exporter_printf(exporter_file& f, const char* format, ...)
 // Writes what is left and completes the file. A failure is the execution error
 // "Can't write Export File " with the name and the reason, and the disk keeps what it had.
 void exporter_close(pde* problem, exporter_file& f);
+
+// A status-pad line of the problem for the life of an export.
+class exporter_pad_line {
+ public:
+  exporter_pad_line(display& pad, const char* text);
+  ~exporter_pad_line();
+  exporter_pad_line(const exporter_pad_line&) = delete;
+  exporter_pad_line& operator=(const exporter_pad_line&) = delete;
+
+ private:
+  display& pad_;
+  uint16_t line_;
+};
+
+// The plot's domain record, or null when it has none.
+plot_domain* exporter_domain_of(pde& pr, const plot& p);
+// The name of space coordinate k (0 for x): as declared, else the axis name, else X, Y, Z.
+const char* exporter_coordinate_name(const pde& pr, int k);
+
+// Opens f under name: a new file through the temporary-name writer, or with append an
+// existing one whose length is kept for cutting back. False when it cannot be opened.
+bool exporter_open_file(exporter_file& f, const char* name, bool append);
 
 // Forms the export file name of the plot into its export_name: the problem directory and
 // name, for form 1 the extension and the list position ("heat.p07"), for form 2 "_", the
@@ -95,6 +118,29 @@ void exporter_print_2dplot(pde* problem, plot& p, const double* box, const vecto
 // The window as a picture of the problem's metafile kind (SVG for "EMF", PDF for "WMF"),
 // named as a form 2 export with the counter. False, with the log told, when it failed.
 bool exporter_emf_plot(uint16_t window, pde* problem, plot& p);
+// The TECPLOT export: the mesh region by region as finite-element point zones, with the
+// values of the plot's expressions at every node; a MERGE plot appends its zones to the
+// file of its first write. A double quote in a title, coordinate name or expression text
+// is written as "'".
+void exporter_tecp_export(pde* problem, plot& p);
+// The transfer file: the header block, the mesh region by region with the expressions'
+// values at its nodes and its cells, and " 0 NODES" after the last region. It is written
+// anew at every export, under one name.
+void exporter_transfer_export(pde* problem, plot& p);
+// The CDF export: the first call creates the netCDF file of the plot (".cdf", no counter)
+// with its grid coordinates, every call appends one record of the expressions sampled on
+// the grid over the plot domain's box; with a time, stage or mode record dimension the
+// file collects every output of the run. A point in no cell holds the missing value; a
+// column wholly outside moves by a tenth of a step towards the middle until it meets the
+// mesh or would pass the middle. The file appears under its name with its first complete
+// record.
+void exporter_cdf_export(pde* problem, plot& p);
+// Creates and defines the file and writes the coordinates.
+void cdf_init(pde* problem, plot& p);
+// Closes the netCDF files of the problem's exports. A file that failed is cut back to its
+// last complete record, and the failure is the execution error "Can't write Export File "
+// with the name and the reason.
+void exporter_close_exports(pde* problem);
 // Fills undefined entries from their defined neighbours (forward, then backward); returns
 // the first defined value, or exporter_undefined when there is none.
 double fillin(vectord& values);

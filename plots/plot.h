@@ -69,6 +69,7 @@ struct plot {
   uint16_t print_counts[3];
   uint16_t export_file;    // kept by the export writers
   uint16_t export_writes;
+  uint32_t cdf_records;    // records written to its netCDF file
   uint16_t picture_writes; // pictures written of its plot-file entries
   uint16_t log_limit;      // decades shown on a logarithmic axis
   uint16_t window, plot_view, label_view;
