@@ -7,6 +7,7 @@
 
 #include "app/control.h"
 #include "app/except.h"
+#include "app/gui.h"
 #include "app/pdedat.h"
 #include "app/verdat.h"
 #include "assembly/buildeq.h"
@@ -190,7 +191,7 @@ static const quorvex_module modules_in_order[] = {
     {"refiner", nullptr}, {"measures", nullptr}, {"coupling", nullptr}, {"doplot3", nullptr},
     {"netcdf", nullptr}, {"pointv2d", pointv2d_register}, {"pointv3d", pointv3d_register}, {"crossing", crossing_register},
     {"pgrid1", nullptr}, {"pgrid2", pgrid2_register}, {"exporter", nullptr}, {"plot1d", nullptr},
-    {"poly", poly_register}, {"plot2d", nullptr}, {"doplot", doplot_register}, {"gui", nullptr},
+    {"poly", poly_register}, {"plot2d", nullptr}, {"doplot", doplot_register}, {"gui", gui_register},
     {"rdpde", rdpde_register}, {"rdexpr", rdexpr_register}, {"rdomain", rdomain_register},
     {"rdomain3", nullptr}, {"acpde", nullptr}, {"rdplot", rdplot_register},
     {"rdtable", rdtable_register}, {"vector3n", vector3n_register}, {"extrude3", nullptr},
@@ -291,6 +292,7 @@ int quorvex_main() {
   verdat_get_params();
   // Windows on the screen when a display is there and the run is not a batch run.
   if (pdedat_batch_mode == 0) winfltk_start();
+  if (pdedat_batch_mode == 0 && winsys_current_screen() != nullptr) gui_graphinit();
   control_running = 1;
   rdpde_init_parse();
   quature_init_quadrature();
