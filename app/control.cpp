@@ -423,6 +423,7 @@ static void step_parse(pde& p) {
 }
 
 static void step_plots(pde& p) {
+  if (gui_rootwin != 0 && p.winbuilt == 0) gui_build_windows(&p);
   control_hooks.plots(&p);
   p.state = pdedat_state_stage_end;
 }

@@ -16,6 +16,7 @@
 #include "graphics/gfx.h"
 #include "graphics/gfxscren.h"
 #include "graphics/gfxview.h"
+#include "plots/plot.h"
 #include "runtime/vem.h"
 #include "script/scrdat.h"
 
@@ -209,6 +210,37 @@ void gui_pde_window(pde* problem) {
                             static_cast<uint16_t>(editor_place.height), caption.c_str(), 0, 2);
   p.domainwin = gfx_newwindow(p.probwin, plot_class, gui_problem_width, static_cast<int16_t>(T),
                               640, 480, strings_text(p.name), 0, 2);
+}
+
+// A hidden plot window over the problem window with its plot-area and legend views.
+static void plot_window(const pde& p, const plot& r, uint16_t out[3]) {
+  out[0] = gfx_newwindow(p.probwin, plot_class, 0, 0, 640, 480, strings_text(r.title), 0, 2);
+  out[1] = gfx_newview(out[0], 0.04, 0.11, 0.89, 0.96, 0);
+  out[2] = gfx_newview(out[0], 0.9, 0.1, 1.35, 0.94, 0);
+  if (r.kind == plot_grid3 || r.kind == plot_surface) set_menu(out[0], "PlotMenu3d");
+}
+
+void gui_build_windows(pde* problem) {
+  VEM_TRACE("gui_build_windows_0");
+  pde& p = *problem;
+  if (p.plt == nullptr || p.plt->plots.count == 0) return;
+  if (p.modes > 0)
+    p.eigwin = gfx_newwindow(p.probwin, plot_class, 0, 0, 640, 480, "Eigenvalues", 0, 2);
+  for (int32_t i = 1; i <= p.plt->plots.count; ++i) {
+    plot& r = p.plt->plots(i);
+    uint16_t w[3];
+    plot_window(p, r, w);
+    r.window = w[0];
+    r.plot_view = w[1];
+    r.label_view = w[2];
+    if (p.modes == 0) continue;
+    matrixn_new(r.mode_views, p.modes, 3);
+    for (int32_t m = 1; m <= p.modes; ++m) {
+      if (m > 1) plot_window(p, r, w);
+      for (int32_t k = 0; k < 3; ++k) r.mode_views(m, k + 1) = static_cast<int16_t>(w[k]);
+    }
+  }
+  p.winbuilt = 1;
 }
 
 void gui_edit_pde(pde* problem) {
@@ -502,6 +534,16 @@ void gui_close_plots(pde* problem) {
         gfx_killview(list->data[k]);
         list->data[k] = 0;
       }
+  if (p.plt != nullptr)
+    for (int32_t i = 1; i <= p.plt->plots.count; ++i) {
+      plot& r = p.plt->plots(i);
+      // Row 1 of the mode table is the plot's own window.
+      for (int32_t m = 2; m <= r.mode_views.rows; ++m)
+        gfx_killview(static_cast<uint16_t>(r.mode_views(m, 1)));
+      matrixn_free(r.mode_views);
+      if (r.window != 0) gfx_killview(r.window);
+      r.window = r.plot_view = r.label_view = 0;
+    }
   if (p.eigwin != 0) gfx_killview(p.eigwin);
   p.eigwin = 0;
   p.winbuilt = 0;

@@ -76,6 +76,9 @@ void gui_graphinit();
 // Forgets the windows of gui_graphinit (the graphics package closes them) and the New count.
 void gui_release();
 void gui_pde_window(pde* problem);
+// The plot windows of every plot record (one per mode for eigenvalue problems) and the
+// eigenvalue window; nothing without plot records. Sets the windows-built flag.
+void gui_build_windows(pde* problem);
 void gui_runmenu(pde* problem);
 void gui_haltmenu(pde* problem);
 // Opens the editor on the problem's script.

@@ -16,6 +16,7 @@
 #include "graphics/gfxscren.h"
 #include "graphics/gfxview.h"
 #include "platform/recdev.h"
+#include "plots/plot.h"
 
 using ::testing::HasSubstr;
 
@@ -316,4 +317,45 @@ TEST_F(GuiTest, ClosingTheEditorHaltsTheProblem) {
   EXPECT_EQ(p->state, pdedat_state_halted);
   EXPECT_STREQ(gfx_record_of(p->probwin)->window->menu, "HaltedMenu");
   EXPECT_NE(gfx_record_of(p->editwin), nullptr) << "the editor is kept for the next edit";
+}
+
+TEST_F(GuiTest, PlotWindowsAreBuiltPerPlotAndModeAndGoBeforeTheNextRun) {
+  const pdedat_part_hooks saved = pdedat_get_part(pdedat_part::plots);
+  plot_register_part();
+  pde* p = new_problem();
+  const uint8_t kinds[2] = {plot_contour, plot_surface};
+  for (uint8_t kind : kinds) {
+    uint16_t i = plot_one_more(p->plt->plots);
+    p->plt->plots(i).kind = kind;
+    strings_copyto(p->plt->plots(i).title, kind == plot_surface ? "surface" : "contour");
+  }
+  p->modes = 3;
+  gui_build_windows(p);
+  EXPECT_EQ(p->winbuilt, 1);
+  ASSERT_NE(p->eigwin, 0);
+  EXPECT_STREQ(gfx_record_of(p->eigwin)->window->caption.text, "Eigenvalues");
+  std::vector<uint16_t> windows{p->eigwin};
+  for (int32_t i = 1; i <= 2; ++i) {
+    plot& r = p->plt->plots(i);
+    ASSERT_EQ(r.mode_views.rows, 3);
+    EXPECT_EQ(r.mode_views(1, 1), r.window) << "row 1 is the plot's own window";
+    EXPECT_EQ(r.mode_views(1, 3), r.label_view);
+    for (int32_t m = 1; m <= 3; ++m) {
+      uint16_t w = static_cast<uint16_t>(r.mode_views(m, 1));
+      windows.push_back(w);
+      const winsys_window& n = *gfx_record_of(w)->window;
+      EXPECT_EQ(n.visible, 0);
+      EXPECT_STREQ(n.caption.text, i == 2 ? "surface" : "contour");
+      if (i == 2) EXPECT_STREQ(n.menu, "PlotMenu3d");
+      else EXPECT_STREQ(n.menu, "PlotMenu");
+    }
+  }
+  std::sort(windows.begin(), windows.end());
+  EXPECT_EQ(std::unique(windows.begin(), windows.end()), windows.end()) << "7 distinct windows";
+  gui_close_plots(p);
+  for (uint16_t w : windows) EXPECT_EQ(gfx_record_of(w), nullptr) << w;
+  EXPECT_EQ(p->eigwin, 0);
+  EXPECT_EQ(p->winbuilt, 0);
+  pdedat_free_pde(p);
+  pdedat_set_part(pdedat_part::plots, saved);
 }
