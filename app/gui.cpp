@@ -419,14 +419,59 @@ int32_t rootwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {
   return gfx_defaultwinfunc(view, event, a1, a2);
 }
 
-static void print_windows(const vectorn& windows) {
+// Every plot window of the problem as one print job: each plot with its other modes' windows,
+// then the eigenvalue window.
+static void print_all(const pde& p) {
   bool first = true;
-  for (int32_t k = 0; k < windows.length; ++k) {
-    if (windows.data[k] == 0) continue;
-    gfx_printwindow(windows.data[k], 0, 0, first ? 1 : 0, 0);
+  auto page = [&first](int32_t w) {
+    if (w == 0) return;
+    gfx_printwindow(static_cast<uint16_t>(w), 0, 0, first ? 1 : 0, 0);
     first = false;
-  }
+  };
+  if (p.plt != nullptr)
+    for (int32_t i = 1; i <= p.plt->plots.count; ++i) {
+      const plot& r = p.plt->plots(i);
+      page(r.window);
+      for (int32_t m = 2; m <= r.mode_views.rows; ++m) page(r.mode_views(m, 1));
+    }
+  page(p.eigwin);
   if (!first) gfx_printwindow(0, 0, 0, 0, 1);
+}
+
+// The problem and plot number of a plot window (0 for the domain window or an unknown one).
+static pde* find_plot(uint16_t window, uint16_t& number) {
+  number = 0;
+  for (uint16_t i = 1; i <= pdedat_count; ++i) {
+    pde* p = pdedat_table[i];
+    if (!pdedat_live(p)) continue;
+    if (p->domainwin == window) return p;
+    if (p->plt == nullptr) continue;
+    for (int32_t k = 1; k <= p->plt->plots.count; ++k) {
+      const plot& r = p->plt->plots(k);
+      bool held = r.window == window;
+      for (int32_t m = 2; m <= r.mode_views.rows && !held; ++m) held = r.mode_views(m, 1) == window;
+      if (held) {
+        number = static_cast<uint16_t>(k);
+        return p;
+      }
+    }
+  }
+  return pdedat_current;
+}
+
+// Export of a plot window as a metafile under a name the user confirms.
+static void export_window(uint16_t view) {
+  uint16_t number = 0;
+  pde* p = find_plot(view, number);
+  if (p == nullptr) return;
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%02u", static_cast<unsigned>(number % 100));
+  std::string proposal = std::string(strings_text(p->name)) + digits;
+  strings path{};
+  strings_scope hold_path(path);
+  if (!ask_file(gui_rootwin, true, p->metafile != 0 ? "WMF" : "EMF", proposal.c_str(), path))
+    return;
+  gfx_exportwindow(view, strings_text(path), p->metafile != 0 ? 1 : 0);
 }
 
 int32_t probwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {
@@ -475,7 +520,7 @@ int32_t probwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {
           break;
         }
         case gui_cmd_close: close_pde(problem, view); break;
-        case gui_cmd_printall: print_windows(p.plotwins); break;
+        case gui_cmd_printall: print_all(p); break;
         default: break;
       }
       return 0;
@@ -502,6 +547,7 @@ int32_t plotwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {
         case gui_cmd_print: gfx_printwindow(view, 0, 0, 1, 1); break;
         case gui_cmd_blackprint: gfx_printwindow(view, 0, 1, 1, 1); break;
         case gui_cmd_setup: gfx_printsetup(view); break;
+        case gui_cmd_emf: export_window(view); break;
         case gui_cmd_domain_run:
         case gui_cmd_domain_edit:
           if (domain_of != nullptr) {

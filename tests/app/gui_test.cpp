@@ -27,6 +27,7 @@ struct scripted_user {
   std::deque<uint8_t> answers;        // yes/no answers in order; no when they run out
   std::deque<std::string> names;      // file dialog answers; cancel when they run out
   std::vector<std::string> questions;  // every question asked, "title|text"
+  std::vector<std::string> dialogs;    // every file dialog, "extension|proposal"
   std::map<uint16_t, std::string> editors;  // the buffer of each editor window
 };
 scripted_user* user = nullptr;
@@ -38,7 +39,9 @@ uint8_t ask(uint16_t, const char* text, const char* title) {
   user->answers.pop_front();
   return a;
 }
-bool dialog(uint16_t, bool, const char*, const char*, const char*, strings& out) {
+bool dialog(uint16_t, bool, const char* extension, const char*, const char* proposal,
+            strings& out) {
+  user->dialogs.push_back(std::string(extension) + "|" + proposal);
   if (user->names.empty()) return false;
   strings_copyto(out, user->names.front().c_str());
   user->names.pop_front();
@@ -350,6 +353,11 @@ TEST_F(GuiTest, PlotWindowsAreBuiltPerPlotAndModeAndGoBeforeTheNextRun) {
       else EXPECT_STREQ(n.menu, "PlotMenu");
     }
   }
+  // The export name proposed for a mode window of the second plot carries its number.
+  command(static_cast<uint16_t>(p->plt->plots(2).mode_views(3, 1)), gui_cmd_emf);
+  p->metafile = 1;
+  command(p->plt->plots(1).window, gui_cmd_emf);
+  EXPECT_THAT(user_.dialogs, ::testing::ElementsAre("EMF|PROB102", "WMF|PROB101"));
   std::sort(windows.begin(), windows.end());
   EXPECT_EQ(std::unique(windows.begin(), windows.end()), windows.end()) << "7 distinct windows";
   gui_close_plots(p);
