@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/gui.h"
 #include "app/pdedat.h"
 #include "app/verdat.h"
 #include "assembly/buildeq.h"
@@ -81,6 +82,7 @@ static uint16_t open_stream(const strings& path) { return textin_open_text(path,
 uint8_t control_loadup(pde* problem) {
   VEM_TRACE("control_loadup_0");
   pde& p = *problem;
+  if (gui_rootwin != 0) gui_pde_window(problem);
   strings file{};
   strings path{};
   strings_scope hold_file(file);
@@ -409,7 +411,7 @@ void runjob(pde* problem) {
 
 // ---- The states -------------------------------------------------------------------------
 
-static void log_line(pde& p, const char* text) {
+void control_log_line(pde& p, const char* text) {
   if (p.logopen == 0 || p.log == nullptr) return;
   pdedat_log_time(&p);
   std::fputs(text, p.log);
@@ -430,6 +432,7 @@ static void step_parse(pde& p) {
 }
 
 static void step_plots(pde& p) {
+  if (gui_rootwin != 0 && p.winbuilt == 0) gui_build_windows(&p);
   control_hooks.plots(&p);
   p.state = pdedat_state_stage_end;
 }
@@ -444,7 +447,7 @@ static void step_stage_end(pde& p) {
   if (p.stages > 1) {
     char text[32];
     std::snprintf(text, sizeof text, "END STAGE %d\n", p.stage);
-    log_line(p, text);
+    control_log_line(p, text);
   }
   if (p.stage < p.stages) {
     control_hooks.pump(0);
@@ -463,7 +466,7 @@ static void step_stage_end(pde& p) {
   if (control_hooks.close_exports != nullptr) control_hooks.close_exports(&p);
   pdedat_do_status(&p, p.timedep != 0 ? 2 : p.eigen != 0 ? 3 : 1);
   display_report(p.pad, 0, "--DONE--");
-  log_line(p, "--DONE--\n");
+  control_log_line(p, "--DONE--\n");
   if (pdedat_batch_mode == 0 && verdat_exit == 0 && p.notify_done != 0)
     gfx_showmessage(p.probwin, "DONE\nClick to continue", strings_text(p.name));
   if (verdat_exit != 0) p.close = 1;
@@ -522,7 +525,7 @@ static bool step(pde& p) {
 }
 
 static void close_problem(pde& p) {
-  log_line(p, "END\n");
+  control_log_line(p, "END\n");
   // The script and configuration streams go with the problem's script part.
   pdedat_free_pde(&p);
   if (FILE* f = debug_stream()) {
@@ -542,7 +545,7 @@ static void close_problem(pde& p) {
 // The request flags in their order; returns whether they did work.
 static bool handle_flags(pde& p) {
   bool busy = false;
-  if (p.terminated != 0) log_line(p, "TERMINATED\n");
+  if (p.terminated != 0) control_log_line(p, "TERMINATED\n");
   if (p.stop != 0) {
     busy = true;
     if (verdat_stopparse == 0) {
@@ -550,7 +553,7 @@ static bool handle_flags(pde& p) {
       if (control_hooks.close_exports != nullptr) control_hooks.close_exports(&p);
       if (p.state != pdedat_state_halted) {
         display_report(p.pad, 0, "--STOP--");
-        log_line(p, "--STOP--\n");
+        control_log_line(p, "--STOP--\n");
       }
     }
     p.halted = 1;

@@ -37,6 +37,8 @@ extern uint16_t control_busy;
 // The keep-running flag: the loop runs while it is non-zero.
 extern uint8_t control_running;
 
+// A line in the problem's log after the time prefix, flushed; nothing without a log.
+void control_log_line(pde& p, const char* text);
 uint8_t control_loadup(pde* problem);
 void build_header(pde* problem);
 void control_parse_file(pde* problem);

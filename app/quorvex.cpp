@@ -7,6 +7,7 @@
 
 #include "app/control.h"
 #include "app/except.h"
+#include "app/gui.h"
 #include "app/pdedat.h"
 #include "app/verdat.h"
 #include "assembly/buildeq.h"
@@ -113,6 +114,7 @@
 #include "script/switches.h"
 #include "plots/crossing.h"
 #include "plots/doplot.h"
+#include "plots/netcdf.h"
 #include "plots/pgrid2.h"
 #include "plots/plot2d.h"
 #include "plots/plot.h"
@@ -195,9 +197,9 @@ static const quorvex_module modules_in_order[] = {
     {"dominpde", dominpde_register}, {"refine2", refine2_register}, {"gromesh2", nullptr},
     {"sphered", nullptr}, {"meshpde3", nullptr}, {"refine3", nullptr}, {"fitting", fitting_register},
     {"refiner", nullptr}, {"measures", measures_register}, {"coupling", coupling_register}, {"doplot3", nullptr},
-    {"netcdf", nullptr}, {"pointv2d", pointv2d_register}, {"pointv3d", pointv3d_register}, {"crossing", crossing_register},
+    {"netcdf", netcdf_register}, {"pointv2d", pointv2d_register}, {"pointv3d", pointv3d_register}, {"crossing", crossing_register},
     {"pgrid1", nullptr}, {"pgrid2", pgrid2_register}, {"exporter", nullptr}, {"plot1d", nullptr},
-    {"poly", poly_register}, {"plot2d", plot2d_register}, {"doplot", doplot_register}, {"gui", nullptr},
+    {"poly", poly_register}, {"plot2d", plot2d_register}, {"doplot", doplot_register}, {"gui", gui_register},
     {"rdpde", rdpde_register}, {"rdexpr", rdexpr_register}, {"rdomain", rdomain_register},
     {"rdomain3", rdomain3_register}, {"acpde", nullptr}, {"rdplot", rdplot_register},
     {"rdtable", rdtable_register}, {"vector3n", vector3n_register}, {"extrude3", extrude3_register},
@@ -298,6 +300,7 @@ int quorvex_main() {
   verdat_get_params();
   // Windows on the screen when a display is there and the run is not a batch run.
   if (pdedat_batch_mode == 0) winfltk_start();
+  if (pdedat_batch_mode == 0 && winsys_current_screen() != nullptr) gui_graphinit();
   control_running = 1;
   rdpde_init_parse();
   quature_init_quadrature();

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "fem/quature.h"
+#include "graphics/gfx.h"
 #include "linalg/bandmxd.h"
 #include "linalg/sparsemx.h"
 #include "runtime/vem.h"
@@ -275,6 +276,13 @@ void pdedat_free_pde(pde* problem) {
   VEM_TRACE("pdedat_free_pde_0");
   if (problem == nullptr) return;
   pde& p = *problem;
+  // First, while the window functions still find the whole problem. Each window is
+  // killed on its own: a window owned by the problem window is no view below it.
+  for (uint16_t w : {p.editwin, p.domainwin, p.eigwin, p.probwin})
+    if (w != 0) gfx_killview(w);
+  p.editwin = p.domainwin = p.eigwin = 0;
+  vectorn_free(p.pending);
+  vectorn_free(p.pendinghide);
   pdedat_clear_pde(problem);
   strings_free(p.wlist[0], true);
   strings_free(p.wlist[1], true);
@@ -300,6 +308,8 @@ void pdedat_free_pde(pde* problem) {
   // The pool is sized again at every parse; it goes with the problem.
   vector2d_free(p.pool, 1);
   p.probwin = 0;
+  if (strings_length(p.runcopy) > 0) std::remove(strings_text(p.runcopy));
+  strings_free(p.runcopy);
   // The batch log is shared by every problem of the list.
   if (p.log != nullptr && p.log != pdedat_batch_log) std::fclose(p.log);
   p.log = nullptr;

@@ -247,6 +247,17 @@ struct pde {
 
   // ---- windows and plots
   uint16_t probwin, editwin, meshview;
+  uint16_t padview, unitview;  // the problem window's views: status pad, unit square
+  uint16_t domainwin;          // the window the domain is shown in
+  uint8_t domainreq;   // show the domain and wait before meshing
+  uint8_t domaincont;  // after the domain display: go on meshing (1) or back to editing
+  uint8_t prevstate;   // the state before the editor was opened
+  uint8_t iconized;    // its windows are minimized; tiling waits for the restore
+  uint16_t tile_rows, tile_columns, tile_width, tile_height, tile_left, tile_top;
+  // Windows to show (pendinghide 0) or hide (1) when the problem window is restored, in
+  // the order asked.
+  vectorn pending, pendinghide;
+  strings runcopy;     // the problem's copy of an edited script, removed when it closes
   uint16_t eigwin;  // the window of the eigenvalue list of an eigenvalue problem
   uint8_t colormode;  // 0 colour, 1 MONO or GRAY, 2 BLACK
   uint8_t plotsenabled, monitorsenabled;  // their windows are tiled and shown

@@ -1,0 +1,679 @@
+#include "app/gui.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <string>
+
+#include "app/control.h"
+#include "app/quorvex.h"
+#include "app/textman.h"
+#include "app/verdat.h"
+#include "app/windower.h"
+#include "graphics/display.h"
+#include "graphics/gfx.h"
+#include "graphics/gfxscren.h"
+#include "graphics/gfxview.h"
+#include "plots/plot.h"
+#include "runtime/vem.h"
+#include "script/scrdat.h"
+
+// ---- Menus ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint8_t C = winsys_menu_command, P = winsys_menu_popup, X = winsys_menu_close,
+                  S = winsys_menu_separator, E = winsys_menu_end;
+
+const winsys_menu_item root_menu[] = {
+    {C, "&New", gui_cmd_new},   {C, "&Open", gui_cmd_open}, {P, "&Import", 0},
+    {C, "&DXF", gui_cmd_dxf},   {X, nullptr, 0},            {C, "&View", gui_cmd_view},
+    {C, "E&xit", gui_cmd_exit}, {C, "&Help", gui_cmd_help}, {E, nullptr, 0}};
+const winsys_menu_item halted_menu[] = {
+    {P, "&File", 0},           {C, "&Close", gui_cmd_close},
+    {C, "&Save", gui_cmd_save}, {C, "Save &As...", gui_cmd_saveas},
+    {C, "&Print All", gui_cmd_printall}, {X, nullptr, 0},
+    {C, "&Modify", gui_cmd_modify}, {C, "&Continue", gui_cmd_continue},
+    {E, nullptr, 0}};
+const winsys_menu_item running_menu[] = {
+    {C, "&Stop", gui_cmd_stop}, {C, "&Finish", gui_cmd_finish}, {E, nullptr, 0}};
+const winsys_menu_item edit_menu[] = {
+    {C, "A&bandon", gui_cmd_abandon},  {P, "&Edit", 0},
+    {C, "&Undo", winsys_edit_undo}, {S, nullptr, 0},
+    {C, "Cu&t", winsys_edit_cut},   {C, "&Copy", winsys_edit_copy},
+    {C, "&Paste", winsys_edit_paste}, {X, nullptr, 0},
+    {C, "&Save", gui_cmd_edit_save},   {C, "Save &As...", gui_cmd_edit_saveas},
+    {C, "&Domain", gui_cmd_edit_domain}, {C, "&Run", gui_cmd_edit_run},
+    {C, "&Print", gui_cmd_edit_print}, {E, nullptr, 0}};
+
+#define GUI_PRINT_ITEMS                                                            \
+  {C, "&Setup", gui_cmd_setup}, {C, "&Print", gui_cmd_print},                      \
+      {C, "&Black_Print", gui_cmd_blackprint}, {P, "E&xport", 0}, {C, "&EMF", gui_cmd_emf}, \
+      {X, nullptr, 0}
+const winsys_menu_item domain_menu[] = {GUI_PRINT_ITEMS,
+                                        {C, "&Run", gui_cmd_domain_run},
+                                        {C, "&Edit", gui_cmd_domain_edit},
+                                        {E, nullptr, 0}};
+const winsys_menu_item plot_menu[] = {GUI_PRINT_ITEMS, {E, nullptr, 0}};
+const winsys_menu_item plot_menu_3d[] = {GUI_PRINT_ITEMS, {C, "&Rotate", gui_cmd_rotate},
+                                         {E, nullptr, 0}};
+#undef GUI_PRINT_ITEMS
+const winsys_menu_item rotate_menu[] = {
+    {C, "&Cancel", gui_cmd_cancel}, {C, "&Redraw", gui_cmd_redraw}, {E, nullptr, 0}};
+const winsys_menu_item rotate_eig_menu[] = {{C, "&Cancel", gui_cmd_cancel},
+                                            {C, "&Redraw", gui_cmd_redraw},
+                                            {C, "&All_Modes", gui_cmd_allmodes},
+                                            {E, nullptr, 0}};
+const winsys_menu_item view_menu[] = {
+    {C, "&Restart", gui_cmd_restart}, {C, "&Previous", gui_cmd_previous},
+    {C, "&Next", gui_cmd_next}, {C, "Print &All", gui_cmd_view_printall}, {E, nullptr, 0}};
+const winsys_menu_item view_menu_t[] = {
+    {C, "&Restart", gui_cmd_restart}, {C, "&Previous", gui_cmd_previous},
+    {C, "&Next", gui_cmd_next}, {C, "Print &All", gui_cmd_view_printall},
+    {C, "&Movie", gui_cmd_movie}, {E, nullptr, 0}};
+const winsys_menu_item view_menu_m[] = {{C, "&Stop", gui_cmd_movie_stop}, {E, nullptr, 0}};
+
+}  // namespace
+
+const gui_menu gui_menus[] = {
+    {"RootMenu", root_menu},         {"HaltedMenu", halted_menu},
+    {"RunningMenu", running_menu},   {"EditMenu", edit_menu},
+    {"DomainMenu", domain_menu},     {"PlotMenu", plot_menu},
+    {"PlotMenu3d", plot_menu_3d},    {"RotateMenu", rotate_menu},
+    {"RotateEigMenu", rotate_eig_menu}, {"ViewMenu", view_menu},
+    {"ViewMenuT", view_menu_t},      {"ViewMenuM", view_menu_m}};
+const int gui_menu_count = static_cast<int>(sizeof gui_menus / sizeof gui_menus[0]);
+
+void gui_define_menus() {
+  for (const gui_menu& m : gui_menus) winsys_define_menu(m.name, m.items);
+}
+
+// ---- Metrics and placement --------------------------------------------------------------
+
+gui_metrics gui_screen;
+uint16_t gui_rootwin;
+uint16_t gui_new_count;
+static uint16_t root_view;
+static uint8_t root_iconized;
+static uint16_t root_class, pde_class, plot_class, edit_class;
+static gui_rect editor_place;
+
+gui_rect gui_editor_place(const gui_metrics& m) {
+  gui_rect r{gui_problem_width, m.frame, m.width - gui_problem_width, m.height - m.frame - 40};
+  if (m.width - gui_problem_width < 640) {
+    r.x = std::max(m.width - 640, 0);
+    r.width = m.width - r.x;
+  }
+  r.width = std::min(r.width, 640);
+  return r;
+}
+
+// ---- The user's side ----------------------------------------------------------------------
+
+static winsys_window* native(uint16_t view) {
+  VIEWREC* r = gfx_record_of(view);
+  return r != nullptr ? r->window : nullptr;
+}
+
+static bool window_dialog(uint16_t window, bool save, const char* extension,
+                          const char* directory, const char* proposal, strings& out) {
+  return winsys_file_dialog(native(window), save, extension, directory, proposal, out);
+}
+static bool window_editor_fill(uint16_t window, const char* text, int32_t line,
+                               int32_t column) {
+  return winsys_edit_fill(native(window), text, line, column);
+}
+static bool window_editor_read(uint16_t window, strings& out) {
+  return winsys_edit_text(native(window), out);
+}
+static uint8_t window_question(uint16_t window, const char* text, const char* title) {
+  return pdedat_yesno_message(window, text, title);
+}
+
+gui_user gui_default_user() {
+  return gui_user{window_question, window_dialog, window_editor_fill, window_editor_read};
+}
+gui_user gui_ask = gui_default_user();
+
+static bool ask_file(uint16_t window, bool save, const char* extension, const char* proposal,
+                     strings& out) {
+  std::string dir;
+  char cwd[PATH_MAX];
+  if (::getcwd(cwd, sizeof cwd) != nullptr) dir = cwd;
+  strings_copyto(out, "");
+  if (!gui_ask.dialog(window, save, extension, dir.c_str(), proposal, out)) return false;
+  return strings_length(out) > 0;
+}
+
+// ---- Problems and their windows -----------------------------------------------------------
+
+static pde* problem_of(uint16_t view, uint16_t pde::*field) {
+  if (view == 0) return nullptr;
+  for (uint16_t i = 1; i <= pdedat_count; ++i)
+    if (pdedat_live(pdedat_table[i]) && pdedat_table[i]->*field == view) return pdedat_table[i];
+  return nullptr;
+}
+
+static std::string script_path(const pde& p) {
+  return std::string(strings_text(p.directory)) + strings_text(p.name) + "." +
+         strings_text(verdat_script_ext);
+}
+
+static void set_menu(uint16_t view, const char* name) {
+  if (winsys_window* w = native(view)) winsys_set_menu(w, name);
+}
+
+static void close_log(pde& p) {
+  if (p.log != nullptr && p.log != pdedat_batch_log) std::fclose(p.log);
+  p.log = nullptr;
+  p.logopen = 0;
+}
+
+// Writes the script's stream under path, renames the problem after it and gives the
+// problem window the new name; the log reopens under that name.
+static void save_renamed(pde& p, const strings& path) {
+  textin_write_text(p.scr->script, path);
+  p.modified = 0;
+  pdedat_setpdename(&p, path);
+  gfx_setcaption(p.probwin, strings_text(p.name));
+  close_log(p);
+}
+
+void gui_runmenu(pde* problem) {
+  if (problem != nullptr && problem->probwin != 0) set_menu(problem->probwin, "RunningMenu");
+}
+void gui_haltmenu(pde* problem) {
+  if (problem != nullptr && problem->probwin != 0) set_menu(problem->probwin, "HaltedMenu");
+}
+
+void gui_pde_window(pde* problem) {
+  VEM_TRACE("gui_pde_window_0");
+  pde& p = *problem;
+  if (p.probwin != 0) return;
+  const int32_t T = gui_screen.frame;
+  p.probwin = gfx_newwindow(gui_rootwin, pde_class, 0, static_cast<int16_t>(T),
+                            gui_problem_width, static_cast<uint16_t>(480 - T),
+                            strings_text(p.name), 0, 3);
+  pointd size{};
+  gfx_askrelsize(p.probwin, size);
+  p.padview = gfx_newview(p.probwin, 0, 0, size.x, size.y, 0);
+  display_initpad(p.pad, static_cast<uint16_t>((480 - T) / 16), p.padview);
+  p.pad.halt = &p.stop;
+  p.unitview = gfx_newview(p.probwin, 0, 0, size.x, size.y, 0);
+  gfx_scaleview(p.unitview, 0, 0, 1, 1);
+  std::string caption = std::string(strings_text(p.name)) + "." + strings_text(verdat_script_ext);
+  p.editwin = gfx_newwindow(p.probwin, edit_class, static_cast<int16_t>(editor_place.x),
+                            static_cast<int16_t>(editor_place.y),
+                            static_cast<uint16_t>(editor_place.width),
+                            static_cast<uint16_t>(editor_place.height), caption.c_str(), 0, 2);
+  p.domainwin = gfx_newwindow(p.probwin, plot_class, gui_problem_width, static_cast<int16_t>(T),
+                              640, 480, strings_text(p.name), 0, 2);
+}
+
+// A hidden plot window over the problem window with its plot-area and legend views.
+static void plot_window(const pde& p, const plot& r, uint16_t out[3]) {
+  out[0] = gfx_newwindow(p.probwin, plot_class, 0, 0, 640, 480, strings_text(r.title), 0, 2);
+  out[1] = gfx_newview(out[0], 0.04, 0.11, 0.89, 0.96, 0);
+  out[2] = gfx_newview(out[0], 0.9, 0.1, 1.35, 0.94, 0);
+  if (r.kind == plot_grid3 || r.kind == plot_surface) set_menu(out[0], "PlotMenu3d");
+}
+
+void gui_build_windows(pde* problem) {
+  VEM_TRACE("gui_build_windows_0");
+  pde& p = *problem;
+  if (p.plt == nullptr || p.plt->plots.count == 0) return;
+  if (p.modes > 0)
+    p.eigwin = gfx_newwindow(p.probwin, plot_class, 0, 0, 640, 480, "Eigenvalues", 0, 2);
+  for (int32_t i = 1; i <= p.plt->plots.count; ++i) {
+    plot& r = p.plt->plots(i);
+    uint16_t w[3];
+    plot_window(p, r, w);
+    r.window = w[0];
+    r.plot_view = w[1];
+    r.label_view = w[2];
+    if (p.modes == 0) continue;
+    matrixn_new(r.mode_views, p.modes, 3);
+    for (int32_t m = 1; m <= p.modes; ++m) {
+      if (m > 1) plot_window(p, r, w);
+      for (int32_t k = 0; k < 3; ++k) r.mode_views(m, k + 1) = static_cast<int16_t>(w[k]);
+    }
+  }
+  p.winbuilt = 1;
+}
+
+void gui_edit_pde(pde* problem) {
+  VEM_TRACE("gui_edit_pde_0");
+  pde& p = *problem;
+  gfx_showwindow(p.editwin, 3);
+  if (!textman_send_edit_text(p.scr->script, p.editwin)) {
+    p.terminated = 1;
+    return;
+  }
+  p.prevstate = p.state;
+  p.state = pdedat_state_editing;
+  p.scr->editstream = p.scr->script;
+}
+
+// The editor hook of the error reports: the stream in the problem's editor with the caret
+// at the position.
+static bool edit_at(pde* problem, uint16_t stream, int32_t line, int32_t column) {
+  if (problem == nullptr || problem->editwin == 0) return false;
+  gfx_showwindow(problem->editwin, 3);
+  if (!textman_send_edit_text(stream, problem->editwin, textloc{stream, column, line}))
+    return false;
+  problem->prevstate = problem->state;
+  return true;
+}
+
+void gui_graphinit() {
+  VEM_TRACE("gui_graphinit_0");
+  int32_t area[2];
+  winsys_work_area(area);
+  gui_screen.width = area[0];
+  gui_screen.height = area[1];
+  gui_screen.caption = winsys_header();
+  gfx_setreplay(true);
+  gui_define_menus();
+  const uint32_t fixed = 0x02000000u, plot = 0x0C000000u, editor = 0x10000000u;
+  root_class = gfx_newwindowclass(rootwinfunc, "rootwin", "RootMenu", &fixed);
+  const int32_t height =
+      verdat_fullheight != 0 ? gui_screen.height : gui_screen.width / 14 + 40;
+  gui_rootwin = gfx_newwindow(0, root_class, 1, 1, static_cast<uint16_t>(gui_screen.width),
+                              static_cast<uint16_t>(height), strings_text(verdat_product), 0, 2);
+  pointd size{};
+  gfx_askrelsize(gui_rootwin, size);
+  root_view = gfx_newview(gui_rootwin, 0, size.y - size.x / 15, size.x, size.y, 0);
+  gfx_showwindow(gui_rootwin, 3);
+  int32_t client[2] = {0, 0};
+  gfx_askpixsize(gui_rootwin, client);
+  gui_screen.frame = std::max(height - client[1], 0);
+  pde_class = gfx_newwindowclass(probwinfunc, "pdewin", "HaltedMenu", &fixed);
+  plot_class = gfx_newwindowclass(plotwinfunc, "plotwin", "PlotMenu", &plot);
+  edit_class = gfx_newwindowclass(editwinfunc, "editwin", "EditMenu", &editor);
+  editor_place = gui_editor_place(gui_screen);
+  pdedat_editor = edit_at;
+}
+
+// ---- The questions ------------------------------------------------------------------------
+
+bool gui_take_editor(pde* problem) {
+  pde& p = *problem;
+  if (p.editwin == 0 || p.scr == nullptr || p.scr->script == 0) return false;
+  if (p.scr->editstream != p.scr->script) return false;
+  if (!textman_get_edit_text(p.scr->script, p.editwin)) return false;
+  p.modified = 1;
+  return true;
+}
+
+void gui_check_save(pde* problem) {
+  VEM_TRACE("gui_check_save_0");
+  pde& p = *problem;
+  gui_take_editor(problem);
+  std::string text = std::string(strings_text(p.name)) +
+                     " has been modified.\nDo you want to save the changes?";
+  if (gui_ask.question(gui_rootwin, text.c_str(), strings_text(verdat_product)) != 0) {
+    strings path{};
+    strings_scope hold_path(path);
+    if (ask_file(gui_rootwin, true, strings_text(verdat_script_ext), strings_text(p.name), path))
+      save_renamed(p, path);
+  }
+  p.modified = 0;
+}
+
+uint8_t close_pde(pde* problem, uint16_t window) {
+  VEM_TRACE("close_pde_0");
+  pde& p = *problem;
+  gui_take_editor(problem);
+  if (p.state == pdedat_state_free || p.state == pdedat_state_halted || p.terminated != 0) {
+    if (p.modified != 0) gui_check_save(problem);
+    p.close = p.stop = 1;
+    return p.close;
+  }
+  std::string text = "Quit " + std::string(strings_text(p.name)) + "?";
+  if (gui_ask.question(window, text.c_str(), strings_text(verdat_product)) != 0) {
+    if (p.modified != 0) gui_check_save(problem);
+    p.stop = p.close = p.terminated = 1;
+  }
+  return p.close;
+}
+
+uint8_t gui_warngrid(pde* problem, int32_t cells, double maxerr) {
+  VEM_TRACE("gui_warngrid_0");
+  strings number{};
+  strings_scope hold_number(number);
+  strings_pak(number, maxerr);
+  std::string text = "Exceeded Regrid Limit.\n" + std::to_string(cells) +
+                     " Cells exceed errlim\nMax err is " + strings_text(number) +
+                     "\nContinue gridding?";
+  return gui_ask.question(problem->probwin, text.c_str(), "GRID LIMIT");
+}
+
+// ---- Window functions ---------------------------------------------------------------------
+
+static void new_problem() {
+  ++gui_new_count;
+  char cwd[PATH_MAX];
+  std::string dir = ::getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) + pdedat_separator : "";
+  std::string path = dir + "PROB" + std::to_string(gui_new_count) + "." +
+                     strings_text(verdat_script_ext);
+  pde* p = pdedat_new_pde(path.c_str());
+  gui_pde_window(p);
+  strings name{};
+  strings_scope hold_name(name);
+  strings_copyto(name, path.c_str());
+  p->scr->script = textin_create_text(name, false, quorvex_template);
+  p->noedit = 0;
+  p->state = pdedat_state_edit;
+}
+
+static void open_problem(const char* extension, uint8_t state) {
+  strings path{};
+  strings_scope hold_path(path);
+  if (!ask_file(gui_rootwin, false, extension, "", path)) return;
+  pde* p = pdedat_new_pde(path);
+  p->noedit = 0;
+  if (state != 0) p->state = state;
+  gui_pde_window(p);
+}
+
+// Every open problem is asked, also after one refuses; the program ends only when all agree.
+static void exit_all() {
+  bool all = true;
+  for (uint16_t i = 1; i <= pdedat_count; ++i)
+    if (pdedat_live(pdedat_table[i]) && close_pde(pdedat_table[i], gui_rootwin) == 0) all = false;
+  if (!all) return;
+  if (pdedat_batch_mode != 0) {
+    if (gui_ask.question(gui_rootwin, "Abandon Batch Run?", strings_text(verdat_product)) != 0)
+      control_running = 0;
+    return;
+  }
+  control_running = 0;
+}
+
+int32_t rootwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {
+  VEM_TRACE("rootwinfunc_0");
+  switch (event) {
+    case msg_menu:
+      switch (a1 & 0xFFFFu) {
+        case gui_cmd_new: new_problem(); break;
+        case gui_cmd_open: open_problem(strings_text(verdat_script_ext), 0); break;
+        case gui_cmd_dxf: open_problem("DXF", pdedat_state_dxf); break;
+        case gui_cmd_exit: exit_all(); break;
+        default: break;
+      }
+      return 0;
+    case msg_close: exit_all(); return 0;
+    case msg_destroy: control_running = 0; break;
+    case msg_iconize:
+      if (root_iconized == 0) {
+        root_iconized = 1;
+        for (uint16_t i = 1; i <= pdedat_count; ++i)
+          if (pdedat_live(pdedat_table[i])) pdedat_table[i]->iconized = 1;
+      }
+      break;
+    case msg_size: root_iconized = 0; break;
+    default: break;
+  }
+  return gfx_defaultwinfunc(view, event, a1, a2);
+}
+
+// Every plot window of the problem as one print job: each plot with its other modes' windows,
+// then the eigenvalue window.
+static void print_all(const pde& p) {
+  bool first = true;
+  auto page = [&first](int32_t w) {
+    if (w == 0) return;
+    gfx_printwindow(static_cast<uint16_t>(w), 0, 0, first ? 1 : 0, 0);
+    first = false;
+  };
+  if (p.plt != nullptr)
+    for (int32_t i = 1; i <= p.plt->plots.count; ++i) {
+      const plot& r = p.plt->plots(i);
+      page(r.window);
+      for (int32_t m = 2; m <= r.mode_views.rows; ++m) page(r.mode_views(m, 1));
+    }
+  page(p.eigwin);
+  if (!first) gfx_printwindow(0, 0, 0, 0, 1);
+}
+
+// The problem and plot number of a plot window (0 for the domain window or an unknown one).
+static pde* find_plot(uint16_t window, uint16_t& number) {
+  number = 0;
+  for (uint16_t i = 1; i <= pdedat_count; ++i) {
+    pde* p = pdedat_table[i];
+    if (!pdedat_live(p)) continue;
+    if (p->domainwin == window) return p;
+    if (p->plt == nullptr) continue;
+    for (int32_t k = 1; k <= p->plt->plots.count; ++k) {
+      const plot& r = p->plt->plots(k);
+      bool held = r.window == window;
+      for (int32_t m = 2; m <= r.mode_views.rows && !held; ++m) held = r.mode_views(m, 1) == window;
+      if (held) {
+        number = static_cast<uint16_t>(k);
+        return p;
+      }
+    }
+  }
+  return pdedat_current;
+}
+
+// Export of a plot window as a metafile under a name the user confirms.
+static void export_window(uint16_t view) {
+  uint16_t number = 0;
+  pde* p = find_plot(view, number);
+  if (p == nullptr) return;
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%02u", static_cast<unsigned>(number % 100));
+  std::string proposal = std::string(strings_text(p->name)) + digits;
+  strings path{};
+  strings_scope hold_path(path);
+  if (!ask_file(gui_rootwin, true, p->metafile != 0 ? "WMF" : "EMF", proposal.c_str(), path))
+    return;
+  gfx_exportwindow(view, strings_text(path), p->metafile != 0 ? 1 : 0);
+}
+
+int32_t probwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {
+  VEM_TRACE("probwinfunc_0");
+  pde* problem = problem_of(view, &pde::probwin);
+  if (problem == nullptr) return gfx_defaultwinfunc(view, event, a1, a2);
+  pde& p = *problem;
+  switch (event) {
+    case msg_menu:
+      switch (a1 & 0xFFFFu) {
+        case gui_cmd_stop: control_log_line(p, "USER STOP\n"); p.stop = 1; break;
+        case gui_cmd_finish: control_log_line(p, "USER FINISH\n"); p.finish = 1; break;
+        case gui_cmd_modify:
+          if (p.domainreq != 0) {
+            p.domainreq = 0;
+            p.domaincont = 0;
+          } else if (!(p.state == pdedat_state_editing && p.scr->editstream == p.scr->script)) {
+            p.stop = p.halted = 0;
+            gui_edit_pde(problem);
+          }
+          break;
+        case gui_cmd_continue:
+          if (p.state != pdedat_state_halted) {
+            gui_runmenu(problem);
+            p.stop = p.halted = 0;
+          }
+          break;
+        case gui_cmd_save: {
+          gui_take_editor(problem);
+          strings path{};
+          strings_scope hold_path(path);
+          strings_copyto(path, script_path(p).c_str());
+          textin_write_text(p.scr->script, path);
+          p.modified = 0;
+          break;
+        }
+        case gui_cmd_saveas: {
+          strings path{};
+          strings_scope hold_path(path);
+          std::string proposal = std::string(strings_text(p.directory)) + strings_text(p.name);
+          if (ask_file(gui_rootwin, true, strings_text(verdat_script_ext), proposal.c_str(),
+                       path)) {
+            gui_take_editor(problem);
+            save_renamed(p, path);
+          }
+          break;
+        }
+        case gui_cmd_close: close_pde(problem, view); break;
+        case gui_cmd_printall: print_all(p); break;
+        default: break;
+      }
+      return 0;
+    case msg_close:
+      if (close_pde(problem, view) == 0) return 0;
+      break;
+    case msg_paint: display_redisplay(p.pad); return 0;
+    case msg_iconize: p.iconized = 1; break;
+    case msg_size:
+      if (p.iconized != 0 && p.pending.length > 0) do_tiling(problem);
+      p.iconized = 0;
+      break;
+    default: break;
+  }
+  return gfx_defaultwinfunc(view, event, a1, a2);
+}
+
+int32_t plotwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {
+  VEM_TRACE("plotwinfunc_0");
+  switch (event) {
+    case msg_menu: {
+      pde* domain_of = problem_of(view, &pde::domainwin);
+      switch (a1 & 0xFFFFu) {
+        case gui_cmd_print: gfx_printwindow(view, 0, 0, 1, 1); break;
+        case gui_cmd_blackprint: gfx_printwindow(view, 0, 1, 1, 1); break;
+        case gui_cmd_setup: gfx_printsetup(view); break;
+        case gui_cmd_emf: export_window(view); break;
+        case gui_cmd_domain_run:
+        case gui_cmd_domain_edit:
+          if (domain_of != nullptr) {
+            domain_of->domainreq = 0;
+            domain_of->domaincont = (a1 & 0xFFFFu) == gui_cmd_domain_run ? 1 : 0;
+          }
+          break;
+        default: break;
+      }
+      return 0;
+    }
+    case msg_size:
+      if (a2 > 320) set_menu(view, "PlotMenu");
+      else if (a2 < 280) set_menu(view, nullptr);
+      break;
+    case msg_destroy: return 0;
+    default: break;
+  }
+  return gfx_defaultwinfunc(view, event, a1, a2);
+}
+
+// ---- The editor -----------------------------------------------------------------------------
+
+void gui_close_plots(pde* problem) {
+  VEM_TRACE("gui_close_plots_0");
+  pde& p = *problem;
+  for (vectorn* list : {&p.plotwins, &p.histwins})
+    for (int32_t k = 0; k < list->length; ++k)
+      if (list->data[k] != 0) {
+        gfx_killview(list->data[k]);
+        list->data[k] = 0;
+      }
+  if (p.plt != nullptr)
+    for (int32_t i = 1; i <= p.plt->plots.count; ++i) {
+      plot& r = p.plt->plots(i);
+      // Row 1 of the mode table is the plot's own window.
+      for (int32_t m = 2; m <= r.mode_views.rows; ++m)
+        gfx_killview(static_cast<uint16_t>(r.mode_views(m, 1)));
+      matrixn_free(r.mode_views);
+      if (r.window != 0) gfx_killview(r.window);
+      r.window = r.plot_view = r.label_view = 0;
+    }
+  if (p.eigwin != 0) gfx_killview(p.eigwin);
+  p.eigwin = 0;
+  p.winbuilt = 0;
+  if (p.plotfile.state == filio_putting) filio_close_put(&p.plotfile);
+}
+
+// Run and Domain: the edited text is parsed. A changed script is also copied to the
+// problem's own run copy beside the script, so two problems never share one.
+static void run_from_editor(pde& p, bool domain) {
+  p.domainreq = domain ? 1 : 0;
+  const uint16_t edited = p.scr->editstream != 0 ? p.scr->editstream : p.scr->script;
+  const bool changed = textman_get_edit_text(edited, p.editwin);
+  if (edited == p.scr->script) {
+    if (changed) {
+      p.modified = 1;
+      std::string copy = std::string(strings_text(p.directory)) + strings_text(p.name) +
+                         "_run_temp." + strings_text(verdat_script_ext);
+      strings_copyto(p.runcopy, copy.c_str());
+      textin_copy_text(p.scr->script, p.runcopy);
+    }
+  } else {
+    textin_write_text(edited);
+  }
+  gui_close_plots(&p);
+  p.state = pdedat_state_parse;
+  gfx_showwindow(p.editwin, 2);
+}
+
+int32_t editwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {
+  VEM_TRACE("editwinfunc_0");
+  pde* problem = problem_of(view, &pde::editwin);
+  if (problem == nullptr || problem->scr == nullptr) return gfx_defaultwinfunc(view, event, a1, a2);
+  pde& p = *problem;
+  const uint16_t edited = p.scr->editstream != 0 ? p.scr->editstream : p.scr->script;
+  switch (event) {
+    case msg_menu:
+      switch (a1 & 0xFFFFu) {
+        case gui_cmd_edit_run: run_from_editor(p, false); return 0;
+        case gui_cmd_edit_domain: run_from_editor(p, true); return 0;
+        case gui_cmd_abandon:
+          if (close_pde(problem, view) != 0) gfx_showwindow(p.editwin, 2);
+          return 0;
+        case gui_cmd_edit_save:
+          textman_get_edit_text(edited, view);
+          textin_write_text(edited);
+          if (edited == p.scr->script) p.modified = 0;
+          return 0;
+        case gui_cmd_edit_saveas: {
+          strings path{};
+          strings_scope hold_path(path);
+          if (!ask_file(view, true, strings_text(verdat_script_ext), strings_text(p.name), path))
+            return 0;
+          textman_get_edit_text(edited, view);
+          if (edited != p.scr->script) {
+            textin_write_text(edited, path);
+            return 0;
+          }
+          save_renamed(p, path);
+          std::string caption = std::string(strings_text(p.name)) + "." +
+                                strings_text(verdat_script_ext);
+          gfx_setcaption(p.editwin, caption.c_str());
+          return 0;
+        }
+        default: break;
+      }
+      break;
+    case msg_close:
+      gfx_showwindow(p.editwin, 2);
+      p.state = pdedat_state_halted;
+      gui_haltmenu(problem);
+      return 0;
+    default: break;
+  }
+  return gfx_defaultwinfunc(view, event, a1, a2);
+}
+
+void gui_release() {
+  gui_rootwin = root_view = 0;
+  root_iconized = 0;
+  gui_new_count = 0;
+  pdedat_editor = nullptr;
+}
+
+int gui_register() {
+  gui_ask = gui_default_user();
+  return 0;
+}

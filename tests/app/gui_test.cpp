@@ -1,0 +1,369 @@
+// The program's windows on the headless window layer: menu commands sent as window
+// messages, the user's answers, file names and editor buffer scripted.
+#include <gmock/gmock.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "app/app_fixture.h"
+#include "app/control.h"
+#include "app/gui.h"
+#include "app/quorvex.h"
+#include "graphics/gfx.h"
+#include "graphics/gfxscren.h"
+#include "graphics/gfxview.h"
+#include "platform/recdev.h"
+#include "plots/plot.h"
+
+using ::testing::HasSubstr;
+
+namespace {
+
+// What the user will answer and type, and what was asked.
+struct scripted_user {
+  std::deque<uint8_t> answers;        // yes/no answers in order; no when they run out
+  std::deque<std::string> names;      // file dialog answers; cancel when they run out
+  std::vector<std::string> questions;  // every question asked, "title|text"
+  std::vector<std::string> dialogs;    // every file dialog, "extension|proposal"
+  std::map<uint16_t, std::string> editors;  // the buffer of each editor window
+};
+scripted_user* user = nullptr;
+
+uint8_t ask(uint16_t, const char* text, const char* title) {
+  user->questions.push_back(std::string(title) + "|" + text);
+  if (user->answers.empty()) return 0;
+  uint8_t a = user->answers.front();
+  user->answers.pop_front();
+  return a;
+}
+bool dialog(uint16_t, bool, const char* extension, const char*, const char* proposal,
+            strings& out) {
+  user->dialogs.push_back(std::string(extension) + "|" + proposal);
+  if (user->names.empty()) return false;
+  strings_copyto(out, user->names.front().c_str());
+  user->names.pop_front();
+  return true;
+}
+bool fill(uint16_t window, const char* text, int32_t, int32_t) {
+  user->editors[window] = text;
+  return true;
+}
+bool read(uint16_t window, strings& out) {
+  auto it = user->editors.find(window);
+  if (it == user->editors.end()) return false;
+  strings_copyto(out, it->second.c_str());
+  return true;
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+class GuiTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    gfxdev_set_makers(recdev_window, recdev_export);
+    user = &user_;
+    gui_register();
+    gui_ask = gui_user{ask, dialog, fill, read};
+    saved_running_ = control_running;
+    control_running = 1;
+    gui_graphinit();
+  }
+  void TearDown() override {
+    free_open_problems();
+    gui_release();
+    gfx_closegraph();
+    gfxdev_set_makers(nullptr, nullptr);
+    gui_ask = gui_default_user();
+    user = nullptr;
+    control_running = saved_running_;
+    AppTest::TearDown();
+  }
+  static void command(uint16_t window, uint16_t cmd) {
+    winsys_post(gfx_record_of(window)->window, winsys_msg_command, cmd, 0);
+    gfxscren_dispatch(0);
+  }
+  // A problem made by File New, its script in the editor.
+  pde* new_problem() {
+    command(gui_rootwin, gui_cmd_new);
+    const std::string name = "PROB" + std::to_string(gui_new_count);
+    pde* p = nullptr;
+    for (uint16_t i = 1; i <= pdedat_count; ++i)
+      if (pdedat_live(pdedat_table[i]) && name == strings_text(pdedat_table[i]->name))
+        p = pdedat_table[i];
+    EXPECT_NE(p, nullptr) << name;
+    gui_edit_pde(p);
+    return p;
+  }
+  std::string& buffer(const pde* p) { return user_.editors[p->editwin]; }
+
+  scripted_user user_;
+  uint8_t saved_running_ = 0;
+};
+
+TEST(GuiPlacement, TheEditorFitsScreensOf1024_700And600Pixels) {
+  struct row {
+    int32_t width, x, editor_width;
+  };
+  for (row t : {row{1024, 150, 640}, row{700, 60, 640}, row{600, 0, 600}, row{790, 150, 640},
+                row{789, 149, 640}}) {
+    gui_rect r = gui_editor_place(gui_metrics{t.width, 768, 20, 50});
+    EXPECT_EQ(r.x, t.x) << t.width;
+    EXPECT_EQ(r.width, t.editor_width) << t.width;
+    EXPECT_EQ(r.y, 50);
+    EXPECT_EQ(r.height, 768 - 50 - 40);
+  }
+}
+
+TEST_F(GuiTest, EveryMenuIsDefinedAndItsCommandsReachTheirWindows) {
+  for (int i = 0; i < gui_menu_count; ++i)
+    EXPECT_EQ(winsys_find_menu(gui_menus[i].name), gui_menus[i].items) << gui_menus[i].name;
+  // The menu of a halted problem keeps Close, Save, Save As and Print All in its File popup.
+  const winsys_menu_item* m = winsys_find_menu("HaltedMenu");
+  ASSERT_EQ(m[0].kind, winsys_menu_popup);
+  std::vector<uint16_t> file;
+  for (int k = 1; m[k].kind != winsys_menu_close; ++k) file.push_back(m[k].command);
+  EXPECT_THAT(file, ::testing::ElementsAre(212, 210, 211, 213));
+}
+
+TEST_F(GuiTest, MenuCommandsSetTheFlagsAndStatesOfTheirProblem) {
+  struct row {
+    const char* what;
+    uint16_t command;
+    bool domain_window;
+    // before: state, stop and halted, domainreq, domaincont
+    uint8_t state, flags, domainreq, domaincont;
+    // after: state, stop, halted, finish, domainreq, domaincont
+    uint8_t a_state, a_stop, a_halted, a_finish, a_domainreq, a_domaincont;
+  };
+  const row table[] = {
+      {"Stop", 300, false, 7, 0, 0, 0, 7, 1, 0, 0, 0, 0},
+      {"Finish", 301, false, 7, 0, 0, 0, 7, 0, 0, 1, 0, 0},
+      {"Continue while running", 202, false, 7, 1, 0, 0, 7, 0, 0, 0, 0, 0},
+      {"Continue when halted", 202, false, 10, 1, 0, 0, 10, 1, 1, 0, 0, 0},
+      {"Modify opens the editor", 201, false, 10, 1, 0, 0, 2, 0, 0, 0, 0, 0},
+      {"Modify ends a domain display", 201, false, 5, 1, 1, 1, 5, 1, 1, 0, 0, 0},
+      {"domain Run", 410, true, 5, 1, 1, 0, 5, 1, 1, 0, 0, 1},
+      {"domain Edit", 411, true, 5, 1, 1, 1, 5, 1, 1, 0, 0, 0},
+      {"an unknown command", 999, false, 7, 1, 0, 0, 7, 1, 1, 0, 0, 0},
+  };
+  pde* p = new_problem();
+  for (const row& t : table) {
+    p->state = t.state;
+    p->stop = p->halted = t.flags;
+    p->finish = 0;
+    p->domainreq = t.domainreq;
+    p->domaincont = t.domaincont;
+    p->scr->editstream = 0;
+    command(t.domain_window ? p->domainwin : p->probwin, t.command);
+    EXPECT_EQ(p->state, t.a_state) << t.what;
+    EXPECT_EQ(p->stop, t.a_stop) << t.what;
+    EXPECT_EQ(p->halted, t.a_halted) << t.what;
+    EXPECT_EQ(p->finish, t.a_finish) << t.what;
+    EXPECT_EQ(p->domainreq, t.a_domainreq) << t.what;
+    EXPECT_EQ(p->domaincont, t.a_domaincont) << t.what;
+  }
+  // Continue while running gave the problem the running menu.
+  EXPECT_STREQ(gfx_record_of(p->probwin)->window->menu, "RunningMenu");
+  pdedat_open_log(p);
+  command(p->probwin, gui_cmd_stop);
+  command(p->probwin, gui_cmd_finish);
+  std::string log = slurp(strings_text(p->logpath));
+  const size_t stop = log.find("| USER STOP\n"), finish = log.find("| USER FINISH\n");
+  EXPECT_NE(stop, std::string::npos) << log;
+  EXPECT_NE(finish, std::string::npos) << log;
+  EXPECT_LT(stop, finish);
+  EXPECT_TRUE(user_.questions.empty());
+}
+
+TEST_F(GuiTest, TheThirdNewScriptIsProb3AndCountsAreNotReused) {
+  pde* first = new_problem();
+  new_problem();
+  pdedat_free_pde(first);
+  pde* third = new_problem();
+  EXPECT_STREQ(strings_text(third->name), "PROB3");
+  EXPECT_EQ(std::string(strings_text(third->directory)), dir_ + "/");
+  EXPECT_EQ(third->state, pdedat_state_editing);
+  EXPECT_EQ(third->terminated, 0);
+  EXPECT_EQ(std::string(strings_text(*textin_text_name(third->scr->script))),
+            dir_ + "/PROB3.pde");
+  VIEWREC* w = gfx_record_of(third->probwin);
+  EXPECT_STREQ(w->window->caption.text, "PROB3");
+}
+
+TEST_F(GuiTest, ExitAsksEveryProblemEvenAfterARefusal) {
+  pde* a = new_problem();
+  pde* b = new_problem();
+  a->state = b->state = pdedat_state_solve;
+  user_.answers = {0, 1};
+  command(gui_rootwin, gui_cmd_exit);
+  ASSERT_EQ(user_.questions.size(), 2u);
+  EXPECT_EQ(user_.questions[0], "Quorvex|Quit PROB1?");
+  EXPECT_EQ(user_.questions[1], "Quorvex|Quit PROB2?");
+  EXPECT_EQ(a->close, 0);
+  EXPECT_EQ(a->stop, 0) << "no leaves the problem running";
+  EXPECT_EQ(b->close, 1);
+  EXPECT_EQ(b->terminated, 1);
+  EXPECT_EQ(control_running, 1);
+  user_.answers = {1};
+  command(gui_rootwin, gui_cmd_exit);
+  EXPECT_EQ(control_running, 0);
+}
+
+TEST_F(GuiTest, RunWithoutChangesWritesNoCopyAndAChangedTextIsCopied) {
+  pde* p = new_problem();
+  const std::string copy = dir_ + "/PROB1_run_temp.pde";
+  command(p->editwin, gui_cmd_edit_run);
+  EXPECT_EQ(p->state, pdedat_state_parse);
+  EXPECT_EQ(p->modified, 0);
+  EXPECT_FALSE(std::filesystem::exists(copy));
+
+  gui_edit_pde(p);
+  buffer(p) = "TITLE 'edited'\nEND\n";
+  command(p->editwin, gui_cmd_edit_run);
+  EXPECT_EQ(p->state, pdedat_state_parse);
+  EXPECT_EQ(p->modified, 1);
+  EXPECT_EQ(slurp(copy), "TITLE 'edited'\nEND\n");
+  strlist* body = textin_text_body(p->scr->script);
+  ASSERT_EQ(body->count, 2);
+  EXPECT_STREQ(strlist_entry(*body, 1).text, "TITLE 'edited'");
+
+  // A second problem gets a copy of its own; each goes when its problem closes.
+  pde* q = new_problem();
+  buffer(q) = "TITLE 'other'\nEND\n";
+  command(q->editwin, gui_cmd_edit_run);
+  EXPECT_EQ(slurp(dir_ + "/PROB2_run_temp.pde"), "TITLE 'other'\nEND\n");
+  EXPECT_EQ(slurp(copy), "TITLE 'edited'\nEND\n");
+  pdedat_free_pde(p);
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "/PROB2_run_temp.pde"));
+}
+
+TEST_F(GuiTest, SaveAsRenamesTheProblemAndTheNextLogTakesTheNewName) {
+  pde* p = new_problem();
+  p->state = pdedat_state_halted;
+  pdedat_open_log(p);
+  buffer(p) = "TITLE 'kept'\nEND\n";
+  const std::string renamed = dir_ + "/heat.pde";
+  user_.names = {renamed};
+  command(p->probwin, gui_cmd_saveas);
+  EXPECT_EQ(slurp(renamed), "TITLE 'kept'\nEND\n") << "the editor's buffer is what is saved";
+  EXPECT_STREQ(strings_text(p->name), "heat");
+  EXPECT_EQ(p->modified, 0);
+  EXPECT_EQ(p->logopen, 0);
+  EXPECT_EQ(std::string(strings_text(p->logpath)), dir_ + "/heat.log");
+  EXPECT_STREQ(gfx_record_of(p->probwin)->window->caption.text, "heat");
+  pdedat_open_log(p);
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "/heat.log"));
+}
+
+TEST_F(GuiTest, ClosingAsksOnlyWhatTheProblemNeeds) {
+  // A halted problem with its script unchanged closes without a question.
+  pde* p = new_problem();
+  p->state = pdedat_state_halted;
+  EXPECT_EQ(close_pde(p, p->probwin), 1);
+  EXPECT_TRUE(user_.questions.empty());
+  EXPECT_EQ(p->stop, 1);
+
+  // An edit made after the last Run is offered for saving, and the buffer is saved.
+  pde* q = new_problem();
+  command(q->editwin, gui_cmd_edit_run);
+  q->state = pdedat_state_halted;
+  buffer(q) = "TITLE 'late edit'\nEND\n";
+  user_.answers = {1};
+  user_.names = {dir_ + "/late.pde"};
+  EXPECT_EQ(close_pde(q, q->probwin), 1);
+  ASSERT_EQ(user_.questions.size(), 1u);
+  EXPECT_EQ(user_.questions[0],
+            "Quorvex|PROB2 has been modified.\nDo you want to save the changes?");
+  EXPECT_EQ(slurp(dir_ + "/late.pde"), "TITLE 'late edit'\nEND\n");
+  EXPECT_EQ(q->modified, 0);
+
+  // A cancelled save dialog still clears the modified flag: the question is not repeated.
+  pde* r = new_problem();
+  r->state = pdedat_state_solve;
+  buffer(r) = "TITLE 'x'\nEND\n";
+  user_.questions.clear();
+  user_.answers = {1, 1};
+  EXPECT_EQ(close_pde(r, r->probwin), 1);
+  EXPECT_EQ(user_.questions.size(), 2u);
+  EXPECT_EQ(r->modified, 0);
+  EXPECT_EQ(r->terminated, 1);
+}
+
+TEST_F(GuiTest, TheGridLimitQuestionGivesCellsAndTheLargestError) {
+  pde* p = new_problem();
+  user_.answers = {1};
+  EXPECT_EQ(gui_warngrid(p, 1234, 0.5), 1);
+  ASSERT_EQ(user_.questions.size(), 1u);
+  EXPECT_THAT(user_.questions[0], HasSubstr("GRID LIMIT|Exceeded Regrid Limit.\n1234 Cells "
+                                            "exceed errlim\nMax err is "));
+  EXPECT_THAT(user_.questions[0], HasSubstr("0.5"));
+  EXPECT_THAT(user_.questions[0], HasSubstr("\nContinue gridding?"));
+}
+
+TEST_F(GuiTest, ClosingTheEditorHaltsTheProblem) {
+  pde* p = new_problem();
+  p->state = pdedat_state_solve;
+  winsys_post(gfx_record_of(p->editwin)->window, winsys_msg_close, 0, 0);
+  gfxscren_dispatch(0);
+  EXPECT_EQ(p->state, pdedat_state_halted);
+  EXPECT_STREQ(gfx_record_of(p->probwin)->window->menu, "HaltedMenu");
+  EXPECT_NE(gfx_record_of(p->editwin), nullptr) << "the editor is kept for the next edit";
+}
+
+TEST_F(GuiTest, PlotWindowsAreBuiltPerPlotAndModeAndGoBeforeTheNextRun) {
+  const pdedat_part_hooks saved = pdedat_get_part(pdedat_part::plots);
+  plot_register_part();
+  pde* p = new_problem();
+  const uint8_t kinds[2] = {plot_contour, plot_surface};
+  for (uint8_t kind : kinds) {
+    uint16_t i = plot_one_more(p->plt->plots);
+    p->plt->plots(i).kind = kind;
+    strings_copyto(p->plt->plots(i).title, kind == plot_surface ? "surface" : "contour");
+  }
+  p->modes = 3;
+  gui_build_windows(p);
+  EXPECT_EQ(p->winbuilt, 1);
+  ASSERT_NE(p->eigwin, 0);
+  EXPECT_STREQ(gfx_record_of(p->eigwin)->window->caption.text, "Eigenvalues");
+  std::vector<uint16_t> windows{p->eigwin};
+  for (int32_t i = 1; i <= 2; ++i) {
+    plot& r = p->plt->plots(i);
+    ASSERT_EQ(r.mode_views.rows, 3);
+    EXPECT_EQ(r.mode_views(1, 1), r.window) << "row 1 is the plot's own window";
+    EXPECT_EQ(r.mode_views(1, 3), r.label_view);
+    for (int32_t m = 1; m <= 3; ++m) {
+      uint16_t w = static_cast<uint16_t>(r.mode_views(m, 1));
+      windows.push_back(w);
+      const winsys_window& n = *gfx_record_of(w)->window;
+      EXPECT_EQ(n.visible, 0);
+      EXPECT_STREQ(n.caption.text, i == 2 ? "surface" : "contour");
+      if (i == 2) EXPECT_STREQ(n.menu, "PlotMenu3d");
+      else EXPECT_STREQ(n.menu, "PlotMenu");
+    }
+  }
+  // The export name proposed for a mode window of the second plot carries its number.
+  command(static_cast<uint16_t>(p->plt->plots(2).mode_views(3, 1)), gui_cmd_emf);
+  p->metafile = 1;
+  command(p->plt->plots(1).window, gui_cmd_emf);
+  EXPECT_THAT(user_.dialogs, ::testing::ElementsAre("EMF|PROB102", "WMF|PROB101"));
+  std::sort(windows.begin(), windows.end());
+  EXPECT_EQ(std::unique(windows.begin(), windows.end()), windows.end()) << "7 distinct windows";
+  gui_close_plots(p);
+  for (uint16_t w : windows) EXPECT_EQ(gfx_record_of(w), nullptr) << w;
+  EXPECT_EQ(p->eigwin, 0);
+  EXPECT_EQ(p->winbuilt, 0);
+  pdedat_free_pde(p);
+  pdedat_set_part(pdedat_part::plots, saved);
+}
