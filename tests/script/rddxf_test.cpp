@@ -11,11 +11,14 @@
 
 #include "actions_fixture.h"
 #include "domain/regions.h"
+#include "mesh/mesh_fixture.h"
+#include "mesh/mesher2.h"
 #include "plots/plot.h"
 #include "script/rdbound.h"
 #include "script/rddxf.h"
 #include "script/rdplot.h"
 #include "script/rdtime.h"
+#include "solve/refine2.h"
 
 namespace {
 
@@ -139,6 +142,44 @@ TEST_F(DxfTest, RectangleOfFourLinesBecomesItsScriptWhichParses) {
   EXPECT_EQ(strings_text(d.regions(1).name), std::string("PLATE"));
   EXPECT_EQ(d.joints.count, 4);
   EXPECT_EQ(d.edges.count, 4);
+}
+
+// The imported script goes on through the mesh stage as any script does.
+class DxfMeshTest : public DxfTest {
+ protected:
+  void SetUp() override {
+    meshes_register_part();
+    DxfTest::SetUp();
+    refine2_register();
+    mfix::init_fem();
+    saved_ = meshes_get_check_hooks();
+    meshes_set_check_hooks({[] { return true; },
+                            [](uint16_t, const char* text, const char*) -> uint8_t {
+                              ADD_FAILURE() << "the mesh check asked: " << text;
+                              return 1;
+                            }});
+  }
+  void TearDown() override {
+    meshes_set_check_hooks(saved_);
+    DxfTest::TearDown();
+  }
+  meshes_check_hooks saved_{};
+};
+
+TEST_F(DxfMeshTest, TheImportedRectangleMeshesToItsArea) {
+  ASSERT_EQ(import(items(rectangle(), "\r\n")), rectangle_script);
+  for (basisfun_code basis : {basisfun_code::tri3, basisfun_code::tri6}) {
+    SCOPED_TRACE(static_cast<int>(basis));
+    parse(rectangle_script);
+    problem_->basis = static_cast<uint8_t>(basis);
+    ASSERT_EQ(mesher2_freshmesh(problem_, 1, 10), pdedat_state_analyse);
+    meshes& m = *problem_->mesh;
+    EXPECT_NEAR(mfix::measure_sum(m), 2.0, 1e-9);
+    EXPECT_EQ(mfix::conformity(m), "");
+    EXPECT_EQ(mfix::positive_measures(m), "");
+    EXPECT_EQ(mfix::boundary_tagged(m), "");
+    EXPECT_EQ(mfix::nodecells_reciprocal(m), "");
+  }
 }
 
 TEST_F(DxfTest, LayersOfTheDrawingAndSegmentsWithoutALayer) {
