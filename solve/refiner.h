@@ -1,0 +1,21 @@
+// refiner: the regrid loop. It sorts the cell errors of a solved grid, merges groups whose
+// error fell below the merge threshold and splits cells above the split limit, carrying
+// the listed nodal value vectors onto the new nodes.
+#pragma once
+#include <cstdint>
+
+#include "containers/vectorvd.h"
+#include "mesh/meshes.h"
+
+struct pde;
+
+// The number of cells chosen for splitting plus the number merged; 0 leaves the mesh as
+// it was. node_limit bounds the live nodes; merge non-zero allows merging.
+int32_t refiner_refine(pde* problem, meshes& mesh, double split_limit, double merge_threshold,
+                       int32_t node_limit, vectorvd& values, uint8_t merge);
+// The number of live cells whose error is strictly greater than the limit.
+int32_t refiner_count_splits(const meshes& mesh, double limit);
+// Splits one cell by the subdivision of its basis dimension.
+void refiner_subdivide(meshes& mesh, int32_t cell, uint8_t basis, vectorvd& values);
+
+int refiner_register();
