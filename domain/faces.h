@@ -18,6 +18,7 @@ struct face {
   uint16_t bc;
   uint16_t regions[2];  // on its two sides
   uint8_t type;
+  uint8_t flat;  // a surface face whose surface is a constant height
   strings name;
   rect3d box;
   uint16_t base;   // the base entity it was made from

@@ -110,6 +110,7 @@ uint16_t surface_face(domain& d, extrude3_tables& t, int s, uint16_t r, uint16_t
   const uint16_t f = faces_new_face(d.faces, faces_ext_face, r, static_cast<uint16_t>(s));
   d.faces(f).regions[0] = below;
   d.faces(f).regions[1] = above;
+  d.faces(f).flat = s <= d.flat.length ? static_cast<uint8_t>(d.flat(s)) : 0;
   for (uint16_t g : {below, above})
     if (g != 0) enlist(d.regions(g).faces, f);
   for (uint16_t e = 1; e <= E; ++e) {

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "domain/domain.h"
+#include "domain/edges.h"
 #include "domain/faces.h"
 #include "mesh/mesh2.h"
 #include "mesh/mesh3_nabors.h"
+#include "mesh/progress.h"
 #include "problem/pdedat.h"
 #include "runtime/vem.h"
 #include "symbolic/treeval.h"
@@ -145,6 +147,46 @@ uint16_t mesh3_common_face(const meshes& mesh, uint16_t region, int32_t a, int32
   return common_face(mesh, region, nodes, 2);
 }
 
+namespace {
+
+// The curve an edge of a layered domain takes its shape from: an extruded edge's base edge,
+// any other edge itself.
+uint8_t curve_shape(const domain& d, const edge& e) {
+  if (e.shape == edges_extrud && e.base >= 1 && e.base <= d.edges.count)
+    return d.edges(e.base).shape;
+  return e.shape;
+}
+
+bool curved_face(const domain& d, uint16_t f) {
+  if (f == 0 || f > d.faces.count) return false;
+  const face& r = d.faces(f);
+  if (r.type == faces_ext_face) return r.flat == 0;
+  return r.type == faces_ext_edge && r.base >= 1 && r.base <= d.edges.count &&
+         d.edges(r.base).shape != edges_line;
+}
+
+// Whether a cell with face ids set touches curved geometry: one of its faces on a curved
+// domain face, or one of its edges on a curved domain edge or face.
+bool touches_curve(const meshes& mesh, const meshes_cell& r) {
+  const domain& d = *mesh.dom;
+  for (uint16_t f : r.bdid)
+    if (curved_face(d, f)) return true;
+  for (int i = 1; i <= 4; ++i)
+    for (int j = i + 1; j <= 4; ++j) {
+      const int32_t a = r.nodes(i), b = r.nodes(j);
+      if (!boundary(mesh, a) || !boundary(mesh, b)) continue;
+      if (const uint16_t e = meshes_common_edge(mesh, a, b)) {
+        const uint8_t shape = curve_shape(d, d.edges(e));
+        if (shape != edges_line && shape != edges_line3) return true;
+      } else if (curved_face(d, mesh3_common_face(mesh, r.region, a, b))) {
+        return true;
+      }
+    }
+  return false;
+}
+
+}  // namespace
+
 void mesh3_fix_bdid3(meshes& mesh, int32_t cell) {
   meshes_cell& r = mesh.cells(cell);
   for (uint16_t& id : r.bdid) id = 0;
@@ -162,6 +204,9 @@ void mesh3_fix_bdid3(meshes& mesh, int32_t cell) {
     r.flags[mesh2_boundary_side] = 1;
     for (int32_t n : {a, b, c}) meshes_insert_fnode(mesh, f, n);
   }
+  if (mesh.flags[mesh2_curved_take_basis] != 0 && mesh.basis != basisfun_code::tet4 &&
+      r.basis != mesh.basis && mesh.dom != nullptr && touches_curve(mesh, r))
+    r.basis = mesh.basis;
 }
 
 namespace {
@@ -243,7 +288,7 @@ constexpr int edge_ends[6][2] = {{2, 3}, {3, 1}, {1, 2}, {4, 1}, {4, 2}, {4, 3}}
 
 }  // namespace
 
-void meshpde3_midsides3(meshes& mesh, basisfun_code basis) {
+void meshpde3_midsides3(pde* problem, meshes& mesh, basisfun_code basis) {
   VEM_TRACE("meshpde3_midsides3_0");
   if (basis != basisfun_code::tet10 && basis != basisfun_code::tet20)
     vem_fatal_text("meshpde3_midsides3: ILLEGAL ORDER");
@@ -256,7 +301,9 @@ void meshpde3_midsides3(meshes& mesh, basisfun_code basis) {
     vectorl_resize(r.nodes, size, std::max(size, r.nodes.capacity));
     for (int32_t s = std::max(old, 4) + 1; s <= size; ++s) r.nodes(s) = 0;
   }
+  progress_line line(problem, "Midsides");
   for (int32_t c = 1; c <= mesh.cells.count; ++c) {
+    if (c % 1000 == 0) line.show(c);
     if (!mesh.cells(c).alive) continue;
     for (int e = 0; e < 6; ++e) {
       const int32_t a = mesh.cells(c).nodes(edge_ends[e][0]);
@@ -279,6 +326,7 @@ void meshpde3_midsides3(meshes& mesh, basisfun_code basis) {
   mesh.new_basis = basis;
   for (int32_t c = 1; c <= mesh.cells.count; ++c)
     if (mesh.cells(c).alive) mesh.cells(c).basis = basis;
+  if (problem != nullptr && mesh.flags[mesh2_curved_take_basis] != 0) push_nodes(problem, mesh);
   ++mesh.changes;
 }
 
@@ -328,4 +376,56 @@ void push_to_surface(pde* problem, double point[3], int surface, double spacing)
     if (std::fabs(move) < tol) break;
   }
   bounding_check_bounds(problem->dom->bound, point[0], point[1], point[2]);
+}
+
+void meshpde3_push_to_edge(pde* problem, uint16_t e, double point[3]) {
+  const domain& d = *problem->dom;
+  const edge& r = d.edges(e);
+  if (r.shape == edges_line3) return;
+  const bool extruded = r.shape == edges_extrud;
+  const edge& base = extruded ? d.edges(r.base) : r;
+  pointd p{point[0] - point[2] * d.xshear, point[1] - point[2] * d.yshear};
+  // The plane curves; a base edge of any other shape keeps the point's place in the plane.
+  if (base.shape == edges_line || base.shape == edges_arc || base.shape == edges_erc ||
+      base.shape == edges_eqn)
+    edges_push_to_bdry(base, p);
+  point[0] = p.x;
+  point[1] = p.y;
+  meshpde3_lift_to_surface(problem, extruded ? static_cast<int>(r.extrusion) : 1, point);
+}
+
+void meshpde3_push_to_face(pde* problem, uint16_t f, double point[3], double spacing) {
+  domain& d = *problem->dom;
+  const face& r = d.faces(f);
+  if (r.type == faces_ext_face) {
+    push_to_surface(problem, point, r.level, spacing);
+    return;
+  }
+  if (r.type != faces_ext_edge) vem_fatal_text("meshpde3_push_to_face: UNIMPLEMENTED");
+  const edge& base = d.edges(r.base);
+  if (base.shape == edges_line) return;
+  if (base.shape != edges_arc && base.shape != edges_erc)
+    vem_fatal_text("meshpde3_push_to_face: BAD PUSH SHAPE");
+  const double z = point[2];
+  pointd p{point[0] - z * d.xshear, point[1] - z * d.yshear};
+  edges_push_to_bdry(base, p);
+  point[0] = p.x + z * d.xshear;
+  point[1] = p.y + z * d.yshear;
+  bounding_check_bounds(d.bound, point[0], point[1], point[2]);
+}
+
+void push_nodes(pde* problem, meshes& mesh) {
+  VEM_TRACE("push_nodes_0");
+  for (int32_t n = 1; n <= mesh.nodes.count; ++n) {
+    meshes_node& p = mesh.nodes(n);
+    if (!p.alive || (p.kind != meshes_edge && p.kind != meshes_face) || p.number == 0) continue;
+    double at[3] = {p.x, p.y, p.z};
+    if (p.kind == meshes_edge)
+      meshpde3_push_to_edge(problem, p.number, at);
+    else
+      meshpde3_push_to_face(problem, p.number, at, p.value);
+    p.x = at[0];
+    p.y = at[1];
+    p.z = at[2];
+  }
 }

@@ -59,7 +59,7 @@ uint8_t mesher3_grid3d(pde* problem) {
   if (basis == basisfun_code::tet10 || basis == basisfun_code::tet20) {
     mesher2_midsides(problem, *problem->mesh2,
                      basis == basisfun_code::tet10 ? basisfun_code::tri6 : basisfun_code::tri9);
-    meshpde3_midsides3(mesh, basis);
+    meshpde3_midsides3(problem, mesh, basis);
   }
   meshes_match_periodics(mesh, 0);
   if (problem->quantize != 0) meshes_quantize_mesh(mesh, 3);

@@ -82,7 +82,7 @@ TEST(Midsides3, EveryEdgeAndFaceGetsItsNodesOnce) {
   for (basisfun_code b : {basisfun_code::tet10, basisfun_code::tet20}) {
     mesh_holder m;
     cube_tet4(*m, n, 0.2, 3);
-    meshpde3_midsides3(*m, b);
+    meshpde3_midsides3(nullptr, *m, b);
     const bool twenty = b == basisfun_code::tet20;
     EXPECT_EQ(m->nodes.count, vertices + (twenty ? 2 * edges + faces : edges));
     EXPECT_EQ(m->basis, b);
@@ -120,7 +120,7 @@ TEST(Midsides3, ANodeOnASharedFaceExistsOnce) {
                 d = add_node(*m, 0, 0, 1), e = add_node(*m, 0, 0, -1);
   const int32_t t1 = add_cell(*m, basisfun_code::tet4, {a, b, c, d});
   const int32_t t2 = add_cell(*m, basisfun_code::tet4, {a, c, b, e});
-  meshpde3_midsides3(*m, basisfun_code::tet20);
+  meshpde3_midsides3(nullptr, *m, basisfun_code::tet20);
   EXPECT_EQ(m->nodes.count, 5 + 2 * 9 + 7);
   // Face 4 of both cells is (a, b, c).
   const int32_t shared = m->cells(t1).nodes(20);

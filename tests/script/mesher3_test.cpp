@@ -8,6 +8,8 @@
 
 #include "actions_fixture.h"
 #include "mesh/mesh_fixture.h"
+#include "mesh/mesh2.h"
+#include "mesh/mesh3.h"
 #include "mesh/mesher2.h"
 #include "mesh/mesher3.h"
 #include "mesh/meshpde3_bounds.h"
@@ -45,13 +47,15 @@ class LayeredMesh : public ActionTest {
     mesher2_set_view_hooks({});
     ActionTest::TearDown();
   }
-  uint8_t mesh_it(basisfun_code basis) {
+  // Meshed with the curved switch of the layered mesh as given.
+  uint8_t mesh_it(basisfun_code basis, uint8_t curved = 0) {
     problem_->basis = static_cast<uint8_t>(basis);
     domain& d = *problem_->dom;
     mesher3_treat_sheets(problem_);
     for (int32_t j = 1; j <= d.joints.count; ++j)
       meshpde3_check_bounds3(problem_, d.bound, d.joints(j).x, d.joints(j).y, 0);
     uint8_t next = mesher2_freshmesh(problem_, 0, 10);
+    mesh().flags[mesh2_curved_take_basis] = curved;
     if (next == 6) next = mesher3_grid3d(problem_);
     return next;
   }
@@ -228,6 +232,147 @@ TEST_F(LayeredMesh, EdgesListEveryRegionOfTheirFaces) {
   }
   EXPECT_EQ(found, 1);
   EXPECT_EQ(mfix::positive_measures(mesh()), "");
+}
+
+}  // namespace
+
+namespace {
+
+// A half cylinder of radius 1 about the z axis: the arc's side faces are curved.
+std::string half_cylinder(const std::string& top) {
+  return "TITLE 'c'\nCOORDINATES CARTESIAN3\nVARIABLES U\nEQUATIONS\n  U: DIV(GRAD(U)) = 0\n"
+         "EXTRUSION Z = 0, " + top + "\nBOUNDARIES\n  REGION 1\n"
+         "    START(1,0) ARC(CENTER=0,0) ANGLE=180 LINE TO FINISH\nEND\n";
+}
+
+// Whether the node lies on the arc's geometry by its label: an edge over the arc, or a side
+// face over it.
+bool labelled_on_arc(const domain& d, const meshes_node& p) {
+  auto arc = [&](uint16_t e) {
+    const edge& r = d.edges(e);
+    return (r.shape == edges_extrud ? d.edges(r.base).shape : r.shape) == edges_arc;
+  };
+  if (p.kind == meshes_edge) return arc(p.number);
+  if (p.kind == meshes_face) {
+    const face& f = d.faces(p.number);
+    return f.type == faces_ext_edge && arc(f.base);
+  }
+  return false;
+}
+
+// The added nodes of every cell where the straight cell puts them: at the fractions of its
+// edges and the centroids of its faces.
+std::string added_nodes_straight(const meshes& m, basisfun_code basis) {
+  static const int ends[6][2] = {{2, 3}, {3, 1}, {1, 2}, {4, 1}, {4, 2}, {4, 3}};
+  static const int faces[4][3] = {{2, 4, 3}, {3, 4, 1}, {4, 2, 1}, {1, 2, 3}};
+  const bool twenty = basis == basisfun_code::tet20;
+  std::string faults;
+  auto check = [&](int32_t c, int slot, const double want[3]) {
+    const meshes_node& q = m.nodes(m.cells(c).nodes(slot));
+    if (std::fabs(q.x - want[0]) + std::fabs(q.y - want[1]) + std::fabs(q.z - want[2]) > 1e-12)
+      faults += "cell " + std::to_string(c) + " slot " + std::to_string(slot) + " off\n";
+  };
+  for (int32_t c = 1; c <= m.cells.count; ++c) {
+    const meshes_cell& r = m.cells(c);
+    if (!r.alive) continue;
+    auto at = [&](int k) { return m.nodes(r.nodes(k)); };
+    for (int e = 0; e < 6; ++e) {
+      const meshes_node a = at(ends[e][0]), b = at(ends[e][1]);
+      for (int second = 0; second <= (twenty ? 1 : 0); ++second) {
+        const double t = !twenty ? 0.5 : second == 0 ? 2.0 / 3 : 1.0 / 3;
+        const double want[3] = {t * a.x + (1 - t) * b.x, t * a.y + (1 - t) * b.y,
+                                t * a.z + (1 - t) * b.z};
+        check(c, 5 + e + 6 * second, want);
+      }
+    }
+    if (!twenty) continue;
+    for (int k = 0; k < 4; ++k) {
+      const meshes_node a = at(faces[k][0]), b = at(faces[k][1]), g = at(faces[k][2]);
+      const double want[3] = {(a.x + b.x + g.x) / 3, (a.y + b.y + g.y) / 3, (a.z + b.z + g.z) / 3};
+      check(c, 17 + k, want);
+    }
+  }
+  return faults;
+}
+
+// With the curved switch on, every node on the arc's edges and side faces lies on the
+// cylinder; off, the added nodes stay on the chords and faces of the straight cells.
+TEST_F(LayeredMesh, AddedNodesLieOnTheCylinderWithTheCurvedSwitchOnly) {
+  for (basisfun_code basis : {basisfun_code::tet10, basisfun_code::tet20}) {
+    for (uint8_t curved : {uint8_t{0}, uint8_t{1}}) {
+      SCOPED_TRACE("basis " + std::to_string(static_cast<int>(basis)) + " curved " +
+                   std::to_string(curved));
+      parse(half_cylinder("1"));
+      ASSERT_EQ(mesh_it(basis, curved), pdedat_state_analyse);
+      const meshes& m = mesh();
+      const domain& d = *m.dom;
+      int32_t on_arc = 0, off_radius = 0;
+      double worst = 0;
+      for (int32_t n = 1; n <= m.nodes.count; ++n) {
+        const meshes_node& p = m.nodes(n);
+        if (!p.alive || !labelled_on_arc(d, p)) continue;
+        ++on_arc;
+        const double miss = std::fabs(std::hypot(p.x, p.y) - 1);
+        worst = std::max(worst, miss);
+        off_radius += miss > 1e-6;
+      }
+      EXPECT_GT(on_arc, 0);
+      if (curved != 0) {
+        EXPECT_LT(worst, 1e-9);
+      } else {
+        EXPECT_GT(off_radius, 0);
+        EXPECT_EQ(added_nodes_straight(m, basis), "");
+      }
+      EXPECT_EQ(mfix::conformity(m), "");
+      EXPECT_EQ(mfix::positive_measures(m), "");
+      meshes_check_mesh(mesh(), basis, 1, 1);
+    }
+  }
+}
+
+// With the switch on and the ten-node basis, a cell takes the mesh basis when it touches
+// the cylinder (a face on its side) or a sloping top; a cell with no vertex on the cylinder
+// under flat surfaces stays straight. Without the switch every cell stays straight.
+TEST_F(LayeredMesh, CellsTouchingCurvedGeometryTakeTheMeshBasis) {
+  for (const char* top : {"1", "1 + 0.1*X"}) {
+    SCOPED_TRACE(top);
+    parse(half_cylinder(top));
+    ASSERT_EQ(mesh_it(basisfun_code::tet10), pdedat_state_analyse);
+    meshes& m = mesh();
+    const domain& d = *m.dom;
+    const bool sloped = std::string(top) != "1";
+    for (uint8_t curved : {uint8_t{0}, uint8_t{1}}) {
+      m.flags[mesh2_curved_take_basis] = curved;
+      int32_t taken = 0;
+      for (int32_t c = 1; c <= m.cells.count; ++c) {
+        mesh3_fix_bdid3(m, c);
+        const meshes_cell& r = m.cells(c);
+        bool arc_face = false, top_face = false, near_arc = false;
+        for (uint16_t f : r.bdid) {
+          if (f == 0) continue;
+          const face& g = d.faces(f);
+          arc_face = arc_face || (g.type == faces_ext_edge && d.edges(g.base).shape == edges_arc);
+          top_face = top_face || (g.type == faces_ext_face && g.level == 2);
+        }
+        for (int k = 1; k <= 4; ++k) {
+          const meshes_node& p = m.nodes(r.nodes(k));
+          near_arc = near_arc || std::fabs(std::hypot(p.x, p.y) - 1) < 1e-9;
+        }
+        taken += r.basis == basisfun_code::tet10;
+        if (curved == 0) {
+          EXPECT_EQ(r.basis, basisfun_code::tet4) << c;
+        } else if (arc_face || (sloped && top_face)) {
+          EXPECT_EQ(r.basis, basisfun_code::tet10) << c;
+        } else if (!near_arc && !sloped) {
+          EXPECT_EQ(r.basis, basisfun_code::tet4) << c;
+        }
+      }
+      if (curved != 0) {
+        EXPECT_GT(taken, 0);
+        EXPECT_LT(taken, m.cells.count);
+      }
+    }
+  }
 }
 
 }  // namespace
