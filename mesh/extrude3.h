@@ -82,10 +82,20 @@ struct pde;
 // layer over a region.
 struct extrude3_tables {
   std::vector<std::vector<uint16_t>> joint_at, vertical, edge_at, side, face_at, region_at;
+  // The base cells at the boundary with a side on an edge that has a periodic image.
+  std::vector<int32_t> periodic_cells;
 };
+
+// Prepares the transforms of the domain's periodic records and lists the base cells at the
+// boundary that have a side on an edge with a periodic image; none when the domain has no
+// records or is periodic in the extrusion direction.
+void extrude3_base_periodics(pde* problem, const meshes& base, std::vector<int32_t>& cells);
 
 // Turns the problem's plane domain and its triangle mesh (kept in the problem's second
 // mesh record) into the layered domain and the tetrahedron mesh of the working mesh record.
+// The bottom surface's expression goes to the debug file under "BASE SHEET"; the status
+// pad counts the layers ("Extrude Layer") and shows "Neighbor Cells" while the cells are
+// linked.
 // A surface not strictly above the one below at a base node is the parse error
 // "Intersecting Extrusion Surfaces" at that surface. Returns 6.
 uint8_t extrude3_extrude(pde* problem, extrude3_tables& tables);

@@ -10,9 +10,13 @@
 #include "domain/faces.h"
 #include "geometry/geom3d.h"
 #include "mesh/extrude3.h"
+#include "mesh/mesh2.h"
 #include "mesh/mesh3_nabors.h"
+#include "mesh/progress.h"
 #include "problem/pdedat.h"
+#include "runtime/debug.h"
 #include "runtime/vem.h"
+#include "symbolic/trees.h"
 #include "symbolic/treeval.h"
 
 namespace {
@@ -22,6 +26,7 @@ struct context {
   const meshes* base;
   extrude3_tables* t;
   std::vector<uint16_t> node_region;  // the region of each interior base node
+  progress_line* layers;              // counts the layers done
 };
 
 double evaluate(const void* c, int s, double x, double y) {
@@ -76,6 +81,7 @@ void label(const void* c, int L, int32_t n, uint8_t kind[2], uint16_t number[2])
 // The stud over a joint node is the node list of the vertical edge it runs along.
 void vertical_lists(const void* c, int L, const extrude3_layer& layer) {
   const context& k = *static_cast<const context*>(c);
+  if (k.layers != nullptr) k.layers->report(L);
   meshes& mesh = *k.problem->mesh;
   for (int32_t n = 1; n <= k.base->nodes.count; ++n) {
     const meshes_node& p = k.base->nodes(n);
@@ -180,6 +186,26 @@ void layer_images(pde* problem, extrude3_tables& t, int L, bool top, uint16_t J,
 
 }  // namespace
 
+void extrude3_base_periodics(pde* problem, const meshes& base, std::vector<int32_t>& cells) {
+  VEM_TRACE("extrude3_base_periodics_0");
+  cells.clear();
+  const domain& d = *problem->dom;
+  if (d.periodics.count == 0) return;
+  dominpde_get_transforms(problem, 3);
+  if (d.extrusion_byte != 0) return;
+  for (int32_t c = 1; c <= base.cells.count; ++c) {
+    const meshes_cell& t = base.cells(c);
+    if (!t.alive || t.flags[mesh2_boundary_side] == 0) continue;
+    for (int s = 0; s < 3; ++s) {
+      const uint16_t e = t.bdid[s];
+      if (e >= 1 && e <= d.edges.count && d.edges(e).image != 0) {
+        cells.push_back(c);
+        break;
+      }
+    }
+  }
+}
+
 uint8_t extrude3_extrude(pde* problem, extrude3_tables& t) {
   VEM_TRACE("extrude3_extrude_0");
   meshes& mesh = *problem->mesh;
@@ -200,12 +226,14 @@ uint8_t extrude3_extrude(pde* problem, extrude3_tables& t) {
   rows(t.side, E);
   rows(t.face_at, R);
   rows(t.region_at, R);
-  context k{problem, &base, &t, std::vector<uint16_t>(static_cast<size_t>(N), 0)};
+  context k{problem, &base, &t, std::vector<uint16_t>(static_cast<size_t>(N), 0), nullptr};
   for (int32_t n = 1; n <= N; ++n) {
     const vectorl& cells = base.nodes(n).nodecells;
     if (cells.length > 0) k.node_region[static_cast<size_t>(n - 1)] = base.cells(cells(1)).region;
   }
 
+  extrude3_base_periodics(problem, base, t.periodic_cells);
+  if (FILE* log = debug_stream()) trees_print_tree(log, d.surfaces[1], "BASE SHEET");
   // Surface 1: the base objects, lifted and slanted.
   for (uint16_t j = 1; j <= J; ++j) {
     joint& p = d.joints(j);
@@ -224,7 +252,6 @@ uint8_t extrude3_extrude(pde* problem, extrude3_tables& t) {
     at(t.face_at, 1, r) = surface_face(d, t, 1, r, 0, r, E);
   }
 
-  if (d.periodics.count > 0) dominpde_get_transforms(problem, 3);
   // The objects of every layer and of the surface above it.
   for (int L = 1; L < S; ++L) {
     for (uint16_t j = 1; j <= J; ++j) {
@@ -310,7 +337,13 @@ uint8_t extrude3_extrude(pde* problem, extrude3_tables& t) {
   for (int32_t n = 1; n <= N; ++n) cap = std::max(cap, static_cast<double>(base.nodes(n).value));
   sheets.cap = cap;
   std::vector<std::vector<int32_t>> top_of;
-  const int failed = extrude3_layers(mesh, base, sheets, R, top_of);
+  int failed = 0;
+  {
+    progress_line layers(problem, "Extrude Layer");
+    k.layers = &layers;
+    failed = extrude3_layers(mesh, base, sheets, R, top_of);
+    k.layers = nullptr;
+  }
   if (failed != 0) {
     const textin& at_list = d.surface_positions;
     const textloc where = failed <= at_list.count ? at_list.locs[failed - 1] : textloc{};
@@ -328,6 +361,7 @@ uint8_t extrude3_extrude(pde* problem, extrude3_tables& t) {
       for (int32_t i = 1; i <= from.length; ++i)
         vectorl_one_more(list, top_of[static_cast<size_t>(L)][static_cast<size_t>(from(i) - 1)]);
     }
+  progress_line linking(problem, "Neighbor Cells");
   meshpde3_resolve_nodecells3(mesh);
   meshpde3_resolve_nabors3(mesh);
   return 6;

@@ -11,8 +11,10 @@
 #include "mesh/mesh2.h"
 #include "mesh/mesh3.h"
 #include "mesh/mesher2.h"
+#include "mesh/extrude3.h"
 #include "mesh/mesher3.h"
 #include "mesh/meshpde3_bounds.h"
+#include "graphics/display.h"
 #include "plots/plot.h"
 #include "script/rdbound.h"
 #include "script/rdomain3.h"
@@ -373,6 +375,95 @@ TEST_F(LayeredMesh, CellsTouchingCurvedGeometryTakeTheMeshBasis) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::string unit_block(const std::string& extrusion, const std::string& right) {
+  return "TITLE 'p'\nCOORDINATES CARTESIAN3\nVARIABLES U\nEQUATIONS\n  U: DIV(GRAD(U)) = 0\n" +
+         extrusion + "\nBOUNDARIES\n  REGION 1\n    START(0,0) LINE TO (1,0)\n    " + right +
+         " LINE TO (1,1) LINE TO (0,1) LINE TO FINISH\nEND\n";
+}
+
+// The base cells with a side on x = 1, found by their corners.
+std::vector<int32_t> cells_on_right_side(const meshes& base) {
+  std::vector<int32_t> found;
+  for (int32_t c = 1; c <= base.cells.count; ++c) {
+    const meshes_cell& t = base.cells(c);
+    int on = 0;
+    for (int k = 1; k <= 3; ++k) on += std::fabs(base.nodes(t.nodes(k)).x - 1) < 1e-12;
+    if (t.alive && on >= 2) found.push_back(c);
+  }
+  return found;
+}
+
+// PERIODIC(X-1) on the right side gives that edge the left one as its image: the base
+// cells on the right side are listed. A periodic extrusion and a domain without periodic
+// records list none.
+TEST_F(LayeredMesh, BasePeriodicCellsAreTheCellsOnPeriodicSides) {
+  struct row {
+    std::string text;
+    bool listed;
+  } rows[] = {
+      {unit_block("EXTRUSION Z = 0, 0.5", "PERIODIC(X-1)"), true},
+      {unit_block("PERIODIC EXTRUSION Z = 0, 0.5", ""), false},
+      {unit_block("EXTRUSION Z = 0, 0.5", ""), false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.text);
+    parse(r.text);
+    problem_->basis = static_cast<uint8_t>(basisfun_code::tet4);
+    mesher3_treat_sheets(problem_);
+    ASSERT_EQ(mesher2_freshmesh(problem_, 0, 10), pdedat_state_analyse);
+    std::vector<int32_t> cells;
+    extrude3_base_periodics(problem_, mesh(), cells);
+    if (r.listed) {
+      EXPECT_EQ(cells, cells_on_right_side(mesh()));
+      EXPECT_FALSE(cells.empty());
+    } else {
+      EXPECT_TRUE(cells.empty());
+    }
+  }
+}
+
+// The bottom surface goes to the debug file under its title; the status pad shows the
+// layers, the linking of the cells and the midside step while they run, and none of these
+// lines is left when the mesh is done.
+TEST_F(LayeredMesh, TheExtrusionLogsItsBaseSheetAndShowsItsProgress) {
+  parse(block("EXTRUSION Z = 0.25, 0.5, 1\n"));
+  display_initpad(problem_->pad, 20, 0);
+  scratch_dir dir("echo");
+  const std::string path = dir.path() + "/pad.txt";
+  FILE* echo = std::fopen(path.c_str(), "w+");
+  ASSERT_NE(echo, nullptr);
+  display_set_echo(echo);
+  std::string logged;
+  {
+    debug_file log;
+    const uint8_t next = mesh_it(basisfun_code::tet10);
+    logged = log.text();
+    display_set_echo(nullptr);
+    ASSERT_EQ(next, pdedat_state_analyse);
+  }
+  std::rewind(echo);
+  std::string shown;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, echo)) > 0;) shown.append(buf, n);
+  std::fclose(echo);
+  const size_t sheet = logged.find("BASE SHEET\n");
+  ASSERT_NE(sheet, std::string::npos);
+  EXPECT_NE(logged.find("0.25", sheet), std::string::npos) << logged.substr(sheet, 200);
+  for (const char* line : {"Extrude Layer 1\n", "Extrude Layer 2\n", "Neighbor Cells 0\n",
+                           "Midsides 0\n"})
+    EXPECT_NE(shown.find(line), std::string::npos) << line << " in\n" << shown;
+  EXPECT_LT(shown.find("Extrude Layer 2"), shown.find("Neighbor Cells"));
+  EXPECT_LT(shown.find("Neighbor Cells"), shown.find("Midsides"));
+  const display& pad = problem_->pad;
+  for (uint16_t i = 1; i <= pad.count; ++i)
+    for (const char* title : {"Extrude Layer", "Neighbor Cells", "Midsides"})
+      EXPECT_EQ(std::string(pad.line[i].title).find(title), std::string::npos) << i;
 }
 
 }  // namespace
