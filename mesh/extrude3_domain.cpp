@@ -3,6 +3,7 @@
 // top surface, its vertical edges and side faces, its regions and the faces between them.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "domain/domain.h"
 #include "domain/edges.h"
@@ -99,6 +100,16 @@ void enlist(vectorn& list, uint16_t k) {
   for (int32_t i = 1; i <= list.length; ++i)
     if (list(i) == k) return;
   vectorn_one_more(list, k);
+}
+
+// An edge lifted from a base edge keeps the base edge's kind, the parameters of its curve,
+// its spacing definition and its name; its shape stays the extruded one.
+void lift_edge(edge& up, const edge& base) {
+  up.feature = base.feature;
+  up.external = base.external;
+  std::memcpy(up.six, base.six, sizeof up.six);  // whichever curve the base edge has
+  up.spacing = base.spacing;
+  strings_copyto(up.name, base.name);
 }
 
 // The face goes into the face lists of the edges and their end joints.
@@ -286,6 +297,7 @@ uint8_t extrude3_extrude(pde* problem, extrude3_tables& t) {
       const int16_t v = edges_make_extrud_edge(d.edges, d.joints, p1, q1, d.bound, L + 1, e,
                                                be.tag);
       const uint16_t up = static_cast<uint16_t>(v < 0 ? -v : v);
+      lift_edge(d.edges(up), d.edges(e));
       d.edges(up).left = be.left != 0 ? static_cast<uint16_t>(be.left + (L - 1) * R) : 0;
       d.edges(up).right = be.right != 0 ? static_cast<uint16_t>(be.right + (L - 1) * R) : 0;
       d.edges(up).bc = be.bc;

@@ -51,15 +51,19 @@ class LayeredMesh : public ActionTest {
   }
   // Meshed with the curved switch of the layered mesh as given.
   uint8_t mesh_it(basisfun_code basis, uint8_t curved = 0) {
+    uint8_t next = base_mesh(basis);
+    mesh().flags[mesh2_curved_take_basis] = curved;
+    if (next == 6) next = mesher3_grid3d(problem_);
+    return next;
+  }
+  // The steps before the extrusion: surfaces treated, box widened, the plane pipeline.
+  uint8_t base_mesh(basisfun_code basis) {
     problem_->basis = static_cast<uint8_t>(basis);
     domain& d = *problem_->dom;
     mesher3_treat_sheets(problem_);
     for (int32_t j = 1; j <= d.joints.count; ++j)
       meshpde3_check_bounds3(problem_, d.bound, d.joints(j).x, d.joints(j).y, 0);
-    uint8_t next = mesher2_freshmesh(problem_, 0, 10);
-    mesh().flags[mesh2_curved_take_basis] = curved;
-    if (next == 6) next = mesher3_grid3d(problem_);
-    return next;
+    return mesher2_freshmesh(problem_, 0, 10);
   }
   meshes& mesh() { return *problem_->mesh; }
   meshes_check_hooks saved_{};
@@ -464,6 +468,47 @@ TEST_F(LayeredMesh, TheExtrusionLogsItsBaseSheetAndShowsItsProgress) {
   for (uint16_t i = 1; i <= pad.count; ++i)
     for (const char* title : {"Extrude Layer", "Neighbor Cells", "Midsides"})
       EXPECT_EQ(std::string(pad.line[i].title).find(title), std::string::npos) << i;
+}
+
+}  // namespace
+
+namespace {
+
+// Every edge lifted from a base edge carries its kind, curve parameters, spacing definition
+// and name, and keeps the extruded shape with its base edge and surface.
+TEST_F(LayeredMesh, LiftedEdgesCarryTheirBaseEdgesDescription) {
+  parse(half_cylinder("0.5, 1"));
+  ASSERT_EQ(base_mesh(basisfun_code::tet4), pdedat_state_analyse);
+  domain& d = *problem_->dom;
+  const uint16_t E = d.edges.count;
+  for (uint16_t e = 1; e <= E; ++e) {
+    strings_copyto(d.edges(e).name, ("RIM" + std::to_string(e)).c_str());
+    d.edges(e).spacing = static_cast<int16_t>(e);
+  }
+  ASSERT_EQ(mesher3_grid3d(problem_), pdedat_state_analyse);
+  int lifted = 0;
+  for (uint16_t k = E + 1; k <= d.edges.count; ++k) {
+    const edge& up = d.edges(k);
+    if (up.shape != edges_extrud) continue;
+    ++lifted;
+    ASSERT_GE(up.base, 1);
+    ASSERT_LE(up.base, E);
+    const edge& b = d.edges(up.base);
+    EXPECT_EQ(std::string(strings_text(up.name)), "RIM" + std::to_string(up.base));
+    EXPECT_EQ(up.spacing, b.spacing);
+    EXPECT_EQ(up.feature, b.feature);
+    EXPECT_EQ(up.external, b.external);
+    EXPECT_TRUE(up.extrusion == 2 || up.extrusion == 3) << up.extrusion;
+    if (b.shape == edges_arc) {
+      EXPECT_EQ(up.arc.cx, b.arc.cx);
+      EXPECT_EQ(up.arc.a, b.arc.a);
+      EXPECT_EQ(up.arc.sweep, b.arc.sweep);
+    } else {
+      EXPECT_EQ(up.ln.a, b.ln.a);
+      EXPECT_EQ(up.ln.c, b.ln.c);
+    }
+  }
+  EXPECT_EQ(lifted, 2 * E);
 }
 
 }  // namespace
