@@ -23,6 +23,7 @@ uint16_t regions_copy_region(regions_table& t, const region& source) {
   uint16_t n = regions_new_region(t, src.type, src.given[0], src.given[1]);
   region& r = t(n);
   r.tag = src.tag;
+  r.is_void = src.is_void;
   r.spacing = src.spacing;
   strings_copyto(r.name, src.name);
   r.box = src.box;

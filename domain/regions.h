@@ -19,6 +19,7 @@ struct region {
   uint16_t cleared;   // the material number
   int16_t spacing;    // +k spacing expression k, -k density expression k, 0 none
   uint8_t type;       // regions_include, regions_exclude or regions_feature
+  uint8_t is_void;    // a layer region of an extrusion left without cells
   strings name;       // empty when unnamed
   rect3d box;
   vectorn loops;

@@ -38,9 +38,12 @@ double evaluate(const void* c, int s, double x, double y) {
   return treeval_eval(k.problem, k.problem->dom->surfaces[s], at);
 }
 
-bool is_void(const void* c, int layer, uint16_t region) {
+// Whether the layer region over base region r is marked void.
+bool is_void(const void* c, int layer, uint16_t r) {
   const context& k = *static_cast<const context*>(c);
-  return domain_is_void(*k.problem->dom, static_cast<uint16_t>(layer), region);
+  const std::vector<uint16_t>& row = k.t->region_at[static_cast<size_t>(layer - 1)];
+  const uint16_t lr = r >= 1 && r <= row.size() ? row[r - 1u] : 0;
+  return lr != 0 && k.problem->dom->regions(lr).is_void != 0;
 }
 
 uint16_t at(const std::vector<std::vector<uint16_t>>& t, int row, int k) {
@@ -258,6 +261,7 @@ uint8_t extrude3_extrude(pde* problem, extrude3_tables& t) {
   for (uint16_t r = 1; r <= R; ++r) {
     if (d.regions(r).type != regions_include) continue;
     at(t.region_at, 1, r) = r;
+    d.regions(r).is_void = domain_is_void(d, 1, r) ? 1 : 0;
     d.regions(r).given[0] = 1;
     d.regions(r).given[1] = r;
     at(t.face_at, 1, r) = surface_face(d, t, 1, r, 0, r, E);
@@ -322,6 +326,7 @@ uint8_t extrude3_extrude(pde* problem, extrude3_tables& t) {
       }
       if (d.regions(r).type != regions_include) continue;
       at(t.region_at, L, r) = lr;
+      d.regions(lr).is_void = domain_is_void(d, static_cast<uint16_t>(L), r) ? 1 : 0;
       const uint16_t above = L + 1 < S ? static_cast<uint16_t>(lr + R) : 0;
       at(t.face_at, L + 1, r) = surface_face(d, t, L + 1, r, lr, above, E);
       if (d.extrusion_byte != 0 && L + 1 == S) d.faces(at(t.face_at, S, r)).image = at(t.face_at, 1, r);

@@ -512,3 +512,33 @@ TEST_F(LayeredMesh, LiftedEdgesCarryTheirBaseEdgesDescription) {
 }
 
 }  // namespace
+
+namespace {
+
+// LAYER 2 VOID marks the layer-2 region over region 1 void, and only that one; it holds no
+// cell, every other layer region does.
+TEST_F(LayeredMesh, VoidLayersMarkTheirLayerRegions) {
+  parse(block("EXTRUSION Z = 0, 0.3, 0.6, 1\n", "    LAYER 2 VOID\n"));
+  ASSERT_EQ(mesh_it(basisfun_code::tet4), pdedat_state_analyse);
+  const domain& d = *problem_->dom;
+  const meshes& m = mesh();
+  std::vector<int32_t> cells(static_cast<size_t>(d.regions.count) + 1, 0);
+  for (int32_t c = 1; c <= m.cells.count; ++c)
+    if (m.cells(c).alive) ++cells[m.cells(c).region];
+  int layers = 0;
+  for (uint16_t r = 1; r <= d.regions.count; ++r) {
+    const region& g = d.regions(r);
+    if (g.type != regions_include) continue;
+    ++layers;
+    const bool second = g.given[0] == 2 && g.given[1] == 1;
+    EXPECT_EQ(g.is_void, second ? 1 : 0) << r;
+    if (second) {
+      EXPECT_EQ(cells[r], 0);
+    } else {
+      EXPECT_GT(cells[r], 0) << r;
+    }
+  }
+  EXPECT_EQ(layers, 3);
+}
+
+}  // namespace
