@@ -124,13 +124,16 @@ void face_on_edge(domain& d, uint16_t f, uint16_t e) {
   if (r.to != 0) enlist(d.joints(r.to).faces, f);
 }
 
-// The face of surface s over base region r, with the regions below and above.
+// The face of surface s over base region r, with the regions below and above and the
+// region's conditions on that surface.
 uint16_t surface_face(domain& d, extrude3_tables& t, int s, uint16_t r, uint16_t below,
                       uint16_t above, uint16_t E) {
   const uint16_t f = faces_new_face(d.faces, faces_ext_face, r, static_cast<uint16_t>(s));
   d.faces(f).regions[0] = below;
   d.faces(f).regions[1] = above;
   d.faces(f).flat = s <= d.flat.length ? static_cast<uint8_t>(d.flat(s)) : 0;
+  const vectorn& tags = d.regions(r).second;  // the region's conditions by surface
+  if (s <= tags.length) d.faces(f).bc = tags(s);
   for (uint16_t g : {below, above})
     if (g != 0) enlist(d.regions(g).faces, f);
   for (uint16_t e = 1; e <= E; ++e) {

@@ -542,3 +542,29 @@ TEST_F(LayeredMesh, VoidLayersMarkTheirLayerRegions) {
 }
 
 }  // namespace
+
+namespace {
+
+// The face of each surface over a region takes the region's conditions on that surface: a
+// section-wide one on the bottom, the region's own on the top, none in between.
+TEST_F(LayeredMesh, SurfaceFacesTakeTheirRegionsConditionsBySurface) {
+  parse(block("EXTRUSION Z = 0, 0.3, 0.6\n", "    SURFACE 3 VALUE(U) = 1\n"));
+  ASSERT_EQ(mesh_it(basisfun_code::tet4), pdedat_state_analyse);
+  const domain& d = *problem_->dom;
+  const vectorn& tags = d.regions(1).second;
+  ASSERT_EQ(tags.length, 3);
+  EXPECT_NE(tags(1), 0);
+  EXPECT_EQ(tags(2), 0);
+  EXPECT_NE(tags(3), 0);
+  EXPECT_NE(tags(1), tags(3));
+  int seen = 0;
+  for (uint16_t f = 1; f <= d.faces.count; ++f) {
+    const face& g = d.faces(f);
+    if (g.type != faces_ext_face) continue;
+    ++seen;
+    EXPECT_EQ(g.bc, tags(g.level)) << "surface " << g.level;
+  }
+  EXPECT_EQ(seen, 3);
+}
+
+}  // namespace
