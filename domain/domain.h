@@ -56,6 +56,9 @@ struct domain {
   int32_t elevation;
   periodic_table periodics;
   features* feature;
+  // A layered domain: the plane domain it was extruded from, held (and freed) by the mesh
+  // that keeps the base triangle mesh. Not copied.
+  const domain* base;
 };
 
 int domain_register();
@@ -72,7 +75,7 @@ void domain_clear(domain* d);
 void domain_free(domain*& d);
 // The copy the mesh works on: tables, bounds, names and surface trees (own copies); not
 // the extrusion kind, gradients, divergences, flat flags, surface positions, layering
-// maps, void list, elevation field, periodic images or feature block.
+// maps, void list, elevation field, periodic images, feature block or base domain.
 domain* domain_domain_copy(const domain* d);
 void domain_print(FILE* out, const domain* d);
 

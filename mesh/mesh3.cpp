@@ -149,11 +149,16 @@ uint16_t mesh3_common_face(const meshes& mesh, uint16_t region, int32_t a, int32
 
 namespace {
 
+// Base edge e of a layered domain, from the plane domain when it is kept.
+const edge& base_edge(const domain& d, uint16_t e) {
+  return d.base != nullptr && e <= d.base->edges.count ? d.base->edges(e) : d.edges(e);
+}
+
 // The curve an edge of a layered domain takes its shape from: an extruded edge's base edge,
 // any other edge itself.
 uint8_t curve_shape(const domain& d, const edge& e) {
   if (e.shape == edges_extrud && e.base >= 1 && e.base <= d.edges.count)
-    return d.edges(e.base).shape;
+    return base_edge(d, e.base).shape;
   return e.shape;
 }
 
@@ -162,7 +167,7 @@ bool curved_face(const domain& d, uint16_t f) {
   const face& r = d.faces(f);
   if (r.type == faces_ext_face) return r.flat == 0;
   return r.type == faces_ext_edge && r.base >= 1 && r.base <= d.edges.count &&
-         d.edges(r.base).shape != edges_line;
+         base_edge(d, r.base).shape != edges_line;
 }
 
 // Whether a cell with face ids set touches curved geometry: one of its faces on a curved
@@ -383,7 +388,7 @@ void meshpde3_push_to_edge(pde* problem, uint16_t e, double point[3]) {
   const edge& r = d.edges(e);
   if (r.shape == edges_line3) return;
   const bool extruded = r.shape == edges_extrud;
-  const edge& base = extruded ? d.edges(r.base) : r;
+  const edge& base = base_edge(d, extruded ? r.base : e);
   pointd p{point[0] - point[2] * d.xshear, point[1] - point[2] * d.yshear};
   // The plane curves; a base edge of any other shape keeps the point's place in the plane.
   if (base.shape == edges_line || base.shape == edges_arc || base.shape == edges_erc ||
@@ -402,7 +407,7 @@ void meshpde3_push_to_face(pde* problem, uint16_t f, double point[3], double spa
     return;
   }
   if (r.type != faces_ext_edge) vem_fatal_text("meshpde3_push_to_face: UNIMPLEMENTED");
-  const edge& base = d.edges(r.base);
+  const edge& base = base_edge(d, r.base);
   if (base.shape == edges_line) return;
   if (base.shape != edges_arc && base.shape != edges_erc)
     vem_fatal_text("meshpde3_push_to_face: BAD PUSH SHAPE");

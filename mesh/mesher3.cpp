@@ -39,9 +39,14 @@ void mesher3_treat_sheets(pde* problem) {
 uint8_t mesher3_grid3d(pde* problem) {
   VEM_TRACE("mesher3_grid3d_0");
   meshes& mesh = *problem->mesh;
-  meshes_mesh_copy(*problem->mesh2, mesh, 0);
-  const basisfun_code basis = static_cast<basisfun_code>(problem->basis);
   domain& d = *problem->dom;
+  // The base mesh keeps a plane copy of the domain, which the extrusion then grows.
+  meshes_mesh_copy(*problem->mesh2, mesh, 1);
+  domain& plane = *problem->mesh2->dom;
+  plane.dim1 = plane.dim3 = 0;
+  plane.dim2 = 1;
+  d.base = &plane;
+  const basisfun_code basis = static_cast<basisfun_code>(problem->basis);
   extrude3_tables tables;
   if (d.extrusion != 0) {
     extrude3_extrude(problem, tables);

@@ -568,3 +568,36 @@ TEST_F(LayeredMesh, SurfaceFacesTakeTheirRegionsConditionsBySurface) {
 }
 
 }  // namespace
+
+namespace {
+
+// The base mesh keeps a plane copy of the domain as it stood before the extrusion; the
+// layered domain refers to it.
+TEST_F(LayeredMesh, TheBaseMeshKeepsThePlaneDomain) {
+  parse(half_cylinder("0.5, 1"));
+  ASSERT_EQ(base_mesh(basisfun_code::tet10), pdedat_state_analyse);
+  const domain& d = *problem_->dom;
+  const uint16_t J = d.joints.count, E = d.edges.count, R = d.regions.count;
+  ASSERT_EQ(mesher3_grid3d(problem_), pdedat_state_analyse);
+  const meshes& base = *problem_->mesh2;
+  ASSERT_NE(base.dom, nullptr);
+  EXPECT_NE(base.dom, problem_->dom);
+  EXPECT_EQ(base.owns_domain, 1);
+  EXPECT_EQ(d.base, base.dom);
+  const domain& plane = *base.dom;
+  EXPECT_EQ(plane.dim2, 1);
+  EXPECT_EQ(plane.dim3, 0);
+  EXPECT_EQ(plane.joints.count, J);
+  EXPECT_EQ(plane.edges.count, E);
+  EXPECT_EQ(plane.regions.count, R);
+  EXPECT_EQ(plane.faces.count, 0);
+  for (uint16_t e = 1; e <= E; ++e) EXPECT_EQ(plane.edges(e).shape, d.edges(e).shape);
+  for (uint16_t j = 1; j <= J; ++j) EXPECT_EQ(plane.joints(j).z, 0);
+  // The extruded domain grew: two more surfaces of joints and edges, and faces.
+  EXPECT_EQ(d.joints.count, 3 * J);
+  EXPECT_GT(d.faces.count, 0);
+  // The base mesh got its six-node triangles for the ten-node tetrahedra.
+  EXPECT_EQ(base.basis, basisfun_code::tri6);
+}
+
+}  // namespace
