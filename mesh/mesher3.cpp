@@ -50,8 +50,12 @@ uint8_t mesher3_grid3d(pde* problem) {
   extrude3_tables tables;
   if (d.extrusion != 0) {
     extrude3_extrude(problem, tables);
-    if (problem->sym != nullptr && problem->sym->defs != nullptr)
+    if (problem->sym != nullptr && problem->sym->defs != nullptr) {
+      // The conditions of the new faces reach their edges, and those of both their joints.
+      dominpde_edge_bcs(problem);
+      dominpde_joint_bcs(problem);
       dominpde_sort_materials(d, problem->sym->defs->parameters);
+    }
     for (int32_t c = 1; c <= mesh.cells.count; ++c) {
       meshes_cell& r = mesh.cells(c);
       if (r.region >= 1 && r.region <= d.shorts.length) r.mt = d.shorts(r.region);

@@ -11,6 +11,7 @@
 #include "mesh/mesh2.h"
 #include "mesh/mesh3.h"
 #include "mesh/mesher2.h"
+#include "domain/dominpde.h"
 #include "mesh/extrude3.h"
 #include "mesh/mesher3.h"
 #include "mesh/meshpde3_bounds.h"
@@ -598,6 +599,46 @@ TEST_F(LayeredMesh, TheBaseMeshKeepsThePlaneDomain) {
   EXPECT_GT(d.faces.count, 0);
   // The base mesh got its six-node triangles for the ten-node tetrahedra.
   EXPECT_EQ(base.basis, basisfun_code::tri6);
+}
+
+}  // namespace
+
+namespace {
+
+// The bottom's condition reaches the edges and joints of the bottom surface and no others;
+// the top's the same on the top.
+TEST_F(LayeredMesh, FaceConditionsReachTheirEdgesAndJoints) {
+  parse(block("EXTRUSION Z = 0, 0.3, 0.6\n", "    SURFACE 3 NATURAL(U) = 1\n"));
+  ASSERT_EQ(mesh_it(basisfun_code::tet4), pdedat_state_analyse);
+  const domain& d = *problem_->dom;
+  const formulas& f = *problem_->sym->defs;
+  const uint16_t bottom = dominpde_find_face_bc(d, 1, 1, f);
+  ASSERT_NE(bottom, 0);
+  uint16_t top = 0;
+  for (uint16_t k = 1; k <= d.faces.count; ++k)
+    if (d.faces(k).type == faces_ext_face && d.faces(k).level == 3) top = dominpde_find_face_bc(d, k, 1, f);
+  ASSERT_NE(top, 0);
+  ASSERT_NE(top, bottom);
+  auto expected = [&](double z) -> uint16_t {
+    return std::fabs(z) < 1e-12 ? bottom : std::fabs(z - 0.6) < 1e-12 ? top : 0;
+  };
+  int bottoms = 0, tops = 0;
+  for (uint16_t j = 1; j <= d.joints.count; ++j) {
+    const uint16_t want = expected(d.joints(j).z);
+    bottoms += want == bottom;
+    tops += want == top;
+    EXPECT_EQ(dominpde_find_joint_bc(d, j, 1, f), want) << "joint " << j;
+  }
+  EXPECT_EQ(bottoms, 4);
+  EXPECT_EQ(tops, 4);
+  for (uint16_t e = 1; e <= d.edges.count; ++e) {
+    const edge& r = d.edges(e);
+    if (r.shape == edges_line3) {
+      EXPECT_EQ(dominpde_find_edge_bc(d, e, 1, f), 0) << "vertical edge " << e;
+      continue;
+    }
+    EXPECT_EQ(dominpde_find_edge_bc(d, e, 1, f), expected(d.joints(r.from).z)) << "edge " << e;
+  }
 }
 
 }  // namespace
