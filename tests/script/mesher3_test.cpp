@@ -184,7 +184,8 @@ std::string pairs_shifted(const meshes& m, double dx, double dz) {
 // A periodic extrusion pairs every node of the top with the bottom node below it; an
 // in-plane periodic side pairs the nodes of its side faces and edges in every layer.
 TEST_F(LayeredMesh, PeriodicImagesArePaired) {
-  for (basisfun_code basis : {basisfun_code::tet4, basisfun_code::tet10}) {
+  for (basisfun_code basis : {basisfun_code::tet4, basisfun_code::tet10, basisfun_code::tet20}) {
+    SCOPED_TRACE(static_cast<int>(basis));
     parse(block("PERIODIC EXTRUSION Z = 0, 0.4, 1\n"));
     ASSERT_EQ(mesh_it(basis), pdedat_state_analyse);
     const meshes& m = mesh();
@@ -193,17 +194,28 @@ TEST_F(LayeredMesh, PeriodicImagesArePaired) {
     EXPECT_EQ(m.periodic.length, top);
     EXPECT_EQ(pairs_shifted(m, 0, -1), "");
     EXPECT_EQ(mfix::conformity(m), "");
+    EXPECT_EQ(mfix::positive_measures(m), "");
+    EXPECT_EQ(boundary_faces_tagged(m), "");
+    EXPECT_NEAR(mfix::measure_sum(m), 1, 1e-9);
+    meshes_check_mesh(mesh(), basis, 1, 1);
   }
-  parse("TITLE 'p'\nCOORDINATES CARTESIAN3\nVARIABLES U\nEQUATIONS\n  U: DIV(GRAD(U)) = 0\n"
-        "EXTRUSION Z = 0, 0.5\nBOUNDARIES\n  REGION 1\n    START(0,0) LINE TO (1,0)\n"
-        "    PERIODIC(X-1) LINE TO (1,1) LINE TO (0,1) LINE TO FINISH\nEND\n");
-  ASSERT_EQ(mesh_it(basisfun_code::tet4), pdedat_state_analyse);
-  const meshes& m = mesh();
-  int32_t right = 0;
-  for (int32_t n = 1; n <= m.nodes.count; ++n) right += std::fabs(m.nodes(n).x - 1) < 1e-12;
-  EXPECT_EQ(m.periodic.length, right);
-  EXPECT_EQ(pairs_shifted(m, -1, 0), "");
-  EXPECT_EQ(mfix::positive_measures(m), "");
+  for (basisfun_code basis : {basisfun_code::tet4, basisfun_code::tet10, basisfun_code::tet20}) {
+    SCOPED_TRACE(static_cast<int>(basis));
+    parse("TITLE 'p'\nCOORDINATES CARTESIAN3\nVARIABLES U\nEQUATIONS\n  U: DIV(GRAD(U)) = 0\n"
+          "EXTRUSION Z = 0, 0.5\nBOUNDARIES\n  REGION 1\n    START(0,0) LINE TO (1,0)\n"
+          "    PERIODIC(X-1) LINE TO (1,1) LINE TO (0,1) LINE TO FINISH\nEND\n");
+    ASSERT_EQ(mesh_it(basis), pdedat_state_analyse);
+    const meshes& m = mesh();
+    int32_t right = 0;
+    for (int32_t n = 1; n <= m.nodes.count; ++n) right += std::fabs(m.nodes(n).x - 1) < 1e-12;
+    EXPECT_EQ(m.periodic.length, right);
+    EXPECT_EQ(pairs_shifted(m, -1, 0), "");
+    EXPECT_EQ(mfix::positive_measures(m), "");
+    EXPECT_EQ(mfix::conformity(m), "");
+    EXPECT_EQ(boundary_faces_tagged(m), "");
+    EXPECT_NEAR(mfix::measure_sum(m), 0.5, 1e-9);
+    meshes_check_mesh(mesh(), basis, 1, 1);
+  }
 }
 
 }  // namespace
