@@ -394,9 +394,6 @@ TEST_F(LayeredMesh, CellsTouchingCurvedGeometryTakeTheMeshBasis) {
   }
 }
 
-}  // namespace
-
-namespace {
 
 std::string unit_block(const std::string& extrusion, const std::string& right) {
   return "TITLE 'p'\nCOORDINATES CARTESIAN3\nVARIABLES U\nEQUATIONS\n  U: DIV(GRAD(U)) = 0\n" +
@@ -483,9 +480,6 @@ TEST_F(LayeredMesh, TheExtrusionLogsItsBaseSheetAndShowsItsProgress) {
       EXPECT_EQ(std::string(pad.line[i].title).find(title), std::string::npos) << i;
 }
 
-}  // namespace
-
-namespace {
 
 // Every edge lifted from a base edge carries its kind, curve parameters, spacing definition
 // and name, and keeps the extruded shape with its base edge and surface.
@@ -524,9 +518,6 @@ TEST_F(LayeredMesh, LiftedEdgesCarryTheirBaseEdgesDescription) {
   EXPECT_EQ(lifted, 2 * E);
 }
 
-}  // namespace
-
-namespace {
 
 // LAYER 2 VOID marks the layer-2 region over region 1 void, and only that one; it holds no
 // cell, every other layer region does.
@@ -554,9 +545,6 @@ TEST_F(LayeredMesh, VoidLayersMarkTheirLayerRegions) {
   EXPECT_EQ(layers, 3);
 }
 
-}  // namespace
-
-namespace {
 
 // The face of each surface over a region takes the region's conditions on that surface: a
 // section-wide one on the bottom, the region's own on the top, none in between.
@@ -580,9 +568,6 @@ TEST_F(LayeredMesh, SurfaceFacesTakeTheirRegionsConditionsBySurface) {
   EXPECT_EQ(seen, 3);
 }
 
-}  // namespace
-
-namespace {
 
 // The base mesh keeps a plane copy of the domain as it stood before the extrusion; the
 // layered domain refers to it.
@@ -613,9 +598,6 @@ TEST_F(LayeredMesh, TheBaseMeshKeepsThePlaneDomain) {
   EXPECT_EQ(base.basis, basisfun_code::tri6);
 }
 
-}  // namespace
-
-namespace {
 
 // The bottom's condition reaches the edges and joints of the bottom surface and no others;
 // the top's the same on the top.
