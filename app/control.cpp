@@ -21,6 +21,7 @@
 #include "graphics/display.h"
 #include "graphics/gfx.h"
 #include "graphics/gfxscren.h"
+#include "mesh/mesh2.h"
 #include "mesh/mesher2.h"
 #include "mesh/mesher3.h"
 #include "mesh/meshpde3_bounds.h"
@@ -56,6 +57,13 @@ static uint8_t mesh_stage(pde* problem) {
       const joint& p = d->joints(j);
       meshpde3_check_bounds3(problem, d->bound, p.x, p.y, 0);
     }
+  }
+  // SELECT CURVEALL and CURVEGRID reach the mesher as the mesh's basis switches: every
+  // cell, or only those touching curved boundaries, takes the mesh basis for its geometry,
+  // and with CURVEGRID new boundary nodes move onto the curves.
+  if (problem->mesh != nullptr) {
+    problem->mesh->flags[mesh2_fixed_take_basis] = problem->curveall;
+    problem->mesh->flags[mesh2_curved_take_basis] = problem->curvegrid;
   }
   uint8_t next = mesher2_freshmesh(problem, layered ? 0 : 1, problem->decl.ngrid);
   if (layered && next == 6) next = mesher3_grid3d(problem);

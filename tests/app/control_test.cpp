@@ -17,6 +17,7 @@
 #include "base/textin.h"
 #include "fem/basisfun.h"
 #include "fem/quature.h"
+#include "mesh/meshes.h"
 #include "script/rdpde.h"
 
 namespace {
@@ -27,6 +28,7 @@ struct standins {
   std::function<void()> on_pump;   // runs inside every pump call
   int pumps = 0;
   std::vector<const pde*> current_in_pump;
+  double arc[3] = {0, 0, 0};  // what a mesh check measured
 };
 standins* seen = nullptr;
 
@@ -398,6 +400,47 @@ TEST_F(Control, TheMeshStageMeshesFlatDomains) {
   run_loop();
   ASSERT_FALSE(seen_.steps.empty());
   EXPECT_EQ(seen_.steps.front(), "flat:analyse");
+}
+
+// SELECT CURVEGRID (on by default) reaches the mesher: the midside nodes (ORDER 2) of a quarter
+// disc's arc lie on the circle; switched off they stay on the chords, inside it.
+TEST_F(Control, TheMeshStagePutsMidsideNodesOnCurvesUnderCurvegrid) {
+  control_hooks.mesh = control_default_hooks().mesh;
+  pdedat_batch_mode = 1;
+  struct row { const char* name; const char* select; bool on_circle; };
+  for (const row& r : {row{"arc", "", true}, row{"chord", "SELECT\n  CURVEGRID = OFF\n", false}}) {
+    control_hooks.analyse = [](pde* p) -> uint8_t {
+      record(p, "analyse");
+      const meshes& m = *p->mesh;
+      double* out = seen->arc;
+      for (int32_t k = 1; k <= m.nodes.count; ++k) {
+        const meshes_node& n = m.nodes(k);
+        if (!n.alive || n.kind != meshes_edge || n.number != 2) continue;
+        const double radius = std::hypot(n.x, n.y);
+        out[0] = std::max(out[0], std::fabs(radius - 1));
+        out[1] = std::max(out[1], 1 - radius);
+        out[2] += 1;
+      }
+      return pdedat_state_solve;
+    };
+    seen_.arc[0] = seen_.arc[1] = seen_.arc[2] = 0;
+    write(std::string(r.name) + ".pde", std::string("TITLE 'arc'\n") + r.select +
+                         "VARIABLES\n  U\nEQUATIONS\n  U: DIV(GRAD(U)) = 0\n"
+                         "BOUNDARIES\n  REGION 1\n    START(0,0) VALUE(U)=0 LINE TO (1,0) ARC(CENTER=0,0) "
+                         "TO (0,1) LINE TO FINISH\nEND\n");
+    pdedat_new_pde((std::string(r.name) + ".pde").c_str());
+    control_running = 1;
+    run_loop();
+    // seen_.arc: the largest |r - 1|, the largest 1 - r and the count of the arc's nodes.
+    ASSERT_GT(seen_.arc[2], 4) << r.select << read_file(dir_ + "/" + r.name + ".log");
+    // The boundary's vertex nodes are placed to within a few parts in a million; the
+    // chords of this mesh fall 1e-3 and more inside the circle.
+    if (r.on_circle) {
+      EXPECT_LT(seen_.arc[0], 1e-5) << "CURVEGRID on";
+    } else {
+      EXPECT_GT(seen_.arc[1], 1e-4) << "CURVEGRID off: the midside nodes stay on the chords";
+    }
+  }
 }
 
 TEST_F(Control, TheMeshStageMeshesLayeredDomains) {
