@@ -36,57 +36,60 @@ static reflector reflect3(double a1, double a2, double a3, double s) {
   return {v2 / v1, v3 / v1, v1, v2, v3};
 }
 
-// Rows p and q of m, columns from j0 to j1.
+// Entry k of line p of m: row p when by_rows, else column p.
+template <bool by_rows>
+static double& at(matrixd& m, int32_t p, int32_t k) {
+  return by_rows ? m(p, k) : m(k, p);
+}
+
+// The reflector applied to lines p and q (and r) of m, over the entries k0 .. k1 of each.
+template <bool by_rows>
+static void apply2(matrixd& m, const reflector& h, int32_t p, int32_t q, int32_t k0, int32_t k1) {
+  for (int32_t k = k0; k <= k1; ++k) {
+    double& x = at<by_rows>(m, p, k);
+    double& y = at<by_rows>(m, q, k);
+    double t = x + h.u2 * y;
+    x += t * h.v1;
+    y += t * h.v2;
+  }
+}
+
+template <bool by_rows>
+static void apply3(matrixd& m, const reflector& h, int32_t p, int32_t q, int32_t r, int32_t k0,
+                   int32_t k1) {
+  for (int32_t k = k0; k <= k1; ++k) {
+    double& x = at<by_rows>(m, p, k);
+    double& y = at<by_rows>(m, q, k);
+    double& w = at<by_rows>(m, r, k);
+    double t = x + h.u2 * y + h.u3 * w;
+    x += t * h.v1;
+    y += t * h.v2;
+    w += t * h.v3;
+  }
+}
+
 static void rows2(matrixd& m, const reflector& h, int32_t p, int32_t q, int32_t j0, int32_t j1) {
-  for (int32_t j = j0; j <= j1; ++j) {
-    double t = m(p, j) + h.u2 * m(q, j);
-    m(p, j) += t * h.v1;
-    m(q, j) += t * h.v2;
-  }
+  apply2<true>(m, h, p, q, j0, j1);
 }
-
-// Columns p and q of m, rows from i0 to i1.
 static void cols2(matrixd& m, const reflector& h, int32_t p, int32_t q, int32_t i0, int32_t i1) {
-  for (int32_t i = i0; i <= i1; ++i) {
-    double t = m(i, p) + h.u2 * m(i, q);
-    m(i, p) += t * h.v1;
-    m(i, q) += t * h.v2;
-  }
-}
-
-static void rows3(matrixd& m, const reflector& h, int32_t p, int32_t q, int32_t r, int32_t j0,
-                  int32_t j1) {
-  for (int32_t j = j0; j <= j1; ++j) {
-    double t = m(p, j) + h.u2 * m(q, j) + h.u3 * m(r, j);
-    m(p, j) += t * h.v1;
-    m(q, j) += t * h.v2;
-    m(r, j) += t * h.v3;
-  }
-}
-
-static void cols3(matrixd& m, const reflector& h, int32_t p, int32_t q, int32_t r, int32_t i0,
-                  int32_t i1) {
-  for (int32_t i = i0; i <= i1; ++i) {
-    double t = m(i, p) + h.u2 * m(i, q) + h.u3 * m(i, r);
-    m(i, p) += t * h.v1;
-    m(i, q) += t * h.v2;
-    m(i, r) += t * h.v3;
-  }
+  apply2<false>(m, h, p, q, i0, i1);
 }
 
 // The published loops update a and b together, element by element of one row or column;
 // the two matrices never share storage, so updating them one after the other gives the
 // same numbers.
-static void rows2_ab(matrixd& a, matrixd& b, const reflector& h, int32_t p, int32_t q,
-                     int32_t j0, int32_t j1) {
-  rows2(a, h, p, q, j0, j1);
-  rows2(b, h, p, q, j0, j1);
+template <bool by_rows>
+static void apply2_ab(matrixd& a, matrixd& b, const reflector& h, int32_t p, int32_t q,
+                      int32_t k0, int32_t k1) {
+  apply2<by_rows>(a, h, p, q, k0, k1);
+  apply2<by_rows>(b, h, p, q, k0, k1);
 }
 
-static void cols2_ab(matrixd& a, matrixd& b, const reflector& h, int32_t p, int32_t q,
-                     int32_t i0, int32_t i1) {
-  cols2(a, h, p, q, i0, i1);
-  cols2(b, h, p, q, i0, i1);
+template <bool by_rows>
+static void apply3_ab(matrixd& a, matrixd& b, const reflector& h, int32_t p, int32_t q,
+                      int32_t r, int32_t k0, int32_t k1) {
+  apply3<by_rows>(a, h, p, q, r, k0, k1);
+  apply3<by_rows>(b, h, p, q, r, k0, k1);
 }
 
 double epslon(double x) {
@@ -227,7 +230,7 @@ top_of_b:
     // A negligible b(l, l): one rotation of rows l, l + 1 moves it off and splits a.
     b(l, l) = 0.0;
     reflector h = reflect2(a(l, l), a(l1, l));
-    rows2_ab(a, b, h, l, l1, l, enorn);
+    apply2_ab<true>(a, b, h, l, l1, l, enorn);
     if (l != 1) a(l, lm1) = -a(l, lm1);
     lm1 = l;
     l = l1;
@@ -307,7 +310,7 @@ sweep:
       s = std::fabs(a1) + std::fabs(a2);
       if (s == 0.0) goto next_step;
       reflector h = reflect2(a1, a2);
-      rows2_ab(a, b, h, k, k1, km1, enorn);
+      apply2_ab<true>(a, b, h, k, k1, km1, enorn);
       if (k != l) a(k1, km1) = 0.0;
     } else {
       // Zero a(k + 1, k - 1) and a(k + 2, k - 1).
@@ -319,8 +322,7 @@ sweep:
       s = std::fabs(a1) + std::fabs(a2) + std::fabs(a3);
       if (s == 0.0) continue;
       reflector h = reflect3(a1, a2, a3, s);
-      rows3(a, h, k, k1, k2, km1, enorn);
-      rows3(b, h, k, k1, k2, km1, enorn);
+      apply3_ab<true>(a, b, h, k, k1, k2, km1, enorn);
       if (k != l) {
         a(k1, km1) = 0.0;
         a(k2, km1) = 0.0;
@@ -329,18 +331,17 @@ sweep:
       s = std::fabs(b(k2, k2)) + std::fabs(b(k2, k1)) + std::fabs(b(k2, k));
       if (s != 0.0) {
         h = reflect3(b(k2, k2), b(k2, k1), b(k2, k), s);
-        cols3(a, h, k2, k1, k, lor1, ll);
-        cols3(b, h, k2, k1, k, lor1, ll);
+        apply3_ab<false>(a, b, h, k2, k1, k, lor1, ll);
         b(k2, k) = 0.0;
         b(k2, k1) = 0.0;
-        if (matz != 0) cols3(z, h, k2, k1, k, 1, n);
+        if (matz != 0) apply3<false>(z, h, k2, k1, k, 1, n);
       }
     }
     // Zero b(k + 1, k).
     s = std::fabs(b(k1, k1)) + std::fabs(b(k1, k));
     if (s == 0.0) continue;
     reflector h = reflect2(b(k1, k1), b(k1, k));
-    cols2_ab(a, b, h, k1, k, lor1, ll);
+    apply2_ab<false>(a, b, h, k1, k, lor1, ll);
     b(k1, k) = 0.0;
     if (matz != 0) cols2(z, h, k1, k, 1, n);
   }
@@ -454,7 +455,7 @@ void qzval(matrixd& a, matrixd& b, vectord& alfr, vectord& alfi, vectord& beta, 
 
   real_z : {
     reflector h = reflect2(a1, a2);
-    cols2_ab(a, b, h, en, na, 1, en);
+    apply2_ab<false>(a, b, h, en, na, 1, en);
     if (matz != 0) cols2(z, h, en, na, 1, n);
   }
     if (bn == 0.0) goto real_pair;
@@ -471,7 +472,7 @@ void qzval(matrixd& a, matrixd& b, vectord& alfr, vectord& alfi, vectord& beta, 
     s = std::fabs(a1) + std::fabs(a2);
     if (s != 0.0) {
       reflector h = reflect2(a1, a2);
-      rows2_ab(a, b, h, na, en, na, n);
+      apply2_ab<true>(a, b, h, na, en, na, n);
     }
 
   real_pair:

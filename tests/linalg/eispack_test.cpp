@@ -29,6 +29,13 @@ matrixd make(int32_t n, const std::vector<double>& rows) {
   return m;
 }
 
+matrixd zeros(int32_t n) {
+  matrixd m{};
+  matrixd_resize(m, n, n);
+  matrixd_copyto(m, 0.0);
+  return m;
+}
+
 matrixd random_matrix(int32_t n, std::mt19937& gen) {
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   matrixd m{};
@@ -201,11 +208,7 @@ TEST(Eispack, RandomPairsSolveTheirEquations) {
 TEST(Eispack, KnownEigenvaluesOfTransformedPairs) {
   std::mt19937 gen(7);
   const int32_t n = 6;
-  matrixd t{}, s{};
-  matrixd_resize(t, n, n);
-  matrixd_resize(s, n, n);
-  matrixd_copyto(t, 0.0);
-  matrixd_copyto(s, 0.0);
+  matrixd t = zeros(n), s = zeros(n);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   const double diag_t[] = {3.0, -1.0, 0.5, 0.0, 0.0, 2.0};
   const double diag_s[] = {1.0, 2.0, -4.0, 1.0, 1.0, 0.5};
@@ -291,9 +294,7 @@ TEST(Eispack, OrderTwo) {
 TEST(Eispack, IdentityBGivesTheEigenvaluesOfA) {
   std::mt19937 gen(11);
   const int32_t n = 7;
-  matrixd t{};
-  matrixd_resize(t, n, n);
-  matrixd_copyto(t, 0.0);
+  matrixd t = zeros(n);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   for (int32_t i = 1; i <= n; ++i) {
     t(i, i) = i - 4.0 + 0.25;
@@ -320,11 +321,7 @@ TEST(Eispack, IdentityBGivesTheEigenvaluesOfA) {
 TEST(Eispack, SingularBGivesAZeroBeta) {
   std::mt19937 gen(5);
   const int32_t n = 5;
-  matrixd t{}, s{};
-  matrixd_resize(t, n, n);
-  matrixd_resize(s, n, n);
-  matrixd_copyto(t, 0.0);
-  matrixd_copyto(s, 0.0);
+  matrixd t = zeros(n), s = zeros(n);
   const double diag_s[] = {1.0, 2.0, 0.0, -1.0, 0.5};
   for (int32_t i = 1; i <= n; ++i) {
     t(i, i) = 1.0 + i;
