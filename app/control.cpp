@@ -34,6 +34,7 @@
 #include "script/rddxf.h"
 #include "script/rdpde.h"
 #include "script/scrdat.h"
+#include "solve/eigensol.h"
 #include "symbolic/formulas.h"
 #include "symbolic/params.h"
 #include "symbolic/simptree.h"
@@ -368,8 +369,7 @@ void sizes(pde* problem) {
       for (int h = 0; h < 6; ++h) p.refs(7 * (k - 1) + 2 + h) = &p.history[h](k);
     }
   } else if (p.eigen != 0) {
-    int32_t size = p.subspace;
-    if (size == 0) size = std::min(2 * p.modes, p.modes + 8);
+    int32_t size = eigensol_subspace_size(problem);
     // Room for the subspace; the length counts the values a solve has found, so that a
     // problem stopped before its solve writes no eigenvalue file.
     vectord_resize(p.eigenvalues, 0, size);

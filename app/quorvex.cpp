@@ -85,6 +85,7 @@
 #include "platform/winfltk.h"
 #include "linalg/bandmxd.h"
 #include "linalg/bigmatx.h"
+#include "linalg/eispack.h"
 #include "linalg/sparsecg.h"
 #include "linalg/sparsemx.h"
 #include "mesh/cellnode.h"
@@ -120,6 +121,7 @@
 #include "plots/plot.h"
 #include "plots/pointv2d.h"
 #include "plots/trimesh.h"
+#include "solve/eigensol.h"
 #include "solve/refine2.h"
 #include "symbolic/arys.h"
 #include "symbolic/bcs.h"
@@ -207,7 +209,7 @@ static const quorvex_module modules_in_order[] = {
     {"rdbound", rdbound_register}, {"rdtime", rdtime_register}, {"rdbatch", rdbatch_register},
     {"ppde", ppde_register}, {"rddxf", rddxf_register}, {"buildeq", buildeq_register},
     {"init", nullptr}, {"cgsolve", nullptr}, {"timecg", nullptr}, {"timsolve", nullptr},
-    {"eispack", nullptr}, {"eigensol", nullptr},
+    {"eispack", eispack_register}, {"eigensol", eigensol_register},
     {"control", control_register}, {"verdat", verdat_register}
 };
 

@@ -229,6 +229,25 @@ TEST_F(Control, SizesGiveTheEigenvalueSubspace) {
   }
 }
 
+// A SUBSPACE below MODES is refused at the sizes step, before any run, naming both values.
+TEST_F(Control, SizesRefuseASubspaceBelowModes) {
+  pde* p = parsed(script("eigen", "SELECT\n  MODES = 3\n  SUBSPACE = 2\n",
+                         "DIV(GRAD(U)) + LAMBDA*U = 0"));
+  pdedat_exec_hook saved = pdedat_get_exec_hook();
+  pdedat_set_error_hooks(pdedat_get_parse_hook(),
+                         [](pde*, const char* m) { throw std::string(m); });
+  std::string message;
+  try {
+    sizes(p);
+  } catch (const std::string& m) {
+    message = m;
+  }
+  pdedat_set_error_hooks(pdedat_get_parse_hook(), saved);
+  EXPECT_EQ(message,
+            "SUBSPACE = 2 is smaller than MODES = 3: the subspace must hold every wanted mode");
+  pdedat_free_pde(p);
+}
+
 // A steady problem refers to its solution vectors, one per variable; NGRID 0 becomes 10,
 // and the second-order basis of the plane is picked.
 TEST_F(Control, SizesOfASteadyProblem) {
