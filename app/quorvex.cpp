@@ -86,6 +86,7 @@
 #include "linalg/bandmxd.h"
 #include "linalg/bigmatx.h"
 #include "linalg/sparsecg.h"
+#include "linalg/timecg.h"
 #include "linalg/sparsemx.h"
 #include "mesh/cellnode.h"
 #include "mesh/finder.h"
@@ -206,7 +207,7 @@ static const quorvex_module modules_in_order[] = {
     {"mesher2", mesher2_register}, {"mesher3", mesher3_register}, {"switches", switches_register},
     {"rdbound", rdbound_register}, {"rdtime", rdtime_register}, {"rdbatch", rdbatch_register},
     {"ppde", ppde_register}, {"rddxf", rddxf_register}, {"buildeq", buildeq_register},
-    {"init", nullptr}, {"cgsolve", nullptr}, {"timecg", nullptr}, {"timsolve", nullptr},
+    {"init", nullptr}, {"cgsolve", nullptr}, {"timecg", timecg_register}, {"timsolve", nullptr},
     {"eispack", nullptr}, {"eigensol", nullptr},
     {"control", control_register}, {"verdat", verdat_register}
 };
