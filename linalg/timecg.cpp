@@ -57,23 +57,6 @@ inline void xpby(vectord& y, const vectord& x, double b) {  // y = x + b y
   for (int32_t i = 0; i < x.length; ++i) y.data[i] = x.data[i] + b * y.data[i];
 }
 
-// Work vectors on loan from the pool, given back on every way out, traps included.
-struct loans {
-  vectord* v[7] = {};
-  int count = 0;
-  vectord& take(vector2d_pool& pool, int32_t n) {
-    vectord& w = vector2d_get_work(pool, n);
-    v[count++] = &w;
-    return w;
-  }
-  loans() = default;
-  loans(const loans&) = delete;
-  loans& operator=(const loans&) = delete;
-  ~loans() {
-    for (int i = 0; i < count; ++i) vector2d_free_work(*v[i]);
-  }
-};
-
 struct iteration {
   const timeop& op;
   vectord *r, *pv, *q, *t, *rt, *pt, *qt;
@@ -149,7 +132,7 @@ double solve(const char* name, vectord& x, const timeop& op, const vectord& b, c
     vem_fatal_here("MATRIX SIZE MISMATCH");
   if (maxit == 0) maxit = 1;
 
-  loans held;
+  sparsecg_loans held;
   iteration it{op, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
   it.r = &held.take(pool, n);
   it.pv = &held.take(pool, n);

@@ -12,17 +12,6 @@
 
 namespace {
 
-struct Pool {
-  vector2d_pool pool{};
-  Pool() { vector2d_resize(pool, 0, 20); }
-  ~Pool() { vector2d_free(pool, 1); }
-  bool all_free() {
-    for (int32_t i = 1; i <= pool.length; ++i)
-      if (pool(i).length != 0) return false;
-    return true;
-  }
-};
-
 enum form { otim, otim_d, obit, ltim, ltim_d, lbit };
 const char* const form_names[] = {"orthomin_tim", "orthomin_tim D", "orthomin_bit",
                                   "lanczos_tim", "lanczos_tim D", "lanczos_bit"};
