@@ -87,6 +87,7 @@
 #include "linalg/bigmatx.h"
 #include "linalg/eispack.h"
 #include "linalg/sparsecg.h"
+#include "linalg/timecg.h"
 #include "linalg/sparsemx.h"
 #include "mesh/cellnode.h"
 #include "mesh/finder.h"
@@ -122,6 +123,7 @@
 #include "plots/pointv2d.h"
 #include "plots/trimesh.h"
 #include "solve/eigensol.h"
+#include "solve/init.h"
 #include "solve/refine2.h"
 #include "symbolic/arys.h"
 #include "symbolic/bcs.h"
@@ -208,7 +210,7 @@ static const quorvex_module modules_in_order[] = {
     {"mesher2", mesher2_register}, {"mesher3", mesher3_register}, {"switches", switches_register},
     {"rdbound", rdbound_register}, {"rdtime", rdtime_register}, {"rdbatch", rdbatch_register},
     {"ppde", ppde_register}, {"rddxf", rddxf_register}, {"buildeq", buildeq_register},
-    {"init", nullptr}, {"cgsolve", nullptr}, {"timecg", nullptr}, {"timsolve", nullptr},
+    {"init", init_register}, {"cgsolve", nullptr}, {"timecg", timecg_register}, {"timsolve", nullptr},
     {"eispack", eispack_register}, {"eigensol", eigensol_register},
     {"control", control_register}, {"verdat", verdat_register}
 };

@@ -131,20 +131,6 @@ struct step_sums {
   return {rr, xx};
 }
 
-// Work vectors on loan from the pool, given back on every way out.
-struct loans {
-  vectord* v[7] = {};
-  int count = 0;
-  vectord& take(vector2d_pool& pool, int32_t n) {
-    vectord& w = vector2d_get_work(pool, n);
-    v[count++] = &w;
-    return w;
-  }
-  ~loans() {
-    for (int i = 0; i < count; ++i) vector2d_free_work(*v[i]);
-  }
-};
-
 // The packed copies of M and of the incomplete Cholesky factor for one solve, freed on
 // every way out. A part that could not be packed stays null and its row-block kernels run.
 struct packed {
@@ -352,7 +338,7 @@ sparsecg_result sparsecg_cg(vectord& x, const sparsemx& m, const sparsemx& p, co
   if (uses_d && d.length < n) vem_fatal_here("VECTOR LENGTH ERROR");
   int32_t counted = nunknowns < 0 ? 0 : nunknowns > n ? n : nunknowns;
 
-  loans held;
+  sparsecg_loans held;
   packed pk(m, p, br == olu || br == olb);
   solver s{m, p, d, band, br, pk, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
   s.r = &held.take(pool, n);

@@ -61,4 +61,22 @@ void sparsecg_set_mean(double g);
 double sparsecg_norm(const vectord& v);                    // sum of squares
 double sparsecg_norm_l(const vectord& v, int32_t n);       // over entries 1 .. n
 double sparsecg_norm(const vectord& v, const vectord* w);  // sum of (v w)^2 when w fits
+// Work vectors on loan from the pool for one solve, given back on every way out (fatal
+// traps included); at most seven.
+struct sparsecg_loans {
+  vectord* v[7] = {};
+  int count = 0;
+  vectord& take(vector2d_pool& pool, int32_t n) {
+    vectord& w = vector2d_get_work(pool, n);
+    v[count++] = &w;
+    return w;
+  }
+  sparsecg_loans() = default;
+  sparsecg_loans(const sparsecg_loans&) = delete;
+  sparsecg_loans& operator=(const sparsecg_loans&) = delete;
+  ~sparsecg_loans() {
+    for (int i = 0; i < count; ++i) vector2d_free_work(*v[i]);
+  }
+};
+
 int sparsecg_register();

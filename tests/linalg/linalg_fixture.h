@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "containers/vector2d.h"
 #include "containers/vectord.h"
 #include "linalg/bandmxd.h"
 #include "linalg/sparsemx.h"
@@ -42,6 +43,18 @@ struct Vec {
   operator vectord&() { return v; }
   double operator()(int32_t i) const { return v(i); }
   std::vector<double> values() const { return std::vector<double>(v.data, v.data + v.length); }
+};
+
+// A work-vector pool of 20 slots, and whether every loan came back.
+struct Pool {
+  vector2d_pool pool{};
+  Pool() { vector2d_resize(pool, 0, 20); }
+  ~Pool() { vector2d_free(pool, 1); }
+  bool all_free() {
+    for (int32_t i = 1; i <= pool.length; ++i)
+      if (pool(i).length != 0) return false;
+    return true;
+  }
 };
 
 struct Band {

@@ -12,17 +12,6 @@
 
 namespace {
 
-struct Pool {
-  vector2d_pool pool{};
-  Pool() { vector2d_resize(pool, 0, 20); }
-  ~Pool() { vector2d_free(pool, 1); }
-  bool all_free() {
-    for (int32_t i = 1; i <= pool.length; ++i)
-      if (pool(i).length != 0) return false;
-    return true;
-  }
-};
-
 // A system M x = b with a known x, and the preconditioners the driver may ask for.
 struct System {
   Sp m, p;
