@@ -11,6 +11,10 @@
 #include "app/pdedat.h"
 #include "app/verdat.h"
 #include "assembly/buildeq.h"
+#include "assembly/coupling.h"
+#include "assembly/fitting.h"
+#include "assembly/loading.h"
+#include "assembly/measures.h"
 #include "base/strings.h"
 #include "base/textin.h"
 #include "base/timefun.h"
@@ -21,6 +25,7 @@
 #include "graphics/display.h"
 #include "graphics/gfx.h"
 #include "graphics/gfxscren.h"
+#include "mesh/meshes.h"
 #include "mesh/mesher2.h"
 #include "mesh/mesher3.h"
 #include "mesh/meshpde3_bounds.h"
@@ -28,6 +33,7 @@
 #include "plots/exporter.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
+#include "solve/cgsolve.h"
 #include "script/gpmin.h"
 #include "script/ppde.h"
 #include "script/rddxf.h"
@@ -38,6 +44,7 @@
 #include "symbolic/simptree.h"
 #include "symbolic/symdat.h"
 #include "symbolic/symtab.h"
+#include "symbolic/treeval.h"
 
 uint16_t control_busy;
 uint8_t control_running;
@@ -63,14 +70,66 @@ static uint8_t mesh_stage(pde* problem) {
   return next;
 }
 
-// ---- Stages whose subsystems have not landed --------------------------------------------
+// ---- The solve stage ----------------------------------------------------------------------
 
-static uint8_t solve_missing(pde* problem, control_solve_kind) {
-  pdedat_exec_err(problem, "the solvers are not built yet");
+// STAND-IN for the initial values of steady problems until init_initial_val takes its
+// place: each variable's INITIAL VALUES expression (0 without one) evaluated at every node,
+// in the cell of the greatest region around it. Later stages start from the solution of
+// the stage before.
+static void steady_initial_values(pde* problem) {
+  VEM_TRACE("steady_initial_values");
+  pde& p = *problem;
+  const meshes& mesh = *p.mesh;
+  const int32_t n = mesh.nodes.count;
+  bool fresh = p.stage <= 1;
+  for (int32_t v = 1; v <= p.nvars; ++v)
+    if (p.solution(v).length != n) fresh = true;
+  if (!fresh) return;
+  const uint16_t line = display_report(p.pad, 0, "Initial Values");
+  for (int32_t v = 1; v <= p.nvars; ++v) {
+    vectord_resize(p.solution(v), n, n);
+    for (int32_t k = 1; k <= n; ++k) p.solution(v)(k) = 0.0;
+  }
+  fitting_validate_fits(problem, p.plist[buildeq_initial_fits], p.solution, p.starttime);
+  const trees_vector2& trees_of = p.sym->defs->initial_regions;
+  elements_context cell{};
+  treeval_point point{};
+  point.cell = &cell;
+  point.values = &p.solution;
+  point.t = p.starttime;
+  for (int32_t k = 1; k <= n; ++k) {
+    if (mesh.nodes(k).alive == 0) continue;
+    const int32_t c = loading_localize_node(point, mesh, k, 0);
+    if (c == 0) continue;
+    const uint16_t r = mesh.cells(c).region;
+    for (int32_t v = 1; v <= p.nvars && v <= trees_of.length; ++v) {
+      const trees_vector& per = trees_of[v];
+      const trees* t = per.data != nullptr && r <= per.length ? per[r] : nullptr;
+      if (t != nullptr) p.solution(v)(k) = treeval_eval(problem, t, point);
+    }
+  }
+  display_unreport(p.pad, line);
+}
+
+// The quadrature and basis tables of the analysed fields, the method, then the initial
+// values and the steady driver of the kind.
+static uint8_t solve_stage(pde* problem, control_solve_kind kind) {
+  VEM_TRACE("solve_stage");
+  if (kind == control_solve_kind::eigen)
+    pdedat_exec_err(problem, "eigenvalue solutions are not built yet");
+  if (kind == control_solve_kind::timedep)
+    pdedat_exec_err(problem, "time-dependent solutions are not built yet");
+  coupling_set_rules(problem);
+  measures_set_rules(problem);
+  coupling_build_weights(problem);
+  coupling_set_method(problem);
+  steady_initial_values(problem);
+  return kind == control_solve_kind::nonlinear ? cgsolve_do_nonlinear(problem)
+                                               : cgsolve_do_linear(problem);
 }
 
 control_stage_hooks control_default_hooks() {
-  return {mesh_stage, buildeq_analyze_eq, solve_missing, doplot_plot_state, nullptr,
+  return {mesh_stage, buildeq_analyze_eq, solve_stage, doplot_plot_state, nullptr,
           gfxscren_dispatch};
 }
 control_stage_hooks control_hooks = control_default_hooks();
@@ -197,6 +256,8 @@ void preset(pde* problem) {
   p.rmserr = p.maxerr = 1.0;
   p.method[0] = 0;
   p.method[1] = 4;
+  // Symmetric until SELECT NONSYMMETRIC, the analysis or the matrix probe says otherwise.
+  p.symmetric = 1;
   p.itlimit = 20;
   p.fittol = 1e-6;
   p.fitlimit = 200;
@@ -351,6 +412,8 @@ void sizes(pde* problem) {
                         &v.minimum, &v.maximum, &v.range, &v.resnorm, &v.rowscale,
                         &v.colfactor, &v.rowfactor, &v.timeestimate})
     vectord_resize(*each, n, n);
+  // Each variable's value-row scale is 1 until a scaling sets it.
+  for (int32_t k = 1; k <= n; ++k) v.rowscale(k) = 1.0;
   vector2d_resize(p.solution, n, n);
   if (p.timedep != 0) {
     for (vector2d& h : p.history) vector2d_resize(h, n, n);
@@ -432,7 +495,7 @@ static void step_parse(pde& p) {
 }
 
 static void step_plots(pde& p) {
-  if (gui_rootwin != 0 && p.winbuilt == 0) gui_build_windows(&p);
+  if ((gui_rootwin != 0 || pdedat_batch_mode != 0) && p.winbuilt == 0) gui_build_windows(&p);
   control_hooks.plots(&p);
   p.state = pdedat_state_stage_end;
 }
@@ -643,6 +706,10 @@ void control_control_loop() {
 int control_register() {
   VEM_TRACE("control");
   exporter_banner = &verdat_line;
+  cgsolve_app.ss_status = pdedat_ss_status;
+  cgsolve_app.log_time = [](pde* problem) { pdedat_log_time(problem); };
+  cgsolve_app.report_time = pdedat_report_time;
+  cgsolve_app.warngrid = gui_warngrid;
   doplot_app.put_group = pdedat_put_group;
   doplot_app.version = [](strings& out) {
     strings_copyto(out, verdat_product);

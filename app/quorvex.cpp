@@ -120,6 +120,7 @@
 #include "plots/plot.h"
 #include "plots/pointv2d.h"
 #include "plots/trimesh.h"
+#include "solve/cgsolve.h"
 #include "solve/refine2.h"
 #include "symbolic/arys.h"
 #include "symbolic/bcs.h"
@@ -206,7 +207,7 @@ static const quorvex_module modules_in_order[] = {
     {"mesher2", mesher2_register}, {"mesher3", mesher3_register}, {"switches", switches_register},
     {"rdbound", rdbound_register}, {"rdtime", rdtime_register}, {"rdbatch", rdbatch_register},
     {"ppde", ppde_register}, {"rddxf", rddxf_register}, {"buildeq", buildeq_register},
-    {"init", nullptr}, {"cgsolve", nullptr}, {"timecg", nullptr}, {"timsolve", nullptr},
+    {"init", nullptr}, {"cgsolve", cgsolve_register}, {"timecg", nullptr}, {"timsolve", nullptr},
     {"eispack", nullptr}, {"eigensol", nullptr},
     {"control", control_register}, {"verdat", verdat_register}
 };

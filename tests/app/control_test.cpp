@@ -373,15 +373,15 @@ TEST_F(Control, StopAfterParseClosesWithoutFurtherStages) {
   EXPECT_EQ(pdedat_failed, 0);
 }
 
-// A stage whose subsystem has not landed ends the problem with an execution error.
+// A solver that has not landed ends the problem with an execution error: eigenvalue runs.
 TEST_F(Control, StageNotBuiltEndsTheProblemWithAnError) {
   control_hooks.solve = control_default_hooks().solve;
-  script("unsolved");
+  script("unsolved", "SELECT\n  MODES = 2\n", "DIV(GRAD(U)) + LAMBDA*U = 0");
   pdedat_new_pde("unsolved.pde");
   pdedat_batch_mode = 1;
   run_loop();
   std::string log = read_file(dir_ + "/unsolved.log");
-  EXPECT_NE(log.find("ERROR: the solvers are not built yet\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("ERROR: eigenvalue solutions are not built yet\n"), std::string::npos) << log;
   EXPECT_NE(log.find("| TERMINATED\n"), std::string::npos) << log;
   EXPECT_EQ(pdedat_failed, 1);
   // Nothing after the stage that is missing.

@@ -62,7 +62,7 @@ version_lines)
   head -n 1 plate.log > first.txt
   expect_line first.txt "$version"
   expect_order plate.log '^START .*/plate\.pde  [0-9:]+ [0-9/]+$' \
-    '\| ERROR: the solvers are not built yet$' '\| TERMINATED$' '\| END$'
+    '\| GRID 1 Nodes=[0-9]+ Cells=[0-9]+ RMS ERR=' '\| --DONE--$' '\| END$'
   ;;
 missing_script)
   timeout 20 "$quorvex" -B -X absent.pde > out.txt 2> err.txt
@@ -125,15 +125,15 @@ table_file)
     '\| END$'
   printf '%s\n' "X 3" "  0 1 2" "DATA 1 2 3" > k.tbl
   timeout 20 "$quorvex" -B -X table.pde > out.txt 2> err.txt
-  expect_order table.log '\| ERROR: the solvers are not built yet$' '\| END$'
+  expect_order table.log '\| GRID 1 ' '\| --DONE--$' '\| END$'
   ;;
 make_run_example)
   cp "$examples/heat.pde" .
   timeout 20 "$quorvex" -B -X heat.pde > out.txt 2> err.txt
-  # The plate is meshed and its equation analysed; the solvers are not built yet: the run
-  # says so and fails.
-  expect_status $? 1
-  expect_order heat.log "$version" '^START ' '\| ERROR: the solvers are not built yet$' '\| END$'
+  # The plate is meshed, its equation analysed and solved on one grid, and plotted.
+  expect_status $? 0
+  expect_order heat.log "$version" '^START ' '\| GRID 1 Nodes=[0-9]+ Cells=[0-9]+ RMS ERR=' \
+    '\| --DONE--$' '\| END$'
   expect_line err.txt '^BUILDING MESH$'
   expect_line err.txt '^Analyzing Equations$'
   ;;
@@ -145,12 +145,57 @@ mesh_in_batch)
     good "square$1" "SELECT" "  ORDER = $1" "DEBUG(GRID)"
     rm -f quorvex.dbg
     timeout 60 "$quorvex" -B -X "square$1.pde" > out.txt 2> err.txt
-    expect_status $? 1
-    expect_order "square$1.log" '^START ' '\| ERROR: the solvers are not built yet$' '\| END$'
+    expect_status $? 0
+    expect_order "square$1.log" '^START ' '\| GRID 1 ' '\| --DONE--$' '\| END$'
     expect_order quorvex.dbg "^ RELAXED  GRID REPORT   tri3 \($2\)$" "^ FINAL  GRID REPORT   $2 \($2\)$" \
       "^Edge 1, $3 Boundary Nodes$" "^Edge 2, $3 Boundary Nodes$" "^Edge 3, $3 Boundary Nodes$" \
       "^Edge 4, $3 Boundary Nodes$"
   done
+  ;;
+steady_limits)
+  # A unit load whose error limit no grid meets: with the grid limit 1 the batch run logs
+  # "GRID LIMIT" and ends normally; with one linear pass the solve stops short of its
+  # target and says so, after exactly one solve.
+  load() {  # load NAME SELECT-LINES...
+    local name=$1; shift
+    script "$name" "TITLE '$name'" "SELECT" "$@" "VARIABLES" "  U" "EQUATIONS" \
+      "  U: DIV(GRAD(U)) + $equation = 0" "BOUNDARIES" "  REGION 1" \
+      "    START(0,0) VALUE(U)=0 LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH" "END"
+  }
+  equation=1
+  load limited "  GRIDLIMIT = 1" "  ERRLIM = 1e-9"
+  timeout 60 "$quorvex" -B -X limited.pde > out.txt 2> err.txt
+  expect_status $? 0
+  expect_order limited.log '\| GRID 1 Nodes=' '\| GRID LIMIT$' '\| --DONE--$' '\| END$'
+  load one_pass "  LINUPDATE = 1" "  ERRLIM = 1e-9" "  REGRID = OFF"
+  rm -f quorvex.dbg
+  timeout 60 "$quorvex" -B -X one_pass.pde > out.txt 2> err.txt
+  expect_status $? 0
+  expect_order one_pass.log '\| Warning: linear passes exhausted on grid 1, residual +[0-9.e+-]+$' \
+    '\| GRID 1 Nodes=' '\| --DONE--$'
+  [ "$(grep -c '^CG END' quorvex.dbg)" -eq 1 ] || fail "LINUPDATE 1 made $(grep -c '^CG END' quorvex.dbg) solves"
+  # A source that overflows: the solve breaks down with a warning, and the residual that is
+  # not a number ends the run instead of passing for a solved grid.
+  equation="EXP(1000*X)"
+  load overflow "  REGRID = OFF"
+  timeout 60 "$quorvex" -B -X overflow.pde > out.txt 2> err.txt
+  expect_status $? 1
+  expect_order overflow.log '\| Warning: the linear solve on grid 1 ended breakdown after ' \
+    '\| ERROR: The residual is not finite on grid 1 at linear pass 1$' '\| TERMINATED$'
+  ;;
+unbuilt_solvers)
+  # Time-dependent and eigenvalue runs are refused until their drivers exist.
+  script timed "TITLE 'timed'" "VARIABLES" "  U" "EQUATIONS" "  U: DIV(GRAD(U)) = DT(U)" \
+    "BOUNDARIES" "  REGION 1" "    START(0,0) VALUE(U)=0 LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH" \
+    "TIME 0 TO 1" "END"
+  timeout 60 "$quorvex" -B -X timed.pde > out.txt 2> err.txt
+  expect_status $? 1
+  expect_order timed.log '\| ERROR: time-dependent solutions are not built yet$' '\| TERMINATED$'
+  good modes "SELECT" "  MODES = 2"
+  sed -i 's/DIV(GRAD(U)) = 0/DIV(GRAD(U)) + LAMBDA*U = 0/' modes.pde
+  timeout 60 "$quorvex" -B -X modes.pde > out.txt 2> err.txt
+  expect_status $? 1
+  expect_order modes.log '\| ERROR: eigenvalue solutions are not built yet$' '\| TERMINATED$'
   ;;
 *) echo "unknown case $case_name"; exit 2 ;;
 esac
