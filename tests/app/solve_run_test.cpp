@@ -18,6 +18,7 @@
 #include "fem/quature.h"
 #include "mesh/meshes.h"
 #include "script/rdpde.h"
+#include "assembly/measures.h"
 #include "solve/cgsolve.h"
 #include "symbolic/symdat.h"
 
@@ -168,4 +169,121 @@ TEST_F(SolveRun, ManufacturedSolutionsConvergeAtTheRatesOfTheirBasis) {
     EXPECT_NEAR(l2, r.l2_rate, 0.35) << "ORDER " << r.order << " errors " << runs[0].l2 << " " << runs[1].l2;
     EXPECT_NEAR(h1, r.h1_rate, 0.35) << "ORDER " << r.order << " errors " << runs[0].h1 << " " << runs[1].h1;
   }
+}
+
+// ---- Error measures on solved grids --------------------------------------------------------
+
+namespace {
+
+// The cell errors after the driver's measure, and what a hook run at the plot stage found.
+std::vector<double> errors_of(const pde* p) {
+  std::vector<double> e;
+  for (int32_t c = 1; c <= p->mesh->cells.count; ++c)
+    if (p->mesh->cells(c).alive != 0) e.push_back(p->mesh->cells(c).error);
+  return e;
+}
+std::vector<double> first_errors, second_errors;
+double corner_distance = -1.0, max_error = 0.0;
+
+void accumulate_again(pde* p) {
+  measure(p);
+  first_errors = errors_of(p);
+  measures_measure(p, p->solution, 0.0, 1.0, 1);
+  second_errors = errors_of(p);
+}
+
+// Where the largest cell error sits: its centroid's distance from the corner (1, 1).
+void largest_error(pde* p) {
+  measure(p);
+  const meshes& mesh = *p->mesh;
+  int32_t at = 0;
+  for (int32_t c = 1; c <= mesh.cells.count; ++c)
+    if (mesh.cells(c).alive != 0 && (at == 0 || mesh.cells(c).error > mesh.cells(at).error)) at = c;
+  double x = 0.0, y = 0.0;
+  for (int k = 1; k <= 3; ++k) {
+    x += mesh.nodes(mesh.cells(at).nodes(k)).x / 3.0;
+    y += mesh.nodes(mesh.cells(at).nodes(k)).y / 3.0;
+  }
+  corner_distance = std::hypot(x - 1.0, y - 1.0);
+  max_error = mesh.cells(at).error;
+}
+
+}  // namespace
+
+// u = x^2 + xy is in the quadratic space: its weak residuals vanish against every bubble
+// and every basis function, so both residual estimators give 0 (to the solve's tolerance),
+// where the same grid gives errors of 1e-3 for a load on an L-shape.
+TEST_F(SolveRun, ResidualEstimatorsGiveZeroForASolutionTheBasisRepresents) {
+  for (const char* estimator : {"CENTER_ERROR", "GALERKIN_ERROR"}) {
+    std::string log = run("quadratic.pde", {{"estimator", estimator}});
+    ASSERT_EQ(pdedat_failed, 0) << log;
+    EXPECT_LT(last.rms, 1e-6) << estimator << "\n" << log;
+    EXPECT_EQ(last.grids, 1) << estimator;
+    log = run("l_shape.pde", {{"estimator", estimator}});
+    EXPECT_GT(last.rms, 1e-4) << estimator << "\n" << log;
+  }
+}
+
+// Orders 1: the curvature of recovered gradients, not the interpolated second derivatives
+// that vanish on linear cells, so a curved solution has cell errors and a linear one none.
+TEST_F(SolveRun, CurvatureOfALinearFieldComesFromRecoveredGradients) {
+  std::string log = run("quadratic.pde", {{"estimator", "CURVATURE_ERROR\n  ORDER = 1"}});
+  ASSERT_EQ(pdedat_failed, 0) << log;
+  EXPECT_GT(last.rms, 1e-6) << log;
+  log = run("linear_field.pde", {});
+  ASSERT_EQ(pdedat_failed, 0) << log;
+  EXPECT_LT(last.rms, 1e-12) << log;
+}
+
+TEST_F(SolveRun, TheLargestErrorsSitAtTheReentrantCorner) {
+  control_hooks.plots = largest_error;
+  for (const char* estimator : {"CENTER_ERROR", "GALERKIN_ERROR"}) {
+    const std::string log = run("l_shape.pde", {{"estimator", estimator}});
+    ASSERT_EQ(pdedat_failed, 0) << log;
+    EXPECT_GT(max_error, 0.0) << estimator;
+    EXPECT_LT(corner_distance, 0.15) << estimator << "\n" << log;
+  }
+}
+
+TEST_F(SolveRun, AccumulatingTheSameSolutionMultipliesCellErrorsBySqrt2) {
+  control_hooks.plots = accumulate_again;
+  for (const char* estimator : {"CENTER_ERROR", "GALERKIN_ERROR"}) {
+    const std::string log = run("l_shape.pde", {{"estimator", estimator}});
+    ASSERT_EQ(pdedat_failed, 0) << log;
+    ASSERT_EQ(first_errors.size(), second_errors.size());
+    for (size_t k = 0; k < first_errors.size(); ++k)
+      ASSERT_NEAR(second_errors[k], std::sqrt(2.0) * first_errors[k], 1e-12 * (1 + first_errors[k]))
+          << estimator << " cell " << k;
+  }
+}
+
+// RESOLVE: an expression its fit reproduces changes no cell; one the grid cannot follow
+// raises the errors where it varies.
+TEST_F(SolveRun, ResolveRaisesCellsByTheMisfitOfItsFit) {
+  control_hooks.plots = largest_error;
+  std::string log = run("resolve.pde", {{"resolve", "X*Y"}});
+  ASSERT_EQ(pdedat_failed, 0) << log;
+  const double plain = max_error;
+  log = run("resolve.pde", {{"resolve", "0*X"}});
+  ASSERT_EQ(pdedat_failed, 0) << log;
+  EXPECT_DOUBLE_EQ(max_error, plain) << "a zero expression changes nothing";
+  log = run("resolve.pde", {{"resolve", "SIN(40*X)"}});
+  ASSERT_EQ(pdedat_failed, 0) << log;
+  EXPECT_GT(max_error, 10 * plain) << log;
+}
+
+// FRONT: cells the zero level crosses are raised by ERRLIM (max - min) / step; a zero step
+// is an execution error at the statement.
+TEST_F(SolveRun, FrontMarksTheCellsItsZeroLevelCrosses) {
+  control_hooks.plots = largest_error;
+  std::string log = run("front.pde", {{"front", "X - 0.5, 0.1"}});
+  ASSERT_EQ(pdedat_failed, 0) << log;
+  EXPECT_GT(max_error, 1e-6) << log;
+  const double marked = max_error;
+  log = run("front.pde", {{"front", "X + 2, 0.1"}});
+  ASSERT_EQ(pdedat_failed, 0) << log;
+  EXPECT_LT(max_error, marked / 10) << "a front that never changes sign marks nothing";
+  log = run("front.pde", {{"front", "X - 0.5, 0"}});
+  EXPECT_EQ(pdedat_failed, 1);
+  EXPECT_NE(log.find("FRONT step must be positive, found 0"), std::string::npos) << log;
 }
