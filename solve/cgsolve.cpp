@@ -237,10 +237,10 @@ double update(pde* problem, bool& found) {
   for (int32_t i = 1; i <= n && i <= x.length; ++i) gx += g(i) * x(i);
   vector2d_free_work(g);
   const double slope = -gx;
-  double lambda = 1.0, lambda2 = 1.0, phi2 = 0.0;
+  double lambda = 1.0, lambda2 = 1.0, phi2 = 0.0, phi = phi0;
   found = true;
   for (int tries = 1;; ++tries) {
-    const double phi = res_test(problem, lambda, old, p.changeclamp * p.changelim);
+    phi = res_test(problem, lambda, old, p.changeclamp * p.changelim);
     if (phi <= phi0 + 0.01 * lambda * slope) break;
     double lt;
     if (tries == 1) {
@@ -271,6 +271,9 @@ double update(pde* problem, bool& found) {
     display_report_real(p.pad, line, "Optimizing Step", lambda);
   }
   if (p.changelim > 0.0 && p.changelim < 1000.0) res_test(problem, lambda, old, p.changelim);
+  if (FILE* f = debug_stream())
+    std::fprintf(f, "LINE SEARCH GRID %d LAMBDA=%.6g PHI0=%.9g PHI=%.9g%s\n", p.gridnum, lambda,
+                 phi0, phi, found ? "" : " NO DECREASE");
   vector2d_free_work(old);
   display_unreport(p.pad, line);
   return lambda;
@@ -499,6 +502,7 @@ uint8_t cgsolve_do_nonlinear(pde* problem) {
         coupling_build_precon(problem, *p.sparse.jacobian);
         for (int32_t i = 1; i <= b.length; ++i) b(i) *= p.mvec.rowscale(i);
         refresh = 0;
+        if (FILE* f = debug_stream()) std::fprintf(f, "NEWTON STEP %d: JACOBIAN REBUILT\n", step);
       }
       cgsolve_solve(problem, 0.1 * target, 0.0, 1);
       if (halt(p)) return p.state;

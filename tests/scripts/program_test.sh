@@ -197,6 +197,59 @@ unbuilt_solvers)
   expect_status $? 1
   expect_order modes.log '\| ERROR: eigenvalue solutions are not built yet$' '\| TERMINATED$'
   ;;
+newton_runs)
+  here=$(dirname "$0")
+  newton() {  # newton NAME START SELECT: the manufactured Newton script
+    sed -e "s/@start@/$2/" -e "s/@select@/$3/" "$here/newton.pde" > "$1.pde"
+  }
+  # From u = 0: over the steps that rebuild J the error falls quadratically (e_k below
+  # 50 e_{k-1}^2 once e_{k-1} < 0.005) until the solve's tolerance; J is kept for at most
+  # five solves, and for exactly five once the steps are small.
+  newton quadratic 0 ""
+  timeout 60 "$quorvex" -B -X quadratic.pde > out.txt 2> err.txt
+  expect_status $? 0
+  expect_order quadratic.log '\| Newton Step 1 Error=' '\| Newton Step 2 Error=' '\| GRID 1 ' '\| --DONE--$'
+  sed -n 's/.*Newton Step \([0-9]*\) Error= *\(.*\)$/\1 \2/p' quadratic.log > errors.txt
+  sed -n 's/^NEWTON STEP \([0-9]*\): JACOBIAN REBUILT$/\1/p' quorvex.dbg > rebuilt.txt
+  awk 'NR == FNR { e[$1] = $2; last = $1; next } { r[$1] = 1 }
+       END {
+         quad = 0; prev = 1; five = 0
+         for (k = 2; k <= last; ++k) {
+           if (!(k in r)) continue
+           if (k - prev > 5) { print "J kept for " k - prev " solves before step " k; exit 1 }
+           if (k - prev == 5) five = 1
+           prev = k
+           if (e[k - 1] < 0.005 && e[k - 1] > 1e-7) {
+             if (e[k] > 50 * e[k - 1] * e[k - 1]) { print "step " k ": " e[k - 1] " -> " e[k]; exit 1 }
+             quad = 1
+           }
+         }
+         if (last - prev >= 5) { print "J kept past five solves at the end"; exit 1 }
+         if (!quad || !five) { print "no quadratic step (" quad ") or no fifth-solve rebuild (" five ")"; exit 1 }
+       }' errors.txt rebuilt.txt || fail "Newton's fall: $(cat errors.txt rebuilt.txt | tr '\n' ' ')"
+  # The step limit: NEWTON 3 allows three steps, the presets 20 + 2 / CHANGELIM = 24; the run
+  # that stops there says so.
+  newton three 0 "NEWTON = 3"
+  timeout 60 "$quorvex" -B -X three.pde > out.txt 2> err.txt
+  expect_status $? 0
+  [ "$(grep -c 'Newton Step' three.log)" -eq 3 ] || fail "NEWTON 3 made $(grep -c 'Newton Step' three.log) steps"
+  expect_order three.log '\| Newton Step 3 Error=' \
+    '\| Warning: Newton did not converge: the step limit was reached on grid 1, residual ' '\| GRID 1 '
+  newton steep "30*SIN(PI*X)*SIN(PI*Y)" ""
+  timeout 60 "$quorvex" -B -X steep.pde > out.txt 2> err.txt
+  expect_status $? 0
+  [ "$(grep -c 'Newton Step' steep.log)" -eq 24 ] || fail "the preset limit made $(grep -c 'Newton Step' steep.log) steps"
+  expect_line steep.log '\| Warning: Newton did not converge: the step limit was reached on grid 1'
+  # Overshooting steps: the line search shortens them and the merit function never rises.
+  cp "$here/arctan.pde" .
+  timeout 60 "$quorvex" -B -X arctan.pde > out.txt 2> err.txt
+  expect_status $? 0
+  awk '/^LINE SEARCH/ { n++; split($5, l, "="); split($6, a, "="); split($7, b, "=")
+         if (l[2] < 1) short++
+         if ($0 !~ /NO DECREASE/ && b[2] + 0 > a[2] + 0) { print "rose: " $0; exit 1 } }
+       END { if (n == 0 || short == 0) { print n " searches, " short " shortened"; exit 1 } }' \
+    quorvex.dbg || fail "line search"
+  ;;
 *) echo "unknown case $case_name"; exit 2 ;;
 esac
 [ "$failures" -eq 0 ] || { echo "--- out"; cat out.txt 2>/dev/null; echo "--- err"; cat err.txt 2>/dev/null; exit 1; }
