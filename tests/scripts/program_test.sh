@@ -167,7 +167,7 @@ steady_limits)
   timeout 60 "$quorvex" -B -X limited.pde > out.txt 2> err.txt
   expect_status $? 0
   expect_order limited.log '\| GRID 1 Nodes=' '\| GRID LIMIT$' '\| --DONE--$' '\| END$'
-  load one_pass "  LINUPDATE = 1" "  ERRLIM = 1e-9" "  REGRID = OFF"
+  load one_pass "  LINUPDATE = 1" "  ERRLIM = 1e-14" "  REGRID = OFF"
   rm -f quorvex.dbg
   timeout 60 "$quorvex" -B -X one_pass.pde > out.txt 2> err.txt
   expect_status $? 0
