@@ -56,6 +56,11 @@ basisfun_code code_of(const pde* p, int32_t v) {
   return v <= b.length ? basisfun_code_of(b(v)) : basisfun_code::no_basis;
 }
 
+// The interior bubble of the centre estimator; line cells take the line bubble.
+basisfun_code cell_bubble(int dim) {
+  return dim == 3 ? basisfun_code::teterr : dim == 2 ? basisfun_code::trierr : basisfun_code::linerr;
+}
+
 int32_t functions(basisfun_code c) { return basisfun_functions[basisfun_index(c)]; }
 
 double weight(const pde* p, int32_t v) {
@@ -316,9 +321,7 @@ double measure_zgalerkin(pde* problem, const vector2d& solution, double time,
   meshes& mesh = *p.mesh;
   const formulas& defs = *p.sym->defs;
   const int32_t nf = buildeq_nodal_fields(problem);
-  const basisfun_code bubble = p.dim == 3   ? basisfun_code::teterr
-                               : p.dim == 2 ? basisfun_code::trierr
-                                            : basisfun_code::linerr;
+  const basisfun_code bubble = cell_bubble(p.dim);
   const basisfun_code sides[4] = {
       p.dim == 3 ? basisfun_code::teterr1 : basisfun_code::trierr1,
       p.dim == 3 ? basisfun_code::teterr2 : basisfun_code::trierr2,
@@ -666,9 +669,7 @@ void measures_resolve(pde* problem, double time) {
 }
 
 void measures_set_rules(pde* problem) {
-  const basisfun_code bubble = problem->dim == 3   ? basisfun_code::teterr
-                               : problem->dim == 2 ? basisfun_code::trierr
-                                                   : basisfun_code::linerr;
+  const basisfun_code bubble = cell_bubble(problem->dim);
   const int code = static_cast<int>(bubble);
   if (problem->vquad[code] != nullptr || problem->vrule == 0) return;
   vem_alloc(problem->vquad[code], 1);

@@ -338,10 +338,10 @@ void bm_steady_poisson(benchmark::State& st) {
 }
 // P2 at about 200k unknowns, the target; P1 at 200k and 1M and P2 at 800k for comparison.
 BENCHMARK(bm_steady_poisson)
-    ->Args({2, 220})
-    ->Args({1, 310})
-    ->Args({1, 700})
-    ->Args({2, 440})
+    ->Args({2, 224})
+    ->Args({1, 448})
+    ->Args({1, 1000})
+    ->Args({2, 448})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
