@@ -456,6 +456,12 @@ void show_windows(pde* problem) {
   p.lastmonitor = vem_elapsed_ms(0) - static_cast<uint32_t>(p.deadtime);
 }
 
+// The windows of the plot records (records alone in a batch run), before the monitors of
+// the solve or the first plots draw into them.
+static void plot_windows(pde& p) {
+  if ((gui_rootwin != 0 || pdedat_batch_mode != 0) && p.winbuilt == 0) gui_build_windows(&p);
+}
+
 void runjob(pde* problem) {
   VEM_TRACE("runjob_0");
   pde& p = *problem;
@@ -465,6 +471,7 @@ void runjob(pde* problem) {
     return;
   }
   check_errlim(problem);
+  plot_windows(p);
   control_solve_kind kind = p.timedep != 0  ? control_solve_kind::timedep
                             : p.eigen != 0  ? control_solve_kind::eigen
                             : p.nonlinear != 0 ? control_solve_kind::nonlinear
@@ -495,7 +502,7 @@ static void step_parse(pde& p) {
 }
 
 static void step_plots(pde& p) {
-  if ((gui_rootwin != 0 || pdedat_batch_mode != 0) && p.winbuilt == 0) gui_build_windows(&p);
+  plot_windows(p);
   control_hooks.plots(&p);
   p.state = pdedat_state_stage_end;
 }

@@ -183,6 +183,13 @@ steady_limits)
   expect_order overflow.log '\| Warning: the linear solve on grid 1 ended breakdown after ' \
     '\| ERROR: The residual is not finite on grid 1 at linear pass 1$' '\| TERMINATED$'
   ;;
+monitors_in_batch)
+  # The monitors are drawn while the grid is solved: their windows exist before the solve.
+  sed 's/^PLOTS/MONITORS\n  CONTOUR(TEMP)\nPLOTS/' "$examples/heat.pde" > watched.pde
+  timeout 60 "$quorvex" -B -X watched.pde > out.txt 2> err.txt
+  expect_status $? 0
+  expect_order watched.log '\| GRID 1 Nodes=' '\| --DONE--$' '\| END$'
+  ;;
 unbuilt_solvers)
   # Time-dependent and eigenvalue runs are refused until their drivers exist.
   script timed "TITLE 'timed'" "VARIABLES" "  U" "EQUATIONS" "  U: DIV(GRAD(U)) = DT(U)" \
