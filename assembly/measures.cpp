@@ -586,9 +586,10 @@ double measures_map_fronts(pde* problem, double rms) {
         hi = std::max(hi, f);
       }
       if (!(hi > 0.0 && lo < 0.0)) continue;
-      if (!(delta > 0.0)) {
+      // A negative step is harmless (the error is squared); a zero one divides by 0.
+      if (delta == 0.0 || !std::isfinite(delta)) {
         char text[120];
-        std::snprintf(text, sizeof text, "FRONT step must be positive, found %g", delta);
+        std::snprintf(text, sizeof text, "FRONT step must not be 0, found %g", delta);
         pdedat_parse_err(problem, fit.tree != nullptr ? fit.tree->loc : textloc{}, text);
       }
       const double err = p.errlim * (hi - lo) / delta;

@@ -40,7 +40,8 @@ double measures_measure_curvature(pde* problem, const vector2d& solution, uint8_
 int32_t measures_resolve_count(const pde* problem);
 void measures_resolve(pde* problem, double time);
 // Raises the errors of the cells that a FRONT function's zero level crosses; returns the
-// updated RMS. A step that is not positive is an execution error at the FRONT statement.
+// updated RMS. A zero step is an error at the FRONT statement; a negative one acts as its
+// size, the error being squared.
 double measures_map_fronts(pde* problem, double rms);
 // The largest error of the live cells, 0 when there is none.
 double measures_max_measure(const cellnode_cells& cells);

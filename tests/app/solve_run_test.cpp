@@ -273,7 +273,7 @@ TEST_F(SolveRun, ResolveRaisesCellsByTheMisfitOfItsFit) {
 }
 
 // FRONT: cells the zero level crosses are raised by ERRLIM (max - min) / step; a zero step
-// is an execution error at the statement.
+// is an error at the statement, a negative one marks as its size does.
 TEST_F(SolveRun, FrontMarksTheCellsItsZeroLevelCrosses) {
   control_hooks.plots = largest_error;
   std::string log = run("front.pde", {{"front", "X - 0.5, 0.1"}});
@@ -283,7 +283,10 @@ TEST_F(SolveRun, FrontMarksTheCellsItsZeroLevelCrosses) {
   log = run("front.pde", {{"front", "X + 2, 0.1"}});
   ASSERT_EQ(pdedat_failed, 0) << log;
   EXPECT_LT(max_error, marked / 10) << "a front that never changes sign marks nothing";
+  log = run("front.pde", {{"front", "X - 0.5, -0.1"}});
+  ASSERT_EQ(pdedat_failed, 0) << log;
+  EXPECT_DOUBLE_EQ(max_error, marked) << "a negative step marks as its size does";
   log = run("front.pde", {{"front", "X - 0.5, 0"}});
   EXPECT_EQ(pdedat_failed, 1);
-  EXPECT_NE(log.find("FRONT step must be positive, found 0"), std::string::npos) << log;
+  EXPECT_NE(log.find("Line 9 ERROR: FRONT step must not be 0, found 0"), std::string::npos) << log;
 }
