@@ -136,6 +136,8 @@ make_run_example)
     '\| --DONE--$' '\| END$'
   expect_line err.txt '^BUILDING MESH$'
   expect_line err.txt '^Analyzing Equations$'
+  # Its first solve already meets OVERSHOOT times ERRLIM: one solve for the grid.
+  [ "$(grep -c '^CG END: converged' quorvex.dbg)" -eq 1 ] || fail "$(grep -c '^CG END' quorvex.dbg) solves for one grid"
   ;;
 mesh_in_batch)
   # The unit square at the default grid count of 10 has sides of 0.1: 10 cell sides on each
