@@ -674,6 +674,7 @@ int32_t editwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {
 
 void gui_release() {
   gui_rootwin = root_view = 0;
+  root_class = pde_class = plot_class = edit_class = 0;
   root_iconized = 0;
   gui_new_count = 0;
   pdedat_editor = nullptr;

@@ -67,14 +67,7 @@ class Control : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    // Every registration of the program, in its order, as at start-up.
-    for (const quorvex_module& m : quorvex_modules()) {
-      if (m.reg == nullptr) continue;
-      ASSERT_EQ(m.reg(), 0) << m.name;
-    }
-    rdpde_init_parse();
-    quature_init_quadrature();
-    basisfun_node_coords();
+    start_program();
     seen = &seen_;
     control_hooks = {mesh, analyse, solve, plots, nullptr, pump};
     control_running = 1;
@@ -87,17 +80,6 @@ class Control : public AppTest {
     AppTest::TearDown();
   }
 
-  // The loop as the main routine runs it: re-entered after every abandoned job.
-  void run_loop() {
-    for (;;) {
-      try {
-        control_control_loop();
-        return;
-      } catch (const vem_recovery& r) {
-        quorvex_recover(r.code);
-      }
-    }
-  }
 
   // A script that parses, with extra lines after its title.
   std::string script(const std::string& name, const std::string& extra = "",

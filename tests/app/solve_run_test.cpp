@@ -89,13 +89,7 @@ class SolveRun : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    for (const quorvex_module& m : quorvex_modules()) {
-      if (m.reg == nullptr) continue;
-      ASSERT_EQ(m.reg(), 0) << m.name;
-    }
-    rdpde_init_parse();
-    quature_init_quadrature();
-    basisfun_node_coords();
+    start_program();
     control_hooks = control_default_hooks();
     control_hooks.plots = measure;
     control_hooks.pump = [](uint8_t) {};
@@ -120,14 +114,7 @@ class SolveRun : public AppTest {
     const std::string name = file.substr(0, file.find('.'));
     write(name + ".pde", text);
     pdedat_new_pde((name + ".pde").c_str());
-    for (;;) {
-      try {
-        control_control_loop();
-        break;
-      } catch (const vem_recovery& r) {
-        quorvex_recover(r.code);
-      }
-    }
+    run_loop();
     control_running = 1;
     return read_file(dir() + "/" + name + ".log");
   }
