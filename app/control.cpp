@@ -11,6 +11,10 @@
 #include "app/pdedat.h"
 #include "app/verdat.h"
 #include "assembly/buildeq.h"
+#include "assembly/coupling.h"
+#include "assembly/fitting.h"
+#include "assembly/loading.h"
+#include "assembly/measures.h"
 #include "base/strings.h"
 #include "base/textin.h"
 #include "base/timefun.h"
@@ -22,6 +26,7 @@
 #include "graphics/gfx.h"
 #include "graphics/gfxscren.h"
 #include "mesh/mesh2.h"
+#include "mesh/meshes.h"
 #include "mesh/mesher2.h"
 #include "mesh/mesher3.h"
 #include "mesh/meshpde3_bounds.h"
@@ -29,6 +34,8 @@
 #include "plots/exporter.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
+#include "solve/cgsolve.h"
+#include "solve/init.h"
 #include "script/gpmin.h"
 #include "script/ppde.h"
 #include "script/rddxf.h"
@@ -40,6 +47,7 @@
 #include "symbolic/simptree.h"
 #include "symbolic/symdat.h"
 #include "symbolic/symtab.h"
+#include "symbolic/treeval.h"
 
 uint16_t control_busy;
 uint8_t control_running;
@@ -72,14 +80,27 @@ static uint8_t mesh_stage(pde* problem) {
   return next;
 }
 
-// ---- Stages whose subsystems have not landed --------------------------------------------
+// ---- The solve stage ----------------------------------------------------------------------
 
-static uint8_t solve_missing(pde* problem, control_solve_kind) {
-  pdedat_exec_err(problem, "the solvers are not built yet");
+// The quadrature and basis tables of the analysed fields, the method, then the initial
+// values and the steady driver of the kind.
+static uint8_t solve_stage(pde* problem, control_solve_kind kind) {
+  VEM_TRACE("solve_stage");
+  if (kind == control_solve_kind::eigen)
+    pdedat_exec_err(problem, "eigenvalue solutions are not built yet");
+  if (kind == control_solve_kind::timedep)
+    pdedat_exec_err(problem, "time-dependent solutions are not built yet");
+  coupling_set_rules(problem);
+  measures_set_rules(problem);
+  coupling_build_weights(problem);
+  coupling_set_method(problem);
+  init_initial_val(problem, problem->starttime);
+  return kind == control_solve_kind::nonlinear ? cgsolve_do_nonlinear(problem)
+                                               : cgsolve_do_linear(problem);
 }
 
 control_stage_hooks control_default_hooks() {
-  return {mesh_stage, buildeq_analyze_eq, solve_missing, doplot_plot_state, nullptr,
+  return {mesh_stage, buildeq_analyze_eq, solve_stage, doplot_plot_state, nullptr,
           gfxscren_dispatch};
 }
 control_stage_hooks control_hooks = control_default_hooks();
@@ -206,6 +227,8 @@ void preset(pde* problem) {
   p.rmserr = p.maxerr = 1.0;
   p.method[0] = 0;
   p.method[1] = 4;
+  // Symmetric until SELECT NONSYMMETRIC, the analysis or the matrix probe says otherwise.
+  p.symmetric = 1;
   p.itlimit = 20;
   p.fittol = 1e-6;
   p.fitlimit = 200;
@@ -360,6 +383,8 @@ void sizes(pde* problem) {
                         &v.minimum, &v.maximum, &v.range, &v.resnorm, &v.rowscale,
                         &v.colfactor, &v.rowfactor, &v.timeestimate})
     vectord_resize(*each, n, n);
+  // Each variable's value-row scale is 1 until a scaling sets it.
+  for (int32_t k = 1; k <= n; ++k) v.rowscale(k) = 1.0;
   vector2d_resize(p.solution, n, n);
   if (p.timedep != 0) {
     for (vector2d& h : p.history) vector2d_resize(h, n, n);
@@ -401,6 +426,12 @@ void show_windows(pde* problem) {
   p.lastmonitor = vem_elapsed_ms(0) - static_cast<uint32_t>(p.deadtime);
 }
 
+// The windows of the plot records (records alone in a batch run), before the monitors of
+// the solve or the first plots draw into them.
+static void plot_windows(pde& p) {
+  if ((gui_rootwin != 0 || pdedat_batch_mode != 0) && p.winbuilt == 0) gui_build_windows(&p);
+}
+
 void runjob(pde* problem) {
   VEM_TRACE("runjob_0");
   pde& p = *problem;
@@ -410,6 +441,7 @@ void runjob(pde* problem) {
     return;
   }
   check_errlim(problem);
+  plot_windows(p);
   control_solve_kind kind = p.timedep != 0  ? control_solve_kind::timedep
                             : p.eigen != 0  ? control_solve_kind::eigen
                             : p.nonlinear != 0 ? control_solve_kind::nonlinear
@@ -440,7 +472,7 @@ static void step_parse(pde& p) {
 }
 
 static void step_plots(pde& p) {
-  if (gui_rootwin != 0 && p.winbuilt == 0) gui_build_windows(&p);
+  plot_windows(p);
   control_hooks.plots(&p);
   p.state = pdedat_state_stage_end;
 }
@@ -651,6 +683,10 @@ void control_control_loop() {
 int control_register() {
   VEM_TRACE("control");
   exporter_banner = &verdat_line;
+  cgsolve_app.ss_status = pdedat_ss_status;
+  cgsolve_app.log_time = [](pde* problem) { pdedat_log_time(problem); };
+  cgsolve_app.report_time = pdedat_report_time;
+  cgsolve_app.warngrid = gui_warngrid;
   doplot_app.put_group = pdedat_put_group;
   doplot_app.version = [](strings& out) {
     strings_copyto(out, verdat_product);

@@ -224,6 +224,12 @@ void gui_build_windows(pde* problem) {
   VEM_TRACE("gui_build_windows_0");
   pde& p = *problem;
   if (p.plt == nullptr || p.plt->plots.count == 0) return;
+  // A batch run has no screen: its plot windows are records the plots draw into.
+  if (plot_class == 0) {
+    gui_define_menus();
+    const uint32_t plot = 0x0C000000u;
+    plot_class = gfx_newwindowclass(plotwinfunc, "plotwin", "PlotMenu", &plot);
+  }
   if (p.modes > 0)
     p.eigwin = gfx_newwindow(p.probwin, plot_class, 0, 0, 640, 480, "Eigenvalues", 0, 2);
   for (int32_t i = 1; i <= p.plt->plots.count; ++i) {
@@ -668,6 +674,7 @@ int32_t editwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {
 
 void gui_release() {
   gui_rootwin = root_view = 0;
+  root_class = pde_class = plot_class = edit_class = 0;
   root_iconized = 0;
   gui_new_count = 0;
   pdedat_editor = nullptr;

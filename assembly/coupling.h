@@ -95,9 +95,14 @@ int coupling_time_rule(const pde* problem, int e, double* points, double* weight
 void coupling_gauss_jacobi(int m, double points[5], double weights[5]);
 
 // Row and column scale vectors: per nodal field, column c = the RMS of its nodal values in
-// u (1 where that is 0) and row r = c (1 / s_v for a nonsymmetric problem); constraint
+// u (1 where that is 0) and row r = the sign of s_v times c (1 / s_v for a nonsymmetric
+// problem); constraint
 // rows -1 and columns 1 (times the RMS of the s_v for a symmetric scaled problem).
 void scale_factors(pde* problem, const vector2d& u);
+// s_v := -1 for each nodal field whose diagonal entries of J sum below 0, else 1: the value
+// rows then share the sign of the field's other rows, and the scaling's second factor
+// makes both positive.
+void coupling_diagonal_signs(pde* problem);
 void scale_matrix(pde* problem);
 void unscale_matrix(pde* problem);
 // Unscale, rhs /= row scale, new ranges from the solution, new factors, scale, rhs *= row

@@ -335,6 +335,7 @@ void simplex_operate(pde* problem, vectord& F, const vector2d& u) {
 void coupling_ss_matrix(pde* problem, const vector2d& u, double t) {
   VEM_TRACE("coupling_ss_matrix");
   space_matrix(problem, u, t);
+  coupling_diagonal_signs(problem);
   coupling_vbc_matrix(problem, u, false, t);
   simplex_matrix(problem);
   check_symmetry(problem);

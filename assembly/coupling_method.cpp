@@ -228,17 +228,20 @@ void scale_factors(pde* problem, const vector2d& u) {
   }
   double rms = 0.0;
   for (int32_t v = 1; v <= nf; ++v) {
-    double c = 1.0, r = 1.0;
+    // The second factor carries the sign of the field's diagonal, so that the scaled rows
+    // of an equation whose Jacobian is negative definite come out positive definite.
+    const double second = sv(v) < 0.0 ? -1.0 : 1.0;
+    double c = 1.0, r = second;
     if (p.scaling != 0) {
       double sum = 0.0;
       const int32_t count = v <= u.length ? u(v).length : 0;
       for (int32_t k = 1; k <= count; ++k) sum += u(v)(k) * u(v)(k);
       c = count > 0 ? std::sqrt(sum / count) : 0.0;
       if (c == 0.0) c = 1.0;
-      r = c;
+      r = second * c;
       if (p.symmetric == 0 && sv(v) != 0.0) r = 1.0 / sv(v);
     } else {
-      sv(v) = 1.0;
+      sv(v) = second;
     }
     const vectorl& map = p.mnest(v);
     for (int32_t k = 1; k <= map.length; ++k) {
@@ -295,6 +298,24 @@ void coupling_rescale_matrix(pde* problem, const vector2d& solution, vectord& rh
   for (int32_t i = 1; i <= rhs.length && i <= problem->mvec.rowscale.length; ++i)
     rhs(i) *= problem->mvec.rowscale(i);
   sparsemx_ata_dip(problem->mvec.colnorms, *problem->sparse.jacobian, true);
+}
+
+void coupling_diagonal_signs(pde* problem) {
+  pde& p = *problem;
+  const int32_t nf = buildeq_nodal_fields(problem);
+  vectord& sv = p.varvec.rowscale;
+  if (sv.length < p.nvars) {
+    const int32_t old = sv.length;
+    vectord_resize(sv, p.nvars, p.nvars);
+    for (int32_t v = old + 1; v <= p.nvars; ++v) sv(v) = 1.0;
+  }
+  const sparsemx& j = *p.sparse.jacobian;
+  for (int32_t v = 1; v <= nf; ++v) {
+    double sum = 0.0;
+    const vectorl& map = p.mnest(v);
+    for (int32_t k = 1; k <= map.length; ++k) sum += sparsemx_fetch(j, map(k), map(k));
+    sv(v) = sum < 0.0 ? -1.0 : 1.0;
+  }
 }
 
 // ---- Preconditioner -----------------------------------------------------------------------

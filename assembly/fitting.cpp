@@ -2,11 +2,14 @@
 // dependency closure serve the equation builder too.
 #include "assembly/fitting.h"
 
+#include "assembly/measures.h"
+
 #include <cstdio>
 
 #include "assembly/buildeq.h"
 #include "assembly/cellint.h"
 #include "assembly/loading.h"
+#include "assembly/measures.h"
 #include "domain/domain.h"
 #include "linalg/sparsecg.h"
 #include "mesh/meshes.h"
@@ -412,6 +415,12 @@ void validate(pde* problem, int32_t k, const vector2d& values, double time, vect
       problem->fitvalid(k) = 1;
       break;
     default:  // partial functions, spots and time steps need nothing here
+      // A RESOLVE expression is fitted to the mesh, so that its misfit can be measured.
+      if (f.kind == measures_resolve_kind) {
+        fitting_fit(problem, k, values, time);
+        problem->sym->fitbasis(k) = code;
+        problem->fitvalid(k) = 1;
+      }
       break;
   }
   busy(k) = 0;

@@ -1,14 +1,123 @@
-// measures: variable ranges.
+// measures: variable ranges, residual scaling and norm, and the cell error estimators.
+// The module keeps one evaluation point and cell context, refilled by every operation.
 #include "assembly/measures.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
+#include "assembly/buildeq.h"
+#include "assembly/coupling.h"
+#include "assembly/fitting.h"
+#include "assembly/loading.h"
+#include "domain/dominpde.h"
+#include "fem/basisfun.h"
+#include "fem/quature.h"
+#include "linalg/sparsemx.h"
+#include "mesh/meshes.h"
 #include "runtime/vem.h"
+#include "symbolic/bcs.h"
+#include "symbolic/eqns.h"
+#include "symbolic/fits.h"
+#include "symbolic/formulas.h"
+#include "symbolic/symdat.h"
+#include "symbolic/treeval.h"
+#include "symbolic/treeval_cell.h"
 
 namespace {
 
+elements_context cell_ctx{};
+elements_context node_ctx{};
+treeval_point eval_point{};
+
 void sized(vectord& v, int32_t n) {
   if (v.length < n) vectord_resize(v, n, n);
+}
+
+void set_point(const vector2d& u, double t) {
+  eval_point = treeval_point{};
+  eval_point.values = &u;
+  eval_point.t = t;
+  eval_point.cell = &cell_ctx;
+}
+
+void localize(const meshes& mesh, int32_t c) {
+  meshes_localize(mesh, c, cell_ctx, 0);
+  eval_point.cell = &cell_ctx;
+  eval_point.side = 0;
+}
+
+const trees* tree_at(const trees_vector& v, int32_t r) {
+  return v.data != nullptr && r >= 1 && r <= v.length ? v[r] : nullptr;
+}
+
+basisfun_code code_of(const pde* p, int32_t v) {
+  const vectorb& b = p->sym->varbasis;
+  return v <= b.length ? basisfun_code_of(b(v)) : basisfun_code::no_basis;
+}
+
+// The interior bubble of the centre estimator; line cells take the line bubble.
+basisfun_code cell_bubble(int dim) {
+  return dim == 3 ? basisfun_code::teterr : dim == 2 ? basisfun_code::trierr : basisfun_code::linerr;
+}
+
+int32_t functions(basisfun_code c) { return basisfun_functions[basisfun_index(c)]; }
+
+double weight(const pde* p, int32_t v) {
+  const vectord& w = p->varvec.errweight;
+  return v <= w.length ? w(v) : 1.0;
+}
+
+double rms_of(const cellnode_cells& cells) {
+  double sum = 0.0;
+  int32_t alive = 0;
+  for (int32_t c = 1; c <= cells.count; ++c) {
+    const meshes_cell& cell = cells(c);
+    if (cell.alive == 0) continue;
+    sum += cell.error * cell.error;
+    ++alive;
+  }
+  return alive > 0 ? std::sqrt(sum / alive) : 0.0;
+}
+
+void set_error(meshes_cell& cell, double e2, uint8_t accumulate) {
+  cell.error = accumulate != 0 ? std::sqrt(cell.error * cell.error + e2) : std::sqrt(e2);
+}
+
+// The status line every estimator shows: a counter of the cells still to do during the
+// loop, the title alone afterwards, removed on return.
+struct measuring {
+  pde* p;
+  uint16_t line;
+  explicit measuring(pde* problem, int32_t cells)
+      : p(problem), line(display_report_num(problem->pad, 0, "Measuring Error", cells)) {}
+  void count(int32_t left) const { display_update_num(p->pad, line, left); }
+  void done() const { display_report(p->pad, line, "Measuring Error"); }
+  ~measuring() { display_unreport(p->pad, line); }
+  measuring(const measuring&) = delete;
+  measuring& operator=(const measuring&) = delete;
+};
+
+// The fits the equations use, current for the solution at time.
+void fits_current(pde* p, const vector2d& solution, double time) {
+  fitting_validate_fits(p, p->plist[buildeq_equation_fits], solution, time);
+}
+
+// The squared extent of the cell along each axis: the largest square in that row of the
+// Jacobian table, whose last entry is minus the sum of the others.
+void extent(const elements_work& w, int dim, double h2[3]) {
+  for (int a = 0; a < 3; ++a) {
+    h2[a] = 0.0;
+    if (a >= dim) continue;
+    for (int j = 0; j <= dim; ++j) h2[a] = std::max(h2[a], w.jac[a][j] * w.jac[a][j]);
+  }
+}
+
+bool value_node_unknowns(const pde* p, int32_t v, vectorb& mark) {
+  if (v > p->nested[coupling_value_nodes].length) return false;
+  const vectorl& nodes = p->nested[coupling_value_nodes](v);
+  for (int32_t k = 1; k <= nodes.length; ++k) mark(nodes(k)) = 1;
+  return nodes.length > 0;
 }
 
 }  // namespace
@@ -39,6 +148,534 @@ void measures_get_range(pde* problem, const vector2d& values) {
     vv.maximum(v) = hi;
     vv.range(v) = range;
   }
+}
+
+// ---- Residual scaling and norm --------------------------------------------------------------
+
+void measures_scale_res(pde* problem, vectord& out, const vectord& in) {
+  pde& p = *problem;
+  const int32_t n = in.length;
+  const vectord& norms = p.mvec.colnorms;
+  const vectord& cs = p.mvec.colscale;
+  if (p.fullerr != 0 && p.sparse.jacobian != nullptr) {
+    vectord& t = vector2d_get_work(p.pool, n);
+    sparsemx_mtv(t, *p.sparse.jacobian, in);
+    vectord_resize(out, n, std::max(out.capacity, n));
+    for (int32_t j = 1; j <= n; ++j) out(j) = t(j);
+    vector2d_free_work(t);
+  } else if (&out != &in) {
+    vectord_resize(out, n, std::max(out.capacity, n));
+    for (int32_t j = 1; j <= n; ++j) out(j) = in(j);
+  }
+  for (int32_t j = 1; j <= n; ++j)
+    out(j) *= (j <= norms.length ? norms(j) : 1.0) * (j <= cs.length ? cs(j) : 1.0);
+  for (int32_t v = 1; v <= p.nvars && v <= p.mnest.length; ++v) {
+    const vectorl& map = p.mnest(v);
+    const double range = p.varvec.range(v);
+    for (int32_t k = 1; k <= map.length; ++k)
+      if (map(k) >= 1 && map(k) <= n) out(map(k)) /= range;
+  }
+}
+
+double measures_res_norm(pde* problem, vectord& per_variable) {
+  VEM_TRACE("measures_res_norm");
+  pde& p = *problem;
+  const vectord& b = p.mvec.rhs;
+  vectord& w = vector2d_get_work(p.pool, b.length);
+  measures_scale_res(problem, w, b);
+  sized(per_variable, p.nvars);
+  double total = 0.0;
+  for (int32_t v = 1; v <= p.nvars; ++v) {
+    double ms = 0.0;
+    const int32_t count = v <= p.mnest.length ? p.mnest(v).length : 0;
+    for (int32_t k = 1; k <= count; ++k) {
+      const double x = w(p.mnest(v)(k));
+      ms += x * x;
+    }
+    ms = count > 0 ? ms / count : 0.0;
+    per_variable(v) = std::sqrt(ms);
+    total += ms;
+  }
+  vector2d_free_work(w);
+  return p.nvars > 0 ? std::sqrt(total / p.nvars) : 0.0;
+}
+
+double measures_max_measure(const cellnode_cells& cells) {
+  double m = 0.0;
+  for (int32_t c = 1; c <= cells.count; ++c)
+    if (cells(c).alive != 0) m = std::max(m, cells(c).error);
+  return m;
+}
+
+// ---- The estimators -------------------------------------------------------------------------
+
+double measures_measure(pde* problem, const vector2d& solution, double time,
+                        double source_factor, uint8_t accumulate) {
+  VEM_TRACE("measures_measure");
+  double rms;
+  switch (problem->estimator) {
+    case 0: rms = measures_measure_curvature(problem, solution, accumulate, 0); break;
+    case 1: rms = measure_galerkin(problem, solution, time, source_factor, accumulate); break;
+    default: rms = measure_zgalerkin(problem, solution, time, source_factor, accumulate); break;
+  }
+  const vectorn& list = problem->decl.resolvefits;
+  for (int32_t k = 1; k <= list.length; ++k)
+    if (problem->sym->defs->fitlist.at(list(k)).kind == measures_front_kind)
+      return measures_map_fronts(problem, rms);
+  return rms;
+}
+
+double measure_galerkin(pde* problem, const vector2d& solution, double time,
+                        double source_factor, uint8_t accumulate) {
+  VEM_TRACE("measure_galerkin");
+  pde& p = *problem;
+  meshes& mesh = *p.mesh;
+  const formulas& defs = *p.sym->defs;
+  const int32_t nf = buildeq_nodal_fields(problem);
+  const int32_t n = p.mvec.rhs.length;
+  vectord& work = vector2d_get_work(p.pool, n);
+  for (int32_t i = 1; i <= n; ++i) work(i) = 0.0;
+  measures_get_range(problem, solution);
+  set_point(solution, time);
+  fits_current(problem, solution, time);
+  measuring pad(problem, mesh.cells.count);
+  double total = 0.0;
+  double a[basisfun_max_functions], b[basisfun_max_functions], c[basisfun_max_functions];
+  for (int32_t cell = 1; cell <= mesh.cells.count; ++cell) {
+    pad.count(mesh.cells.count - cell);
+    const meshes_cell& rec = mesh.cells(cell);
+    if (rec.alive == 0) continue;
+    localize(mesh, cell);
+    total += cell_ctx.work.measure;
+    const double h = std::sqrt(std::fabs(cell_ctx.work.measure));
+    const int32_t r = rec.region;
+    for (int32_t v = 1; v <= nf; ++v) {
+      const eqns_vectors& ev = defs.equations.at(v).vectors;
+      const basisfun_code code = code_of(problem, v);
+      const int32_t m = functions(code);
+      for (int32_t k = 0; k < m; ++k) a[k] = b[k] = c[k] = 0.0;
+      // A result of one value stands for every basis function.
+      const auto spread = [m](double* x, uint16_t got) {
+        if (got == 1) for (int32_t k = 1; k < m; ++k) x[k] = x[0];
+      };
+      eval_point.side = 0;
+      if (const trees* t = tree_at(ev.source_trees, r)) spread(a, treeval_vol_galerkin(problem, a, t, eval_point, code));
+      if (const trees* t = tree_at(ev.galerkin_trees, r)) spread(b, treeval_vol_galerkin(problem, b, t, eval_point, code));
+      if (const trees* t = tree_at(ev.surface_trees, r)) {
+        double side[basisfun_max_functions];
+        for (int s = 1; s <= p.dim + 1; ++s) {
+          eval_point.side = static_cast<uint8_t>(s);
+          spread(side, treeval_surf_galerkin(problem, side, t, eval_point, code));
+          for (int32_t k = 0; k < m; ++k) c[k] += side[k];
+        }
+        eval_point.side = 0;
+      }
+      for (int32_t k = 0; k < m; ++k) {
+        const double e = b[k] + c[k] - source_factor * a[k];
+        work(p.mnest(v)(cell_ctx.nodes[k])) += h * e * e;
+      }
+    }
+  }
+  pad.done();
+  const double hmean = std::sqrt(std::fabs(total) / std::max<int32_t>(mesh.cells.count, 1));
+  const vectord& rs = p.mvec.rowscale;
+  for (int32_t v = 1; v <= nf; ++v)
+    for (int32_t k = 1; k <= mesh.nodes.count; ++k) {
+      const int32_t i = p.mnest(v)(k);
+      const int32_t around = std::max<int32_t>(mesh.nodes(k).nodecells.length, 1);
+      work(i) = std::sqrt(work(i) / hmean) * (i <= rs.length ? rs(i) : 1.0) / around;
+    }
+  measures_scale_res(problem, work, work);
+  vectorb mark{};
+  vectorb_resize(mark, mesh.nodes.count, mesh.nodes.count);
+  for (int32_t v = 1; v <= nf; ++v) {
+    for (int32_t k = 1; k <= mark.length; ++k) mark(k) = 0;
+    if (!value_node_unknowns(problem, v, mark)) continue;
+    for (int32_t k = 1; k <= mark.length; ++k)
+      if (mark(k) != 0) work(p.mnest(v)(k)) = 0.0;
+  }
+  vectorb_free(mark);
+  for (int32_t cell = 1; cell <= mesh.cells.count; ++cell) {
+    meshes_cell& rec = mesh.cells(cell);
+    if (rec.alive == 0) continue;
+    double num = 0.0, den = 0.0;
+    for (int32_t v = 1; v <= nf; ++v) {
+      const double w2 = weight(problem, v) * weight(problem, v);
+      const int32_t m = functions(code_of(problem, v));
+      for (int32_t k = 1; k <= m && k <= rec.nodes.length; ++k) {
+        const double x = work(p.mnest(v)(rec.nodes(k)));
+        num += w2 * x * x;
+        den += w2;
+      }
+    }
+    set_error(rec, den > 0.0 ? num / den : 0.0, accumulate);
+  }
+  vector2d_free_work(work);
+  return rms_of(mesh.cells);
+}
+
+double measure_zgalerkin(pde* problem, const vector2d& solution, double time,
+                         double source_factor, uint8_t accumulate) {
+  VEM_TRACE("measure_zgalerkin");
+  pde& p = *problem;
+  meshes& mesh = *p.mesh;
+  const formulas& defs = *p.sym->defs;
+  const int32_t nf = buildeq_nodal_fields(problem);
+  const basisfun_code bubble = cell_bubble(p.dim);
+  const basisfun_code sides[4] = {
+      p.dim == 3 ? basisfun_code::teterr1 : basisfun_code::trierr1,
+      p.dim == 3 ? basisfun_code::teterr2 : basisfun_code::trierr2,
+      p.dim == 3 ? basisfun_code::teterr3 : basisfun_code::trierr3, basisfun_code::teterr4};
+  measures_get_range(problem, solution);
+  set_point(solution, time);
+  fits_current(problem, solution, time);
+  measuring pad(problem, mesh.cells.count);
+  double area = 0.0;
+  for (int32_t cell = 1; cell <= mesh.cells.count; ++cell) {
+    meshes_cell& rec = mesh.cells(cell);
+    if (rec.alive == 0) continue;
+    rec.value = meshes_cell_area(mesh, rec);
+    area += std::fabs(rec.value);
+  }
+  const double mean_area = area / std::max<int32_t>(mesh.cells.count, 1);
+  const vectord& norms = p.mvec.colnorms;
+  const vectord& rs = p.mvec.rowscale;
+  const bool nbc = p.nbcmeasure != 0 && p.dim >= 2 && p.dom != nullptr;
+  for (int32_t cell = 1; cell <= mesh.cells.count; ++cell) {
+    pad.count(mesh.cells.count - cell);
+    meshes_cell& rec = mesh.cells(cell);
+    if (rec.alive == 0) continue;
+    localize(mesh, cell);
+    const double hc = mean_area > 0.0 ? std::sqrt(std::fabs(cell_ctx.work.measure) / mean_area) : 1.0;
+    const int32_t r = rec.region;
+    double num = 0.0, den = 0.0;
+    for (int32_t v = 1; v <= nf; ++v) {
+      const eqns_vectors& ev = defs.equations.at(v).vectors;
+      double a = 0.0, b = 0.0;
+      eval_point.side = 0;
+      if (const trees* t = tree_at(ev.source_trees, r))
+        if (treeval_vol_galerkin(problem, &a, t, eval_point, bubble) != 1) vem_fatal_text("ZGalerkin Failed!");
+      if (const trees* t = tree_at(ev.galerkin_trees, r))
+        if (treeval_vol_galerkin(problem, &b, t, eval_point, bubble) != 1) vem_fatal_text("ZGalerkin Failed!");
+      double e = (b - source_factor * a) * (b - source_factor * a);
+      if (nbc) {
+        for (int s = 1; s <= p.dim + 1; ++s) {
+          const uint16_t mark = rec.bdid[s - 1];
+          if (mark == 0) continue;
+          const uint16_t k = dominpde_find_surf_bc(*p.dom, mark, static_cast<uint16_t>(v), defs);
+          if (k == 0) continue;
+          const bcs_rec& bc = defs.conditions.at(k);
+          if (bc.kind != bcs_natural) continue;
+          const int32_t ix = bcs_find_bc_regix(bc, r);
+          const trees* flux = ix > 0 ? tree_at(bc.forms2, ix) : nullptr;
+          double f = 0.0, g = 0.0, side[basisfun_max_functions];
+          eval_point.side = static_cast<uint8_t>(s);
+          if (flux != nullptr) {
+            treeval_surf_galerkin(problem, side, flux, eval_point, sides[s - 1]);
+            f = side[0];
+          }
+          if (const trees* t = tree_at(ev.surface_trees, r)) {
+            treeval_surf_galerkin(problem, side, t, eval_point, sides[s - 1]);
+            g = side[0];
+          }
+          eval_point.side = 0;
+          e += (f - g) * (f - g);
+        }
+      }
+      double m = 0.0;
+      const int32_t count = functions(code_of(problem, v));
+      for (int32_t k = 0; k < count; ++k) {
+        const int32_t i = p.mnest(v)(cell_ctx.nodes[k]);
+        m = std::max(m, std::fabs((i <= norms.length ? norms(i) : 1.0) * (i <= rs.length ? rs(i) : 1.0)));
+      }
+      const double w2 = weight(problem, v) * weight(problem, v);
+      num += w2 * e * m * m * hc;
+      den += w2;
+    }
+    set_error(rec, den > 0.0 ? num / den : 0.0, accumulate);
+  }
+  pad.done();
+  return rms_of(mesh.cells);
+}
+
+double measures_measure_curvature(pde* problem, const vector2d& solution, uint8_t accumulate,
+                                  uint8_t hysteresis) {
+  VEM_TRACE("measures_measure_curvature");
+  pde& p = *problem;
+  meshes& mesh = *p.mesh;
+  const int32_t nf = buildeq_nodal_fields(problem);
+  const int dim = p.dim;
+  const int32_t nn = mesh.nodes.count;
+  vectord& nodal = vector2d_get_work(p.pool, nn);
+  vectord& cellv = vector2d_get_work(p.pool, mesh.cells.count);
+  // Recovered gradients of the linear fields: per node, the mean of the cell gradients.
+  vectord& grad = vector2d_get_work(p.pool, 3 * nn);
+  measuring pad(problem, mesh.cells.count);
+  set_point(solution, p.time);
+  double local[4];
+  for (int k = 0; k < 4; ++k) local[k] = dim == 1 ? 0.5 : dim == 2 ? 0.333333333333 : 0.25;
+  double u[basisfun_max_functions], gx[basisfun_max_functions], gy[basisfun_max_functions],
+      gz[basisfun_max_functions];
+  double total = 0.0;
+  const auto linear = [](basisfun_code c) {
+    return c == basisfun_code::lin2 || c == basisfun_code::tri3 || c == basisfun_code::tet4;
+  };
+  const auto finish = [&] {
+    vector2d_free_work(grad);
+    vector2d_free_work(cellv);
+    vector2d_free_work(nodal);
+  };
+  for (int32_t c = 1; c <= mesh.cells.count; ++c) cellv(c) = 0.0;
+  double weights = 0.0;
+  for (int32_t v = 1; v <= nf; ++v) weights += weight(problem, v) * weight(problem, v);
+  for (int32_t v = 1; v <= nf; ++v) {
+    const basisfun_code code = code_of(problem, v);
+    if (!linear(code)) continue;
+    for (int32_t i = 1; i <= 3 * nn; ++i) grad(i) = 0.0;
+    const int32_t m = functions(code);
+    for (int32_t c = 1; c <= mesh.cells.count; ++c) {
+      if (mesh.cells(c).alive == 0) continue;
+      localize(mesh, c);
+      for (int32_t k = 0; k < m; ++k) u[k] = solution(v)(cell_ctx.nodes[k]);
+      double g[3] = {0.0, 0.0, 0.0};
+      elements_gradient(g, code, local, cell_ctx.work, u);
+      for (int32_t k = 0; k < m; ++k)
+        for (int a = 0; a < dim; ++a) grad(3 * (cell_ctx.nodes[k] - 1) + a + 1) += g[a];
+    }
+    for (int32_t k = 1; k <= nn; ++k) {
+      const int32_t around = mesh.nodes(k).nodecells.length;
+      for (int a = 1; a <= 3; ++a)
+        if (around > 0) grad(3 * (k - 1) + a) /= around;
+    }
+    // The recovered gradient, linear in the cell, differentiated along its own axis.
+    const double w2 = weight(problem, v) * weight(problem, v);
+    const double range = p.varvec.range.length >= v ? p.varvec.range(v) : 1.0;
+    for (int32_t c = 1; c <= mesh.cells.count; ++c) {
+      if (mesh.cells(c).alive == 0) continue;
+      localize(mesh, c);
+      for (int32_t k = 0; k < m; ++k) {
+        const int32_t at = 3 * (cell_ctx.nodes[k] - 1);
+        gx[k] = grad(at + 1);
+        gy[k] = grad(at + 2);
+        gz[k] = grad(at + 3);
+      }
+      double s = 0.0, h2[3];
+      extent(cell_ctx.work, dim, h2);
+      const double* comp[3] = {gx, gy, gz};
+      for (int a = 0; a < dim; ++a) {
+        const double second = a == 0   ? elements_interpux(code, local, cell_ctx.work, comp[a])
+                              : a == 1 ? elements_interpuy(code, local, cell_ctx.work, comp[a])
+                                       : elements_interpuz(code, local, cell_ctx.work, comp[a]);
+        const double x = second * h2[a] / range;
+        s += x * x;
+      }
+      cellv(c) += w2 * s;
+    }
+  }
+  for (int32_t c = 1; c <= mesh.cells.count; ++c) {
+    pad.count(mesh.cells.count - c);
+    const meshes_cell& rec = mesh.cells(c);
+    if (rec.alive == 0) continue;
+    localize(mesh, c);
+    total += cell_ctx.work.measure;
+    double h2[3];
+    extent(cell_ctx.work, dim, h2);
+    for (int32_t v = 1; v <= nf; ++v) {
+      const basisfun_code code = code_of(problem, v);
+      if (linear(code)) continue;
+      const int32_t m = functions(code);
+      for (int32_t k = 0; k < m; ++k) u[k] = solution(v)(cell_ctx.nodes[k]);
+      const double range = p.varvec.range.length >= v ? p.varvec.range(v) : 1.0;
+      double s = 0.0;
+      for (int a = 0; a < dim; ++a) {
+        const double second = a == 0   ? elements_interpuxx(code, local, cell_ctx.work, u)
+                              : a == 1 ? elements_interpuyy(code, local, cell_ctx.work, u)
+                                       : elements_interpuzz(code, local, cell_ctx.work, u);
+        const double x = second * h2[a] / range;
+        s += x * x;
+      }
+      cellv(c) += weight(problem, v) * weight(problem, v) * s;
+    }
+    const double measure = std::fabs(cell_ctx.work.measure);
+    if (p.area_cutoff == 1) cellv(c) *= std::sqrt(measure);
+    else if (p.area_cutoff == 2) cellv(c) *= measure;
+    cellv(c) /= dim * (weights > 0.0 ? weights : 1.0);
+    if (p.terminated != 0) {
+      finish();
+      return 1.0;
+    }
+  }
+  pad.done();
+  for (int32_t k = 1; k <= nn; ++k) {
+    const vectorl& around = mesh.nodes(k).nodecells;
+    double sum = 0.0;
+    for (int32_t j = 1; j <= around.length; ++j) sum += cellv(around(j));
+    nodal(k) = around.length > 0 ? sum / around.length : 0.0;
+  }
+  const double slots = std::max<int32_t>(mesh.cells.count, 1);
+  const double norm = p.area_cutoff == 1   ? std::sqrt(std::fabs(total) / slots)
+                      : p.area_cutoff == 2 ? std::fabs(total) / slots
+                                           : 1.0;
+  const double kk = p.order == 2 ? 0.004 : 0.002;
+  double sum = 0.0;
+  int32_t alive = 0;
+  for (int32_t c = 1; c <= mesh.cells.count; ++c) {
+    meshes_cell& rec = mesh.cells(c);
+    if (rec.alive == 0) continue;
+    const int32_t count = std::min<int32_t>(rec.nodes.length, functions(mesh.basis));
+    double mean = 0.0;
+    for (int32_t k = 1; k <= count; ++k) mean += nodal(rec.nodes(k));
+    mean = count > 0 ? mean / count : 0.0;
+    const double e = std::sqrt(std::max(mean / (norm > 0.0 ? norm : 1.0), 0.0));
+    const double value = kk * kk * e * e * e;
+    double error;
+    if (accumulate != 0) {
+      error = std::sqrt(rec.error * rec.error + value);
+    } else if (hysteresis != 0) {
+      const double h = p.hysteresis;
+      error = std::sqrt(std::max((1.0 - h * h) * value + h * h * rec.error * rec.error, value));
+    } else {
+      error = std::sqrt(value);
+    }
+    rec.error = p.sensitivity * error;
+    sum += error * error;
+    ++alive;
+  }
+  finish();
+  return alive > 0 ? std::sqrt(sum / alive) : 0.0;
+}
+
+// ---- RESOLVE and FRONT ----------------------------------------------------------------------
+
+int32_t measures_resolve_count(const pde* problem) {
+  const vectorn& list = problem->decl.resolvefits;
+  if (list.length == 0 || problem->sym == nullptr || problem->sym->defs == nullptr) return 0;
+  int32_t n = 0;
+  for (int32_t k = 1; k <= list.length; ++k)
+    n += problem->sym->defs->fitlist.at(list(k)).kind == measures_resolve_kind;
+  return n;
+}
+
+double measures_map_fronts(pde* problem, double rms) {
+  VEM_TRACE("measures_map_fronts");
+  pde& p = *problem;
+  meshes& mesh = *p.mesh;
+  const formulas& defs = *p.sym->defs;
+  const vectorn& list = p.decl.resolvefits;
+  set_point(p.solution, p.time);
+  treeval_point at = eval_point;
+  at.cell = &node_ctx;
+  double sum = 0.0;
+  int32_t count = 0;
+  for (int32_t e = 1; e <= list.length; ++e) {
+    const fits_rec& fit = defs.fitlist.at(list(e));
+    if (fit.kind != measures_front_kind) continue;
+    for (int32_t c = 1; c <= mesh.cells.count; ++c) {
+      meshes_cell& rec = mesh.cells(c);
+      if (rec.alive == 0) continue;
+      const trees* front = tree_at(fit.regions, rec.region);
+      if (front == nullptr) front = fit.tree;
+      double lo = 9.999999999999998e36, hi = -9.999999999999998e36, delta = 0.0;
+      const int32_t n = std::min<int32_t>(rec.nodes.length, functions(mesh.basis));
+      for (int32_t k = 1; k <= n; ++k) {
+        if (loading_localize_node(at, mesh, rec.nodes(k), rec.region) == 0) continue;
+        // The step at the cell's first node.
+        if (k == 1) delta = treeval_eval(problem, fit.second, at);
+        const double f = treeval_eval(problem, front, at);
+        lo = std::min(lo, f);
+        hi = std::max(hi, f);
+      }
+      if (!(hi > 0.0 && lo < 0.0)) continue;
+      // A negative step is harmless (the error is squared); a zero one divides by 0.
+      if (delta == 0.0 || !std::isfinite(delta)) {
+        char text[120];
+        std::snprintf(text, sizeof text, "FRONT step must not be 0, found %g", delta);
+        pdedat_parse_err(problem, fit.tree != nullptr ? fit.tree->loc : textloc{}, text);
+      }
+      const double err = p.errlim * (hi - lo) / delta;
+      rec.error = std::sqrt(rec.error * rec.error + err * err);
+      sum += err * err;
+      ++count;
+    }
+  }
+  return count > 0 ? std::sqrt(rms * rms + sum / count) : rms;
+}
+
+void measures_resolve(pde* problem, double time) {
+  VEM_TRACE("measures_resolve");
+  pde& p = *problem;
+  meshes& mesh = *p.mesh;
+  const formulas& defs = *p.sym->defs;
+  const vectorn& all = p.decl.resolvefits;
+  const uint16_t line = display_report(p.pad, 0, "Resolving");
+  vectorn list{};
+  for (int32_t k = 1; k <= all.length; ++k)
+    if (defs.fitlist.at(all(k)).kind == measures_resolve_kind) vectorn_one_more(list, all(k));
+  set_point(p.solution, time);
+  fitting_validate_fits(problem, list, p.solution, time);
+  for (int32_t c = 1; c <= mesh.cells.count; ++c)
+    if (mesh.cells(c).alive != 0) mesh.cells(c).error *= mesh.cells(c).error;
+  const quature_rule rule = quature_vrule(p.vrule);
+  const basisfun_code geometry = mesh.basis;
+  const int32_t m = functions(geometry);
+  vectord& misfit = vector2d_get_work(p.pool, mesh.cells.count);
+  double fitted[basisfun_max_functions];
+  for (int32_t e = 1; e <= list.length; ++e) {
+    const fits_rec& fit = defs.fitlist.at(list(e));
+    const vectord& values = p.fitvecs(list(e));
+    double s = 0.0, total = 0.0;
+    for (int32_t c = 1; c <= mesh.cells.count; ++c) {
+      const meshes_cell& rec = mesh.cells(c);
+      misfit(c) = 0.0;
+      if (rec.alive == 0) continue;
+      localize(mesh, c);
+      const trees* expr = tree_at(fit.regions, rec.region);
+      if (expr == nullptr) expr = fit.tree;
+      for (int32_t k = 0; k < m; ++k) fitted[k] = values(cell_ctx.nodes[k]);
+      double integral = 0.0, squares = 0.0;
+      for (uint16_t q = 0; q < rule.count; ++q) {
+        const quature_point& pt = rule.points[q];
+        double xyz[3] = {0.0, 0.0, 0.0};
+        elements_interp(xyz, geometry, pt.lc, cell_ctx.work, cell_ctx.work.node_xyz);
+        eval_point.x = xyz[0];
+        eval_point.y = xyz[1];
+        eval_point.z = xyz[2];
+        for (int k = 0; k < 5; ++k) eval_point.local[k] = pt.lc[k];
+        eval_point.qpoint = 0;
+        const double value = treeval_eval(problem, expr, eval_point);
+        const double w = fit.second != nullptr ? treeval_eval(problem, fit.second, eval_point) : 1.0;
+        const double d = elements_interpu(geometry, pt.lc, cell_ctx.work, fitted) - value;
+        integral += pt.weight * value;
+        squares += pt.weight * d * d * w;
+      }
+      const double measure = std::fabs(cell_ctx.work.measure);
+      if (measure == 0.0) continue;
+      integral *= measure;
+      misfit(c) = squares;  // the cell integral divided by the measure
+      s += integral * integral / measure;
+      total += measure;
+    }
+    if (!(s > 0.0)) continue;
+    s /= total;
+    for (int32_t c = 1; c <= mesh.cells.count; ++c) {
+      meshes_cell& rec = mesh.cells(c);
+      if (rec.alive != 0) rec.error = std::max(rec.error, misfit(c) / s);
+    }
+  }
+  vector2d_free_work(misfit);
+  vectorn_free(list);
+  for (int32_t c = 1; c <= mesh.cells.count; ++c)
+    if (mesh.cells(c).alive != 0) mesh.cells(c).error = std::sqrt(mesh.cells(c).error);
+  display_unreport(p.pad, line);
+}
+
+void measures_set_rules(pde* problem) {
+  const basisfun_code bubble = cell_bubble(problem->dim);
+  const int code = static_cast<int>(bubble);
+  if (problem->vquad[code] != nullptr || problem->vrule == 0) return;
+  vem_alloc(problem->vquad[code], 1);
+  ::new (static_cast<void*>(problem->vquad[code])) quature{};
+  quature_vquad_basis(problem->vquad[code]->tables[0], static_cast<uint8_t>(problem->vrule), bubble);
 }
 
 int measures_register() {

@@ -1,14 +1,58 @@
-// measures: the ranges of the variables that every relative error, and the rescaling of the
-// global system, divide by.
+// measures: one error value per cell of the mesh and the summary numbers of a solution, all
+// relative to the variables' ranges so that they compare with ERRLIM; the ranges themselves,
+// the scaling of residual vectors into those units and the residual norm of the drivers.
 #pragma once
 
+#include <cstdint>
+
 #include "containers/vector2d.h"
+#include "mesh/cellnode.h"
 #include "problem/pdedat.h"
+
+// The fit kinds the script gives the expressions of RESOLVE and FRONT statements.
+constexpr uint8_t measures_resolve_kind = 200;
+constexpr uint8_t measures_front_kind = 201;
 
 // For each variable v with nodal values values(v): the mean absolute value, minimum,
 // maximum and range (max - min), the range raised to a tenth of the declared RANGE span,
 // then to the mean where it is 0, to ERRLIM times the mean, and to 1 where still 0. A range
 // is never 0.
 void measures_get_range(pde* problem, const vector2d& values);
+
+// The chosen estimator (pde::estimator: 0 curvature, 1 Galerkin, 2 centre), then the FRONT
+// list; returns the RMS of the cell errors. source_factor multiplies the SOURCE terms;
+// accumulate adds the new errors to the old ones in quadrature.
+double measures_measure(pde* problem, const vector2d& solution, double time,
+                        double source_factor, uint8_t accumulate);
+// Weak-form residuals gathered at the nodes, smoothed by cell size and mapped to cells.
+double measure_galerkin(pde* problem, const vector2d& solution, double time,
+                        double source_factor, uint8_t accumulate);
+// Residuals tested against the cell's bubble (the line bubble on line cells).
+double measure_zgalerkin(pde* problem, const vector2d& solution, double time,
+                         double source_factor, uint8_t accumulate);
+// Second derivatives at the centroid scaled by the cell's extent; fields of tri3, tet4 and
+// lin2, whose own second derivatives vanish, take them from nodal gradients recovered by
+// averaging the cell gradients around each node. hysteresis non-zero blends with the old
+// errors by HYSTERESIS. Returns 1.0 at once when the problem is terminated meanwhile.
+double measures_measure_curvature(pde* problem, const vector2d& solution, uint8_t accumulate,
+                                  uint8_t hysteresis);
+// The RESOLVE entries of the RESOLVE/FRONT list, and the raising of cell errors by them.
+int32_t measures_resolve_count(const pde* problem);
+void measures_resolve(pde* problem, double time);
+// Raises the errors of the cells that a FRONT function's zero level crosses; returns the
+// updated RMS. A zero step is an error at the FRONT statement; a negative one acts as its
+// size, the error being squared.
+double measures_map_fronts(pde* problem, double rms);
+// The largest error of the live cells, 0 when there is none.
+double measures_max_measure(const cellnode_cells& cells);
+// out(j) = in(j) times the inverse column norm and the column scale of unknown j (with
+// FULLERR the transposed system matrix applied to in first), divided by the range of its
+// variable; out may be in.
+void measures_scale_res(pde* problem, vectord& out, const vectord& in);
+// The relative size of the system's residual pde::mvec.rhs; per_variable(v) gets each
+// variable's RMS.
+double measures_res_norm(pde* problem, vectord& per_variable);
+// The basis tables of the cell bubble of the problem's dimension at the volume rule's points.
+void measures_set_rules(pde* problem);
 
 int measures_register();

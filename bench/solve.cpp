@@ -1,10 +1,29 @@
 // Benchmarks of the linear solves: conjugate gradients with the incomplete Cholesky factor
 // on the P1 Poisson matrix of the unit square (structured mesh, stiffness written directly,
-// nodes renumbered as the layout does), and the incomplete LU factor and transposed solve.
+// nodes renumbered as the layout does), the incomplete LU factor and transposed solve, and
+// a steady Poisson problem run by the program's stages from layout to measured error.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "app/control.h"
+#include "app/pdedat.h"
+#include "app/quorvex.h"
+#include "app/verdat.h"
+#include "assembly/buildeq.h"
+#include "assembly/coupling.h"
+#include "assembly/fitting.h"
+#include "assembly/loading.h"
+#include "assembly/measures.h"
+#include "fem/basisfun.h"
+#include "fem/quature.h"
+#include "mesh/meshes.h"
+#include "script/rdpde.h"
+#include "solve/cgsolve.h"
 
 #include "containers/vector2d.h"
 #include "linalg/bandmxd.h"
@@ -172,5 +191,158 @@ void bm_ilu_factor_and_transposed_solve(benchmark::State& st) {
 }
 // 224^2 = 50,176 and 447^2 = 199,809 unknowns: the band doubles, the count grows fourfold.
 BENCHMARK(bm_ilu_factor_and_transposed_solve)->Arg(224)->Arg(447)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- A steady problem through the program's stages ------------------------------------------
+
+// Seconds of each stage of the first grid of the linear driver, taken step by step as the
+// driver takes them, and the whole driver run once more on its own.
+struct steady_times {
+  double mesh, analysis, layout, matrix, precon, residual, solve, measure, driver;
+  int32_t unknowns, nodes, passes, iterations;
+  double rms;
+};
+steady_times times{};
+
+uint8_t timed_mesh(pde* p) {
+  auto t0 = clock_type::now();
+  const uint8_t next = control_default_hooks().mesh(p);
+  times.mesh = seconds_since(t0);
+  return next;
+}
+uint8_t timed_analysis(pde* p) {
+  auto t0 = clock_type::now();
+  const uint8_t next = control_default_hooks().analyse(p);
+  times.analysis = seconds_since(t0);
+  return next;
+}
+
+uint8_t timed_solve(pde* problem, control_solve_kind) {
+  pde& p = *problem;
+  coupling_set_rules(problem);
+  measures_set_rules(problem);
+  coupling_set_method(problem);
+  const int32_t n = p.mesh->nodes.count;
+  const auto zero_start = [&] {
+    for (int32_t v = 1; v <= p.nvars; ++v) {
+      vectord_resize(p.solution(v), n, n);
+      for (int32_t k = 1; k <= n; ++k) p.solution(v)(k) = 0.0;
+    }
+  };
+  zero_start();
+  auto t0 = clock_type::now();
+  p.gridnum = 1;
+  loading_map_matrix(problem, 1);
+  fitting_validate_fits(problem, p.plist[buildeq_equation_fits], p.solution, 0.0);
+  coupling_tabulate_bcs(problem);
+  coupling_set_bvals(problem, p.solution, 0.0);
+  times.layout = seconds_since(t0);
+  t0 = clock_type::now();
+  coupling_ss_matrix(problem, p.solution, 0.0);
+  times.matrix = seconds_since(t0);
+  t0 = clock_type::now();
+  coupling_build_precon(problem, *p.sparse.jacobian);
+  times.precon = seconds_since(t0);
+  t0 = clock_type::now();
+  coupling_build_source(problem, p.mvec.source, 0.0, 0.0, false);
+  measures_get_range(problem, p.solution);
+  coupling_operate(problem, p.mvec.operator_, p.mvec.timeterm, p.solution, nullptr, 0.0, 0.0, 0);
+  cgsolve_residual(problem, p.mvec.rhs, p.mvec.operator_, p.mvec.source);
+  times.residual = seconds_since(t0);
+  t0 = clock_type::now();
+  const double target = p.overshoot * p.errlim;
+  cgsolve_solve(problem, 100.0 * target, 0.0, 4);
+  times.iterations = cgsolve_last_solve().iterations;
+  double res = cgsolve_lupdate(problem, p.solution);
+  coupling_rescale_matrix(problem, p.solution, p.mvec.rhs);
+  coupling_build_precon(problem, *p.sparse.jacobian);
+  times.passes = 1;
+  while (res > target && times.passes < p.linupdate) {
+    ++times.passes;
+    cgsolve_solve(problem, target, 0.0, 1);
+    times.iterations += cgsolve_last_solve().iterations;
+    res = cgsolve_lupdate(problem, p.solution);
+  }
+  times.solve = seconds_since(t0);
+  t0 = clock_type::now();
+  times.rms = measures_measure(problem, p.solution, 0.0, 1.0, 0);
+  times.measure = seconds_since(t0);
+  times.unknowns = p.mvec.rhs.length;
+  times.nodes = n;
+  // The driver itself, from the same start.
+  zero_start();
+  t0 = clock_type::now();
+  const uint8_t next = cgsolve_do_linear(problem);
+  times.driver = seconds_since(t0);
+  return next;
+}
+
+// Arguments: the order and the grid count of the unit square. REGRID off: one grid.
+void bm_steady_poisson(benchmark::State& st) {
+  static bool started = false;
+  if (!started) {
+    for (const quorvex_module& m : quorvex_modules())
+      if (m.reg != nullptr && m.reg() != 0) st.SkipWithError(m.name);
+    rdpde_init_parse();
+    quature_init_quadrature();
+    basisfun_node_coords();
+    strings_copyto(verdat_product, "Quorvex");
+    strings_copyto(verdat_script_ext, "pde");
+    strings_copyto(verdat_plot_ext, "pgx");
+    started = true;
+  }
+  const std::string dir = std::filesystem::temp_directory_path() / "quorvex_bench_steady";
+  std::filesystem::create_directories(dir);
+  const std::string path = dir + "/poisson.pde";
+  if (FILE* f = std::fopen(path.c_str(), "w")) {
+    std::fprintf(f, "TITLE 'poisson'\nSELECT\n  ORDER = %d\n  NGRID = %d\n  REGRID = OFF\n"
+                    "VARIABLES\n  U\nEQUATIONS\n  U: DIV(GRAD(U)) + 1 = 0\nBOUNDARIES\n"
+                    "  REGION 1\n    START(0,0) VALUE(U) = 0 LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH\n"
+                    "END\n", static_cast<int>(st.range(0)), static_cast<int>(st.range(1)));
+    std::fclose(f);
+  }
+  control_hooks = control_default_hooks();
+  control_hooks.mesh = timed_mesh;
+  control_hooks.analyse = timed_analysis;
+  control_hooks.solve = timed_solve;
+  control_hooks.plots = [](pde*) {};
+  control_hooks.pump = [](uint8_t) {};
+  pdedat_batch_mode = 1;
+  for (auto _ : st) {
+    times = steady_times{};
+    pdedat_new_pde(path.c_str());
+    control_running = 1;
+    for (;;) {
+      try {
+        control_control_loop();
+        break;
+      } catch (const vem_recovery& r) {
+        quorvex_recover(r.code);
+      }
+    }
+  }
+  st.counters["unknowns"] = times.unknowns;
+  st.counters["mesh_s"] = times.mesh;
+  st.counters["analysis_s"] = times.analysis;
+  st.counters["layout_s"] = times.layout;
+  st.counters["matrix_s"] = times.matrix;
+  st.counters["precon_s"] = times.precon;
+  st.counters["residual_s"] = times.residual;
+  st.counters["solve_s"] = times.solve;
+  st.counters["measure_s"] = times.measure;
+  st.counters["stages_s"] = times.layout + times.matrix + times.precon + times.residual +
+                            times.solve + times.measure;
+  st.counters["driver_s"] = times.driver;
+  st.counters["passes"] = times.passes;
+  st.counters["iterations"] = times.iterations;
+  st.counters["rms"] = times.rms;
+}
+// P2 at about 200k unknowns, the target; P1 at 200k and 1M and P2 at 800k for comparison.
+BENCHMARK(bm_steady_poisson)
+    ->Args({2, 224})
+    ->Args({1, 448})
+    ->Args({1, 1000})
+    ->Args({2, 448})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace

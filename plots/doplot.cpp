@@ -531,6 +531,9 @@ void unimplemented_plot(uint16_t view) {
 
 int doplot_register() {
   VEM_TRACE("doplot");
+  pservices.monitor_list = [](pde* problem) -> const vectorn* {
+    return problem->plt != nullptr ? &problem->plt->monitors : nullptr;
+  };
   pservices.show_monitors = doplot_show_monitors;
   pservices.show_eig_monitors = doplot_show_eig_monitors;
   pservices.show_plots = doplot_show_plots;

@@ -244,6 +244,7 @@ struct pde {
   int32_t deadtime;
   int32_t solvecount;
   uint32_t lastmonitor;
+  int32_t moninterval;  // the monitor interval the steady drivers adapted, ms
 
   // ---- windows and plots
   uint16_t probwin, editwin, meshview;

@@ -11,6 +11,8 @@
 struct pde;
 
 struct pservices_table {
+  // The problem's MONITORS list, which the solvers hand to show_monitors.
+  const vectorn* (*monitor_list)(pde* problem);
   // The monitors, at most every interval ms; returns the ms the drawing took (0: none).
   int32_t (*show_monitors)(pde* problem, const vectorn& list, int32_t interval);
   // The monitors of one eigenmode.

@@ -10,12 +10,17 @@
 #include <filesystem>
 #include <string>
 
+#include "app/control.h"
 #include "app/except.h"
 #include "app/pdedat.h"
+#include "app/quorvex.h"
 #include "app/verdat.h"
 #include "problem/problem_fixture.h"
 #include "base/textin.h"
+#include "fem/basisfun.h"
+#include "fem/quature.h"
 #include "runtime/vem.h"
+#include "script/rdpde.h"
 #include "script/scrdat.h"
 #include "symbolic/symdat.h"
 #include "test_support.h"
@@ -64,6 +69,30 @@ class AppTest : public ::testing::Test {
     pdedat_batch_mode = 1;
     pdedat_batch_log = std::fopen(path.c_str(), "w");
     return path;
+  }
+
+  // Every registration of the program, in its order, and the tables the main routine
+  // builds, as at start-up.
+  static void start_program() {
+    for (const quorvex_module& m : quorvex_modules()) {
+      if (m.reg == nullptr) continue;
+      EXPECT_EQ(m.reg(), 0) << m.name;
+    }
+    rdpde_init_parse();
+    quature_init_quadrature();
+    basisfun_node_coords();
+  }
+
+  // The loop as the main routine runs it: re-entered after every abandoned job.
+  static void run_loop() {
+    for (;;) {
+      try {
+        control_control_loop();
+        return;
+      } catch (const vem_recovery& r) {
+        quorvex_recover(r.code);
+      }
+    }
   }
 
   scratch_dir scratch_{"app", true};  // the process directory while the test runs

@@ -69,14 +69,7 @@ class Control : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    // Every registration of the program, in its order, as at start-up.
-    for (const quorvex_module& m : quorvex_modules()) {
-      if (m.reg == nullptr) continue;
-      ASSERT_EQ(m.reg(), 0) << m.name;
-    }
-    rdpde_init_parse();
-    quature_init_quadrature();
-    basisfun_node_coords();
+    start_program();
     seen = &seen_;
     control_hooks = {mesh, analyse, solve, plots, nullptr, pump};
     control_running = 1;
@@ -89,17 +82,6 @@ class Control : public AppTest {
     AppTest::TearDown();
   }
 
-  // The loop as the main routine runs it: re-entered after every abandoned job.
-  void run_loop() {
-    for (;;) {
-      try {
-        control_control_loop();
-        return;
-      } catch (const vem_recovery& r) {
-        quorvex_recover(r.code);
-      }
-    }
-  }
 
   // A script that parses, with extra lines after its title.
   std::string script(const std::string& name, const std::string& extra = "",
@@ -394,15 +376,15 @@ TEST_F(Control, StopAfterParseClosesWithoutFurtherStages) {
   EXPECT_EQ(pdedat_failed, 0);
 }
 
-// A stage whose subsystem has not landed ends the problem with an execution error.
+// A solver that has not landed ends the problem with an execution error: eigenvalue runs.
 TEST_F(Control, StageNotBuiltEndsTheProblemWithAnError) {
   control_hooks.solve = control_default_hooks().solve;
-  script("unsolved");
+  script("unsolved", "SELECT\n  MODES = 2\n", "DIV(GRAD(U)) + LAMBDA*U = 0");
   pdedat_new_pde("unsolved.pde");
   pdedat_batch_mode = 1;
   run_loop();
   std::string log = read_file(dir_ + "/unsolved.log");
-  EXPECT_NE(log.find("ERROR: the solvers are not built yet\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("ERROR: eigenvalue solutions are not built yet\n"), std::string::npos) << log;
   EXPECT_NE(log.find("| TERMINATED\n"), std::string::npos) << log;
   EXPECT_EQ(pdedat_failed, 1);
   // Nothing after the stage that is missing.

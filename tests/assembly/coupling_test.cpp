@@ -361,13 +361,17 @@ TEST_F(Coupling, AValueRowIsItsScaleOnTheDiagonalWithTheColumnEliminated) {
   residual(F_);
   coupling_build_source(problem_, f_, 0, 0, true);
   const sparsemx& J = *problem_->sparse.jacobian;
+  // The scale is 1 in size, signed like the field's diagonal (negative here, -k times the
+  // stiffness).
+  const double s = problem_->varvec.rowscale(1);
+  EXPECT_EQ(std::fabs(s), 1.0);
   for (int32_t k = 1; k <= nodes1.length; ++k) {
     const int32_t r = problem_->mnest(1)(nodes1(k));
     EXPECT_EQ(F_(r), 0.0);
     EXPECT_EQ(f_(r), 0.0);
     for (int32_t i = 1; i <= J.length; ++i) {
-      EXPECT_NEAR(sparsemx_fetch(J, r, i), i == r ? 1.0 : 0.0, 1e-15) << r << " " << i;
-      EXPECT_NEAR(sparsemx_fetch(J, i, r), i == r ? 1.0 : 0.0, 1e-15) << i << " " << r;
+      EXPECT_NEAR(sparsemx_fetch(J, r, i), i == r ? s : 0.0, 1e-15) << r << " " << i;
+      EXPECT_NEAR(sparsemx_fetch(J, i, r), i == r ? s : 0.0, 1e-15) << i << " " << r;
     }
   }
 }

@@ -62,7 +62,7 @@ version_lines)
   head -n 1 plate.log > first.txt
   expect_line first.txt "$version"
   expect_order plate.log '^START .*/plate\.pde  [0-9:]+ [0-9/]+$' \
-    '\| ERROR: the solvers are not built yet$' '\| TERMINATED$' '\| END$'
+    '\| GRID 1 Nodes=[0-9]+ Cells=[0-9]+ RMS ERR=' '\| --DONE--$' '\| END$'
   ;;
 missing_script)
   timeout 20 "$quorvex" -B -X absent.pde > out.txt 2> err.txt
@@ -125,17 +125,19 @@ table_file)
     '\| END$'
   printf '%s\n' "X 3" "  0 1 2" "DATA 1 2 3" > k.tbl
   timeout 20 "$quorvex" -B -X table.pde > out.txt 2> err.txt
-  expect_order table.log '\| ERROR: the solvers are not built yet$' '\| END$'
+  expect_order table.log '\| GRID 1 ' '\| --DONE--$' '\| END$'
   ;;
 make_run_example)
   cp "$examples/heat.pde" .
   timeout 20 "$quorvex" -B -X heat.pde > out.txt 2> err.txt
-  # The plate is meshed and its equation analysed; the solvers are not built yet: the run
-  # says so and fails.
-  expect_status $? 1
-  expect_order heat.log "$version" '^START ' '\| ERROR: the solvers are not built yet$' '\| END$'
+  # The plate is meshed, its equation analysed and solved on one grid, and plotted.
+  expect_status $? 0
+  expect_order heat.log "$version" '^START ' '\| GRID 1 Nodes=[0-9]+ Cells=[0-9]+ RMS ERR=' \
+    '\| --DONE--$' '\| END$'
   expect_line err.txt '^BUILDING MESH$'
   expect_line err.txt '^Analyzing Equations$'
+  # Its first solve already meets OVERSHOOT times ERRLIM: one solve for the grid.
+  [ "$(grep -c '^CG END: converged' quorvex.dbg)" -eq 1 ] || fail "$(grep -c '^CG END' quorvex.dbg) solves for one grid"
   ;;
 mesh_in_batch)
   # The unit square at the default grid count of 10 has sides of 0.1: 10 cell sides on each
@@ -145,12 +147,117 @@ mesh_in_batch)
     good "square$1" "SELECT" "  ORDER = $1" "DEBUG(GRID)"
     rm -f quorvex.dbg
     timeout 60 "$quorvex" -B -X "square$1.pde" > out.txt 2> err.txt
-    expect_status $? 1
-    expect_order "square$1.log" '^START ' '\| ERROR: the solvers are not built yet$' '\| END$'
+    expect_status $? 0
+    expect_order "square$1.log" '^START ' '\| GRID 1 ' '\| --DONE--$' '\| END$'
     expect_order quorvex.dbg "^ RELAXED  GRID REPORT   tri3 \($2\)$" "^ FINAL  GRID REPORT   $2 \($2\)$" \
       "^Edge 1, $3 Boundary Nodes$" "^Edge 2, $3 Boundary Nodes$" "^Edge 3, $3 Boundary Nodes$" \
       "^Edge 4, $3 Boundary Nodes$"
   done
+  ;;
+steady_limits)
+  # A unit load whose error limit no grid meets: with the grid limit 1 the batch run logs
+  # "GRID LIMIT" and ends normally; with one linear pass the solve stops short of its
+  # target and says so, after exactly one solve.
+  load() {  # load NAME SELECT-LINES...
+    local name=$1; shift
+    script "$name" "TITLE '$name'" "SELECT" "$@" "VARIABLES" "  U" "EQUATIONS" \
+      "  U: DIV(GRAD(U)) + $equation = 0" "BOUNDARIES" "  REGION 1" \
+      "    START(0,0) VALUE(U)=0 LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH" "END"
+  }
+  equation=1
+  load limited "  GRIDLIMIT = 1" "  ERRLIM = 1e-9"
+  timeout 60 "$quorvex" -B -X limited.pde > out.txt 2> err.txt
+  expect_status $? 0
+  expect_order limited.log '\| GRID 1 Nodes=' '\| GRID LIMIT$' '\| --DONE--$' '\| END$'
+  load one_pass "  LINUPDATE = 1" "  ERRLIM = 1e-14" "  REGRID = OFF"
+  rm -f quorvex.dbg
+  timeout 60 "$quorvex" -B -X one_pass.pde > out.txt 2> err.txt
+  expect_status $? 0
+  expect_order one_pass.log '\| Warning: linear passes exhausted on grid 1, residual +[0-9.e+-]+$' \
+    '\| GRID 1 Nodes=' '\| --DONE--$'
+  [ "$(grep -c '^CG END' quorvex.dbg)" -eq 1 ] || fail "LINUPDATE 1 made $(grep -c '^CG END' quorvex.dbg) solves"
+  # A source that overflows: the solve breaks down with a warning, and the residual that is
+  # not a number ends the run instead of passing for a solved grid.
+  equation="EXP(1000*X)"
+  load overflow "  REGRID = OFF"
+  timeout 60 "$quorvex" -B -X overflow.pde > out.txt 2> err.txt
+  expect_status $? 1
+  expect_order overflow.log '\| Warning: the linear solve on grid 1 ended breakdown after ' \
+    '\| ERROR: The residual is not finite on grid 1 at linear pass 1$' '\| TERMINATED$'
+  ;;
+monitors_in_batch)
+  # The monitors are drawn while the grid is solved: their windows exist before the solve.
+  sed 's/^PLOTS/MONITORS\n  CONTOUR(TEMP)\nPLOTS/' "$examples/heat.pde" > watched.pde
+  timeout 60 "$quorvex" -B -X watched.pde > out.txt 2> err.txt
+  expect_status $? 0
+  expect_order watched.log '\| GRID 1 Nodes=' '\| --DONE--$' '\| END$'
+  ;;
+unbuilt_solvers)
+  # Time-dependent and eigenvalue runs are refused until their drivers exist.
+  script timed "TITLE 'timed'" "VARIABLES" "  U" "EQUATIONS" "  U: DIV(GRAD(U)) = DT(U)" \
+    "BOUNDARIES" "  REGION 1" "    START(0,0) VALUE(U)=0 LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH" \
+    "TIME 0 TO 1" "END"
+  timeout 60 "$quorvex" -B -X timed.pde > out.txt 2> err.txt
+  expect_status $? 1
+  expect_order timed.log '\| ERROR: time-dependent solutions are not built yet$' '\| TERMINATED$'
+  good modes "SELECT" "  MODES = 2"
+  sed -i 's/DIV(GRAD(U)) = 0/DIV(GRAD(U)) + LAMBDA*U = 0/' modes.pde
+  timeout 60 "$quorvex" -B -X modes.pde > out.txt 2> err.txt
+  expect_status $? 1
+  expect_order modes.log '\| ERROR: eigenvalue solutions are not built yet$' '\| TERMINATED$'
+  ;;
+newton_runs)
+  here=$(dirname "$0")
+  newton() {  # newton NAME START SELECT: the manufactured Newton script
+    sed -e "s/@start@/$2/" -e "s/@select@/$3/" "$here/newton.pde" > "$1.pde"
+  }
+  # From u = 0: over the steps that rebuild J the error falls quadratically (e_k below
+  # 50 e_{k-1}^2 once e_{k-1} < 0.005) until the solve's tolerance; J is kept for at most
+  # five solves, and for exactly five once the steps are small.
+  newton quadratic 0 ""
+  timeout 60 "$quorvex" -B -X quadratic.pde > out.txt 2> err.txt
+  expect_status $? 0
+  expect_order quadratic.log '\| Newton Step 1 Error=' '\| Newton Step 2 Error=' '\| GRID 1 ' '\| --DONE--$'
+  sed -n 's/.*Newton Step \([0-9]*\) Error= *\(.*\)$/\1 \2/p' quadratic.log > errors.txt
+  sed -n 's/^NEWTON STEP \([0-9]*\): JACOBIAN REBUILT$/\1/p' quorvex.dbg > rebuilt.txt
+  awk 'NR == FNR { e[$1] = $2; last = $1; next } { r[$1] = 1 }
+       END {
+         quad = 0; prev = 1; five = 0
+         for (k = 2; k <= last; ++k) {
+           if (!(k in r)) continue
+           if (k - prev > 5) { print "J kept for " k - prev " solves before step " k; exit 1 }
+           if (k - prev == 5) five = 1
+           prev = k
+           if (e[k - 1] < 0.005 && e[k - 1] > 1e-7) {
+             if (e[k] > 50 * e[k - 1] * e[k - 1]) { print "step " k ": " e[k - 1] " -> " e[k]; exit 1 }
+             quad = 1
+           }
+         }
+         if (last - prev >= 5) { print "J kept past five solves at the end"; exit 1 }
+         if (!quad || !five) { print "no quadratic step (" quad ") or no fifth-solve rebuild (" five ")"; exit 1 }
+       }' errors.txt rebuilt.txt || fail "Newton's fall: $(cat errors.txt rebuilt.txt | tr '\n' ' ')"
+  # The step limit: NEWTON 3 allows three steps, the presets 20 + 2 / CHANGELIM = 24; the run
+  # that stops there says so.
+  newton three 0 "NEWTON = 3"
+  timeout 60 "$quorvex" -B -X three.pde > out.txt 2> err.txt
+  expect_status $? 0
+  [ "$(grep -c 'Newton Step' three.log)" -eq 3 ] || fail "NEWTON 3 made $(grep -c 'Newton Step' three.log) steps"
+  expect_order three.log '\| Newton Step 3 Error=' \
+    '\| Warning: Newton did not converge: the step limit was reached on grid 1, residual ' '\| GRID 1 '
+  newton steep "30*SIN(PI*X)*SIN(PI*Y)" ""
+  timeout 60 "$quorvex" -B -X steep.pde > out.txt 2> err.txt
+  expect_status $? 0
+  [ "$(grep -c 'Newton Step' steep.log)" -eq 24 ] || fail "the preset limit made $(grep -c 'Newton Step' steep.log) steps"
+  expect_line steep.log '\| Warning: Newton did not converge: the step limit was reached on grid 1'
+  # Overshooting steps: the line search shortens them and the merit function never rises.
+  cp "$here/arctan.pde" .
+  timeout 60 "$quorvex" -B -X arctan.pde > out.txt 2> err.txt
+  expect_status $? 0
+  awk '/^LINE SEARCH/ { n++; split($5, l, "="); split($6, a, "="); split($7, b, "=")
+         if (l[2] < 1) short++
+         if ($0 !~ /NO DECREASE/ && b[2] + 0 > a[2] + 0) { print "rose: " $0; exit 1 } }
+       END { if (n == 0 || short == 0) { print n " searches, " short " shortened"; exit 1 } }' \
+    quorvex.dbg || fail "line search"
   ;;
 *) echo "unknown case $case_name"; exit 2 ;;
 esac

@@ -1,0 +1,533 @@
+// cgsolve: the linear and Newton drivers of steady problems, the residual, the solve and
+// the split check they share. Module state: the change measure of the line search.
+#include "solve/cgsolve.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "assembly/buildeq.h"
+#include "assembly/coupling.h"
+#include "assembly/fitting.h"
+#include "assembly/loading.h"
+#include "assembly/measures.h"
+#include "base/strings.h"
+#include "mesh/meshes.h"
+#include "runtime/debug.h"
+#include "runtime/vem.h"
+#include "solve/pservices.h"
+#include "solve/refiner.h"
+
+cgsolve_app_hooks cgsolve_app{};
+
+namespace {
+
+double change_measure = 0.0;
+sparsecg_result last_solve{};
+const sparsemx no_matrix{};
+const bandmxd no_band{};
+
+bool requested(const pde& p) { return p.stop != 0 || p.finish != 0 || p.terminated != 0; }
+bool halt(pde& p) { return display_checkkey(p.pad) || last_solve.status == sparsecg_halted; }
+
+FILE* log_of(const pde& p) { return p.logopen != 0 ? p.log : nullptr; }
+
+// The run-time stamp that begins every log line of the drivers.
+void stamp(pde* problem) {
+  FILE* f = log_of(*problem);
+  if (f == nullptr) return;
+  if (cgsolve_app.log_time != nullptr) {
+    cgsolve_app.log_time(problem);
+    return;
+  }
+  char now[16];
+  vem_time_text(now);
+  std::fprintf(f, " %s| ", now);
+}
+
+// One log line after the stamp: text, then the number formatted as the log formats numbers.
+void log_number(pde* problem, const char* text, double value) {
+  FILE* f = log_of(*problem);
+  if (f == nullptr) return;
+  strings number{};
+  strings_scope hold(number);
+  strings_fmt(number, value);
+  stamp(problem);
+  std::fprintf(f, "%s%s\n", text, strings_text(number));
+  std::fflush(f);
+}
+
+void status(pde* problem) {
+  if (cgsolve_app.ss_status != nullptr) cgsolve_app.ss_status(problem);
+}
+void report_time(pde* problem) {
+  if (cgsolve_app.report_time != nullptr) cgsolve_app.report_time(problem, problem->line_elapsed);
+}
+
+// A residual norm that is not a number would pass every test below as "not above the
+// target" and send an unsolved grid on to its plots.
+void check_finite(pde* problem, double res, const char* where, int step) {
+  if (std::isfinite(res)) return;
+  char text[160];
+  std::snprintf(text, sizeof text, "The residual is not finite on grid %d at %s %d",
+                problem->gridnum, where, step);
+  pdedat_exec_err(problem, text);
+}
+
+// Every unknown of the nodal values: f(v, k, i) with i the global row of variable v at node
+// k; a SCALAR variable has one unknown, at k = 1.
+template <class F>
+void each_unknown(pde& p, F&& f) {
+  const int32_t nf = buildeq_nodal_fields(&p);
+  for (int32_t v = 1; v <= p.nvars && v <= p.mnest.length; ++v) {
+    const vectorl& map = p.mnest(v);
+    const int32_t count = v <= nf ? map.length : std::min<int32_t>(map.length, 1);
+    for (int32_t k = 1; k <= count; ++k) f(v, k, map(k));
+  }
+}
+
+// A SCALAR's one value stands at every entry of its vector.
+void spread_scalars(pde& p, vector2d& values) {
+  const int32_t nf = buildeq_nodal_fields(&p);
+  for (int32_t v = nf + 1; v <= p.nvars && v <= values.length; ++v)
+    for (int32_t k = 2; k <= values(v).length; ++k) values(v)(k) = values(v)(1);
+}
+
+// Monitor pacing: drawn at most once per interval, which grows to ten times the drawing time.
+struct pacing {
+  int32_t interval;
+};
+
+pacing pace_start(pde& p) {
+  p.lastmonitor = vem_elapsed_ms(0);
+  return pacing{std::max(p.deadtime, p.moninterval)};
+}
+
+void monitors(pde& p, pacing& pace, bool always) {
+  if (pservices.show_monitors == nullptr || pservices.monitor_list == nullptr) return;
+  const vectorn* list = pservices.monitor_list(&p);
+  if (list == nullptr) return;
+  const int32_t took = pservices.show_monitors(&p, *list, always ? 0 : pace.interval);
+  pace.interval = std::max(pace.interval, 10 * took);
+}
+
+// The start of every grid: layout, fits, boundary values and J at the nodal values.
+void grid_start(pde* problem) {
+  pde& p = *problem;
+  ++p.gridnum;
+  status(problem);
+  loading_map_matrix(problem, 1);
+  fitting_validate_fits(problem, p.plist[buildeq_equation_fits], p.solution, 0.0);
+  coupling_tabulate_bcs(problem);
+  coupling_set_bvals(problem, p.solution, 0.0);
+}
+
+// J's preconditioner, the source, the ranges and b = (f - F) r at the nodal values.
+void grid_system(pde* problem) {
+  pde& p = *problem;
+  coupling_build_precon(problem, *p.sparse.jacobian);
+  coupling_build_source(problem, p.mvec.source, 0.0, 0.0, false);
+  measures_get_range(problem, p.solution);
+  coupling_operate(problem, p.mvec.operator_, p.mvec.timeterm, p.solution, nullptr, 0.0, 0.0, 0);
+  cgsolve_residual(problem, p.mvec.rhs, p.mvec.operator_, p.mvec.source);
+}
+
+// The end of every grid: the error measure, the status and the grid line.
+void grid_end(pde* problem, pacing& pace) {
+  pde& p = *problem;
+  fitting_invalidate_fits(problem, 3);
+  monitors(p, pace, true);
+  p.moninterval = pace.interval;
+  p.rmserr = measures_measure(problem, p.solution, 0.0, 1.0, 0);
+  p.maxerr = measures_max_measure(p.mesh->cells) / p.sensitivity;
+  if (measures_resolve_count(problem) > 0) measures_resolve(problem, 0.0);
+  status(problem);
+  log_linstep(problem);
+}
+
+void warn_solve(pde* problem, const sparsecg_result& r) {
+  const char* format = "Warning: the linear solve on grid %d ended %s after %d iterations, "
+                       "relative residual %g\n";
+  const char* name = sparsecg_status_name(r.status);
+  if (FILE* d = debug_stream()) std::fprintf(d, format, problem->gridnum, name, r.iterations, r.residual);
+  if (FILE* f = log_of(*problem)) {
+    stamp(problem);
+    std::fprintf(f, format, problem->gridnum, name, r.iterations, r.residual);
+    std::fflush(f);
+  }
+}
+
+void give_up(pde* problem, const char* what, double res) {
+  char text[200];
+  std::snprintf(text, sizeof text, "Warning: %s on grid %d, residual ", what, problem->gridnum);
+  log_number(problem, text, res);
+}
+
+// ---- The line search ----------------------------------------------------------------------
+
+// The trial point old + lambda d (d = x c), with the smooth clamp when 0 < clamp < 1000;
+// returns phi = b.b / 2 at it, b left as its residual.
+double res_test(pde* problem, double lambda, const vectord& old, double clamp) {
+  pde& p = *problem;
+  vector2d& values = p.solution;
+  const vectord& x = p.mvec.correction;
+  const vectord& c = p.mvec.colscale;
+  const int32_t nnodes = p.mesh->nodes.count;
+  const bool clamped = clamp > 0.0 && clamp < 1000.0;
+  double sum = 0.0;
+  const int32_t nf = buildeq_nodal_fields(problem);
+  for (int32_t v = 1; v <= p.nvars && v <= p.mnest.length; ++v) {
+    const double range = p.varvec.range(v);
+    const double floor = range != 0.0 ? 0.01 * range : 0.01;
+    const vectorl& map = p.mnest(v);
+    const int32_t count = v <= nf ? map.length : std::min<int32_t>(map.length, 1);
+    if (!clamped) {
+      for (int32_t k = 1; k <= count; ++k) {
+        const int32_t i = map(k);
+        const double d = lambda * x(i) * c(i);
+        values(v)(k) = old(i) + d;
+        const double rel = d / (std::fabs(values(v)(k)) + floor);
+        sum += rel * rel;
+      }
+      continue;
+    }
+    double s = 0.0;
+    for (int32_t k = 1; k <= count; ++k) {
+      const int32_t i = map(k);
+      const double d = lambda * x(i) * c(i);
+      const double rel = d / (std::fabs(values(v)(k)) + floor);
+      sum += rel * rel;
+      s += (old(i) + d) * (old(i) + d);
+    }
+    const double C = clamp * std::sqrt(s / std::max<int32_t>(count, 1)) + floor;
+    for (int32_t k = 1; k <= count; ++k) {
+      const int32_t i = map(k);
+      values(v)(k) = old(i) + cgsolve_clamped(lambda * x(i) * c(i), C);
+    }
+  }
+  spread_scalars(p, values);
+  change_measure = std::sqrt(sum / (static_cast<double>(std::max<int32_t>(nnodes, 1)) *
+                                    std::max<int32_t>(p.nvars, 1)));
+  fitting_invalidate_fits(problem, 3);
+  fitting_validate_fits(problem, p.plist[buildeq_equation_fits], values, 0.0);
+  coupling_operate(problem, p.mvec.operator_, p.mvec.timeterm, values, nullptr, 0.0, 0.0, 0);
+  cgsolve_residual(problem, p.mvec.rhs, p.mvec.operator_, p.mvec.source);
+  const vectord& b = p.mvec.rhs;
+  double phi = 0.0;
+  for (int32_t i = 1; i <= b.length; ++i) phi += b(i) * b(i);
+  return 0.5 * phi;
+}
+
+// Backtracking along the Newton direction on phi(u) = |b(u)|^2 / 2; returns the step taken.
+// found is false when no step down to 0.009 gave sufficient decrease.
+double update(pde* problem, bool& found) {
+  pde& p = *problem;
+  const uint16_t line = display_report_real(p.pad, 0, "Optimizing Step", 1.0);
+  const int32_t n = p.mvec.rhs.length;
+  vectord& old = vector2d_get_work(p.pool, n);
+  vectord& g = vector2d_get_work(p.pool, n);
+  each_unknown(p, [&](int32_t v, int32_t k, int32_t i) { old(i) = p.solution(v)(k); });
+  const vectord& b = p.mvec.rhs;
+  const vectord& x = p.mvec.correction;
+  double phi0 = 0.0;
+  for (int32_t i = 1; i <= n; ++i) phi0 += b(i) * b(i);
+  phi0 *= 0.5;
+  sparsemx_mtv(g, *p.sparse.jacobian, b);
+  double gx = 0.0;
+  for (int32_t i = 1; i <= n && i <= x.length; ++i) gx += g(i) * x(i);
+  vector2d_free_work(g);
+  const double slope = -gx;
+  double lambda = 1.0, lambda2 = 1.0, phi2 = 0.0, phi = phi0;
+  found = true;
+  for (int tries = 1;; ++tries) {
+    phi = res_test(problem, lambda, old, p.changeclamp * p.changelim);
+    if (phi <= phi0 + 0.01 * lambda * slope) break;
+    double lt;
+    if (tries == 1) {
+      lt = (-slope / 2.0) / (phi - phi0 - slope);
+    } else {
+      const double r1 = phi - phi0 - lambda * slope;
+      const double r2 = phi2 - phi0 - lambda2 * slope;
+      const double a = (r1 / (lambda * lambda) - r2 / (lambda2 * lambda2)) / (lambda - lambda2);
+      const double bq =
+          (-lambda2 * r1 / (lambda * lambda) + lambda * r2 / (lambda2 * lambda2)) / (lambda - lambda2);
+      if (a == 0.0) {
+        lt = -slope / (2.0 * bq);
+      } else {
+        const double d = bq * bq - 3.0 * a * slope;
+        lt = d < 0.0 ? (-slope / 2.0) / (phi - phi0 - slope) : (std::sqrt(d) - bq) / (3.0 * a);
+      }
+      lt = std::min(lt, 0.5 * lambda);
+    }
+    const double next = std::max(lt, 0.1 * lambda);
+    // Not "next <= 0.009" alone: a NaN step must end the search too.
+    if (!(next > 0.009)) {
+      found = false;
+      break;
+    }
+    lambda2 = lambda;
+    phi2 = phi;
+    lambda = next;
+    display_report_real(p.pad, line, "Optimizing Step", lambda);
+  }
+  if (p.changelim > 0.0 && p.changelim < 1000.0) res_test(problem, lambda, old, p.changelim);
+  if (FILE* f = debug_stream())
+    std::fprintf(f, "LINE SEARCH GRID %d LAMBDA=%.6g PHI0=%.9g PHI=%.9g%s\n", p.gridnum, lambda,
+                 phi0, phi, found ? "" : " NO DECREASE");
+  vector2d_free_work(old);
+  display_unreport(p.pad, line);
+  return lambda;
+}
+
+}  // namespace
+
+// ---- Shared steps ---------------------------------------------------------------------------
+
+void cgsolve_residual(pde* problem, vectord& b, const vectord& F, const vectord& f) {
+  vectord_resize(b, f.length, f.capacity);
+  const vectord& r = problem->mvec.rowscale;
+  for (int32_t i = 1; i <= f.length; ++i) b(i) = (f(i) - F(i)) * (i <= r.length ? r(i) : 1.0);
+}
+
+uint16_t cgsolve_iteration_limit(pde* problem, uint16_t divisor) {
+  if (problem->iterate == 0) problem->iterate = problem->method[0] == sparsecg_vandenberg ? 1000 : 500;
+  const int limit = divisor > 0 ? problem->iterate / divisor : problem->iterate;
+  return static_cast<uint16_t>(std::max(1, limit));
+}
+
+double cgsolve_solve(pde* problem, double rel, double abs, uint16_t divisor) {
+  VEM_TRACE("cgsolve_solve");
+  pde& p = *problem;
+  const uint16_t maxit = cgsolve_iteration_limit(problem, divisor);
+  const uint16_t line = display_report(p.pad, 0, "Solving:");
+  const sparsemx& precon = p.sparse.precon != nullptr ? *p.sparse.precon : no_matrix;
+  const bandmxd& band = p.band != nullptr ? *p.band : no_band;
+  last_solve = sparsecg_cg(p.mvec.correction, *p.sparse.jacobian, precon, p.mvec.rhs,
+                           p.mvec.diagprecon, band, p.pool, rel, abs, maxit, &p.pad, p.method[0],
+                           p.method[1], loading_node_unknowns(problem));
+  display_unreport(p.pad, line);
+  if (last_solve.status == sparsecg_no_convergence || last_solve.status == sparsecg_breakdown)
+    warn_solve(problem, last_solve);
+  return last_solve.norm;
+}
+
+const sparsecg_result& cgsolve_last_solve() { return last_solve; }
+
+double cgsolve_lupdate(pde* problem, vector2d& values) {
+  VEM_TRACE("cgsolve_lupdate");
+  pde& p = *problem;
+  vectord& x = p.mvec.correction;
+  const vectord& c = p.mvec.colscale;
+  each_unknown(p, [&](int32_t v, int32_t k, int32_t i) { values(v)(k) += x(i) * c(i); });
+  spread_scalars(p, values);
+  if (p.debug[pdedat_debug_coupling] != 0 || p.debug[pdedat_debug_solve] != 0)
+    if (FILE* d = debug_stream()) vector2d_print(d, values, "LUPDATE UVAR");
+  measures_get_range(problem, values);
+  // The multipliers of the constraints are not kept between passes: their corrections go.
+  const int32_t first = loading_node_unknowns(problem) + buildeq_scalar_count(problem);
+  for (int32_t i = first + 1; i <= x.length; ++i) x(i) = 0.0;
+  vectord& w = vector2d_get_work(p.pool, p.mvec.rhs.length);
+  sparsemx_mv(w, *p.sparse.jacobian, x);
+  for (int32_t i = 1; i <= p.mvec.rhs.length; ++i) p.mvec.rhs(i) -= w(i);
+  vector2d_free_work(w);
+  return measures_res_norm(problem, p.varvec.resnorm);
+}
+
+void log_linstep(pde* problem) {
+  pde& p = *problem;
+  FILE* f = log_of(p);
+  if (f == nullptr) return;
+  int32_t nodes = 0, cells = 0;
+  for (int32_t k = 1; k <= p.mesh->nodes.count; ++k) nodes += p.mesh->nodes(k).alive != 0;
+  for (int32_t k = 1; k <= p.mesh->cells.count; ++k) cells += p.mesh->cells(k).alive != 0;
+  char text[96];
+  std::snprintf(text, sizeof text, "GRID %d Nodes=%d Cells=%d RMS ERR=", p.gridnum, nodes, cells);
+  log_number(problem, text, p.rmserr);
+}
+
+int32_t cgsolve_split_check(pde* problem) {
+  VEM_TRACE("cgsolve_split_check");
+  pde& p = *problem;
+  meshes& mesh = *p.mesh;
+  const int32_t m = refiner_count_splits(mesh, p.errlim);
+  if (m <= 0) return m;
+  if (p.gridnum >= p.gridlimit) {
+    if (pdedat_batch_mode == 0 && cgsolve_app.warngrid != nullptr &&
+        cgsolve_app.warngrid(problem, m, p.maxerr) != 0)
+      p.gridlimit = static_cast<uint16_t>(p.gridlimit + p.gridlimit_now);
+    if (p.gridnum >= p.gridlimit) {
+      if (FILE* f = log_of(p)) {
+        stamp(problem);
+        std::fputs("GRID LIMIT\n", f);
+        std::fflush(f);
+      }
+      return m;
+    }
+  }
+  double split = p.errlim;
+  if (m < mesh.cells.count / 20) split *= p.oversplit;
+  if (p.mergerr < 0.0) p.mergerr = 0.01;
+  const int32_t k =
+      refiner_refine(problem, mesh, split, p.mergerr * p.errlim, p.nodelimit, p.refs, p.merge);
+  if (k > 0) {
+    if (p.debug[pdedat_debug_grid] != 0 || p.printgrid != 0)
+      if (FILE* d = debug_stream()) meshes_print(d, mesh, "REFINED");
+    if (pservices.status_mesh != nullptr) pservices.status_mesh(problem, p.dim);
+    fitting_invalidate_fits(problem, 1);
+    if (pservices.invalidate_plotmeshes != nullptr) pservices.invalidate_plotmeshes(problem);
+    status(problem);
+  }
+  return k;
+}
+
+uint16_t cgsolve_newton_limit(const pde* problem) {
+  if (problem->newton != 0) return problem->newton;
+  if (problem->changelim == 0.0) return 20;
+  return static_cast<uint16_t>(20 + static_cast<int32_t>(2.0 / problem->changelim));
+}
+
+double cgsolve_clamped(double d, double C) {
+  const double q = std::fabs(d) / C;
+  return d * (1.0 + q) / (1.0 + q + q * q);
+}
+
+double cgsolve_change_measure() { return change_measure; }
+
+void trap_precon() { pdedat_exec_err("ILLEGAL PRECONDIITONER"); }
+
+// ---- The linear driver ----------------------------------------------------------------------
+
+uint8_t cgsolve_do_linear(pde* problem) {
+  VEM_TRACE("cgsolve_do_linear");
+  pde& p = *problem;
+  p.gridnum = 0;
+  pacing pace = pace_start(p);
+  bool first = true;
+  int32_t split = 0;
+  last_solve = sparsecg_result{};
+  do {
+    grid_start(problem);
+    uint16_t pass = 1;
+    const uint16_t linear = display_report_num(p.pad, 0, "Linear", 1);
+    coupling_ss_matrix(problem, p.solution, 0.0);
+    if (halt(p)) return p.state;
+    grid_system(problem);
+    measures_res_norm(problem, p.varvec.resnorm);
+    const double target = p.overshoot * p.errlim;
+    double res;
+    if (first) {
+      cgsolve_solve(problem, 100.0 * target, 0.0, 4);
+      if (halt(p)) return p.state;
+      res = cgsolve_lupdate(problem, p.solution);
+      coupling_rescale_matrix(problem, p.solution, p.mvec.rhs);
+      coupling_build_precon(problem, *p.sparse.jacobian);
+      first = false;
+    } else {
+      cgsolve_solve(problem, target, 0.0, 1);
+      if (halt(p)) return p.state;
+      res = cgsolve_lupdate(problem, p.solution);
+    }
+    check_finite(problem, res, "linear pass", pass);
+    if (halt(p)) return p.state;
+    const uint16_t error_line = display_report_real(p.pad, 0, "Soln Error", res);
+    while (res > target && pass < p.linupdate && p.stop == 0 && p.terminated == 0) {
+      monitors(p, pace, false);
+      ++pass;
+      report_time(problem);
+      display_report_num(p.pad, linear, "Linear", pass);
+      display_report_real(p.pad, error_line, "Soln Error", res);
+      cgsolve_solve(problem, target, 0.0, 1);
+      if (halt(p)) return p.state;
+      res = cgsolve_lupdate(problem, p.solution);
+      check_finite(problem, res, "linear pass", pass);
+      display_report_real(p.pad, error_line, "Soln Error", res);
+    }
+    if (res > target && p.stop == 0 && p.terminated == 0) give_up(problem, "linear passes exhausted", res);
+    grid_end(problem, pace);
+    if (halt(p)) return p.state;
+    if (p.regrid != 0 && !requested(p)) split = cgsolve_split_check(problem);
+  } while (split > 0 && p.gridnum < p.gridlimit && !requested(p));
+  status(problem);
+  return p.stop != 0 ? p.state : static_cast<uint8_t>(pdedat_state_plots);
+}
+
+// ---- The Newton driver ----------------------------------------------------------------------
+
+uint8_t cgsolve_do_nonlinear(pde* problem) {
+  VEM_TRACE("cgsolve_do_nonlinear");
+  pde& p = *problem;
+  p.gridnum = 0;
+  pacing pace = pace_start(p);
+  p.rmserr = p.maxerr = 1.0;
+  const uint16_t limit = cgsolve_newton_limit(problem);
+  int32_t split = 0;
+  last_solve = sparsecg_result{};
+  do {
+    grid_start(problem);
+    uint16_t step = 1, refresh = 1;
+    const uint16_t nonlinear = display_report_num(p.pad, 0, "Nonlinear", 1);
+    coupling_ss_matrix(problem, p.solution, 0.0);
+    if (p.terminated != 0 || p.stop != 0) return p.state;
+    grid_system(problem);
+    const double target = p.overshoot * p.errlim;
+    cgsolve_solve(problem, target, 0.0, 1);
+    if (halt(p)) return p.state;
+    bool found = true;
+    double lambda = update(problem, found);
+    measures_get_range(problem, p.solution);
+    double res = measures_res_norm(problem, p.varvec.resnorm);
+    check_finite(problem, res, "Newton step", step);
+    if (!found) give_up(problem, "Newton did not converge: the line search found no decrease", res);
+    const uint16_t error_line = display_report_real(p.pad, 0, "Step Error", res);
+    double sum = 0.0;
+    char text[64];
+    std::snprintf(text, sizeof text, "Newton Step %d Error=", step);
+    log_number(problem, text, res);
+    // The divergence test weighs this step's error against the earlier ones of the grid,
+    // so it begins with the second step.
+    const auto diverged = [&] { return step > 1 && !(100.0 * sum > step * res * res); };
+    while (res > target && step < limit && p.stop == 0 && p.terminated == 0 && !diverged()) {
+      monitors(p, pace, false);
+      ++step;
+      ++refresh;
+      report_time(problem);
+      display_report_num(p.pad, nonlinear, "Nonlinear", step);
+      display_report_real(p.pad, error_line, "Step Error", res);
+      sum += res * res;
+      if (lambda < 1.0 || change_measure > 0.1 || refresh >= 5) {
+        vectord& b = p.mvec.rhs;
+        for (int32_t i = 1; i <= b.length; ++i) b(i) /= p.mvec.rowscale(i);
+        coupling_ss_matrix(problem, p.solution, 0.0);
+        if (halt(p)) return p.state;
+        coupling_build_precon(problem, *p.sparse.jacobian);
+        for (int32_t i = 1; i <= b.length; ++i) b(i) *= p.mvec.rowscale(i);
+        refresh = 0;
+        if (FILE* f = debug_stream()) std::fprintf(f, "NEWTON STEP %d: JACOBIAN REBUILT\n", step);
+      }
+      cgsolve_solve(problem, 0.1 * target, 0.0, 1);
+      if (halt(p)) return p.state;
+      lambda = update(problem, found);
+      measures_get_range(problem, p.solution);
+      res = measures_res_norm(problem, p.varvec.resnorm);
+      check_finite(problem, res, "Newton step", step);
+      if (!found) give_up(problem, "Newton did not converge: the line search found no decrease", res);
+      report_time(problem);
+      display_report_real(p.pad, error_line, "Step Error", res);
+      std::snprintf(text, sizeof text, "Newton Step %d Error=", step);
+      log_number(problem, text, res);
+    }
+    if (res > target && p.stop == 0 && p.terminated == 0) {
+      if (diverged()) give_up(problem, "Newton did not converge: the residual grew", res);
+      else give_up(problem, "Newton did not converge: the step limit was reached", res);
+    }
+    grid_end(problem, pace);
+    if (p.regrid != 0 && !requested(p)) split = cgsolve_split_check(problem);
+  } while (split > 0 && p.gridnum < p.gridlimit && !display_checkkey(p.pad) && !requested(p));
+  status(problem);
+  return p.stop != 0 || p.terminated != 0 ? p.state : static_cast<uint8_t>(pdedat_state_plots);
+}
+
+int cgsolve_register() {
+  VEM_TRACE("cgsolve");
+  return 0;
+}

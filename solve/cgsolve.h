@@ -1,0 +1,57 @@
+// cgsolve: the steady solution drivers. On each grid of a refinement sequence they lay out
+// and assemble the system, solve for corrections until the residual is small (a few linear
+// passes, or damped Newton steps with a line search), measure the error and regrid.
+#pragma once
+
+#include <cstdint>
+
+#include "containers/vector2d.h"
+#include "containers/vectord.h"
+#include "linalg/sparsecg.h"
+#include "problem/pdedat.h"
+
+// Services of the application core, which lies above the solvers: it fills them in when it
+// registers. A null entry is skipped (the time stamp then comes from the clock alone).
+struct cgsolve_app_hooks {
+  void (*ss_status)(pde* problem);                        // the steady status summary
+  void (*log_time)(pde* problem);                         // " hh:mm:ss| " in the log
+  void (*report_time)(pde* problem, uint16_t line);       // the elapsed-time pad line
+  uint8_t (*warngrid)(pde* problem, int32_t cells, double maxerr);  // go on past the limit?
+};
+extern cgsolve_app_hooks cgsolve_app;
+
+// The linear run and the Newton run: 8 (plots) when they end normally, else the state byte
+// unchanged (a halt, or a stop request).
+uint8_t cgsolve_do_linear(pde* problem);
+uint8_t cgsolve_do_nonlinear(pde* problem);
+
+// b := (f - F) times the row scale, element by element; b is sized like f.
+void cgsolve_residual(pde* problem, vectord& b, const vectord& F, const vectord& f);
+// One preconditioned solve of J x = b with the problem's method and preconditioner; the
+// iteration limit is max(1, ITERATE / divisor), ITERATE defaulting first to 1000 for the
+// normal-equations method and 500 otherwise. Returns the solver's norm; a solve that ends
+// unconverged writes a warning with its residual to the log.
+double cgsolve_solve(pde* problem, double rel, double abs, uint16_t divisor);
+// How the last cgsolve_solve ended.
+const sparsecg_result& cgsolve_last_solve();
+uint16_t cgsolve_iteration_limit(pde* problem, uint16_t divisor);
+// values += x c at every unknown, the ranges refreshed, the extra global corrections
+// cleared, b := b - J x; returns the residual norm of the updated values.
+double cgsolve_lupdate(pde* problem, vector2d& values);
+// The grid line of the log: "GRID g Nodes=n Cells=c RMS ERR=e".
+void log_linstep(pde* problem);
+// Counts the cells above ERRLIM and refines when the grid limit allows: the refiner's
+// count, or the count above the limit when nothing was refined, or <= 0 when none is above.
+int32_t cgsolve_split_check(pde* problem);
+
+// The Newton step limit: NEWTON, else 20 + 2 / CHANGELIM (20 when CHANGELIM is 0).
+uint16_t cgsolve_newton_limit(const pde* problem);
+// The clamped change of a node: d (1 + q) / (1 + q + q^2) with q = |d| / C.
+double cgsolve_clamped(double d, double C);
+// The RMS relative change of the last trial point of the line search.
+double cgsolve_change_measure();
+
+// "ILLEGAL PRECONDIITONER" as an execution error.
+[[noreturn]] void trap_precon();
+
+int cgsolve_register();
