@@ -141,6 +141,15 @@ void constraint_entry(sparsemx& m, int32_t row, int32_t at, int32_t col, double 
   else loading_add_entry(m, row, col, v);
 }
 
+// The multiplier of constraint g: entry g of the block after the variables of the point's
+// values, 0 when the values carry no such block.
+double multiplier(const sweep& s, const treeval_point& point, int32_t g) {
+  const vector2d* u = point.values;
+  if (u == nullptr || u->length <= s.nvars) return 0.0;
+  const vectord& l = (*u)(s.nvars + 1);
+  return g <= l.length ? l(g) : 0.0;
+}
+
 bool constant_zero(const trees* t) {
   return t->opcode == trees_op::realzero || (t->opcode == trees_op::realval && t->value == 0.0);
 }
@@ -276,6 +285,19 @@ void coupling_operate(pde* problem, vectord& F, vectord& G, const vector2d& u,
       eval_point.side = 0;
       treeval_vol_galerkin(problem, &v, tree, eval_point, basisfun_code::no_basis);
       F(loading_constraint_unknown(problem, g)) += v * factor;
+      // The multiplier's term in the field rows: lambda times the constraint's derivative,
+      // the values its column in J holds.
+      const double lambda = multiplier(s, eval_point, g);
+      if (lambda == 0.0) continue;
+      for (int e = 1; e <= s.nf; ++e) {
+        if (state == 1 && !timed(problem, e)) continue;
+        const trees* d = tree_at(s.defs->constraints.at(g).nested, cell.region, e);
+        if (d == nullptr) continue;
+        double values[nmax];
+        eval_point.side = 0;
+        treeval_vol_jacobian(problem, values, d, eval_point, basisfun_code::no_basis, s.code[e]);
+        add_block(F, s, e, values, functions(s.code[e]), lambda);
+      }
     }
   }
   coupling_fold_periodic(problem, F, &u);
@@ -406,12 +428,13 @@ void cell_matrix(const sweep& s, sparsemx& m, int32_t c, bool time) {
     eval_point.side = 0;
   }
   if (time) return;
-  // Constraint rows and their equal columns; the diagonal stays 0.
+  // Constraint rows and their equal columns; the diagonal stays 0. The multiplier's term
+  // in the field rows adds lambda times the constraint's second derivatives.
   for (int32_t g = 1; g <= s.ncon; ++g) {
     const int32_t row = loading_constraint_unknown(p, g);
-    const trees_vector2& jac = s.defs->constraints.at(g).nested;
+    const constrn_rec& con = s.defs->constraints.at(g);
     for (int v = 1; v <= s.nf; ++v) {
-      const trees* tree = tree_at(jac, r, v);
+      const trees* tree = tree_at(con.nested, r, v);
       if (tree == nullptr) continue;
       const int cols = functions(s.code[v]);
       eval_point.side = 0;
@@ -423,6 +446,18 @@ void cell_matrix(const sweep& s, sparsemx& m, int32_t c, bool time) {
         constraint_entry(m, col, m.row(col).length - s.ncon + g, row, values[b]);
       }
     }
+    const double lambda = multiplier(s, eval_point, g);
+    if (lambda == 0.0) continue;
+    for (int v = 1; v <= s.nf; ++v)
+      for (int w = 1; w <= s.nf; ++w) {
+        const trees* tree = tree_at(con.second, r, (v - 1) * s.nvars + w);
+        if (tree == nullptr) continue;
+        const int rows = functions(s.code[v]), cols = functions(s.code[w]);
+        eval_point.side = 0;
+        treeval_vol_jacobian(p, values, tree, eval_point, s.code[v], s.code[w]);
+        for (int k = 0; k < rows * cols; ++k) values[k] *= lambda;
+        scatter(m, s, v, w, values, rows, cols);
+      }
   }
 }
 

@@ -31,6 +31,9 @@ bool coupling_side_taken(const meshes& mesh, int32_t c, int s);
 // equation and constraint at (u, udot, t); state 0 start, 1 old state (equations without a
 // time term are skipped), 2 new state. The constraint rows get the time factor 1/h (1 when
 // h is 0). Periodic pairs are folded.
+// The constraints' multipliers are the block after the variables, u(nvars + 1)(g), as the
+// unknown maps place them (0 when u has no such block): each adds lambda_g dC_g/du to the
+// field rows, so that J's constraint columns are the derivatives of F by the multipliers.
 void coupling_operate(pde* problem, vectord& F, vectord& G, const vector2d& u,
                       const vector2d* udot, double t, double h, uint16_t state);
 // One cell's residual blocks added into F and G; with flux the cell's flux sides, without it
@@ -47,8 +50,8 @@ void coupling_cell_source(pde* problem, vectord& f, int32_t c, treeval_point& po
                           double t1, bool upwind, bool one_point);
 
 // J := dF/du at (u, t), the derivative values read from pde::history[0], over all nodal
-// fields, SCALAR unknowns and constraints (their row and, for a constraint, the equal
-// column; no multiplier term enters F), flux sides, point loads and periodic links. Each cell
+// fields, SCALAR unknowns and constraints (their row and the equal column, and the
+// multipliers' second-derivative terms), flux sides, point loads and periodic links. Each cell
 // is localized once; each entry receives its contributions in cell order. With "UPWIND" a
 // second sweep adds the streamline terms, signed by the largest eigenvalue estimate of each
 // field's diagonal block of the first (pde::varvec.diagestimate and upwindsign).

@@ -13,6 +13,7 @@
 #include "containers/matrixd.h"
 #include "domain/dtable.h"
 #include "linalg/bigmatx.h"
+#include "linalg/sparsecg.h"
 #include "mesh/mesh_fixture.h"
 #include "symbolic/bcs.h"
 #include "symbolic/constrn.h"
@@ -42,12 +43,20 @@ class Coupling : public AssemblyTest {
   eqns_rec& eq(int32_t e) { return defs().equations.at(e); }
 
   // Nodal values of every variable: smooth in x, y with a random part; SCALAR variables
-  // constant over the nodes, as the evaluator interpolates them.
+  // constant over the nodes, as the evaluator interpolates them; the constraints'
+  // multipliers in the block after the variables, away from 0.
   void values(unsigned seed) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> d(-0.5, 0.5);
     const int32_t n = mesh().nodes.count;
-    vector2d_resize(u_, problem_->nvars, problem_->nvars);
+    const int32_t ncon = defs().constraints.count;
+    const int32_t blocks = problem_->nvars + (ncon > 0 ? 1 : 0);
+    vector2d_resize(u_, blocks, blocks);
+    if (ncon > 0) {
+      vectord& lambda = u_(problem_->nvars + 1);
+      vectord_resize(lambda, ncon, ncon);
+      for (int32_t g = 1; g <= ncon; ++g) lambda(g) = 1.0 + d(rng);
+    }
     for (int v = 1; v <= problem_->nvars; ++v) {
       vectord_resize(u_(v), n, n);
       const double s = d(rng);
@@ -71,8 +80,8 @@ class Coupling : public AssemblyTest {
   }
   double j(int32_t r, int32_t c) { return sparsemx_fetch(*problem_->sparse.jacobian, r, c); }
 
-  // Largest |J - dF/du| over all rows and the columns of the nodal and SCALAR unknowns, by
-  // central differences; also the largest |J| seen.
+  // Largest |J - dF/du| over all rows and the columns of the nodal and SCALAR unknowns and
+  // the constraints' multipliers, by central differences; also the largest |J| seen.
   double fd_error(double& jmax) {
     space_matrix(problem_, u_, 0.0);
     coupling_vbc_matrix(problem_, u_, false, 0.0);
@@ -103,6 +112,9 @@ class Coupling : public AssemblyTest {
         });
       }
     }
+    for (int32_t g = 1; g <= defs().constraints.count; ++g)
+      column(loading_constraint_unknown(problem_, g),
+             [&](double d) { u_(problem_->nvars + 1)(g) += d; });
     return worst;
   }
 
@@ -253,11 +265,109 @@ TEST_F(Coupling, TheJacobianIsTheDerivativeOfTheResidualInEveryRow) {
   constrn& list = defs().constraints;
   constrn_new_constraint(list);
   constrn_define_constraint(list, 1, sub(op1(O::integral, op1(O::square, var(2))), num(1)));
+  // A second one in a field and another's derivative: its multiplier's term is tested
+  // with the test functions' derivatives.
+  constrn_new_constraint(list);
+  constrn_define_constraint(list, 2, sub(op1(O::integral, mul(var(1), mul(var(1), derivative(var(2), 1)))), num(0.5)));
   prepare();
   values(5);
   expect_jacobian_of_residual();
   EXPECT_EQ(problem_->symmetric, 0) << "periodic links are not symmetric";
 }
+
+// -div(grad u) = s on the unit square, u = 0 on its boundary, with s fixed by int u = 1: s is
+// 1 / int w for -div(grad w) = 1, int w = 0.0351442537428728 (the series solution). s is a
+// SCALAR unknown with the equation int u = 1, or the multiplier of that constraint (the
+// field rows hold -K u + lambda int phi, the constraint's derivative). One Newton step from
+// u = 0 solves the linear system; the residual then vanishes in every row.
+struct ConstrainedCase {
+  const char* name;
+  bool scalar;
+};
+
+class ConstrainedPoisson : public Coupling, public ::testing::WithParamInterface<ConstrainedCase> {
+ protected:
+  // s on the n x n grid.
+  double solve(int n) {
+    const bool scalar = GetParam().scalar;
+    variables(scalar ? 2 : 1, scalar ? 1 : 0);
+    mfix::grid_tri3(mesh(), n, 0.0, 21);
+    if (scalar) outer_conditions({{bcs_value, num(0)}, {0, nullptr}});
+    else outer_conditions({{bcs_value, num(0)}});
+    if (scalar) {
+      equation(1, add(poisson(1, 0), var(2)));
+      equation(2, sub(op1(O::integral, var(1)), num(1)));
+    } else {
+      equation(1, poisson(1, 0));
+      constrn& list = defs().constraints;
+      constrn_new_constraint(list);
+      constrn_define_constraint(list, 1, sub(op1(O::integral, var(1)), num(1)));
+    }
+    prepare();
+    coupling_tabulate_bcs(problem_);
+    values(1);
+    for (int32_t b = 1; b <= u_.length; ++b)
+      for (int32_t k = 1; k <= u_(b).length; ++k) u_(b)(k) = 0.0;
+    coupling_set_bvals(problem_, u_, 0.0);
+    coupling_build_source(problem_, f_, 0, 0, true);
+    residual(F_);
+    coupling_ss_matrix(problem_, u_, 0.0);
+    unscale_matrix(problem_);
+    vectord b{}, x{};
+    vectord_resize(b, size(), size());
+    for (int32_t i = 1; i <= size(); ++i) b(i) = f_(i) - F_(i);
+    const sparsemx& J = *problem_->sparse.jacobian;
+    sparsemx none{};
+    bandmxd band{};
+    vector2d_pool pool{};
+    vector2d_resize(pool, 0, 20);
+    const sparsecg_result r =
+        sparsecg_cg(x, J, none, b, problem_->mvec.diagprecon, band, pool, 1e-13, 0.0, 2000,
+                    nullptr, sparsecg_vandenberg, sparsecg_noprecon, loading_node_unknowns(problem_));
+    vector2d_free(pool, 1);
+    EXPECT_EQ(r.status, sparsecg_converged) << sparsecg_status_name(r.status);
+    // x is the step in global order: back into the nodal values and the multiplier.
+    for (int32_t k = 1; k <= mesh().nodes.count; ++k) u_(1)(k) += x(problem_->mnest(1)(k));
+    const int32_t at = scalar ? problem_->mnest(2)(1) : loading_constraint_unknown(problem_, 1);
+    vectord& last = u_(u_.length);
+    for (int32_t k = 1; k <= last.length; ++k) last(k) += x(at);
+    residual(F_);
+    double worst = 0.0, fmax = 0.0;
+    for (int32_t i = 1; i <= size(); ++i) {
+      worst = std::max(worst, std::fabs(f_(i) - F_(i)));
+      fmax = std::max(fmax, std::fabs(f_(i)) + std::fabs(b(i)));
+    }
+    EXPECT_LT(worst, 1e-8 * fmax) << n << ": F(u) = f after the step";
+    vectord_free(b);
+    vectord_free(x);
+    return last(1);
+  }
+};
+
+TEST_P(ConstrainedPoisson, ConvergesToTheSeriesValue) {
+  const double exact = 1.0 / 0.0351442537428728;
+  double previous = 0.0, coarse = 0.0, fine = 0.0;
+  for (int n : {8, 16, 32}) {
+    SCOPED_TRACE(n);
+    TearDown();
+    SetUp();
+    coarse = fine;
+    fine = solve(n);
+    const double error = std::fabs(fine - exact);
+    if (previous > 0.0) {
+      EXPECT_LT(error, 0.3 * previous) << "second order in h";
+    }
+    previous = error;
+  }
+  EXPECT_LT(previous / exact, 4e-3);
+  // Second order: the extrapolation of the two finest grids is ten times closer.
+  EXPECT_LT(std::fabs((4 * fine - coarse) / 3 - exact) / exact, 4e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Coupling, ConstrainedPoisson,
+                         ::testing::Values(ConstrainedCase{"Scalar", true},
+                                           ConstrainedCase{"Multiplier", false}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(Coupling, AFluxSideIsIntegratedOnceWhateverTheRegions) {
   // A flux g = 1 on one interior side of length L adds L/2 to each end node's residual,
