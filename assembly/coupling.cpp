@@ -120,9 +120,33 @@ void set_point(const vector2d* u, const vector2d* udot, double t) {
   eval_point.cell = &cell_ctx;
 }
 
-// Adds the element matrix of rows i and columns j of the current cell into m.
+bool cached_scatter = true;
+// The current cell's row of loading_cell_positions (slots per cell in cell_slots), null
+// when the sweep searches every entry.
+const int32_t* cell_positions = nullptr;
+int cell_slots = 0;
+// With cell_positions: the global unknown of each nodal field at each slot of the cell.
+int32_t slot_unknowns[64][nmax];
+
+// Adds the element matrix of rows i and columns j of the current cell into m: at the
+// cell's cached positions for two nodal fields, checked against the column; else, and
+// where the check fails, by a search in the row.
 void scatter(sparsemx& m, const sweep& s, int i, int j, const double* values, int rows,
              int cols) {
+  if (cell_positions != nullptr && i <= s.nf && j <= s.nf) {
+    const int32_t* cols_of = slot_unknowns[j];
+    for (int a = 0; a < rows; ++a) {
+      const int32_t r = slot_unknowns[i][a];
+      vectorld& row = m.row(r);
+      const int32_t* at = cell_positions + a * cell_slots;
+      for (int b = 0; b < cols; ++b) {
+        const int32_t k = at[b] + (j - 1);
+        if (at[b] > 0 && k <= row.length && row.index(k) == cols_of[b]) row.value(k) += values[a * cols + b];
+        else loading_add_entry(m, r, cols_of[b], values[a * cols + b]);
+      }
+    }
+    return;
+  }
   for (int a = 0; a < rows; ++a) {
     const int32_t r = unknown(s, i, a);
     for (int b = 0; b < cols; ++b) loading_add_entry(m, r, unknown(s, j, b), values[a * cols + b]);
@@ -520,15 +544,34 @@ void diagonal_estimates(pde* problem, const sparsemx& m, bool time) {
   }
 }
 
+// Points cell_positions at cell c's row of the cached positions (or null) and fills the
+// slots' unknowns of the localized cell.
+void position_cell(const sweep& s, const vectorl* positions, int32_t c) {
+  cell_positions = positions != nullptr ? &(*positions)(1) + (c - 1) * cell_slots * cell_slots : nullptr;
+  if (cell_positions == nullptr) return;
+  for (int v = 1; v <= s.nf; ++v) {
+    const vectorl& map = s.p->mnest(v);
+    for (int a = 0; a < cell_slots; ++a) slot_unknowns[v][a] = map(cell_ctx.nodes[a]);
+  }
+}
+
 void matrix_sweep(pde* problem, sparsemx& m, const vector2d& u, double t, bool time) {
   const sweep s = sweep_of(problem);
   set_point(&u, &problem->history[0], t);
   sparsemx_clear(m);
+  const vectorl* positions = nullptr;
+  if (cached_scatter && m.length == problem->sparse.jacobian->length) {
+    positions = &loading_cell_positions(problem);
+    if (positions->length == 0) positions = nullptr;
+  }
+  cell_slots = basisfun_functions[problem->basis];
   for (int32_t c = 1; c <= s.mesh->cells.count; ++c) {
     if (s.mesh->cells(c).alive == 0) continue;
     localize(s, c, 0);
+    position_cell(s, positions, c);
     cell_matrix(s, m, c, time);
   }
+  cell_positions = nullptr;
   // A node out of use keeps its equation: u = its value, a unit diagonal.
   if (!time)
     for (int32_t k = 1; k <= s.mesh->nodes.count; ++k) {
@@ -541,13 +584,17 @@ void matrix_sweep(pde* problem, sparsemx& m, const vector2d& u, double t, bool t
     for (int32_t c = 1; c <= s.mesh->cells.count; ++c) {
       if (s.mesh->cells(c).alive == 0) continue;
       localize(s, c, 0);
+      position_cell(s, positions, c);
       cell_upwind(s, m, c);
     }
   }
+  cell_positions = nullptr;
   coupling_fold_periodic(problem, m, !time);
 }
 
 }  // namespace
+
+void coupling_set_cached_scatter(bool on) { cached_scatter = on; }
 
 void space_matrix(pde* problem, const vector2d& u, double t) {
   VEM_TRACE("space_matrix");

@@ -56,6 +56,10 @@ void coupling_cell_source(pde* problem, vectord& f, int32_t c, treeval_point& po
 // second sweep adds the streamline terms, signed by the largest eigenvalue estimate of each
 // field's diagonal block of the first (pde::varvec.diagestimate and upwindsign).
 void space_matrix(pde* problem, const vector2d& u, double t);
+// On (the default), the matrix sweeps add the entries of two nodal fields at each cell's
+// positions found once per layout (loading_cell_positions); off, by a search in the row for
+// every entry. Both give the same matrices bit for bit; the switch is there to compare them.
+void coupling_set_cached_scatter(bool on);
 // The time-term matrix C := dG/d(du/dt) in pde::sparse.timemx, J's pattern; with J also J,
 // else J stays empty and the estimates and upwind signs (+1 or -1, +1 for 0) come from C's
 // diagonal blocks; then value rows, simplex rows, the symmetry check and the scaling.

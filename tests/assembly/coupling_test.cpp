@@ -369,6 +369,68 @@ INSTANTIATE_TEST_SUITE_P(Coupling, ConstrainedPoisson,
                                            ConstrainedCase{"Multiplier", false}),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// Each cell's positions in the global rows, found once per layout, name the entry of every
+// pair of fields at every pair of its nodes; the matrices built through them have the bits
+// of the matrices built by a search for every entry. With and without renumbering.
+TEST_F(Coupling, CachedScatterPositionsGiveTheSameBits) {
+  for (const bool renumber : {false, true}) {
+    SCOPED_TRACE(renumber);
+    TearDown();
+    SetUp();
+    variables(3, 1);
+    mfix::grid_tri3(mesh(), 5, 0.2, 17);
+    flux_condition(add(op1(O::square, var(1)), mul(var(2), X())));
+    internal_sides(4);
+    if (renumber) {
+      problem_->reorder = 1;
+    } else {
+      periodic_sides(5);
+    }
+    equation(1, add(add(nonlinear_diffusion(1), mul(var(1), derivative(var(2), 1))), var(3)));
+    equation(2, add(poisson(1, 0, 2), mul(var(1), mul(var(2), var(3)))));
+    equation(3, sub(op1(O::integral, mul(var(1), var(2))), num(2)));
+    constrn& list = defs().constraints;
+    constrn_new_constraint(list);
+    constrn_define_constraint(list, 1, sub(op1(O::integral, op1(O::square, var(2))), num(1)));
+    buildeq_analyze_eq(problem_);
+    // Renumbering is for symmetric systems; the order of the layout is what counts here.
+    if (renumber) problem_->symmetric = 1;
+    coupling_set_rules(problem_);
+    loading_map_matrix(problem_, 1);
+    EXPECT_EQ(problem_->mlist[loading_order].length > 0, renumber);
+    const vectorl& pos = loading_cell_positions(problem_);
+    const sparsemx& J = *problem_->sparse.jacobian;
+    ASSERT_EQ(pos.length, mesh().cells.count * 9);
+    for (int32_t c = 1; c <= mesh().cells.count; ++c)
+      for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b)
+          for (int v = 1; v <= 2; ++v)
+            for (int w = 1; w <= 2; ++w) {
+              const int32_t at = pos((c - 1) * 9 + a * 3 + b + 1) + w - 1;
+              const vectorld& row = J.row(problem_->mnest(v)(mesh().cells(c).nodes(a + 1)));
+              ASSERT_LE(at, row.length);
+              EXPECT_EQ(row.index(at), problem_->mnest(w)(mesh().cells(c).nodes(b + 1)));
+            }
+    values(18);
+    sparsemx searched{};
+    coupling_set_cached_scatter(false);
+    space_matrix(problem_, u_, 0.0);
+    coupling_set_cached_scatter(true);
+    sparsemx_copyto(searched, J);
+    space_matrix(problem_, u_, 0.0);
+    double total = 0.0;
+    for (int32_t r = 1; r <= J.length; ++r) {
+      ASSERT_EQ(J.row(r).length, searched.row(r).length);
+      for (int32_t k = 1; k <= J.row(r).length; ++k) {
+        EXPECT_EQ(J.row(r).value(k), searched.row(r).value(k)) << r << " " << k;
+        total += std::fabs(J.row(r).value(k));
+      }
+    }
+    EXPECT_GT(total, 1.0);
+    sparsemx_free(searched, true);
+  }
+}
+
 TEST_F(Coupling, AFluxSideIsIntegratedOnceWhateverTheRegions) {
   // A flux g = 1 on one interior side of length L adds L/2 to each end node's residual,
   // exactly once, also when the two cells share their region.
