@@ -2,7 +2,9 @@
 // point and one cell context, refilled by every operation; nothing here is re-entrant.
 #include "assembly/coupling.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "assembly/buildeq.h"
 #include "assembly/loading.h"
@@ -10,12 +12,15 @@
 #include "domain/dominpde.h"
 #include "fem/basisfun.h"
 #include "fem/quature.h"
+#include "graphics/gfxscren.h"
 #include "linalg/bigmatx.h"
 #include "mesh/meshes.h"
+#include "runtime/debug.h"
 #include "runtime/vem.h"
 #include "symbolic/bcs.h"
 #include "symbolic/constrn.h"
 #include "symbolic/eqns.h"
+#include "symbolic/fits.h"
 #include "symbolic/formulas.h"
 #include "symbolic/symdat.h"
 #include "symbolic/treemods.h"
@@ -60,9 +65,10 @@ int32_t size_of(const sweep& s) {
 
 int32_t functions(basisfun_code c) { return basisfun_functions[basisfun_index(c)]; }
 
-// Global unknown of variable v at the node of slot a of the current cell; a SCALAR has one.
-int32_t unknown(const sweep& s, int v, int a) {
-  return v <= s.nf ? s.p->mnest(v)(cell_ctx.nodes[a]) : s.p->mnest(v)(1);
+// Global unknown of variable v at the node of slot a of the cell of ctx (the module's own
+// by default); a SCALAR has one.
+int32_t unknown(const sweep& s, int v, int a, const elements_context& ctx = cell_ctx) {
+  return v <= s.nf ? s.p->mnest(v)(ctx.nodes[a]) : s.p->mnest(v)(1);
 }
 
 const trees* tree_at(const trees_vector& v, int32_t r) {
@@ -103,8 +109,10 @@ void localize(const sweep& s, int32_t c, int mode) {
   eval_point.side = 0;
 }
 
-void add_block(vectord& F, const sweep& s, int e, const double* block, int n, double w) {
-  for (int a = 0; a < n; ++a) F(unknown(s, e, a)) += w * block[a];
+// Adds w times the block of field e at the nodes of the point's cell.
+void add_block(vectord& F, const sweep& s, int e, const double* block, int n, double w,
+               const treeval_point& point) {
+  for (int a = 0; a < n; ++a) F(unknown(s, e, a, *point.cell)) += w * block[a];
 }
 
 void zero(vectord& v, int32_t n) {
@@ -178,6 +186,33 @@ bool constant_zero(const trees* t) {
   return t->opcode == trees_op::realzero || (t->opcode == trees_op::realval && t->value == 0.0);
 }
 
+// The first script position in the tree, depth first; the fallback's when it has none.
+const textloc& position_in(const trees* t, const trees* fallback) {
+  auto find = [](auto&& self, const trees* n) -> const trees* {
+    if (n == nullptr || n->loc.line != 0) return n;
+    if (n->group == trees_group::leafop) return nullptr;
+    for (int k = 1; k <= n->nargs && k <= 3; ++k)
+      if (const trees* f = self(self, n->slot[k])) return f;
+    return nullptr;
+  };
+  const trees* f = find(find, t);
+  if (f == nullptr) f = fallback;
+  static const textloc none{};
+  return f != nullptr ? f->loc : none;
+}
+
+// The evaluator's count of an element matrix against the rows x cols block the cell's
+// nodes can take: a difference is the script error "BLOCK COUNT MISMATCH" at the tree (or
+// the equation it came from).
+void check_block(pde* p, const meshes_cell& cell, const trees* tree, const eqns_rec& eq, int got,
+                 int rows, int cols) {
+  const int n = cell.nodes.length;
+  const int loaded = std::min(rows, n) * std::min(cols, n);
+  if (got == rows * cols && loaded == got) return;
+  if (FILE* d = debug_stream()) std::fprintf(d, "NBLOCK=%d, LOAD=%d, WANT=%d\n", got, loaded, rows * cols);
+  pdedat_parse_err(p, position_in(tree, eq.tree), "BLOCK COUNT MISMATCH");
+}
+
 double upwind_sign(const pde* p, int e) {
   const vectord& s = p->varvec.upwindsign;
   return e <= s.length ? s(e) : 1.0;
@@ -247,18 +282,18 @@ void coupling_cell_operate(pde* problem, vectord& F, vectord& G, int32_t c,
     point.side = 0;
     if (const trees* g = tree_at(eq.vectors.galerkin_trees, r)) {
       treeval_vol_galerkin(problem, block, g, point, s.code[e]);
-      add_block(F, s, e, block, n, 1.0);
+      add_block(F, s, e, block, n, 1.0, point);
     }
     if (const trees* up = upwind ? upwind_tree(s, e, r) : nullptr) {
       treeval_upwind_galerkin(problem, block, up, tree_at(eq.vectors.diffusion_trees, r),
                               tree_at(eq.vectors.velocity_trees, r), nullptr, point, s.code[e],
                               upwind_sign(problem, e));
-      add_block(F, s, e, block, n, 1.0);
+      add_block(F, s, e, block, n, 1.0, point);
     }
     if (timed(problem, e))
       if (const trees* g = tree_at(eq.vectors.time_trees, r)) {
         treeval_vol_galerkin(problem, block, g, point, s.code[e]);
-        add_block(G, s, e, block, n, 1.0);
+        add_block(G, s, e, block, n, 1.0, point);
       }
     if (e > s.nf) continue;
     const int sides = problem->dim + 1;
@@ -273,13 +308,13 @@ void coupling_cell_operate(pde* problem, vectord& F, vectord& G, int32_t c,
         if (t == nullptr) continue;
         point.side = static_cast<uint8_t>(side);
         treeval_surf_galerkin(problem, block, t, point, s.code[e]);
-        add_block(F, s, e, block, n, 1.0);
+        add_block(F, s, e, block, n, 1.0, point);
       }
     } else if (const trees* t = tree_at(eq.vectors.surface_trees, r)) {
       for (int side = 1; side <= sides; ++side) {
         point.side = static_cast<uint8_t>(side);
         treeval_surf_galerkin(problem, block, t, point, s.code[e]);
-        add_block(F, s, e, block, n, 1.0);
+        add_block(F, s, e, block, n, 1.0, point);
       }
     }
     point.side = 0;
@@ -300,6 +335,7 @@ void coupling_operate(pde* problem, vectord& F, vectord& G, const vector2d& u,
   for (int32_t c = 1; c <= s.mesh->cells.count; ++c) {
     const meshes_cell& cell = s.mesh->cells(c);
     if (cell.alive == 0) continue;
+    display_update_num(problem->pad, line, s.mesh->cells.count - c + 1);
     localize(s, c, mode);
     coupling_cell_operate(problem, F, G, c, eval_point, state, true, true);
     for (int32_t g = 1; g <= s.ncon; ++g) {
@@ -320,7 +356,7 @@ void coupling_operate(pde* problem, vectord& F, vectord& G, const vector2d& u,
         double values[nmax];
         eval_point.side = 0;
         treeval_vol_jacobian(problem, values, d, eval_point, basisfun_code::no_basis, s.code[e]);
-        add_block(F, s, e, values, functions(s.code[e]), lambda);
+        add_block(F, s, e, values, functions(s.code[e]), lambda, eval_point);
       }
     }
   }
@@ -354,11 +390,11 @@ void coupling_cell_source(pde* problem, vectord& f, int32_t c, treeval_point& po
       point.t = t0 + x[q] * span;
       point.side = 0;
       treeval_vol_galerkin(problem, block, tree, point, s.code[e]);
-      add_block(f, s, e, block, n, w[q]);
+      add_block(f, s, e, block, n, w[q], point);
       if (!streamline) continue;
       treeval_upwind_galerkin(problem, block, tree, tree_at(ev.diffusion_trees, r), velocity,
                               nullptr, point, s.code[e], upwind_sign(problem, e));
-      add_block(f, s, e, block, n, w[q]);
+      add_block(f, s, e, block, n, w[q], point);
     }
   }
 }
@@ -431,7 +467,8 @@ void cell_matrix(const sweep& s, sparsemx& m, int32_t c, bool time) {
       if (tree == nullptr) continue;
       const int cols = functions(s.code[j]);
       eval_point.side = 0;
-      treeval_vol_jacobian(p, values, tree, eval_point, s.code[i], s.code[j]);
+      const uint16_t got = treeval_vol_jacobian(p, values, tree, eval_point, s.code[i], s.code[j]);
+      check_block(p, cell, tree, eq, got, rows, cols);
       scatter(m, s, i, j, values, rows, cols);
     }
     if (time || i > s.nf || !boundary_cell(cell)) continue;
@@ -503,9 +540,11 @@ void cell_upwind(const sweep& s, sparsemx& m, int32_t c) {
       const trees* tree = tree_at(eq.nested[buildeq_upwind_jacobians], r, j);
       if (tree == nullptr || constant_zero(tree)) continue;
       eval_point.side = 0;
-      treeval_upwind_jacobian(s.p, values, tree, tree_at(eq.vectors.diffusion_trees, r),
-                              tree_at(eq.vectors.velocity_trees, r), nullptr, eval_point,
-                              s.code[i], s.code[j], upwind_sign(s.p, i));
+      const uint16_t got =
+          treeval_upwind_jacobian(s.p, values, tree, tree_at(eq.vectors.diffusion_trees, r),
+                                  tree_at(eq.vectors.velocity_trees, r), nullptr, eval_point,
+                                  s.code[i], s.code[j], upwind_sign(s.p, i));
+      check_block(s.p, s.mesh->cells(c), tree, eq, got, functions(s.code[i]), functions(s.code[j]));
       scatter(m, s, i, j, values, functions(s.code[i]), functions(s.code[j]));
     }
   }
@@ -555,7 +594,18 @@ void position_cell(const sweep& s, const vectorl* positions, int32_t c) {
   }
 }
 
-void matrix_sweep(pde* problem, sparsemx& m, const vector2d& u, double t, bool time) {
+// Every 1000th cell of a matrix sweep: the counter, a turn for the screen, and whether a
+// halt was asked for.
+bool halted_at(pde* problem, uint16_t line, int32_t c) {
+  if (c % 1000 != 0) return false;
+  display_update_num(problem->pad, line, problem->mesh->cells.count - c + 1);
+  gfxscren_dispatch(0);
+  return display_checkkey(problem->pad);
+}
+
+// False when a halt ended the sweep; m is then incomplete.
+bool matrix_sweep(pde* problem, sparsemx& m, const vector2d& u, double t, bool time,
+                  uint16_t line) {
   const sweep s = sweep_of(problem);
   set_point(&u, &problem->history[0], t);
   sparsemx_clear(m);
@@ -566,6 +616,10 @@ void matrix_sweep(pde* problem, sparsemx& m, const vector2d& u, double t, bool t
   }
   cell_slots = basisfun_functions[problem->basis];
   for (int32_t c = 1; c <= s.mesh->cells.count; ++c) {
+    if (halted_at(problem, line, c)) {
+      cell_positions = nullptr;
+      return false;
+    }
     if (s.mesh->cells(c).alive == 0) continue;
     localize(s, c, 0);
     position_cell(s, positions, c);
@@ -582,6 +636,10 @@ void matrix_sweep(pde* problem, sparsemx& m, const vector2d& u, double t, bool t
   if (!time && problem->upwind != 0 && has_upwind(s)) {
     diagonal_estimates(problem, m, false);
     for (int32_t c = 1; c <= s.mesh->cells.count; ++c) {
+      if (halted_at(problem, line, c)) {
+        cell_positions = nullptr;
+        return false;
+      }
       if (s.mesh->cells(c).alive == 0) continue;
       localize(s, c, 0);
       position_cell(s, positions, c);
@@ -590,37 +648,80 @@ void matrix_sweep(pde* problem, sparsemx& m, const vector2d& u, double t, bool t
   }
   cell_positions = nullptr;
   coupling_fold_periodic(problem, m, !time);
+  if (!time)
+    for (int32_t k = 1; k <= problem->decl.jacobians.length; ++k) {
+      const fits_rec& f = s.defs->fitlist.at(problem->decl.jacobians(k));
+      get_jdiag(problem, m, f.number, static_cast<int>(f.param));
+    }
+  return true;
 }
 
 }  // namespace
 
 void coupling_set_cached_scatter(bool on) { cached_scatter = on; }
 
-void space_matrix(pde* problem, const vector2d& u, double t) {
+bool space_matrix(pde* problem, const vector2d& u, double t) {
   VEM_TRACE("space_matrix");
-  const uint16_t line = display_report(problem->pad, 0, "Building Matrix ");
-  matrix_sweep(problem, *problem->sparse.jacobian, u, t, false);
+  const uint16_t line =
+      display_report_num(problem->pad, 0, "Building Matrix ", problem->mesh->cells.count);
+  const bool done = matrix_sweep(problem, *problem->sparse.jacobian, u, t, false, line);
   display_unreport(problem->pad, line);
+  return done;
+}
+
+void get_jdiag(pde* problem, const sparsemx& m, int i, int j) {
+  const int32_t nnodes = problem->mesh->nodes.count;
+  const int32_t nf = buildeq_nodal_fields(problem);
+  if (i < 1 || j < 1 || i > nf || j > nf) return;
+  const fits& list = problem->sym->defs->fitlist;
+  for (int32_t k = 1; k <= problem->decl.jacobians.length; ++k) {
+    const int32_t n = problem->decl.jacobians(k);
+    const fits_rec& f = list.at(n);
+    if (f.number != i || static_cast<int>(f.param) != j) continue;
+    if (problem->fitvecs.length < list.count) vector2d_resize(problem->fitvecs, list.count, list.count);
+    if (problem->fitvalid.length < list.count) vectorb_resize(problem->fitvalid, list.count, list.count);
+    vectord& diag = problem->fitvecs(n);
+    vectord_resize(diag, nnodes, nnodes);
+    for (int32_t node = 1; node <= nnodes; ++node)
+      diag(node) = sparsemx_fetch(m, problem->mnest(i)(node), problem->mnest(j)(node));
+    problem->fitvalid(n) = 1;
+  }
 }
 
 void coupling_tr_matrix(pde* problem, const vector2d& u, double t, bool with_j) {
   VEM_TRACE("coupling_tr_matrix");
   sparsemx& j = *problem->sparse.jacobian;
-  if (with_j) space_matrix(problem, u, t); else sparsemx_clear(j);
+  if (with_j) {
+    if (!space_matrix(problem, u, t)) return;
+  } else {
+    sparsemx_clear(j);
+  }
   if (problem->sparse.timemx == nullptr) {
     vem_alloc(problem->sparse.timemx, 1);
     ::new (static_cast<void*>(problem->sparse.timemx)) sparsemx{};
   }
-  const uint16_t line = display_report(problem->pad, 0, "Damping Matrix ");
+  const uint16_t line =
+      display_report_num(problem->pad, 0, "Damping Matrix ", problem->mesh->cells.count);
   sparsemx_image(*problem->sparse.timemx, j);
-  matrix_sweep(problem, *problem->sparse.timemx, u, t, true);
-  if (!with_j) diagonal_estimates(problem, *problem->sparse.timemx, true);
+  const bool done = matrix_sweep(problem, *problem->sparse.timemx, u, t, true, line);
   display_unreport(problem->pad, line);
+  if (!done) return;
+  if (!with_j) diagonal_estimates(problem, *problem->sparse.timemx, true);
   coupling_vbc_matrix(problem, u, true, t);
   simplex_matrix(problem);
   check_symmetry(problem);
   scale_factors(problem, u);
   scale_matrix(problem);
+  coupling_print_matrix(problem, j, "JACOBIAN MATRIX");
+  coupling_print_matrix(problem, *problem->sparse.timemx, "TIME JACOBIAN");
+}
+
+void coupling_print_matrix(pde* problem, const sparsemx& m, const char* title) {
+  FILE* d = debug_stream();
+  if (problem->debug[pdedat_debug_coupling] == 0 || d == nullptr) return;
+  const uint16_t line = display_report(problem->pad, 0, "Printing");
+  sparsemx_print(d, m, title);
+  display_unreport(problem->pad, line);
 }
 
 namespace {

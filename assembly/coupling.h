@@ -55,7 +55,15 @@ void coupling_cell_source(pde* problem, vectord& f, int32_t c, treeval_point& po
 // is localized once; each entry receives its contributions in cell order. With "UPWIND" a
 // second sweep adds the streamline terms, signed by the largest eigenvalue estimate of each
 // field's diagonal block of the first (pde::varvec.diagestimate and upwindsign).
-void space_matrix(pde* problem, const vector2d& u, double t);
+// False when a halt request (polled with the screen serviced every 1000 cells) ended it; J
+// is then incomplete and the callers return at once. With JACOBIAN fits, their node
+// vectors get the diagonals of J's blocks.
+bool space_matrix(pde* problem, const vector2d& u, double t);
+// Fit n of JACOBIAN(i, j) (pde::decl.jacobians) := the nodal diagonal of m's block of
+// equation i and unknown j, m(map_i(k), map_j(k)) (0 where not stored); valid.
+void get_jdiag(pde* problem, const sparsemx& m, int i, int j);
+// With the module's debug switch: m under the title in the debug file.
+void coupling_print_matrix(pde* problem, const sparsemx& m, const char* title);
 // On (the default), the matrix sweeps add the entries of two nodal fields at each cell's
 // positions found once per layout (loading_cell_positions); off, by a search in the row for
 // every entry. Both give the same matrices bit for bit; the switch is there to compare them.
@@ -125,6 +133,10 @@ void coupling_tabulate_bcs(pde* problem);
 // The values of the uncoupled value conditions written into the nodal values at time t; a
 // coupled one lowers the symmetric flag instead.
 void coupling_set_bvals(pde* problem, vector2d& values, double t);
+// The value of every value-class condition at its node, at time t with the problem's nodal
+// values, written at the node's global unknown of the condition's field; other entries keep
+// theirs. global must hold the system's unknowns.
+void coupling_set_bvals(pde* problem, vectord& global, double t);
 // Value rows of F (and G) := 0; then the rows of coupled conditions := s_v times the sum
 // over the node's cells of the condition's residual at the node. Periodic pairs are folded
 // before, by coupling_operate, as in the matrix.
