@@ -588,9 +588,10 @@ void diagonal_estimates(pde* problem, const sparsemx& m, bool time) {
 void position_cell(const sweep& s, const vectorl* positions, int32_t c) {
   cell_positions = positions != nullptr ? &(*positions)(1) + (c - 1) * cell_slots * cell_slots : nullptr;
   if (cell_positions == nullptr) return;
+  const int n = std::min<int>(cell_slots, s.mesh->cells(c).nodes.length);
   for (int v = 1; v <= s.nf; ++v) {
     const vectorl& map = s.p->mnest(v);
-    for (int a = 0; a < cell_slots; ++a) slot_unknowns[v][a] = map(cell_ctx.nodes[a]);
+    for (int a = 0; a < cell_slots; ++a) slot_unknowns[v][a] = a < n ? map(cell_ctx.nodes[a]) : 0;
   }
 }
 

@@ -156,5 +156,6 @@ void coupling_vbc_matrix(pde* problem, const vector2d& u, bool second, double t)
 // the residual row is that link, u_k - sum l_i u_i, times s_v.
 void simplex_matrix(pde* problem);
 void simplex_operate(pde* problem, vectord& F, const vector2d& u);
-// J with constraint rows, value rows, symmetry check and scaling; the column norms.
+// J with constraint rows, value rows, symmetry check and scaling; the column norms. After a
+// halt in the sweep it returns at once, J incomplete and unscaled.
 void coupling_ss_matrix(pde* problem, const vector2d& u, double t);

@@ -191,6 +191,16 @@ class Coupling : public AssemblyTest {
       }
     }
   }
+  // u, v nodal and w SCALAR: nonlinear equations coupling all three, w's over u v, and the
+  // nonlinear constraint int v^2 = 1.
+  void coupled_system() {
+    equation(1, add(add(nonlinear_diffusion(1), mul(var(1), derivative(var(2), 1))), var(3)));
+    equation(2, add(poisson(1, 0, 2), mul(var(1), mul(var(2), var(3)))));
+    equation(3, sub(op1(O::integral, mul(var(1), var(2))), num(2)));
+    constrn& list = defs().constraints;
+    constrn_new_constraint(list);
+    constrn_define_constraint(list, 1, sub(op1(O::integral, op1(O::square, var(2))), num(1)));
+  }
   // Pairs each node of the left side with the node of the right side at its height.
   void periodic_sides(int n) {
     for (int j = 0; j <= n; ++j) {
@@ -269,12 +279,8 @@ TEST_F(Coupling, TheJacobianIsTheDerivativeOfTheResidualInEveryRow) {
   flux_condition(add(op1(O::square, var(1)), mul(var(2), X())));
   internal_sides(5);
   periodic_sides(n);
-  equation(1, add(add(nonlinear_diffusion(1), mul(var(1), derivative(var(2), 1))), var(3)));
-  equation(2, add(poisson(1, 0, 2), mul(var(1), mul(var(2), var(3)))));
-  equation(3, sub(op1(O::integral, mul(var(1), var(2))), num(2)));
+  coupled_system();
   constrn& list = defs().constraints;
-  constrn_new_constraint(list);
-  constrn_define_constraint(list, 1, sub(op1(O::integral, op1(O::square, var(2))), num(1)));
   // A second one in a field and another's derivative: its multiplier's term is tested
   // with the test functions' derivatives.
   constrn_new_constraint(list);
@@ -396,12 +402,7 @@ TEST_F(Coupling, CachedScatterPositionsGiveTheSameBits) {
     } else {
       periodic_sides(5);
     }
-    equation(1, add(add(nonlinear_diffusion(1), mul(var(1), derivative(var(2), 1))), var(3)));
-    equation(2, add(poisson(1, 0, 2), mul(var(1), mul(var(2), var(3)))));
-    equation(3, sub(op1(O::integral, mul(var(1), var(2))), num(2)));
-    constrn& list = defs().constraints;
-    constrn_new_constraint(list);
-    constrn_define_constraint(list, 1, sub(op1(O::integral, op1(O::square, var(2))), num(1)));
+    coupled_system();
     buildeq_analyze_eq(problem_);
     // Renumbering is for symmetric systems; the order of the layout is what counts here.
     if (renumber) problem_->symmetric = 1;
