@@ -221,12 +221,96 @@ void build_upwind(pde* problem, eqns_rec& eq, trees* second, trees* first, trees
   v.upwind_trees[r] = u;
 }
 
+// Replaces (consumed) every febasis leaf of t labelled `label` by 1 and every other by 0.
+trees* coefficient_of(trees* t, const uint8_t label[4], int16_t r) {
+  auto walk = [&](auto&& self, trees* n) -> void {
+    if (n == nullptr) return;
+    if (n->opcode == O::febasis) {
+      trees_replace(n, std::equal(label, label + 4, n->dlabel) ? 1.0 : 0.0);
+      return;
+    }
+    if (n->group == trees_group::leafop) return;
+    for (int k = 1; k <= n->nargs && k <= 3; ++k) self(self, n->slot[k]);
+  };
+  walk(walk, t);
+  return simp(t, r);
+}
+
+// The derivative d (consumed) of a constraint's integrals by one field's unknowns, linear in
+// that field's trial functions, as the Galerkin form of that field's rows: each plain
+// integral of sum_L a_L phi_L becomes the sum of the integrals of a_L against the test
+// functions' derivatives L. The form can then be differentiated by the unknowns again.
+trees* as_test_form(trees* d, int16_t r) {
+  if (d == nullptr || d->group == trees_group::leafop) return d;
+  if (d->opcode != O::integral || std::any_of(d->dlabel, d->dlabel + 4, [](uint8_t b) { return b != 0; })) {
+    for (int k = 1; k <= d->nargs && k <= 3; ++k) d->slot[k] = as_test_form(d->slot[k], r);
+    return d;
+  }
+  uint8_t labels[8][4];
+  int count = 0;
+  auto collect = [&](auto&& self, const trees* n) -> void {
+    if (n == nullptr) return;
+    if (n->opcode == O::febasis) {
+      for (int k = 0; k < count; ++k)
+        if (std::equal(n->dlabel, n->dlabel + 4, labels[k])) return;
+      if (count == 8) vem_fatal_in("TOO MANY TEST LABELS", "as_test_form");
+      std::copy(n->dlabel, n->dlabel + 4, labels[count++]);
+      return;
+    }
+    if (n->group == trees_group::leafop) return;
+    for (int k = 1; k <= n->nargs && k <= 3; ++k) self(self, n->slot[k]);
+  };
+  collect(collect, d->slot[1]);
+  trees* sum = nullptr;
+  for (int k = 0; k < count; ++k) {
+    trees* term = trees_new(O::integral, d->loc);
+    std::copy(labels[k], labels[k] + 4, term->dlabel);
+    term->slot[1] = coefficient_of(trees_copy(d->slot[1]), labels[k], r);
+    if (sum == nullptr) {
+      sum = term;
+    } else {
+      trees* add = trees_new(O::addop, d->loc);
+      add->slot[1] = sum;
+      add->slot[2] = term;
+      sum = add;
+    }
+  }
+  trees_free(d);
+  return sum != nullptr ? sum : trees_new_real(0.0);
+}
+
+// The second derivatives of a constraint's side L (only read) by the unknowns of every pair
+// of nodal fields: entry (v - 1) nvars + w is the matrix form, tested by v's and trial in w's
+// functions, of d2L / du_v du_w; null where it is 0. A multiplier times these is the
+// derivative of its term in the field rows.
+void second_derivatives(pde* problem, const trees* lhs, int16_t r, trees_vector& out) {
+  const int32_t n = problem->nvars;
+  const int32_t nf = buildeq_nodal_fields(problem);
+  fresh(out, n * n);
+  for (int v = 1; v <= nf; ++v) {
+    trees* form = simp(as_test_form(by_unknown(problem, trees_copy(lhs), v, r), r), r);
+    for (int w = 1; w <= nf; ++w) {
+      trees* d = by_unknown(problem, trees_copy(form), w, r);
+      if (constant_zero(d)) {
+        trees_free(d);
+        continue;
+      }
+      treeclas_classify_rhs(problem, d, r);
+      treeclas_classify_value(problem, d, r, 0);
+      treemods_common(problem, d);
+      out[(v - 1) * n + w] = d;
+    }
+    trees_free(form);
+  }
+}
+
 // The form of a global row in region r: tree (only read) split into the side L on the
 // unknowns and the rest R, both readied; L is returned with its derivatives by every
 // variable in jac, R (null when there is none) in rhs. The fits used go to the equation
-// list. A constraint number above 0 prints L under its banner.
+// list. A constraint number above 0 prints L under its banner and, with second set, gives
+// L's second derivatives there.
 trees* global_form(pde* problem, const trees* tree, int16_t r, trees*& rhs, trees_vector& jac,
-                   int constraint) {
+                   int constraint, trees_vector* second = nullptr) {
   trees* t = simp(treemods_copy_params(problem, trees_copy(tree), static_cast<uint16_t>(r)), r);
   treeclas_classify_rhs(problem, t, r);
   treemods_find_fits(problem, problem->plist[buildeq_equation_fits], t, r);
@@ -245,6 +329,7 @@ trees* global_form(pde* problem, const trees* tree, int16_t r, trees*& rhs, tree
   lhs = simp(treedif_differ_tree(problem, simp(lhs, r), r), r);
   if (constraint > 0) dbcon(constraint, r, 0, lhs, "CONSTRAINT GALERKIN INTEGRAL");
   derivatives(problem, lhs, r, jac);
+  if (second != nullptr) second_derivatives(problem, lhs, r, *second);
   treeclas_classify_rhs(problem, lhs, r);
   if (lhs->rhs_class == trees_rhsclass::varex) problem->nonlinear = 1;
   treeclas_classify_value(problem, lhs, r, 0);
@@ -584,6 +669,7 @@ void buildeq_build_constraints(pde* problem) {
     c.flag = 0;
     for (trees_vector& v : c.vectors) fresh(v, nr);
     fresh(c.nested, nr);
+    fresh(c.second, nr);
     if (c.tree == nullptr) continue;
     trees* work = trees_copy(c.tree);
     if (treemods_convert_constraint(problem, work) == 0) {
@@ -593,12 +679,15 @@ void buildeq_build_constraints(pde* problem) {
     for (int32_t rr = 1; rr <= nr; ++rr) {
       if (!buildeq_region_built(problem, rr)) continue;
       trees* rhs = nullptr;
-      trees* lhs = global_form(problem, work, reg16(rr), rhs, c.nested[rr], static_cast<int>(k));
-      if (rhs != nullptr && treemods_find_op(rhs, static_cast<uint8_t>(O::integral)) != 0) {
-        c.flag = 1;
-        c.vectors[1][rr] = rhs;
-      } else {
-        trees_free(rhs);
+      trees* lhs = global_form(problem, work, reg16(rr), rhs, c.nested[rr], static_cast<int>(k),
+                               &c.second[rr]);
+      // The right side is what L must equal, -R, kept whether it is an integral (flag set,
+      // integrated cell by cell) or a value.
+      if (rhs != nullptr) {
+        if (treemods_find_op(rhs, static_cast<uint8_t>(O::integral)) != 0) c.flag = 1;
+        trees* source = simp(negated(rhs), reg16(rr));
+        treeclas_classify_value(problem, source, reg16(rr), 0);
+        c.vectors[1][rr] = source;
       }
       c.vectors[2][rr] = lhs;
     }

@@ -2,7 +2,9 @@
 // point and one cell context, refilled by every operation; nothing here is re-entrant.
 #include "assembly/coupling.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "assembly/buildeq.h"
 #include "assembly/loading.h"
@@ -10,12 +12,15 @@
 #include "domain/dominpde.h"
 #include "fem/basisfun.h"
 #include "fem/quature.h"
+#include "graphics/gfxscren.h"
 #include "linalg/bigmatx.h"
 #include "mesh/meshes.h"
+#include "runtime/debug.h"
 #include "runtime/vem.h"
 #include "symbolic/bcs.h"
 #include "symbolic/constrn.h"
 #include "symbolic/eqns.h"
+#include "symbolic/fits.h"
 #include "symbolic/formulas.h"
 #include "symbolic/symdat.h"
 #include "symbolic/treemods.h"
@@ -60,9 +65,10 @@ int32_t size_of(const sweep& s) {
 
 int32_t functions(basisfun_code c) { return basisfun_functions[basisfun_index(c)]; }
 
-// Global unknown of variable v at the node of slot a of the current cell; a SCALAR has one.
-int32_t unknown(const sweep& s, int v, int a) {
-  return v <= s.nf ? s.p->mnest(v)(cell_ctx.nodes[a]) : s.p->mnest(v)(1);
+// Global unknown of variable v at the node of slot a of the cell of ctx (the module's own
+// by default); a SCALAR has one.
+int32_t unknown(const sweep& s, int v, int a, const elements_context& ctx = cell_ctx) {
+  return v <= s.nf ? s.p->mnest(v)(ctx.nodes[a]) : s.p->mnest(v)(1);
 }
 
 const trees* tree_at(const trees_vector& v, int32_t r) {
@@ -103,8 +109,10 @@ void localize(const sweep& s, int32_t c, int mode) {
   eval_point.side = 0;
 }
 
-void add_block(vectord& F, const sweep& s, int e, const double* block, int n, double w) {
-  for (int a = 0; a < n; ++a) F(unknown(s, e, a)) += w * block[a];
+// Adds w times the block of field e at the nodes of the point's cell.
+void add_block(vectord& F, const sweep& s, int e, const double* block, int n, double w,
+               const treeval_point& point) {
+  for (int a = 0; a < n; ++a) F(unknown(s, e, a, *point.cell)) += w * block[a];
 }
 
 void zero(vectord& v, int32_t n) {
@@ -120,9 +128,33 @@ void set_point(const vector2d* u, const vector2d* udot, double t) {
   eval_point.cell = &cell_ctx;
 }
 
-// Adds the element matrix of rows i and columns j of the current cell into m.
+bool cached_scatter = true;
+// The current cell's row of loading_cell_positions (slots per cell in cell_slots), null
+// when the sweep searches every entry.
+const int32_t* cell_positions = nullptr;
+int cell_slots = 0;
+// With cell_positions: the global unknown of each nodal field at each slot of the cell.
+int32_t slot_unknowns[64][nmax];
+
+// Adds the element matrix of rows i and columns j of the current cell into m: at the
+// cell's cached positions for two nodal fields, checked against the column; else, and
+// where the check fails, by a search in the row.
 void scatter(sparsemx& m, const sweep& s, int i, int j, const double* values, int rows,
              int cols) {
+  if (cell_positions != nullptr && i <= s.nf && j <= s.nf) {
+    const int32_t* cols_of = slot_unknowns[j];
+    for (int a = 0; a < rows; ++a) {
+      const int32_t r = slot_unknowns[i][a];
+      vectorld& row = m.row(r);
+      const int32_t* at = cell_positions + a * cell_slots;
+      for (int b = 0; b < cols; ++b) {
+        const int32_t k = at[b] + (j - 1);
+        if (at[b] > 0 && k <= row.length && row.index(k) == cols_of[b]) row.value(k) += values[a * cols + b];
+        else loading_add_entry(m, r, cols_of[b], values[a * cols + b]);
+      }
+    }
+    return;
+  }
   for (int a = 0; a < rows; ++a) {
     const int32_t r = unknown(s, i, a);
     for (int b = 0; b < cols; ++b) loading_add_entry(m, r, unknown(s, j, b), values[a * cols + b]);
@@ -141,8 +173,44 @@ void constraint_entry(sparsemx& m, int32_t row, int32_t at, int32_t col, double 
   else loading_add_entry(m, row, col, v);
 }
 
+// The multiplier of constraint g: entry g of the block after the variables of the point's
+// values, 0 when the values carry no such block.
+double multiplier(const sweep& s, const treeval_point& point, int32_t g) {
+  const vector2d* u = point.values;
+  if (u == nullptr || u->length <= s.nvars) return 0.0;
+  const vectord& l = (*u)(s.nvars + 1);
+  return g <= l.length ? l(g) : 0.0;
+}
+
 bool constant_zero(const trees* t) {
   return t->opcode == trees_op::realzero || (t->opcode == trees_op::realval && t->value == 0.0);
+}
+
+// The first script position in the tree, depth first; the fallback's when it has none.
+const textloc& position_in(const trees* t, const trees* fallback) {
+  auto find = [](auto&& self, const trees* n) -> const trees* {
+    if (n == nullptr || n->loc.line != 0) return n;
+    if (n->group == trees_group::leafop) return nullptr;
+    for (int k = 1; k <= n->nargs && k <= 3; ++k)
+      if (const trees* f = self(self, n->slot[k])) return f;
+    return nullptr;
+  };
+  const trees* f = find(find, t);
+  if (f == nullptr) f = fallback;
+  static const textloc none{};
+  return f != nullptr ? f->loc : none;
+}
+
+// The evaluator's count of an element matrix against the rows x cols block the cell's
+// nodes can take: a difference is the script error "BLOCK COUNT MISMATCH" at the tree (or
+// the equation it came from).
+void check_block(pde* p, const meshes_cell& cell, const trees* tree, const eqns_rec& eq, int got,
+                 int rows, int cols) {
+  const int n = cell.nodes.length;
+  const int loaded = std::min(rows, n) * std::min(cols, n);
+  if (got == rows * cols && loaded == got) return;
+  if (FILE* d = debug_stream()) std::fprintf(d, "NBLOCK=%d, LOAD=%d, WANT=%d\n", got, loaded, rows * cols);
+  pdedat_parse_err(p, position_in(tree, eq.tree), "BLOCK COUNT MISMATCH");
 }
 
 double upwind_sign(const pde* p, int e) {
@@ -214,18 +282,18 @@ void coupling_cell_operate(pde* problem, vectord& F, vectord& G, int32_t c,
     point.side = 0;
     if (const trees* g = tree_at(eq.vectors.galerkin_trees, r)) {
       treeval_vol_galerkin(problem, block, g, point, s.code[e]);
-      add_block(F, s, e, block, n, 1.0);
+      add_block(F, s, e, block, n, 1.0, point);
     }
     if (const trees* up = upwind ? upwind_tree(s, e, r) : nullptr) {
       treeval_upwind_galerkin(problem, block, up, tree_at(eq.vectors.diffusion_trees, r),
                               tree_at(eq.vectors.velocity_trees, r), nullptr, point, s.code[e],
                               upwind_sign(problem, e));
-      add_block(F, s, e, block, n, 1.0);
+      add_block(F, s, e, block, n, 1.0, point);
     }
     if (timed(problem, e))
       if (const trees* g = tree_at(eq.vectors.time_trees, r)) {
         treeval_vol_galerkin(problem, block, g, point, s.code[e]);
-        add_block(G, s, e, block, n, 1.0);
+        add_block(G, s, e, block, n, 1.0, point);
       }
     if (e > s.nf) continue;
     const int sides = problem->dim + 1;
@@ -240,13 +308,13 @@ void coupling_cell_operate(pde* problem, vectord& F, vectord& G, int32_t c,
         if (t == nullptr) continue;
         point.side = static_cast<uint8_t>(side);
         treeval_surf_galerkin(problem, block, t, point, s.code[e]);
-        add_block(F, s, e, block, n, 1.0);
+        add_block(F, s, e, block, n, 1.0, point);
       }
     } else if (const trees* t = tree_at(eq.vectors.surface_trees, r)) {
       for (int side = 1; side <= sides; ++side) {
         point.side = static_cast<uint8_t>(side);
         treeval_surf_galerkin(problem, block, t, point, s.code[e]);
-        add_block(F, s, e, block, n, 1.0);
+        add_block(F, s, e, block, n, 1.0, point);
       }
     }
     point.side = 0;
@@ -267,6 +335,7 @@ void coupling_operate(pde* problem, vectord& F, vectord& G, const vector2d& u,
   for (int32_t c = 1; c <= s.mesh->cells.count; ++c) {
     const meshes_cell& cell = s.mesh->cells(c);
     if (cell.alive == 0) continue;
+    display_update_num(problem->pad, line, s.mesh->cells.count - c + 1);
     localize(s, c, mode);
     coupling_cell_operate(problem, F, G, c, eval_point, state, true, true);
     for (int32_t g = 1; g <= s.ncon; ++g) {
@@ -276,6 +345,19 @@ void coupling_operate(pde* problem, vectord& F, vectord& G, const vector2d& u,
       eval_point.side = 0;
       treeval_vol_galerkin(problem, &v, tree, eval_point, basisfun_code::no_basis);
       F(loading_constraint_unknown(problem, g)) += v * factor;
+      // The multiplier's term in the field rows: lambda times the constraint's derivative,
+      // the values its column in J holds.
+      const double lambda = multiplier(s, eval_point, g);
+      if (lambda == 0.0) continue;
+      for (int e = 1; e <= s.nf; ++e) {
+        if (state == 1 && !timed(problem, e)) continue;
+        const trees* d = tree_at(s.defs->constraints.at(g).nested, cell.region, e);
+        if (d == nullptr) continue;
+        double values[nmax];
+        eval_point.side = 0;
+        treeval_vol_jacobian(problem, values, d, eval_point, basisfun_code::no_basis, s.code[e]);
+        add_block(F, s, e, values, functions(s.code[e]), lambda, eval_point);
+      }
     }
   }
   coupling_fold_periodic(problem, F, &u);
@@ -308,11 +390,11 @@ void coupling_cell_source(pde* problem, vectord& f, int32_t c, treeval_point& po
       point.t = t0 + x[q] * span;
       point.side = 0;
       treeval_vol_galerkin(problem, block, tree, point, s.code[e]);
-      add_block(f, s, e, block, n, w[q]);
+      add_block(f, s, e, block, n, w[q], point);
       if (!streamline) continue;
       treeval_upwind_galerkin(problem, block, tree, tree_at(ev.diffusion_trees, r), velocity,
                               nullptr, point, s.code[e], upwind_sign(problem, e));
-      add_block(f, s, e, block, n, w[q]);
+      add_block(f, s, e, block, n, w[q], point);
     }
   }
 }
@@ -385,7 +467,8 @@ void cell_matrix(const sweep& s, sparsemx& m, int32_t c, bool time) {
       if (tree == nullptr) continue;
       const int cols = functions(s.code[j]);
       eval_point.side = 0;
-      treeval_vol_jacobian(p, values, tree, eval_point, s.code[i], s.code[j]);
+      const uint16_t got = treeval_vol_jacobian(p, values, tree, eval_point, s.code[i], s.code[j]);
+      check_block(p, cell, tree, eq, got, rows, cols);
       scatter(m, s, i, j, values, rows, cols);
     }
     if (time || i > s.nf || !boundary_cell(cell)) continue;
@@ -406,12 +489,13 @@ void cell_matrix(const sweep& s, sparsemx& m, int32_t c, bool time) {
     eval_point.side = 0;
   }
   if (time) return;
-  // Constraint rows and their equal columns; the diagonal stays 0.
+  // Constraint rows and their equal columns; the diagonal stays 0. The multiplier's term
+  // in the field rows adds lambda times the constraint's second derivatives.
   for (int32_t g = 1; g <= s.ncon; ++g) {
     const int32_t row = loading_constraint_unknown(p, g);
-    const trees_vector2& jac = s.defs->constraints.at(g).nested;
+    const constrn_rec& con = s.defs->constraints.at(g);
     for (int v = 1; v <= s.nf; ++v) {
-      const trees* tree = tree_at(jac, r, v);
+      const trees* tree = tree_at(con.nested, r, v);
       if (tree == nullptr) continue;
       const int cols = functions(s.code[v]);
       eval_point.side = 0;
@@ -423,6 +507,18 @@ void cell_matrix(const sweep& s, sparsemx& m, int32_t c, bool time) {
         constraint_entry(m, col, m.row(col).length - s.ncon + g, row, values[b]);
       }
     }
+    const double lambda = multiplier(s, eval_point, g);
+    if (lambda == 0.0) continue;
+    for (int v = 1; v <= s.nf; ++v)
+      for (int w = 1; w <= s.nf; ++w) {
+        const trees* tree = tree_at(con.second, r, (v - 1) * s.nvars + w);
+        if (tree == nullptr) continue;
+        const int rows = functions(s.code[v]), cols = functions(s.code[w]);
+        eval_point.side = 0;
+        treeval_vol_jacobian(p, values, tree, eval_point, s.code[v], s.code[w]);
+        for (int k = 0; k < rows * cols; ++k) values[k] *= lambda;
+        scatter(m, s, v, w, values, rows, cols);
+      }
   }
 }
 
@@ -444,9 +540,11 @@ void cell_upwind(const sweep& s, sparsemx& m, int32_t c) {
       const trees* tree = tree_at(eq.nested[buildeq_upwind_jacobians], r, j);
       if (tree == nullptr || constant_zero(tree)) continue;
       eval_point.side = 0;
-      treeval_upwind_jacobian(s.p, values, tree, tree_at(eq.vectors.diffusion_trees, r),
-                              tree_at(eq.vectors.velocity_trees, r), nullptr, eval_point,
-                              s.code[i], s.code[j], upwind_sign(s.p, i));
+      const uint16_t got =
+          treeval_upwind_jacobian(s.p, values, tree, tree_at(eq.vectors.diffusion_trees, r),
+                                  tree_at(eq.vectors.velocity_trees, r), nullptr, eval_point,
+                                  s.code[i], s.code[j], upwind_sign(s.p, i));
+      check_block(s.p, s.mesh->cells(c), tree, eq, got, functions(s.code[i]), functions(s.code[j]));
       scatter(m, s, i, j, values, functions(s.code[i]), functions(s.code[j]));
     }
   }
@@ -485,15 +583,50 @@ void diagonal_estimates(pde* problem, const sparsemx& m, bool time) {
   }
 }
 
-void matrix_sweep(pde* problem, sparsemx& m, const vector2d& u, double t, bool time) {
+// Points cell_positions at cell c's row of the cached positions (or null) and fills the
+// slots' unknowns of the localized cell.
+void position_cell(const sweep& s, const vectorl* positions, int32_t c) {
+  cell_positions = positions != nullptr ? &(*positions)(1) + (c - 1) * cell_slots * cell_slots : nullptr;
+  if (cell_positions == nullptr) return;
+  const int n = std::min<int>(cell_slots, s.mesh->cells(c).nodes.length);
+  for (int v = 1; v <= s.nf; ++v) {
+    const vectorl& map = s.p->mnest(v);
+    for (int a = 0; a < cell_slots; ++a) slot_unknowns[v][a] = a < n ? map(cell_ctx.nodes[a]) : 0;
+  }
+}
+
+// Every 1000th cell of a matrix sweep: the counter, a turn for the screen, and whether a
+// halt was asked for.
+bool halted_at(pde* problem, uint16_t line, int32_t c) {
+  if (c % 1000 != 0) return false;
+  display_update_num(problem->pad, line, problem->mesh->cells.count - c + 1);
+  gfxscren_dispatch(0);
+  return display_checkkey(problem->pad);
+}
+
+// False when a halt ended the sweep; m is then incomplete.
+bool matrix_sweep(pde* problem, sparsemx& m, const vector2d& u, double t, bool time,
+                  uint16_t line) {
   const sweep s = sweep_of(problem);
   set_point(&u, &problem->history[0], t);
   sparsemx_clear(m);
+  const vectorl* positions = nullptr;
+  if (cached_scatter && m.length == problem->sparse.jacobian->length) {
+    positions = &loading_cell_positions(problem);
+    if (positions->length == 0) positions = nullptr;
+  }
+  cell_slots = basisfun_functions[problem->basis];
   for (int32_t c = 1; c <= s.mesh->cells.count; ++c) {
+    if (halted_at(problem, line, c)) {
+      cell_positions = nullptr;
+      return false;
+    }
     if (s.mesh->cells(c).alive == 0) continue;
     localize(s, c, 0);
+    position_cell(s, positions, c);
     cell_matrix(s, m, c, time);
   }
+  cell_positions = nullptr;
   // A node out of use keeps its equation: u = its value, a unit diagonal.
   if (!time)
     for (int32_t k = 1; k <= s.mesh->nodes.count; ++k) {
@@ -504,41 +637,92 @@ void matrix_sweep(pde* problem, sparsemx& m, const vector2d& u, double t, bool t
   if (!time && problem->upwind != 0 && has_upwind(s)) {
     diagonal_estimates(problem, m, false);
     for (int32_t c = 1; c <= s.mesh->cells.count; ++c) {
+      if (halted_at(problem, line, c)) {
+        cell_positions = nullptr;
+        return false;
+      }
       if (s.mesh->cells(c).alive == 0) continue;
       localize(s, c, 0);
+      position_cell(s, positions, c);
       cell_upwind(s, m, c);
     }
   }
+  cell_positions = nullptr;
   coupling_fold_periodic(problem, m, !time);
+  if (!time)
+    for (int32_t k = 1; k <= problem->decl.jacobians.length; ++k) {
+      const fits_rec& f = s.defs->fitlist.at(problem->decl.jacobians(k));
+      get_jdiag(problem, m, f.number, static_cast<int>(f.param));
+    }
+  return true;
 }
 
 }  // namespace
 
-void space_matrix(pde* problem, const vector2d& u, double t) {
+void coupling_set_cached_scatter(bool on) { cached_scatter = on; }
+
+bool space_matrix(pde* problem, const vector2d& u, double t) {
   VEM_TRACE("space_matrix");
-  const uint16_t line = display_report(problem->pad, 0, "Building Matrix ");
-  matrix_sweep(problem, *problem->sparse.jacobian, u, t, false);
+  const uint16_t line =
+      display_report_num(problem->pad, 0, "Building Matrix ", problem->mesh->cells.count);
+  const bool done = matrix_sweep(problem, *problem->sparse.jacobian, u, t, false, line);
   display_unreport(problem->pad, line);
+  return done;
+}
+
+void get_jdiag(pde* problem, const sparsemx& m, int i, int j) {
+  const int32_t nnodes = problem->mesh->nodes.count;
+  const int32_t nf = buildeq_nodal_fields(problem);
+  if (i < 1 || j < 1 || i > nf || j > nf) return;
+  const fits& list = problem->sym->defs->fitlist;
+  for (int32_t k = 1; k <= problem->decl.jacobians.length; ++k) {
+    const int32_t n = problem->decl.jacobians(k);
+    const fits_rec& f = list.at(n);
+    if (f.number != i || static_cast<int>(f.param) != j) continue;
+    if (problem->fitvecs.length < list.count) vector2d_resize(problem->fitvecs, list.count, list.count);
+    if (problem->fitvalid.length < list.count) vectorb_resize(problem->fitvalid, list.count, list.count);
+    vectord& diag = problem->fitvecs(n);
+    vectord_resize(diag, nnodes, nnodes);
+    for (int32_t node = 1; node <= nnodes; ++node)
+      diag(node) = sparsemx_fetch(m, problem->mnest(i)(node), problem->mnest(j)(node));
+    problem->fitvalid(n) = 1;
+  }
 }
 
 void coupling_tr_matrix(pde* problem, const vector2d& u, double t, bool with_j) {
   VEM_TRACE("coupling_tr_matrix");
   sparsemx& j = *problem->sparse.jacobian;
-  if (with_j) space_matrix(problem, u, t); else sparsemx_clear(j);
+  if (with_j) {
+    if (!space_matrix(problem, u, t)) return;
+  } else {
+    sparsemx_clear(j);
+  }
   if (problem->sparse.timemx == nullptr) {
     vem_alloc(problem->sparse.timemx, 1);
     ::new (static_cast<void*>(problem->sparse.timemx)) sparsemx{};
   }
-  const uint16_t line = display_report(problem->pad, 0, "Damping Matrix ");
+  const uint16_t line =
+      display_report_num(problem->pad, 0, "Damping Matrix ", problem->mesh->cells.count);
   sparsemx_image(*problem->sparse.timemx, j);
-  matrix_sweep(problem, *problem->sparse.timemx, u, t, true);
-  if (!with_j) diagonal_estimates(problem, *problem->sparse.timemx, true);
+  const bool done = matrix_sweep(problem, *problem->sparse.timemx, u, t, true, line);
   display_unreport(problem->pad, line);
+  if (!done) return;
+  if (!with_j) diagonal_estimates(problem, *problem->sparse.timemx, true);
   coupling_vbc_matrix(problem, u, true, t);
   simplex_matrix(problem);
   check_symmetry(problem);
   scale_factors(problem, u);
   scale_matrix(problem);
+  coupling_print_matrix(problem, j, "JACOBIAN MATRIX");
+  coupling_print_matrix(problem, *problem->sparse.timemx, "TIME JACOBIAN");
+}
+
+void coupling_print_matrix(pde* problem, const sparsemx& m, const char* title) {
+  FILE* d = debug_stream();
+  if (problem->debug[pdedat_debug_coupling] == 0 || d == nullptr) return;
+  const uint16_t line = display_report(problem->pad, 0, "Printing");
+  sparsemx_print(d, m, title);
+  display_unreport(problem->pad, line);
 }
 
 namespace {

@@ -31,6 +31,9 @@ bool coupling_side_taken(const meshes& mesh, int32_t c, int s);
 // equation and constraint at (u, udot, t); state 0 start, 1 old state (equations without a
 // time term are skipped), 2 new state. The constraint rows get the time factor 1/h (1 when
 // h is 0). Periodic pairs are folded.
+// The constraints' multipliers are the block after the variables, u(nvars + 1)(g), as the
+// unknown maps place them (0 when u has no such block): each adds lambda_g dC_g/du to the
+// field rows, so that J's constraint columns are the derivatives of F by the multipliers.
 void coupling_operate(pde* problem, vectord& F, vectord& G, const vector2d& u,
                       const vector2d* udot, double t, double h, uint16_t state);
 // One cell's residual blocks added into F and G; with flux the cell's flux sides, without it
@@ -47,12 +50,24 @@ void coupling_cell_source(pde* problem, vectord& f, int32_t c, treeval_point& po
                           double t1, bool upwind, bool one_point);
 
 // J := dF/du at (u, t), the derivative values read from pde::history[0], over all nodal
-// fields, SCALAR unknowns and constraints (their row and, for a constraint, the equal
-// column; no multiplier term enters F), flux sides, point loads and periodic links. Each cell
+// fields, SCALAR unknowns and constraints (their row and the equal column, and the
+// multipliers' second-derivative terms), flux sides, point loads and periodic links. Each cell
 // is localized once; each entry receives its contributions in cell order. With "UPWIND" a
 // second sweep adds the streamline terms, signed by the largest eigenvalue estimate of each
 // field's diagonal block of the first (pde::varvec.diagestimate and upwindsign).
-void space_matrix(pde* problem, const vector2d& u, double t);
+// False when a halt request (polled with the screen serviced every 1000 cells) ended it; J
+// is then incomplete and the callers return at once. With JACOBIAN fits, their node
+// vectors get the diagonals of J's blocks.
+bool space_matrix(pde* problem, const vector2d& u, double t);
+// Fit n of JACOBIAN(i, j) (pde::decl.jacobians) := the nodal diagonal of m's block of
+// equation i and unknown j, m(map_i(k), map_j(k)) (0 where not stored); valid.
+void get_jdiag(pde* problem, const sparsemx& m, int i, int j);
+// With the module's debug switch: m under the title in the debug file.
+void coupling_print_matrix(pde* problem, const sparsemx& m, const char* title);
+// On (the default), the matrix sweeps add the entries of two nodal fields at each cell's
+// positions found once per layout (loading_cell_positions); off, by a search in the row for
+// every entry. Both give the same matrices bit for bit; the switch is there to compare them.
+void coupling_set_cached_scatter(bool on);
 // The time-term matrix C := dG/d(du/dt) in pde::sparse.timemx, J's pattern; with J also J,
 // else J stays empty and the estimates and upwind signs (+1 or -1, +1 for 0) come from C's
 // diagonal blocks; then value rows, simplex rows, the symmetry check and the scaling.
@@ -123,6 +138,10 @@ void coupling_tabulate_bcs(pde* problem);
 // The values of the uncoupled value conditions written into the nodal values at time t; a
 // coupled one lowers the symmetric flag instead.
 void coupling_set_bvals(pde* problem, vector2d& values, double t);
+// The value of every value-class condition at its node, at time t with the problem's nodal
+// values, written at the node's global unknown of the condition's field; other entries keep
+// theirs. global must hold the system's unknowns.
+void coupling_set_bvals(pde* problem, vectord& global, double t);
 // Value rows of F (and G) := 0; then the rows of coupled conditions := s_v times the sum
 // over the node's cells of the condition's residual at the node. Periodic pairs are folded
 // before, by coupling_operate, as in the matrix.
@@ -142,5 +161,6 @@ void coupling_vbc_matrix(pde* problem, const vector2d& u, bool second, double t)
 // the residual row is that link, u_k - sum l_i u_i, times s_v.
 void simplex_matrix(pde* problem);
 void simplex_operate(pde* problem, vectord& F, const vector2d& u);
-// J with constraint rows, value rows, symmetry check and scaling; the column norms.
+// J with constraint rows, value rows, symmetry check and scaling; the column norms. After a
+// halt in the sweep it returns at once, J incomplete and unscaled.
 void coupling_ss_matrix(pde* problem, const vector2d& u, double t);

@@ -334,12 +334,26 @@ void simplex_operate(pde* problem, vectord& F, const vector2d& u) {
 
 void coupling_ss_matrix(pde* problem, const vector2d& u, double t) {
   VEM_TRACE("coupling_ss_matrix");
-  space_matrix(problem, u, t);
+  if (!space_matrix(problem, u, t)) return;
   coupling_diagonal_signs(problem);
   coupling_vbc_matrix(problem, u, false, t);
   simplex_matrix(problem);
+  coupling_print_matrix(problem, *problem->sparse.jacobian, "MODIFIED JACOBIAN MATRIX");
   check_symmetry(problem);
   scale_factors(problem, u);
   scale_matrix(problem);
+  coupling_print_matrix(problem, *problem->sparse.jacobian, "JACOBIAN MATRIX");
   sparsemx_ata_dip(problem->mvec.colnorms, *problem->sparse.jacobian, problem->fullerr == 0);
+}
+
+void coupling_set_bvals(pde* problem, vectord& global, double t) {
+  VEM_TRACE("coupling_set_bvals_1");
+  start(&problem->solution, t);
+  each_value_node(problem, [&](int v, int32_t node, const bcs_rec& bc) {
+    const int32_t c = loading_localize_node(bc_point, *problem->mesh, node, 0);
+    if (c == 0) return;
+    const int32_t ix = bcs_find_bc_regix(bc, problem->mesh->cells(c).region);
+    const trees* value = ix > 0 ? tree_of(bc.forms1, ix) : nullptr;
+    if (value != nullptr) global(problem->mnest(v)(node)) = treeval_eval(problem, value, bc_point);
+  });
 }

@@ -174,11 +174,42 @@ void loading_map_matrix(pde* problem, int solver_kind) {
     row.value(nodal + 1) = 0.0;
     for (int32_t c = 1; c <= nodal; ++c) sparsemx_storex(big, c, r, 0.0);
   }
+  vectorl_resize(problem->mlist[loading_cells], 0, problem->mlist[loading_cells].capacity);
   int32_t s = 0;
   for (int32_t v = nf + 1; v <= nvars; ++v) map(v)(1) = nodal + ++s;
   for (int32_t g = 1; g <= ncon; ++g) map(nvars + 1)(g) = nodal + nscalar + g;
   display_unreport(problem->pad, line);
   if (renumber) loading_link_matrix(problem, link, nnodes, problem->basis);
+  loading_cell_positions(problem);
+}
+
+const vectorl& loading_cell_positions(pde* problem) {
+  vectorl& pos = problem->mlist[loading_cells];
+  const meshes& mesh = *problem->mesh;
+  const int32_t n = basisfun_functions[problem->basis];
+  const int32_t want = buildeq_nodal_fields(problem) > 0 ? mesh.cells.count * n * n : 0;
+  if (pos.length == want) return pos;
+  VEM_TRACE("loading_cell_positions");
+  vectorl_resize(pos, want, want);
+  const sparsemx& big = *problem->sparse.jacobian;
+  const vectorl& map = problem->mnest(1);
+  int32_t k = 0;
+  for (int32_t c = 1; c <= mesh.cells.count && want > 0; ++c) {
+    const meshes_cell& cell = mesh.cells(c);
+    for (int32_t a = 1; a <= n; ++a)
+      for (int32_t b = 1; b <= n; ++b) {
+        int32_t at = 0;
+        if (cell.alive != 0 && a <= cell.nodes.length && b <= cell.nodes.length &&
+            cell.nodes(a) > 0 && cell.nodes(b) > 0) {
+          const vectorld& row = big.row(map(cell.nodes(a)));
+          const int32_t col = map(cell.nodes(b));
+          at = lower_bound(row, col);
+          if (at > row.length || row.index(at) != col) at = 0;
+        }
+        pos(++k) = at;
+      }
+  }
+  return pos;
 }
 
 int32_t loading_load_cell_block(sparsemx& block, int32_t rows, int32_t columns,

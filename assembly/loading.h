@@ -19,7 +19,8 @@ struct treeval_point;
 // (position -> node) and node position (node -> position), both empty without renumbering;
 // the unknown maps are pde::mnest, the link matrix pde::sparse.link, the global matrix
 // pde::sparse.jacobian.
-enum : uint8_t { loading_counts = 0, loading_order = 1, loading_position = 2 };
+// loading_cells holds the cell positions of loading_cell_positions.
+enum : uint8_t { loading_counts = 0, loading_order = 1, loading_position = 2, loading_cells = 3 };
 
 // The whole layout step for the problem's current mesh; solver kind 1 steady, 2 time
 // dependent, 3 eigenvalue.
@@ -37,6 +38,11 @@ int32_t loading_constraint_unknown(const pde* problem, int32_t g);
 // writes its row to the debug file and ends in the fatal "MISSING ELEMENT".
 int32_t loading_load_cell_block(sparsemx& block, int32_t rows, int32_t columns,
                                 const elements_context& cell, const double* values);
+// Per cell c and pair of its slots (a, b), entry (c - 1) n^2 + a n + b + 1 for n nodes per
+// cell: the position in the global row of the first field at slot a's node of the column
+// of the first field at slot b's node (0 for a cell out of use). The other fields of the
+// two nodes follow it in the row, field by field. Found once per layout on first use.
+const vectorl& loading_cell_positions(pde* problem);
 // m(i, j) += v by binary search in row i; an entry the pattern lacks is "MISSING ELEMENT".
 void loading_add_entry(sparsemx& m, int32_t i, int32_t j, double v);
 int32_t loading_load_cell_row(sparsemx& m, int32_t row, int32_t count,

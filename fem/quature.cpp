@@ -3,6 +3,7 @@
 #include "fem/quature.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
@@ -193,6 +194,13 @@ void tabulate(quature_table& table, const quature_rule& rule, basisfun_code code
     basisfun_basis(table.values[i], code, rule.points[i].lc);
     basisfun_basis_p(table.derivs[i], code, rule.points[i].lc);
   }
+  const int n = basisfun_functions[basisfun_index(code)];
+  const int dim = basisfun_dimension[basisfun_index(code)];
+  const size_t bytes = static_cast<size_t>(n) * sizeof(double);
+  table.uniform_derivs = true;
+  for (int i = 1; i < rule.count; ++i)
+    for (int a = 0; a < dim; ++a)
+      if (std::memcmp(table.derivs[i][a], table.derivs[0][a], bytes) != 0) table.uniform_derivs = false;
 }
 
 }  // namespace
@@ -252,4 +260,5 @@ void quature_free_table(quature_table& table) {
   VEM_TRACE("quature_free_table_0");
   if (table.values != nullptr) vem_free(table.values);
   if (table.derivs != nullptr) vem_free(table.derivs);
+  table.uniform_derivs = false;
 }

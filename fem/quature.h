@@ -29,6 +29,9 @@ struct quature_table {
   int32_t reserved;
   double (*values)[basisfun_max_functions];
   double (*derivs)[3][basisfun_max_functions];
+  // The local derivatives hold the same numbers at every point of the rule (the linear
+  // codes), bit for bit.
+  bool uniform_derivs;
 };
 
 // The basis tables a problem keeps for one basis code: the volume rule's table in

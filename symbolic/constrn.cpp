@@ -29,6 +29,7 @@ void constrn_free(constrn_rec*& record) {
   c.tree = trees_free(c.tree);
   for (trees_vector& v : c.vectors) trees_free(v, true);
   trees_free(c.nested, true);
+  trees_free(c.second, true);
   vem_free(record);
   vem_xmem -= record_bytes;
 }

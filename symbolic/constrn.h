@@ -14,6 +14,9 @@ struct constrn_rec {
   trees* tree;
   trees_vector vectors[3];
   trees_vector2 nested;
+  // Per region, entry (v - 1) nvars + w: the second derivative of the constraint by the
+  // unknowns of fields v and w as a matrix form (null for 0), for the multiplier's term.
+  trees_vector2 second;
 };
 
 // Constraints 1 .. count; constraint n is at(n).

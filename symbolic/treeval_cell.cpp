@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "runtime/debug.h"
 #include "runtime/vem.h"
@@ -248,15 +247,7 @@ bool same_at_every_point(const pde* problem, const trees* term, const treeval_po
   const quature* q = problem->vquad[basisfun_index(test)];
   if (q == nullptr || q->tables[0].values == nullptr || q->tables[0].derivs == nullptr)
     return false;
-  if (!gradient_form(term, test, trial)) return false;
-  const auto* derivs = q->tables[0].derivs;
-  const int n = basisfun_functions[basisfun_index(test)];
-  const int dim = basisfun_dimension[basisfun_index(test)];
-  const size_t bytes = static_cast<size_t>(n) * sizeof(double);
-  for (int row = 1; row < count; ++row)
-    for (int a = 0; a < dim; ++a)
-      if (std::memcmp(derivs[row][a], derivs[0][a], bytes) != 0) return false;
-  return true;
+  return q->tables[0].uniform_derivs && gradient_form(term, test, trial);
 }
 
 }  // namespace
@@ -422,14 +413,19 @@ uint16_t eval_vj(pde* problem, double* result, const trees* term, treeval_point&
 namespace {
 // The matrix loop of a term the same at every point: its value at the first point weighted
 // at each.
+// The point is moved to the first rule point only, where the term is evaluated; the
+// weights (the measure is the cell's) are added point by point as the volume loop adds them.
 void once_per_cell(pde* problem, double* result, const trees* term, treeval_point& point,
                    basisfun_code test, basisfun_code trial, uint16_t nm) {
+  const quature_rule rule = quature_vrule(problem->vrule);
   double v[mmax];
-  uint16_t k = 0;
-  volume_loop(problem, point, [&](double w) {
-    if (k == 0) k = eval_vj(problem, v, term, point, test, trial);
-    add_term(result, v, k, nm, w, "MATRIX MISMATCH", "treeval_vol_jacobian");
-  });
+  at_point(point, rule.points[0], 1);
+  const uint16_t k = eval_vj(problem, v, term, point, test, trial);
+  const double measure = point.cell->work.measure;
+  for (int q = 1; q <= rule.count; ++q)
+    add_term(result, v, k, nm, rule.points[q - 1].weight * measure, "MATRIX MISMATCH",
+             "treeval_vol_jacobian");
+  point.qpoint = 0;
 }
 
 // The matrix loop evaluating the term at every point.

@@ -13,10 +13,18 @@
 #include "containers/matrixd.h"
 #include "domain/dtable.h"
 #include "linalg/bigmatx.h"
+#include "linalg/sparsecg.h"
 #include "mesh/mesh_fixture.h"
 #include "symbolic/bcs.h"
 #include "symbolic/constrn.h"
+#include "symbolic/fits.h"
+#include "symbolic/treeval.h"
 #include "symbolic/treemods_util.h"
+#include "test_support.h"
+#include "runtime/debug.h"
+#include "graphics/display.h"
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -42,12 +50,20 @@ class Coupling : public AssemblyTest {
   eqns_rec& eq(int32_t e) { return defs().equations.at(e); }
 
   // Nodal values of every variable: smooth in x, y with a random part; SCALAR variables
-  // constant over the nodes, as the evaluator interpolates them.
+  // constant over the nodes, as the evaluator interpolates them; the constraints'
+  // multipliers in the block after the variables, away from 0.
   void values(unsigned seed) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> d(-0.5, 0.5);
     const int32_t n = mesh().nodes.count;
-    vector2d_resize(u_, problem_->nvars, problem_->nvars);
+    const int32_t ncon = defs().constraints.count;
+    const int32_t blocks = problem_->nvars + (ncon > 0 ? 1 : 0);
+    vector2d_resize(u_, blocks, blocks);
+    if (ncon > 0) {
+      vectord& lambda = u_(problem_->nvars + 1);
+      vectord_resize(lambda, ncon, ncon);
+      for (int32_t g = 1; g <= ncon; ++g) lambda(g) = 1.0 + d(rng);
+    }
     for (int v = 1; v <= problem_->nvars; ++v) {
       vectord_resize(u_(v), n, n);
       const double s = d(rng);
@@ -70,9 +86,12 @@ class Coupling : public AssemblyTest {
     return F;
   }
   double j(int32_t r, int32_t c) { return sparsemx_fetch(*problem_->sparse.jacobian, r, c); }
+  void zero_vector(vectord& v) {
+    for (int32_t i = 1; i <= v.length; ++i) v(i) = 0.0;
+  }
 
-  // Largest |J - dF/du| over all rows and the columns of the nodal and SCALAR unknowns, by
-  // central differences; also the largest |J| seen.
+  // Largest |J - dF/du| over all rows and the columns of the nodal and SCALAR unknowns and
+  // the constraints' multipliers, by central differences; also the largest |J| seen.
   double fd_error(double& jmax) {
     space_matrix(problem_, u_, 0.0);
     coupling_vbc_matrix(problem_, u_, false, 0.0);
@@ -103,6 +122,9 @@ class Coupling : public AssemblyTest {
         });
       }
     }
+    for (int32_t g = 1; g <= defs().constraints.count; ++g)
+      column(loading_constraint_unknown(problem_, g),
+             [&](double d) { u_(problem_->nvars + 1)(g) += d; });
     return worst;
   }
 
@@ -168,6 +190,16 @@ class Coupling : public AssemblyTest {
         n.number = e;
       }
     }
+  }
+  // u, v nodal and w SCALAR: nonlinear equations coupling all three, w's over u v, and the
+  // nonlinear constraint int v^2 = 1.
+  void coupled_system() {
+    equation(1, add(add(nonlinear_diffusion(1), mul(var(1), derivative(var(2), 1))), var(3)));
+    equation(2, add(poisson(1, 0, 2), mul(var(1), mul(var(2), var(3)))));
+    equation(3, sub(op1(O::integral, mul(var(1), var(2))), num(2)));
+    constrn& list = defs().constraints;
+    constrn_new_constraint(list);
+    constrn_define_constraint(list, 1, sub(op1(O::integral, op1(O::square, var(2))), num(1)));
   }
   // Pairs each node of the left side with the node of the right side at its height.
   void periodic_sides(int n) {
@@ -247,16 +279,167 @@ TEST_F(Coupling, TheJacobianIsTheDerivativeOfTheResidualInEveryRow) {
   flux_condition(add(op1(O::square, var(1)), mul(var(2), X())));
   internal_sides(5);
   periodic_sides(n);
-  equation(1, add(add(nonlinear_diffusion(1), mul(var(1), derivative(var(2), 1))), var(3)));
-  equation(2, add(poisson(1, 0, 2), mul(var(1), mul(var(2), var(3)))));
-  equation(3, sub(op1(O::integral, mul(var(1), var(2))), num(2)));
+  coupled_system();
   constrn& list = defs().constraints;
+  // A second one in a field and another's derivative: its multiplier's term is tested
+  // with the test functions' derivatives.
   constrn_new_constraint(list);
-  constrn_define_constraint(list, 1, sub(op1(O::integral, op1(O::square, var(2))), num(1)));
+  constrn_define_constraint(list, 2, sub(op1(O::integral, mul(var(1), mul(var(1), derivative(var(2), 1)))), num(0.5)));
   prepare();
   values(5);
   expect_jacobian_of_residual();
   EXPECT_EQ(problem_->symmetric, 0) << "periodic links are not symmetric";
+}
+
+// -div(grad u) = s on the unit square, u = 0 on its boundary, with s fixed by int u = 1: s is
+// 1 / int w for -div(grad w) = 1, int w = 0.0351442537428728 (the series solution). s is a
+// SCALAR unknown with the equation int u = 1, or the multiplier of that constraint (the
+// field rows hold -K u + lambda int phi, the constraint's derivative). One Newton step from
+// u = 0 solves the linear system; the residual then vanishes in every row.
+struct ConstrainedCase {
+  const char* name;
+  bool scalar;
+};
+
+class ConstrainedPoisson : public Coupling, public ::testing::WithParamInterface<ConstrainedCase> {
+ protected:
+  // s on the n x n grid.
+  double solve(int n) {
+    const bool scalar = GetParam().scalar;
+    variables(scalar ? 2 : 1, scalar ? 1 : 0);
+    mfix::grid_tri3(mesh(), n, 0.0, 21);
+    if (scalar) outer_conditions({{bcs_value, num(0)}, {0, nullptr}});
+    else outer_conditions({{bcs_value, num(0)}});
+    if (scalar) {
+      equation(1, add(poisson(1, 0), var(2)));
+      equation(2, sub(op1(O::integral, var(1)), num(1)));
+    } else {
+      equation(1, poisson(1, 0));
+      constrn& list = defs().constraints;
+      constrn_new_constraint(list);
+      constrn_define_constraint(list, 1, sub(op1(O::integral, var(1)), num(1)));
+    }
+    prepare();
+    coupling_tabulate_bcs(problem_);
+    values(1);
+    for (int32_t b = 1; b <= u_.length; ++b)
+      for (int32_t k = 1; k <= u_(b).length; ++k) u_(b)(k) = 0.0;
+    coupling_set_bvals(problem_, u_, 0.0);
+    coupling_build_source(problem_, f_, 0, 0, true);
+    residual(F_);
+    coupling_ss_matrix(problem_, u_, 0.0);
+    unscale_matrix(problem_);
+    vectord b{}, x{};
+    vectord_resize(b, size(), size());
+    for (int32_t i = 1; i <= size(); ++i) b(i) = f_(i) - F_(i);
+    const sparsemx& J = *problem_->sparse.jacobian;
+    sparsemx none{};
+    bandmxd band{};
+    vector2d_pool pool{};
+    vector2d_resize(pool, 0, 20);
+    const sparsecg_result r =
+        sparsecg_cg(x, J, none, b, problem_->mvec.diagprecon, band, pool, 1e-13, 0.0, 2000,
+                    nullptr, sparsecg_vandenberg, sparsecg_noprecon, loading_node_unknowns(problem_));
+    vector2d_free(pool, 1);
+    EXPECT_EQ(r.status, sparsecg_converged) << sparsecg_status_name(r.status);
+    // x is the step in global order: back into the nodal values and the multiplier.
+    for (int32_t k = 1; k <= mesh().nodes.count; ++k) u_(1)(k) += x(problem_->mnest(1)(k));
+    const int32_t at = scalar ? problem_->mnest(2)(1) : loading_constraint_unknown(problem_, 1);
+    vectord& last = u_(u_.length);
+    for (int32_t k = 1; k <= last.length; ++k) last(k) += x(at);
+    residual(F_);
+    double worst = 0.0, fmax = 0.0;
+    for (int32_t i = 1; i <= size(); ++i) {
+      worst = std::max(worst, std::fabs(f_(i) - F_(i)));
+      fmax = std::max(fmax, std::fabs(f_(i)) + std::fabs(b(i)));
+    }
+    EXPECT_LT(worst, 1e-8 * fmax) << n << ": F(u) = f after the step";
+    vectord_free(b);
+    vectord_free(x);
+    return last(1);
+  }
+};
+
+TEST_P(ConstrainedPoisson, ConvergesToTheSeriesValue) {
+  const double exact = 1.0 / 0.0351442537428728;
+  double previous = 0.0, coarse = 0.0, fine = 0.0;
+  for (int n : {8, 16, 32}) {
+    SCOPED_TRACE(n);
+    TearDown();
+    SetUp();
+    coarse = fine;
+    fine = solve(n);
+    const double error = std::fabs(fine - exact);
+    if (previous > 0.0) {
+      EXPECT_LT(error, 0.3 * previous) << "second order in h";
+    }
+    previous = error;
+  }
+  EXPECT_LT(previous / exact, 4e-3);
+  // Second order: the extrapolation of the two finest grids is ten times closer.
+  EXPECT_LT(std::fabs((4 * fine - coarse) / 3 - exact) / exact, 4e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Coupling, ConstrainedPoisson,
+                         ::testing::Values(ConstrainedCase{"Scalar", true},
+                                           ConstrainedCase{"Multiplier", false}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// Each cell's positions in the global rows, found once per layout, name the entry of every
+// pair of fields at every pair of its nodes; the matrices built through them have the bits
+// of the matrices built by a search for every entry. With and without renumbering.
+TEST_F(Coupling, CachedScatterPositionsGiveTheSameBits) {
+  for (const bool renumber : {false, true}) {
+    SCOPED_TRACE(renumber);
+    TearDown();
+    SetUp();
+    variables(3, 1);
+    mfix::grid_tri3(mesh(), 5, 0.2, 17);
+    flux_condition(add(op1(O::square, var(1)), mul(var(2), X())));
+    internal_sides(4);
+    if (renumber) {
+      problem_->reorder = 1;
+    } else {
+      periodic_sides(5);
+    }
+    coupled_system();
+    buildeq_analyze_eq(problem_);
+    // Renumbering is for symmetric systems; the order of the layout is what counts here.
+    if (renumber) problem_->symmetric = 1;
+    coupling_set_rules(problem_);
+    loading_map_matrix(problem_, 1);
+    EXPECT_EQ(problem_->mlist[loading_order].length > 0, renumber);
+    const vectorl& pos = loading_cell_positions(problem_);
+    const sparsemx& J = *problem_->sparse.jacobian;
+    ASSERT_EQ(pos.length, mesh().cells.count * 9);
+    for (int32_t c = 1; c <= mesh().cells.count; ++c)
+      for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b)
+          for (int v = 1; v <= 2; ++v)
+            for (int w = 1; w <= 2; ++w) {
+              const int32_t at = pos((c - 1) * 9 + a * 3 + b + 1) + w - 1;
+              const vectorld& row = J.row(problem_->mnest(v)(mesh().cells(c).nodes(a + 1)));
+              ASSERT_LE(at, row.length);
+              EXPECT_EQ(row.index(at), problem_->mnest(w)(mesh().cells(c).nodes(b + 1)));
+            }
+    values(18);
+    sparsemx searched{};
+    coupling_set_cached_scatter(false);
+    space_matrix(problem_, u_, 0.0);
+    coupling_set_cached_scatter(true);
+    sparsemx_copyto(searched, J);
+    space_matrix(problem_, u_, 0.0);
+    double total = 0.0;
+    for (int32_t r = 1; r <= J.length; ++r) {
+      ASSERT_EQ(J.row(r).length, searched.row(r).length);
+      for (int32_t k = 1; k <= J.row(r).length; ++k) {
+        EXPECT_EQ(J.row(r).value(k), searched.row(r).value(k)) << r << " " << k;
+        total += std::fabs(J.row(r).value(k));
+      }
+    }
+    EXPECT_GT(total, 1.0);
+    sparsemx_free(searched, true);
+  }
 }
 
 TEST_F(Coupling, AFluxSideIsIntegratedOnceWhateverTheRegions) {
@@ -542,6 +725,236 @@ TEST_F(Coupling, WithoutJTheTimeMatrixSetsTheEstimatesAndSigns) {
   for (int32_t r = 1; r <= C.length; ++r)
     for (int32_t k = 1; k <= C.row(r).length; ++k) csum += C.row(r).value(k);
   EXPECT_NEAR(csum, -1.0, 1e-13);
+}
+
+// A field of quadratic order on a linear mesh: its element matrices have 36 entries where a
+// cell's three nodes take 9.
+TEST_F(Coupling, ABlockTheCellCannotTakeIsABlockCountMismatch) {
+  mfix::grid_tri3(mesh(), 2, 0.0, 1);
+  equation(1, at(7, poisson(1, 1)));
+  vectorb_resize(sym().varbasis, 1, 1);
+  sym().varbasis(1) = static_cast<uint8_t>(basisfun_index(basisfun_code::tri6));
+  prepare();
+  values(1);
+  EXPECT_EQ(script_error([&] { space_matrix(problem_, u_, 0.0); }), "Line 7 ERROR: BLOCK COUNT MISMATCH");
+}
+
+// JACOBIAN(u, v) fits hold the diagonal of J's block of u's equation and v: here 3 times
+// the P1 mass matrix, whose diagonal at a node is a sixth of the area around it, times 3.
+TEST_F(Coupling, JacobianFitsHoldTheDiagonalsOfTheirBlocks) {
+  variables(2);
+  mfix::grid_tri3(mesh(), 3, 0.2, 5);
+  equation(1, add(poisson(1, 1), mul(num(3), var(2))));
+  equation(2, add(poisson(1, 0, 2), var(1)));
+  const int32_t fit = fits_make_fit(defs().fitlist, var(1), 1, 2.0, static_cast<uint8_t>(O::jelem));
+  vectorn_one_more(problem_->decl.jacobians, static_cast<uint16_t>(fit));
+  prepare();
+  values(3);
+  ASSERT_TRUE(space_matrix(problem_, u_, 0.0));
+  ASSERT_GE(problem_->fitvalid.length, fit);
+  EXPECT_EQ(problem_->fitvalid(fit), 1);
+  const vectord& diag = problem_->fitvecs(fit);
+  ASSERT_EQ(diag.length, mesh().nodes.count);
+  for (int32_t k = 1; k <= mesh().nodes.count; ++k) {
+    double area = 0.0;
+    for (int32_t c = 1; c <= mesh().cells.count; ++c)
+      for (int a = 1; a <= 3; ++a)
+        if (mesh().cells(c).nodes(a) == k) area += mfix::straight_measure(mesh(), mesh().cells(c));
+    EXPECT_NEAR(diag(k), 3 * area / 6, 1e-14) << k;
+    EXPECT_EQ(diag(k), j(problem_->mnest(1)(k), problem_->mnest(2)(k)));
+  }
+}
+
+// The second form writes each value condition's value at its global unknown.
+TEST_F(Coupling, BoundaryValuesGoIntoAGlobalVector) {
+  variables(2);
+  mfix::grid_tri3(mesh(), 3, 0.2, 6);
+  outer_conditions({{bcs_value, add(X(), num(1))}, {bcs_value, mul(num(2), Y())}});
+  equation(1, poisson(1, 3));
+  equation(2, poisson(1, 1, 2));
+  prepare();
+  coupling_tabulate_bcs(problem_);
+  vectord g{};
+  vectord_resize(g, size(), size());
+  for (int32_t i = 1; i <= size(); ++i) g(i) = -7.0;
+  coupling_set_bvals(problem_, g, 0.0);
+  for (int32_t k = 1; k <= mesh().nodes.count; ++k) {
+    const meshes_node& n = mesh().nodes(k);
+    const bool edge = n.x == 0 || n.y == 0 || n.x == 1 || n.y == 1;
+    EXPECT_NEAR(g(problem_->mnest(1)(k)), edge ? n.x + 1 : -7.0, 1e-15) << k;
+    EXPECT_NEAR(g(problem_->mnest(2)(k)), edge ? 2 * n.y : -7.0, 1e-15) << k;
+  }
+  vectord_free(g);
+}
+
+// With the module's debug switch the steady matrix is printed after its rows are replaced
+// and again after scaling.
+TEST_F(Coupling, TheDebugSwitchPrintsTheMatrices) {
+  mfix::grid_tri3(mesh(), 2, 0.0, 1);
+  equation(1, poisson(1, 1));
+  prepare();
+  values(1);
+  const std::string path = ::testing::TempDir() + "coupling_print.dbg";
+  auto printed = [&](bool on) {
+    problem_->debug[pdedat_debug_coupling] = on ? 1 : 0;
+    EXPECT_TRUE(debug_debug_on(path.c_str()));
+    coupling_ss_matrix(problem_, u_, 0.0);
+    debug_debug_off();
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  const std::string with = printed(true);
+  const size_t modified = with.find("MODIFIED JACOBIAN MATRIX");
+  ASSERT_NE(modified, std::string::npos);
+  EXPECT_NE(with.find("JACOBIAN MATRIX", modified + 10), std::string::npos);
+  EXPECT_EQ(printed(false).find("JACOBIAN MATRIX"), std::string::npos);
+}
+
+// The residual and matrix sweeps report their cell counts; a halt request ends a matrix
+// build at the next thousandth cell, leaving J incomplete and the scaling undone.
+TEST_F(Coupling, AHaltEndsTheMatrixBuildAtOnce) {
+  mfix::grid_tri3(mesh(), 24, 0.0, 1);
+  const int32_t cells = mesh().cells.count;
+  ASSERT_GT(cells, 1000);
+  equation(1, poisson(1, 1));
+  prepare();
+  values(1);
+  display_initpad(problem_->pad, 20, 0);
+  const std::string path = ::testing::TempDir() + "coupling_pad.txt";
+  FILE* echo = std::fopen(path.c_str(), "w");
+  ASSERT_NE(echo, nullptr);
+  display_set_echo(echo);
+  residual(F_);
+  uint8_t halt = 0;
+  problem_->pad.halt = &halt;
+  EXPECT_TRUE(space_matrix(problem_, u_, 0.0));
+  sparsemx whole{};
+  sparsemx_copyto(whole, *problem_->sparse.jacobian);
+  halt = 1;
+  EXPECT_FALSE(space_matrix(problem_, u_, 0.0));
+  coupling_ss_matrix(problem_, u_, 0.0);
+  display_set_echo(nullptr);
+  std::fclose(echo);
+  problem_->pad.halt = nullptr;
+  EXPECT_EQ(problem_->mvec.rowscale.length, 0) << "no scaling after a halt";
+  // The rows of the nodes of the last cells only are missing their entries.
+  const meshes_cell& last = mesh().cells(cells);
+  const int32_t r = problem_->mnest(1)(last.nodes(1));
+  EXPECT_NE(sparsemx_fetch(whole, r, r), 0.0);
+  EXPECT_EQ(j(r, r), 0.0);
+  const int32_t first = problem_->mnest(1)(mesh().cells(1).nodes(1));
+  EXPECT_EQ(j(first, first), sparsemx_fetch(whole, first, first));
+  sparsemx_free(whole, true);
+  std::ifstream in(path);
+  std::string line;
+  int residuals = 0, builds = 0;
+  while (std::getline(in, line)) {
+    const bool count = line.size() > 4 && line.substr(line.size() - 4) == std::to_string(cells);
+    if (count && line.rfind("Residual", 0) == 0) ++residuals;
+    if (count && line.rfind("Building Matrix", 0) == 0) ++builds;
+  }
+  EXPECT_GE(residuals, 1);
+  EXPECT_EQ(builds, 3) << "three matrix builds";
+}
+
+// A normal-component condition at a node none of whose cells has a boundary side through it.
+TEST_F(Coupling, ANormalConditionOffTheBoundaryIsBnormalCrash) {
+  variables(2);
+  mfix::grid_tri3(mesh(), 2, 0.0, 8);
+  outer_conditions({{0, nullptr}, {bcs_normal, mul(var(1), var(2))}});
+  equation(1, poisson(1, 1));
+  equation(2, add(poisson(1, 1, 2), var(1)));
+  prepare();
+  for (int32_t k = 1; k <= mesh().nodes.count; ++k)
+    if (mesh().nodes(k).x == 0.5 && mesh().nodes(k).y == 0.5) {
+      mesh().nodes(k).kind = meshes_edge;
+      mesh().nodes(k).number = dom().edges.count;
+    }
+  coupling_tabulate_bcs(problem_);
+  values(2);
+  EXPECT_EQ(fatal_message([&] { residual(F_); }), "BNORMAL CRASH IN bnormal");
+}
+
+// Without flux conditions every side's surface terms are integrated: for a linear u the
+// volume and side terms of div(grad u) cancel in each cell (the divergence theorem), while
+// the flux form leaves the volume term, in the rows of the given cell's own nodes.
+TEST_F(Coupling, WithoutFluxEverySideIsIntegrated) {
+  mfix::grid_tri3(mesh(), 3, 0.25, 10);
+  equation(1, poisson(1, 0));
+  prepare();
+  values(1);
+  for (int32_t k = 1; k <= mesh().nodes.count; ++k)
+    u_(1)(k) = 2 * mesh().nodes(k).x - mesh().nodes(k).y + 1;
+  residual(F_);  // the module's own cell context now holds the last cell
+  elements_context ctx{};
+  treeval_point point{};
+  for (int32_t c = 1; c <= mesh().cells.count; c += 4) {
+    for (const bool flux : {false, true}) {
+      meshes_localize(mesh(), c, ctx, 0);
+      point = treeval_point{};
+      point.values = &u_;
+      point.cell = &ctx;
+      zero_vector(F_);
+      coupling_cell_operate(problem_, F_, G_, c, point, 0, flux, false);
+      double largest = 0.0;
+      for (int32_t k = 1; k <= mesh().nodes.count; ++k) {
+        const meshes_cell& cell = mesh().cells(c);
+        const bool own = cell.nodes(1) == k || cell.nodes(2) == k || cell.nodes(3) == k;
+        const double x = F_(problem_->mnest(1)(k));
+        if (!own) {
+          EXPECT_EQ(x, 0.0) << c << " " << k;
+        }
+        largest = std::max(largest, std::fabs(x));
+      }
+      if (flux) {
+        EXPECT_GT(largest, 0.1) << c;
+      } else {
+        EXPECT_LT(largest, 1e-13) << c;
+      }
+    }
+  }
+}
+
+// Rescaling undoes the old scales and applies those of the new solution: J becomes the
+// unscaled J times the new row and column factors, the right-hand side follows its rows,
+// and the ranges and column norms are the new solution's and matrix's.
+TEST_F(Coupling, RescalingAppliesTheNewSolutionsScales) {
+  mfix::grid_tri3(mesh(), 3, 0.2, 12);
+  equation(1, poisson(1, 1));
+  prepare();
+  problem_->scaling = 1;
+  values(1);
+  for (int32_t k = 1; k <= mesh().nodes.count; ++k) u_(1)(k) = 3.0;
+  space_matrix(problem_, u_, 0.0);
+  sparsemx plain{};
+  sparsemx_copyto(plain, *problem_->sparse.jacobian);
+  coupling_ss_matrix(problem_, u_, 0.0);
+  vectord rhs{};
+  vectord_resize(rhs, size(), size());
+  for (int32_t i = 1; i <= size(); ++i) rhs(i) = i * problem_->mvec.rowscale(i);
+  vector2d next{};
+  vector2d_copyto(next, u_);
+  for (int32_t k = 1; k <= mesh().nodes.count; ++k) next(1)(k) = k % 2 == 0 ? 5.0 : -5.0;
+  coupling_rescale_matrix(problem_, next, rhs);
+  // The Galerkin form of this equation has a negative diagonal, so its rows scale by -1 on
+  // top of the range factors.
+  const double sign = problem_->varvec.rowscale(1);
+  EXPECT_EQ(sign, -1.0);
+  for (int32_t i = 1; i <= size(); ++i) {
+    EXPECT_NEAR(rhs(i), sign * 5.0 * i, 1e-12 * i) << i;
+    for (int32_t k = 1; k <= plain.row(i).length; ++k)
+      EXPECT_NEAR(j(i, plain.row(i).index(k)), sign * 25.0 * plain.row(i).value(k), 1e-12) << i;
+  }
+  EXPECT_EQ(problem_->varvec.range(1), 10.0);
+  vectord norms{};
+  sparsemx_ata_dip(norms, *problem_->sparse.jacobian, true);
+  ASSERT_EQ(norms.length, problem_->mvec.colnorms.length);
+  for (int32_t i = 1; i <= norms.length; ++i) EXPECT_EQ(norms(i), problem_->mvec.colnorms(i));
+  for (vectord* v : {&rhs, &norms}) vectord_free(*v);
+  vector2d_free(next, 1);
+  sparsemx_free(plain, true);
 }
 
 }  // namespace
