@@ -394,17 +394,12 @@ void contour_kind(doplot_job& job) {
     if (!job.print_only) empty_plot(job.plotview);
     return;
   }
-  const int32_t slot = std::max<int32_t>(job.slot, 1);
-  if (p.data3.length < slot) vector3d_resize(p.data3, slot, std::max(slot, p.data3.capacity));
-  vector2d& data = p.data3(slot);
+  // A cut plane's box is known once its plot mesh is.
+  job.rect = pgrid2_part_rect(p, *job.domain, job.rect);
+  vector2d& data = plot2d_kind_data(p, job.slot);
   static const trees_vector none{};
   plot2d_build_contour_data(problem, p, data, p.range, p.compiled.length >= 1 ? p.compiled[1] : none);
-  if ((p.flags & plot_flag_integrate) != 0) {
-    if (p.integrals.length < slot) vector2d_resize(p.integrals, slot, std::max(slot, p.integrals.capacity));
-    vectord& in = p.integrals(slot);
-    vectord_resize(in, 1, std::max(1, in.capacity));
-    in(1) = plot2d_integrate_plot_2d(problem, p, data);
-  }
+  if ((p.flags & plot_flag_integrate) != 0) plot2d_store_integral(problem, p, job.slot, data);
   if (!job.print_only) {
     gfx1d& frame = problem->axes[2];
     plot_fixcolors(frame, job.colormode, problem->colorcycle, problem->thermal_colors);
@@ -423,9 +418,24 @@ void contour_kind(doplot_job& job) {
 
 }  // namespace
 
+vector2d& plot2d_kind_data(plot& p, int32_t slot) {
+  slot = std::max<int32_t>(slot, 1);
+  if (p.data3.length < slot) vector3d_resize(p.data3, slot, std::max(slot, p.data3.capacity));
+  return p.data3(slot);
+}
+
+void plot2d_store_integral(pde* problem, plot& p, int32_t slot, const vector2d& data) {
+  slot = std::max<int32_t>(slot, 1);
+  if (p.integrals.length < slot) vector2d_resize(p.integrals, slot, std::max(slot, p.integrals.capacity));
+  vectord& in = p.integrals(slot);
+  vectord_resize(in, 1, std::max(1, in.capacity));
+  in(1) = plot2d_integrate_plot_2d(problem, p, data);
+}
+
 int plot2d_register() {
   VEM_TRACE("plot2d");
   doplot_kinds[plot_contour] = contour_kind;
+  plot2d_surface_register();
   pservices.invalidate_plotmeshes = plot2d_invalidate_plotmeshes;
   return 0;
 }
