@@ -117,6 +117,7 @@
 #include "plots/netcdf.h"
 #include "plots/pgrid2.h"
 #include "plots/pgrid3.h"
+#include "plots/doplot3.h"
 #include "plots/plot2d.h"
 #include "plots/plot.h"
 #include "plots/pointv2d.h"
@@ -200,7 +201,7 @@ static const quorvex_module modules_in_order[] = {
     {"refiner", nullptr}, {"measures", measures_register}, {"coupling", coupling_register}, {"doplot3", nullptr},
     {"netcdf", netcdf_register}, {"pointv2d", pointv2d_register}, {"pointv3d", pointv3d_register}, {"crossing", crossing_register},
     {"pgrid1", nullptr}, {"pgrid2", pgrid2_register}, {"pgrid3", pgrid3_register}, {"exporter", nullptr}, {"plot1d", nullptr},
-    {"poly", poly_register}, {"plot2d", plot2d_register}, {"doplot", doplot_register}, {"gui", gui_register},
+    {"poly", poly_register}, {"plot2d", plot2d_register}, {"doplot", doplot_register}, {"doplot3", doplot3_register}, {"gui", gui_register},
     {"rdpde", rdpde_register}, {"rdexpr", rdexpr_register}, {"rdomain", rdomain_register},
     {"rdomain3", rdomain3_register}, {"acpde", nullptr}, {"rdplot", rdplot_register},
     {"rdtable", rdtable_register}, {"vector3n", vector3n_register}, {"extrude3", extrude3_register},

@@ -208,7 +208,7 @@ void poly_cell(pointv2d& lines, const tmesh& t, int32_t c, const vectord& values
 // ---- Node values -------------------------------------------------------------------------
 
 void plot2d_build_contour_data(pde* problem, plot& p, vector2d& data, double range[4],
-                               const trees_vector& per_region) {
+                               const trees_vector& per_region, const vector2t* only) {
   VEM_TRACE("plot2d_build_contour_data_0");
   pde& pr = *problem;
   plot_domain& d = pr.plt->domains(p.domain);
@@ -233,7 +233,9 @@ void plot2d_build_contour_data(pde* problem, plot& p, vector2d& data, double ran
     vectord_resize(values, n, std::max(n, values.capacity));
     vectort_resize(done, n, std::max(n, done.capacity));
     vectort_copyto(done, 0);
+    if (only != nullptr) vectord_copyto(values, 0.0);
     for (int32_t c = 1; c <= trimesh_cells(t); ++c) {
+      if (only != nullptr && (m > only->length || vectort_if_bit((*only)(m), c) == 0)) continue;
       meshes_localize(*d.source, t.refs(c), context, 0);
       const trees* tree = context.region >= 1 && context.region <= per_region.length ? per_region[context.region] : nullptr;
       if (three && d.surface != 0) point.side = static_cast<uint8_t>(t.cell_flags(c) >> 8);
@@ -436,6 +438,7 @@ int plot2d_register() {
   VEM_TRACE("plot2d");
   doplot_kinds[plot_contour] = contour_kind;
   plot2d_surface_register();
+  plot2d_vector_register();
   pservices.invalidate_plotmeshes = plot2d_invalidate_plotmeshes;
   return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "containers/rectd.h"
 #include "containers/vector2d.h"
+#include "containers/vector3d.h"
 #include "containers/vectord.h"
 #include "fem/elements.h"
 #include "graphics/gfx1d.h"
@@ -22,6 +23,7 @@ struct pde;
 // the solvers.
 int plot2d_register();
 int plot2d_surface_register();
+int plot2d_vector_register();
 
 // The kind data of a contour or surface plot for a data slot (grown to hold it), and the
 // integral of INTEGRATE stored as the slot's first.
@@ -31,8 +33,9 @@ void plot2d_store_integral(pde* problem, plot& p, int32_t slot, const vector2d& 
 // data(m)(n) = the expression (one compiled tree per region) at node n of plot mesh m, each
 // node evaluated once; range[1] and range[3] become the data minimum and maximum and
 // p.range_at their places (the first node reaching an extreme keeps it).
+// With only, just the cells whose bit is set in only(m) are evaluated; other nodes get 0.
 void plot2d_build_contour_data(pde* problem, plot& p, vector2d& data, double range[4],
-                               const trees_vector& per_region);
+                               const trees_vector& per_region, const vector2t* only = nullptr);
 double plot2d_integrate_plot_2d(pde* problem, plot& p, const vector2d& data);
 void plot2d_invalidate_plotmeshes(pde* problem);
 // Range and levels, the legend in the label view, the frame, the level lines or painted
@@ -65,6 +68,20 @@ void plot2d_surface_plot(uint16_t plotview, uint16_t labelview, pde* problem, pl
 // showing their upper or lower side), farthest from the view point first.
 void show_surface(uint16_t view, const gfx1d& frame, const plot_domain& domain, const vector2d& data,
                   const vectord& levels, const point3d& viewpoint, double spacing, uint8_t mesh_flag);
+
+// ---- Vector and grid plots -------------------------------------------------------------
+// data(k)(m): component k (1, 2) at the nodes of plot mesh m's arrow cells; range[1] and
+// range[3] of the plot become the least and greatest magnitude there.
+void plot2d_build_vector_data(pde* problem, plot& p, vector3d& data);
+// The magnitude levels and their table, the frame, one arrow per arrow cell and the mesh
+// boundaries.
+void plot2d_vector_plot(uint16_t plotview, uint16_t labelview, pde* problem, plot& p,
+                        const rectd& rect, double range[4], const vector3d& data, vectord& levels,
+                        uint16_t count);
+// Every plot cell drawn at the positions data(1), data(2) give, in a frame over their ranges
+// (entries 1 and 3 of each range record: least and greatest).
+void plot2d_grid_plot(uint16_t plotview, pde* problem, plot& p, const vector3d& data,
+                      const double xrange[4], const double yrange[4]);
 
 void line_contour(pointv2d& lines, const crossing_list& crossings, elements_work& cell,
                   double level);

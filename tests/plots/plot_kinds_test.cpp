@@ -1,0 +1,228 @@
+// Vector, grid and mesh pictures read back from the display list: arrows at the marked
+// cells only and of equal length with NORM, a grid plot of the coordinates themselves
+// repeating the mesh's outlines, the status mesh in its view and the 3D mesh picture's
+// outer faces.
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "assembly/assembly_fixture.h"
+#include "graphics/gfx.h"
+#include "graphics/gfxscren.h"
+#include "graphics/gfxview.h"
+#include "mesh/mesh_fixture.h"
+#include "platform/gfxdev.h"
+#include "platform/recdev.h"
+#include "plots/doplot.h"
+#include "plots/doplot3.h"
+#include "plots/pgrid2.h"
+#include "plots/plot2d.h"
+#include "solve/pservices.h"
+#include "field_fixture.h"
+
+namespace {
+
+using namespace tb;
+
+std::vector<gfx_record*> records(uint16_t view) {
+  std::vector<gfx_record*> out;
+  for (gfx_block* b = gfx_record_of(view)->first; b != nullptr; b = b->next)
+    for (uint16_t i = 0; i < b->count; ++i) out.push_back(&b->rec[i]);
+  return out;
+}
+
+struct segment {
+  points a, b;
+  int color;
+};
+std::vector<segment> segments(uint16_t view) {
+  std::vector<segment> out;
+  points pen{0, 0};
+  for (const gfx_record* r : records(view)) {
+    const points q{r->w.x, r->w.y};
+    if (r->op == gfx_op_moveto) pen = q;
+    if (r->op == gfx_op_lineto) {
+      out.push_back({pen, q, r->color});
+      pen = q;
+    }
+  }
+  return out;
+}
+
+class PlotKinds : public AssemblyTest {
+ protected:
+  void SetUp() override {
+    AssemblyTest::SetUp();
+    trimesh_register();
+    plot2d_register();
+    doplot_register();
+    doplot3_register();
+    gfxscren_build_palette();
+    if (problem_->plt == nullptr) problem_->plt = plotdat_new();
+    gfxdev_set_makers(recdev_window, recdev_export);
+    klass = gfx_newwindowclass([](uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) -> int32_t {
+      return event == msg_paint ? gfx_defaultwinfunc(view, event, a1, a2) : 0;
+    }, "plot");
+    plotview = gfx_newwindow(0, klass, 10, 10, 400, 400, "plot", 0, 3);
+    labelview = gfx_newwindow(0, klass, 10, 10, 200, 400, "labels", 0, 3);
+  }
+  void TearDown() override {
+    vectord_free(levels);
+    plotdat_free(problem_->plt);
+    for (uint8_t k : {plot_grid, plot_grid3, plot_contour, plot_surface, plot_vector}) doplot_kinds[k] = nullptr;
+    gfx_closegraph();
+    gfxdev_set_makers(nullptr, nullptr);
+    strings_free(plot2d_view_text);
+    AssemblyTest::TearDown();
+  }
+  // The unit square of 4 x 4 squares, two triangles each, boundary sides tagged.
+  void square() { mfix::grid_tri3(mesh(), 4, 0, 5); }
+  plot& new_plot(uint8_t kind, std::initializer_list<trees*> exprs) {
+    plotdat& t = *problem_->plt;
+    plot& p = t.plots(plot_one_more(t.plots));
+    p.index = static_cast<uint16_t>(t.plots.count);
+    p.kind = kind;
+    p.domain = plot_one_more(t.domains);
+    const int n = static_cast<int>(exprs.size());
+    trees_new(p.compiled, n, n);
+    int k = 0;
+    for (trees* e : exprs) {
+      ++k;
+      trees_new(p.compiled[k], 1, 1);
+      p.compiled[k][1] = e;
+    }
+    plot_domain& d = t.domains(p.domain);
+    const double box[6] = {0, 0, 0, 1, 1, 0};
+    for (int i = 0; i < 6; ++i) d.box[i] = box[i];
+    return p;
+  }
+  plot_domain& domain_of(const plot& p) { return problem_->plt->domains(p.domain); }
+  points mapped(uint16_t view, const pointd& p) {
+    points r;
+    mappoint(*gfx_record_of(view), r, p);
+    return r;
+  }
+  static bool near(const points& a, const points& b) {
+    return std::fabs(a.x - b.x) < 1e-4 && std::fabs(a.y - b.y) < 1e-4;
+  }
+
+  uint16_t klass = 0, plotview = 0, labelview = 0;
+  vectord levels{};
+};
+
+TEST_F(PlotKinds, ArrowsStartOnlyAtTheMarkedCellsAndNormGivesThemOneLength) {
+  square();
+  // (1 + x, y): magnitudes from 1 to about 2.2.
+  plot& p = new_plot(plot_vector, {op2(trees_op::addop, num(1), X()), Y()});
+  plot_domain& d = domain_of(p);
+  d.vector = 1;
+  d.grid[0] = 4;
+  for (uint32_t flags : {uint32_t{plot_flag_notips}, uint32_t{plot_flag_notips | plot_flag_norm}}) {
+    SCOPED_TRACE(flags);
+    p.flags = flags;
+    d.valid = 0;
+    ASSERT_EQ(pgrid2_validate_plot_mesh(problem_, d), 1);
+    vector3d data{};
+    vector3d_resize(data, 2, 2);
+    plot2d_build_vector_data(problem_, p, data);
+    p.range[0] = 1e300;
+    p.range[2] = -1e300;
+    gfx_clearview(plotview);
+    plot2d_vector_plot(plotview, labelview, problem_, p, rectd{0, 0, 1, 1}, p.range, data, levels, 10);
+    const tmesh& t = trimesh_at(d.tmeshes, 1);
+    const vectort& marked = pgrid2_cell_sets(d)(1);
+    std::vector<segment> drawn = segments(plotview);
+    int arrows = 0;
+    std::vector<double> lengths;
+    for (int32_t c = 1; c <= trimesh_cells(t); ++c) {
+      pointd at;
+      trimesh_get_centroid(at, t, c);
+      const points centre = mapped(plotview, at);
+      int from_here = 0;
+      for (const segment& s : drawn)
+        if (near(s.a, centre)) {
+          ++from_here;
+          lengths.push_back(std::hypot(s.b.x - s.a.x, s.b.y - s.a.y));
+        }
+      EXPECT_EQ(from_here, vectort_if_bit(marked, c) != 0 ? 1 : 0) << "cell " << c;
+      arrows += from_here;
+    }
+    EXPECT_EQ(arrows, vectort_count(marked));
+    EXPECT_GE(arrows, 4);
+    const auto [lo, hi] = std::minmax_element(lengths.begin(), lengths.end());
+    if ((flags & plot_flag_norm) != 0)
+      EXPECT_NEAR(*lo, *hi, 1e-4) << "one length";
+    else
+      EXPECT_GT(*hi - *lo, 1e-3) << "lengths follow the magnitude";
+    vector3d_free(data, 1);
+  }
+}
+
+TEST_F(PlotKinds, AGridPlotOfTheCoordinatesRepeatsTheMeshOutlines) {
+  square();
+  plot& p = new_plot(plot_grid, {X(), Y()});
+  plot_domain& d = domain_of(p);
+  ASSERT_EQ(pgrid2_validate_plot_mesh(problem_, d), 1);
+  vector3d data{};
+  vector3d_resize(data, 2, 2);
+  double xr[4] = {1e300, 0, -1e300, 0}, yr[4] = {1e300, 0, -1e300, 0};
+  plot2d_build_contour_data(problem_, p, data(1), xr, p.compiled[1]);
+  plot2d_build_contour_data(problem_, p, data(2), yr, p.compiled[2]);
+  EXPECT_EQ(xr[1], 0);
+  EXPECT_EQ(xr[3], 1);
+  plot2d_grid_plot(plotview, problem_, p, data, xr, yr);
+  const tmesh& t = trimesh_at(d.tmeshes, 1);
+  std::vector<const gfx_record*> outlines;
+  for (const gfx_record* r : records(plotview))
+    if (r->op == gfx_op_polyline && r->list.count == 4) outlines.push_back(r);
+  ASSERT_EQ(static_cast<int32_t>(outlines.size()), trimesh_cells(t));
+  for (int32_t c = 1; c <= trimesh_cells(t); ++c) {
+    const gfx_record* r = outlines[static_cast<size_t>(c - 1)];
+    for (int k = 0; k < 4; ++k) {
+      const points want = mapped(plotview, t.points(trimesh_node(t, c, k % 3 + 1)));
+      EXPECT_TRUE(near(points{r->list.data[k].x, r->list.data[k].y}, want)) << c << " " << k;
+    }
+  }
+  vector3d_free(data, 1);
+}
+
+TEST_F(PlotKinds, TheStatusMeshIsDrawnIntoItsView) {
+  square();
+  problem_->meshview = labelview;
+  problem_->dom->bound.xmax = problem_->dom->bound.ymax = 1;
+  ASSERT_NE(pservices.status_mesh, nullptr);
+  pservices.status_mesh(problem_, 2);
+  const gfx1d& frame = problem_->axes[0];
+  std::map<int, int> by_color;
+  for (const segment& s : segments(labelview)) ++by_color[s.color];
+  int boundary = 0;
+  for (int32_t c = 1; c <= mesh().cells.count; ++c)
+    for (int s = 0; s < 3; ++s) boundary += mesh().cells(c).bdid[s] != 0;
+  EXPECT_EQ(boundary, 16);
+  if (frame.curvecolor != frame.axiscolor) {
+    EXPECT_EQ(by_color[frame.curvecolor], 3 * mesh().cells.count);
+    EXPECT_EQ(by_color[frame.axiscolor], boundary);
+  } else {
+    EXPECT_EQ(by_color[frame.curvecolor], 3 * mesh().cells.count + boundary);
+  }
+  EXPECT_TRUE(segments(plotview).empty()) << "nothing outside the status view";
+}
+
+TEST_F(PlotKinds, TheMeshPictureInSpaceShowsTheOuterFacesOnly) {
+  mfix::cube_tet4(mesh(), 2, 0.1, 3);
+  problem_->dim = 3;
+  problem_->meshview = plotview;
+  problem_->dom->bound = bounds{};
+  problem_->dom->bound.xmax = problem_->dom->bound.ymax = problem_->dom->bound.zmax = 1;
+  doplot_status_mesh(problem_, 3);
+  int fills = 0;
+  for (const gfx_record* r : records(plotview)) fills += r->op == gfx_op_polyfill;
+  // Six sides of 2 x 2 squares, two triangles each.
+  EXPECT_EQ(fills, 48);
+  const double* vp = problem_->plt->viewpoint;
+  EXPECT_NE(vp[0] * vp[0] + vp[1] * vp[1], 0) << "the default view point was taken";
+}
+
+}  // namespace
