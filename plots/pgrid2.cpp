@@ -267,16 +267,13 @@ void pgrid2_map_plot_cells(pde* problem, plot_domain& d) {
   gfxscren_dispatch(0);
 }
 
-int32_t pgrid2_build_plot_meshes(plot_domain& d) {
+int32_t pgrid2_build_meshes(plot_domain& d, const pgrid2_builder& b) {
   VEM_TRACE("build_plot_meshes");
   const meshes& mesh = *d.source;
   const int32_t nmat = cell_sets(d).length;
   trimesh_resize(d.tmeshes, nmat, nmat);
   const uint8_t fe_basis = static_cast<uint8_t>(basisfun_index(mesh.basis));
   const uint8_t plot_basis = pgrid2_plot_basis(fe_basis);
-  vectorl map{};
-  vem_scope<vectorl, vectorl_free> free_map(map);
-  vectorl_resize(map, mesh.nodes.count, mesh.nodes.count);
   vectorl renumbered{};
   vem_scope<vectorl, vectorl_free> free_renumbered(renumbered);
   const rectd window{d.padded[0], d.padded[1], d.padded[2], d.padded[3]};
@@ -299,12 +296,8 @@ int32_t pgrid2_build_plot_meshes(plot_domain& d) {
       trimesh_resize(t, 0, 0, 0, 0, 0, plot_basis, fe_basis);
       continue;
     }
-    trimesh_resize(t, nodes, nodes, 0, cells, cells, plot_basis, fe_basis);
-    copy_2d_cells(d, m, map, mesh);
-    if (refine) {
-      trimesh_tdensify(t, d.spacing, window, renumbered);
-      t.points3d.count = 0;  // a plane mesh has no 3D positions
-    }
+    b.make(b.context, d, t, m, cells, nodes, plot_basis, fe_basis);
+    if (refine) b.refined(b.context, d, t, trimesh_tdensify(t, d.spacing, window, renumbered));
     if (d.linearize != 0) {
       trimesh_tlinearize(t);
       trimesh_ttrim(t, window, renumbered);
@@ -315,6 +308,21 @@ int32_t pgrid2_build_plot_meshes(plot_domain& d) {
     for (int k = 0; k < 4; ++k) d.padded[k] = d.extent[k];
   if (d.vector != 0) pgrid2_vector_plot_mesh(d);
   return selected;
+}
+
+int32_t pgrid2_build_plot_meshes(plot_domain& d) {
+  vectorl map{};
+  vem_scope<vectorl, vectorl_free> free_map(map);
+  vectorl_resize(map, d.source->nodes.count, d.source->nodes.count);
+  const pgrid2_builder copy{
+      &map,
+      [](void* node_map, plot_domain& pd, tmesh& t, int32_t m, int32_t cells, int32_t nodes,
+         uint8_t plot_basis, uint8_t fe_basis) {
+        trimesh_resize(t, nodes, nodes, 0, cells, cells, plot_basis, fe_basis);
+        copy_2d_cells(pd, m, *static_cast<vectorl*>(node_map), *pd.source);
+      },
+      [](void*, plot_domain&, tmesh& t, int32_t) { t.points3d.count = 0; }};  // plane meshes
+  return pgrid2_build_meshes(d, copy);
 }
 
 uint8_t pgrid2_validate_plot_mesh(pde* problem, plot_domain& d) {

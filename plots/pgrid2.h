@@ -51,5 +51,16 @@ int32_t pgrid2_materials(const pde* problem, const meshes& mesh);
 // Plot basis code (4, 5, 6: 3-, 6-, 9-node triangles) of a finite element basis; any other
 // is the fatal "Illegal Basis".
 uint8_t pgrid2_plot_basis(uint8_t fe_basis);
+// How the plot mesh of one material is made: make sizes and fills it from the material's
+// sets (cells and nodes are their counts), refined completes the nodes after k that
+// refinement added. The build around them sizes the list, refines, linearizes and marks
+// arrow cells, and returns the number of finite element cells selected.
+struct pgrid2_builder {
+  void* context;
+  void (*make)(void* context, plot_domain& domain, tmesh& mesh, int32_t m, int32_t cells,
+               int32_t nodes, uint8_t plot_basis, uint8_t fe_basis);
+  void (*refined)(void* context, plot_domain& domain, tmesh& mesh, int32_t k);
+};
+int32_t pgrid2_build_meshes(plot_domain& domain, const pgrid2_builder& builder);
 // Marks the plot cells and nodes under the arrows of a vector plot.
 void pgrid2_vector_plot_mesh(plot_domain& domain);

@@ -609,7 +609,7 @@ bool surface_point(point3d& out, pde* problem, plot_domain& d, const pointd& p) 
 }
 
 int32_t pgrid3_build_plot_meshes(pde* problem, plot_domain& d) {
-  VEM_TRACE("build_plot_meshes");
+  VEM_TRACE("pgrid3_build_plot_meshes");
   const meshes& mesh = *d.source;
   if (d.cut != 0 && d.zoomed == 0) project_box(d, problem->dom->bound);
   const int32_t nmat = pgrid2_materials(problem, mesh);
@@ -621,57 +621,31 @@ int32_t pgrid3_build_plot_meshes(pde* problem, plot_domain& d) {
     map_cut_cells(d, mesh);
   gfxscren_dispatch(0);
 
-  trimesh_resize(d.tmeshes, nmat, nmat);
-  const uint8_t fe_basis = static_cast<uint8_t>(basisfun_index(mesh.basis));
-  const uint8_t plot_basis = pgrid2_plot_basis(fe_basis);
-  vectorl renumbered{};
-  vem_scope<vectorl, vectorl_free> free_renumbered(renumbered);
-  const rectd window{d.padded[0], d.padded[1], d.padded[2], d.padded[3]};
-  const bool refine = d.grid[0] > 1 && d.vector == 0;
-  if (refine)
-    d.spacing = std::sqrt((window.xhi - window.xlo) * (window.yhi - window.ylo)) / (d.grid[0] - 1);
-  d.extent[0] = d.extent[1] = 1e37;
-  d.extent[2] = d.extent[3] = -1e37;
-  int32_t selected = 0;
-  for (int32_t m = 1; m <= nmat; ++m) {
-    tmesh& t = trimesh_at(d.tmeshes, m);
-    t.finder.built = t.finder.node_mode = 0;
-    const int32_t cells = vectort_count(pgrid2_cell_sets(d)(m));
-    const int32_t nodes = vectort_count(pgrid2_node_sets(d)(m));
-    selected += cells;
-    if (cells == 0) {
-      vectort_free(pgrid2_cell_sets(d)(m));
-      vectort_free(pgrid2_node_sets(d)(m));
-      trimesh_resize(t, 0, 0, 0, 0, 0, plot_basis, fe_basis);
-      continue;
-    }
-    if (d.surface != 0) {
-      trimesh_resize(t, nodes, nodes, nodes, 0, 2 * cells, plot_basis, fe_basis);
-      copy_3d_surface(problem, d, m);
-      for (int k = 0; k < 4; ++k) d.extent[k] = d.padded[k];
-    } else {
-      trimesh_resize(t, 0, nodes, nodes, 0, 2 * cells, plot_basis, fe_basis);
-      cut_3d_cells(problem, d, m);
-      trimesh_tsquash(t, 0.001);
-      push_midsides(d, m);
-    }
-    if (refine) {
-      const int32_t k = trimesh_tdensify(t, d.spacing, window, renumbered);
-      if (t.points3d.capacity < t.points.count)
-        point3d_resize(t.points3d, t.points3d.count, t.points.count);
-      t.points3d.count = t.points.count;
-      if (d.surface != 0) {
-        fix_refpos(problem, d, t, k);
-      } else {
-        for (int32_t n = k + 1; n <= t.points.count; ++n) pgrid2_unproject(t.points3d(n), d, t.points(n));
-      }
-    }
-    if (d.linearize != 0) {
-      trimesh_tlinearize(t);
-      trimesh_ttrim(t, window, renumbered);
-    }
-    gfxscren_dispatch(0);
-  }
-  if (d.vector != 0) pgrid2_vector_plot_mesh(d);
-  return selected;
+  const pgrid2_builder build{
+      problem,
+      [](void* pr, plot_domain& pd, tmesh& t, int32_t m, int32_t cells, int32_t nodes,
+         uint8_t plot_basis, uint8_t fe_basis) {
+        pde* owner = static_cast<pde*>(pr);
+        if (pd.surface != 0) {
+          trimesh_resize(t, nodes, nodes, nodes, 0, 2 * cells, plot_basis, fe_basis);
+          copy_3d_surface(owner, pd, m);
+          for (int k = 0; k < 4; ++k) pd.extent[k] = pd.padded[k];
+        } else {
+          trimesh_resize(t, 0, nodes, nodes, 0, 2 * cells, plot_basis, fe_basis);
+          cut_3d_cells(owner, pd, m);
+          trimesh_tsquash(t, 0.001);
+          push_midsides(pd, m);
+        }
+      },
+      [](void* pr, plot_domain& pd, tmesh& t, int32_t k) {
+        if (t.points3d.capacity < t.points.count)
+          point3d_resize(t.points3d, t.points3d.count, t.points.count);
+        t.points3d.count = t.points.count;
+        if (pd.surface != 0) {
+          fix_refpos(static_cast<pde*>(pr), pd, t, k);
+        } else {
+          for (int32_t n = k + 1; n <= t.points.count; ++n) pgrid2_unproject(t.points3d(n), pd, t.points(n));
+        }
+      }};
+  return pgrid2_build_meshes(d, build);
 }

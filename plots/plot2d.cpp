@@ -392,10 +392,7 @@ namespace {
 void contour_kind(doplot_job& job) {
   plot& p = *job.p;
   pde* problem = job.problem;
-  if (job.domain == nullptr || pgrid2_validate_plot_mesh(problem, *job.domain) == 0) {
-    if (!job.print_only) empty_plot(job.plotview);
-    return;
-  }
+  if (!plot2d_mesh_ready(job)) return;
   // A cut plane's box is known once its plot mesh is.
   job.rect = pgrid2_part_rect(p, *job.domain, job.rect);
   vector2d& data = plot2d_kind_data(p, job.slot);
@@ -419,6 +416,12 @@ void contour_kind(doplot_job& job) {
 }
 
 }  // namespace
+
+bool plot2d_mesh_ready(doplot_job& job) {
+  if (job.domain != nullptr && pgrid2_validate_plot_mesh(job.problem, *job.domain) != 0) return true;
+  if (!job.print_only) empty_plot(job.plotview);
+  return false;
+}
 
 vector2d& plot2d_kind_data(plot& p, int32_t slot) {
   slot = std::max<int32_t>(slot, 1);

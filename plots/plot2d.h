@@ -18,6 +18,7 @@
 #include "symbolic/trees.h"
 
 struct pde;
+struct doplot_job;
 
 // Installs the contour and surface drawings as plot kinds 3 and 4 and the invalidation for
 // the solvers.
@@ -25,6 +26,9 @@ int plot2d_register();
 int plot2d_surface_register();
 int plot2d_vector_register();
 
+// Whether the plot mesh of the job's plot domain is valid (built now or kept); otherwise
+// the empty plot picture is drawn, unless the plot only prints.
+bool plot2d_mesh_ready(doplot_job& job);
 // The kind data of a contour or surface plot for a data slot (grown to hold it), and the
 // integral of INTEGRATE stored as the slot's first.
 vector2d& plot2d_kind_data(plot& p, int32_t slot);

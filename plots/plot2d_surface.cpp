@@ -37,10 +37,7 @@ bool log_values(uint8_t code) { return code == 1 || code == 3 || code == 5 || co
 void surface_kind(doplot_job& job) {
   plot& p = *job.p;
   pde* problem = job.problem;
-  if (job.domain == nullptr || pgrid2_validate_plot_mesh(problem, *job.domain) == 0) {
-    if (!job.print_only) empty_plot(job.plotview);
-    return;
-  }
+  if (!plot2d_mesh_ready(job)) return;
   const rectd rect = pgrid2_part_rect(p, *job.domain, job.rect);
   vector2d& data = plot2d_kind_data(p, job.slot);
   static const trees_vector none{};

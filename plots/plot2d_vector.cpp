@@ -55,10 +55,7 @@ int32_t band_of(const vectord& levels, double v) {
 void vector_kind(doplot_job& job) {
   plot& p = *job.p;
   pde* problem = job.problem;
-  if (job.domain == nullptr || pgrid2_validate_plot_mesh(problem, *job.domain) == 0) {
-    if (!job.print_only) empty_plot(job.plotview);
-    return;
-  }
+  if (!plot2d_mesh_ready(job)) return;
   vector3d& data = two_fields(p, job.slot);
   plot2d_build_vector_data(problem, p, data);
   if (job.print_only) return;
@@ -74,10 +71,7 @@ void vector_kind(doplot_job& job) {
 void grid_kind(doplot_job& job) {
   plot& p = *job.p;
   pde* problem = job.problem;
-  if (job.domain == nullptr || pgrid2_validate_plot_mesh(problem, *job.domain) == 0) {
-    if (!job.print_only) empty_plot(job.plotview);
-    return;
-  }
+  if (!plot2d_mesh_ready(job)) return;
   vector3d& data = two_fields(p, job.slot);
   double xrange[4] = {1e300, 0, -1e300, 0}, yrange[4] = {1e300, 0, -1e300, 0};
   plot2d_build_contour_data(problem, p, data(1), xrange, expression(p, 1));

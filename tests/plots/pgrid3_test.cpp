@@ -20,6 +20,7 @@
 #include "problem/pdedat.h"
 #include "symbolic/metrics.h"
 #include "symbolic/symdat.h"
+#include "plot_problem.h"
 #include "test_support.h"
 
 namespace {
@@ -79,21 +80,7 @@ double triangle_area(const pointd& a, const pointd& b, const pointd& c) {
 class Cuts3d : public ::testing::Test {
  protected:
   void SetUp() override {
-    symdat_register();
-    domain_register_part();
-    meshes_register_part();
-    plot_register_part();
-    trimesh_register();
-    mfix::init_fem();
-    problem = pdedat_new_pde("/tmp/pgrid3_test.pde");
-    problem->sym->coords = metrics_new();
-    problem->dim = 3;
-    for (const char* n : {"X", "Y", "Z"}) {
-      strings s{};
-      strings_copyto(s, n);
-      strings_one_more(problem->decl.coordnames, s);
-      strings_free(s);
-    }
+    problem = plot_problem("/tmp/pgrid3_test.pde", 3);
     plotdat& t = *problem->plt;
     d = &t.domains(plot_one_more(t.domains));
     domain& dom = *problem->dom;

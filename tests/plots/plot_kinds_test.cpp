@@ -21,6 +21,7 @@
 #include "plots/plot2d.h"
 #include "solve/pservices.h"
 #include "field_fixture.h"
+#include "plot_problem.h"
 
 namespace {
 
@@ -61,19 +62,15 @@ class PlotKinds : public AssemblyTest {
     doplot3_register();
     gfxscren_build_palette();
     if (problem_->plt == nullptr) problem_->plt = plotdat_new();
-    gfxdev_set_makers(recdev_window, recdev_export);
-    klass = gfx_newwindowclass([](uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) -> int32_t {
-      return event == msg_paint ? gfx_defaultwinfunc(view, event, a1, a2) : 0;
-    }, "plot");
-    plotview = gfx_newwindow(0, klass, 10, 10, 400, 400, "plot", 0, 3);
-    labelview = gfx_newwindow(0, klass, 10, 10, 200, 400, "labels", 0, 3);
+    views.open();
+    plotview = views.plot;
+    labelview = views.label;
   }
   void TearDown() override {
     vectord_free(levels);
     plotdat_free(problem_->plt);
     for (uint8_t k : {plot_grid, plot_grid3, plot_contour, plot_surface, plot_vector}) doplot_kinds[k] = nullptr;
-    gfx_closegraph();
-    gfxdev_set_makers(nullptr, nullptr);
+    views.close();
     strings_free(plot2d_view_text);
     AssemblyTest::TearDown();
   }
@@ -108,7 +105,8 @@ class PlotKinds : public AssemblyTest {
     return std::fabs(a.x - b.x) < 1e-4 && std::fabs(a.y - b.y) < 1e-4;
   }
 
-  uint16_t klass = 0, plotview = 0, labelview = 0;
+  recorded_views views;
+  uint16_t plotview = 0, labelview = 0;
   vectord levels{};
 };
 

@@ -23,6 +23,7 @@
 #include "plots/pgrid2.h"
 #include "plots/plot2d.h"
 #include "field_fixture.h"
+#include "plot_problem.h"
 #include "tmesh_fixture.h"
 
 namespace {
@@ -50,20 +51,16 @@ class SurfacePlots : public AssemblyTest {
     field_plot(problem_, plot_surface);
     const double box[6] = {0, 0, 0, 2, 1, 0};
     for (int k = 0; k < 6; ++k) the_domain().box[k] = box[k];
-    gfxdev_set_makers(recdev_window, recdev_export);
-    klass = gfx_newwindowclass([](uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) -> int32_t {
-      return event == msg_paint ? gfx_defaultwinfunc(view, event, a1, a2) : 0;
-    }, "plot");
-    plotview = gfx_newwindow(0, klass, 10, 10, 400, 400, "plot", 0, 3);
-    labelview = gfx_newwindow(0, klass, 10, 10, 200, 400, "labels", 0, 3);
+    views.open();
+    plotview = views.plot;
+    labelview = views.label;
   }
   void TearDown() override {
     vector2d_free(data, 1);
     vectord_free(levels);
     plotdat_free(problem_->plt);
     doplot_kinds[plot_contour] = doplot_kinds[plot_surface] = nullptr;
-    gfx_closegraph();
-    gfxdev_set_makers(nullptr, nullptr);
+    views.close();
     strings_free(plot2d_view_text);
     AssemblyTest::TearDown();
   }
@@ -110,7 +107,8 @@ class SurfacePlots : public AssemblyTest {
   }
   uint8_t named(int position) { return gfxscren_colors[position - 1]; }
 
-  uint16_t klass = 0, plotview = 0, labelview = 0;
+  recorded_views views;
+  uint16_t plotview = 0, labelview = 0;
   vector2d data{};
   vectord levels{};
 };
@@ -224,11 +222,9 @@ TEST_F(SurfacePlots, ValuesWithoutALogarithmOnALogarithmicAxisTakeItsLowBound) {
 TEST(PainterOrder, FartherTrianglesFirstWithTheMeshesInterleaved) {
   trimesh_register();
   gfxscren_build_palette();
-  gfxdev_set_makers(recdev_window, recdev_export);
-  const uint16_t klass = gfx_newwindowclass([](uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) -> int32_t {
-    return event == msg_paint ? gfx_defaultwinfunc(view, event, a1, a2) : 0;
-  }, "plot");
-  const uint16_t view = gfx_newwindow(0, klass, 10, 10, 400, 400, "plot", 0, 3);
+  recorded_views views;
+  views.open();
+  const uint16_t view = views.plot;
   plot_domain d{};
   trimesh_resize(d.tmeshes, 2, 2);
   // Mesh 1 at x = 1 and 3, mesh 2 at x = 2 and 4; each triangle one unit wide.
@@ -268,8 +264,7 @@ TEST(PainterOrder, FartherTrianglesFirstWithTheMeshesInterleaved) {
   vectord_free(levels);
   vector2d_free(u, 1);
   trimesh_free(d.tmeshes, 1);
-  gfx_closegraph();
-  gfxdev_set_makers(nullptr, nullptr);
+  views.close();
 }
 
 }  // namespace

@@ -12,9 +12,6 @@
 #include <string>
 
 #include "assembly/buildeq.h"
-#include "mesh/meshpde3_bounds.h"
-#include "mesh/mesher2.h"
-#include "mesh/mesher3.h"
 #include "pipeline_fixture.h"
 #include "plots/doplot.h"
 #include "plots/picture_fixture.h"
@@ -49,16 +46,6 @@ class LayeredPlots : public PipelineTest {
     mesher2_set_view_hooks({});
     PipelineTest::TearDown();
   }
-  uint8_t mesh_it(basisfun_code basis) {
-    problem_->basis = static_cast<uint8_t>(basis);
-    domain& d = *problem_->dom;
-    mesher3_treat_sheets(problem_);
-    for (int32_t j = 1; j <= d.joints.count; ++j)
-      meshpde3_check_bounds3(problem_, d.bound, d.joints(j).x, d.joints(j).y, 0);
-    uint8_t next = mesher2_freshmesh(problem_, 0, 10);
-    if (next == 6) next = mesher3_grid3d(problem_);
-    return next;
-  }
   picture_run run_;
 };
 
@@ -69,22 +56,10 @@ TEST_F(LayeredPlots, ACutPlaneContourAndASurfaceWriteTheirPicturesAndThePlotFile
   plotdat& d = *problem_->plt;
   ASSERT_EQ(d.plots.count, 3);
   EXPECT_EQ(d.plots(3).kind, plot_surface);
-  ASSERT_EQ(mesh_it(basisfun_code::tet10), pdedat_state_analyse);
+  ASSERT_EQ(mesh_layered(problem_, basisfun_code::tet10), pdedat_state_analyse);
   ASSERT_EQ(buildeq_analyze_eq(problem_), pdedat_state_solve);
-  const meshes& m = *problem_->mesh;
-  vector2d_resize(problem_->solution, 1, 1);
-  vectord_resize(problem_->solution(1), m.nodes.count, m.nodes.count);
-  for (int32_t n = 1; n <= m.nodes.count; ++n)
-    problem_->solution(1)(n) = field(m.nodes(n).x, m.nodes(n).y, m.nodes(n).z);
-  problem_->contours = 15;
-  problem_->colorcycle = 64;
-  for (int32_t i = 1; i <= d.plots.count; ++i) run_.give_window(d.plots(i));
-
-  pdedat_batch_mode = 1;
-  const std::string file = dir_ + "/main.pgx";
-  plotfile_open(problem_, file);
-  doplot_show_plots(problem_, d.list);
-  const std::string out = plotfile_read_back(problem_, file);
+  known_field(problem_, field);
+  const std::string out = run_.draw_plots(problem_, dir_ + "/main.pgx");
   EXPECT_THAT(out, testing::HasSubstr("group 3: 1 'CONTOUR(U)'"));
   EXPECT_THAT(out, testing::HasSubstr("3 'SURFACE(U)'"));
   EXPECT_THAT(out, testing::HasSubstr("\nend"));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "actions_fixture.h"
+#include "pipeline_fixture.h"
 #include "mesh/mesh_fixture.h"
 #include "mesh/mesher2.h"
 #include "mesh/mesher3.h"
@@ -45,16 +46,7 @@ class LayeredMesh : public ActionTest {
     mesher2_set_view_hooks({});
     ActionTest::TearDown();
   }
-  uint8_t mesh_it(basisfun_code basis) {
-    problem_->basis = static_cast<uint8_t>(basis);
-    domain& d = *problem_->dom;
-    mesher3_treat_sheets(problem_);
-    for (int32_t j = 1; j <= d.joints.count; ++j)
-      meshpde3_check_bounds3(problem_, d.bound, d.joints(j).x, d.joints(j).y, 0);
-    uint8_t next = mesher2_freshmesh(problem_, 0, 10);
-    if (next == 6) next = mesher3_grid3d(problem_);
-    return next;
-  }
+  uint8_t mesh_it(basisfun_code basis) { return mesh_layered(problem_, basis); }
   meshes& mesh() { return *problem_->mesh; }
   meshes_check_hooks saved_{};
 };
