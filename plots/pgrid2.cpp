@@ -204,11 +204,10 @@ uint8_t pgrid2_plot_basis(uint8_t fe_basis) {
   }
 }
 
-rectd pgrid2_part_rect(const plot& p, const plot_domain& d, const rectd& given) {
+rectd pgrid2_part_rect(const plot& p, const plot_domain& d) {
   if ((p.flags & plot_flag_zoom_only) != 0 || d.region != 0)
     return rectd{d.zoom_rect[0], d.zoom_rect[1], d.zoom_rect[2], d.zoom_rect[3]};
-  if (d.cut != 0 && d.zoomed == 0) return rectd{d.box[0], d.box[1], d.box[3], d.box[4]};
-  return given;
+  return rectd{d.box[0], d.box[1], d.box[3], d.box[4]};
 }
 
 int pgrid2_register() {

@@ -31,10 +31,10 @@ uint8_t pgrid2_validate_plot_mesh(pde* problem, plot_domain& domain);
 void pgrid2_project(pointd& out, const plot_cut& frame, const point3d& p);
 void pgrid2_unproject(point3d& out, const plot_domain& domain, const pointd& p);
 
-// The part of the plot plane a plot shows: the zoom rectangle with the zoom-to-part flag or a
-// region; else, for a plane cut without a zoom box, the x-y extent of the box made with the
-// plot mesh; else the given rectangle.
-rectd pgrid2_part_rect(const plot& p, const plot_domain& domain, const rectd& given);
+// The part of the plot plane a plot shows, once its plot mesh is validated: the zoom
+// rectangle with the zoom-to-part flag or a region, else the x-y extent of the plot
+// domain's box (for a plane cut the box the validation made in the plot plane).
+rectd pgrid2_part_rect(const plot& p, const plot_domain& domain);
 
 // The steps of a validation, for callers that rebuild part of it.
 void pgrid2_map_plot_cells(pde* problem, plot_domain& domain);

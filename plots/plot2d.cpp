@@ -393,8 +393,8 @@ void contour_kind(doplot_job& job) {
   plot& p = *job.p;
   pde* problem = job.problem;
   if (!plot2d_mesh_ready(job)) return;
-  // A cut plane's box is known once its plot mesh is.
-  job.rect = pgrid2_part_rect(p, *job.domain, job.rect);
+  // The box is known once the plot mesh is (a cut plane's lies in the plot plane).
+  job.rect = pgrid2_part_rect(p, *job.domain);
   vector2d& data = plot2d_kind_data(p, job.slot);
   static const trees_vector none{};
   plot2d_build_contour_data(problem, p, data, p.range, p.compiled.length >= 1 ? p.compiled[1] : none);

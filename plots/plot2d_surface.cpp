@@ -38,7 +38,7 @@ void surface_kind(doplot_job& job) {
   plot& p = *job.p;
   pde* problem = job.problem;
   if (!plot2d_mesh_ready(job)) return;
-  const rectd rect = pgrid2_part_rect(p, *job.domain, job.rect);
+  const rectd rect = pgrid2_part_rect(p, *job.domain);
   vector2d& data = plot2d_kind_data(p, job.slot);
   static const trees_vector none{};
   plot2d_build_contour_data(problem, p, data, p.range, p.compiled.length >= 1 ? p.compiled[1] : none);

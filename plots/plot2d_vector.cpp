@@ -63,7 +63,7 @@ void vector_kind(doplot_job& job) {
   plot_fixcolors(frame, job.colormode, problem->colorcycle, problem->thermal_colors);
   vectord levels{};
   vem_scope<vectord, vectord_free> free_levels(levels);
-  plot2d_vector_plot(job.plotview, job.labelview, problem, p, pgrid2_part_rect(p, *job.domain, job.rect),
+  plot2d_vector_plot(job.plotview, job.labelview, problem, p, pgrid2_part_rect(p, *job.domain),
                      p.range, data, levels, 10);
   doplot_plot_labels(problem, frame, job.window, job.plotview, p, 1);
 }

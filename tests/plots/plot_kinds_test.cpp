@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "assembly/assembly_fixture.h"
+#include "domain/edges.h"
 #include "graphics/gfx.h"
 #include "graphics/gfxscren.h"
 #include "graphics/gfxview.h"
@@ -189,6 +190,7 @@ TEST_F(PlotKinds, AGridPlotOfTheCoordinatesRepeatsTheMeshOutlines) {
 TEST_F(PlotKinds, TheStatusMeshIsDrawnIntoItsView) {
   square();
   problem_->meshview = labelview;
+  problem_->dom->bound.xmin = problem_->dom->bound.ymin = 0;
   problem_->dom->bound.xmax = problem_->dom->bound.ymax = 1;
   ASSERT_NE(pservices.status_mesh, nullptr);
   pservices.status_mesh(problem_, 2);
@@ -206,6 +208,25 @@ TEST_F(PlotKinds, TheStatusMeshIsDrawnIntoItsView) {
     EXPECT_EQ(by_color[frame.curvecolor], 3 * mesh().cells.count + boundary);
   }
   EXPECT_TRUE(segments(plotview).empty()) << "nothing outside the status view";
+
+  // The domain's edges follow in the axis colour: the four sides of the square.
+  domain& dom = *problem_->dom;
+  const double corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  uint16_t j[4];
+  for (int k = 0; k < 4; ++k) j[k] = joints_new_joint(dom.joints, corners[k][0], corners[k][1]);
+  for (int k = 0; k < 4; ++k) edges_make_line_edge(dom.edges, dom.joints, j[k], j[(k + 1) % 4], dom.bound);
+  gfx_clearview(labelview);
+  pservices.status_mesh(problem_, 2);
+  int on_sides = 0;
+  for (const segment& s : segments(labelview)) {
+    if (s.color != frame.axiscolor) continue;
+    for (int k = 0; k < 4; ++k) {
+      const points a = mapped(labelview, {corners[k][0], corners[k][1]});
+      const points b = mapped(labelview, {corners[(k + 1) % 4][0], corners[(k + 1) % 4][1]});
+      on_sides += near(s.a, a) && near(s.b, b);
+    }
+  }
+  EXPECT_EQ(on_sides, 4) << "each domain edge from its joint to the next";
 }
 
 TEST_F(PlotKinds, TheMeshPictureInSpaceShowsTheOuterFacesOnly) {
@@ -221,6 +242,27 @@ TEST_F(PlotKinds, TheMeshPictureInSpaceShowsTheOuterFacesOnly) {
   EXPECT_EQ(fills, 48);
   const double* vp = problem_->plt->viewpoint;
   EXPECT_NE(vp[0] * vp[0] + vp[1] * vp[1], 0) << "the default view point was taken";
+}
+
+TEST_F(PlotKinds, AGridPlotInSpaceMovesTheOuterFacesToTheExpressions) {
+  mfix::cube_tet4(mesh(), 2, 0, 3);
+  problem_->dim = 3;
+  // The cube stretched to twice its height.
+  plot& p = new_plot(plot_grid3, {X(), Y(), op2(trees_op::mulop, num(2), Z())});
+  for (uint8_t painted : {uint8_t{1}, uint8_t{0}}) {
+    gfx_clearview(plotview);
+    doplot3_grid_plot3(plotview, problem_->axes[3], problem_, p.viewpoint, p.compiled, painted);
+    const gfx1d& frame = problem_->axes[3];
+    EXPECT_NEAR(frame.corners[0].z, 1 - 1.1, 1e-12) << "z of 0 to 2, widened by 1.1";
+    EXPECT_NEAR(frame.corners[4].z, 1 + 1.1, 1e-12);
+    int fills = 0, lines = 0;
+    for (const gfx_record* r : records(plotview)) {
+      fills += r->op == gfx_op_polyfill;
+      lines += r->op == gfx_op_lineto;
+    }
+    EXPECT_EQ(fills, painted != 0 ? 48 : 0);
+    EXPECT_EQ(lines, painted != 0 ? 0 : 3 * 48);
+  }
 }
 
 }  // namespace
