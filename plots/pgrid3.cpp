@@ -249,8 +249,8 @@ void edge_cut(const plot_domain& d, const elements_context& cell, int order, int
   }
 }
 
-// Empties the crossing list and cuts the pattern's edges in table order.
-void clip_edges(const plot_domain& d, const elements_context& cell, int order, uint8_t pattern) {
+// Empties the crossing list and cuts the pattern's three or four edges in table order.
+void clip_vertex(const plot_domain& d, const elements_context& cell, int order, uint8_t pattern) {
   crossing_crossings.count = 0;
   for (const int* e = pgrid3_pattern_edges(pattern); *e != 0; ++e) edge_cut(d, cell, order, *e);
 }
@@ -296,17 +296,15 @@ cut_node mix(const cut_node& a, const cut_node& b, double wa, double wb) {
   return {mix(a.space, b.space, wa, wb), mix(a.plane, b.plane, wa, wb)};
 }
 
-// Side nodes of straight sides: the midpoints (6 nodes), or the thirds (9 nodes).
-void straight_sides(cut_node* n, int nodes_per_cell) {
-  for (int j = 0; j < 3 && nodes_per_cell > 3; ++j) {
-    const cut_node& a = n[(j + 1) % 3];
-    const cut_node& b = n[(j + 2) % 3];
-    if (nodes_per_cell == 6) {
-      n[3 + j] = mix(a, b, 0.5, 0.5);
-    } else {
-      n[3 + j] = mix(a, b, 2.0 / 3, 1.0 / 3);
-      n[6 + j] = mix(a, b, 1.0 / 3, 2.0 / 3);
-    }
+// Side nodes of straight sides, side j running between the other two vertices: their
+// midpoints (6 nodes), or their thirds from the first end (9 nodes).
+void lmid6(cut_node* n) {
+  for (int j = 0; j < 3; ++j) n[3 + j] = mix(n[(j + 1) % 3], n[(j + 2) % 3], 0.5, 0.5);
+}
+void lmid9(cut_node* n) {
+  for (int j = 0; j < 3; ++j) {
+    n[3 + j] = mix(n[(j + 1) % 3], n[(j + 2) % 3], 2.0 / 3, 1.0 / 3);
+    n[6 + j] = mix(n[(j + 1) % 3], n[(j + 2) % 3], 1.0 / 3, 2.0 / 3);
   }
 }
 
@@ -315,7 +313,8 @@ void new_pcell(plot_domain& d, tmesh& t, const meshes& mesh, int32_t cell, const
   const int32_t c = trimesh_new_tcell(t, cell, bdry_flags(mesh, cell, i));
   cut_node n[9];
   for (int j = 0; j < 3; ++j) n[j] = at[i[j]];
-  straight_sides(n, t.nodes_per_cell);
+  if (t.nodes_per_cell == 6) lmid6(n);
+  if (t.nodes_per_cell == 9) lmid9(n);
   for (int j = 0; j < t.nodes_per_cell; ++j) {
     const int32_t k = trimesh_new_tnode(t, n[j].plane, j < 3 ? tolerance : tolerance / 2);
     t.points3d(k) = n[j].space;
@@ -467,7 +466,7 @@ void cut_3d_cells(pde* problem, plot_domain& d, int32_t m) {
   crossing_list& list = crossing_crossings;
   for (int32_t c = vectort_next_bit(cells, 0); c != 0; c = vectort_next_bit(cells, c)) {
     meshes_localize(mesh, c, context, 0);
-    clip_edges(d, context, order, d.bytes(c));
+    clip_vertex(d, context, order, d.bytes(c));
     for (int k = 0; k < list.count; ++k) {
       if (list.live[k] == 0) vem_fatal_here("dead edge cut");
       double g[3];
@@ -576,7 +575,9 @@ void fix_refpos(pde* problem, plot_domain& d, tmesh& t, int32_t k) {
       if (n <= k || vectort_if_bit(placed, n) != 0) continue;
       vertical_line(d, b, t.points(n));
       crossing_crossings.count = 0;
-      if (face_cut != nullptr) face_cut(problem, d, fe, s, 0.1);
+      // Without the face cut of the 1D plot meshes no refined node can be placed.
+      if (face_cut == nullptr) vem_fatal_here("UNDER CONSTRUCTION");
+      face_cut(problem, d, fe, s, 0.1);
       if (crossing_crossings.count != 1) vem_fatal_here("SURFACE PLOT FACE CUT FAILED!");
       double g[3];
       elements_get_gcoords(g, crossing_crossings.points[0], context.work);

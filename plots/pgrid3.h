@@ -52,7 +52,8 @@ bool surface_point(point3d& out, pde* problem, plot_domain& domain, const pointd
 
 // The cut of a face by the plot domain's line, appended to the shared crossing list in the
 // cell's local coordinates (the face cut of the 1D plot meshes). Installed by its module;
-// without one, surface nodes cannot be lifted onto their face.
+// without one, refined surface nodes cannot be lifted onto their face ("UNDER
+// CONSTRUCTION") and printed surface points stay at z = 0.
 using pgrid3_face_cut = void (*)(pde* problem, plot_domain& domain, int32_t cell, int face,
                                  double tolerance);
 void pgrid3_set_face_cut(pgrid3_face_cut cut);

@@ -519,6 +519,8 @@ TEST_F(Surfaces3d, RefinedNodesAndPrintedPointsAreLiftedOntoTheFace) {
   layered(2);
   on_surface(3);
   d->grid[0] = 9;
+  EXPECT_EQ(fatal_message([&] { build(); }), "UNDER CONSTRUCTION IN fix_refpos")
+      << "no face cut installed";
   pgrid3_set_face_cut(straight_face_cut);
   ASSERT_EQ(build(), 1);
   const tmesh& t = plotted(2);
