@@ -14,6 +14,7 @@
 #include "assembly/assembly_fixture.h"
 #include "graphics/gfx.h"
 #include "graphics/gfx3d.h"
+#include "graphics/gfxframe.h"
 #include "graphics/gfxscren.h"
 #include "graphics/gfxview.h"
 #include "mesh/mesh_fixture.h"
@@ -215,6 +216,49 @@ TEST_F(SurfacePlots, ValuesWithoutALogarithmOnALogarithmicAxisTakeItsLowBound) {
   }
   const point3d low = gfx3d_axis_point(frame(), point3d{0, 0, -1});
   EXPECT_EQ(low.z, frame().corners[0].z);
+}
+
+int exports_made = 0;
+gfxdev* counting_export(const char* name, uint16_t kind, int32_t width, int32_t height) {
+  ++exports_made;
+  return recdev_export(name, kind, width, height);
+}
+
+// Drawn by the driver's kind table: the labels around it, and no metafile for EMF, which
+// a contour plot of the same record writes.
+TEST_F(SurfacePlots, TheDriverDrawsTheSurfaceWithItsLabelsAndWritesNoMetafile) {
+  gfxdev_set_makers(recdev_window, counting_export);
+  const uint16_t klass = gfx_newwindowclass([](uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) -> int32_t {
+    return event == msg_paint ? gfx_defaultwinfunc(view, event, a1, a2) : 0;
+  }, "framed");
+  plot& p = the_plot();
+  p.window = gfxframe_window(klass, "plot");
+  p.plot_view = static_cast<uint16_t>(p.window + 1);
+  p.label_view = static_cast<uint16_t>(p.window + 2);
+  p.flags = plot_flag_emf;
+  strings_copyto(p.title, "SURFACE(u)");
+  doplot_job job{};
+  job.problem = problem_;
+  job.p = &p;
+  job.domain = &the_domain();
+  job.slot = 1;
+  job.window = p.window;
+  job.plotview = p.plot_view;
+  job.labelview = p.label_view;
+  p.range[0] = 1e300;
+  p.range[2] = -1e300;
+  exports_made = 0;
+  ASSERT_NE(doplot_kinds[plot_surface], nullptr);
+  doplot_kinds[plot_surface](job);
+  EXPECT_EQ(exports_made, 0);
+  int fills = 0;
+  for (const gfx_record* r : records(p.plot_view)) fills += r->op == gfx_op_polyfill;
+  EXPECT_GT(fills, 0) << "the surface is painted";
+  EXPECT_NE(p.viewpoint[0] * p.viewpoint[0] + p.viewpoint[1] * p.viewpoint[1], 0)
+      << "the default view point";
+  EXPECT_EQ(p.data3(1).length, 1) << "the values of the one plot mesh";
+  doplot_kinds[plot_contour](job);
+  EXPECT_EQ(exports_made, 1) << "the contour plot's metafile";
 }
 
 // Two meshes of two triangles each, the triangles at growing distances from the view point
