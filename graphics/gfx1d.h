@@ -11,11 +11,13 @@
 #include "containers/vector2d.h"
 #include "containers/vectorb.h"
 #include "containers/vectord.h"
+#include "geometry/geom3d.h"
 
 struct gfx1d {
   uint8_t mapping[3];  // reset to 0, 0, 1 by the mapping; kept for the holder
   uint8_t reversed;    // non-zero: level colours are numbered from the top
   uint8_t xlog, ylog;
+  uint8_t zlog;  // set by the 3D mapping only
   uint16_t xmajor, xminor;  // wanted major intervals; minor ticks drawn when non-zero
   uint16_t ymajor, yminor;
   uint16_t xacross;  // x tick labels turned across the axis
@@ -27,11 +29,18 @@ struct gfx1d {
   // In axis units: natural logarithms on a logarithmic axis.
   double xlo, ylo, xhi, yhi;
   double xcenter, ycenter;
+  double zcenter;  // the 3D mapping's box centre, with xcenter and ycenter
   double width, height;
   // Characters per unit of relative view size, and their width factors.
   float namesize, nameaspect, numsize, numaspect;
   // One axis-name character in user units, read back whenever an axis is drawn.
   double charwidth, charheight;
+  // ---- The 3D mapping (gfx3d_plotmap3); the window above is then (-R, -R, R, R) ------
+  double eye[3];  // in axis units
+  float sinphi, cosphi;
+  transform view3d;
+  point3d corners[8];   // 1-4 the bottom face, corner k + 4 above corner k
+  pointd projected[8];  // the corners through view3d; backing boxes refill them
 };
 
 // The result of the tick choice: tick k (first <= k <= last) lies at k * mantissa * power

@@ -17,6 +17,7 @@
 #include "graphics/gfxscren.h"
 #include "mesh/meshes.h"
 #include "platform/gfxdev.h"
+#include "plots/doplot3.h"
 #include "plots/exporter.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
@@ -538,5 +539,6 @@ int doplot_register() {
   pservices.show_eig_monitors = doplot_show_eig_monitors;
   pservices.show_plots = doplot_show_plots;
   pservices.do_exports = doplot_do_exports;
+  pservices.status_mesh = doplot_status_mesh;
   return 0;
 }

@@ -22,6 +22,7 @@
 #include "mesh/meshes.h"
 #include "mesh/mfinder.h"
 #include "plots/pgrid2.h"
+#include "plots/pgrid3.h"
 #include "plots/trimesh.h"
 #include "platform/gfxdev.h"
 #include "runtime/debug.h"
@@ -576,7 +577,10 @@ void exporter_print_2dplot(pde* problem, plot& p, const double* box, const vecto
       for (int32_t i = 1; i <= nx; ++i) {
         const pointd plane{ax.at(i), y};
         point3d space{plane.x, plane.y, 0};
-        if (d != nullptr && d->cut != 0) pgrid2_unproject(space, *d, plane);
+        if (d != nullptr && d->cut != 0)
+          pgrid2_unproject(space, *d, plane);
+        else if (d != nullptr && d->surface != 0 && problem->dim == 3)
+          surface_point(space, problem, *d, plane);
         at(1) = row(i);
         exporter_print_point(problem, f, plane, space, 0, pr.time, at, p.format, p.format_pos,
                              exterior[static_cast<size_t>(i - 1)]);

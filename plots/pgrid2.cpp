@@ -10,6 +10,7 @@
 #include "graphics/gfxscren.h"
 #include "mesh/meshes.h"
 #include "mesh/mfinder.h"
+#include "plots/pgrid3.h"
 #include "plots/trimesh.h"
 #include "problem/pdedat.h"
 #include "runtime/vem.h"
@@ -22,28 +23,8 @@ namespace {
 
 pgrid2_build_3d build_3d;
 
-// The cell sets (cells of the finite element mesh, per material) and node sets.
-vector2t& cell_sets(plot_domain& d) { return d.marks[0]; }
-vector2t& node_sets(plot_domain& d) { return d.marks[1]; }
-
-// Sizes sets 1..n to bits cleared bits each. The list never gets shorter, so no set that
-// holds storage falls beyond its length; sets past n are emptied.
-void size_sets(vector2t& sets, int32_t n, int32_t bits) {
-  if (n > sets.length) vector2t_resize(sets, n, n);
-  for (int32_t k = 1; k <= sets.length; ++k) {
-    vectort& s = sets(k);
-    const int32_t len = k <= n ? bits : 0;
-    vectort_resize(s, len, std::max(len, s.capacity));
-    vectort_copyto(s, 0);
-  }
-}
-
-int32_t materials(const pde* problem, const meshes& mesh) {
-  int32_t n = problem->dom != nullptr ? problem->dom->plotcount : 0;
-  for (int32_t c = 1; c <= mesh.cells.count; ++c)
-    if (mesh.cells(c).alive) n = std::max<int32_t>(n, mesh.cells(c).mt);
-  return std::max(n, 1);
-}
+vector2t& cell_sets(plot_domain& d) { return pgrid2_cell_sets(d); }
+vector2t& node_sets(plot_domain& d) { return pgrid2_node_sets(d); }
 
 int node_count(const meshes_cell& c) {
   return std::min(c.nodes.length, static_cast<int32_t>(basisfun_functions[basisfun_index(c.basis)]));
@@ -65,15 +46,6 @@ void include_cell(plot_domain& d, const meshes& mesh, int32_t cell) {
 
 bool inside(const double* r, double x, double y) {
   return x >= r[0] && x <= r[2] && y >= r[1] && y <= r[3];
-}
-
-uint8_t plot_basis_of(basisfun_code fe) {
-  switch (fe) {
-    case basisfun_code::tri3: case basisfun_code::tet4: return basisfun_index(basisfun_code::tri3);
-    case basisfun_code::tri6: case basisfun_code::tet10: return basisfun_index(basisfun_code::tri6);
-    case basisfun_code::tri9: case basisfun_code::tet20: return basisfun_index(basisfun_code::tri9);
-    default: vem_fatal_here("Illegal Basis");
-  }
 }
 
 void extend(double* extent, const pointd& p) {
@@ -115,9 +87,11 @@ void copy_2d_cells(plot_domain& d, int32_t m, vectorl& map, const meshes& mesh) 
   gfxscren_dispatch(0);
 }
 
-// Marks the plot cells (and their nodes) under a grid of arrow positions centred in the
-// plot window. The sets now count plot cells and plot nodes.
-void vector_plot_mesh(plot_domain& d) {
+}  // namespace
+
+// The arrow positions form a grid centred in the plot window. The sets now count plot cells
+// and plot nodes.
+void pgrid2_vector_plot_mesh(plot_domain& d) {
   VEM_TRACE("vector_plot_mesh");
   trimesh_build_tfinder(d.tmeshes);
   // Fewer than two points across or down would leave no step between them.
@@ -152,6 +126,8 @@ void vector_plot_mesh(plot_domain& d) {
     }
   }
 }
+
+namespace {
 
 // In a cylindrical problem no plot node may lie on the axis: a radius at or below the
 // domain's coincidence tolerance becomes that tolerance.
@@ -201,6 +177,39 @@ void fix_labels(pde* problem, plot_domain& d) {
 
 }  // namespace
 
+void pgrid2_size_sets(vector2t& sets, int32_t n, int32_t bits) {
+  // The list never gets shorter, so no set that holds storage falls beyond its length.
+  if (n > sets.length) vector2t_resize(sets, n, n);
+  for (int32_t k = 1; k <= sets.length; ++k) {
+    vectort& s = sets(k);
+    const int32_t len = k <= n ? bits : 0;
+    vectort_resize(s, len, std::max(len, s.capacity));
+    vectort_copyto(s, 0);
+  }
+}
+
+int32_t pgrid2_materials(const pde* problem, const meshes& mesh) {
+  int32_t n = problem->dom != nullptr ? problem->dom->plotcount : 0;
+  for (int32_t c = 1; c <= mesh.cells.count; ++c)
+    if (mesh.cells(c).alive) n = std::max<int32_t>(n, mesh.cells(c).mt);
+  return std::max(n, 1);
+}
+
+uint8_t pgrid2_plot_basis(uint8_t fe_basis) {
+  switch (basisfun_code_of(fe_basis)) {
+    case basisfun_code::tri3: case basisfun_code::tet4: return static_cast<uint8_t>(basisfun_index(basisfun_code::tri3));
+    case basisfun_code::tri6: case basisfun_code::tet10: return static_cast<uint8_t>(basisfun_index(basisfun_code::tri6));
+    case basisfun_code::tri9: case basisfun_code::tet20: return static_cast<uint8_t>(basisfun_index(basisfun_code::tri9));
+    default: vem_fatal_here("Illegal Basis");
+  }
+}
+
+rectd pgrid2_part_rect(const plot& p, const plot_domain& d) {
+  if ((p.flags & plot_flag_zoom_only) != 0 || d.region != 0)
+    return rectd{d.zoom_rect[0], d.zoom_rect[1], d.zoom_rect[2], d.zoom_rect[3]};
+  return rectd{d.box[0], d.box[1], d.box[3], d.box[4]};
+}
+
 int pgrid2_register() {
   VEM_TRACE("pgrid2");
   return 0;
@@ -227,9 +236,9 @@ void pgrid2_unproject(point3d& out, const plot_domain& d, const pointd& p) {
 void pgrid2_map_plot_cells(pde* problem, plot_domain& d) {
   VEM_TRACE("map_plot_cells");
   const meshes& mesh = *d.source;
-  const int32_t nmat = materials(problem, mesh);
-  size_sets(cell_sets(d), nmat, mesh.cells.count);
-  size_sets(node_sets(d), nmat, mesh.nodes.count);
+  const int32_t nmat = pgrid2_materials(problem, mesh);
+  pgrid2_size_sets(cell_sets(d), nmat, mesh.cells.count);
+  pgrid2_size_sets(node_sets(d), nmat, mesh.nodes.count);
   if (d.region != 0) {
     for (int32_t c = 1; c <= mesh.cells.count; ++c)
       if (mesh.cells(c).alive && mesh.cells(c).region == d.region) add_to(d, mesh, c, 1);
@@ -257,16 +266,13 @@ void pgrid2_map_plot_cells(pde* problem, plot_domain& d) {
   gfxscren_dispatch(0);
 }
 
-int32_t pgrid2_build_plot_meshes(plot_domain& d) {
+int32_t pgrid2_build_meshes(plot_domain& d, const pgrid2_builder& b) {
   VEM_TRACE("build_plot_meshes");
   const meshes& mesh = *d.source;
   const int32_t nmat = cell_sets(d).length;
   trimesh_resize(d.tmeshes, nmat, nmat);
   const uint8_t fe_basis = static_cast<uint8_t>(basisfun_index(mesh.basis));
-  const uint8_t plot_basis = plot_basis_of(mesh.basis);
-  vectorl map{};
-  vem_scope<vectorl, vectorl_free> free_map(map);
-  vectorl_resize(map, mesh.nodes.count, mesh.nodes.count);
+  const uint8_t plot_basis = pgrid2_plot_basis(fe_basis);
   vectorl renumbered{};
   vem_scope<vectorl, vectorl_free> free_renumbered(renumbered);
   const rectd window{d.padded[0], d.padded[1], d.padded[2], d.padded[3]};
@@ -289,12 +295,8 @@ int32_t pgrid2_build_plot_meshes(plot_domain& d) {
       trimesh_resize(t, 0, 0, 0, 0, 0, plot_basis, fe_basis);
       continue;
     }
-    trimesh_resize(t, nodes, nodes, 0, cells, cells, plot_basis, fe_basis);
-    copy_2d_cells(d, m, map, mesh);
-    if (refine) {
-      trimesh_tdensify(t, d.spacing, window, renumbered);
-      t.points3d.count = 0;  // a plane mesh has no 3D positions
-    }
+    b.make(b.context, d, t, m, cells, nodes, plot_basis, fe_basis);
+    if (refine) b.refined(b.context, d, t, trimesh_tdensify(t, d.spacing, window, renumbered));
     if (d.linearize != 0) {
       trimesh_tlinearize(t);
       trimesh_ttrim(t, window, renumbered);
@@ -303,8 +305,23 @@ int32_t pgrid2_build_plot_meshes(plot_domain& d) {
   }
   if (d.region != 0)
     for (int k = 0; k < 4; ++k) d.padded[k] = d.extent[k];
-  if (d.vector != 0) vector_plot_mesh(d);
+  if (d.vector != 0) pgrid2_vector_plot_mesh(d);
   return selected;
+}
+
+int32_t pgrid2_build_plot_meshes(plot_domain& d) {
+  vectorl map{};
+  vem_scope<vectorl, vectorl_free> free_map(map);
+  vectorl_resize(map, d.source->nodes.count, d.source->nodes.count);
+  const pgrid2_builder copy{
+      &map,
+      [](void* node_map, plot_domain& pd, tmesh& t, int32_t m, int32_t cells, int32_t nodes,
+         uint8_t plot_basis, uint8_t fe_basis) {
+        trimesh_resize(t, nodes, nodes, 0, cells, cells, plot_basis, fe_basis);
+        copy_2d_cells(pd, m, *static_cast<vectorl*>(node_map), *pd.source);
+      },
+      [](void*, plot_domain&, tmesh& t, int32_t) { t.points3d.count = 0; }};  // plane meshes
+  return pgrid2_build_meshes(d, copy);
 }
 
 uint8_t pgrid2_validate_plot_mesh(pde* problem, plot_domain& d) {
@@ -324,8 +341,7 @@ uint8_t pgrid2_validate_plot_mesh(pde* problem, plot_domain& d) {
   int32_t n = 0;
   if (problem->dim == 3) {
     if (d.cut == 0 && d.surface == 0) vem_fatal_here("no plot surface selector");
-    if (build_3d == nullptr) vem_fatal_here("UNDER CONSTRUCTION");
-    n = build_3d(problem, d);
+    n = build_3d != nullptr ? build_3d(problem, d) : pgrid3_build_plot_meshes(problem, d);
   } else {
     pgrid2_map_plot_cells(problem, d);
     n = pgrid2_build_plot_meshes(d);

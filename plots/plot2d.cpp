@@ -208,7 +208,8 @@ void poly_cell(pointv2d& lines, const tmesh& t, int32_t c, const vectord& values
 // ---- Node values -------------------------------------------------------------------------
 
 void plot2d_build_contour_data(pde* problem, plot& p, vector2d& data, double range[4],
-                               const trees_vector& per_region) {
+                               const trees_vector& per_region, const vector2t* only,
+                               int component) {
   VEM_TRACE("plot2d_build_contour_data_0");
   pde& pr = *problem;
   plot_domain& d = pr.plt->domains(p.domain);
@@ -233,7 +234,9 @@ void plot2d_build_contour_data(pde* problem, plot& p, vector2d& data, double ran
     vectord_resize(values, n, std::max(n, values.capacity));
     vectort_resize(done, n, std::max(n, done.capacity));
     vectort_copyto(done, 0);
+    if (only != nullptr) vectord_copyto(values, 0.0);
     for (int32_t c = 1; c <= trimesh_cells(t); ++c) {
+      if (only != nullptr && (m > only->length || vectort_if_bit((*only)(m), c) == 0)) continue;
       meshes_localize(*d.source, t.refs(c), context, 0);
       const trees* tree = context.region >= 1 && context.region <= per_region.length ? per_region[context.region] : nullptr;
       if (three && d.surface != 0) point.side = static_cast<uint8_t>(t.cell_flags(c) >> 8);
@@ -250,7 +253,14 @@ void plot2d_build_contour_data(pde* problem, plot& p, vector2d& data, double ran
         point.x = global[0];
         point.y = global[1];
         point.z = global[2];
-        const double v = treeval_eval(problem, tree, point);
+        double v;
+        if (component == 0) {
+          v = treeval_eval(problem, tree, point);
+        } else {
+          double xyz[3] = {0, 0, 0};
+          treeval_eval_vec(problem, xyz, tree, point);
+          v = xyz[component - 1];
+        }
         values(node) = v;
         if (v > range[3]) {
           range[3] = v;
@@ -390,21 +400,13 @@ namespace {
 void contour_kind(doplot_job& job) {
   plot& p = *job.p;
   pde* problem = job.problem;
-  if (job.domain == nullptr || pgrid2_validate_plot_mesh(problem, *job.domain) == 0) {
-    if (!job.print_only) empty_plot(job.plotview);
-    return;
-  }
-  const int32_t slot = std::max<int32_t>(job.slot, 1);
-  if (p.data3.length < slot) vector3d_resize(p.data3, slot, std::max(slot, p.data3.capacity));
-  vector2d& data = p.data3(slot);
+  if (!plot2d_mesh_ready(job)) return;
+  // The box is known once the plot mesh is (a cut plane's lies in the plot plane).
+  job.rect = pgrid2_part_rect(p, *job.domain);
+  vector2d& data = plot2d_kind_data(p, job.slot);
   static const trees_vector none{};
   plot2d_build_contour_data(problem, p, data, p.range, p.compiled.length >= 1 ? p.compiled[1] : none);
-  if ((p.flags & plot_flag_integrate) != 0) {
-    if (p.integrals.length < slot) vector2d_resize(p.integrals, slot, std::max(slot, p.integrals.capacity));
-    vectord& in = p.integrals(slot);
-    vectord_resize(in, 1, std::max(1, in.capacity));
-    in(1) = plot2d_integrate_plot_2d(problem, p, data);
-  }
+  if ((p.flags & plot_flag_integrate) != 0) plot2d_store_integral(problem, p, job.slot, data);
   if (!job.print_only) {
     gfx1d& frame = problem->axes[2];
     plot_fixcolors(frame, job.colormode, problem->colorcycle, problem->thermal_colors);
@@ -423,9 +425,31 @@ void contour_kind(doplot_job& job) {
 
 }  // namespace
 
+bool plot2d_mesh_ready(doplot_job& job) {
+  if (job.domain != nullptr && pgrid2_validate_plot_mesh(job.problem, *job.domain) != 0) return true;
+  if (!job.print_only) empty_plot(job.plotview);
+  return false;
+}
+
+vector2d& plot2d_kind_data(plot& p, int32_t slot) {
+  slot = std::max<int32_t>(slot, 1);
+  if (p.data3.length < slot) vector3d_resize(p.data3, slot, std::max(slot, p.data3.capacity));
+  return p.data3(slot);
+}
+
+void plot2d_store_integral(pde* problem, plot& p, int32_t slot, const vector2d& data) {
+  slot = std::max<int32_t>(slot, 1);
+  if (p.integrals.length < slot) vector2d_resize(p.integrals, slot, std::max(slot, p.integrals.capacity));
+  vectord& in = p.integrals(slot);
+  vectord_resize(in, 1, std::max(1, in.capacity));
+  in(1) = plot2d_integrate_plot_2d(problem, p, data);
+}
+
 int plot2d_register() {
   VEM_TRACE("plot2d");
   doplot_kinds[plot_contour] = contour_kind;
+  plot2d_surface_register();
+  plot2d_vector_register();
   pservices.invalidate_plotmeshes = plot2d_invalidate_plotmeshes;
   return 0;
 }

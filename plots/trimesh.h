@@ -16,6 +16,7 @@
 #include "containers/vectorl.h"
 #include "containers/vectorn.h"
 #include "fem/elements.h"
+#include "graphics/gfx1d.h"
 #include "plots/plot.h"
 
 // Cell flag word. Side i of a triangle lies opposite vertex i (side 1 runs 2->3, side 2
@@ -171,5 +172,11 @@ void trimesh_draw_tmesh(uint16_t view, const tmesh& mesh, const vectord& x, cons
 // in pieces of about h.
 void trimesh_draw_tboundary(uint16_t view, const tmesh& mesh, double h, uint8_t boundary,
                             uint8_t interior);
+// The same sides at the height z (data units) in the frame's 3D mapping: logarithms taken
+// on its logarithmic axes, projected through its transform.
+void trimesh_draw_3d_tboundary(uint16_t view, const gfx1d& frame, const tmesh& mesh, double z,
+                               double h, uint8_t boundary, uint8_t interior);
+void trimesh_draw_3d_tboundary(uint16_t view, const gfx1d& frame, const tmesh_list& list, double z,
+                               double h, uint8_t boundary, uint8_t interior);
 // The integral of the node values over a 2D or 1D mesh; 0 for any other.
 double trimesh_tintegrate(const tmesh& mesh, const vectord& values);

@@ -3,6 +3,7 @@
 
 #include "fem/basisfun.h"
 #include "graphics/gfx.h"
+#include "graphics/gfx3d.h"
 #include "plots/trimesh.h"
 #include "runtime/vem.h"
 
@@ -27,9 +28,32 @@ void tinterpos(double* local, elements_work& w, const double* a, const double* b
   elements_get_gcoords(global, local, w);
 }
 
+// Flat pens draw in the plot plane; lifted pens put each point at one height in the frame's
+// 3D mapping and draw its projection.
+struct flat_pen {
+  uint16_t view;
+  void move(double x, double y) const { gfx_moveto(view, x, y); }
+  void draw(double x, double y) const { gfx_drawto(view, x, y); }
+  void line(const pointd& a, const pointd& b) const { gfx_drawline(view, a, b); }
+};
+struct lifted_pen {
+  uint16_t view;
+  const gfx1d& frame;
+  double z;
+  pointd at(double x, double y) const {
+    pointd q;
+    gfx3d_project(q, frame, gfx3d_axis_point(frame, point3d{x, y, z}));
+    return q;
+  }
+  void move(double x, double y) const { gfx_moveto(view, at(x, y)); }
+  void draw(double x, double y) const { gfx_drawto(view, at(x, y)); }
+  void line(const pointd& a, const pointd& b) const { gfx_drawline(view, at(a.x, a.y), at(b.x, b.y)); }
+};
+
 // One side of a localized cell as a polyline along its geometry, in pieces of about h and
 // at least as many as the cell's order.
-void draw_tleg(uint16_t view, elements_work& w, int side, double h) {
+template <class Pen>
+void draw_tleg(const Pen& pen, elements_work& w, int side, double h) {
   const double* a = vertex[side_from[side] - 1];
   const double* b = vertex[side_to[side] - 1];
   double pa[3], pb[3], local[3], p[3];
@@ -39,16 +63,17 @@ void draw_tleg(uint16_t view, elements_work& w, int side, double h) {
   const int order = basisfun_order[basisfun_index(w.basis)];
   const double pieces = h > 0 ? std::trunc(d / h) : 0;
   const int n = pieces < order ? order : pieces > 1e6 ? 1000000 : static_cast<int>(pieces);
-  gfx_moveto(view, pa[0], pa[1]);
+  pen.move(pa[0], pa[1]);
   for (int i = 1; i < n; ++i) {
     tinterpos(local, w, a, b, p, static_cast<double>(i) / n);
-    gfx_drawto(view, p[0], p[1]);
+    pen.draw(p[0], p[1]);
   }
-  gfx_drawto(view, pb[0], pb[1]);
+  pen.draw(pb[0], pb[1]);
 }
 
 // Draws the sides whose boundary bit is set and whose interior bit equals inner.
-void boundary_pass(uint16_t view, const tmesh& m, double h, bool inner) {
+template <class Pen>
+void boundary_pass(const Pen& pen, const tmesh& m, double h, bool inner) {
   elements_work w;
   for (int32_t c = 1; c <= trimesh_cells(m); ++c) {
     const uint16_t f = m.cell_flags(c);
@@ -59,13 +84,25 @@ void boundary_pass(uint16_t view, const tmesh& m, double h, bool inner) {
       if (f & trimesh_curved) {
         if (!localized) trimesh_tlocalize(w, m, c);
         localized = true;
-        draw_tleg(view, w, s, h);
+        draw_tleg(pen, w, s, h);
       } else {
-        gfx_drawline(view, m.points(trimesh_node(m, c, side_from[s])),
-                     m.points(trimesh_node(m, c, side_to[s])));
+        pen.line(m.points(trimesh_node(m, c, side_from[s])), m.points(trimesh_node(m, c, side_to[s])));
       }
     }
   }
+}
+
+// The outer sides in the boundary colour, then, when any cell has one, the sides inside a
+// region in the interior colour.
+template <class Pen>
+void both_passes(const Pen& pen, const tmesh& m, double h, uint8_t boundary, uint8_t interior) {
+  gfx_setcolor(pen.view, boundary);
+  boundary_pass(pen, m, h, false);
+  bool any = false;
+  for (int32_t c = 1; c <= trimesh_cells(m) && !any; ++c) any = (m.cell_flags(c) & 0x70) != 0;
+  if (!any) return;
+  gfx_setcolor(pen.view, interior);
+  boundary_pass(pen, m, h, true);
 }
 
 // The 4-point triangle rule: barycentric points and weights summing to 1.
@@ -109,13 +146,20 @@ void trimesh_draw_tmesh(uint16_t view, const tmesh& m, const vectord& x, const v
 void trimesh_draw_tboundary(uint16_t view, const tmesh& m, double h, uint8_t boundary,
                             uint8_t interior) {
   VEM_TRACE("trimesh_draw_tboundary_0");
-  gfx_setcolor(view, boundary);
-  boundary_pass(view, m, h, false);
-  bool any = false;
-  for (int32_t c = 1; c <= trimesh_cells(m) && !any; ++c) any = (m.cell_flags(c) & 0x70) != 0;
-  if (!any) return;
-  gfx_setcolor(view, interior);
-  boundary_pass(view, m, h, true);
+  both_passes(flat_pen{view}, m, h, boundary, interior);
+}
+
+void trimesh_draw_3d_tboundary(uint16_t view, const gfx1d& frame, const tmesh& m, double z,
+                               double h, uint8_t boundary, uint8_t interior) {
+  VEM_TRACE("trimesh_draw_3d_tboundary_0");
+  both_passes(lifted_pen{view, frame, z}, m, h, boundary, interior);
+}
+
+void trimesh_draw_3d_tboundary(uint16_t view, const gfx1d& frame, const tmesh_list& list, double z,
+                               double h, uint8_t boundary, uint8_t interior) {
+  VEM_TRACE("trimesh_draw_3d_tboundary_1");
+  for (int32_t m = 1; m <= list.count; ++m)
+    both_passes(lifted_pen{view, frame, z}, *list.data[m - 1], h, boundary, interior);
 }
 
 double trimesh_tintegrate(const tmesh& m, const vectord& values) {

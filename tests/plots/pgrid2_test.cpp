@@ -14,6 +14,7 @@
 #include "problem/pdedat.h"
 #include "symbolic/metrics.h"
 #include "symbolic/symdat.h"
+#include "plot_problem.h"
 #include "test_support.h"
 
 namespace {
@@ -21,21 +22,7 @@ namespace {
 class PlotMeshes : public ::testing::Test {
  protected:
   void SetUp() override {
-    symdat_register();
-    domain_register_part();
-    meshes_register_part();
-    plot_register_part();
-    trimesh_register();
-    mfix::init_fem();
-    problem = pdedat_new_pde("/tmp/pgrid2_test.pde");
-    problem->sym->coords = metrics_new();
-    problem->dim = 2;
-    for (const char* n : {"X", "Y", "Z"}) {
-      strings s{};
-      strings_copyto(s, n);
-      strings_one_more(problem->decl.coordnames, s);
-      strings_free(s);
-    }
+    problem = plot_problem("/tmp/pgrid2_test.pde", 2);
     plotdat& t = *problem->plt;
     d = &t.domains(plot_one_more(t.domains));
     d->box_from_mesh = 1;

@@ -17,6 +17,7 @@
 #include "graphics/gfxframe.h"
 #include "graphics/gfxscren.h"
 #include "graphics/gfxview.h"
+#include "mesh/meshes.h"
 #include "plots/doplot.h"
 #include "plots/plot.h"
 #include "plots/plot2d.h"
@@ -47,6 +48,18 @@ class picture_run {
     doplot_app = saved_app_;
     pdedat_batch_mode = 0;
   }
+  // The problem's plot list drawn by the driver in batch mode, with the SELECT presets and
+  // plot windows the application makes, into the plot file, read back.
+  std::string draw_plots(pde* problem, const std::string& file) const {
+    problem->contours = 15;
+    problem->colorcycle = 64;
+    plotdat& d = *problem->plt;
+    for (int32_t i = 1; i <= d.plots.count; ++i) give_window(d.plots(i));
+    pdedat_batch_mode = 1;
+    plotfile_open(problem, file);
+    doplot_show_plots(problem, d.list);
+    return plotfile_read_back(problem, file);
+  }
   // The plot's window with its plot view and label view, as the application makes them.
   void give_window(plot& p) const {
     p.window = gfxframe_window(klass_, "plot");
@@ -61,6 +74,14 @@ class picture_run {
   doplot_app_hooks saved_app_{};
   uint16_t klass_ = 0;
 };
+
+// A known field in place of a solve: variable 1 at every mesh node.
+inline void known_field(pde* problem, double (*f)(double x, double y, double z)) {
+  const meshes& m = *problem->mesh;
+  vector2d_resize(problem->solution, 1, 1);
+  vectord_resize(problem->solution(1), m.nodes.count, m.nodes.count);
+  for (int32_t n = 1; n <= m.nodes.count; ++n) problem->solution(1)(n) = f(m.nodes(n).x, m.nodes(n).y, m.nodes(n).z);
+}
 
 // The PNG picture of the directory whose name holds part; empty when there is none.
 inline std::string picture_in(const std::string& dir, const char* part) {

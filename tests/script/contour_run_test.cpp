@@ -58,20 +58,8 @@ TEST_F(ContourRun, AParsedScriptDrawsBothPlotsIntoThePlotFileAndAsPictures) {
   ASSERT_EQ(buildeq_analyze_eq(problem_), pdedat_state_solve);
   ASSERT_EQ(d.plots(2).compiled.length, 1) << "the analysis readies the plotted expression";
   // A known field in place of the solve: u = x.
-  const meshes& m = *problem_->mesh;
-  vector2d_resize(problem_->solution, 1, 1);
-  vectord_resize(problem_->solution(1), m.nodes.count, m.nodes.count);
-  for (int32_t n = 1; n <= m.nodes.count; ++n) problem_->solution(1)(n) = m.nodes(n).x;
-  // The presets of SELECT and the plot windows, which the application makes.
-  problem_->contours = 15;
-  problem_->colorcycle = 64;
-  for (int32_t i = 1; i <= d.plots.count; ++i) run_.give_window(d.plots(i));
-
-  pdedat_batch_mode = 1;
-  const std::string file = dir_ + "/main.pgx";
-  plotfile_open(problem_, file);
-  doplot_show_plots(problem_, d.list);
-  const std::string out = plotfile_read_back(problem_, file);
+  known_field(problem_, [](double x, double, double) { return x; });
+  const std::string out = run_.draw_plots(problem_, dir_ + "/main.pgx");
   EXPECT_THAT(out, testing::HasSubstr("group 2: 1 'CONTOUR(u)'"));
   EXPECT_THAT(out, testing::HasSubstr("2 'CONTOUR(u)'"));
   EXPECT_THAT(out, testing::HasSubstr("\nend"));

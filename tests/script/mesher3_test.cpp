@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "actions_fixture.h"
+#include "pipeline_fixture.h"
 #include "mesh/mesh_fixture.h"
 #include "mesh/mesh2.h"
 #include "mesh/mesh3.h"

@@ -5,6 +5,9 @@
 
 #include "actions_fixture.h"
 #include "mesh/mesh_fixture.h"
+#include "mesh/mesher2.h"
+#include "mesh/mesher3.h"
+#include "mesh/meshpde3_bounds.h"
 #include "plots/plot.h"
 #include "script/rdbound.h"
 #include "script/rdplot.h"
@@ -24,3 +27,16 @@ class PipelineTest : public ActionTest {
     mfix::init_fem();
   }
 };
+
+// A layered domain meshed as the mesh stage does it: surfaces treated, box widened, the
+// plane pipeline, then the extrusion. Returns the state it leads to.
+inline uint8_t mesh_layered(pde* problem, basisfun_code basis) {
+  problem->basis = static_cast<uint8_t>(basis);
+  domain& d = *problem->dom;
+  mesher3_treat_sheets(problem);
+  for (int32_t j = 1; j <= d.joints.count; ++j)
+    meshpde3_check_bounds3(problem, d.bound, d.joints(j).x, d.joints(j).y, 0);
+  uint8_t next = mesher2_freshmesh(problem, 0, 10);
+  if (next == 6) next = mesher3_grid3d(problem);
+  return next;
+}
