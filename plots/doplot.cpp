@@ -18,6 +18,7 @@
 #include "mesh/meshes.h"
 #include "platform/gfxdev.h"
 #include "plots/exporter.h"
+#include "plots/history.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
 #include "solve/pservices.h"
@@ -535,5 +536,6 @@ int doplot_register() {
   pservices.show_eig_monitors = doplot_show_eig_monitors;
   pservices.show_plots = doplot_show_plots;
   pservices.do_exports = doplot_do_exports;
-  return 0;
+  pservices.history_point = doplot_history_point;
+  return history_register();
 }

@@ -48,6 +48,10 @@ void exporter_printf(exporter_file& f, const char* format, ...)
 // "Can't write Export File " with the name and the reason, and the disk keeps what it had.
 void exporter_close(pde* problem, exporter_file& f);
 
+// The values 12 significant digits in 15 columns, five to a line (a line break after every
+// fifth and after the last).
+void exporter_print_values(exporter_file& f, const double* v, int32_t n);
+
 // A status-pad line of the problem for the life of an export.
 class exporter_pad_line {
  public:

@@ -103,6 +103,7 @@ struct plot {
   vector4d data4;
   vector3d data3;
   point3d_list history_points;
+  vectorb history_outside; // per history point: found outside the mesh and logged once
   vectord cdf[3];
   double viewpoint[3];     // x, y and the polar angle in radians
 };
