@@ -13,6 +13,7 @@
 #include "plots/plot.h"
 
 struct pde;
+struct meshes;
 
 int pgrid2_register();
 
@@ -30,6 +31,12 @@ uint8_t pgrid2_validate_plot_mesh(pde* problem, plot_domain& domain);
 // plot-plane point back on the plane.
 void pgrid2_project(pointd& out, const plot_cut& frame, const point3d& p);
 void pgrid2_unproject(point3d& out, const plot_domain& domain, const pointd& p);
+
+// The cell sets (finite element cells per material) and node sets of a plot domain: sized
+// to the materials of the problem's mesh and cleared; then a cell and its nodes added to the
+// set of its material.
+void pgrid2_clear_cell_sets(pde* problem, plot_domain& domain);
+void pgrid2_add_cell(plot_domain& domain, const meshes& mesh, int32_t cell);
 
 // The steps of a validation, for callers that rebuild part of it.
 void pgrid2_map_plot_cells(pde* problem, plot_domain& domain);
