@@ -106,8 +106,9 @@ void record(pde* problem, plot& p, const vector2d& values, double abscissa) {
   }
 }
 
-// The i-th integration step from i: the interval's abscissa width h(i), whether the step may
-// span two intervals, and the rule; returns the next i.
+// The integral of v over points 1 .. n, width(i) being the abscissa step from point i to
+// i + 1 and usable(a, b) whether the interval between points a and b counts: parabolas
+// through three points where two usable intervals follow, else the trapezoid.
 template <class Width, class Use>
 double integrate(int32_t n, const vectord& v, Width width, Use usable) {
   double sum = 0;
@@ -288,7 +289,6 @@ void time_plot(pde* problem, uint16_t index, double range[4], uint16_t plotview,
   const vectord& times = part.abscissa;
   const int32_t n = times.length;
   if (n <= 1) return;
-  p.print_counts[0] = 1;
   const int32_t m = point_count(p);
   const int32_t ne = p.data3.length;
   const int32_t c = ne * m;

@@ -308,8 +308,7 @@ void pgrid1_face_cut_3d(pde*, const plot_domain& d, elements_context& cell, int 
     }
   }
   if (!found) return;
-  h(s1);  // leaves the local coordinates of the crossing
-  local[face - 1] = 0;
+  local[face - 1] = 0;  // the last h left the crossing's local coordinates
   for (int q = 0; q < 4; ++q)
     if (local[q] < -tolerance) return;
   const double point[5] = {local[0], local[1], local[2], local[3], s1};

@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <random>
 #include <string>
 #include <vector>
@@ -254,14 +256,6 @@ std::string w15(double v) {
   return s;
 }
 
-TEST_F(Histories, OnePointDrawsAndPrintsNothing) {
-  plot& p = history({T()});
-  p.flags |= plot_flag_print;
-  doplot_history_point(problem_, problem_->solution, 1);
-  time_plot(problem_, 1, p.range, 0, 0);
-  EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/heat.p01"));
-}
-
 TEST_F(Histories, ThePrintedLayoutOfTimesValuesAndIntegrals) {
   problem_->dim = 2;
   strings_copyto(problem_->axisname[3], "Time");
@@ -309,9 +303,9 @@ TEST_F(Histories, FormattedLinesHoldTheTimeAndTheValuesAtEveryPoint) {
   EXPECT_EQ(printed("heat.p01"), "0.5\t0.5,0.5\n1.5\t1.5,1.5\n");
 }
 
-// ---- Summaries and the status text ---------------------------------------------------
+// ---- Pictures, summaries and the status text -------------------------------------------
 
-class Summaries : public Histories {
+class Pictures : public Histories {
  protected:
   void SetUp() override {
     Histories::SetUp();
@@ -326,10 +320,57 @@ class Summaries : public Histories {
   static int32_t paint_only(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {
     return event == msg_paint ? gfx_defaultwinfunc(view, event, a1, a2) : 0;
   }
+  // A plot window; its plot view and label view follow it.
+  uint16_t window(plot& p) {
+    p.window = gfxframe_window(klass_, "plot");
+    p.plot_view = static_cast<uint16_t>(p.window + 1);
+    p.label_view = static_cast<uint16_t>(p.window + 2);
+    return p.window;
+  }
+  static const recdev& device(uint16_t window) { return *static_cast<recdev*>(gfx_record_of(window)->dc); }
+  // The polylines drawn in each colour.
+  static std::map<int, int> polylines_by_colour(const recdev& dev) {
+    std::map<int, int> out;
+    int current = 0;
+    for (const std::string& s : dev.log) {
+      if (s.rfind("color ", 0) == 0) current = std::stoi(s.substr(6));
+      if (s.rfind("polyline ", 0) == 0) ++out[current];
+    }
+    return out;
+  }
   uint16_t klass_ = 0;
 };
 
-TEST_F(Summaries, ReportLinesOnTheViewAndInThePrintFile) {
+TEST_F(Pictures, OnePointDrawsAndPrintsNothing) {
+  plot& p = history({T()});
+  p.flags |= plot_flag_print;
+  const uint16_t w = window(p);
+  const size_t before = device(w).log.size();
+  doplot_history_point(problem_, problem_->solution, 1);
+  time_plot(problem_, 1, p.range, p.plot_view, p.label_view);
+  EXPECT_EQ(device(w).log.size(), before) << "nothing drawn";
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/heat.p01"));
+}
+
+TEST_F(Pictures, EveryCurveOfEveryPointIsDrawnInItsColour) {
+  plot& p = history({T(), var(1)}, {{0.5, 0.5, 0}, {1.5, 0.25, 0}}, {"t", "u"});
+  const uint16_t w = window(p);
+  for (int i = 0; i < 6; ++i) doplot_history_point(problem_, problem_->solution, 0.2 * i);
+  const gfx1d& frame = problem_->axes[4];
+  std::set<int> colours;
+  for (int32_t k = 1; k <= 4; ++k) colours.insert(gfx1d_tablecolor(frame, k, 4));
+  ASSERT_EQ(colours.size(), 4u) << "four curves, four colours";
+  time_plot(problem_, 1, p.range, p.plot_view, p.label_view);
+  const std::map<int, int> drawn = polylines_by_colour(device(w));
+  for (int colour : colours) {
+    auto it = drawn.find(colour);
+    EXPECT_TRUE(it != drawn.end() && it->second > 0) << "no curve in colour " << colour;
+  }
+  EXPECT_EQ(p.range[1], 0);
+  EXPECT_NEAR(p.range[3], field(1.5, 0.25), 1e-9);
+}
+
+TEST_F(Pictures, ReportLinesOnTheViewAndInThePrintFile) {
   plotdat& d = *problem_->plt;
   const uint16_t i = plot_one_more(d.plots);
   plot& p = d.plots(i);
