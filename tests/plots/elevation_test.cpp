@@ -4,6 +4,7 @@
 // written through the plot driver.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -167,6 +168,80 @@ TEST_F(Elevations, AGoldenPrintedLineThroughTheDriver) {
             "            2.5            3.5            4.5            5.5            6.5\n");
   ASSERT_GE(p.integrals.length, 1);
   EXPECT_NEAR(p.integrals(1)(1), 9.0, 1e-12);
+}
+
+TEST_F(Elevations, CurvedBasesIntegrateTheirPolynomialsExactly) {
+  // u = x^2 + x y, interpolated exactly by 6- and 9-node cells: on y = 0.5 the line's
+  // 3- and 4-node cells integrate x^2 + x / 2 over 0..2 to 11/3 exactly.
+  for (basisfun_code b : {basisfun_code::tri6, basisfun_code::tri9}) {
+    meshes_release(problem_->mesh, 0);
+    problem_->mesh = meshes_new();
+    problem_->mesh->dom = problem_->dom;
+    const double xy[4][2] = {{0, 0}, {2, 0}, {2, 1}, {0, 1}};
+    for (const auto& q : xy) mfix::add_node(mesh(), q[0], q[1]);
+    mfix::add_cell(mesh(), b, mfix::straight_nodes(mesh(), b, {1, 2, 3}));
+    mfix::add_cell(mesh(), b, mfix::straight_nodes(mesh(), b, {1, 3, 4}));
+    mfix::link_nabors(mesh());
+    const int32_t n = mesh().nodes.count;
+    vector2d_resize(problem_->solution, 1, 1);
+    vectord_resize(problem_->solution(1), n, std::max(n, problem_->solution(1).capacity));
+    for (int32_t k = 1; k <= n; ++k) {
+      const meshes_node& q = mesh().nodes(k);
+      problem_->solution(1)(k) = q.x * q.x + q.x * q.y;
+    }
+    plotdat_free(problem_->plt);
+    problem_->plt = plotdat_new();
+    plot& p = elevation({var(1)}, {"u"}, {0, 0.5}, {2, 0.5});
+    domain_of(p).grid[0] = 7;  // refined: the split cells keep the field's polynomial
+    vector3d data{};
+    values(p, data);
+    const tmesh& t = trimesh_at(domain_of(p).tmeshes, 1);
+    EXPECT_EQ(t.nodes_per_cell, b == basisfun_code::tri6 ? 3 : 4);
+    for (int32_t k = 1; k <= t.points.count; ++k) {
+      const double x = t.points(k).x;
+      EXPECT_NEAR(data(1)(1)(k), x * x + 0.5 * x, 1e-6) << k;  // local points in single precision
+    }
+    vectord in{};
+    plot1d_integrate_plot_1d(problem_, p, data, in);
+    EXPECT_NEAR(in(1), 11.0 / 3, 1e-6);
+    vector3d_free(data, 1);
+    vectord_free(in);
+  }
+}
+
+TEST_F(Elevations, ThroughTetrahedraTheValuesAreTheFieldsAtTheNodes) {
+  problem_->dim = 3;
+  mfix::cube_tet4(mesh(), 2, 0.2, 3);
+  mesh().basis = basisfun_code::tet4;
+  auto u = [](double x, double y, double z) { return 1 + x + 2 * y + 3 * z; };
+  const int32_t n = mesh().nodes.count;
+  vector2d_resize(problem_->solution, 1, 1);
+  vectord_resize(problem_->solution(1), n, n);
+  for (int32_t k = 1; k <= n; ++k)
+    problem_->solution(1)(k) = u(mesh().nodes(k).x, mesh().nodes(k).y, mesh().nodes(k).z);
+  plot& p = elevation({num(1), var(1)}, {"1", "u"}, {0, 0}, {1, 1});
+  const double a[3] = {-0.2, 0.3, 0.4}, b[3] = {1.3, 0.6, 0.7};
+  pgrid1_set_path(domain_of(p).path, a, b, true);
+  vector3d data{};
+  values(p, data);
+  const plot_path& l = domain_of(p).path;
+  // The segment enters the cube at x = 0 and leaves at x = 1.
+  const double s0 = 0.2 / 1.5 * l.length, s1 = 1.2 / 1.5 * l.length;
+  const tmesh& t = trimesh_at(domain_of(p).tmeshes, 1);
+  ASSERT_EQ(t.points3d.count, t.points.count);
+  for (int32_t k = 1; k <= t.points.count; ++k) {
+    const point3d& q = t.points3d(k);
+    EXPECT_NEAR(data(2)(1)(k), u(q.x, q.y, q.z), 1e-6) << k;
+    EXPECT_NEAR(pgrid1_elevation_project(q, domain_of(p)), t.points(k).x, 1e-12) << k;
+  }
+  vectord in{};
+  plot1d_integrate_plot_1d(problem_, p, data, in);
+  EXPECT_NEAR(in(1), s1 - s0, 1e-9);
+  double mid[3];
+  for (int k = 0; k < 3; ++k) mid[k] = a[k] + 0.5 * (s0 + s1) * l.unit[k];
+  EXPECT_NEAR(in(2), (s1 - s0) * u(mid[0], mid[1], mid[2]), 1e-6);
+  vector3d_free(data, 1);
+  vectord_free(in);
 }
 
 // ---- Merging the meshes ------------------------------------------------------------------
