@@ -280,34 +280,43 @@ void cut_2d_cells(plot_domain& d, int32_t m) {
 void pgrid1_face_cut_3d(pde*, const plot_domain& d, elements_context& cell, int face,
                         double tolerance) {
   const plot_path& l = d.path;
-  // h(s): the face's own local coordinate at the line's point s; it vanishes on the face.
-  // Straight cells make it affine in s, so the first secant step lands on the face; curved
-  // faces take a few more.
-  double x[3], local[5];
-  auto h = [&](double s) {
+  // h(s): the face's own local coordinate at the line's point s, which vanishes on the face.
+  // On the straight tetrahedron of the vertices h is affine in s, which gives the crossing
+  // of a straight cell and the start for a curved one; curved faces are then followed by
+  // secant steps from there, where the local coordinates of the curved cell converge.
+  double x[3], local[5] = {0, 0, 0, 0, 0};
+  auto h = [&](elements_work& work, double s) {
     on_line(l, s, x);
     double out[5] = {0, 0, 0, 0, 0};
-    elements_get_lcoords(out, x, cell.work, 0.5);
+    elements_get_lcoords(out, x, work, 2.0);
     for (int q = 0; q < 5; ++q) local[q] = out[q];
     return out[face - 1];
   };
-  double s0 = 0, s1 = l.length > 0 ? l.length : 1;
-  double h0 = h(s0), h1 = h(s1);
-  double s = s1;
-  bool found = false;
-  for (int iter = 0; iter < 40; ++iter) {
-    if (h1 == h0) break;
-    s = s1 - h1 * (s1 - s0) / (h1 - h0);
-    s0 = s1;
-    h0 = h1;
-    s1 = s;
-    h1 = h(s1);
-    if (std::fabs(h1) < 1e-12) {
-      found = true;
-      break;
+  elements_work straight{};
+  double corners[4][3];
+  for (int k = 0; k < 4; ++k)
+    for (int i = 0; i < 3; ++i) corners[k][i] = cell.work.node_xyz[k][i];
+  elements_localize(straight, corners, basisfun_code::tet4, basisfun_code::tet4);
+  if (straight.degenerate != 0) return;
+  const double span = l.length > 0 ? l.length : 1;
+  const double ha = h(straight, 0), hb = h(straight, span);
+  if (ha == hb) return;  // the line runs parallel to the face
+  double s1 = -ha * span / (hb - ha);
+  double h1 = h(straight, s1);
+  if (cell.work.basis != basisfun_code::tet4) {
+    double s0 = s1 + 1e-3 * span;
+    double h0 = h(cell.work, s0);
+    h1 = h(cell.work, s1);
+    for (int iter = 0; iter < 40 && std::fabs(h1) >= 1e-12; ++iter) {
+      if (h1 == h0) return;
+      const double s = s1 - h1 * (s1 - s0) / (h1 - h0);
+      s0 = s1;
+      h0 = h1;
+      s1 = s;
+      h1 = h(cell.work, s1);
     }
+    if (std::fabs(h1) >= 1e-9) return;
   }
-  if (!found) return;
   local[face - 1] = 0;  // the last h left the crossing's local coordinates
   for (int q = 0; q < 4; ++q)
     if (local[q] < -tolerance) return;

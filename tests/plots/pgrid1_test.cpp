@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "assembly/assembly_fixture.h"
@@ -191,6 +192,59 @@ TEST_F(LineMeshes, AVertexOnTheSecondPlaneCountsWithThePlusSide) {
   EXPECT_NEAR(length(), 1.0, 1e-12);
   ASSERT_EQ(line({-0.2, 0.5, 0.25}, {1.2, 0.5, 0.25}, 9), 1);
   EXPECT_NEAR(length(), 1.0, 1e-12);
+}
+
+TEST_F(LineMeshes, SixNodeLinesThroughTenNodeTetrahedra) {
+  problem_->dim = 3;
+  meshes* scratch = meshes_new();
+  mfix::cube_tet4(*scratch, 2, 0.0, 1);
+  for (int32_t k = 1; k <= scratch->nodes.count; ++k)
+    mfix::add_node(mesh(), scratch->nodes(k).x, scratch->nodes(k).y, scratch->nodes(k).z);
+  for (int32_t c = 1; c <= scratch->cells.count; ++c) {
+    const vectorl& v = scratch->cells(c).nodes;
+    mfix::add_cell(mesh(), basisfun_code::tet10, mfix::straight_nodes(mesh(), basisfun_code::tet10, {v(1), v(2), v(3), v(4)}));
+  }
+  mfix::link_nabors(mesh());
+  meshes_release(scratch, 0);
+  std::mt19937 gen(21);
+  std::uniform_real_distribution<double> at(-0.5, 1.5);
+  for (int trial = 0; trial < 30; ++trial) {
+    const double a[3] = {at(gen), at(gen), at(gen)}, b[3] = {at(gen), at(gen), at(gen)};
+    const double want = clipped(a, b, 3);
+    const uint8_t valid = line({a[0], a[1], a[2]}, {b[0], b[1], b[2]});
+    if (want < 1e-6) continue;
+    ASSERT_EQ(valid, 1) << trial;
+    EXPECT_EQ(first().nodes_per_cell, 3);
+    EXPECT_NEAR(length(), want, 1e-9) << trial;
+  }
+}
+
+TEST_F(LineMeshes, TheFaceCutFollowsACurvedFace) {
+  problem_->dim = 3;
+  for (auto [x, y, z] : {std::tuple{0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}})
+    mfix::add_node(mesh(), x, y, z);
+  std::vector<int32_t> nodes = mfix::straight_nodes(mesh(), basisfun_code::tet10, {1, 2, 3, 4});
+  // The face z = 0 (opposite vertex 4) bends down at the middle of its edge from 1 to 2.
+  for (size_t k = 4; k < nodes.size(); ++k) {
+    meshes_node& q = mesh().nodes(nodes[k]);
+    if (q.x == 0.5 && q.y == 0 && q.z == 0) q.z = -0.2;
+  }
+  mfix::add_cell(mesh(), basisfun_code::tet10, nodes);
+  const double a[3] = {0.4, 0.1, 0.5}, b[3] = {0.4, 0.1, -0.5};
+  pgrid1_set_path(domain().path, a, b, true);
+  elements_context cell{};
+  meshes_localize(mesh(), 1, cell, 0);
+  crossing_crossings.count = 0;
+  pgrid1_face_cut_3d(problem_, domain(), cell, 4, 1e-6);
+  ASSERT_EQ(crossing_crossings.count, 1);
+  const double* local = crossing_crossings.points[0];
+  EXPECT_EQ(local[3], 0) << "on the face";
+  double g[3];
+  elements_get_gcoords(g, local, cell.work);
+  EXPECT_NEAR(g[0], 0.4, 1e-9);
+  EXPECT_NEAR(g[1], 0.1, 1e-9);
+  EXPECT_LT(g[2], -0.01) << "below the flat face: the curve was followed";
+  EXPECT_NEAR(crossing_crossings.points[0][4], 0.5 - g[2], 1e-9) << "its distance along the line";
 }
 
 TEST_F(LineMeshes, ASegmentMeetingNoCellIsNotValid) {
