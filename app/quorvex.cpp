@@ -117,9 +117,11 @@
 #include "plots/crossing.h"
 #include "plots/doplot.h"
 #include "plots/netcdf.h"
+#include "plots/pgrid1.h"
 #include "plots/pgrid2.h"
 #include "plots/pgrid3.h"
 #include "plots/doplot3.h"
+#include "plots/plot1d.h"
 #include "plots/plot2d.h"
 #include "plots/plot.h"
 #include "plots/pointv2d.h"
@@ -205,7 +207,7 @@ static const quorvex_module modules_in_order[] = {
     {"sphered", nullptr}, {"meshpde3", nullptr}, {"refine3", nullptr}, {"fitting", fitting_register},
     {"refiner", nullptr}, {"measures", measures_register}, {"coupling", coupling_register}, {"doplot3", nullptr},
     {"netcdf", netcdf_register}, {"pointv2d", pointv2d_register}, {"pointv3d", pointv3d_register}, {"crossing", crossing_register},
-    {"pgrid1", nullptr}, {"pgrid2", pgrid2_register}, {"pgrid3", pgrid3_register}, {"exporter", nullptr}, {"plot1d", nullptr},
+    {"pgrid1", pgrid1_register}, {"pgrid2", pgrid2_register}, {"pgrid3", pgrid3_register}, {"exporter", nullptr}, {"plot1d", plot1d_register},
     {"poly", poly_register}, {"plot2d", plot2d_register}, {"doplot", doplot_register}, {"doplot3", doplot3_register}, {"gui", gui_register},
     {"rdpde", rdpde_register}, {"rdexpr", rdexpr_register}, {"rdomain", rdomain_register},
     {"rdomain3", rdomain3_register}, {"acpde", nullptr}, {"rdplot", rdplot_register},

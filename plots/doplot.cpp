@@ -19,6 +19,7 @@
 #include "platform/gfxdev.h"
 #include "plots/doplot3.h"
 #include "plots/exporter.h"
+#include "plots/history.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
 #include "solve/pservices.h"
@@ -540,5 +541,6 @@ int doplot_register() {
   pservices.show_plots = doplot_show_plots;
   pservices.do_exports = doplot_do_exports;
   pservices.status_mesh = doplot_status_mesh;
-  return 0;
+  pservices.history_point = doplot_history_point;
+  return history_register();
 }

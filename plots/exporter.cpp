@@ -119,6 +119,13 @@ void exporter_close(pde* problem, exporter_file& f) {
   pdedat_exec_err(problem, message.c_str());
 }
 
+void exporter_print_values(exporter_file& f, const double* v, int32_t n) {
+  for (int32_t k = 0; k < n; ++k) {
+    exporter_printf(f, "%15.12g", v[k]);
+    if ((k + 1) % 5 == 0 || k + 1 == n) exporter_printf(f, "\n");
+  }
+}
+
 // ---- Names ------------------------------------------------------------------------------
 
 namespace {
@@ -342,18 +349,12 @@ axis make_axis(double lo, double hi, int32_t n) {
   return a;
 }
 
-void print_values(exporter_file& f, const double* v, int32_t n) {
-  for (int32_t k = 0; k < n; ++k) {
-    exporter_printf(f, "%15.12g", v[k]);
-    if ((k + 1) % 5 == 0 || k + 1 == n) exporter_printf(f, "\n");
-  }
-}
 
 void print_axis(exporter_file& f, const char* label, const axis& a) {
   exporter_printf(f, "\n %s %d\n", label, a.n);
   std::vector<double> v(static_cast<size_t>(a.n));
   for (int32_t i = 1; i <= a.n; ++i) v[static_cast<size_t>(i - 1)] = a.at(i);
-  print_values(f, v.data(), a.n);
+  exporter_print_values(f, v.data(), a.n);
 }
 
 const char* axis_label(const pde& pr, const plot_domain* d, int k) {
@@ -498,7 +499,7 @@ void exporter_table_export(pde* problem, plot& p, uint8_t form) {
       exporter_printf(f, "\n DATA \n");
       for (int32_t k = 1; k <= nz; ++k)
         for (int32_t j = 1; j <= ny; ++j) {
-          print_values(f, value_at(e, static_cast<size_t>(k - 1) * plane +
+          exporter_print_values(f, value_at(e, static_cast<size_t>(k - 1) * plane +
                                           static_cast<size_t>(j - 1) * row),
                        nx);
           exporter_printf(f, "\n");
@@ -586,7 +587,7 @@ void exporter_print_2dplot(pde* problem, plot& p, const double* box, const vecto
                              exterior[static_cast<size_t>(i - 1)]);
       }
     } else {
-      print_values(f, row.data, nx);
+      exporter_print_values(f, row.data, nx);
       exporter_printf(f, "\n");
     }
     gfxscren_dispatch(0);

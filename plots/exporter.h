@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/safefile.h"
 #include "base/strings.h"
@@ -14,6 +15,7 @@
 #include "containers/point3d.h"
 #include "containers/pointd.h"
 #include "containers/vector2d.h"
+#include "containers/vector3d.h"
 #include "containers/vectord.h"
 #include "graphics/display.h"
 #include "plots/plot.h"
@@ -47,6 +49,10 @@ void exporter_printf(exporter_file& f, const char* format, ...)
 // Writes what is left and completes the file. A failure is the execution error
 // "Can't write Export File " with the name and the reason, and the disk keeps what it had.
 void exporter_close(pde* problem, exporter_file& f);
+
+// The values 12 significant digits in 15 columns, five to a line (a line break after every
+// fifth and after the last).
+void exporter_print_values(exporter_file& f, const double* v, int32_t n);
 
 // A status-pad line of the problem for the life of an export.
 class exporter_pad_line {
@@ -115,6 +121,17 @@ void exporter_table_export(pde* problem, plot& p, uint8_t form);
 // Many Table Functions". With FORMAT one point line per grid point.
 void exporter_print_2dplot(pde* problem, plot& p, const double* box, const vector2d& values,
                            uint8_t form);
+// The nodes of every 1D plot mesh as one sequence along the line: repeatedly the mesh whose
+// next unused node lies least far along (the first mesh on ties), copied from there up to
+// and with the end of its chain (node tag 3) or its last node; unused nodes (tag 0) are
+// passed over. keys(i) is mesh * 2^24 + node.
+void merge_lineout(vectord& distances, std::vector<int64_t>& keys, const plot_tmeshes& meshes);
+// The printed values of an elevation ("PRINT"): the merged nodes of its 1D plot meshes with
+// values(e)(m)(n) of every expression. With FORMAT one point line per node (its place in
+// space as both points, its distance, the time); without it the distance block under the
+// horizontal label and a DATA block per expression, with its integral under INTEGRATE.
+void exporter_print_lineout(pde* problem, plot& p, const vector3d& values,
+                            const vectord& integrals, uint8_t form);
 // The window as a picture of the problem's metafile kind (SVG for "EMF", PDF for "WMF"),
 // named as a form 2 export with the counter. False, with the log told, when it failed.
 bool exporter_emf_plot(uint16_t window, pde* problem, plot& p);

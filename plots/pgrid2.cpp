@@ -233,12 +233,20 @@ void pgrid2_unproject(point3d& out, const plot_domain& d, const pointd& p) {
   out = point3d{q[0] - f * k.plane[0], q[1] - f * k.plane[1], q[2] - f * k.plane[2]};
 }
 
-void pgrid2_map_plot_cells(pde* problem, plot_domain& d) {
-  VEM_TRACE("map_plot_cells");
+void pgrid2_clear_cell_sets(pde* problem, plot_domain& d) {
+  VEM_TRACE("pgrid2_clear_cell_sets_0");
   const meshes& mesh = *d.source;
   const int32_t nmat = pgrid2_materials(problem, mesh);
   pgrid2_size_sets(cell_sets(d), nmat, mesh.cells.count);
   pgrid2_size_sets(node_sets(d), nmat, mesh.nodes.count);
+}
+
+void pgrid2_add_cell(plot_domain& d, const meshes& mesh, int32_t cell) { include_cell(d, mesh, cell); }
+
+void pgrid2_map_plot_cells(pde* problem, plot_domain& d) {
+  VEM_TRACE("map_plot_cells");
+  const meshes& mesh = *d.source;
+  pgrid2_clear_cell_sets(problem, d);
   if (d.region != 0) {
     for (int32_t c = 1; c <= mesh.cells.count; ++c)
       if (mesh.cells(c).alive && mesh.cells(c).region == d.region) add_to(d, mesh, c, 1);

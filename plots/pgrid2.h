@@ -14,6 +14,7 @@
 #include "plots/plot.h"
 
 struct pde;
+struct meshes;
 
 int pgrid2_register();
 
@@ -35,6 +36,12 @@ void pgrid2_unproject(point3d& out, const plot_domain& domain, const pointd& p);
 // rectangle with the zoom-to-part flag or a region, else the x-y extent of the plot
 // domain's box (for a plane cut the box the validation made in the plot plane).
 rectd pgrid2_part_rect(const plot& p, const plot_domain& domain);
+
+// The cell sets (finite element cells per material) and node sets of a plot domain: sized
+// to the materials of the problem's mesh and cleared; then a cell and its nodes added to the
+// set of its material.
+void pgrid2_clear_cell_sets(pde* problem, plot_domain& domain);
+void pgrid2_add_cell(plot_domain& domain, const meshes& mesh, int32_t cell);
 
 // The steps of a validation, for callers that rebuild part of it.
 void pgrid2_map_plot_cells(pde* problem, plot_domain& domain);

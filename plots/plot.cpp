@@ -61,6 +61,7 @@ void release(plot& r) {
     case plot_history:
       vector3d_free(r.data3, 1);
       point3d_free(r.history_points);
+      vectorb_free(r.history_outside);
       break;
     case plot_cdf:
       for (vectord& v : r.cdf) vectord_free(v);

@@ -103,6 +103,7 @@ struct plot {
   vector4d data4;
   vector3d data3;
   point3d_list history_points;
+  vectorb history_outside; // per history point: found outside the mesh and logged once
   vectord cdf[3];
   double viewpoint[3];     // x, y and the polar angle in radians
 };
@@ -114,6 +115,10 @@ struct plot_path {
   double direction[3], unit[3], length;
   double plane[4];  // n.p + c = 0: n, c
   double side[4];
+  // Set by the 1D plot-mesh builder: the distance within which two plot nodes are one, and
+  // the least and greatest distance along the line that plot cells cover.
+  double tolerance;
+  double range[2];
 };
 
 // The plane of an ON equation a x + b y + c z + d = 0 with a unit normal, and an

@@ -7,6 +7,7 @@
 
 #include "containers/pointd.h"
 #include "graphics/gfx.h"
+#include "graphics/gfxfont.h"
 #include "runtime/vem.h"
 #include "runtime/vem_scope.h"
 
@@ -44,9 +45,9 @@ void plot_show_frame(uint16_t view, gfx1d& frame, const rectd& r, uint8_t mode, 
 
 using pointd_scope = vem_scope<pointd_list, pointd_free>;
 
-void plot_line_plot(uint16_t plotview, uint16_t, gfx1d& frame, const plot& p, const rectd& r,
-                    const vectord& abscissa, const vector2d& curves, const strings& xlabel) {
-  VEM_TRACE("plot_line_plot_0");
+void plot_line_frame(uint16_t plotview, gfx1d& frame, const plot& p, const rectd& r,
+                     const strings& xlabel) {
+  VEM_TRACE("plot_line_frame_0");
   double dx = 0.05 * (r.xhi - r.xlo), dy = 0.05 * (r.yhi - r.ylo);
   rectd m{r.xlo - dx, r.ylo - dy, r.xhi + dx, r.yhi + dy};
   // On a logarithmic axis the margins are a factor.
@@ -54,6 +55,33 @@ void plot_line_plot(uint16_t plotview, uint16_t, gfx1d& frame, const plot& p, co
   if (gfx1d_ylog_mode(p.log_code)) m.ylo = 0.95 * r.ylo, m.yhi = 1.05 * r.yhi;
   gfx1d_plotmap(plotview, frame, m.xlo, m.ylo, m.xhi, m.yhi, p.log_code, 0, 1);
   gfx1d_draw_axes(plotview, frame, xlabel, p.title);
+}
+
+void plot_legend(uint16_t view, const gfx1d& frame, const char* heading, const plot& p,
+                 bool numbered, int32_t curves) {
+  VEM_TRACE("plot_legend_0");
+  const double N = frame.namesize > 0 ? frame.namesize : 1.0;
+  gfx_scaleview(view, 0, 0, 20, N);
+  gfx_textcenter(view, 0, 0);
+  gfx_textsize(view, static_cast<float>(N / 1.2), frame.nameaspect);
+  gfx_setcolor(view, frame.labelcolor);
+  gfx_drawtext(view, pointd{1, N - 2}, heading);
+  strings line{};
+  strings_scope hold(line);
+  const int32_t n = std::max<int32_t>(p.compiled.length, p.expr_texts.count);
+  for (int32_t e = 1; e <= n; ++e) {
+    const char head[4] = {numbered ? static_cast<char>('0' + e) : gfx1d_tag_char(e), ':', ' ', '\0'};
+    strings_copyto(line, head);
+    if (e <= p.expr_texts.count) strings_addto(line, strlist_entry(p.expr_texts, e));
+    gfx1d_tablecolor(view, frame, e, curves);
+    gfx_drawtext(view, pointd{1, N - 4 - (e - 1)}, line);
+  }
+}
+
+void plot_line_plot(uint16_t plotview, uint16_t, gfx1d& frame, const plot& p, const rectd& r,
+                    const vectord& abscissa, const vector2d& curves, const strings& xlabel) {
+  VEM_TRACE("plot_line_plot_0");
+  plot_line_frame(plotview, frame, p, r, xlabel);
   pointd_list tags{};
   pointd_scope hold(tags);
   for (int32_t k = 1; k <= curves.length; ++k) {

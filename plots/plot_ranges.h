@@ -24,6 +24,15 @@ void plot_show_frame(uint16_t view, gfx1d& frame, const rectd& r, uint8_t mode, 
 void plot_line_plot(uint16_t plotview, uint16_t labelview, gfx1d& frame, const plot& p,
                     const rectd& r, const vectord& abscissa, const vector2d& curves,
                     const strings& xlabel);
+// The axes of a line plot over r with 5 % margins (a factor on logarithmic axes), named by
+// xlabel and the plot's title.
+void plot_line_frame(uint16_t plotview, gfx1d& frame, const plot& p, const rectd& r,
+                     const strings& xlabel);
+// The legend of a line plot in its label view, scaled 0 to 20 across and the frame's name
+// size up: the heading, then per expression its number (numbered) or curve tag, ": " and its
+// text, in the ramp colour of curve e of curves.
+void plot_legend(uint16_t view, const gfx1d& frame, const char* heading, const plot& p,
+                 bool numbered, int32_t curves);
 // A viewpoint of (0, 0) becomes the default: three diagonals of r from its centre at
 // 247.5 degrees, looking down at 60 degrees from the vertical.
 void plot_validate_viewpoint(double viewpoint[3], const rectd& r);

@@ -13,6 +13,7 @@
 #include "domain/edges.h"
 #include "domain/regions.h"
 #include "geometry/bounding.h"
+#include "plots/pgrid1.h"
 #include "plots/plot.h"
 #include "problem/pdedat.h"
 #include "runtime/vem.h"
@@ -652,39 +653,7 @@ void fromto1d(ppde_item&, ppde_item* const* items, int) {
   point3d pa = bounding_in_grid(g, point3d{a[0], a[1], a[2]});
   point3d pb = bounding_in_grid(g, point3d{b[0], b[1], b[2]});
   const double from[3] = {pa.x, pa.y, pa.z}, to[3] = {pb.x, pb.y, pb.z};
-  for (int k = 0; k < 3; ++k) {
-    l.from[k] = three_d() || k < 2 ? from[k] : 0;
-    l.to[k] = three_d() || k < 2 ? to[k] : 0;
-    l.direction[k] = l.to[k] - l.from[k];
-  }
-  const double* dv = l.direction;
-  l.length = std::sqrt(dv[0] * dv[0] + dv[1] * dv[1] + dv[2] * dv[2]);
-  for (int k = 0; k < 3; ++k) l.unit[k] = l.length > 0 ? dv[k] / l.length : 0;
-  const double dx = l.unit[0], dy = l.unit[1], dz = l.unit[2];
-  double* n = l.plane;
-  if (three_d()) {
-    const double ax = std::fabs(dx), ay = std::fabs(dy), az = std::fabs(dz);
-    if (ax <= ay && ax <= az) {
-      const double s = std::sqrt(1 - dx * dx);
-      n[0] = 0, n[1] = dz / s, n[2] = -dy / s;
-    } else if (ay <= az) {
-      const double s = std::sqrt(1 - dy * dy);
-      n[0] = -dz / s, n[1] = 0, n[2] = dx / s;
-    } else {
-      const double s = std::sqrt(1 - dz * dz);
-      n[0] = dy / s, n[1] = -dx / s, n[2] = 0;
-    }
-  } else {
-    n[0] = dy, n[1] = -dx, n[2] = 0;
-  }
-  n[3] = -(n[0] * l.from[0] + n[1] * l.from[1] + n[2] * l.from[2]);
-  if (three_d()) {
-    double* m = l.side;
-    m[0] = dy * n[2] - dz * n[1];
-    m[1] = dz * n[0] - dx * n[2];
-    m[2] = dx * n[1] - dy * n[0];
-    m[3] = -(m[0] * l.from[0] + m[1] * l.from[1] + m[2] * l.from[2]);
-  }
+  pgrid1_set_path(l, from, to, three_d());
 }
 
 void upper(strings& s) {

@@ -3,6 +3,8 @@
 // and a plot record whose one expression is that variable.
 #pragma once
 
+#include <initializer_list>
+
 #include "mesh/mesh_fixture.h"
 #include "plots/plot.h"
 #include "problem/pdedat.h"
@@ -17,6 +19,33 @@ inline void field_rectangle(pde* problem, double (*field)(double, double)) {
   vector2d_resize(problem->solution, 1, 1);
   vectord_resize(problem->solution(1), 4, 4);
   for (int32_t n = 1; n <= 4; ++n) problem->solution(1)(n) = field(xy[n - 1][0], xy[n - 1][1]);
+}
+
+// A new plot of the kind (no plot domain), in the plot list at its index, with one tree per
+// expression for region 1 and the expressions' texts.
+inline plot& expression_plot(pde* problem, uint8_t kind, std::initializer_list<trees*> exprs,
+                             std::initializer_list<const char*> texts) {
+  plotdat& d = *problem->plt;
+  const uint16_t i = plot_one_more(d.plots);
+  plot& p = d.plots(i);
+  p.index = i;
+  p.list_position = i;
+  p.kind = kind;
+  const int32_t n = static_cast<int32_t>(exprs.size());
+  trees_new(p.compiled, n, n);
+  int32_t e = 0;
+  for (trees* t : exprs) {
+    trees_new(p.compiled[++e], 1, 1);
+    p.compiled[e][1] = t;
+  }
+  strings s{};
+  for (const char* text : texts) {
+    strings_copyto(s, text);
+    strings_one_more(p.expr_texts, s);
+  }
+  strings_free(s);
+  vectorn_one_more(d.list, i);
+  return p;
 }
 
 // A new plot of the kind on a new plot domain, plotting variable 1.

@@ -14,6 +14,7 @@
 #include "mesh/mesh_fixture.h"
 #include "plots/crossing.h"
 #include "plots/pgrid2.h"
+#include "plots/pgrid1.h"
 #include "plots/pgrid3.h"
 #include "plots/plot.h"
 #include "plots/trimesh.h"
@@ -515,13 +516,18 @@ void straight_face_cut(pde*, plot_domain& d, int32_t cell, int face, double) {
   crossing_aclist(point, 0);
 }
 
-TEST_F(Surfaces3d, RefinedNodesAndPrintedPointsAreLiftedOntoTheFace) {
+// With the face cut of the 1D plot meshes (the one the program installs) as with a
+// straight one written here.
+class SurfaceLift : public Surfaces3d, public ::testing::WithParamInterface<pgrid3_face_cut> {};
+
+TEST_P(SurfaceLift, RefinedNodesAndPrintedPointsAreLiftedOntoTheFace) {
   layered(2);
   on_surface(3);
   d->grid[0] = 9;
+  pgrid3_set_face_cut(nullptr);
   EXPECT_EQ(fatal_message([&] { build(); }), "UNDER CONSTRUCTION IN fix_refpos")
       << "no face cut installed";
-  pgrid3_set_face_cut(straight_face_cut);
+  pgrid3_set_face_cut(GetParam());
   ASSERT_EQ(build(), 1);
   const tmesh& t = plotted(2);
   EXPECT_GT(t.points.count, 9) << "refinement added nodes";
@@ -538,5 +544,9 @@ TEST_F(Surfaces3d, RefinedNodesAndPrintedPointsAreLiftedOntoTheFace) {
   EXPECT_NEAR(at.z, 1.09, 1e-12);
   EXPECT_FALSE(surface_point(at, problem, *d, pointd{3, 3}));
 }
+
+INSTANTIATE_TEST_SUITE_P(FaceCuts, SurfaceLift,
+                         ::testing::Values(pgrid3_face_cut{straight_face_cut},
+                                           pgrid3_face_cut{pgrid1_cell_face_cut}));
 
 }  // namespace
