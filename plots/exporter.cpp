@@ -121,7 +121,9 @@ void exporter_close(pde* problem, exporter_file& f) {
 
 void exporter_print_values(exporter_file& f, const double* v, int32_t n) {
   for (int32_t k = 0; k < n; ++k) {
-    exporter_printf(f, "%15.12g", v[k]);
+    // Right-aligned in width 15, always after a blank: a value of 15 characters or more
+    // (small magnitudes, negative exponents) would otherwise run into the one before it.
+    exporter_printf(f, " %14.12g", v[k]);
     if ((k + 1) % 5 == 0 || k + 1 == n) exporter_printf(f, "\n");
   }
 }

@@ -3,6 +3,10 @@
 #include "plots/exporter.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
+
+#include <algorithm>
 #include <sys/resource.h>
 
 #include <csignal>
@@ -162,6 +166,34 @@ std::string point_line(pde* problem, const char* format, std::initializer_list<d
   exporter_print_point(problem, f, pointd{1.5, 2.5}, point3d{1, 2, 3}, 0.75, 4, h.values, h.s,
                        textloc{1, 7, 12}, exterior);
   return f.text;
+}
+
+// Printed values stand 5 to a line, 12 significant digits right-aligned in 15 columns, and
+// every one can be read back: long ones are still kept apart by a blank.
+TEST_F(Exporter, PrintedValuesReadBackWhateverTheirLength) {
+  const std::vector<double> v = {0.00499439228952, 0.00998878457904, 1.5, -0.123456789012,
+                                 -1.23456789012e-05, 0.0199775691581, 3.14159265358979};
+  exporter_file f;
+  exporter_print_values(f, v.data(), static_cast<int32_t>(v.size()));
+  const std::string text = f.text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
+  // Each value a word of its own.
+  std::istringstream in(text);
+  for (double want : v) {
+    std::string word;
+    ASSERT_TRUE(in >> word) << text;
+    const double got = std::stod(word);
+    char twelve[32];
+    std::snprintf(twelve, sizeof twelve, "%.12g", want);
+    EXPECT_EQ(got, std::stod(twelve)) << word;
+  }
+  std::string rest;
+  EXPECT_FALSE(in >> rest) << text;
+  // Short values keep the 15-column field.
+  exporter_file g;
+  const double short_ones[2] = {1.5, -2};
+  exporter_print_values(g, short_ones, 2);
+  EXPECT_EQ(g.text, "            1.5             -2\n");
 }
 
 TEST_F(Exporter, FormatCodesGiveTheirFields) {
