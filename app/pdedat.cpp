@@ -9,6 +9,8 @@
 #include "base/textin.h"
 #include "base/timefun.h"
 #include "graphics/gfx.h"
+#include "mesh/meshes.h"
+#include "plots/plot.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
@@ -200,8 +202,21 @@ static bool source_line(strings& dest, const textloc& position) {
 // ---- Status reports and logs ------------------------------------------------------------
 
 // Node and cell counts come from the mesh subsystem; without a mesh there are none.
-static int32_t mesh_nodes(const pde* problem) { (void)problem; return 0; }
-static int32_t mesh_cells(const pde* problem) { (void)problem; return 0; }
+// The live nodes and cells of the problem's mesh (deleted slots do not count).
+static int32_t mesh_nodes(const pde* problem) {
+  if (problem->mesh == nullptr) return 0;
+  const meshes& m = *problem->mesh;
+  int32_t n = 0;
+  for (int32_t k = 1; k <= m.nodes.count; ++k) n += m.nodes(k).alive != 0;
+  return n;
+}
+static int32_t mesh_cells(const pde* problem) {
+  if (problem->mesh == nullptr) return 0;
+  const meshes& m = *problem->mesh;
+  int32_t n = 0;
+  for (int32_t k = 1; k <= m.cells.count; ++k) n += m.cells(k).alive != 0;
+  return n;
+}
 
 void pdedat_report_time(pde* problem, uint16_t line) {
   VEM_TRACE("pdedat_report_time_0");
@@ -328,6 +343,8 @@ void pdedat_plotfile_header(pde* problem) {
   strings_addto(path, p.name);
   strings_addto(path, ".");
   strings_addto(path, verdat_plot_ext);
+  // The plots the file holds groups of: those of PLOTS and HISTORIES, exports aside.
+  p.nplots = p.plt != nullptr ? static_cast<uint16_t>(p.plt->list.length) : 0;
   filio_open_put(&p.plotfile, 32768, path);
   filio_put_string(&p.plotfile, verdat_product_version);
   filio_put_string(&p.plotfile, p.header);

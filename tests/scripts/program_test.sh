@@ -206,6 +206,62 @@ unbuilt_solvers)
   expect_status $? 1
   expect_order modes.log '\| ERROR: eigenvalue solutions are not built yet$' '\| TERMINATED$'
   ;;
+layered_plots)
+  # A layered block with U = x + 2y + 3z on its whole boundary: the solve reproduces the linear
+  # field (to the iterative solve's tolerance), the printed contour on z = 0.5 holds x + 2y + 1.5 on its grid, the printed
+  # elevation along y = z = 0.5 holds 2.5 + distance, and the plot file reads back with one
+  # group of the three plots, the node and cell counts of the mesh in its header.
+  script block "TITLE 'block'" "COORDINATES CARTESIAN3" "VARIABLES U" "EQUATIONS" \
+    "  U: DIV(GRAD(U)) = 0" "EXTRUSION" "  SURFACE 'BOTTOM' Z = 0" "  LAYER 'LOWER'" \
+    "  SURFACE 'MIDDLE' Z = 0.4" "  LAYER 'UPPER'" "  SURFACE 'TOP' Z = 1" "BOUNDARIES" \
+    "  SURFACE 1 VALUE(U) = X + 2*Y + 3*Z" "  SURFACE 3 VALUE(U) = X + 2*Y + 3*Z" "  REGION 1" \
+    "    START(0,0) VALUE(U) = X + 2*Y + 3*Z LINE TO (2,0) TO (2,1) TO (0,1) TO FINISH" \
+    "PLOTS" "  CONTOUR(U) ON Z = 0.5 PRINT" "  SURFACE(U) ON Z = 0.5" \
+    "  ELEVATION(U) FROM (0,0.5,0.5) TO (2,0.5,0.5) PRINT" "END"
+  timeout 60 "$quorvex" -B -X block.pde > out.txt 2> err.txt
+  expect_status $? 0
+  expect_order block.log '\| GRID 1 Nodes=[0-9]+ Cells=[0-9]+ RMS ERR=' '\| --DONE--$'
+  # read_table FILE: the printed blocks as "name value" lines.
+  read_table() {
+    awk '/^}/ { body = 1; next } !body || /^\{ Integral=/ { next }
+         /^ [A-Z]+ *[0-9]*$/ || /^ DATA/ { name = $1; next }
+         { for (i = 1; i <= NF; i++) print name, $i }' "$1"
+  }
+  read_table block.p01 | awk '
+    $1 == "X" { x[nx++] = $2 } $1 == "Y" { y[ny++] = $2 } $1 == "DATA" { v[nv++] = $2 }
+    END {
+      if (nx < 2 || ny < 2 || nv != nx * ny) { print "table " nx " x " ny ", " nv " values"; exit 1 }
+      for (j = 0; j < ny; j++) for (i = 0; i < nx; i++) {
+        want = x[i] + 2 * y[j] + 1.5; got = v[j * nx + i]
+        if (got - want > 1e-5 || want - got > 1e-5) { print "at " x[i] ", " y[j] ": " got; exit 1 }
+      }
+    }' || fail "the contour on z = 0.5"
+  # The ends of the line are found to the single-precision local coordinates of the point
+  # finder.
+  read_table block.p03 | awk '
+    $1 == "DISTANCE" { d[nd++] = $2 } $1 == "DATA" { v[nv++] = $2 }
+    END {
+      if (nd < 10 || nv != nd || d[0] != 0 || d[nd - 1] < 2 - 1e-5 || d[nd - 1] > 2 + 1e-5) { print nd " distances to " d[nd - 1] ", " nv " values"; exit 1 }
+      for (i = 0; i < nd; i++) {
+        want = 2.5 + d[i]
+        if (v[i] - want > 1e-5 || want - v[i] > 1e-5) { print "at " d[i] ": " v[i]; exit 1 }
+      }
+    }' || fail "the elevation along y = z = 0.5"
+  python3 "$(dirname "$0")/../plots/plotfile_reader.py" block.pgx > groups.txt
+  expect_order groups.txt '^header 3 0 0$' "^group 3: 1 'CONTOUR\(U\)' .*, 2 'SURFACE\(U\)' .*, 3 'ELEVATION\(U\)' " '^end$'
+  nodes=$(sed -n 's/.*GRID 1 Nodes=\([0-9]*\) Cells=\([0-9]*\).*/\1 \2/p' block.log)
+  python3 - "$nodes" <<'PY' || fail "the plot file's counts are not the mesh's ($nodes)"
+import struct, sys
+want = [int(w) for w in sys.argv[1].split()]
+data = open("block.pgx", "rb").read()
+pos = 0
+for _ in range(2):
+    n = struct.unpack_from("<H", data, pos)[0]
+    pos += 2 + n
+pos += 6
+sys.exit(0 if list(struct.unpack_from("<ii", data, pos)) == want else 1)
+PY
+  ;;
 newton_runs)
   here=$(dirname "$0")
   newton() {  # newton NAME START SELECT: the manufactured Newton script
