@@ -32,6 +32,7 @@
 #include "mesh/meshpde3_bounds.h"
 #include "plots/doplot.h"
 #include "plots/exporter.h"
+#include "plots/plot.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
 #include "solve/cgsolve.h"
@@ -324,6 +325,8 @@ void control_parse_file(pde* problem) {
     if (verdat_macro != 0) gpmin_close_gpm();
     set_debug(problem);
     aliases(problem);
+    // The plots the plot file holds groups of: those of PLOTS and HISTORIES, exports aside.
+    p.nplots = p.plt != nullptr ? static_cast<uint16_t>(p.plt->list.length) : 0;
     pdedat_plotfile_header(problem);
     p.state = pdedat_state_mesh;
   }

@@ -10,7 +10,6 @@
 #include "base/timefun.h"
 #include "graphics/gfx.h"
 #include "mesh/meshes.h"
-#include "plots/plot.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
@@ -343,8 +342,6 @@ void pdedat_plotfile_header(pde* problem) {
   strings_addto(path, p.name);
   strings_addto(path, ".");
   strings_addto(path, verdat_plot_ext);
-  // The plots the file holds groups of: those of PLOTS and HISTORIES, exports aside.
-  p.nplots = p.plt != nullptr ? static_cast<uint16_t>(p.plt->list.length) : 0;
   filio_open_put(&p.plotfile, 32768, path);
   filio_put_string(&p.plotfile, verdat_product_version);
   filio_put_string(&p.plotfile, p.header);
