@@ -101,7 +101,7 @@ static uint8_t solve_stage(pde* problem, control_solve_kind kind) {
 }
 
 control_stage_hooks control_default_hooks() {
-  return {mesh_stage, buildeq_analyze_eq, solve_stage, doplot_plot_state, nullptr,
+  return {mesh_stage, buildeq_analyze_eq, solve_stage, doplot_plot_state, exporter_close_exports,
           gfxscren_dispatch};
 }
 control_stage_hooks control_hooks = control_default_hooks();

@@ -262,6 +262,42 @@ pos += 6
 sys.exit(0 if list(struct.unpack_from("<ii", data, pos)) == want else 1)
 PY
   ;;
+exports_round_trip)
+  # -Laplace u = 1 on the unit square, u = 0 on its sides, exported as netCDF, TECPLOT and a
+  # transfer file: the netCDF grid and the TECPLOT zone hold the series value 0.0736713532815138
+  # of the centre as their largest value, and a second script reading the transfer file gets
+  # that value at the centre and the series integral 0.0351442537428728 back.
+  here=$(dirname "$0")
+  script unit "TITLE 'unit load'" "SELECT" "  NGRID = 20" "  REGRID = OFF" "  ERRLIM = 1e-5" \
+    "VARIABLES" "  U" "EQUATIONS" "  U: DIV(GRAD(U)) + 1 = 0" "BOUNDARIES" "  REGION 1" \
+    "    START(0,0) VALUE(U) = 0 LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH" \
+    "PLOTS" "  CDF(U)" "  TRANSFER(U) FILE \"unit.xfr\"" "  TECPLOT(U)" "END"
+  timeout 60 "$quorvex" -B -X unit.pde > out.txt 2> err.txt
+  expect_status $? 0
+  expect_order unit.log '\| GRID 1 Nodes=' '\| --DONE--$' '\| END$'
+  /usr/bin/python3 - <<'PY' || fail "the netCDF export"
+import sys, warnings
+import netCDF4
+warnings.simplefilter("ignore")
+d = netCDF4.Dataset("unit_01.cdf")
+x, y, u = d.variables["X"][:], d.variables["Y"][:], d.variables["U"][:]
+ok = d.file_format == "NETCDF3_CLASSIC" and abs(x[25] - 0.5) < 1e-7 and abs(y[25] - 0.5) < 1e-7
+ok = ok and abs(float(u[25, 25]) - 0.0736713532815138) < 2e-5 and abs(float(u[0, 0])) < 1e-9
+print(d.file_format, x[25], y[25], u[25, 25], u[0, 0])
+sys.exit(0 if ok else 1)
+PY
+  /usr/bin/python3 "$here/../plots/tecplot_check.py" unit_03.dat > zones.txt
+  awk -F'|' '/^MATERIAL 1 / { split($4, r, "[=:]"); if (r[3] - 0.0736713532815138 < 2e-5 && 0.0736713532815138 - r[3] < 2e-5) ok = 1 }
+             END { exit ok ? 0 : 1 }' zones.txt || { fail "the TECPLOT zone"; cat zones.txt; }
+  script reuse "TITLE 'reuse'" "SELECT" "  NGRID = 10" "VARIABLES" "  V" "DEFINITIONS" \
+    "  TRANSFER(\"unit.xfr\", W)" "EQUATIONS" "  V: DIV(GRAD(V)) + 1 = 0" "BOUNDARIES" "  REGION 1" \
+    "    START(0,0) VALUE(V) = 0 LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH" "PLOTS" \
+    "  SUMMARY PRINT" "    REPORT(VAL(W, 0.5, 0.5)) REPORT(INTEGRAL(W))" "END"
+  timeout 60 "$quorvex" -B -X reuse.pde > out.txt 2> err.txt
+  expect_status $? 0
+  expect_line reuse.p01 '^ VAL\(W, 0\.5, 0\.5\)= +0\.07367(1|2)$'
+  expect_line reuse.p01 '^ INTEGRAL\(W\)= +0\.03514(4|5)$'
+  ;;
 newton_runs)
   here=$(dirname "$0")
   newton() {  # newton NAME START SELECT: the manufactured Newton script
