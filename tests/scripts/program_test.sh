@@ -217,7 +217,7 @@ layered_plots)
     "  SURFACE 1 VALUE(U) = X + 2*Y + 3*Z" "  SURFACE 3 VALUE(U) = X + 2*Y + 3*Z" "  REGION 1" \
     "    START(0,0) VALUE(U) = X + 2*Y + 3*Z LINE TO (2,0) TO (2,1) TO (0,1) TO FINISH" \
     "PLOTS" "  CONTOUR(U) ON Z = 0.5 PRINT" "  SURFACE(U) ON Z = 0.5" \
-    "  ELEVATION(U) FROM (0,0.5,0.5) TO (2,0.5,0.5) PRINT" "END"
+    "  ELEVATION(U) FROM (0,0.5,0.5) TO (2,0.5,0.5) PRINT" "  CDF(U)" "END"
   timeout 60 "$quorvex" -B -X block.pde > out.txt 2> err.txt
   expect_status $? 0
   expect_order block.log '\| GRID 1 Nodes=[0-9]+ Cells=[0-9]+ RMS ERR=' '\| --DONE--$'
@@ -247,6 +247,19 @@ layered_plots)
         if (v[i] - want > 1e-5 || want - v[i] > 1e-5) { print "at " d[i] ": " v[i]; exit 1 }
       }
     }' || fail "the elevation along y = z = 0.5"
+  # The netCDF export of the block: a 51 x 51 x 51 grid over its box holding the field (in
+  # single precision).
+  /usr/bin/python3 - <<'PY' || fail "the 3D netCDF export"
+import sys, warnings
+import netCDF4, numpy
+warnings.simplefilter("ignore")
+d = netCDF4.Dataset("block_01.cdf")
+x, y, z, u = (d.variables[k][:] for k in ("X", "Y", "Z", "U"))
+X, Y, Z = numpy.meshgrid(x, y, z, indexing="ij")
+error = float(numpy.abs(u - (X + 2 * Y + 3 * Z)).max())
+print(d.file_format, u.shape, error)
+sys.exit(0 if d.file_format == "NETCDF3_CLASSIC" and u.shape == (51, 51, 51) and error < 1e-5 else 1)
+PY
   python3 "$(dirname "$0")/../plots/plotfile_reader.py" block.pgx > groups.txt
   expect_order groups.txt '^header 3 0 0$' "^group 3: 1 'CONTOUR\(U\)' .*, 2 'SURFACE\(U\)' .*, 3 'ELEVATION\(U\)' " '^end$'
   nodes=$(sed -n 's/.*GRID 1 Nodes=\([0-9]*\) Cells=\([0-9]*\).*/\1 \2/p' block.log)
