@@ -109,6 +109,12 @@ TEST_F(CdfExport, ASteadyThreeByTwoGridHoldsTheFieldAtItsPoints) {
       ":title = \"Heat flow\" ;",
       " X = 0, 1, 2 ;\n\n Y = 0, 1 ;\n\n u =\n  1, 4,\n  3, 6,\n  5, 8 ;\n}"};
   for (const char* e : expected) EXPECT_NE(cdl.find(e), std::string::npos) << e << "\n" << cdl;
+  // And nothing else: the whole file as the outside reader lists it.
+  EXPECT_EQ(cdl,
+            "netcdf heat_02 {\ndimensions:\n\tX = 3 ;\n\tY = 2 ;\nvariables:\n\tfloat X(X) ;\n"
+            "\tfloat Y(Y) ;\n\tfloat u(X, Y) ;\n\t\tu:valid_range = 1., 8. ;\n"
+            "\t\tu:missing_value = 1.e+37 ;\n\n// global attributes:\n\t\t:title = \"Heat flow\" ;\n"
+            "data:\n\n X = 0, 1, 2 ;\n\n Y = 0, 1 ;\n\n u =\n  1, 4,\n  3, 6,\n  5, 8 ;\n}\n");
 }
 
 TEST_F(CdfExport, FourTimeRecordsAreCountedWithTheirTimes) {
@@ -123,6 +129,15 @@ TEST_F(CdfExport, FourTimeRecordsAreCountedWithTheirTimes) {
   }
   exporter_close_exports(problem_);
   EXPECT_NE(run("ncdump -h " + file()).find("UNLIMITED ; // (4 currently)"), std::string::npos);
+  // The whole file: records r = 0 .. 3 hold (r + 1)(1 + 2x + 3y), the range covers all four.
+  EXPECT_EQ(run("ncdump " + file()),
+            "netcdf heat_02 {\ndimensions:\n\tTime = UNLIMITED ; // (4 currently)\n\tX = 3 ;\n"
+            "\tY = 2 ;\nvariables:\n\tdouble Time(Time) ;\n\tdouble X(X) ;\n\tdouble Y(Y) ;\n"
+            "\tdouble u(Time, X, Y) ;\n\t\tu:valid_range = 1., 32. ;\n"
+            "\t\tu:missing_value = 1.e+37 ;\n\n// global attributes:\n\t\t:title = \"Heat flow\" ;\n"
+            "data:\n\n Time = 0, 0.5, 1, 1.5 ;\n\n X = 0, 1, 2 ;\n\n Y = 0, 1 ;\n\n u =\n"
+            "  1, 4,\n  3, 6,\n  5, 8,\n  2, 8,\n  6, 12,\n  10, 16,\n  3, 12,\n  9, 18,\n"
+            "  15, 24,\n  4, 16,\n  12, 24,\n  20, 32 ;\n}\n");
   const std::string got = python(
       "t = f.variables[\"Time\"]; u = f.variables[\"u\"]\n"
       "print(f.data_model, t.dtype, u.dtype, u.shape, list(t[:]))\n"
