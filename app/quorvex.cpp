@@ -120,6 +120,7 @@
 #include "plots/plot.h"
 #include "plots/pointv2d.h"
 #include "plots/trimesh.h"
+#include "solve/refine1.h"
 #include "solve/refine2.h"
 #include "symbolic/arys.h"
 #include "symbolic/bcs.h"
@@ -190,7 +191,7 @@ static const quorvex_module modules_in_order[] = {
     {"windower", nullptr}, {"views", nullptr}, {"banner", nullptr},
     {"complexd", complexd_register}, {"mfinder", mfinder_register},
     {"treeval", treeval_register}, {"mesh2", mesh2_register}, {"loading", loading_register},
-    {"mesh1", mesh1_register}, {"mesh3", nullptr}, {"refine1", nullptr}, {"plot3d", nullptr},
+    {"mesh1", mesh1_register}, {"mesh3", nullptr}, {"refine1", refine1_register}, {"plot3d", nullptr},
     {"treesimp", treesimp_register}, {"treeclas", treeclas_register},
     {"treemods", treemods_register}, {"treedif", treedif_register},
     {"eqanalysis", eqanalysis_register}, {"dfeature", dfeature_register},
