@@ -33,3 +33,24 @@ uint16_t refine1_mergecell1(meshes& /*mesh*/, int32_t /*cell*/, uint8_t /*basis*
   VEM_TRACE("refine1_mergecell1_0");
   return 0;
 }
+
+void refine1_relink(meshes& mesh, int count, const int32_t* cells, int ncells,
+                    const int32_t* old_nodes, int nold) {
+  VEM_TRACE("refine1_relink_0");
+  auto each_node = [&](auto&& visit) {
+    for (int i = 0; i < nold; ++i)
+      if (old_nodes[i] > 0) visit(old_nodes[i]);
+    for (int j = 0; j < ncells; ++j)
+      if (cells[j] > 0)
+        for (int k = 1; k <= count; ++k) visit(mesh.cells(cells[j]).nodes(k));
+  };
+  each_node([&](int32_t node) {
+    vectorl& list = mesh.nodes(node).nodecells;
+    for (int j = 0; j < ncells; ++j)
+      if (cells[j] > 0) vectorl_delete(list, cells[j]);
+  });
+  for (int j = 0; j < ncells; ++j) {
+    if (cells[j] <= 0 || !mesh.cells(cells[j]).alive) continue;
+    for (int k = 1; k <= count; ++k) meshes_new_nodecell(mesh, mesh.cells(cells[j]).nodes(k), cells[j]);
+  }
+}

@@ -23,3 +23,8 @@ void refine1_rotate(vectorl& list);
 // Line meshes are never refined or coarsened: these leave the mesh as it is.
 void refine1_subdivide1(meshes& mesh, int32_t cell, uint8_t basis, vectorvd& values, uint8_t log);
 uint16_t refine1_mergecell1(meshes& mesh, int32_t cell, uint8_t basis, double merge_threshold);
+// After cells changed their node lists: every node that the cells held before (old_nodes,
+// entries <= 0 skipped) or hold now lists exactly those of the cells that use it now. The
+// first `count` nodes of each cell are read; dead cells are forgotten.
+void refine1_relink(meshes& mesh, int count, const int32_t* cells, int ncells,
+                    const int32_t* old_nodes, int nold);

@@ -1,0 +1,433 @@
+// Longest-side bisection of triangle meshes and its undoing, checked with the mesh
+// invariant checkers over the three triangle bases.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "domain/domain.h"
+#include "mesh/mesh2.h"
+#include "mesh/mesher2.h"
+#include "mesh/mesh_fixture.h"
+#include "solve/refine1.h"
+#include "solve/refine2.h"
+
+using namespace mfix;
+
+namespace {
+
+const uint8_t k_tri3 = uint8_t(basisfun_code::tri3);
+
+// Joint e of the unit square and the direction of edge e.
+const double corner[5][2] = {{0, 0}, {0, 0}, {1, 0}, {1, 1}, {0, 1}};
+
+double along(const meshes_node& n, int e) {
+  const double* a = corner[e];
+  const double* b = corner[e % 4 + 1];
+  return (n.x - a[0]) * (b[0] - a[0]) + (n.y - a[1]) * (b[1] - a[1]);
+}
+
+bool on_edge(const meshes_node& n, int e) {
+  if (n.kind == meshes_edge) return n.number == e;
+  return n.kind == meshes_joint && (n.number == e || n.number == e % 4 + 1);
+}
+
+// The square's grid in the given basis, with its boundary node lists and the curved switch.
+void square_mesh(meshes& m, basisfun_code basis, int n, double jitter, unsigned seed) {
+  square_domain(m);
+  grid_tri3(m, n, jitter, seed);
+  mark_square_boundary(m);
+  m.flags[mesh2_curved_take_basis] = 1;
+  vector2l_resize(m.bnodes, 4, 4);
+  for (int e = 1; e <= 4; ++e) {
+    std::vector<int32_t> list;
+    for (int32_t v = 1; v <= m.nodes.count; ++v)
+      if (on_edge(m.nodes(v), e)) list.push_back(v);
+    std::sort(list.begin(), list.end(),
+              [&](int32_t a, int32_t b) { return along(m.nodes(a), e) < along(m.nodes(b), e); });
+    for (int32_t v : list) vectorl_one_more(m.bnodes(e), v);
+  }
+  for (int32_t c = 1; c <= m.cells.count; ++c) mesh2_fix_bdid2(m, c);
+  if (basis != basisfun_code::tri3) mesher2_midsides(nullptr, m, basis);
+  for (int32_t c = 1; c <= m.cells.count; ++c) m.cells(c).error = 1;
+}
+
+// Each edge's list runs along it without repeats and holds every live node on it.
+std::string boundary_lists(const meshes& m) {
+  std::ostringstream faults;
+  for (int e = 1; e <= 4; ++e) {
+    const vectorl& l = m.bnodes(e);
+    for (int32_t i = 1; i <= l.length; ++i) {
+      const meshes_node& p = m.nodes(l(i));
+      if (!p.alive || !on_edge(p, e)) faults << "edge " << e << " lists node " << l(i) << "\n";
+      if (i > 1 && !(along(m.nodes(l(i - 1)), e) < along(p, e))) faults << "edge " << e << " out of order at " << i << "\n";
+    }
+    for (int32_t v = 1; v <= m.nodes.count; ++v)
+      if (m.nodes(v).alive && on_edge(m.nodes(v), e) && std::count(l.data, l.data + l.length, v) != 1)
+        faults << "edge " << e << " misses node " << v << "\n";
+  }
+  return faults.str();
+}
+
+double quadratic(double x, double y) { return x * x + x * y + 2 * y * y + x - 3 * y + 0.5; }
+double linear(double x, double y) { return 2 * x - 3 * y + 0.5; }
+
+// One field of nodal values of f, held with the table that refers to it.
+struct field {
+  vectord u{};
+  vectorvd table{};
+  field(const meshes& m, double (*f)(double, double)) {
+    vectord_resize(u, m.nodes.count, m.nodes.count);
+    for (int32_t v = 1; v <= m.nodes.count; ++v) u(v) = f(m.nodes(v).x, m.nodes(v).y);
+    vectorvd_resize(table, 1, 1);
+    table(1) = &u;
+  }
+  ~field() {
+    vectord_free(u);
+    vectorvd_free(table, 0);
+  }
+  double worst(const meshes& m, double (*f)(double, double)) const {
+    double w = 0;
+    for (int32_t v = 1; v <= m.nodes.count; ++v)
+      if (m.nodes(v).alive) w = std::max(w, std::fabs(u(v) - f(m.nodes(v).x, m.nodes(v).y)));
+    return w;
+  }
+};
+
+void clear_marks(meshes& m) {
+  for (int32_t c = 1; c <= m.cells.count; ++c)
+    m.cells(c).flags[refine2_split_mark] = m.cells(c).flags[refine2_merged_mark] = 0;
+}
+
+int32_t random_live_cell(const meshes& m, std::mt19937& rng) {
+  for (;;) {
+    const int32_t c = 1 + int32_t(rng() % uint32_t(m.cells.count));
+    if (m.cells(c).alive) return c;
+  }
+}
+
+// Merges until no group merges; returns the cells removed.
+int32_t merge_all(meshes& m, double threshold) {
+  int32_t removed = 0;
+  for (bool more = true; more;) {
+    more = false;
+    clear_marks(m);
+    for (int32_t c = 1; c <= m.cells.count; ++c)
+      if (m.cells(c).alive)
+        if (uint16_t k = refine2_mergecell2(m, c, uint8_t(m.basis), threshold)) removed += k, more = true;
+  }
+  return removed;
+}
+
+double squared_side(const meshes& m, const meshes_cell& c, int s) {
+  const meshes_node &a = m.nodes(c.nodes(s % 3 + 1)), &b = m.nodes(c.nodes((s + 1) % 3 + 1));
+  return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
+}
+
+struct snapshot {
+  std::vector<std::vector<int32_t>> nodes, nabors;
+  std::vector<std::set<int32_t>> nodecells;
+  std::vector<std::vector<int32_t>> bnodes;
+  explicit snapshot(const meshes& m) {
+    for (int32_t c = 1; c <= m.cells.count; ++c) {
+      const meshes_cell& r = m.cells(c);
+      nodes.emplace_back(r.nodes.data, r.nodes.data + r.nodes.length);
+      nabors.emplace_back(r.nabor, r.nabor + 3);
+    }
+    for (int32_t v = 1; v <= m.nodes.count; ++v) {
+      const vectorl& l = m.nodes(v).nodecells;
+      nodecells.emplace_back(l.data, l.data + l.length);
+    }
+    for (int32_t e = 1; e <= m.bnodes.length; ++e) bnodes.emplace_back(m.bnodes(e).data, m.bnodes(e).data + m.bnodes(e).length);
+  }
+  bool operator==(const snapshot&) const = default;
+};
+
+class Refine2Bases : public ::testing::TestWithParam<basisfun_code> {};
+
+}  // namespace
+
+TEST_P(Refine2Bases, RandomSplitsAndMergesKeepEveryInvariant) {
+  const basisfun_code basis = GetParam();
+  const bool curved_order = basis != basisfun_code::tri3;
+  auto f = curved_order ? quadratic : linear;
+  for (unsigned seed : {1u, 2u, 3u}) {
+    mesh_holder m;
+    square_mesh(*m, basis, 4, 0.25, seed);
+    field u(*m, f);
+    std::mt19937 rng(seed);
+    for (int round = 0; round < 6; ++round) {
+      clear_marks(*m);
+      for (int i = 0; i < 25; ++i)
+        refine2_subdivide2(*m, random_live_cell(*m, rng), uint8_t(basis), u.table, 1, 1);
+      ASSERT_EQ(all_invariants(*m, 1.0), "") << "seed " << seed << " round " << round;
+      ASSERT_EQ(boundary_lists(*m), "") << "seed " << seed << " round " << round;
+      clear_marks(*m);
+      int merged = 0;
+      for (int i = 0; i < 40; ++i) merged += refine2_mergecell2(*m, random_live_cell(*m, rng), uint8_t(basis), 1e300);
+      ASSERT_EQ(all_invariants(*m, 1.0), "") << "seed " << seed << " round " << round;
+      ASSERT_EQ(boundary_lists(*m), "") << "seed " << seed << " round " << round;
+      // Exact but for the element kernel, which rounds the local coordinates it finds in a
+      // six- or nine-node cell to single precision (a wrong basis errs by 1e-2 here).
+      EXPECT_LT(u.worst(*m, f), curved_order ? 1e-6 : 1e-13) << "seed " << seed;
+    }
+  }
+}
+
+TEST_P(Refine2Bases, SplitsThenMergesGiveTheMeshBackExactly) {
+  const basisfun_code basis = GetParam();
+  mesh_holder m;
+  square_mesh(*m, basis, 3, 0.2, 7);
+  field u(*m, quadratic);
+  const snapshot before(*m);
+  const int32_t cells = m->cells.count, nodes = m->nodes.count;
+  std::mt19937 rng(11);
+  for (int i = 0; i < 40; ++i) refine2_subdivide2(*m, random_live_cell(*m, rng), uint8_t(basis), u.table, 1, 1);
+  ASSERT_GT(m->cells.count, cells + 40);
+  const int32_t live = m->cells.count - m->deleted_cells;
+  EXPECT_EQ(merge_all(*m, 1e300), live - cells);
+  EXPECT_EQ(all_invariants(*m, 1.0), "");
+  meshes_node_compress(*m, u.table);
+  meshes_cell_compress(*m);
+  EXPECT_EQ(m->cells.count, cells);
+  EXPECT_EQ(m->nodes.count, nodes);
+  EXPECT_TRUE(snapshot(*m) == before);
+  for (int32_t c = 1; c <= cells; ++c) EXPECT_EQ(m->cells(c).split.length, 0) << c;
+}
+
+INSTANTIATE_TEST_SUITE_P(Triangles, Refine2Bases,
+                         ::testing::Values(basisfun_code::tri3, basisfun_code::tri6, basisfun_code::tri9),
+                         [](const auto& param) { return std::to_string(int(param.param)); });
+
+TEST(Refine2Split, ARightTriangleIsCutThroughItsHypotenuse) {
+  mesh_holder m;
+  const int32_t a = add_node(*m, 0, 0), b = add_node(*m, 1, 0), c = add_node(*m, 0, 1);
+  const int32_t cell = add_cell(*m, basisfun_code::tri3, {a, b, c});
+  m->cells(cell).error = 0.8;
+  vectorvd none{};
+  refine2_subdivide2(*m, cell, k_tri3, none, 1, 1);
+  ASSERT_EQ(m->cells.count, 2);
+  ASSERT_EQ(m->nodes.count, 4);
+  EXPECT_EQ(m->nodes(4).x, 0.5);
+  EXPECT_EQ(m->nodes(4).y, 0.5);
+  EXPECT_EQ(m->cells(1).error, 0.2);
+  EXPECT_EQ(m->cells(2).error, 0.2);
+  ASSERT_EQ(m->cells(2).split.length, 1);
+  EXPECT_EQ(m->cells(2).split(1), 0x12);
+  ASSERT_EQ(m->cells(1).split.length, 1);
+  EXPECT_EQ(m->cells(1).split(1), 0x23);
+  EXPECT_EQ(all_invariants(*m, 0.5).find("measures"), std::string::npos);
+  EXPECT_EQ(conformity(*m) + nodecells_reciprocal(*m), "");
+}
+
+TEST(Refine2Split, TiesGoToTheLowerSide) {
+  struct {
+    double x[3], y[3];
+    double mx, my;  // the new vertex
+  } cases[] = {
+      {{0, 1, 0.5}, {0, 0, 2}, 0.75, 1},  // sides 1 and 2 longest: side 1
+      {{0.5, 0, 1}, {2, 0, 0}, 0.75, 1},  // sides 2 and 3 longest: side 2
+  };
+  for (const auto& k : cases) {
+    mesh_holder m;
+    std::vector<int32_t> v;
+    for (int i = 0; i < 3; ++i) v.push_back(add_node(*m, k.x[i], k.y[i]));
+    add_cell(*m, basisfun_code::tri3, v);
+    vectorvd none{};
+    refine2_subdivide2(*m, 1, k_tri3, none, 0, 1);
+    ASSERT_EQ(m->nodes.count, 4);
+    EXPECT_NEAR(m->nodes(4).x, k.mx, 1e-15);
+    EXPECT_NEAR(m->nodes(4).y, k.my, 1e-15);
+    EXPECT_EQ(m->cells(1).split.length + m->cells(2).split.length, 0);
+  }
+}
+
+TEST(Refine2Split, ANeighbourTakesTheSharedSideWhenItIsNearlyItsLongest) {
+  // The cell below (0,0)-(1,0) has that side as its longest; the neighbour above has its
+  // longest side from (1,0) to (0,h), the shared side being the given share of it.
+  for (double share : {0.95, 0.85}) {
+    mesh_holder m;
+    const double h = std::sqrt(1 / (share * share) - 1);
+    const int32_t p = add_node(*m, 0, 0), q = add_node(*m, 1, 0), r = add_node(*m, 0.5, -0.3),
+                  s = add_node(*m, 0, h);
+    add_cell(*m, basisfun_code::tri3, {p, r, q});
+    add_cell(*m, basisfun_code::tri3, {q, s, p});
+    link_nabors(*m);
+    vectorvd none{};
+    refine2_subdivide2(*m, 1, k_tri3, none, 1, 1);
+    EXPECT_EQ(conformity(*m) + nodecells_reciprocal(*m) + positive_measures(*m), "");
+    if (share > 0.9) {
+      EXPECT_EQ(m->cells.count, 4);
+      EXPECT_EQ(m->nodes(5).x, 0.5);
+      EXPECT_EQ(m->nodes(5).y, 0);
+    } else {
+      EXPECT_GT(m->cells.count, 4);
+      EXPECT_NEAR(m->nodes(5).x, 0.5, 1e-15);  // the neighbour's own side first
+      EXPECT_NEAR(m->nodes(5).y, h / 2, 1e-15);
+    }
+  }
+}
+
+TEST(Refine2Split, AStraightBoundarySideOfASixNodeCellKeepsItsMidpointAsTheVertex) {
+  mesh_holder m;
+  square_mesh(*m, basisfun_code::tri6, 2, 0, 3);
+  vectorvd none{};
+  // The grid's right triangles have their hypotenuses inside; once one is cut, a half has
+  // its side on edge 1 (y = 0) as its longest.
+  int32_t cell = 0, mid = 0;
+  for (int32_t c = 1; c <= m->cells.count && cell == 0; ++c)
+    for (int s = 1; s <= 3; ++s)
+      if (m->cells(c).bdid[s - 1] == 1) cell = c;
+  refine2_subdivide2(*m, cell, uint8_t(basisfun_code::tri6), none, 1, 1);
+  cell = 0;
+  for (int32_t c = 1; c <= m->cells.count && cell == 0; ++c)
+    for (int s = 1; s <= 3; ++s) {
+      const meshes_cell& r = m->cells(c);
+      const double l = squared_side(*m, r, s);
+      if (r.bdid[s - 1] == 1 && l > squared_side(*m, r, s % 3 + 1) && l > squared_side(*m, r, (s + 1) % 3 + 1))
+        cell = c, mid = r.nodes(3 + s);
+    }
+  ASSERT_GT(cell, 0);
+  const int32_t nodes = m->nodes.count;
+  refine2_subdivide2(*m, cell, uint8_t(basisfun_code::tri6), none, 1, 1);
+  EXPECT_EQ(all_invariants(*m, 1.0) + boundary_lists(*m), "");
+  // Alone on the boundary: three new side midpoints, the old midpoint a vertex of both
+  // halves between two of them in the edge's list.
+  EXPECT_EQ(m->nodes.count, nodes + 3);
+  EXPECT_EQ(m->nodes(mid).nodecells.length, 2);
+  const vectorl& l = m->bnodes(1);
+  const int32_t at = vectorl_inlist(l, mid);
+  ASSERT_GT(at, 1);
+  ASSERT_LT(at, l.length);
+  EXPECT_GT(l(at - 1), nodes);
+  EXPECT_GT(l(at + 1), nodes);
+}
+
+TEST(Refine2Merge, TheThresholdExampleAndTheSummedErrors) {
+  for (double threshold : {0.003, 0.004}) {
+    mesh_holder m;
+    const int32_t p = add_node(*m, 0, 0), q = add_node(*m, 1, 0), r = add_node(*m, 0.5, -0.4),
+                  s = add_node(*m, 0.5, 0.4);
+    add_cell(*m, basisfun_code::tri3, {p, r, q});
+    add_cell(*m, basisfun_code::tri3, {q, s, p});
+    link_nabors(*m);
+    vectorvd none{};
+    refine2_subdivide2(*m, 1, k_tri3, none, 1, 1);
+    ASSERT_EQ(m->cells.count, 4);
+    const int32_t M = 5;
+    ASSERT_EQ(mesh2_order_nodecells(*m, M), m->nodes(M).nodecells(1));
+    // The cells by their places around M, each with a different error.
+    int32_t at_place[5] = {};
+    for (int32_t c = 1; c <= 4; ++c) at_place[refine1_high(m->cells(c))] = c;
+    for (int place = 1; place <= 4; ++place) m->cells(at_place[place]).error = 0.001 * place;
+    // The places run counter-clockwise around M, as the walk around a node does.
+    for (int place = 1; place <= 4; ++place) {
+      const double* c0 = m->cells(at_place[place]).centroid;
+      const double* c1 = m->cells(at_place[place % 4 + 1]).centroid;
+      EXPECT_GT((c0[0] - 0.5) * (c1[1] - 0) - (c0[1] - 0) * (c1[0] - 0.5), 0) << place;
+    }
+    clear_marks(*m);
+    const uint16_t merged = refine2_mergecell2(*m, at_place[1], k_tri3, threshold);
+    if (threshold < 0.004) {
+      EXPECT_EQ(merged, 0);
+      EXPECT_EQ(m->cells.count, 4);
+      continue;
+    }
+    EXPECT_EQ(merged, 2);
+    EXPECT_EQ(m->cells.count - m->deleted_cells, 2);
+    EXPECT_DOUBLE_EQ(m->cells(at_place[1]).error, 0.005);
+    EXPECT_DOUBLE_EQ(m->cells(at_place[2]).error, 0.005);
+    EXPECT_EQ(m->cells(at_place[1]).flags[refine2_merged_mark], 1);
+    EXPECT_EQ(conformity(*m) + nodecells_reciprocal(*m), "");
+  }
+}
+
+TEST(Refine2Merge, UnrecordedOrLaterSplitGroupsStay) {
+  mesh_holder m;
+  square_mesh(*m, basisfun_code::tri3, 2, 0, 5);
+  vectorvd none{};
+  refine2_subdivide2(*m, 1, k_tri3, none, 0, 1);
+  clear_marks(*m);
+  for (int32_t c = 1; c <= m->cells.count; ++c) EXPECT_EQ(refine2_mergecell2(*m, c, k_tri3, 1e300), 0);
+  mesh_holder n;
+  square_mesh(*n, basisfun_code::tri3, 2, 0, 5);
+  const int32_t cells = n->cells.count;
+  refine2_subdivide2(*n, 1, k_tri3, none, 1, 1);
+  const int32_t first = n->nodes.count;  // the first split's vertex
+  refine2_subdivide2(*n, n->cells.count, k_tri3, none, 1, 1);
+  clear_marks(*n);
+  int named = 0;
+  for (int32_t c = 1; c <= n->cells.count; ++c) {
+    const meshes_cell& r = n->cells(c);
+    if (r.alive && r.split.length > 0 && r.nodes(refine1_low(r)) == first) {
+      ++named;
+      EXPECT_EQ(refine2_mergecell2(*n, c, k_tri3, 1e300), 0) << c;
+    }
+  }
+  EXPECT_GT(named, 0);
+  // Undone latest first, both go.
+  merge_all(*n, 1e300);
+  EXPECT_EQ(n->cells.count - n->deleted_cells, cells);
+  EXPECT_EQ(all_invariants(*n, 1.0), "");
+}
+
+TEST(Refine2Split, RepeatedSplitsAtACornerKeepTheAnglesAwayFromZero) {
+  mesh_holder m;
+  square_mesh(*m, basisfun_code::tri3, 4, 0, 2);
+  const double start = min_angle(*m);
+  vectorvd none{};
+  for (int i = 0; i < 60; ++i) {
+    // The live cell holding the corner (0, 0).
+    int32_t at = 0;
+    for (int32_t c = 1; c <= m->cells.count && at == 0; ++c)
+      if (m->cells(c).alive)
+        for (int k = 1; k <= 3; ++k)
+          if (m->nodes(m->cells(c).nodes(k)).x == 0 && m->nodes(m->cells(c).nodes(k)).y == 0) at = c;
+    refine2_subdivide2(*m, at, k_tri3, none, 1, 1);
+  }
+  EXPECT_GT(m->cells.count, 150);
+  EXPECT_EQ(all_invariants(*m, 1.0) + boundary_lists(*m), "");
+  EXPECT_GE(min_angle(*m), start / 2 - 1e-9);
+}
+
+TEST(Refine2Split, NewVerticesOfACurvedEdgeLieOnItWithTheCurvedSwitch) {
+  for (uint8_t curved : {uint8_t(1), uint8_t(0)}) {
+    mesh_holder m;
+    m->dom = domain_new();
+    m->owns_domain = 1;
+    const double xy[3][2] = {{1, 0}, {0, 1}, {0, 0}};
+    for (auto& p : xy) joints_new_joint(m->dom->joints, p[0], p[1]);
+    for (uint16_t e = 1; e <= 3; ++e) {
+      const uint16_t to = uint16_t(e % 3 + 1);
+      edges_new_edge(m->dom->edges, e, to);
+      vectorn_one_more(m->dom->joints(e).edges, e);
+      vectorn_one_more(m->dom->joints(to).edges, e);
+    }
+    edge& arc = m->dom->edges(1);
+    arc.shape = edges_arc;
+    arc.arc = edges_ellipse{0, 0, 1, 1, 0, M_PI / 2};
+    std::vector<int32_t> v;
+    for (int i = 0; i < 3; ++i) {
+      v.push_back(add_node(*m, xy[i][0], xy[i][1]));
+      m->nodes(v.back()).kind = meshes_joint;
+      m->nodes(v.back()).number = uint16_t(i + 1);
+    }
+    add_cell(*m, basisfun_code::tri3, v);
+    vector2l_resize(m->bnodes, 3, 3);
+    vectorl_one_more(m->bnodes(1), v[0]);
+    vectorl_one_more(m->bnodes(1), v[1]);
+    m->flags[mesh2_curved_take_basis] = curved;
+    mesh2_fix_bdid2(*m, 1);
+    ASSERT_EQ(m->cells(1).bdid[2], 1);
+    vectorvd none{};
+    refine2_subdivide2(*m, 1, k_tri3, none, 1, 1);
+    const meshes_node& M = m->nodes(4);
+    EXPECT_EQ(M.kind, meshes_edge);
+    EXPECT_EQ(M.number, 1);
+    EXPECT_NEAR(std::hypot(M.x, M.y), curved ? 1.0 : std::sqrt(0.5), 1e-15);
+    ASSERT_EQ(m->bnodes(1).length, 3);
+    EXPECT_EQ(m->bnodes(1)(2), 4);
+  }
+}
