@@ -122,6 +122,7 @@
 #include "plots/trimesh.h"
 #include "solve/refine1.h"
 #include "solve/refine2.h"
+#include "solve/refine3.h"
 #include "symbolic/arys.h"
 #include "symbolic/bcs.h"
 #include "symbolic/constrn.h"
@@ -196,7 +197,7 @@ static const quorvex_module modules_in_order[] = {
     {"treemods", treemods_register}, {"treedif", treedif_register},
     {"eqanalysis", eqanalysis_register}, {"dfeature", dfeature_register},
     {"dominpde", dominpde_register}, {"refine2", refine2_register}, {"gromesh2", nullptr},
-    {"sphered", nullptr}, {"meshpde3", nullptr}, {"refine3", nullptr}, {"fitting", fitting_register},
+    {"sphered", nullptr}, {"meshpde3", nullptr}, {"refine3", refine3_register}, {"fitting", fitting_register},
     {"refiner", nullptr}, {"measures", measures_register}, {"coupling", coupling_register}, {"doplot3", nullptr},
     {"netcdf", netcdf_register}, {"pointv2d", pointv2d_register}, {"pointv3d", pointv3d_register}, {"crossing", crossing_register},
     {"pgrid1", nullptr}, {"pgrid2", pgrid2_register}, {"exporter", nullptr}, {"plot1d", nullptr},
