@@ -123,6 +123,7 @@
 #include "solve/refine1.h"
 #include "solve/refine2.h"
 #include "solve/refine3.h"
+#include "solve/refiner.h"
 #include "symbolic/arys.h"
 #include "symbolic/bcs.h"
 #include "symbolic/constrn.h"
@@ -198,7 +199,7 @@ static const quorvex_module modules_in_order[] = {
     {"eqanalysis", eqanalysis_register}, {"dfeature", dfeature_register},
     {"dominpde", dominpde_register}, {"refine2", refine2_register}, {"gromesh2", nullptr},
     {"sphered", nullptr}, {"meshpde3", nullptr}, {"refine3", refine3_register}, {"fitting", fitting_register},
-    {"refiner", nullptr}, {"measures", measures_register}, {"coupling", coupling_register}, {"doplot3", nullptr},
+    {"refiner", refiner_register}, {"measures", measures_register}, {"coupling", coupling_register}, {"doplot3", nullptr},
     {"netcdf", netcdf_register}, {"pointv2d", pointv2d_register}, {"pointv3d", pointv3d_register}, {"crossing", crossing_register},
     {"pgrid1", nullptr}, {"pgrid2", pgrid2_register}, {"exporter", nullptr}, {"plot1d", nullptr},
     {"poly", poly_register}, {"plot2d", plot2d_register}, {"doplot", doplot_register}, {"gui", gui_register},

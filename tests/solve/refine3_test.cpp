@@ -10,11 +10,12 @@
 #include "mesh/mesh2.h"
 #include "mesh/mesh3.h"
 #include "mesh/mesh_fixture.h"
+#include "refine_fixture.h"
 #include "solve/refine1.h"
 #include "solve/refine2.h"
 #include "solve/refine3.h"
 
-using namespace mfix;
+using namespace rfix;
 
 namespace {
 
@@ -24,32 +25,11 @@ double cubic(double x, double y, double z) {
 double quadratic(double x, double y, double z) { return x * x - x * y + 2 * z * z + y - z + 0.5; }
 double linear(double x, double y, double z) { return 2 * x - y + 3 * z + 0.5; }
 
-using fn = double (*)(double, double, double);
+using fn = field::fn;
 
 fn exact_for(basisfun_code b) {
   return b == basisfun_code::tet20 ? cubic : b == basisfun_code::tet10 ? quadratic : linear;
 }
-
-struct field {
-  vectord u{};
-  vectorvd table{};
-  field(const meshes& m, fn f) {
-    vectord_resize(u, m.nodes.count, m.nodes.count);
-    for (int32_t v = 1; v <= m.nodes.count; ++v) u(v) = f(m.nodes(v).x, m.nodes(v).y, m.nodes(v).z);
-    vectorvd_resize(table, 1, 1);
-    table(1) = &u;
-  }
-  ~field() {
-    vectord_free(u);
-    vectorvd_free(table, 0);
-  }
-  double worst(const meshes& m, fn f) const {
-    double w = 0;
-    for (int32_t v = 1; v <= m.nodes.count; ++v)
-      if (m.nodes(v).alive) w = std::max(w, std::fabs(u(v) - f(m.nodes(v).x, m.nodes(v).y, m.nodes(v).z)));
-    return w;
-  }
-};
 
 void cube_mesh(meshes& m, basisfun_code basis, int n, double jitter, unsigned seed) {
   cube_tet4(m, n, jitter, seed);
@@ -64,18 +44,6 @@ std::string invariants3(const meshes& m, double volume) {
   std::string f = conformity(m) + positive_measures(m) + nodecells_reciprocal(m);
   if (std::fabs(measure_sum(m) - volume) > 1e-12) f += "volumes do not add up\n";
   return f;
-}
-
-void clear_marks(meshes& m) {
-  for (int32_t c = 1; c <= m.cells.count; ++c)
-    m.cells(c).flags[refine2_split_mark] = m.cells(c).flags[refine2_merged_mark] = 0;
-}
-
-int32_t random_live_cell(const meshes& m, std::mt19937& rng) {
-  for (;;) {
-    const int32_t c = 1 + int32_t(rng() % uint32_t(m.cells.count));
-    if (m.cells(c).alive) return c;
-  }
 }
 
 int32_t merge_all(meshes& m, double threshold) {
