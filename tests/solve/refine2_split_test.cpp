@@ -10,6 +10,7 @@
 #include "domain/domain.h"
 #include "mesh/mesh2.h"
 #include "mesh/mesher2.h"
+#include "mesh/mservices.h"
 #include "mesh/mesh_fixture.h"
 #include "refine_fixture.h"
 #include "solve/refine1.h"
@@ -23,19 +24,6 @@ const uint8_t k_tri3 = uint8_t(basisfun_code::tri3);
 
 double quadratic(double x, double y, double) { return x * x + x * y + 2 * y * y + x - 3 * y + 0.5; }
 double linear(double x, double y, double) { return 2 * x - 3 * y + 0.5; }
-
-// Merges until no group merges; returns the cells removed.
-int32_t merge_all(meshes& m, double threshold) {
-  int32_t removed = 0;
-  for (bool more = true; more;) {
-    more = false;
-    clear_marks(m);
-    for (int32_t c = 1; c <= m.cells.count; ++c)
-      if (m.cells(c).alive)
-        if (uint16_t k = refine2_mergecell2(m, c, uint8_t(m.basis), threshold)) removed += k, more = true;
-  }
-  return removed;
-}
 
 double squared_side(const meshes& m, const meshes_cell& c, int s) {
   const meshes_node &a = m.nodes(c.nodes(s % 3 + 1)), &b = m.nodes(c.nodes((s + 1) % 3 + 1));
@@ -103,7 +91,7 @@ TEST_P(Refine2Bases, SplitsThenMergesGiveTheMeshBackExactly) {
   for (int i = 0; i < 40; ++i) refine2_subdivide2(*m, random_live_cell(*m, rng), uint8_t(basis), u.table, 1, 1);
   ASSERT_GT(m->cells.count, cells + 40);
   const int32_t live = m->cells.count - m->deleted_cells;
-  EXPECT_EQ(merge_all(*m, 1e300), live - cells);
+  EXPECT_EQ(merge_all(*m, 1e300, refine2_mergecell2), live - cells);
   EXPECT_EQ(all_invariants(*m, 1.0), "");
   meshes_node_compress(*m, u.table);
   meshes_cell_compress(*m);
@@ -123,7 +111,10 @@ TEST(Refine2Split, ARightTriangleIsCutThroughItsHypotenuse) {
   const int32_t cell = add_cell(*m, basisfun_code::tri3, {a, b, c});
   m->cells(cell).error = 0.8;
   vectorvd none{};
-  refine2_subdivide2(*m, cell, k_tri3, none, 1, 1);
+  // Through the mesh layer's service table, as the extrusion reaches it.
+  refine2_register();
+  ASSERT_EQ(mservices.subdivide2, &refine2_subdivide2);
+  mservices.subdivide2(*m, cell, k_tri3, none, 1, 1);
   ASSERT_EQ(m->cells.count, 2);
   ASSERT_EQ(m->nodes.count, 4);
   EXPECT_EQ(m->nodes(4).x, 0.5);
@@ -284,7 +275,7 @@ TEST(Refine2Merge, UnrecordedOrLaterSplitGroupsStay) {
   }
   EXPECT_GT(named, 0);
   // Undone latest first, both go.
-  merge_all(*n, 1e300);
+  merge_all(*n, 1e300, refine2_mergecell2);
   EXPECT_EQ(n->cells.count - n->deleted_cells, cells);
   EXPECT_EQ(all_invariants(*n, 1.0), "");
 }

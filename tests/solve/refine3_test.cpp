@@ -46,18 +46,6 @@ std::string invariants3(const meshes& m, double volume) {
   return f;
 }
 
-int32_t merge_all(meshes& m, double threshold) {
-  int32_t kept = 0;
-  for (bool more = true; more;) {
-    more = false;
-    clear_marks(m);
-    for (int32_t c = 1; c <= m.cells.count; ++c)
-      if (m.cells(c).alive)
-        if (uint16_t k = refine3_mergecell3(m, c, uint8_t(m.basis), threshold)) kept += k, more = true;
-  }
-  return kept;
-}
-
 struct snapshot {
   std::vector<std::vector<int32_t>> nodes, nabors;
   std::vector<std::set<int32_t>> nodecells;
@@ -110,7 +98,7 @@ TEST_P(Refine3Bases, SplitsThenMergesGiveTheMeshBackExactly) {
   for (int i = 0; i < 25; ++i) refine3_subdivide3(*m, random_live_cell(*m, rng), uint8_t(basis), u.table, 1);
   ASSERT_GT(m->cells.count, cells + 25);
   const int32_t made = m->cells.count - m->deleted_cells - cells;
-  EXPECT_EQ(merge_all(*m, 1e300), made);  // each kept cell swallowed one partner
+  EXPECT_EQ(merge_all(*m, 1e300, refine3_mergecell3), made);  // each kept cell swallowed one partner
   EXPECT_EQ(invariants3(*m, 1.0), "");
   meshes_node_compress(*m, u.table);
   meshes_cell_compress(*m);

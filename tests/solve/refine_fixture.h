@@ -110,4 +110,18 @@ inline int32_t random_live_cell(const meshes& m, std::mt19937& rng) {
   }
 }
 
+// Merges with the given operation until no group merges; returns the sum of its results.
+inline int32_t merge_all(meshes& m, double threshold,
+                         uint16_t (*merge)(meshes&, int32_t, uint8_t, double)) {
+  int32_t total = 0;
+  for (bool more = true; more;) {
+    more = false;
+    clear_marks(m);
+    for (int32_t c = 1; c <= m.cells.count; ++c)
+      if (m.cells(c).alive)
+        if (uint16_t k = merge(m, c, uint8_t(m.basis), threshold)) total += k, more = true;
+  }
+  return total;
+}
+
 }  // namespace rfix

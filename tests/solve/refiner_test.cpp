@@ -12,6 +12,7 @@
 #include "solve/refine1.h"
 #include "solve/refine2.h"
 #include "problem/pdedat.h"
+#include "solve/refine3.h"
 #include "solve/refiner.h"
 
 using namespace rfix;
@@ -264,4 +265,61 @@ TEST(Refiner, RegridsOfATetrahedronMeshStayConforming) {
   EXPECT_EQ(conformity(*m) + nodecells_reciprocal(*m) + positive_measures(*m), "");
   EXPECT_NEAR(measure_sum(*m), 1.0, 1e-12);
   EXPECT_LT(u.worst(*m, [](double x, double y, double z) { return x * x - y * z; }), 1e-9);
+}
+
+TEST(Refiner, BasesWithoutTheirOperationAreFatal) {
+  mesh_holder m;
+  square_mesh(*m, basisfun_code::tri3, 1, 0, 1);
+  vectorvd none{};
+  EXPECT_EQ(fatal_message([&] { refiner_subdivide(*m, 1, 0, none); }), "BAD BASIS IN refiner_subdivide_0");
+  EXPECT_EQ(fatal_message([&] { refine2_subdivide2(*m, 1, uint8_t(basisfun_code::tet4), none, 1, 1); }),
+            "BAD ORDER IN refine2_subdivide2_0");
+  EXPECT_EQ(fatal_message([&] { refine3_subdivide3(*m, 1, k_tri3, none, 1); }), "BAD ORDER IN refine3_subdivide3_0");
+  EXPECT_EQ(fatal_message([&] { refine3_mergecell3(*m, 1, k_tri3, 1.0); }), "BAD ORDER IN refine3_mergecell3_0");
+  // The dimension of the basis picks the operation: a triangle split through the table.
+  refiner_subdivide(*m, 1, k_tri3, none);
+  EXPECT_EQ(m->cells.count, 4);
+  EXPECT_EQ(m->cells(1).split.length, 1);
+}
+
+TEST(Refiner, NodesMadeOnAPeriodicEdgeArePairedWithTheirImagesAfterAPass) {
+  mesh_holder m;
+  periodic_square(*m, 4);
+  meshes_map_periodics(*m);
+  for (int32_t c = 1; c <= m->cells.count; ++c) m->cells(c).error = 0;
+  // The cell at the middle of the periodic edge x = 0.
+  int32_t at = 0;
+  for (int32_t c = 1; c <= m->cells.count && at == 0; ++c)
+    for (int s = 1; s <= 3; ++s) {
+      const meshes_node& end = m->nodes(m->cells(c).nodes(s % 3 + 1));
+      if (m->cells(c).nabor[s - 1] < 0 && end.x == 0 && std::fabs(end.y - 0.5) < 0.3) at = c;
+    }
+  ASSERT_GT(at, 0);
+  m->cells(at).error = 100;
+  const int32_t nodes = m->nodes.count;
+  vectorvd none{};
+  EXPECT_GT(refiner_refine(nullptr, *m, 1.0, 0, 500000, none, 0), 2);
+  EXPECT_EQ(conformity(*m) + nodecells_reciprocal(*m) + positive_measures(*m), "");
+  EXPECT_NEAR(measure_sum(*m), 1.0, 1e-12);
+  int on_left = 0, on_right = 0, made_on_left = 0;
+  for (int32_t v = 1; v <= m->nodes.count; ++v) {
+    const meshes_node& p = m->nodes(v);
+    if (p.x != 0 && p.x != 1) continue;
+    (p.x == 0 ? on_left : on_right) += 1;
+    made_on_left += p.x == 0 && v > nodes;
+    ASSERT_GT(p.image, 0) << v;
+    EXPECT_EQ(m->nodes(p.image).image, v);
+    EXPECT_EQ(m->nodes(p.image).y, p.y);
+  }
+  EXPECT_GT(made_on_left, 0);
+  EXPECT_EQ(on_left, on_right);
+  // Every side on either edge is linked across to its image.
+  int sides = 0, linked = 0;
+  for (int32_t c = 1; c <= m->cells.count; ++c)
+    for (int s = 1; s <= 3; ++s) {
+      const meshes_cell& r = m->cells(c);
+      const meshes_node &a = m->nodes(r.nodes(s % 3 + 1)), &b = m->nodes(r.nodes((s + 1) % 3 + 1));
+      if ((a.x == 0 && b.x == 0) || (a.x == 1 && b.x == 1)) ++sides, linked += r.nabor[s - 1] < 0;
+    }
+  EXPECT_EQ(linked, sides);
 }
