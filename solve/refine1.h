@@ -1,4 +1,4 @@
-// refine1: the shape-independent pieces of refinement: the split history of a cell that
+// refine1: what refinement needs whatever the cell shape: the split history of a cell that
 // lets a bisection be undone, the rotation of a node's cell list, and the split and merge
 // of line meshes, which change nothing.
 #pragma once

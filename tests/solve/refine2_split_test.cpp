@@ -338,3 +338,41 @@ TEST(Refine2Split, NewVerticesOfACurvedEdgeLieOnItWithTheCurvedSwitch) {
     EXPECT_EQ(m->bnodes(1)(2), 4);
   }
 }
+
+TEST(Refine2Split, ACurvedBoundarySideCountsLongerOnlyInACurvedCell) {
+  // Side 1 of the cell lies on the unit circle's arc from (1, 0) to (0, 1): its chord (2 by
+  // squares) is shorter than sides 2 and 3 (2.5), but lengthened by 1 + 2 / 1 it is the
+  // longest of a six-node cell.
+  for (basisfun_code shape : {basisfun_code::tri6, basisfun_code::tri3}) {
+    mesh_holder m;
+    m->dom = domain_new();
+    m->owns_domain = 1;
+    joints_new_joint(m->dom->joints, 1, 0);
+    joints_new_joint(m->dom->joints, 0, 1);
+    edges_new_edge(m->dom->edges, 1, 2);
+    m->dom->edges(1).shape = edges_arc;
+    m->dom->edges(1).arc = edges_ellipse{0, 0, 1, 1, 0, M_PI / 2};
+    vectorn_one_more(m->dom->joints(1).edges, 1);
+    vectorn_one_more(m->dom->joints(2).edges, 1);
+    const int32_t v1 = add_node(*m, -0.5, -0.5), v2 = add_node(*m, 1, 0), v3 = add_node(*m, 0, 1);
+    m->nodes(v2).kind = m->nodes(v3).kind = meshes_joint;
+    m->nodes(v2).number = 1;
+    m->nodes(v3).number = 2;
+    const std::vector<int32_t> nodes = straight_nodes(*m, basisfun_code::tri6, {v1, v2, v3});
+    const int32_t arc_mid = nodes[3];
+    m->nodes(arc_mid).x = m->nodes(arc_mid).y = std::sqrt(0.5);
+    add_cell(*m, basisfun_code::tri6, nodes);
+    mesh2_fix_bdid2(*m, 1);
+    ASSERT_EQ(m->cells(1).bdid[0], 1);
+    m->cells(1).basis = shape;
+    vectorvd none{};
+    refine2_subdivide2(*m, 1, uint8_t(basisfun_code::tri6), none, 0, 1);
+    // The split side's old midpoint is the vertex both halves share.
+    const int32_t side1 = nodes[3], side2 = nodes[4];
+    const int32_t vertex = shape == basisfun_code::tri6 ? side1 : side2;
+    int as_vertex = 0;
+    for (int32_t c = 1; c <= 2; ++c)
+      for (int k = 1; k <= 3; ++k) as_vertex += m->cells(c).nodes(k) == vertex;
+    EXPECT_EQ(as_vertex, 2) << int(shape);
+  }
+}

@@ -223,3 +223,33 @@ TEST(Refine3Split, ANewVertexOnACurvedDomainEdgeIsMovedOnlyWithTheCurvedSwitch) 
     EXPECT_EQ(m->bnodes(1)(2), 5);
   }
 }
+
+TEST(Refine3Split, ACellAroundTheEdgeTakesItWhenItIsNearlyItsLongest) {
+  // Two cells on the face a b c; the second one's longest edge runs from b to its apex e,
+  // the edge a-b being the given share of it.
+  for (double share : {0.95, 0.85}) {
+    mesh_holder m;
+    const double z = std::sqrt(1 / (share * share) - 1.09);
+    const int32_t a = add_node(*m, 0, 0, 0), b = add_node(*m, 1, 0, 0), c = add_node(*m, 0.5, 0.3, 0),
+                  d = add_node(*m, 0.5, 0.1, 0.3), e = add_node(*m, 0, 0.3, -z);
+    for (const std::vector<int32_t>& v : {std::vector<int32_t>{a, b, c, d}, std::vector<int32_t>{a, b, c, e}}) {
+      const int32_t k = add_cell(*m, basisfun_code::tet4, v);
+      if (triple(*m, m->cells(k)) < 0) std::swap(m->cells(k).nodes(3), m->cells(k).nodes(4));
+    }
+    link_nabors(*m);
+    const double volume = measure_sum(*m);
+    vectorvd none{};
+    refine3_subdivide3(*m, 1, uint8_t(basisfun_code::tet4), none, 1);
+    EXPECT_EQ(invariants3(*m, volume), "");
+    if (share > 0.9) {
+      EXPECT_EQ(m->cells.count, 4);
+      EXPECT_EQ(m->nodes.count, 6);
+      EXPECT_EQ(m->nodes(6).x, 0.5);
+      EXPECT_EQ(m->nodes(6).y, 0);
+    } else {
+      EXPECT_GT(m->cells.count, 4);
+      EXPECT_NEAR(m->nodes(6).x, 0.5, 1e-15);  // the second cell's own edge b-e first
+      EXPECT_NEAR(m->nodes(6).z, -z / 2, 1e-15);
+    }
+  }
+}

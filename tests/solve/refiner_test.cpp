@@ -322,4 +322,10 @@ TEST(Refiner, NodesMadeOnAPeriodicEdgeArePairedWithTheirImagesAfterAPass) {
       if ((a.x == 0 && b.x == 0) || (a.x == 1 && b.x == 1)) ++sides, linked += r.nabor[s - 1] < 0;
     }
   EXPECT_EQ(linked, sides);
+  // The two cells of a side split on the periodic edge end their fan at a periodic link and
+  // are never merged back.
+  merge_all(*m, 1e300, refine2_mergecell2);
+  int left_now = 0;
+  for (int32_t v = 1; v <= m->nodes.count; ++v) left_now += m->nodes(v).alive && m->nodes(v).x == 0;
+  EXPECT_EQ(left_now, on_left);
 }
