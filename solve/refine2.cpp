@@ -343,7 +343,8 @@ void bisection::run() {
     x.mt = f.mt;
     x.value = f.value;
     for (uint8_t& flag : x.flags) flag = 0;
-    for (int k = 1; k <= count; ++k) x.nodes(k) = 0;
+    // Valid nodes until the variant places its own: a failed insertion below dumps the mesh.
+    for (int k = 1; k <= count; ++k) x.nodes(k) = f.nodes(k);
   };
   inherit(A, C);
   if (N > 0) inherit(B, N);

@@ -376,3 +376,25 @@ TEST(Refine2Split, ACurvedBoundarySideCountsLongerOnlyInACurvedCell) {
     EXPECT_EQ(as_vertex, 2) << int(shape);
   }
 }
+
+TEST(Refine2Split, ABoundaryListWithoutTheSideIsFatal) {
+  mesh_holder m;
+  square_mesh(*m, basisfun_code::tri3, 1, 0, 1);
+  // Both cells of the single square have their hypotenuse inside; once it is cut, the
+  // halves' boundary sides are their longest. Their ends no longer stand side by side in
+  // the corrupted list of edge 1.
+  vectorvd none{};
+  refine2_subdivide2(*m, 1, k_tri3, none, 1, 1);
+  vectorl& l = m->bnodes(1);
+  ASSERT_EQ(l.length, 2);
+  vectorl_insert(l, 2, add_node(*m, 0.5, 0.7));
+  int32_t cell = 0;
+  for (int32_t c = 1; c <= m->cells.count; ++c)
+    for (int s = 0; s < 3; ++s)
+      if (m->cells(c).bdid[s] == 1) cell = c;
+  ASSERT_GT(cell, 0);
+  debug_file dbg;
+  EXPECT_EQ(fatal_message([&] { refine2_subdivide2(*m, cell, k_tri3, none, 1, 1); }),
+            "Tangled Boundary List IN refine2_subdivide2_0");
+  EXPECT_NE(dbg.text().find("INSERT_BNODE SEG 1"), std::string::npos);
+}
