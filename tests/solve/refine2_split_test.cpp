@@ -30,24 +30,6 @@ double squared_side(const meshes& m, const meshes_cell& c, int s) {
   return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
 }
 
-struct snapshot {
-  std::vector<std::vector<int32_t>> nodes, nabors;
-  std::vector<std::set<int32_t>> nodecells;
-  std::vector<std::vector<int32_t>> bnodes;
-  explicit snapshot(const meshes& m) {
-    for (int32_t c = 1; c <= m.cells.count; ++c) {
-      const meshes_cell& r = m.cells(c);
-      nodes.emplace_back(r.nodes.data, r.nodes.data + r.nodes.length);
-      nabors.emplace_back(r.nabor, r.nabor + 3);
-    }
-    for (int32_t v = 1; v <= m.nodes.count; ++v) {
-      const vectorl& l = m.nodes(v).nodecells;
-      nodecells.emplace_back(l.data, l.data + l.length);
-    }
-    for (int32_t e = 1; e <= m.bnodes.length; ++e) bnodes.emplace_back(m.bnodes(e).data, m.bnodes(e).data + m.bnodes(e).length);
-  }
-  bool operator==(const snapshot&) const = default;
-};
 
 class Refine2Bases : public ::testing::TestWithParam<basisfun_code> {};
 
@@ -302,25 +284,7 @@ TEST(Refine2Split, RepeatedSplitsAtACornerKeepTheAnglesAwayFromZero) {
 TEST(Refine2Split, NewVerticesOfACurvedEdgeLieOnItWithTheCurvedSwitch) {
   for (uint8_t curved : {uint8_t(1), uint8_t(0)}) {
     mesh_holder m;
-    m->dom = domain_new();
-    m->owns_domain = 1;
-    const double xy[3][2] = {{1, 0}, {0, 1}, {0, 0}};
-    for (auto& p : xy) joints_new_joint(m->dom->joints, p[0], p[1]);
-    for (uint16_t e = 1; e <= 3; ++e) {
-      const uint16_t to = uint16_t(e % 3 + 1);
-      edges_new_edge(m->dom->edges, e, to);
-      vectorn_one_more(m->dom->joints(e).edges, e);
-      vectorn_one_more(m->dom->joints(to).edges, e);
-    }
-    edge& arc = m->dom->edges(1);
-    arc.shape = edges_arc;
-    arc.arc = edges_ellipse{0, 0, 1, 1, 0, M_PI / 2};
-    std::vector<int32_t> v;
-    for (int i = 0; i < 3; ++i) {
-      v.push_back(add_node(*m, xy[i][0], xy[i][1]));
-      m->nodes(v.back()).kind = meshes_joint;
-      m->nodes(v.back()).number = uint16_t(i + 1);
-    }
+    const std::vector<int32_t> v = arc_domain(*m, {{1, 0, 0}, {0, 1, 0}, {0, 0, 0}}, true);
     add_cell(*m, basisfun_code::tri3, v);
     vector2l_resize(m->bnodes, 3, 3);
     vectorl_one_more(m->bnodes(1), v[0]);
@@ -345,19 +309,8 @@ TEST(Refine2Split, ACurvedBoundarySideCountsLongerOnlyInACurvedCell) {
   // longest of a six-node cell.
   for (basisfun_code shape : {basisfun_code::tri6, basisfun_code::tri3}) {
     mesh_holder m;
-    m->dom = domain_new();
-    m->owns_domain = 1;
-    joints_new_joint(m->dom->joints, 1, 0);
-    joints_new_joint(m->dom->joints, 0, 1);
-    edges_new_edge(m->dom->edges, 1, 2);
-    m->dom->edges(1).shape = edges_arc;
-    m->dom->edges(1).arc = edges_ellipse{0, 0, 1, 1, 0, M_PI / 2};
-    vectorn_one_more(m->dom->joints(1).edges, 1);
-    vectorn_one_more(m->dom->joints(2).edges, 1);
-    const int32_t v1 = add_node(*m, -0.5, -0.5), v2 = add_node(*m, 1, 0), v3 = add_node(*m, 0, 1);
-    m->nodes(v2).kind = m->nodes(v3).kind = meshes_joint;
-    m->nodes(v2).number = 1;
-    m->nodes(v3).number = 2;
+    const std::vector<int32_t> ends = arc_domain(*m, {{1, 0, 0}, {0, 1, 0}}, false);
+    const int32_t v1 = add_node(*m, -0.5, -0.5), v2 = ends[0], v3 = ends[1];
     const std::vector<int32_t> nodes = straight_nodes(*m, basisfun_code::tri6, {v1, v2, v3});
     const int32_t arc_mid = nodes[3];
     m->nodes(arc_mid).x = m->nodes(arc_mid).y = std::sqrt(0.5);

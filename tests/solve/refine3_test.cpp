@@ -46,22 +46,6 @@ std::string invariants3(const meshes& m, double volume) {
   return f;
 }
 
-struct snapshot {
-  std::vector<std::vector<int32_t>> nodes, nabors;
-  std::vector<std::set<int32_t>> nodecells;
-  explicit snapshot(const meshes& m) {
-    for (int32_t c = 1; c <= m.cells.count; ++c) {
-      const meshes_cell& r = m.cells(c);
-      nodes.emplace_back(r.nodes.data, r.nodes.data + r.nodes.length);
-      nabors.emplace_back(r.nabor, r.nabor + 4);
-    }
-    for (int32_t v = 1; v <= m.nodes.count; ++v) {
-      const vectorl& l = m.nodes(v).nodecells;
-      nodecells.emplace_back(l.data, l.data + l.length);
-    }
-  }
-  bool operator==(const snapshot&) const = default;
-};
 
 class Refine3Bases : public ::testing::TestWithParam<basisfun_code> {};
 
@@ -191,19 +175,9 @@ TEST(Refine3Merge, AGroupWithOneCellAboveTheThresholdStays) {
 TEST(Refine3Split, ANewVertexOnACurvedDomainEdgeIsMovedOnlyWithTheCurvedSwitch) {
   for (uint8_t curved : {uint8_t(1), uint8_t(0)}) {
     mesh_holder m;
-    m->dom = domain_new();
-    m->owns_domain = 1;
-    joints_new_joint(m->dom->joints, 0, 0);
-    joints_new_joint(m->dom->joints, 2, 0);
-    edges_new_edge(m->dom->edges, 1, 2);
-    m->dom->edges(1).shape = edges_arc;
-    vectorn_one_more(m->dom->joints(1).edges, 1);
-    vectorn_one_more(m->dom->joints(2).edges, 1);
-    const int32_t a = add_node(*m, 0, 0, 0), b = add_node(*m, 2, 0, 0), c = add_node(*m, 1, 1, 0),
-                  d = add_node(*m, 1, 0.5, 1);
-    m->nodes(a).kind = m->nodes(b).kind = meshes_joint;
-    m->nodes(a).number = 1;
-    m->nodes(b).number = 2;
+    // The curve itself does not matter: the hook stands in for the move onto it.
+    const std::vector<int32_t> ends = arc_domain(*m, {{0, 0, 0}, {2, 0, 0}}, false);
+    const int32_t a = ends[0], b = ends[1], c = add_node(*m, 1, 1, 0), d = add_node(*m, 1, 0.5, 1);
     add_cell(*m, basisfun_code::tet4, {a, b, c, d});
     if (triple(*m, m->cells(1)) < 0) std::swap(m->cells(1).nodes(3), m->cells(1).nodes(4));
     vector2l_resize(m->bnodes, 1, 1);

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "domain/domain.h"
 #include "mesh/mesh2.h"
 #include "mesh/mesher2.h"
 #include "mesh/mesh_fixture.h"
@@ -109,6 +112,54 @@ inline int32_t random_live_cell(const meshes& m, std::mt19937& rng) {
     if (m.cells(c).alive) return c;
   }
 }
+
+// A domain whose joints are the given points, with edge e from joint e to the next (the
+// last back to the first when closed), edge 1 the quarter of the unit circle from (1, 0) to
+// (0, 1); and a node at each joint, which the returned list names.
+inline std::vector<int32_t> arc_domain(meshes& m, const std::vector<std::array<double, 3>>& joints,
+                                       bool closed) {
+  m.dom = domain_new();
+  m.owns_domain = 1;
+  const uint16_t n = uint16_t(joints.size());
+  std::vector<int32_t> nodes;
+  for (uint16_t j = 1; j <= n; ++j) {
+    const auto& p = joints[j - 1];
+    joints_new_joint(m.dom->joints, p[0], p[1]);
+    nodes.push_back(add_node(m, p[0], p[1], p[2]));
+    m.nodes(nodes.back()).kind = meshes_joint;
+    m.nodes(nodes.back()).number = j;
+  }
+  for (uint16_t e = 1; e + (closed ? 0 : 1) <= n; ++e) {
+    const uint16_t to = uint16_t(e % n + 1);
+    edges_new_edge(m.dom->edges, e, to);
+    vectorn_one_more(m.dom->joints(e).edges, e);
+    vectorn_one_more(m.dom->joints(to).edges, e);
+  }
+  m.dom->edges(1).shape = edges_arc;
+  m.dom->edges(1).arc = edges_ellipse{0, 0, 1, 1, 0, M_PI / 2};
+  return nodes;
+}
+
+// What a split followed by its undoing must give back: the cells' node lists and
+// neighbours, the nodes' sets of cells and the boundary node lists.
+struct snapshot {
+  std::vector<std::vector<int32_t>> nodes, nabors;
+  std::vector<std::set<int32_t>> nodecells;
+  std::vector<std::vector<int32_t>> bnodes;
+  explicit snapshot(const meshes& m) {
+    for (int32_t c = 1; c <= m.cells.count; ++c) {
+      const meshes_cell& r = m.cells(c);
+      nodes.emplace_back(r.nodes.data, r.nodes.data + r.nodes.length);
+      nabors.emplace_back(r.nabor, r.nabor + vertices_of(m.basis));
+    }
+    for (int32_t v = 1; v <= m.nodes.count; ++v) {
+      const vectorl& l = m.nodes(v).nodecells;
+      nodecells.emplace_back(l.data, l.data + l.length);
+    }
+    for (int32_t e = 1; e <= m.bnodes.length; ++e) bnodes.emplace_back(m.bnodes(e).data, m.bnodes(e).data + m.bnodes(e).length);
+  }
+  bool operator==(const snapshot&) const = default;
+};
 
 // Merges with the given operation until no group merges; returns the sum of its results.
 inline int32_t merge_all(meshes& m, double threshold,

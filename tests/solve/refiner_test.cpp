@@ -43,6 +43,24 @@ double centre_distance(const meshes& m, int32_t c, double x, double y) {
   return std::hypot(m.cells(c).centroid[0] - x, m.cells(c).centroid[1] - y);
 }
 
+// Regrids, as a solve and its error measure would drive them, on errors that grow like a
+// cell's measure over its distance to the point, recomputed before each; returns the
+// number of regrids made before no cell lay above the limit (most when they never end).
+int regrid_singular(meshes& m, double limit, int most, vectorvd& values, double x, double y, double z) {
+  for (int grids = 0; grids < most; ++grids) {
+    for (int32_t c = 1; c <= m.cells.count; ++c)
+      if (m.cells(c).alive) {
+        meshes_set_centroid(m, c);
+        const double* g = m.cells(c).centroid;
+        const double d = std::sqrt((g[0] - x) * (g[0] - x) + (g[1] - y) * (g[1] - y) + (g[2] - z) * (g[2] - z));
+        m.cells(c).error = meshes_cell_area(m, c) / (d + 1e-3);
+      }
+    if (refiner_count_splits(m, limit) == 0) return grids;
+    refiner_refine(nullptr, m, limit, 0.01 * limit, 500000, values, 1);
+  }
+  return most;
+}
+
 }  // namespace
 
 TEST(Refiner, NothingAboveTheLimitAndNoMergingChangesNothing) {
@@ -191,18 +209,7 @@ TEST(Refiner, RegridsOnASingularFieldEndFinestAtTheReentrantCorner) {
     meshes_cell_compress(*m);
     if (basis != basisfun_code::tri3) mesher2_midsides(nullptr, *m, basis);
     field u(*m, [](double x, double y, double) { return x - 2 * y; });
-    const double limit = 2e-4;
-    int grids = 0;
-    for (; grids < 30; ++grids) {
-      for (int32_t c = 1; c <= m->cells.count; ++c)
-        if (m->cells(c).alive) {
-          meshes_set_centroid(*m, c);
-          m->cells(c).error = meshes_cell_area(*m, c) / (centre_distance(*m, c, 0.5, 0.5) + 1e-3);
-        }
-      if (refiner_count_splits(*m, limit) == 0) break;
-      refiner_refine(nullptr, *m, limit, 0.01 * limit, 500000, u.table, 1);
-    }
-    EXPECT_LT(grids, 30);
+    EXPECT_LT(regrid_singular(*m, 2e-4, 30, u.table, 0.5, 0.5, 0), 30);
     EXPECT_EQ(conformity(*m) + nodecells_reciprocal(*m) + positive_measures(*m), "");
     EXPECT_NEAR(measure_sum(*m), 0.75, 1e-12);
     EXPECT_LT(u.worst(*m, [](double x, double y, double) { return x - 2 * y; }), 1e-6);
@@ -249,19 +256,7 @@ TEST(Refiner, RegridsOfATetrahedronMeshStayConforming) {
   meshpde3_midsides3(*m, basisfun_code::tet10);
   m->flags[mesh2_fixed_take_basis] = 1;
   field u(*m, [](double x, double y, double z) { return x * x - y * z; });
-  const double limit = 2e-4;
-  int grids = 0;
-  for (; grids < 12; ++grids) {
-    for (int32_t c = 1; c <= m->cells.count; ++c)
-      if (m->cells(c).alive) {
-        meshes_set_centroid(*m, c);
-        const double* g = m->cells(c).centroid;
-        m->cells(c).error = meshes_cell_area(*m, c) / (std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]) + 1e-3);
-      }
-    if (refiner_count_splits(*m, limit) == 0) break;
-    refiner_refine(nullptr, *m, limit, 0.01 * limit, 500000, u.table, 1);
-  }
-  EXPECT_LT(grids, 12);
+  EXPECT_LT(regrid_singular(*m, 2e-4, 12, u.table, 0, 0, 0), 12);
   EXPECT_EQ(conformity(*m) + nodecells_reciprocal(*m) + positive_measures(*m), "");
   EXPECT_NEAR(measure_sum(*m), 1.0, 1e-12);
   EXPECT_LT(u.worst(*m, [](double x, double y, double z) { return x * x - y * z; }), 1e-9);
