@@ -8,6 +8,7 @@
 
 #include "actions_fixture.h"
 #include "mesh/mesh_fixture.h"
+#include "mesh/mesh2.h"
 #include "mesh/mesher2.h"
 #include "mesh/mesher3.h"
 #include "mesh/meshpde3_bounds.h"
@@ -17,6 +18,8 @@
 #include "script/rdplot.h"
 #include "script/rdtime.h"
 #include "solve/refine2.h"
+#include "solve/refine3.h"
+#include "solve/refiner.h"
 
 namespace {
 
@@ -130,6 +133,47 @@ TEST_F(LayeredMesh, ExtrudedScriptsConformWithEveryBasis) {
       meshes& m = mesh();
       EXPECT_EQ(m.basis, basis);
       EXPECT_GT(m.cells.count, 0);
+      EXPECT_EQ(mfix::conformity(m), "");
+      EXPECT_EQ(mfix::positive_measures(m), "");
+      EXPECT_EQ(mfix::nodecells_reciprocal(m), "");
+      EXPECT_EQ(boundary_faces_tagged(m), "");
+      EXPECT_EQ(edge_lists(m), "");
+      EXPECT_NEAR(mfix::measure_sum(m), c.volume, 1e-9);
+      meshes_check_mesh(m, basis, 1, 1);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Regrids of layered meshes, errors growing toward the corner at the origin, keep them
+// conforming with their boundary faces tagged, their edge lists whole and their volume.
+TEST_F(LayeredMesh, RegridsOfExtrudedMeshesStayConforming) {
+  for (const layered_case& c : cases()) {
+    for (basisfun_code basis : {basisfun_code::tet4, basisfun_code::tet10, basisfun_code::tet20}) {
+      SCOPED_TRACE(std::string(c.name) + " basis " + std::to_string(static_cast<int>(basis)));
+      parse(c.text);
+      ASSERT_EQ(mesh_it(basis), pdedat_state_analyse);
+      meshes& m = mesh();
+      if (problem_->pool.capacity == 0) vector2d_resize(problem_->pool, 0, 20);
+      // New cells keep the mesh basis as their geometry, as the checkers read a cell's basis.
+      m.flags[mesh2_fixed_take_basis] = 1;
+      const int32_t cells = m.cells.count;
+      const double limit = 6e-4;
+      vectorvd none{};
+      for (int grid = 0; grid < 3; ++grid) {
+        for (int32_t k = 1; k <= m.cells.count; ++k)
+          if (m.cells(k).alive) {
+            meshes_set_centroid(m, k);
+            const double* g = m.cells(k).centroid;
+            m.cells(k).error = meshes_cell_area(m, k) / (std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]) + 0.05);
+          }
+        if (refiner_count_splits(m, limit) == 0) break;
+        refiner_refine(problem_, m, limit, 0.01 * limit, 500000, none, 1);
+      }
+      EXPECT_GT(m.cells.count, cells);
       EXPECT_EQ(mfix::conformity(m), "");
       EXPECT_EQ(mfix::positive_measures(m), "");
       EXPECT_EQ(mfix::nodecells_reciprocal(m), "");
