@@ -569,3 +569,61 @@ uint16_t refine2_mergecell2(meshes& mesh, int32_t cell, uint8_t /*basis*/, doubl
   unsplit(mesh, mesh.basis, list(2), list(1), 0, 0);
   return 1;
 }
+
+// ---- Shape measure and the merge of three six-node cells ---------------------------------
+
+double refine2_equalness(const meshes& mesh, int32_t k1, int32_t k2, int32_t k3) {
+  VEM_TRACE("refine2_equalness_0");
+  const meshes_node &a = mesh.nodes(k1), &b = mesh.nodes(k2), &c = mesh.nodes(k3);
+  const double twice_area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+  return twice_area / (0.2886666666666667 * (squared(mesh, k1, k2) + squared(mesh, k2, k3) + squared(mesh, k3, k1)));
+}
+
+uint8_t refine2_merge63(meshes& mesh, int32_t node) {
+  VEM_TRACE("refine2_merge63_0");
+  if (mesh.basis != basisfun_code::tri6 || mesh.nodes(node).kind != meshes_body) return 0;
+  const vectorl& around = mesh.nodes(node).nodecells;
+  if (around.length != 3) return 0;
+  // X[0] keeps the cell; X[i + 1] lies across the spoke from the node to the corner of X[i]
+  // before it, so that each cell's corner after the node is the one before it in the last.
+  int32_t X[3] = {around(1), 0, 0};
+  int j[3] = {0, 0, 0};
+  for (int i = 0; i < 3; ++i) {
+    const meshes_cell& x = mesh.cells(X[i]);
+    for (int k = 1; k <= 3; ++k)
+      if (x.nodes(k) == node) j[i] = k;
+    if (j[i] == 0) return 0;
+    if (i < 2) {
+      X[i + 1] = x.nabor[next3(j[i]) - 1];
+      if (X[i + 1] <= 0 || vectorl_inlist(around, X[i + 1]) == 0) return 0;
+    }
+  }
+  if (mesh.cells(X[2]).nabor[next3(j[2]) - 1] != X[0]) return 0;
+  auto corner_after = [&](int i) { return mesh.cells(X[i]).nodes(next3(j[i])); };
+  auto outer_side = [&](int i) { return mesh.cells(X[i]).nodes(3 + j[i]); };
+  auto outer_nabor = [&](int i) { return mesh.cells(X[i]).nabor[j[i] - 1]; };
+  auto spoke = [&](int i) { return mesh.cells(X[i]).nodes(3 + prev3(j[i])); };  // node to corner after
+  const int32_t nodes[6] = {corner_after(0), corner_after(1), corner_after(2), outer_side(1), outer_side(2), outer_side(0)};
+  const int32_t nabors[3] = {outer_nabor(1), outer_nabor(2), outer_nabor(0)};
+  const int32_t doomed[4] = {node, spoke(0), spoke(1), spoke(2)};
+  int32_t old_nodes[18];
+  for (int i = 0; i < 3; ++i)
+    for (int k = 1; k <= 6; ++k) old_nodes[6 * i + k - 1] = mesh.cells(X[i]).nodes(k);
+  if (mesh.find.built)
+    for (int i = 0; i < 3; ++i) mfinder_unmap_finder_cell(mesh.find, mesh, X[i]);
+  meshes_cell& keep = mesh.cells(X[0]);
+  for (int k = 1; k <= 6; ++k) keep.nodes(k) = nodes[k - 1];
+  for (int s = 0; s < 3; ++s) keep.nabor[s] = nabors[s];
+  keep.error += mesh.cells(X[1]).error + mesh.cells(X[2]).error;
+  for (int i = 1; i <= 2; ++i) {
+    meshes_fix_nabor(mesh, outer_nabor(i), X[i], X[0]);
+    mesh.cells(X[i]).alive = 0;  // forgotten by the relinking, deleted below
+  }
+  refine1_relink(mesh, 6, X, 3, old_nodes, 18);
+  mesh2_fix_bdid2(mesh, X[0]);
+  meshes_set_centroid(mesh, X[0]);
+  if (mesh.find.built) mfinder_map_finder_cell(mesh.find, mesh, X[0]);
+  for (int32_t k : {std::max(X[1], X[2]), std::min(X[1], X[2])}) meshes_delete_cell(mesh, k);
+  for (int32_t k : doomed) meshes_delete_node(mesh, k);
+  return 1;
+}

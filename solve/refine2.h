@@ -48,3 +48,11 @@ void refine2_subdivide2(meshes& mesh, int32_t cell, uint8_t basis, vectorvd& val
 // below the threshold and none was changed since: 2 cells removed for an interior group, 1
 // for one on the boundary, 0 when nothing is merged.
 uint16_t refine2_mergecell2(meshes& mesh, int32_t cell, uint8_t basis, double merge_threshold);
+
+// Twice the signed area of the triangle on the three nodes over 0.2886666666666667 times the
+// sum of its squared sides: slightly above 1 for an equilateral one, negative clockwise.
+double refine2_equalness(const meshes& mesh, int32_t k1, int32_t k2, int32_t k3);
+// Merges the three six-node cells around an interior node that has exactly three into the
+// first of its cell list, deleting the node and the side nodes of its spokes and summing
+// the errors; split histories are left alone. 1 when merged, 0 when the node does not fit.
+uint8_t refine2_merge63(meshes& mesh, int32_t node);

@@ -351,3 +351,46 @@ TEST(Refine2Split, ABoundaryListWithoutTheSideIsFatal) {
             "Tangled Boundary List IN refine2_subdivide2_0");
   EXPECT_NE(dbg.text().find("INSERT_BNODE SEG 1"), std::string::npos);
 }
+
+TEST(Refine2Shape, EqualnessIsNearOneForAnEquilateralTriangle) {
+  mesh_holder m;
+  const int32_t a = add_node(*m, 0, 0), b = add_node(*m, 1, 0), c = add_node(*m, 0.5, std::sqrt(0.75)),
+                d = add_node(*m, 0, 1);
+  EXPECT_NEAR(refine2_equalness(*m, a, b, c), std::sqrt(0.75) / (0.2886666666666667 * 3), 1e-15);
+  EXPECT_GT(refine2_equalness(*m, a, b, c), 1);
+  EXPECT_LT(refine2_equalness(*m, a, b, c), 1.0001);
+  EXPECT_NEAR(refine2_equalness(*m, a, b, d), 1 / (0.2886666666666667 * 4), 1e-15);
+  EXPECT_LT(refine2_equalness(*m, a, d, b), 0);
+}
+
+TEST(Refine2Shape, ThreeSixNodeCellsAroundANodeMergeIntoOne) {
+  mesh_holder m;
+  const int32_t a1 = add_node(*m, 0, 0), a2 = add_node(*m, 1, 0), a3 = add_node(*m, 0.5, 1),
+                p = add_node(*m, 0.5, 0.4);
+  auto mid = [&](int32_t u, int32_t v) {
+    return add_node(*m, 0.5 * (m->nodes(u).x + m->nodes(v).x), 0.5 * (m->nodes(u).y + m->nodes(v).y));
+  };
+  const int32_t m1 = mid(p, a1), m2 = mid(p, a2), m3 = mid(p, a3), o1 = mid(a2, a3), o2 = mid(a3, a1),
+                o3 = mid(a1, a2);
+  add_cell(*m, basisfun_code::tri6, {p, a1, a2, o3, m2, m1});
+  add_cell(*m, basisfun_code::tri6, {p, a2, a3, o1, m3, m2});
+  add_cell(*m, basisfun_code::tri6, {p, a3, a1, o2, m1, m3});
+  link_nabors(*m);
+  for (int32_t c = 1; c <= 3; ++c) m->cells(c).error = 0.1 * c;
+  EXPECT_EQ(all_invariants(*m, 0.5), "");
+  EXPECT_EQ(refine2_merge63(*m, a1), 0);  // a corner with two cells
+  ASSERT_EQ(refine2_merge63(*m, p), 1);
+  EXPECT_EQ(m->cells.count - m->deleted_cells, 1);
+  EXPECT_EQ(m->nodes.count - m->deleted_nodes, 6);
+  EXPECT_EQ(m->nodes(p).alive + m->nodes(m1).alive + m->nodes(m2).alive + m->nodes(m3).alive, 0);
+  EXPECT_NEAR(m->cells(1).error, 0.6, 1e-15);
+  const meshes_cell& k = m->cells(1);
+  // Each side node sits at the middle of its side.
+  for (int s = 1; s <= 3; ++s) {
+    const meshes_node &u = m->nodes(k.nodes(s % 3 + 1)), &v = m->nodes(k.nodes((s + 1) % 3 + 1)), &w = m->nodes(k.nodes(3 + s));
+    EXPECT_EQ(w.x, 0.5 * (u.x + v.x)) << s;
+    EXPECT_EQ(w.y, 0.5 * (u.y + v.y)) << s;
+  }
+  EXPECT_EQ(conformity(*m) + nodecells_reciprocal(*m) + positive_measures(*m), "");
+  EXPECT_NEAR(measure_sum(*m), 0.5, 1e-15);
+}
