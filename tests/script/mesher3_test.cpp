@@ -124,6 +124,17 @@ std::string edge_lists(const meshes& m) {
   return faults;
 }
 
+// Every invariant of a layered mesh of the given volume, the mesh's own check included.
+void expect_layered_invariants(meshes& m, basisfun_code basis, double volume) {
+  EXPECT_EQ(mfix::conformity(m), "");
+  EXPECT_EQ(mfix::positive_measures(m), "");
+  EXPECT_EQ(mfix::nodecells_reciprocal(m), "");
+  EXPECT_EQ(boundary_faces_tagged(m), "");
+  EXPECT_EQ(edge_lists(m), "");
+  EXPECT_NEAR(mfix::measure_sum(m), volume, 1e-9);
+  meshes_check_mesh(m, basis, 1, 1);
+}
+
 TEST_F(LayeredMesh, ExtrudedScriptsConformWithEveryBasis) {
   for (const layered_case& c : cases()) {
     for (basisfun_code basis : {basisfun_code::tet4, basisfun_code::tet10, basisfun_code::tet20}) {
@@ -133,13 +144,7 @@ TEST_F(LayeredMesh, ExtrudedScriptsConformWithEveryBasis) {
       meshes& m = mesh();
       EXPECT_EQ(m.basis, basis);
       EXPECT_GT(m.cells.count, 0);
-      EXPECT_EQ(mfix::conformity(m), "");
-      EXPECT_EQ(mfix::positive_measures(m), "");
-      EXPECT_EQ(mfix::nodecells_reciprocal(m), "");
-      EXPECT_EQ(boundary_faces_tagged(m), "");
-      EXPECT_EQ(edge_lists(m), "");
-      EXPECT_NEAR(mfix::measure_sum(m), c.volume, 1e-9);
-      meshes_check_mesh(m, basis, 1, 1);
+      expect_layered_invariants(m, basis, c.volume);
     }
   }
 }
@@ -174,13 +179,7 @@ TEST_F(LayeredMesh, RegridsOfExtrudedMeshesStayConforming) {
         refiner_refine(problem_, m, limit, 0.01 * limit, 500000, none, 1);
       }
       EXPECT_GT(m.cells.count, cells);
-      EXPECT_EQ(mfix::conformity(m), "");
-      EXPECT_EQ(mfix::positive_measures(m), "");
-      EXPECT_EQ(mfix::nodecells_reciprocal(m), "");
-      EXPECT_EQ(boundary_faces_tagged(m), "");
-      EXPECT_EQ(edge_lists(m), "");
-      EXPECT_NEAR(mfix::measure_sum(m), c.volume, 1e-9);
-      meshes_check_mesh(m, basis, 1, 1);
+      expect_layered_invariants(m, basis, c.volume);
     }
   }
 }
