@@ -129,7 +129,10 @@
 #include "solve/cgsolve.h"
 #include "solve/eigensol.h"
 #include "solve/init.h"
+#include "solve/refine1.h"
 #include "solve/refine2.h"
+#include "solve/refine3.h"
+#include "solve/refiner.h"
 #include "symbolic/arys.h"
 #include "symbolic/bcs.h"
 #include "symbolic/constrn.h"
@@ -199,13 +202,13 @@ static const quorvex_module modules_in_order[] = {
     {"windower", nullptr}, {"views", nullptr}, {"banner", nullptr},
     {"complexd", complexd_register}, {"mfinder", mfinder_register},
     {"treeval", treeval_register}, {"mesh2", mesh2_register}, {"loading", loading_register},
-    {"mesh1", mesh1_register}, {"mesh3", nullptr}, {"refine1", nullptr}, {"plot3d", nullptr},
+    {"mesh1", mesh1_register}, {"mesh3", nullptr}, {"refine1", refine1_register}, {"plot3d", nullptr},
     {"treesimp", treesimp_register}, {"treeclas", treeclas_register},
     {"treemods", treemods_register}, {"treedif", treedif_register},
     {"eqanalysis", eqanalysis_register}, {"dfeature", dfeature_register},
     {"dominpde", dominpde_register}, {"refine2", refine2_register}, {"gromesh2", nullptr},
-    {"sphered", nullptr}, {"meshpde3", nullptr}, {"refine3", nullptr}, {"fitting", fitting_register},
-    {"refiner", nullptr}, {"measures", measures_register}, {"coupling", coupling_register}, {"doplot3", nullptr},
+    {"sphered", nullptr}, {"meshpde3", nullptr}, {"refine3", refine3_register}, {"fitting", fitting_register},
+    {"refiner", refiner_register}, {"measures", measures_register}, {"coupling", coupling_register}, {"doplot3", nullptr},
     {"netcdf", netcdf_register}, {"pointv2d", pointv2d_register}, {"pointv3d", pointv3d_register}, {"crossing", crossing_register},
     {"pgrid1", pgrid1_register}, {"pgrid2", pgrid2_register}, {"pgrid3", pgrid3_register}, {"exporter", nullptr}, {"plot1d", plot1d_register},
     {"poly", poly_register}, {"plot2d", plot2d_register}, {"doplot", doplot_register}, {"doplot3", doplot3_register}, {"gui", gui_register},

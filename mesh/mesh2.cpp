@@ -331,7 +331,7 @@ int32_t mesh2_order_nodecells(meshes& mesh, int32_t node) {
   auto step = [&](int32_t cell) {
     const meshes_cell& c = mesh.cells(cell);
     for (int i = 1; i <= 3; ++i)
-      if (c.nodes(i) == node) return c.nabor[prev3(i) - 1];
+      if (c.nodes(i) == node) return c.nabor[next3(i) - 1];
     return 0;
   };
   auto broken = [&](int32_t listed, const char* text) {

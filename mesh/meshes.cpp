@@ -657,9 +657,14 @@ double meshes_cell_area(const meshes& mesh, int32_t cell) {
   return meshes_cell_area(mesh, mesh.cells(cell));
 }
 
-void meshes_nodalu(const meshes& mesh, int32_t node, vector2d& fields, elements_context& context,
-                   basisfun_code basis) {
-  VEM_TRACE("meshes_nodalu_0");
+namespace {
+
+vectord& field_of(vector2d& fields, int32_t i) { return fields(i); }
+vectord& field_of(vectorvd& fields, int32_t i) { return *fields(i); }
+
+template <class Fields>
+void nodal_values(const meshes& mesh, int32_t node, Fields& fields, elements_context& context,
+                  basisfun_code basis) {
   const meshes_node& n = mesh.nodes(node);
   const double global[3] = {n.x, n.y, n.z};
   double local[5] = {};
@@ -667,11 +672,25 @@ void meshes_nodalu(const meshes& mesh, int32_t node, vector2d& fields, elements_
   if (context.work.varying_jacobian) elements_jacobian(local, context.work);
   const int32_t count = mesh.nodes.count;
   for (int32_t i = 1; i <= fields.length; ++i) {
-    vectord& f = fields(i);
+    vectord& f = field_of(fields, i);
     if (f.capacity < count) vectord_resize(f, f.length, std::max(mesh.nodes.capacity, count));
     if (f.length < count) f.length = count;
     f(node) = cellnode_interpu(basis, local, context, f);
   }
+}
+
+}  // namespace
+
+void meshes_nodalu(const meshes& mesh, int32_t node, vector2d& fields, elements_context& context,
+                   basisfun_code basis) {
+  VEM_TRACE("meshes_nodalu_0");
+  nodal_values(mesh, node, fields, context, basis);
+}
+
+void meshes_nodalu(const meshes& mesh, int32_t node, vectorvd& fields, elements_context& context,
+                   basisfun_code basis) {
+  VEM_TRACE("meshes_nodalu_1");
+  nodal_values(mesh, node, fields, context, basis);
 }
 
 static void point_values(vectord& result, const double* global, vector2d& fields,
@@ -813,21 +832,35 @@ void meshes_node_compress(meshes& mesh, vectorl& map) {
   mesh.find.built = 0;
 }
 
-void meshes_node_compress(meshes& mesh, vector2d& fields) {
-  VEM_TRACE("meshes_node_compress_1");
+namespace {
+
+template <class Fields>
+void compress_fields(meshes& mesh, Fields& fields) {
   const int32_t old = mesh.nodes.count;
   vectorl map{};
   vem_scope<vectorl, vectorl_free> hold_map(map);
   meshes_node_compress(mesh, map);
   const int32_t now = mesh.nodes.count;
   for (int32_t i = 1; i <= fields.length; ++i) {
-    vectord& f = fields(i);
+    vectord& f = field_of(fields, i);
     const int32_t last = std::min(old, f.length);
     for (int32_t j = 1; j <= last; ++j)
       if (map(j) > 0) f(map(j)) = f(j);
     vectord_resize(f, now, std::max(f.capacity, now));
   }
   mesh.deleted_nodes = 0;
+}
+
+}  // namespace
+
+void meshes_node_compress(meshes& mesh, vector2d& fields) {
+  VEM_TRACE("meshes_node_compress_1");
+  compress_fields(mesh, fields);
+}
+
+void meshes_node_compress(meshes& mesh, vectorvd& fields) {
+  VEM_TRACE("meshes_node_compress_3");
+  compress_fields(mesh, fields);
 }
 
 void meshes_node_compress(meshes& mesh) {

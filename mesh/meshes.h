@@ -15,6 +15,7 @@
 #include "containers/vector2l.h"
 #include "containers/vectorl.h"
 #include "containers/vectorll.h"
+#include "containers/vectorvd.h"
 #include "fem/basisfun.h"
 #include "fem/elements.h"
 #include "mesh/cellnode.h"
@@ -139,6 +140,9 @@ double meshes_cell_area(const meshes& mesh, int32_t cell);
 // Gives the node, in every field, the value at its position in the cell loaded in context.
 void meshes_nodalu(const meshes& mesh, int32_t node, vector2d& fields, elements_context& context,
                    basisfun_code basis);
+// The same for fields referred to by a table (null references are not allowed).
+void meshes_nodalu(const meshes& mesh, int32_t node, vectorvd& fields, elements_context& context,
+                   basisfun_code basis);
 // Every field's value at the point, in the cell loaded in context.
 void meshes_pointu(vectord& result, const pointd& point, vector2d& fields,
                    elements_context& context, basisfun_code basis);
@@ -152,6 +156,7 @@ void meshes_cell_compress(meshes& mesh);
 void meshes_node_compress(meshes& mesh, vectorl& map);
 // Moves every nodal field of the list along with its nodes.
 void meshes_node_compress(meshes& mesh, vector2d& fields);
+void meshes_node_compress(meshes& mesh, vectorvd& fields);
 void meshes_node_compress(meshes& mesh);
 // The ascending node numbers, without repeats, of the first count nodes of the node's cells.
 void meshes_list_nodes(const meshes& mesh, int32_t node, vectorl& result, int32_t count);

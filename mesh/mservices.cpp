@@ -1,3 +1,3 @@
 #include "mesh/mservices.h"
 
-mservices_table mservices = {nullptr, nullptr};
+mservices_table mservices = {nullptr, nullptr, nullptr};

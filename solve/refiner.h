@@ -15,7 +15,8 @@ int32_t refiner_refine(pde* problem, meshes& mesh, double split_limit, double me
                        int32_t node_limit, vectorvd& values, uint8_t merge);
 // The number of live cells whose error is strictly greater than the limit.
 int32_t refiner_count_splits(const meshes& mesh, double limit);
-// Splits one cell by the subdivision of its basis dimension.
+// Splits one cell by the subdivision of the basis's dimension, recording the split; a basis
+// of no dimension 1 to 3 is the fatal "BAD BASIS".
 void refiner_subdivide(meshes& mesh, int32_t cell, uint8_t basis, vectorvd& values);
 
 int refiner_register();

@@ -134,7 +134,7 @@ TEST(Mesh2Order, FansAreWalkedRoundAndBoundaryWalksRestart) {
     std::vector<int32_t> sorted = now;
     std::sort(sorted.begin(), sorted.end());
     ASSERT_EQ(sorted, before) << "node " << v;
-    // Consecutive cells share the side through the node that follows clockwise.
+    // Consecutive cells share the side through the node that follows counter-clockwise.
     for (size_t i = 0; i + 1 < now.size(); ++i) {
       const meshes_cell& c = m->cells(now[i]);
       const meshes_cell& d = m->cells(now[i + 1]);

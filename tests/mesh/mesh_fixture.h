@@ -20,6 +20,8 @@
 #include "fem/quature.h"
 #include "containers/vectorn.h"
 #include "domain/domain.h"
+#include "domain/periodic.h"
+#include "mesh/mesh2.h"
 #include "mesh/meshes.h"
 #include "kuhn.h"
 #include "runtime/debug.h"
@@ -368,6 +370,36 @@ inline void mark_square_boundary(meshes& m) {
       n.kind = meshes_edge;
       n.number = static_cast<uint16_t>(y0 ? 1 : x1 ? 2 : y1 ? 3 : 4);
     }
+  }
+}
+
+// The n x n grid of the unit square with edge 4 (x = 0, running down) periodic onto edge 2
+// (x = 1, running up) by the shift x + 1; boundary ids hold the edge numbers.
+inline void periodic_square(meshes& m, int n) {
+  auto id = [n](int i, int j) { return 1 + i + j * (n + 1); };
+  grid_tri3(m, n, 0.0, 5);
+  square_domain(m);
+  mark_square_boundary(m);
+  for (int32_t c = 1; c <= m.cells.count; ++c) mesh2_fix_bdid2(m, c);
+  domain& d = *m.dom;
+  d.bound.tolerance = 0.125;
+  const uint16_t r = periodic_one_more(d.periodics);
+  periodic_image& img = d.periodics(r);
+  vectorn_one_more(img.edges, 4);
+  vectorn_one_more(img.images, 2);
+  for (int i = 0; i < 16; ++i) img.transform[i] = i % 5 == 0 ? 1 : 0;
+  img.transform[3] = 1;
+  d.edges(4).periodic = r;
+  d.edges(4).image = 2;
+  d.joints(1).periodic = d.joints(4).periodic = r;
+  d.joints(1).image = 2;
+  d.joints(4).image = 3;
+  vector2l_resize(m.bnodes, 4, 4);
+  for (int k = 0; k <= n; ++k) {
+    vectorl_one_more(m.bnodes(1), id(k, 0));
+    vectorl_one_more(m.bnodes(2), id(n, k));
+    vectorl_one_more(m.bnodes(3), id(n - k, n));
+    vectorl_one_more(m.bnodes(4), id(0, n - k));
   }
 }
 

@@ -23,6 +23,8 @@
 #include "script/rdplot.h"
 #include "script/rdtime.h"
 #include "solve/refine2.h"
+#include "solve/refine3.h"
+#include "solve/refiner.h"
 
 namespace {
 
@@ -133,6 +135,17 @@ std::string edge_lists(const meshes& m) {
   return faults;
 }
 
+// Every invariant of a layered mesh of the given volume, the mesh's own check included.
+void expect_layered_invariants(meshes& m, basisfun_code basis, double volume) {
+  EXPECT_EQ(mfix::conformity(m), "");
+  EXPECT_EQ(mfix::positive_measures(m), "");
+  EXPECT_EQ(mfix::nodecells_reciprocal(m), "");
+  EXPECT_EQ(boundary_faces_tagged(m), "");
+  EXPECT_EQ(edge_lists(m), "");
+  EXPECT_NEAR(mfix::measure_sum(m), volume, 1e-9);
+  meshes_check_mesh(m, basis, 1, 1);
+}
+
 TEST_F(LayeredMesh, ExtrudedScriptsConformWithEveryBasis) {
   for (const layered_case& c : cases()) {
     for (basisfun_code basis : {basisfun_code::tet4, basisfun_code::tet10, basisfun_code::tet20}) {
@@ -142,13 +155,42 @@ TEST_F(LayeredMesh, ExtrudedScriptsConformWithEveryBasis) {
       meshes& m = mesh();
       EXPECT_EQ(m.basis, basis);
       EXPECT_GT(m.cells.count, 0);
-      EXPECT_EQ(mfix::conformity(m), "");
-      EXPECT_EQ(mfix::positive_measures(m), "");
-      EXPECT_EQ(mfix::nodecells_reciprocal(m), "");
-      EXPECT_EQ(boundary_faces_tagged(m), "");
-      EXPECT_EQ(edge_lists(m), "");
-      EXPECT_NEAR(mfix::measure_sum(m), c.volume, 1e-9);
-      meshes_check_mesh(m, basis, 1, 1);
+      expect_layered_invariants(m, basis, c.volume);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Regrids of layered meshes, errors growing toward the corner at the origin, keep them
+// conforming with their boundary faces tagged, their edge lists whole and their volume.
+TEST_F(LayeredMesh, RegridsOfExtrudedMeshesStayConforming) {
+  for (const layered_case& c : cases()) {
+    for (basisfun_code basis : {basisfun_code::tet4, basisfun_code::tet10, basisfun_code::tet20}) {
+      SCOPED_TRACE(std::string(c.name) + " basis " + std::to_string(static_cast<int>(basis)));
+      parse(c.text);
+      ASSERT_EQ(mesh_it(basis), pdedat_state_analyse);
+      meshes& m = mesh();
+      if (problem_->pool.capacity == 0) vector2d_resize(problem_->pool, 0, 20);
+      // New cells keep the mesh basis as their geometry, as the checkers read a cell's basis.
+      m.flags[mesh2_fixed_take_basis] = 1;
+      const int32_t cells = m.cells.count;
+      const double limit = 6e-4;
+      vectorvd none{};
+      for (int grid = 0; grid < 3; ++grid) {
+        for (int32_t k = 1; k <= m.cells.count; ++k)
+          if (m.cells(k).alive) {
+            meshes_set_centroid(m, k);
+            const double* g = m.cells(k).centroid;
+            m.cells(k).error = meshes_cell_area(m, k) / (std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]) + 0.05);
+          }
+        if (refiner_count_splits(m, limit) == 0) break;
+        refiner_refine(problem_, m, limit, 0.01 * limit, 500000, none, 1);
+      }
+      EXPECT_GT(m.cells.count, cells);
+      expect_layered_invariants(m, basis, c.volume);
     }
   }
 }
@@ -347,6 +389,48 @@ TEST_F(LayeredMesh, AddedNodesLieOnTheCylinderWithTheCurvedSwitchOnly) {
       EXPECT_EQ(mfix::positive_measures(m), "");
       meshes_check_mesh(mesh(), basis, 1, 1);
     }
+  }
+}
+
+// A regrid splits cells along the cylinder: with CURVEGRID its new boundary nodes go onto
+// the arc's edges and side faces, as the mesher put the first ones.
+TEST_F(LayeredMesh, RegridsPutNewNodesOnTheCylinder) {
+  refiner_register();  // installs the moves onto the domain's curves
+  for (basisfun_code basis : {basisfun_code::tet4, basisfun_code::tet10}) {
+    SCOPED_TRACE("basis " + std::to_string(static_cast<int>(basis)));
+    parse(half_cylinder("1"));
+    ASSERT_EQ(mesh_it(basis, 1), pdedat_state_analyse);
+    meshes& m = mesh();
+    if (problem_->pool.capacity == 0) vector2d_resize(problem_->pool, 0, 20);
+    m.flags[mesh2_fixed_take_basis] = 1;
+    const domain& d = *m.dom;
+    auto arc_nodes = [&] {
+      int32_t count = 0;
+      for (int32_t n = 1; n <= m.nodes.count; ++n)
+        count += m.nodes(n).alive && labelled_on_arc(d, m.nodes(n));
+      return count;
+    };
+    const int32_t before = arc_nodes();
+    vectorvd none{};
+    for (int grid = 0; grid < 2; ++grid) {
+      // Errors largest next to the cylinder.
+      for (int32_t k = 1; k <= m.cells.count; ++k)
+        if (m.cells(k).alive) {
+          meshes_set_centroid(m, k);
+          const double* g = m.cells(k).centroid;
+          m.cells(k).error = 1e-3 / (1.05 - std::hypot(g[0], g[1]));
+        }
+      refiner_refine(problem_, m, 2e-3, 1e-6, 500000, none, 0);
+    }
+    ASSERT_GT(arc_nodes(), before) << "the regrid added nodes on the cylinder";
+    double worst = 0;
+    for (int32_t n = 1; n <= m.nodes.count; ++n) {
+      const meshes_node& p = m.nodes(n);
+      if (p.alive && labelled_on_arc(d, p)) worst = std::max(worst, std::fabs(std::hypot(p.x, p.y) - 1));
+    }
+    EXPECT_LT(worst, 1e-9);
+    EXPECT_EQ(mfix::conformity(m), "");
+    EXPECT_EQ(mfix::positive_measures(m), "");
   }
 }
 

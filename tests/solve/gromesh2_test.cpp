@@ -3,6 +3,7 @@
 // invariant checkers against the areas enclosed by the boundary nodes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -17,7 +18,9 @@
 #include "mesh/mesh_fixture.h"
 #include "mesh/mservices.h"
 #include "raise_capture.h"
+#include "mesh/mesher2.h"
 #include "solve/refine2.h"
+#include "solve/refiner.h"
 
 using namespace mfix;
 
@@ -456,6 +459,60 @@ TEST_F(Gromesh2, AnImageEdgeTakesItsPartnersNodesMapped) {
   EXPECT_EQ(mesh->periodic.value(1), mesh->extra(d->joints(mesh->nodes(mesh->periodic.index(1)).number).image));
   grow();
   check_mesh({1}, d->feature->largest, "periodic");
+}
+
+// Regrids of generated meshes, as the steady drivers will make them: errors growing toward
+// a point (the L's re-entrant corner; the middle of the arc side), recomputed before each.
+TEST_F(Gromesh2, GeneratedMeshesRegridConformingWithTheirNodesOnTheCurves) {
+  init_fem();  // the measures of curved cells
+  for (basisfun_code basis : {basisfun_code::tri3, basisfun_code::tri6, basisfun_code::tri9}) {
+    for (int kind : {1, 5}) {
+      domain_clear(d);
+      if (kind == 1) region({polygon({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}})});
+      else region({arc_sided_rectangle(), circle(0.75, 0.5, 0.25), circle(1.875, 0.5, 0.25)});
+      prepare(kind == 1 ? 8 : 20);
+      grow();
+      relax();
+      mesh->flags[mesh2_curved_take_basis] = 1;
+      if (basis != basisfun_code::tri3) mesher2_midsides(p, *mesh, basis);
+      if (p->pool.capacity == 0) vector2d_resize(p->pool, 0, 20);  // as the sizes step makes it
+      const pointd at = kind == 1 ? pointd{1, 1} : pointd{3, 0.5};
+      const double limit = kind == 1 ? 1e-3 : 6e-4;
+      vectorvd none{};
+      int grids = 0;
+      for (; grids < 20; ++grids) {
+        for (int32_t c = 1; c <= mesh->cells.count; ++c)
+          if (mesh->cells(c).alive) {
+            meshes_set_centroid(*mesh, c);
+            const double* g = mesh->cells(c).centroid;
+            mesh->cells(c).error = meshes_cell_area(*mesh, c) / (std::hypot(g[0] - at.x, g[1] - at.y) + 1e-3);
+          }
+        if (refiner_count_splits(*mesh, limit) == 0) break;
+        refiner_refine(p, *mesh, limit, 0.01 * limit, 500000, none, 1);
+      }
+      const std::string what = std::to_string(kind) + " basis " + std::to_string(int(basis));
+      EXPECT_LT(grids, 20) << what;
+      EXPECT_EQ(conformity(*mesh) + nodecells_reciprocal(*mesh) + positive_measures(*mesh) + boundary_tagged(*mesh), "")
+          << what;
+      EXPECT_EQ(off_curve(), "") << what;
+      // Each edge's list runs from one end to the other through neighbours on a cell side.
+      for (int32_t e = 1; e <= d->edges.count; ++e) {
+        const vectorl& l = mesh->bnodes(e);
+        for (int32_t i = 1; i < l.length; ++i) {
+          bool together = false;
+          const vectorl& around = mesh->nodes(l(i)).nodecells;
+          for (int32_t j = 1; j <= around.length && !together; ++j) {
+            const vectorl& nodes = mesh->cells(around(j)).nodes;
+            together = std::count(nodes.data, nodes.data + nodes.length, l(i + 1)) > 0;
+          }
+          EXPECT_TRUE(together) << what << " edge " << e << " at " << i;
+        }
+        EXPECT_EQ(l(1), mesh->extra(d->edges(e).from)) << what;
+        EXPECT_EQ(l(l.length), mesh->extra(d->edges(e).to)) << what;
+      }
+      EXPECT_GT(mesh->cells.count, 300) << what;
+    }
+  }
 }
 
 #ifdef QUORVEX_CHECKED
