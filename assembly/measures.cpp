@@ -68,6 +68,10 @@ double weight(const pde* p, int32_t v) {
   return v <= w.length ? w(v) : 1.0;
 }
 
+bool linear_code(basisfun_code c) {
+  return c == basisfun_code::lin2 || c == basisfun_code::tri3 || c == basisfun_code::tet4;
+}
+
 double rms_of(const cellnode_cells& cells) {
   double sum = 0.0;
   int32_t alive = 0;
@@ -341,6 +345,53 @@ double measure_zgalerkin(pde* problem, const vector2d& solution, double time,
   const vectord& norms = p.mvec.colnorms;
   const vectord& rs = p.mvec.rowscale;
   const bool nbc = p.nbcmeasure != 0 && p.dim >= 2 && p.dom != nullptr;
+  // A linear field leaves no residual inside its cells under a second-order operator: the
+  // cell bubble would see only the sources. Its error lies in the jumps of the flux across
+  // interior sides, found from the equation's side integrals against the side bubbles of
+  // the two cells that share a side: fluxes holds each cell's per side, and half of each jump,
+  // squared, goes to either cell.
+  const int nsides = p.dim + 1;
+  bool any_linear = false;
+  for (int32_t v = 1; v <= nf; ++v) any_linear = any_linear || linear_code(code_of(problem, v));
+  vectord* fluxes = nullptr;
+  if (any_linear && p.dim >= 2) {
+    fluxes = &vector2d_get_work(p.pool, mesh.cells.count * nsides * nf);
+    for (int32_t i = 1; i <= fluxes->length; ++i) (*fluxes)(i) = 0.0;
+    for (int32_t cell = 1; cell <= mesh.cells.count; ++cell) {
+      const meshes_cell& rec = mesh.cells(cell);
+      if (rec.alive == 0) continue;
+      localize(mesh, cell);
+      for (int32_t v = 1; v <= nf; ++v) {
+        if (!linear_code(code_of(problem, v))) continue;
+        const trees* t = tree_at(defs.equations.at(v).vectors.surface_trees, rec.region);
+        if (t == nullptr) continue;
+        for (int s = 1; s <= nsides; ++s) {
+          if (rec.nabor[s - 1] <= 0) continue;
+          double side[basisfun_max_functions];
+          eval_point.side = static_cast<uint8_t>(s);
+          treeval_surf_galerkin(problem, side, t, eval_point, sides[s - 1]);
+          (*fluxes)(((cell - 1) * nsides + s - 1) * nf + v) = side[0];
+        }
+        eval_point.side = 0;
+      }
+    }
+  }
+  const auto jumps = [&](const meshes_cell& rec, int32_t cell, int32_t v) {
+    double e = 0.0;
+    for (int s = 1; s <= nsides; ++s) {
+      const int32_t other = rec.nabor[s - 1];
+      if (other <= 0 || mesh.cells(other).alive == 0) continue;
+      const meshes_cell& o = mesh.cells(other);
+      for (int t = 1; t <= nsides; ++t) {
+        if (o.nabor[t - 1] != cell) continue;
+        const double jump = (*fluxes)(((cell - 1) * nsides + s - 1) * nf + v) +
+                            (*fluxes)(((other - 1) * nsides + t - 1) * nf + v);
+        e += 0.25 * jump * jump;
+        break;
+      }
+    }
+    return e;
+  };
   for (int32_t cell = 1; cell <= mesh.cells.count; ++cell) {
     pad.count(mesh.cells.count - cell);
     meshes_cell& rec = mesh.cells(cell);
@@ -358,6 +409,7 @@ double measure_zgalerkin(pde* problem, const vector2d& solution, double time,
       if (const trees* t = tree_at(ev.galerkin_trees, r))
         if (treeval_vol_galerkin(problem, &b, t, eval_point, bubble) != 1) vem_fatal_text("ZGalerkin Failed!");
       double e = (b - source_factor * a) * (b - source_factor * a);
+      if (fluxes != nullptr && linear_code(code_of(problem, v))) e += jumps(rec, cell, v);
       if (nbc) {
         for (int s = 1; s <= p.dim + 1; ++s) {
           const uint16_t mark = rec.bdid[s - 1];
@@ -394,6 +446,7 @@ double measure_zgalerkin(pde* problem, const vector2d& solution, double time,
     }
     set_error(rec, den > 0.0 ? num / den : 0.0, accumulate);
   }
+  if (fluxes != nullptr) vector2d_free_work(*fluxes);
   pad.done();
   return rms_of(mesh.cells);
 }

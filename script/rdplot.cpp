@@ -391,8 +391,9 @@ void share_domain() {
 void packplot(ppde_item&, ppde_item* const* items, int) {
   plot& r = current();
   const plot_domain& d = data();
+  // A summary lists report values and draws no field, so it needs no plane.
   if (three_d() && d.cut == 0 && d.surface == 0 && r.kind != plot_elevation &&
-      r.kind != plot_grid3 && !plot_is_export(r.kind))
+      r.kind != plot_grid3 && r.kind != plot_summary && !plot_is_export(r.kind))
     err(items[2], "2D Localization Required");
   share_domain();
 }

@@ -400,9 +400,11 @@ TEST_F(PlotTest, AStatementAcrossAnIncludeKeepsItsOwnText) {
 
 TEST_F(PlotTest, ThreeDimensionalPlotsNeedALocation) {
   parse(script("PLOTS\n  CONTOUR(U) ON Z = 0\n  CONTOUR(U) ON SURFACE 1\n"
-               "  ELEVATION(U) FROM (0,0,0) TO (1,1,0)\n  GRID(X, Y, Z)\n  CDF(U)\n",
+               "  ELEVATION(U) FROM (0,0,0) TO (1,1,0)\n  GRID(X, Y, Z)\n  CDF(U)\n"
+               "  SUMMARY REPORT(INTEGRAL(U))\n",
                "CARTESIAN3"));
-  EXPECT_EQ(plots().plots.count, 5);
+  // A summary lists report values: it lies on no plane.
+  EXPECT_EQ(plots().plots.count, 6);
 }
 
 TEST_F(PlotTest, TheShippedExampleIsFreedWithItsProblem) {

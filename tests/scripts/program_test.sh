@@ -311,6 +311,63 @@ PY
   expect_line reuse.p01 '^ VAL\(W, 0\.5, 0\.5\)= +0\.07367(1|2)$'
   expect_line reuse.p01 '^ INTEGRAL\(W\)= +0\.03514(4|5)$'
   ;;
+adaptive_refinement)
+  # The corner singularity u = r^(2/3) sin(2 theta / 3) of an L-shaped domain as the value on
+  # its boundary (ATAN2 gives angles in [0, 2 pi)): refined from a coarse first grid, ORDER 1
+  # and 2 end within GRIDLIMIT with an L2 error near ERRLIM times the solution's size, their
+  # smallest cells at the re-entrant corner (0, 0); -Laplace u = 1 on the same shape put its
+  # finest cells at that corner too.
+  here=$(dirname "$0")
+  singular() {  # singular NAME ORDER
+    script "$1" "TITLE 'corner'" "SELECT" "  ORDER = $2" "  ERRLIM = 1e-3" "VARIABLES" "  U" \
+      "DEFINITIONS" "  R = SQRT(X^2 + Y^2)" "  EXACT = R^(2/3)*SIN(2*ATAN2(Y, X)/3)" "EQUATIONS" \
+      "  U: DIV(GRAD(U)) = 0" "BOUNDARIES" "  REGION 1" \
+      "    START(0,0) VALUE(U) = EXACT LINE TO (1,0) TO (1,1) TO (-1,1) TO (-1,-1) TO (0,-1) TO FINISH" \
+      "PLOTS" "  SUMMARY PRINT" "    REPORT(SQRT(INTEGRAL((U - EXACT)^2)))" "  TRANSFER(U) FILE \"$1.xfr\"" "END"
+  }
+  corner_cells() {  # corner_cells FILE X Y: the smallest cell lies at (X, Y), 100 times below the largest
+    python3 "$here/transfer_cells.py" "$1" | awk -v x="$2" -v y="$3" '
+      { d = ($1 - x) * ($1 - x) + ($2 - y) * ($2 - y); if (d > 1e-4 || $3 < 100) { print; exit 1 } }' ||
+      fail "the smallest cells of $1 are not at ($2, $3)"
+  }
+  for order in 1 2; do
+    singular corner$order $order
+    timeout 60 "$quorvex" -B -X corner$order.pde > out.txt 2> err.txt
+    expect_status $? 0
+    [ "$(grep -c '| GRID [0-9]* Nodes=' corner$order.log)" -ge 3 ] || fail "ORDER $order did not refine"
+    grep -q '| GRID 9 ' corner$order.log && fail "ORDER $order passed GRIDLIMIT"
+    awk -F= '/SQRT\(INTEGRAL/ { if ($2 + 0 > 5e-4 || $2 + 0 <= 0) { print; exit 1 } found = 1 }
+             END { exit found ? 0 : 1 }' corner$order.p01 || fail "ORDER $order: L2 error $(cat corner$order.p01)"
+    corner_cells corner$order.xfr 0 0
+  done
+  script load "TITLE 'L'" "SELECT" "  ORDER = 1" "VARIABLES" "  U" "EQUATIONS" "  U: DIV(GRAD(U)) + 1 = 0" \
+    "BOUNDARIES" "  REGION 1" \
+    "    START(0,0) VALUE(U) = 0 LINE TO (2,0) TO (2,1) TO (1,1) TO (1,2) TO (0,2) TO FINISH" \
+    "PLOTS" "  TRANSFER(U) FILE \"load.xfr\"" "END"
+  timeout 60 "$quorvex" -B -X load.pde > out.txt 2> err.txt
+  expect_status $? 0
+  corner_cells load.xfr 1 1
+  # A block of tetrahedra: one regrid (GRIDLIMIT 2) lowers the L2 error of a manufactured
+  # solution below that of the first grid alone.
+  block() {  # block NAME SELECT-LINE
+    script "$1" "TITLE 'block'" "COORDINATES CARTESIAN3" "SELECT" "  ERRLIM = 8e-5" "  $2" \
+      "VARIABLES U" "DEFINITIONS" "  EXACT = X*(1 - X)*Y*(1 - Y)*Z*(1 - Z)*64" \
+      "  F = -(DXX(EXACT) + DYY(EXACT) + DZZ(EXACT))" "EQUATIONS" "  U: DIV(GRAD(U)) + F = 0" \
+      "EXTRUSION Z = 0, 1" "BOUNDARIES" "  SURFACE 1 VALUE(U) = 0" "  SURFACE 2 VALUE(U) = 0" \
+      "  REGION 1" "    START(0,0) VALUE(U) = 0 LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH" \
+      "PLOTS" "  SUMMARY PRINT" "    REPORT(SQRT(INTEGRAL((U - EXACT)^2)))" "END"
+  }
+  block once "REGRID = OFF"
+  block twice "GRIDLIMIT = 2"
+  for run in once twice; do
+    timeout 120 "$quorvex" -B -X $run.pde > out.txt 2> err.txt
+    expect_status $? 0
+  done
+  expect_order twice.log '\| GRID 1 ' '\| GRID 2 ' '\| GRID LIMIT$'
+  awk -F= 'FNR == 1 { file++ } /SQRT\(INTEGRAL/ { e[file] = $2 + 0 }
+           END { if (!(e[2] > 0 && e[2] < 0.8 * e[1])) { print e[1], e[2]; exit 1 } }' once.p01 twice.p01 ||
+    fail "the regrid of the block did not lower its error"
+  ;;
 newton_runs)
   here=$(dirname "$0")
   newton() {  # newton NAME START SELECT: the manufactured Newton script

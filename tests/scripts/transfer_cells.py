@@ -1,0 +1,31 @@
+#!/usr/bin/env python3
+"""Reads the mesh of a 2D transfer file and prints the centroid of its smallest cell and the
+ratio of its largest cell area to its smallest.
+
+Usage: transfer_cells.py FILE
+"""
+import sys
+
+
+def main(path):
+    lines = open(path).read().split("\n")
+    at = next(i for i, l in enumerate(lines) if l.strip().endswith("DIMENSIONS"))
+    dims = int(lines[at].split()[0])
+    at = next(i for i, l in enumerate(lines) if l.strip().endswith("NODES"))
+    n = int(lines[at].split()[0])
+    nodes = [tuple(float(w) for w in lines[at + 1 + k].split()[:dims]) for k in range(n)]
+    at += 1 + n
+    cells = int(lines[at].split()[0])
+    smallest, largest, where = None, 0.0, None
+    for k in range(cells):
+        ids = [int(w) for w in lines[at + 1 + k].split()[1:4]]
+        (x1, y1), (x2, y2), (x3, y3) = (nodes[i - 1] for i in ids)
+        area = abs((x2 - x1) * (y3 - y1) - (x3 - x1) * (y2 - y1)) / 2
+        largest = max(largest, area)
+        if smallest is None or area < smallest:
+            smallest, where = area, ((x1 + x2 + x3) / 3, (y1 + y2 + y3) / 3)
+    print("%.6f %.6f %.1f" % (where[0], where[1], largest / smallest))
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])
