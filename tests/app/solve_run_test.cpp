@@ -4,6 +4,7 @@
 // of manufactured solutions under refinement, and the program's log lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -39,48 +40,117 @@ struct measured {
 measured last;
 field exact, exact_x, exact_y;
 
-// u, its gradient and the exact solution over every cell by the problem's volume rule.
-void measure(pde* p) {
-  last = measured{};
+// Every point of the problem's volume rule in every live cell: f(w, x, y, u, u_x, u_y, v)
+// with w the point's weight times the cell's measure and u, v the nodal vectors of
+// variable 1's basis interpolated there.
+template <class F>
+void each_point(const pde* p, const vectord& u, const vectord& v, F&& f) {
   const meshes& mesh = *p->mesh;
   const basisfun_code code = basisfun_code_of(p->sym->varbasis(1));
   const int32_t m = basisfun_functions[basisfun_index(code)];
   const quature_rule rule = quature_vrule(p->vrule);
-  const vectord& u = p->solution(1);
   elements_context cell{};
-  double values[basisfun_max_functions];
+  double uc[basisfun_max_functions], vc[basisfun_max_functions];
   for (int32_t c = 1; c <= mesh.cells.count; ++c) {
     if (mesh.cells(c).alive == 0) continue;
     meshes_localize(mesh, c, cell, 0);
-    for (int32_t k = 0; k < m; ++k) values[k] = u(cell.nodes[k]);
+    for (int32_t k = 0; k < m; ++k) {
+      uc[k] = u(cell.nodes[k]);
+      vc[k] = v(cell.nodes[k]);
+    }
     for (uint16_t q = 0; q < rule.count; ++q) {
       const quature_point& pt = rule.points[q];
       elements_jacobian(pt.lc, cell.work);
       double xyz[3];
       elements_get_gcoords(xyz, pt.lc, cell.work);
-      const double w = pt.weight * cell.work.measure;
-      const double v = elements_interpu(code, pt.lc, cell.work, values);
-      last.integral += w * v;
-      if (!exact) continue;
-      const double e = v - exact(xyz[0], xyz[1]);
-      const double ex = elements_interpux(code, pt.lc, cell.work, values) - exact_x(xyz[0], xyz[1]);
-      const double ey = elements_interpuy(code, pt.lc, cell.work, values) - exact_y(xyz[0], xyz[1]);
-      last.l2 += w * e * e;
-      last.h1 += w * (ex * ex + ey * ey);
+      f(pt.weight * cell.work.measure, xyz[0], xyz[1], elements_interpu(code, pt.lc, cell.work, uc),
+        elements_interpux(code, pt.lc, cell.work, uc), elements_interpuy(code, pt.lc, cell.work, uc),
+        elements_interpu(code, pt.lc, cell.work, vc));
     }
+  }
+}
+
+// u, its gradient and the exact solution over every cell by the problem's volume rule.
+void measure(pde* p) {
+  last = measured{};
+  const meshes& mesh = *p->mesh;
+  const vectord& u = p->solution(1);
+  each_point(p, u, u, [](double w, double x, double y, double v, double vx, double vy, double) {
+    last.integral += w * v;
+    if (!exact) return;
+    const double e = v - exact(x, y);
+    const double ex = vx - exact_x(x, y);
+    const double ey = vy - exact_y(x, y);
+    last.l2 += w * e * e;
+    last.h1 += w * (ex * ex + ey * ey);
+  });
+  const basisfun_code code = basisfun_code_of(p->sym->varbasis(1));
+  const int32_t m = basisfun_functions[basisfun_index(code)];
+  elements_context cell{};
+  double values[basisfun_max_functions];
+  for (int32_t c = 1; c <= mesh.cells.count; ++c) {
+    if (mesh.cells(c).alive == 0) continue;
     const double centre[3] = {0.5, 0.5, 0.0};
     double local[5];
     meshes_localize(mesh, c, cell, 0);
     elements_get_lcoords(local, centre, cell.work, 0.5);
     bool inside = true;
     for (int k = 0; k < 3; ++k) inside = inside && local[k] > -1e-12;
-    if (inside) last.at_centre = elements_interpu(code, local, cell.work, values);
+    if (!inside) continue;
+    for (int32_t k = 0; k < m; ++k) values[k] = u(cell.nodes[k]);
+    last.at_centre = elements_interpu(code, local, cell.work, values);
   }
   last.l2 = std::sqrt(last.l2);
   last.h1 = std::sqrt(last.h1);
   last.nodes = mesh.nodes.count;
   last.grids = p->gridnum;
   last.rms = p->rmserr;
+}
+
+// What the plot stage found of an eigenvalue run: the wanted eigenvalues, the side of the
+// square as meshed, each mode's Rayleigh quotient and the root mean square of its nodal
+// values, and the cosine of modes 2 and 3 in the L2 product.
+struct eigen_found {
+  std::vector<double> lambda, rayleigh, rms;
+  double side = 0.0, cosine23 = NAN;
+  int32_t nodes = 0;
+  uint16_t grids = 0;
+};
+eigen_found eigen;
+
+void measure_modes(pde* p) {
+  eigen = eigen_found{};
+  const meshes& mesh = *p->mesh;
+  double lo = 1e300, hi = -1e300;
+  for (int32_t k = 1; k <= mesh.nodes.count; ++k) {
+    lo = std::min(lo, mesh.nodes(k).x);
+    hi = std::max(hi, mesh.nodes(k).x);
+  }
+  eigen.side = hi - lo;
+  for (int32_t k = 1; k <= std::min<int32_t>(p->modes, p->eigenvalues.length); ++k) {
+    eigen.lambda.push_back(p->eigenvalues(k));
+    const vectord& u = p->eigvecs(k)(1);
+    double uu = 0.0, gg = 0.0, ss = 0.0;
+    each_point(p, u, u, [&](double w, double, double, double v, double vx, double vy, double) {
+      uu += w * v * v;
+      gg += w * (vx * vx + vy * vy);
+    });
+    for (int32_t i = 1; i <= u.length; ++i) ss += u(i) * u(i);
+    eigen.rayleigh.push_back(gg / uu);
+    eigen.rms.push_back(std::sqrt(ss / u.length));
+  }
+  if (p->modes >= 3) {
+    double a = 0.0, b = 0.0, ab = 0.0;
+    each_point(p, p->eigvecs(2)(1), p->eigvecs(3)(1),
+               [&](double w, double, double, double u, double, double, double v) {
+                 a += w * u * u;
+                 b += w * v * v;
+                 ab += w * u * v;
+               });
+    eigen.cosine23 = ab / std::sqrt(a * b);
+  }
+  eigen.nodes = mesh.nodes.count;
+  eigen.grids = p->gridnum;
 }
 
 }  // namespace
@@ -276,4 +346,64 @@ TEST_F(SolveRun, FrontMarksTheCellsItsZeroLevelCrosses) {
   log = run("front.pde", {{"front", "X - 0.5, 0"}});
   EXPECT_EQ(pdedat_failed, 1);
   EXPECT_NE(log.find("Line 9 ERROR: FRONT step must not be 0, found 0"), std::string::npos) << log;
+}
+
+// ---- Eigenvalues ----------------------------------------------------------------------------
+
+namespace {
+
+// The Dirichlet eigenvalues of the square of side s: pi^2 (i^2 + j^2) / s^2 for the first
+// four, 2, 5 (twice) and 8 times pi^2 on the unit square.
+std::vector<double> square_eigenvalues(double s) {
+  std::vector<double> out;
+  for (double k : {2.0, 5.0, 5.0, 8.0}) out.push_back(M_PI * M_PI * k / (s * s));
+  return out;
+}
+
+}  // namespace
+
+// On uniform grids the four eigenvalues lie above those of the square as meshed and
+// approach them at rate h^2 for P1 and h^4 for P2; the modes are eigenfunctions (Rayleigh
+// quotient equal to the eigenvalue), each of root mean square 1 over its nodal values,
+// and the two modes of the double eigenvalue are orthogonal (to the accuracy of QZ's
+// vectors for a pair whose eigenvalues split only by rounding).
+TEST_F(SolveRun, EigenvaluesOfTheSquareApproachFromAboveAtTheRatesOfTheirBasis) {
+  control_hooks.plots = measure_modes;
+  // The passes end on a relative change of 0.1 ERRLIM, kept well below the grids' errors.
+  struct row {
+    const char* order;
+    double rate;
+    const char* errlim;
+  };
+  for (const row& r : {row{"1", 2.0, "ERRLIM = 1e-6"}, row{"2", 4.0, "ERRLIM = 1e-8"}}) {
+    std::vector<std::vector<double>> errors;
+    std::vector<int32_t> nodes;
+    for (const char* n : {"10", "20", "40"}) {
+      const std::string log =
+          run("eigen_square.pde", {{"order", r.order}, {"ngrid", n}, {"select", r.errlim}});
+      ASSERT_EQ(pdedat_failed, 0) << log;
+      ASSERT_EQ(eigen.lambda.size(), 4u) << log;
+      EXPECT_EQ(eigen.grids, 1);
+      EXPECT_NEAR(eigen.side, 1.0, 1e-5);
+      const std::vector<double> exact_values = square_eigenvalues(eigen.side);
+      std::vector<double> e;
+      for (size_t k = 0; k < 4; ++k) {
+        EXPECT_GT(eigen.lambda[k], exact_values[k]) << "ORDER " << r.order << " NGRID " << n << " mode " << k + 1;
+        EXPECT_NEAR(eigen.rayleigh[k], eigen.lambda[k], 1e-7 * eigen.lambda[k]) << "mode " << k + 1;
+        EXPECT_NEAR(eigen.rms[k], 1.0, 1e-12) << "mode " << k + 1;
+        e.push_back(eigen.lambda[k] - exact_values[k]);
+      }
+      EXPECT_LT(std::fabs(eigen.cosine23), 1e-5) << "ORDER " << r.order << " NGRID " << n;
+      errors.push_back(e);
+      nodes.push_back(eigen.nodes);
+    }
+    for (size_t g = 1; g < errors.size(); ++g) {
+      const double h_ratio = std::sqrt(static_cast<double>(nodes[g]) / nodes[g - 1]);
+      for (size_t k = 0; k < 4; ++k) {
+        const double rate = std::log(errors[g - 1][k] / errors[g][k]) / std::log(h_ratio);
+        EXPECT_NEAR(rate, r.rate, 0.4) << "ORDER " << r.order << " mode " << k + 1 << " errors "
+                                       << errors[g - 1][k] << " " << errors[g][k];
+      }
+    }
+  }
 }
