@@ -230,31 +230,30 @@ void subspace(pde* problem, int32_t n, matrixd& a, matrixd& b) {
   vector2d_free_work(w);
 }
 
+// Mode k made current, its fits cleared and its monitors shown; false on a halt.
+bool show_mode(pde* problem, uint16_t k) {
+  if (display_checkkey(problem->pad)) return false;
+  problem->mode = k;
+  fitting_invalidate_fits(problem, 3);
+  const vectorn* list = pservices.monitor_list != nullptr ? pservices.monitor_list(problem) : nullptr;
+  if (list != nullptr && pservices.show_eig_monitors != nullptr)
+    pservices.show_eig_monitors(problem, *list, k);
+  return true;
+}
+
 // The monitors of every wanted mode; false when a halt came meanwhile.
 bool eig_monitors(pde* problem, int32_t m) {
-  pde& p = *problem;
-  const vectorn* list = pservices.monitor_list != nullptr ? pservices.monitor_list(problem) : nullptr;
-  for (uint16_t k = 1; k <= m; ++k) {
-    if (display_checkkey(p.pad)) return false;
-    p.mode = k;
-    fitting_invalidate_fits(problem, 3);
-    if (list != nullptr && pservices.show_eig_monitors != nullptr)
-      pservices.show_eig_monitors(problem, *list, k);
-  }
+  for (uint16_t k = 1; k <= m; ++k)
+    if (!show_mode(problem, k)) return false;
   return true;
 }
 
 // The error of the wanted modes, combined cell by cell; false when a halt came meanwhile.
 bool measure_modes(pde* problem, int32_t m) {
   pde& p = *problem;
-  const vectorn* list = pservices.monitor_list != nullptr ? pservices.monitor_list(problem) : nullptr;
   double e = 0.0;
   for (uint16_t k = 1; k <= m; ++k) {
-    if (display_checkkey(p.pad)) return false;
-    p.mode = k;
-    fitting_invalidate_fits(problem, 3);
-    if (list != nullptr && pservices.show_eig_monitors != nullptr)
-      pservices.show_eig_monitors(problem, *list, k);
+    if (!show_mode(problem, k)) return false;
     e = measures_measure(problem, p.eigvecs(k), 0.0, p.eigenvalues(k), k > 1 ? 1 : 0);
   }
   const double scale = 1.0 / std::sqrt(static_cast<double>(m));

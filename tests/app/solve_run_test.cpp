@@ -21,6 +21,7 @@
 #include "script/rdpde.h"
 #include "assembly/measures.h"
 #include "solve/cgsolve.h"
+#include "solve/pservices.h"
 #include "symbolic/symdat.h"
 
 namespace {
@@ -406,4 +407,26 @@ TEST_F(SolveRun, EigenvaluesOfTheSquareApproachFromAboveAtTheRatesOfTheirBasis) 
       }
     }
   }
+}
+
+namespace {
+int monitor_shows = 0;
+}  // namespace
+
+// A halt (the stop request the pad watches) reported at the monitors of a pass ends the run
+// at once: no second pass and no error measure of the grid.
+TEST_F(SolveRun, AHaltAtThePassMonitorsEndsTheRunBeforeTheErrorMeasure) {
+  const auto shown = pservices.show_eig_monitors;
+  monitor_shows = 0;
+  pservices.show_eig_monitors = [](pde* p, const vectorn&, uint16_t) {
+    ++monitor_shows;
+    p->stop = 1;
+  };
+  const std::string log =
+      run("eigen_square.pde", {{"order", "2"}, {"ngrid", "20"}, {"select", "DEADTIME = 0"}});
+  pservices.show_eig_monitors = shown;
+  EXPECT_EQ(monitor_shows, 1);
+  EXPECT_NE(log.find(" Pass 1 Lambda Err="), std::string::npos) << log;
+  EXPECT_EQ(log.find(" Pass 2 Lambda Err="), std::string::npos) << log;
+  EXPECT_EQ(log.find("| GRID 1 Nodes="), std::string::npos) << log;
 }
