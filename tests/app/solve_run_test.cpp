@@ -413,20 +413,50 @@ namespace {
 int monitor_shows = 0;
 }  // namespace
 
-// A halt (the stop request the pad watches) reported at the monitors of a pass ends the run
-// at once: no second pass and no error measure of the grid.
-TEST_F(SolveRun, AHaltAtThePassMonitorsEndsTheRunBeforeTheErrorMeasure) {
-  const auto shown = pservices.show_eig_monitors;
-  monitor_shows = 0;
-  pservices.show_eig_monitors = [](pde* p, const vectorn&, uint16_t) {
-    ++monitor_shows;
-    p->stop = 1;
+// Requests made while the monitors of the first pass are shown (DEADTIME 0 shows them after
+// every pass). A halt (the stop request the pad watches) ends the run at once: no second
+// pass and no error measure of the grid. A finish request ends the passes after the current
+// one, whose monitors show all four modes; the grid's error is still measured, with the
+// monitors of the four modes again.
+TEST_F(SolveRun, RequestsAtThePassMonitorsEndTheRun) {
+  control_hooks.plots = measure_modes;
+  using show = void (*)(pde*, const vectorn&, uint16_t);
+  struct row {
+    const char* name;
+    show monitors;
+    int shows;
+    bool measured;
   };
-  const std::string log =
-      run("eigen_square.pde", {{"order", "2"}, {"ngrid", "20"}, {"select", "DEADTIME = 0"}});
-  pservices.show_eig_monitors = shown;
-  EXPECT_EQ(monitor_shows, 1);
-  EXPECT_NE(log.find(" Pass 1 Lambda Err="), std::string::npos) << log;
-  EXPECT_EQ(log.find(" Pass 2 Lambda Err="), std::string::npos) << log;
-  EXPECT_EQ(log.find("| GRID 1 Nodes="), std::string::npos) << log;
+  const row rows[] = {
+      {"halt", [](pde* p, const vectorn&, uint16_t) { ++monitor_shows; p->stop = 1; }, 1, false},
+      {"finish", [](pde* p, const vectorn&, uint16_t) { ++monitor_shows; p->finish = 1; }, 8, true},
+  };
+  const show shown = pservices.show_eig_monitors;
+  for (const row& r : rows) {
+    monitor_shows = 0;
+    pservices.show_eig_monitors = r.monitors;
+    const std::string log =
+        run("eigen_square.pde", {{"order", "2"}, {"ngrid", "20"}, {"select", "DEADTIME = 0"}});
+    pservices.show_eig_monitors = shown;
+    EXPECT_EQ(monitor_shows, r.shows) << r.name;
+    EXPECT_NE(log.find(" Pass 1 Lambda Err="), std::string::npos) << r.name << "\n" << log;
+    EXPECT_EQ(log.find(" Pass 2 Lambda Err="), std::string::npos) << r.name << "\n" << log;
+    EXPECT_EQ(log.find("| GRID 1 Nodes=") != std::string::npos, r.measured) << r.name << "\n" << log;
+  }
+}
+
+// With EISPACK off the reduced problems go to the symmetric-definite solver: the same
+// eigenvalues as by QZ.
+TEST_F(SolveRun, BothReducedSolversGiveTheSameEigenvalues) {
+  control_hooks.plots = measure_modes;
+  std::vector<double> by[2];
+  const char* selects[2] = {"EISPACK = ON\n  ERRLIM = 1e-6", "EISPACK = OFF\n  ERRLIM = 1e-6"};
+  for (int k = 0; k < 2; ++k) {
+    const std::string log = run("eigen_square.pde", {{"order", "1"}, {"ngrid", "20"}, {"select", selects[k]}});
+    ASSERT_EQ(pdedat_failed, 0) << log;
+    by[k] = eigen.lambda;
+  }
+  ASSERT_EQ(by[0].size(), 4u);
+  ASSERT_EQ(by[1].size(), 4u);
+  for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(by[1][k], by[0][k], 1e-6 * by[0][k]) << "mode " << k + 1;
 }
