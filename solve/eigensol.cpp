@@ -319,7 +319,6 @@ uint8_t eigensol_do_eigen(pde* problem) {
         interval = std::max(10 * static_cast<int32_t>(t0 - shown), interval);
       }
       display_unreport(p.pad, pass_line);
-      display_unreport(p.pad, err_line);
       if (eigensol_passes_end(delta, p.errlim, pass) || requested(p)) break;
     }
     if (!measure_modes(problem, m)) return result(p);
