@@ -84,11 +84,9 @@ static uint8_t mesh_stage(pde* problem) {
 // ---- The solve stage ----------------------------------------------------------------------
 
 // The quadrature and basis tables of the analysed fields, the method, then the initial
-// values and the steady driver of the kind.
+// values and the driver of the kind.
 static uint8_t solve_stage(pde* problem, control_solve_kind kind) {
   VEM_TRACE("solve_stage");
-  if (kind == control_solve_kind::eigen)
-    pdedat_exec_err(problem, "eigenvalue solutions are not built yet");
   if (kind == control_solve_kind::timedep)
     pdedat_exec_err(problem, "time-dependent solutions are not built yet");
   coupling_set_rules(problem);
@@ -96,6 +94,7 @@ static uint8_t solve_stage(pde* problem, control_solve_kind kind) {
   coupling_build_weights(problem);
   coupling_set_method(problem);
   init_initial_val(problem, problem->starttime);
+  if (kind == control_solve_kind::eigen) return eigensol_do_eigen(problem);
   return kind == control_solve_kind::nonlinear ? cgsolve_do_nonlinear(problem)
                                                : cgsolve_do_linear(problem);
 }

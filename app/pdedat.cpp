@@ -371,6 +371,7 @@ int pdedat_register() {
   pdedat_set_error_hooks(report_parse_err, report_exec_err);
   rdbatch_set_list(&pdedat_batch_list);
   appservices.ss_status = pdedat_ss_status;
+  appservices.eig_status = pdedat_eig_status;
   appservices.message = [](pde* problem, const char* text, const char* title) {
     pdedat_error_message(problem->probwin, text, title);
   };

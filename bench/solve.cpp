@@ -1,12 +1,14 @@
 // Benchmarks of the linear solves: conjugate gradients with the incomplete Cholesky factor
 // on the P1 Poisson matrix of the unit square (structured mesh, stiffness written directly,
-// nodes renumbered as the layout does), the incomplete LU factor and transposed solve, and
-// a steady Poisson problem run by the program's stages from layout to measured error.
+// nodes renumbered as the layout does), the incomplete LU factor and transposed solve, a
+// steady Poisson problem run by the program's stages from layout to measured error, and
+// the eigenvalue run of the Dirichlet Laplacian on the square.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -24,6 +26,8 @@
 #include "mesh/meshes.h"
 #include "script/rdpde.h"
 #include "solve/cgsolve.h"
+#include "solve/eigensol.h"
+#include "solve/init.h"
 
 #include "containers/vector2d.h"
 #include "linalg/bandmxd.h"
@@ -276,30 +280,61 @@ uint8_t timed_solve(pde* problem, control_solve_kind) {
   return next;
 }
 
-// Arguments: the order and the grid count of the unit square. REGRID off: one grid.
-void bm_steady_poisson(benchmark::State& st) {
+// The program's modules registered and its start-up tables built, once.
+bool program_started(benchmark::State& st) {
   static bool started = false;
-  if (!started) {
-    for (const quorvex_module& m : quorvex_modules())
-      if (m.reg != nullptr && m.reg() != 0) st.SkipWithError(m.name);
-    rdpde_init_parse();
-    quature_init_quadrature();
-    basisfun_node_coords();
-    strings_copyto(verdat_product, "Quorvex");
-    strings_copyto(verdat_script_ext, "pde");
-    strings_copyto(verdat_plot_ext, "pgx");
-    started = true;
-  }
+  if (started) return true;
+  for (const quorvex_module& m : quorvex_modules())
+    if (m.reg != nullptr && m.reg() != 0) {
+      st.SkipWithError(m.name);
+      return false;
+    }
+  rdpde_init_parse();
+  quature_init_quadrature();
+  basisfun_node_coords();
+  strings_copyto(verdat_product, "Quorvex");
+  strings_copyto(verdat_script_ext, "pde");
+  strings_copyto(verdat_plot_ext, "pgx");
+  started = true;
+  return true;
+}
+
+// The script of the unit square with the given SELECT lines and equation, in a scratch
+// directory; returns its path.
+std::string square_script(const char* name, const std::string& select, const char* equation) {
   const std::string dir = std::filesystem::temp_directory_path() / "quorvex_bench_steady";
   std::filesystem::create_directories(dir);
-  const std::string path = dir + "/poisson.pde";
+  const std::string path = dir + "/" + name + ".pde";
   if (FILE* f = std::fopen(path.c_str(), "w")) {
-    std::fprintf(f, "TITLE 'poisson'\nSELECT\n  ORDER = %d\n  NGRID = %d\n  REGRID = OFF\n"
-                    "VARIABLES\n  U\nEQUATIONS\n  U: DIV(GRAD(U)) + 1 = 0\nBOUNDARIES\n"
+    std::fprintf(f, "TITLE '%s'\nSELECT\n%sVARIABLES\n  U\nEQUATIONS\n  U: %s = 0\nBOUNDARIES\n"
                     "  REGION 1\n    START(0,0) VALUE(U) = 0 LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH\n"
-                    "END\n", static_cast<int>(st.range(0)), static_cast<int>(st.range(1)));
+                    "END\n", name, select.c_str(), equation);
     std::fclose(f);
   }
+  return path;
+}
+
+// One problem through the control loop, batch mode, with the hooks set.
+void run_problem(const std::string& path) {
+  pdedat_new_pde(path.c_str());
+  control_running = 1;
+  for (;;) {
+    try {
+      control_control_loop();
+      break;
+    } catch (const vem_recovery& r) {
+      quorvex_recover(r.code);
+    }
+  }
+}
+
+// Arguments: the order and the grid count of the unit square. REGRID off: one grid.
+void bm_steady_poisson(benchmark::State& st) {
+  if (!program_started(st)) return;
+  char select[96];
+  std::snprintf(select, sizeof select, "  ORDER = %d\n  NGRID = %d\n  REGRID = OFF\n",
+                static_cast<int>(st.range(0)), static_cast<int>(st.range(1)));
+  const std::string path = square_script("poisson", select, "DIV(GRAD(U)) + 1");
   control_hooks = control_default_hooks();
   control_hooks.mesh = timed_mesh;
   control_hooks.analyse = timed_analysis;
@@ -309,16 +344,7 @@ void bm_steady_poisson(benchmark::State& st) {
   pdedat_batch_mode = 1;
   for (auto _ : st) {
     times = steady_times{};
-    pdedat_new_pde(path.c_str());
-    control_running = 1;
-    for (;;) {
-      try {
-        control_control_loop();
-        break;
-      } catch (const vem_recovery& r) {
-        quorvex_recover(r.code);
-      }
-    }
+    run_problem(path);
   }
   st.counters["unknowns"] = times.unknowns;
   st.counters["mesh_s"] = times.mesh;
@@ -344,5 +370,72 @@ BENCHMARK(bm_steady_poisson)
     ->Args({2, 448})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+// ---- The eigenvalue run -----------------------------------------------------------------------
+
+// The grid's set-up (layout, matrix, preconditioner) timed on its own, then the whole run.
+struct eigen_times {
+  double setup, driver;
+  int32_t unknowns, subspace;
+  double lambda1;
+};
+eigen_times eigen_run{};
+
+uint8_t timed_eigen(pde* problem, control_solve_kind) {
+  pde& p = *problem;
+  coupling_set_rules(problem);
+  measures_set_rules(problem);
+  coupling_build_weights(problem);
+  coupling_set_method(problem);
+  init_initial_val(problem, p.starttime);
+  auto t0 = clock_type::now();
+  loading_map_matrix(problem, 3);
+  coupling_tabulate_bcs(problem);
+  coupling_ss_matrix(problem, p.eigvecs(1), 0.0);
+  coupling_build_precon(problem, *p.sparse.jacobian);
+  eigen_run.setup = seconds_since(t0);
+  eigen_run.unknowns = loading_node_unknowns(problem);
+  eigen_run.subspace = eigensol_subspace_size(problem);
+  t0 = clock_type::now();
+  const uint8_t next = eigensol_do_eigen(problem);
+  eigen_run.driver = seconds_since(t0);
+  eigen_run.lambda1 = p.eigenvalues(1);
+  return next;
+}
+
+// Argument: MODES. P1 on the unit square at NGRID 224, about 50k unknowns, one grid. A pass
+// is the driver's time less the grid's set-up, over the passes its log counts.
+void bm_eigen_poisson(benchmark::State& st) {
+  if (!program_started(st)) return;
+  char select[96];
+  std::snprintf(select, sizeof select, "  MODES = %d\n  ORDER = 1\n  NGRID = 224\n  REGRID = OFF\n",
+                static_cast<int>(st.range(0)));
+  const std::string path = square_script("modes", select, "DIV(GRAD(U)) + LAMBDA*U");
+  control_hooks = control_default_hooks();
+  control_hooks.solve = timed_eigen;
+  control_hooks.plots = [](pde*) {};
+  control_hooks.pump = [](uint8_t) {};
+  pdedat_batch_mode = 1;
+  int passes = 0;
+  for (auto _ : st) {
+    eigen_run = eigen_times{};
+    run_problem(path);
+    passes = 0;
+    if (FILE* log = std::fopen((path.substr(0, path.size() - 4) + ".log").c_str(), "r")) {
+      char line[256];
+      while (std::fgets(line, sizeof line, log) != nullptr)
+        if (std::strstr(line, " Pass ") != nullptr && std::strstr(line, "Lambda Err=") != nullptr) ++passes;
+      std::fclose(log);
+    }
+  }
+  st.counters["unknowns"] = eigen_run.unknowns;
+  st.counters["subspace"] = eigen_run.subspace;
+  st.counters["passes"] = passes;
+  st.counters["setup_s"] = eigen_run.setup;
+  st.counters["pass_s"] = passes > 0 ? (eigen_run.driver - eigen_run.setup) / passes : 0.0;
+  st.counters["run_s"] = eigen_run.driver;
+  st.counters["lambda1"] = eigen_run.lambda1;
+}
+BENCHMARK(bm_eigen_poisson)->Arg(4)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

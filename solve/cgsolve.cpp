@@ -45,18 +45,6 @@ void stamp(pde* problem) {
   std::fprintf(f, " %s| ", now);
 }
 
-// One log line after the stamp: text, then the number formatted as the log formats numbers.
-void log_number(pde* problem, const char* text, double value) {
-  FILE* f = log_of(*problem);
-  if (f == nullptr) return;
-  strings number{};
-  strings_scope hold(number);
-  strings_fmt(number, value);
-  stamp(problem);
-  std::fprintf(f, "%s%s\n", text, strings_text(number));
-  std::fflush(f);
-}
-
 void status(pde* problem) {
   if (cgsolve_app.ss_status != nullptr) cgsolve_app.ss_status(problem);
 }
@@ -145,14 +133,16 @@ void grid_end(pde* problem, pacing& pace) {
   log_linstep(problem);
 }
 
+// An eigenvalue run names the mode whose solve it was.
 void warn_solve(pde* problem, const sparsecg_result& r) {
-  const char* format = "Warning: the linear solve on grid %d ended %s after %d iterations, "
-                       "relative residual %g\n";
+  char what[48] = "the linear solve";
+  if (problem->mode > 0) std::snprintf(what, sizeof what, "the linear solve of mode %d", problem->mode);
+  const char* format = "Warning: %s on grid %d ended %s after %d iterations, relative residual %g\n";
   const char* name = sparsecg_status_name(r.status);
-  if (FILE* d = debug_stream()) std::fprintf(d, format, problem->gridnum, name, r.iterations, r.residual);
+  if (FILE* d = debug_stream()) std::fprintf(d, format, what, problem->gridnum, name, r.iterations, r.residual);
   if (FILE* f = log_of(*problem)) {
     stamp(problem);
-    std::fprintf(f, format, problem->gridnum, name, r.iterations, r.residual);
+    std::fprintf(f, format, what, problem->gridnum, name, r.iterations, r.residual);
     std::fflush(f);
   }
 }
@@ -160,7 +150,7 @@ void warn_solve(pde* problem, const sparsecg_result& r) {
 void give_up(pde* problem, const char* what, double res) {
   char text[200];
   std::snprintf(text, sizeof text, "Warning: %s on grid %d, residual ", what, problem->gridnum);
-  log_number(problem, text, res);
+  cgsolve_log_number(problem, text, res);
 }
 
 // ---- The line search ----------------------------------------------------------------------
@@ -283,6 +273,25 @@ double update(pde* problem, bool& found) {
 
 // ---- Shared steps ---------------------------------------------------------------------------
 
+void cgsolve_log_number(pde* problem, const char* text, double value) {
+  FILE* f = log_of(*problem);
+  if (f == nullptr) return;
+  strings number{};
+  strings_scope hold(number);
+  strings_fmt(number, value);
+  stamp(problem);
+  std::fprintf(f, "%s%s\n", text, strings_text(number));
+  std::fflush(f);
+}
+
+void cgsolve_store(pde* problem, vector2d& values) {
+  pde& p = *problem;
+  const vectord& x = p.mvec.correction;
+  const vectord& c = p.mvec.colscale;
+  each_unknown(p, [&](int32_t v, int32_t k, int32_t i) { values(v)(k) = x(i) * c(i); });
+  spread_scalars(p, values);
+}
+
 void cgsolve_residual(pde* problem, vectord& b, const vectord& F, const vectord& f) {
   vectord_resize(b, f.length, f.capacity);
   const vectord& r = problem->mvec.rowscale;
@@ -342,7 +351,7 @@ void log_linstep(pde* problem) {
   for (int32_t k = 1; k <= p.mesh->cells.count; ++k) cells += p.mesh->cells(k).alive != 0;
   char text[96];
   std::snprintf(text, sizeof text, "GRID %d Nodes=%d Cells=%d RMS ERR=", p.gridnum, nodes, cells);
-  log_number(problem, text, p.rmserr);
+  cgsolve_log_number(problem, text, p.rmserr);
 }
 
 int32_t cgsolve_split_check(pde* problem) {
@@ -482,7 +491,7 @@ uint8_t cgsolve_do_nonlinear(pde* problem) {
     double sum = 0.0;
     char text[64];
     std::snprintf(text, sizeof text, "Newton Step %d Error=", step);
-    log_number(problem, text, res);
+    cgsolve_log_number(problem, text, res);
     // The divergence test weighs this step's error against the earlier ones of the grid,
     // so it begins with the second step.
     const auto diverged = [&] { return step > 1 && !(100.0 * sum > step * res * res); };
@@ -514,7 +523,7 @@ uint8_t cgsolve_do_nonlinear(pde* problem) {
       report_time(problem);
       display_report_real(p.pad, error_line, "Step Error", res);
       std::snprintf(text, sizeof text, "Newton Step %d Error=", step);
-      log_number(problem, text, res);
+      cgsolve_log_number(problem, text, res);
     }
     if (res > target && p.stop == 0 && p.terminated == 0) {
       if (diverged()) give_up(problem, "Newton did not converge: the residual grew", res);

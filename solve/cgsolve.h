@@ -38,6 +38,10 @@ uint16_t cgsolve_iteration_limit(pde* problem, uint16_t divisor);
 // values += x c at every unknown, the ranges refreshed, the extra global corrections
 // cleared, b := b - J x; returns the residual norm of the updated values.
 double cgsolve_lupdate(pde* problem, vector2d& values);
+// values := x c at every unknown: the nodal values of the last solve's solution x.
+void cgsolve_store(pde* problem, vector2d& values);
+// One log line after the run-time stamp: text, then the number as the log formats numbers.
+void cgsolve_log_number(pde* problem, const char* text, double value);
 // The grid line of the log: "GRID g Nodes=n Cells=c RMS ERR=e".
 void log_linstep(pde* problem);
 // Counts the cells above ERRLIM and refines when the grid limit allows: the refiner's

@@ -1,5 +1,7 @@
-// eigensol: subspace sizing, the reduced problem of a pass and its ordering, the change
-// measure, and the expansion of the modes onto the reduced eigenvectors.
+// eigensol: the eigenvalue run. Per grid: one matrix and preconditioner; per pass: the
+// inverse-iteration solves of every mode, the projection, the reduced problem with its
+// ordering, the expansion and the change measure; then the error of the wanted modes and
+// the regrid.
 #include "solve/eigensol.h"
 
 #include <algorithm>
@@ -7,15 +9,30 @@
 #include <cstdio>
 #include <limits>
 
+#include "assembly/buildeq.h"
+#include "assembly/coupling.h"
+#include "assembly/fitting.h"
+#include "assembly/loading.h"
+#include "assembly/measures.h"
 #include "base/math.h"
+#include "graphics/display.h"
 #include "linalg/eispack.h"
+#include "linalg/sparsecg.h"
+#include "mesh/meshes.h"
 #include "problem/pdedat.h"
+#include "runtime/debug.h"
 #include "runtime/vem.h"
+#include "solve/appservices.h"
+#include "solve/cgsolve.h"
+#include "solve/pservices.h"
 
 // The QZ results and the expansion's row and sums; they live for the run and only grow.
 // beta doubles as the sums of squares of the expansion, once the eigenvalues are taken.
 static vectord alfr{}, alfi{}, beta{};
 static vectord row{};
+// The projected pair, the reduced eigenvectors and eigenvalues of the current pass.
+static matrixd pa{}, pb{}, pz{};
+static vectord reduced{};
 
 int32_t eigensol_subspace_size(pde* problem) {
   VEM_TRACE("eigensol_subspace_size_0");
@@ -122,6 +139,196 @@ void eigensol_expand(vector3d& modes, int32_t n, const matrixd& z) {
     const double alpha = 1.0 / std::sqrt(sums(k) / nodes / vars);
     for (int32_t v = 1; v <= vars; ++v) vectord_multo(modes(k)(v), alpha);
   }
+}
+
+// ---- The run ---------------------------------------------------------------------------
+
+namespace {
+
+bool requested(const pde& p) { return p.stop != 0 || p.finish != 0 || p.terminated != 0; }
+// The result of a run that ends, halted or not: the plots, unless a stop or termination
+// was requested.
+uint8_t result(const pde& p) {
+  return p.stop != 0 || p.terminated != 0 ? p.state : static_cast<uint8_t>(pdedat_state_plots);
+}
+
+void eig_status(pde* problem) {
+  if (appservices.eig_status != nullptr) appservices.eig_status(problem);
+}
+void report_time(pde* problem) {
+  if (cgsolve_app.report_time != nullptr) cgsolve_app.report_time(problem, problem->line_elapsed);
+}
+
+// The boundary values and the source f of mode set k, the mode made current.
+void mode_source(pde* problem, uint16_t k) {
+  pde& p = *problem;
+  p.mode = k;
+  coupling_set_bvals(problem, p.eigvecs(k), 0.0);
+  coupling_build_source(problem, p.mvec.source, 0.0, 0.0, true);
+}
+
+// One inverse-iteration step for every mode: K x_k' = s(x_k), x_k := x_k'. False when a
+// halt ended a solve.
+bool e_solve(pde* problem, int32_t n, double tolerance) {
+  pde& p = *problem;
+  const uint16_t line = display_report_num(p.pad, 0, "MODE", 1);
+  bool halted = false;
+  for (uint16_t k = 1; k <= n && !halted; ++k) {
+    display_report_num(p.pad, line, "MODE", k);
+    vector2d& x = p.eigvecs(k);
+    p.mode = k;
+    fitting_invalidate_fits(problem, 3);
+    fitting_validate_fits(problem, p.plist[buildeq_equation_fits], x, 0.0);
+    mode_source(problem, k);
+    measures_get_range(problem, x);
+    const vectord& f = p.mvec.source;
+    const vectord& r = p.mvec.rowscale;
+    vectord& b = p.mvec.rhs;
+    vectord_resize(b, f.length, f.capacity);
+    for (int32_t i = 1; i <= f.length; ++i) b(i) = f(i) * r(i);
+    cgsolve_solve(problem, tolerance, 0.0, 1);
+    report_time(problem);
+    halted = cgsolve_last_solve().status == sparsecg_halted;
+    if (!halted) cgsolve_store(problem, x);
+  }
+  display_unreport(p.pad, line);
+  return !halted;
+}
+
+// a(j, k) = x_j . K x_k and b(j, k) = x_j . s(x_k), with K = Dr^-1 Ks Dc^-1 the matrix
+// before its scaling; the modes enter the global positions through the unknown maps.
+void subspace(pde* problem, int32_t n, matrixd& a, matrixd& b) {
+  pde& p = *problem;
+  const int32_t size = p.mvec.rhs.length;
+  const vectord& r = p.mvec.rowscale;
+  const vectord& c = p.mvec.colscale;
+  const vectord& f = p.mvec.source;
+  vectord& y = p.mvec.correction;
+  vectord& w = vector2d_get_work(p.pool, size);
+  // Positions no node maps to (constraints, SCALARs) take no part in the products.
+  const auto scatter = [&](uint16_t j) {
+    vectord_copyto(w, 0.0);
+    coupling_unmap(w, problem, p.eigvecs(j));
+  };
+  for (uint16_t k = 1; k <= n; ++k) {
+    mode_source(problem, k);
+    scatter(k);
+    for (int32_t i = 1; i <= size; ++i) w(i) /= c(i);
+    sparsemx_mv(y, *p.sparse.jacobian, w);
+    for (int32_t i = 1; i <= size; ++i) y(i) /= r(i);
+    for (uint16_t j = 1; j <= n; ++j) {
+      scatter(j);
+      double ay = 0.0, bf = 0.0;
+      for (int32_t i = 1; i <= size; ++i) {
+        ay += w(i) * y(i);
+        bf += w(i) * f(i);
+      }
+      a(j, k) = ay;
+      b(j, k) = bf;
+    }
+  }
+  vector2d_free_work(w);
+}
+
+// Mode k made current, its fits cleared and its monitors shown; false on a halt.
+bool show_mode(pde* problem, uint16_t k) {
+  if (display_checkkey(problem->pad)) return false;
+  problem->mode = k;
+  fitting_invalidate_fits(problem, 3);
+  const vectorn* list = pservices.monitor_list != nullptr ? pservices.monitor_list(problem) : nullptr;
+  if (list != nullptr && pservices.show_eig_monitors != nullptr)
+    pservices.show_eig_monitors(problem, *list, k);
+  return true;
+}
+
+// The monitors of every wanted mode; false when a halt came meanwhile.
+bool eig_monitors(pde* problem, int32_t m) {
+  for (uint16_t k = 1; k <= m; ++k)
+    if (!show_mode(problem, k)) return false;
+  return true;
+}
+
+// The error of the wanted modes, combined cell by cell; false when a halt came meanwhile.
+bool measure_modes(pde* problem, int32_t m) {
+  pde& p = *problem;
+  double e = 0.0;
+  for (uint16_t k = 1; k <= m; ++k) {
+    if (!show_mode(problem, k)) return false;
+    e = measures_measure(problem, p.eigvecs(k), 0.0, p.eigenvalues(k), k > 1 ? 1 : 0);
+  }
+  const double scale = 1.0 / std::sqrt(static_cast<double>(m));
+  p.rmserr = e * scale;
+  cellnode_cells& cells = p.mesh->cells;
+  for (int32_t c = 1; c <= cells.count; ++c)
+    if (cells(c).alive != 0) cells(c).error *= scale;
+  p.maxerr = measures_max_measure(cells) / p.sensitivity;
+  if (measures_resolve_count(problem) > 0) measures_resolve(problem, 0.0);
+  return true;
+}
+
+}  // namespace
+
+uint8_t eigensol_do_eigen(pde* problem) {
+  VEM_TRACE("eigensol_do_eigen");
+  pde& p = *problem;
+  const int32_t m = p.modes;
+  const int32_t n = eigensol_subspace_size(problem);
+  const double tau_solve = p.overshoot * 0.0001 * p.errlim;
+  matrixd_resize(pa, n, n);
+  matrixd_resize(pb, n, n);
+  matrixd_resize(pz, n, n);
+  vectord_resize(reduced, n, n);
+  // The estimates the initial values left stand in the room for n values.
+  vectord_resize(p.eigenvalues, n, n);
+  uint32_t t0 = vem_elapsed_ms(0);
+  int32_t interval = std::max(p.deadtime, p.moninterval);
+  p.gridnum = 0;
+  int32_t split = 0;
+  do {
+    ++p.gridnum;
+    eig_status(problem);
+    loading_map_matrix(problem, 3);
+    coupling_tabulate_bcs(problem);
+    p.mode = 0;
+    coupling_ss_matrix(problem, p.eigvecs(1), 0.0);
+    if (display_checkkey(p.pad)) return result(p);
+    coupling_build_precon(problem, *p.sparse.jacobian);
+    uint16_t pass = 0;
+    double delta = 1.0;
+    for (;;) {
+      ++pass;
+      eig_status(problem);
+      const uint16_t pass_line = display_report_num(p.pad, 0, "Pass", pass);
+      const uint16_t err_line = display_report_real(p.pad, 0, "Lambda Err", delta);
+      if (!e_solve(problem, n, tau_solve)) return result(p);
+      subspace(problem, n, pa, pb);
+      eigensol_sub_eigs(problem, reduced, pz, pa, pb);
+      if (FILE* d = debug_stream()) vectord_print(d, reduced, "SUBSPACE EIGENVALUES");
+      eigensol_expand(p.eigvecs, n, pz);
+      delta = eigensol_change(reduced, p.eigenvalues, m);
+      report_time(problem);
+      display_report_real(p.pad, err_line, "Lambda Err", delta);
+      char text[48];
+      std::snprintf(text, sizeof text, " Pass %d Lambda Err=", pass);
+      cgsolve_log_number(problem, text, delta);
+      for (int32_t i = 1; i <= n; ++i) p.eigenvalues(i) = reduced(i);
+      if (static_cast<int32_t>(vem_elapsed_ms(t0)) > interval) {
+        const uint32_t shown = vem_elapsed_ms(0);
+        if (!eig_monitors(problem, m)) return result(p);
+        t0 = vem_elapsed_ms(0);
+        interval = std::max(10 * static_cast<int32_t>(t0 - shown), interval);
+      }
+      display_unreport(p.pad, pass_line);
+      if (eigensol_passes_end(delta, p.errlim, pass) || requested(p)) break;
+    }
+    if (!measure_modes(problem, m)) return result(p);
+    eig_status(problem);
+    log_linstep(problem);
+    split = p.regrid != 0 && p.stop == 0 && p.terminated == 0 ? cgsolve_split_check(problem) : 0;
+  } while (split > 0 && p.gridlimit > p.gridnum && !display_checkkey(p.pad) && !requested(p));
+  eig_status(problem);
+  p.mode = 0;
+  return result(p);
 }
 
 int eigensol_register() {

@@ -1,6 +1,7 @@
 // eigensol: eigenvalue problems by subspace iteration with a Rayleigh-Ritz projection.
-// These are the steps of one pass that stand on their own: the subspace size, the reduced
-// problem with its ordering, the change measure, and the expansion with normalization.
+// The run, and the steps of one pass that stand on their own: the subspace size, the
+// reduced problem with its ordering, the change measure, and the expansion with
+// normalization.
 #pragma once
 
 #include <cstdint>
@@ -42,5 +43,15 @@ bool eigensol_passes_end(double delta, double errlim, uint16_t pass);
 // square 1 over all its values. A combination that vanishes at every value is re-seeded
 // with random values in (0, 1) before its scaling.
 void eigensol_expand(vector3d& modes, int32_t n, const matrixd& z);
+
+// The whole eigenvalue run of a problem whose initial values gave trial modes: grid after
+// grid, the system matrix and its preconditioner built once, then passes of inverse
+// iteration on all n modes with the Rayleigh-Ritz projection until the first MODES
+// eigenvalues change by less than 0.1 ERRLIM (or 21 passes), then the error of the wanted
+// modes and the regrid. The eigenvalues end in pde::eigenvalues (n values, the wanted ones
+// first) and the modes in pde::eigvecs. Returns 8 (plots), or the state byte unchanged
+// when a stop or termination was requested. While it works on mode k, pde::mode is k, so
+// that the variables and LAMBDA evaluate from that mode; 0 at the end of a run not halted.
+uint8_t eigensol_do_eigen(pde* problem);
 
 int eigensol_register();

@@ -30,7 +30,6 @@ void symdat_clear(symdat& part) {
   vector2d_free(part.savedvec, 1);
   vectorb_free(part.varbasis);
   vectorb_free(part.fitbasis);
-  part.mode = 0;
   // Nodes that no record freed (a pass abandoned by an error) go with the problem.
   trees_pool_release(&part.nodes);
 }

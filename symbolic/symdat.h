@@ -29,15 +29,14 @@ struct symdat {
   vectord shared;
   // What evaluation at points reads and writes besides the problem record: the values of
   // saved subexpressions by number (vectors of three components), the function-argument
-  // frames with the argument count of each call, the basis code of each variable and of
-  // each fit (0: the cell's own code) and the current eigenmode.
+  // frames with the argument count of each call, and the basis code of each variable and
+  // of each fit (0: the cell's own code). The current eigenmode is the problem's.
   vectord saved;
   vector2d savedvec;
   double frames[10][3];
   uint8_t frame_args[10];
   vectorb varbasis;
   vectorb fitbasis;
-  uint16_t mode;
 };
 
 // A new empty part; symdat_free clears and frees it.

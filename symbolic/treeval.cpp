@@ -211,8 +211,10 @@ using treeval_impl::unary_value;
 static double vector_scalar(pde* problem, const trees* t, treeval_point& pt);
 static uint8_t eval_complex(pde* problem, complexd& r, const trees* t, treeval_point& pt);
 
+// LAMBDA and the variables of an eigenvalue problem come from the mode the run is working on,
+// the problem's current mode; outside the loops over modes there is none.
 static double mode_value(pde* problem, const trees* t) {
-  const uint16_t m = part(problem).mode;
+  const uint16_t m = problem->mode;
   if (m < 1 || m > problem->eigenvalues.length) trapop(problem, t);
   return problem->eigenvalues(m);
 }
@@ -247,7 +249,7 @@ double treeval_impl::leaf(pde* problem, const trees* t, treeval_point& pt) {
     case trees_op::varble: return variable(problem, t, pt.values, pt);
     case trees_op::vardot: return variable(problem, t, pt.dots, pt);
     case trees_op::eigvec: {
-      const uint16_t m = part(problem).mode;
+      const uint16_t m = problem->mode;
       if (m < 1 || m > problem->eigvecs.length) trapop(problem, t);
       return variable(problem, t, &problem->eigvecs(m), pt);
     }

@@ -4,6 +4,7 @@
 // of manufactured solutions under refinement, and the program's log lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "script/rdpde.h"
 #include "assembly/measures.h"
 #include "solve/cgsolve.h"
+#include "solve/pservices.h"
 #include "symbolic/symdat.h"
 
 namespace {
@@ -39,48 +41,117 @@ struct measured {
 measured last;
 field exact, exact_x, exact_y;
 
-// u, its gradient and the exact solution over every cell by the problem's volume rule.
-void measure(pde* p) {
-  last = measured{};
+// Every point of the problem's volume rule in every live cell: f(w, x, y, u, u_x, u_y, v)
+// with w the point's weight times the cell's measure and u, v the nodal vectors of
+// variable 1's basis interpolated there.
+template <class F>
+void each_point(const pde* p, const vectord& u, const vectord& v, F&& f) {
   const meshes& mesh = *p->mesh;
   const basisfun_code code = basisfun_code_of(p->sym->varbasis(1));
   const int32_t m = basisfun_functions[basisfun_index(code)];
   const quature_rule rule = quature_vrule(p->vrule);
-  const vectord& u = p->solution(1);
   elements_context cell{};
-  double values[basisfun_max_functions];
+  double uc[basisfun_max_functions], vc[basisfun_max_functions];
   for (int32_t c = 1; c <= mesh.cells.count; ++c) {
     if (mesh.cells(c).alive == 0) continue;
     meshes_localize(mesh, c, cell, 0);
-    for (int32_t k = 0; k < m; ++k) values[k] = u(cell.nodes[k]);
+    for (int32_t k = 0; k < m; ++k) {
+      uc[k] = u(cell.nodes[k]);
+      vc[k] = v(cell.nodes[k]);
+    }
     for (uint16_t q = 0; q < rule.count; ++q) {
       const quature_point& pt = rule.points[q];
       elements_jacobian(pt.lc, cell.work);
       double xyz[3];
       elements_get_gcoords(xyz, pt.lc, cell.work);
-      const double w = pt.weight * cell.work.measure;
-      const double v = elements_interpu(code, pt.lc, cell.work, values);
-      last.integral += w * v;
-      if (!exact) continue;
-      const double e = v - exact(xyz[0], xyz[1]);
-      const double ex = elements_interpux(code, pt.lc, cell.work, values) - exact_x(xyz[0], xyz[1]);
-      const double ey = elements_interpuy(code, pt.lc, cell.work, values) - exact_y(xyz[0], xyz[1]);
-      last.l2 += w * e * e;
-      last.h1 += w * (ex * ex + ey * ey);
+      f(pt.weight * cell.work.measure, xyz[0], xyz[1], elements_interpu(code, pt.lc, cell.work, uc),
+        elements_interpux(code, pt.lc, cell.work, uc), elements_interpuy(code, pt.lc, cell.work, uc),
+        elements_interpu(code, pt.lc, cell.work, vc));
     }
+  }
+}
+
+// u, its gradient and the exact solution over every cell by the problem's volume rule.
+void measure(pde* p) {
+  last = measured{};
+  const meshes& mesh = *p->mesh;
+  const vectord& u = p->solution(1);
+  each_point(p, u, u, [](double w, double x, double y, double v, double vx, double vy, double) {
+    last.integral += w * v;
+    if (!exact) return;
+    const double e = v - exact(x, y);
+    const double ex = vx - exact_x(x, y);
+    const double ey = vy - exact_y(x, y);
+    last.l2 += w * e * e;
+    last.h1 += w * (ex * ex + ey * ey);
+  });
+  const basisfun_code code = basisfun_code_of(p->sym->varbasis(1));
+  const int32_t m = basisfun_functions[basisfun_index(code)];
+  elements_context cell{};
+  double values[basisfun_max_functions];
+  for (int32_t c = 1; c <= mesh.cells.count; ++c) {
+    if (mesh.cells(c).alive == 0) continue;
     const double centre[3] = {0.5, 0.5, 0.0};
     double local[5];
     meshes_localize(mesh, c, cell, 0);
     elements_get_lcoords(local, centre, cell.work, 0.5);
     bool inside = true;
     for (int k = 0; k < 3; ++k) inside = inside && local[k] > -1e-12;
-    if (inside) last.at_centre = elements_interpu(code, local, cell.work, values);
+    if (!inside) continue;
+    for (int32_t k = 0; k < m; ++k) values[k] = u(cell.nodes[k]);
+    last.at_centre = elements_interpu(code, local, cell.work, values);
   }
   last.l2 = std::sqrt(last.l2);
   last.h1 = std::sqrt(last.h1);
   last.nodes = mesh.nodes.count;
   last.grids = p->gridnum;
   last.rms = p->rmserr;
+}
+
+// What the plot stage found of an eigenvalue run: the wanted eigenvalues, the side of the
+// square as meshed, each mode's Rayleigh quotient and the root mean square of its nodal
+// values, and the cosine of modes 2 and 3 in the L2 product.
+struct eigen_found {
+  std::vector<double> lambda, rayleigh, rms;
+  double side = 0.0, cosine23 = NAN;
+  int32_t nodes = 0;
+  uint16_t grids = 0;
+};
+eigen_found eigen;
+
+void measure_modes(pde* p) {
+  eigen = eigen_found{};
+  const meshes& mesh = *p->mesh;
+  double lo = 1e300, hi = -1e300;
+  for (int32_t k = 1; k <= mesh.nodes.count; ++k) {
+    lo = std::min(lo, mesh.nodes(k).x);
+    hi = std::max(hi, mesh.nodes(k).x);
+  }
+  eigen.side = hi - lo;
+  for (int32_t k = 1; k <= std::min<int32_t>(p->modes, p->eigenvalues.length); ++k) {
+    eigen.lambda.push_back(p->eigenvalues(k));
+    const vectord& u = p->eigvecs(k)(1);
+    double uu = 0.0, gg = 0.0, ss = 0.0;
+    each_point(p, u, u, [&](double w, double, double, double v, double vx, double vy, double) {
+      uu += w * v * v;
+      gg += w * (vx * vx + vy * vy);
+    });
+    for (int32_t i = 1; i <= u.length; ++i) ss += u(i) * u(i);
+    eigen.rayleigh.push_back(gg / uu);
+    eigen.rms.push_back(std::sqrt(ss / u.length));
+  }
+  if (p->modes >= 3) {
+    double a = 0.0, b = 0.0, ab = 0.0;
+    each_point(p, p->eigvecs(2)(1), p->eigvecs(3)(1),
+               [&](double w, double, double, double u, double, double, double v) {
+                 a += w * u * u;
+                 b += w * v * v;
+                 ab += w * u * v;
+               });
+    eigen.cosine23 = ab / std::sqrt(a * b);
+  }
+  eigen.nodes = mesh.nodes.count;
+  eigen.grids = p->gridnum;
 }
 
 }  // namespace
@@ -276,4 +347,116 @@ TEST_F(SolveRun, FrontMarksTheCellsItsZeroLevelCrosses) {
   log = run("front.pde", {{"front", "X - 0.5, 0"}});
   EXPECT_EQ(pdedat_failed, 1);
   EXPECT_NE(log.find("Line 9 ERROR: FRONT step must not be 0, found 0"), std::string::npos) << log;
+}
+
+// ---- Eigenvalues ----------------------------------------------------------------------------
+
+namespace {
+
+// The Dirichlet eigenvalues of the square of side s: pi^2 (i^2 + j^2) / s^2 for the first
+// four, 2, 5 (twice) and 8 times pi^2 on the unit square.
+std::vector<double> square_eigenvalues(double s) {
+  std::vector<double> out;
+  for (double k : {2.0, 5.0, 5.0, 8.0}) out.push_back(M_PI * M_PI * k / (s * s));
+  return out;
+}
+
+}  // namespace
+
+// On uniform grids the four eigenvalues lie above those of the square as meshed and
+// approach them at rate h^2 for P1 and h^4 for P2; the modes are eigenfunctions (Rayleigh
+// quotient equal to the eigenvalue), each of root mean square 1 over its nodal values,
+// and the two modes of the double eigenvalue are orthogonal (to the accuracy of QZ's
+// vectors for a pair whose eigenvalues split only by rounding).
+TEST_F(SolveRun, EigenvaluesOfTheSquareApproachFromAboveAtTheRatesOfTheirBasis) {
+  control_hooks.plots = measure_modes;
+  // The passes end on a relative change of 0.1 ERRLIM, kept well below the grids' errors.
+  struct row {
+    const char* order;
+    double rate;
+    const char* errlim;
+  };
+  for (const row& r : {row{"1", 2.0, "ERRLIM = 1e-6"}, row{"2", 4.0, "ERRLIM = 1e-8"}}) {
+    std::vector<std::vector<double>> errors;
+    std::vector<int32_t> nodes;
+    for (const char* n : {"10", "20", "40"}) {
+      const std::string log =
+          run("eigen_square.pde", {{"order", r.order}, {"ngrid", n}, {"select", r.errlim}});
+      ASSERT_EQ(pdedat_failed, 0) << log;
+      ASSERT_EQ(eigen.lambda.size(), 4u) << log;
+      EXPECT_EQ(eigen.grids, 1);
+      EXPECT_NEAR(eigen.side, 1.0, 1e-5);
+      const std::vector<double> exact_values = square_eigenvalues(eigen.side);
+      std::vector<double> e;
+      for (size_t k = 0; k < 4; ++k) {
+        EXPECT_GT(eigen.lambda[k], exact_values[k]) << "ORDER " << r.order << " NGRID " << n << " mode " << k + 1;
+        EXPECT_NEAR(eigen.rayleigh[k], eigen.lambda[k], 1e-7 * eigen.lambda[k]) << "mode " << k + 1;
+        EXPECT_NEAR(eigen.rms[k], 1.0, 1e-12) << "mode " << k + 1;
+        e.push_back(eigen.lambda[k] - exact_values[k]);
+      }
+      EXPECT_LT(std::fabs(eigen.cosine23), 1e-5) << "ORDER " << r.order << " NGRID " << n;
+      errors.push_back(e);
+      nodes.push_back(eigen.nodes);
+    }
+    for (size_t g = 1; g < errors.size(); ++g) {
+      const double h_ratio = std::sqrt(static_cast<double>(nodes[g]) / nodes[g - 1]);
+      for (size_t k = 0; k < 4; ++k) {
+        const double rate = std::log(errors[g - 1][k] / errors[g][k]) / std::log(h_ratio);
+        EXPECT_NEAR(rate, r.rate, 0.4) << "ORDER " << r.order << " mode " << k + 1 << " errors "
+                                       << errors[g - 1][k] << " " << errors[g][k];
+      }
+    }
+  }
+}
+
+namespace {
+int monitor_shows = 0;
+}  // namespace
+
+// Requests made while the monitors of the first pass are shown (DEADTIME 0 shows them after
+// every pass). A halt (the stop request the pad watches) ends the run at once: no second
+// pass and no error measure of the grid. A finish request ends the passes after the current
+// one, whose monitors show all four modes; the grid's error is still measured, with the
+// monitors of the four modes again.
+TEST_F(SolveRun, RequestsAtThePassMonitorsEndTheRun) {
+  control_hooks.plots = measure_modes;
+  using show = void (*)(pde*, const vectorn&, uint16_t);
+  struct row {
+    const char* name;
+    show monitors;
+    int shows;
+    bool measured;
+  };
+  const row rows[] = {
+      {"halt", [](pde* p, const vectorn&, uint16_t) { ++monitor_shows; p->stop = 1; }, 1, false},
+      {"finish", [](pde* p, const vectorn&, uint16_t) { ++monitor_shows; p->finish = 1; }, 8, true},
+  };
+  const show shown = pservices.show_eig_monitors;
+  for (const row& r : rows) {
+    monitor_shows = 0;
+    pservices.show_eig_monitors = r.monitors;
+    const std::string log =
+        run("eigen_square.pde", {{"order", "2"}, {"ngrid", "20"}, {"select", "DEADTIME = 0"}});
+    pservices.show_eig_monitors = shown;
+    EXPECT_EQ(monitor_shows, r.shows) << r.name;
+    EXPECT_NE(log.find(" Pass 1 Lambda Err="), std::string::npos) << r.name << "\n" << log;
+    EXPECT_EQ(log.find(" Pass 2 Lambda Err="), std::string::npos) << r.name << "\n" << log;
+    EXPECT_EQ(log.find("| GRID 1 Nodes=") != std::string::npos, r.measured) << r.name << "\n" << log;
+  }
+}
+
+// With EISPACK off the reduced problems go to the symmetric-definite solver: the same
+// eigenvalues as by QZ.
+TEST_F(SolveRun, BothReducedSolversGiveTheSameEigenvalues) {
+  control_hooks.plots = measure_modes;
+  std::vector<double> by[2];
+  const char* selects[2] = {"EISPACK = ON\n  ERRLIM = 1e-6", "EISPACK = OFF\n  ERRLIM = 1e-6"};
+  for (int k = 0; k < 2; ++k) {
+    const std::string log = run("eigen_square.pde", {{"order", "1"}, {"ngrid", "20"}, {"select", selects[k]}});
+    ASSERT_EQ(pdedat_failed, 0) << log;
+    by[k] = eigen.lambda;
+  }
+  ASSERT_EQ(by[0].size(), 4u);
+  ASSERT_EQ(by[1].size(), 4u);
+  for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(by[1][k], by[0][k], 1e-6 * by[0][k]) << "mode " << k + 1;
 }

@@ -193,18 +193,56 @@ monitors_in_batch)
   expect_order watched.log '\| GRID 1 Nodes=' '\| --DONE--$' '\| END$'
   ;;
 unbuilt_solvers)
-  # Time-dependent and eigenvalue runs are refused until their drivers exist.
+  # Time-dependent runs are refused until their driver exists.
   script timed "TITLE 'timed'" "VARIABLES" "  U" "EQUATIONS" "  U: DIV(GRAD(U)) = DT(U)" \
     "BOUNDARIES" "  REGION 1" "    START(0,0) VALUE(U)=0 LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH" \
     "TIME 0 TO 1" "END"
   timeout 60 "$quorvex" -B -X timed.pde > out.txt 2> err.txt
   expect_status $? 1
   expect_order timed.log '\| ERROR: time-dependent solutions are not built yet$' '\| TERMINATED$'
-  good modes "SELECT" "  MODES = 2"
-  sed -i 's/DIV(GRAD(U)) = 0/DIV(GRAD(U)) + LAMBDA*U = 0/' modes.pde
-  timeout 60 "$quorvex" -B -X modes.pde > out.txt 2> err.txt
+  ;;
+eigen_runs)
+  # MODES 4 on the unit square: the passes and their change in the log, one matrix and one
+  # factor for the grid and 8 solves a pass, the monitors and plots of every mode, and the
+  # eigenvalue file with the four wanted values near 2, 5, 5 and 8 pi^2.
+  modes() {  # modes NAME SELECT-LINES...
+    local name=$1; shift
+    script "$name" "TITLE '$name'" "SELECT" "  NGRID = 10" "  REGRID = OFF" "$@" "VARIABLES" "  U" \
+      "EQUATIONS" "  U: DIV(GRAD(U)) + LAMBDA*U = 0" "BOUNDARIES" "  REGION 1" \
+      "    START(0,0) VALUE(U)=0 LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH" \
+      "MONITORS" "  CONTOUR(U)" "PLOTS" "  CONTOUR(U)" "END"
+  }
+  modes four "  MODES = 4"
+  rm -f quorvex.dbg
+  timeout 60 "$quorvex" -B -X four.pde > out.txt 2> err.txt
+  expect_status $? 0
+  expect_order four.log '^START ' '\|  Pass 1 Lambda Err= ' '\|  Pass 2 Lambda Err= ' \
+    '\| GRID 1 Nodes=[0-9]+ Cells=[0-9]+ RMS ERR=' '\| --DONE--$' '\| END$'
+  expect_order err.txt '^Pass 1$' '^Lambda Err 1\.0$'
+  passes=$(grep -c ' Pass [0-9]* Lambda Err=' four.log)
+  [ "$(grep -c '^Building Matrix' err.txt)" -eq 1 ] || fail "$(grep -c '^Building Matrix' err.txt) matrices for one grid"
+  [ "$(grep -c '^Factoring' err.txt)" -eq 1 ] || fail "$(grep -c '^Factoring' err.txt) factors for one grid"
+  [ "$(grep -c '^CG END: converged' quorvex.dbg)" -eq $((8 * passes)) ] ||
+    fail "$(grep -c '^CG END' quorvex.dbg) solves in $passes passes of 8 modes"
+  [ "$(grep -c '^ *SUBSPACE EIGENVALUES$' quorvex.dbg)" -eq "$passes" ] || fail "reduced eigenvalues not in the debug file"
+  expect_order four.eig '^four\.pde ' '^EIGENVALUES$' '^   1:  19\.7[0-9]+$' '^   2:  49\.[0-9]+$' \
+    '^   3:  49\.[0-9]+$' '^   4:  7[89]\.[0-9]+$'
+  [ "$(grep -c ':' four.eig)" -eq 5 ] || fail "not four eigenvalues in four.eig"
+  # ITERATE 1: every solve ends short of its tolerance and says so, naming its mode.
+  modes short "  MODES = 1" "  ITERATE = 1"
+  timeout 60 "$quorvex" -B -X short.pde > out.txt 2> err.txt
+  expect_status $? 0
+  expect_order short.log '\| Warning: the linear solve of mode 1 on grid 1 ended no convergence after [0-9]+ iterations, relative residual ' \
+    '\| Warning: the linear solve of mode 2 on grid 1 ended no convergence after [0-9]+ iterations' \
+    '\|  Pass 1 Lambda Err= ' '\| GRID 1 '
+  # A subspace smaller than the wanted modes is refused before the run.
+  modes small "  MODES = 3" "  SUBSPACE = 2"
+  timeout 60 "$quorvex" -B -X small.pde > out.txt 2> err.txt
   expect_status $? 1
-  expect_order modes.log '\| ERROR: eigenvalue solutions are not built yet$' '\| TERMINATED$'
+  expect_order small.log \
+    '\| ERROR: SUBSPACE = 2 is smaller than MODES = 3: the subspace must hold every wanted mode$' \
+    '\| TERMINATED$'
+  ! grep -q 'Pass 1' small.log || fail "a pass ran with the subspace refused"
   ;;
 layered_plots)
   # A layered block with U = x + 2y + 3z on its whole boundary: the solve reproduces the linear
