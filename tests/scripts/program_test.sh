@@ -406,6 +406,21 @@ adaptive_refinement)
            END { if (!(e[2] > 0 && e[2] < 0.8 * e[1])) { print e[1], e[2]; exit 1 } }' once.p01 twice.p01 ||
     fail "the regrid of the block did not lower its error"
   ;;
+eigen_refinement)
+  # The Dirichlet Laplacian of the unit square, MODES 4, refined from a coarse first grid:
+  # the run ends within GRIDLIMIT with 2 pi^2, 5 pi^2 (twice) and 8 pi^2, each approached
+  # from above, to 0.1 percent.
+  good modes "SELECT" "  MODES = 4" "  ORDER = 1" "  ERRLIM = 1e-3"
+  sed -i 's/DIV(GRAD(U)) = 0/DIV(GRAD(U)) + LAMBDA*U = 0/' modes.pde
+  timeout 60 "$quorvex" -B -X modes.pde > out.txt 2> err.txt
+  expect_status $? 0
+  [ "$(grep -c '| GRID [0-9]* Nodes=' modes.log)" -ge 3 ] || fail "the run did not refine"
+  grep -q 'GRID LIMIT' modes.log && fail "the run reached GRIDLIMIT"
+  awk 'BEGIN { pi2 = 3.14159265358979 ^ 2; want[1] = 2 * pi2; want[2] = want[3] = 5 * pi2; want[4] = 8 * pi2 }
+       /^ *[1-4]: / { k = $1 + 0; v = $2 + 0; n++
+         if (v < want[k] || v > want[k] * 1.001) { print "mode " k ": " v; exit 1 } }
+       END { if (n != 4) { print n " eigenvalues"; exit 1 } }' modes.eig || fail "eigenvalues $(cat modes.eig)"
+  ;;
 newton_runs)
   here=$(dirname "$0")
   newton() {  # newton NAME START SELECT: the manufactured Newton script
