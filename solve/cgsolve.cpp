@@ -45,16 +45,8 @@ void stamp(pde* problem) {
   std::fprintf(f, " %s| ", now);
 }
 
-// One log line after the stamp: text, then the number formatted as the log formats numbers.
 void log_number(pde* problem, const char* text, double value) {
-  FILE* f = log_of(*problem);
-  if (f == nullptr) return;
-  strings number{};
-  strings_scope hold(number);
-  strings_fmt(number, value);
-  stamp(problem);
-  std::fprintf(f, "%s%s\n", text, strings_text(number));
-  std::fflush(f);
+  cgsolve_log_number(problem, text, value);
 }
 
 void status(pde* problem) {
@@ -146,15 +138,9 @@ void grid_end(pde* problem, pacing& pace) {
 }
 
 void warn_solve(pde* problem, const sparsecg_result& r) {
-  const char* format = "Warning: the linear solve on grid %d ended %s after %d iterations, "
-                       "relative residual %g\n";
-  const char* name = sparsecg_status_name(r.status);
-  if (FILE* d = debug_stream()) std::fprintf(d, format, problem->gridnum, name, r.iterations, r.residual);
-  if (FILE* f = log_of(*problem)) {
-    stamp(problem);
-    std::fprintf(f, format, problem->gridnum, name, r.iterations, r.residual);
-    std::fflush(f);
-  }
+  char what[48];
+  std::snprintf(what, sizeof what, "the linear solve on grid %d", problem->gridnum);
+  cgsolve_warn_solve(problem, what, r);
 }
 
 void give_up(pde* problem, const char* what, double res) {
@@ -283,6 +269,34 @@ double update(pde* problem, bool& found) {
 
 // ---- Shared steps ---------------------------------------------------------------------------
 
+void cgsolve_log_number(pde* problem, const char* text, double value) {
+  FILE* f = log_of(*problem);
+  if (f == nullptr) return;
+  strings number{};
+  strings_scope hold(number);
+  strings_fmt(number, value);
+  stamp(problem);
+  std::fprintf(f, "%s%s\n", text, strings_text(number));
+  std::fflush(f);
+}
+
+void cgsolve_log_text(pde* problem, const char* text) {
+  FILE* f = log_of(*problem);
+  if (f == nullptr) return;
+  stamp(problem);
+  std::fputs(text, f);
+  std::fflush(f);
+}
+
+void cgsolve_warn_solve(pde* problem, const char* what, const sparsecg_result& r) {
+  const char* format = "Warning: %s ended %s after %d iterations, relative residual %g\n";
+  const char* name = sparsecg_status_name(r.status);
+  if (FILE* d = debug_stream()) std::fprintf(d, format, what, name, r.iterations, r.residual);
+  char text[200];
+  std::snprintf(text, sizeof text, format, what, name, r.iterations, r.residual);
+  cgsolve_log_text(problem, text);
+}
+
 void cgsolve_residual(pde* problem, vectord& b, const vectord& F, const vectord& f) {
   vectord_resize(b, f.length, f.capacity);
   const vectord& r = problem->mvec.rowscale;
@@ -356,11 +370,7 @@ int32_t cgsolve_split_check(pde* problem) {
         cgsolve_app.warngrid(problem, m, p.maxerr) != 0)
       p.gridlimit = static_cast<uint16_t>(p.gridlimit + p.gridlimit_now);
     if (p.gridnum >= p.gridlimit) {
-      if (FILE* f = log_of(p)) {
-        stamp(problem);
-        std::fputs("GRID LIMIT\n", f);
-        std::fflush(f);
-      }
+      cgsolve_log_text(problem, "GRID LIMIT\n");
       return m;
     }
   }
