@@ -1,7 +1,8 @@
 // Benchmarks of the linear solves: conjugate gradients with the incomplete Cholesky factor
 // on the P1 Poisson matrix of the unit square (structured mesh, stiffness written directly,
-// nodes renumbered as the layout does), the incomplete LU factor and transposed solve, and
-// a steady Poisson problem run by the program's stages from layout to measured error.
+// nodes renumbered as the layout does), the incomplete LU factor and transposed solve, a
+// steady Poisson problem run by the program's stages from layout to measured error, and the
+// steps of a heat problem at fixed and at controlled steps.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -24,6 +25,7 @@
 #include "mesh/meshes.h"
 #include "script/rdpde.h"
 #include "solve/cgsolve.h"
+#include "solve/timsolve.h"
 
 #include "containers/vector2d.h"
 #include "linalg/bandmxd.h"
@@ -276,23 +278,47 @@ uint8_t timed_solve(pde* problem, control_solve_kind) {
   return next;
 }
 
+// The program started once for the benchmarks that run scripts.
+void start_program(benchmark::State& st) {
+  static bool started = false;
+  if (started) return;
+  for (const quorvex_module& m : quorvex_modules())
+    if (m.reg != nullptr && m.reg() != 0) st.SkipWithError(m.name);
+  rdpde_init_parse();
+  quature_init_quadrature();
+  basisfun_node_coords();
+  strings_copyto(verdat_product, "Quorvex");
+  strings_copyto(verdat_script_ext, "pde");
+  strings_copyto(verdat_plot_ext, "pgx");
+  started = true;
+}
+
+// A file's path in a folder of the temporary directory, the folder made.
+std::string scratch_path(const char* folder, const char* file) {
+  const std::string dir = std::filesystem::temp_directory_path() / folder;
+  std::filesystem::create_directories(dir);
+  return dir + "/" + file;
+}
+
+// The script at path through the control loop in batch mode, with the hooks installed.
+void run_script(const std::string& path) {
+  pdedat_batch_mode = 1;
+  pdedat_new_pde(path.c_str());
+  control_running = 1;
+  for (;;) {
+    try {
+      control_control_loop();
+      break;
+    } catch (const vem_recovery& r) {
+      quorvex_recover(r.code);
+    }
+  }
+}
+
 // Arguments: the order and the grid count of the unit square. REGRID off: one grid.
 void bm_steady_poisson(benchmark::State& st) {
-  static bool started = false;
-  if (!started) {
-    for (const quorvex_module& m : quorvex_modules())
-      if (m.reg != nullptr && m.reg() != 0) st.SkipWithError(m.name);
-    rdpde_init_parse();
-    quature_init_quadrature();
-    basisfun_node_coords();
-    strings_copyto(verdat_product, "Quorvex");
-    strings_copyto(verdat_script_ext, "pde");
-    strings_copyto(verdat_plot_ext, "pgx");
-    started = true;
-  }
-  const std::string dir = std::filesystem::temp_directory_path() / "quorvex_bench_steady";
-  std::filesystem::create_directories(dir);
-  const std::string path = dir + "/poisson.pde";
+  start_program(st);
+  const std::string path = scratch_path("quorvex_bench_steady", "poisson.pde");
   if (FILE* f = std::fopen(path.c_str(), "w")) {
     std::fprintf(f, "TITLE 'poisson'\nSELECT\n  ORDER = %d\n  NGRID = %d\n  REGRID = OFF\n"
                     "VARIABLES\n  U\nEQUATIONS\n  U: DIV(GRAD(U)) + 1 = 0\nBOUNDARIES\n"
@@ -306,19 +332,9 @@ void bm_steady_poisson(benchmark::State& st) {
   control_hooks.solve = timed_solve;
   control_hooks.plots = [](pde*) {};
   control_hooks.pump = [](uint8_t) {};
-  pdedat_batch_mode = 1;
   for (auto _ : st) {
     times = steady_times{};
-    pdedat_new_pde(path.c_str());
-    control_running = 1;
-    for (;;) {
-      try {
-        control_control_loop();
-        break;
-      } catch (const vem_recovery& r) {
-        quorvex_recover(r.code);
-      }
-    }
+    run_script(path);
   }
   st.counters["unknowns"] = times.unknowns;
   st.counters["mesh_s"] = times.mesh;
@@ -344,5 +360,48 @@ BENCHMARK(bm_steady_poisson)
     ->Args({2, 448})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+// ---- Steps of a heat problem -------------------------------------------------------------
+
+double evolve_s = 0.0;
+int32_t heat_unknowns = 0;
+
+uint8_t timed_heat(pde* problem, control_solve_kind kind) {
+  auto t0 = clock_type::now();
+  const uint8_t next = control_default_hooks().solve(problem, kind);
+  evolve_s = seconds_since(t0);
+  heat_unknowns = problem->mvec.rhs.length;
+  return next;
+}
+
+// u_t = Laplace u on the unit square, P1, REGRID off; argument 1 fixes the step at 0.0005
+// (FIXDT) for 20 steps, 0 lets the controller choose them to t = 0.01. The seconds per
+// step include the initial values and derivative, shared out over the steps.
+void bm_heat_steps(benchmark::State& st) {
+  start_program(st);
+  const bool fixed = st.range(0) != 0;
+  const std::string path = scratch_path("quorvex_bench_heat", "heat.pde");
+  if (FILE* f = std::fopen(path.c_str(), "w")) {
+    std::fprintf(f, "TITLE 'heat'\nSELECT\n  ORDER = 1\n  NGRID = 224\n  REGRID = OFF\n%s"
+                    "VARIABLES\n  U\nINITIAL VALUES\n  U = SIN(PI*X)*SIN(PI*Y)\nEQUATIONS\n"
+                    "  U: DIV(GRAD(U)) = DT(U)\nBOUNDARIES\n  REGION 1\n"
+                    "    START(0,0) VALUE(U) = 0 LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH\n"
+                    "TIME 0 TO 0.01%s\nEND\n", fixed ? "  FIXDT\n" : "", fixed ? " BY 0.0005" : "");
+    std::fclose(f);
+  }
+  control_hooks = control_default_hooks();
+  control_hooks.solve = timed_heat;
+  control_hooks.plots = [](pde*) {};
+  control_hooks.pump = [](uint8_t) {};
+  for (auto _ : st) run_script(path);
+  const timsolve_counts& n = timsolve_last_counts();
+  st.counters["unknowns"] = heat_unknowns;
+  st.counters["steps"] = n.steps;
+  st.counters["rejected"] = n.rejected;
+  st.counters["formed"] = n.formed;
+  st.counters["evolve_s"] = evolve_s;
+  st.counters["s_per_step"] = n.steps > 0 ? evolve_s / n.steps : 0.0;
+}
+BENCHMARK(bm_heat_steps)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
