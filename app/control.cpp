@@ -43,6 +43,7 @@
 #include "script/rdpde.h"
 #include "script/scrdat.h"
 #include "solve/eigensol.h"
+#include "solve/timsolve.h"
 #include "symbolic/formulas.h"
 #include "symbolic/params.h"
 #include "symbolic/simptree.h"
@@ -87,14 +88,13 @@ static uint8_t mesh_stage(pde* problem) {
 // values and the driver of the kind.
 static uint8_t solve_stage(pde* problem, control_solve_kind kind) {
   VEM_TRACE("solve_stage");
-  if (kind == control_solve_kind::timedep)
-    pdedat_exec_err(problem, "time-dependent solutions are not built yet");
   coupling_set_rules(problem);
   measures_set_rules(problem);
   coupling_build_weights(problem);
   coupling_set_method(problem);
   init_initial_val(problem, problem->starttime);
   if (kind == control_solve_kind::eigen) return eigensol_do_eigen(problem);
+  if (kind == control_solve_kind::timedep) return timsolve_evolve(problem, 0);
   return kind == control_solve_kind::nonlinear ? cgsolve_do_nonlinear(problem)
                                                : cgsolve_do_linear(problem);
 }
@@ -689,6 +689,7 @@ int control_register() {
   cgsolve_app.log_time = [](pde* problem) { pdedat_log_time(problem); };
   cgsolve_app.report_time = pdedat_report_time;
   cgsolve_app.warngrid = gui_warngrid;
+  cgsolve_app.tr_status = pdedat_tr_status;
   doplot_app.put_group = pdedat_put_group;
   doplot_app.version = [](strings& out) {
     strings_copyto(out, verdat_product);

@@ -133,6 +133,7 @@
 #include "solve/refine2.h"
 #include "solve/refine3.h"
 #include "solve/refiner.h"
+#include "solve/timsolve.h"
 #include "symbolic/arys.h"
 #include "symbolic/bcs.h"
 #include "symbolic/constrn.h"
@@ -218,7 +219,7 @@ static const quorvex_module modules_in_order[] = {
     {"mesher2", mesher2_register}, {"mesher3", mesher3_register}, {"switches", switches_register},
     {"rdbound", rdbound_register}, {"rdtime", rdtime_register}, {"rdbatch", rdbatch_register},
     {"ppde", ppde_register}, {"rddxf", rddxf_register}, {"buildeq", buildeq_register},
-    {"init", init_register}, {"cgsolve", cgsolve_register}, {"timecg", timecg_register}, {"timsolve", nullptr},
+    {"init", init_register}, {"cgsolve", cgsolve_register}, {"timecg", timecg_register}, {"timsolve", timsolve_register},
     {"eispack", eispack_register}, {"eigensol", eigensol_register},
     {"control", control_register}, {"verdat", verdat_register}
 };

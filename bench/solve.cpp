@@ -1,8 +1,9 @@
 // Benchmarks of the linear solves: conjugate gradients with the incomplete Cholesky factor
 // on the P1 Poisson matrix of the unit square (structured mesh, stiffness written directly,
 // nodes renumbered as the layout does), the incomplete LU factor and transposed solve, a
-// steady Poisson problem run by the program's stages from layout to measured error, and
-// the eigenvalue run of the Dirichlet Laplacian on the square.
+// steady Poisson problem run by the program's stages from layout to measured error, the
+// eigenvalue run of the Dirichlet Laplacian on the square, and the steps of a heat problem
+// at fixed and at controlled steps.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -28,6 +29,7 @@
 #include "solve/cgsolve.h"
 #include "solve/eigensol.h"
 #include "solve/init.h"
+#include "solve/timsolve.h"
 
 #include "containers/vector2d.h"
 #include "linalg/bandmxd.h"
@@ -437,5 +439,51 @@ void bm_eigen_poisson(benchmark::State& st) {
   st.counters["lambda1"] = eigen_run.lambda1;
 }
 BENCHMARK(bm_eigen_poisson)->Arg(4)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond);
+
+// ---- Steps of a heat problem -------------------------------------------------------------
+
+double evolve_s = 0.0;
+int32_t heat_unknowns = 0;
+
+uint8_t timed_heat(pde* problem, control_solve_kind kind) {
+  auto t0 = clock_type::now();
+  const uint8_t next = control_default_hooks().solve(problem, kind);
+  evolve_s = seconds_since(t0);
+  heat_unknowns = problem->mvec.rhs.length;
+  return next;
+}
+
+// u_t = Laplace u on the unit square, P1, REGRID off; argument 1 fixes the step at 0.0005
+// (FIXDT) for 20 steps, 0 lets the controller choose them to t = 0.01. The seconds per
+// step include the initial values and derivative, shared out over the steps.
+void bm_heat_steps(benchmark::State& st) {
+  if (!program_started(st)) return;
+  const bool fixed = st.range(0) != 0;
+  const std::string dir = std::filesystem::temp_directory_path() / "quorvex_bench_heat";
+  std::filesystem::create_directories(dir);
+  const std::string path = dir + "/heat.pde";
+  if (FILE* f = std::fopen(path.c_str(), "w")) {
+    std::fprintf(f, "TITLE 'heat'\nSELECT\n  ORDER = 1\n  NGRID = 224\n  REGRID = OFF\n%s"
+                    "VARIABLES\n  U\nINITIAL VALUES\n  U = SIN(PI*X)*SIN(PI*Y)\nEQUATIONS\n"
+                    "  U: DIV(GRAD(U)) = DT(U)\nBOUNDARIES\n  REGION 1\n"
+                    "    START(0,0) VALUE(U) = 0 LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH\n"
+                    "TIME 0 TO 0.01%s\nEND\n", fixed ? "  FIXDT\n" : "", fixed ? " BY 0.0005" : "");
+    std::fclose(f);
+  }
+  pdedat_batch_mode = 1;
+  control_hooks = control_default_hooks();
+  control_hooks.solve = timed_heat;
+  control_hooks.plots = [](pde*) {};
+  control_hooks.pump = [](uint8_t) {};
+  for (auto _ : st) run_problem(path);
+  const timsolve_counts& n = timsolve_last_counts();
+  st.counters["unknowns"] = heat_unknowns;
+  st.counters["steps"] = n.steps;
+  st.counters["rejected"] = n.rejected;
+  st.counters["formed"] = n.formed;
+  st.counters["evolve_s"] = evolve_s;
+  st.counters["s_per_step"] = n.steps > 0 ? evolve_s / n.steps : 0.0;
+}
+BENCHMARK(bm_heat_steps)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

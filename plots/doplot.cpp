@@ -531,8 +531,35 @@ void unimplemented_plot(uint16_t view) {
   placeholder(view, "UNIMPLEMENTED PLOT FORM");
 }
 
+void doplot_time_plots(pde* problem, const vectorn& list) {
+  VEM_TRACE("doplot_time_plots_0");
+  pde& pr = *problem;
+  if (pr.plt == nullptr) return;
+  vectorn drawn{}, exports{};
+  for (int32_t k = 1; k <= list.length; ++k) {
+    const uint16_t n = list(k);
+    if (n < 1 || n > pr.plt->plots.count) continue;
+    vectorn_one_more(plot_is_export(pr.plt->plots(n).kind) ? exports : drawn, n);
+  }
+  doplot_show_plots(problem, drawn);
+  doplot_do_exports(problem, exports);
+  vectorn_free(drawn);
+  vectorn_free(exports);
+}
+
 int doplot_register() {
   VEM_TRACE("doplot");
+  pservices.time_count = [](pde* problem) -> uint16_t {
+    return problem->plt != nullptr ? problem->plt->times.count : 0;
+  };
+  pservices.time_record = [](pde* problem, uint16_t k) {
+    const plot_time& r = problem->plt->times(k);
+    return pservices_time_record{r.monitor, r.cycle, &r.times, &r.plots};
+  };
+  pservices.time_plots = doplot_time_plots;
+  pservices.history_list = [](pde* problem) -> const vectorn* {
+    return problem->plt != nullptr ? &problem->plt->histories : nullptr;
+  };
   pservices.monitor_list = [](pde* problem) -> const vectorn* {
     return problem->plt != nullptr ? &problem->plt->monitors : nullptr;
   };

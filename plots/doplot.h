@@ -60,6 +60,8 @@ void doplot_do_exports(pde* problem, const vectorn& list);
 // drawn or the pass was halted.
 int32_t doplot_show_monitors(pde* problem, const vectorn& list, int32_t interval);
 void doplot_show_eig_monitors(pde* problem, const vectorn& list, uint16_t mode);
+// The plots a time record lists: the drawn kinds as one plot-file group, then the exports.
+void doplot_time_plots(pde* problem, const vectorn& list);
 // The plot state of the control loop: the plots and then the exports of the problem.
 void doplot_plot_state(pde* problem);
 

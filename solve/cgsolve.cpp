@@ -135,16 +135,12 @@ void grid_end(pde* problem, pacing& pace) {
 
 // An eigenvalue run names the mode whose solve it was.
 void warn_solve(pde* problem, const sparsecg_result& r) {
-  char what[48] = "the linear solve";
-  if (problem->mode > 0) std::snprintf(what, sizeof what, "the linear solve of mode %d", problem->mode);
-  const char* format = "Warning: %s on grid %d ended %s after %d iterations, relative residual %g\n";
-  const char* name = sparsecg_status_name(r.status);
-  if (FILE* d = debug_stream()) std::fprintf(d, format, what, problem->gridnum, name, r.iterations, r.residual);
-  if (FILE* f = log_of(*problem)) {
-    stamp(problem);
-    std::fprintf(f, format, what, problem->gridnum, name, r.iterations, r.residual);
-    std::fflush(f);
-  }
+  char what[64];
+  if (problem->mode > 0)
+    std::snprintf(what, sizeof what, "the linear solve of mode %d on grid %d", problem->mode, problem->gridnum);
+  else
+    std::snprintf(what, sizeof what, "the linear solve on grid %d", problem->gridnum);
+  cgsolve_warn_solve(problem, what, r);
 }
 
 void give_up(pde* problem, const char* what, double res) {
@@ -292,6 +288,23 @@ void cgsolve_store(pde* problem, vector2d& values) {
   spread_scalars(p, values);
 }
 
+void cgsolve_log_text(pde* problem, const char* text) {
+  FILE* f = log_of(*problem);
+  if (f == nullptr) return;
+  stamp(problem);
+  std::fputs(text, f);
+  std::fflush(f);
+}
+
+void cgsolve_warn_solve(pde* problem, const char* what, const sparsecg_result& r) {
+  const char* format = "Warning: %s ended %s after %d iterations, relative residual %g\n";
+  const char* name = sparsecg_status_name(r.status);
+  if (FILE* d = debug_stream()) std::fprintf(d, format, what, name, r.iterations, r.residual);
+  char text[200];
+  std::snprintf(text, sizeof text, format, what, name, r.iterations, r.residual);
+  cgsolve_log_text(problem, text);
+}
+
 void cgsolve_residual(pde* problem, vectord& b, const vectord& F, const vectord& f) {
   vectord_resize(b, f.length, f.capacity);
   const vectord& r = problem->mvec.rowscale;
@@ -365,11 +378,7 @@ int32_t cgsolve_split_check(pde* problem) {
         cgsolve_app.warngrid(problem, m, p.maxerr) != 0)
       p.gridlimit = static_cast<uint16_t>(p.gridlimit + p.gridlimit_now);
     if (p.gridnum >= p.gridlimit) {
-      if (FILE* f = log_of(p)) {
-        stamp(problem);
-        std::fputs("GRID LIMIT\n", f);
-        std::fflush(f);
-      }
+      cgsolve_log_text(problem, "GRID LIMIT\n");
       return m;
     }
   }

@@ -17,6 +17,7 @@ struct cgsolve_app_hooks {
   void (*log_time)(pde* problem);                         // " hh:mm:ss| " in the log
   void (*report_time)(pde* problem, uint16_t line);       // the elapsed-time pad line
   uint8_t (*warngrid)(pde* problem, int32_t cells, double maxerr);  // go on past the limit?
+  void (*tr_status)(pde* problem);                        // the time run's status summary
 };
 extern cgsolve_app_hooks cgsolve_app;
 
@@ -40,8 +41,13 @@ uint16_t cgsolve_iteration_limit(pde* problem, uint16_t divisor);
 double cgsolve_lupdate(pde* problem, vector2d& values);
 // values := x c at every unknown: the nodal values of the last solve's solution x.
 void cgsolve_store(pde* problem, vector2d& values);
-// One log line after the run-time stamp: text, then the number as the log formats numbers.
+// Log lines after the run-time stamp: the text, then (number form) the value as the log
+// formats numbers.
 void cgsolve_log_number(pde* problem, const char* text, double value);
+void cgsolve_log_text(pde* problem, const char* text);
+// The warning of a solve that ended unconverged or broke down: "Warning: <what> ended
+// <status> after <n> iterations, relative residual <r>", in the debug file and the log.
+void cgsolve_warn_solve(pde* problem, const char* what, const sparsecg_result& r);
 // The grid line of the log: "GRID g Nodes=n Cells=c RMS ERR=e".
 void log_linstep(pde* problem);
 // Counts the cells above ERRLIM and refines when the grid limit allows: the refiner's

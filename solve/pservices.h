@@ -6,9 +6,19 @@
 #include <cstdint>
 
 #include "containers/vector2d.h"
+#include "containers/vectord.h"
 #include "containers/vectorn.h"
 
 struct pde;
+
+// One time record of the script's plots or monitors: drawn every cycle-th step, or at the
+// listed times (cycle 0), the plots it lists.
+struct pservices_time_record {
+  uint8_t monitor;
+  uint16_t cycle;
+  const vectord* times;
+  const vectorn* plots;
+};
 
 struct pservices_table {
   // The problem's MONITORS list, which the solvers hand to show_monitors.
@@ -26,6 +36,13 @@ struct pservices_table {
   void (*invalidate_plotmeshes)(pde* problem);
   // The mesh picture of the problem window's status area.
   void (*status_mesh)(pde* problem, uint16_t dimension);
+  // The problem's time records: how many, and record k (1-based).
+  uint16_t (*time_count)(pde* problem);
+  pservices_time_record (*time_record)(pde* problem, uint16_t k);
+  // The plots a time record lists: the drawn ones as one group, then its exports.
+  void (*time_plots)(pde* problem, const vectorn& list);
+  // Every history plot of the problem (null or empty when it has none).
+  const vectorn* (*history_list)(pde* problem);
 };
 
 extern pservices_table pservices;

@@ -376,25 +376,6 @@ TEST_F(Control, StopAfterParseClosesWithoutFurtherStages) {
   EXPECT_EQ(pdedat_failed, 0);
 }
 
-// A solver that has not landed ends the problem with an execution error: time-dependent
-// runs.
-TEST_F(Control, StageNotBuiltEndsTheProblemWithAnError) {
-  control_hooks.solve = control_default_hooks().solve;
-  write("unsolved.pde",
-        "TITLE 'unsolved'\nVARIABLES\n  U\nEQUATIONS\n  U: DIV(GRAD(U)) = DT(U)\nBOUNDARIES\n"
-        "  REGION 1\n    START(0,0) VALUE(U)=0 LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH\n"
-        "TIME 0 TO 1\nEND\n");
-  pdedat_new_pde("unsolved.pde");
-  pdedat_batch_mode = 1;
-  run_loop();
-  std::string log = read_file(dir_ + "/unsolved.log");
-  EXPECT_NE(log.find("ERROR: time-dependent solutions are not built yet\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("| TERMINATED\n"), std::string::npos) << log;
-  EXPECT_EQ(pdedat_failed, 1);
-  // Nothing after the stage that is missing.
-  EXPECT_EQ(seen_.steps, (std::vector<std::string>{"unsolved:mesh", "unsolved:analyse"}));
-}
-
 // The mesh stage meshes a flat domain, and an extruded one in layers of tetrahedra, and goes
 // on to the analysis.
 TEST_F(Control, TheMeshStageMeshesFlatDomains) {

@@ -22,6 +22,8 @@
 #include "assembly/measures.h"
 #include "solve/cgsolve.h"
 #include "solve/pservices.h"
+#include "solve/refine2.h"
+#include "solve/timsolve.h"
 #include "symbolic/symdat.h"
 
 namespace {
@@ -459,4 +461,303 @@ TEST_F(SolveRun, BothReducedSolversGiveTheSameEigenvalues) {
   ASSERT_EQ(by[0].size(), 4u);
   ASSERT_EQ(by[1].size(), 4u);
   for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(by[1][k], by[0][k], 1e-6 * by[0][k]) << "mode " << k + 1;
+}
+
+// ---- Time-dependent problems --------------------------------------------------------------
+
+namespace {
+
+// The end of a time run, as the plot stage finds it.
+struct run_end {
+  double time = 0.0, dt = 0.0;
+  uint8_t stop = 0;
+};
+run_end finished;
+std::vector<double> drawn_at;  // the times at which time records drew their plots
+
+void measure_time_run(pde* p) {
+  measure(p);
+  finished = run_end{p->time, p->dt, p->stop};
+}
+
+// The L2 norm of exp(-2 pi^2 t) sin(pi x) sin(pi y) on the unit square.
+double heat_norm(double t) { return 0.5 * std::exp(-2.0 * M_PI * M_PI * t); }
+
+}  // namespace
+
+class TimeRun : public SolveRun {
+ protected:
+  void SetUp() override {
+    SolveRun::SetUp();
+    control_hooks.plots = measure_time_run;
+    finished = run_end{};
+    drawn_at.clear();
+  }
+  void TearDown() override {
+    timsolve_set_reuse(true);
+    timsolve_set_refiner(nullptr);
+    SolveRun::TearDown();
+  }
+  // The heat script of tests/scripts to time end, with the SELECT lines, the TIME tail (BY
+  // and HALT) and the plot sections given; the exact solution at end is measured against.
+  std::string heat(const std::string& order, const std::string& ngrid, const std::string& select,
+                   double end, const std::string& by, const std::string& plots = "") {
+    exact = [end](double x, double y) {
+      return std::exp(-2.0 * M_PI * M_PI * end) * std::sin(M_PI * x) * std::sin(M_PI * y);
+    };
+    exact_x = [end](double x, double y) {
+      return M_PI * std::exp(-2.0 * M_PI * M_PI * end) * std::cos(M_PI * x) * std::sin(M_PI * y);
+    };
+    exact_y = [end](double x, double y) {
+      return M_PI * std::exp(-2.0 * M_PI * M_PI * end) * std::sin(M_PI * x) * std::cos(M_PI * y);
+    };
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", end);
+    return run("heat.pde", {{"order", order}, {"ngrid", ngrid}, {"select", select},
+                            {"end", text}, {"by", by}, {"plots", plots}});
+  }
+};
+
+// FIXDT on a fine P2 mesh: the error at t = 0.125 halves its step with order 2 for TCENTER
+// 0.5 and order 1 for TCENTER 1 and the default 2/3, whose error is about a third of the
+// implicit one's ((theta - 1/2) of the leading term). A fixed step is never changed nor
+// rejected, and T is formed once for the whole linear run.
+TEST_F(TimeRun, FixedStepsConvergeAtTheOrderOfTheirCentring) {
+  struct row {
+    const char* tcenter;
+    double rate;
+  };
+  std::vector<double> at_01;
+  for (const row r : {row{"TCENTER = 0.5", 2.0}, row{"TCENTER = 1", 1.0}, row{"", 1.0}}) {
+    std::vector<double> errors;
+    // Steps and times of binary fractions: every h = t_{n+1} - t_n is the same double.
+    for (const char* by : {"BY 0.0078125", "BY 0.00390625"}) {
+      const std::string select = std::string("FIXDT\n  REGRID = OFF\n  SMOOTHINIT = OFF\n  ") + r.tcenter;
+      const std::string log = heat("2", "20", select, 0.125, by);
+      ASSERT_EQ(pdedat_failed, 0) << log;
+      errors.push_back(last.l2);
+      const double dt = std::atof(by + 3);
+      EXPECT_DOUBLE_EQ(finished.dt, dt) << r.tcenter << " " << by;
+      EXPECT_EQ(finished.time, 0.125) << r.tcenter << " " << by;
+      const timsolve_counts& n = timsolve_last_counts();
+      EXPECT_EQ(n.rejected, 0) << r.tcenter;
+      EXPECT_EQ(n.steps, static_cast<int32_t>(std::lround(0.125 / dt))) << r.tcenter << " " << by;
+      EXPECT_EQ(n.formed, 1) << r.tcenter << " " << by;
+    }
+    at_01.push_back(errors[1]);
+    const double rate = std::log2(errors[0] / errors[1]);
+    EXPECT_NEAR(rate, r.rate, 0.25) << r.tcenter << " errors " << errors[0] << " " << errors[1];
+  }
+  EXPECT_LT(at_01[0], 0.1 * at_01[1]) << "Crank-Nicolson far below backward Euler";
+  EXPECT_NEAR(at_01[2] / at_01[1], 1.0 / 3.0, 0.08) << at_01[2] << " " << at_01[1];
+}
+
+// Keeping T and its preconditioner while h, J and C stay gives the very numbers that
+// forming them on every step gives.
+TEST_F(TimeRun, KeepingTheStepMatrixChangesNoBit) {
+  std::vector<double> values[2];
+  for (int k = 0; k < 2; ++k) {
+    timsolve_set_reuse(k == 0);
+    control_hooks.plots = [](pde* p) {
+      measure_time_run(p);
+      drawn_at.assign(&p->solution(1)(1), &p->solution(1)(1) + p->solution(1).length);
+    };
+    const std::string log = heat("2", "8", "FIXDT\n  REGRID = OFF", 0.078125, "BY 0.015625");
+    ASSERT_EQ(pdedat_failed, 0) << log;
+    EXPECT_EQ(timsolve_last_counts().formed, k == 0 ? 1 : 5);
+    values[k] = drawn_at;
+  }
+  ASSERT_EQ(values[0].size(), values[1].size());
+  for (size_t i = 0; i < values[0].size(); ++i) ASSERT_EQ(values[0][i], values[1][i]) << "node " << i + 1;
+}
+
+// The controller alone (REGRID off): it holds the four-level (third-order) estimate of each
+// step near ERRLIM, so with TCENTER 0.5, whose local error is of that order, the error at the
+// end stays within a small multiple of ERRLIM; with the default 2/3, first order, it is
+// larger but still falls with ERRLIM.
+TEST_F(TimeRun, TheStepControllerKeepsTheErrorNearErrlim) {
+  struct row {
+    const char* tcenter;
+    double multiple;  // of ERRLIM that the relative error stays below; 0: only falling
+  };
+  for (const row r : {row{"TCENTER = 0.5", 25.0}, row{"", 0.0}}) {
+    double before = 1.0;
+    for (const double limit : {1e-3, 1e-4}) {
+      char select[96];
+      std::snprintf(select, sizeof select, "REGRID = OFF\n  SMOOTHINIT = OFF\n  %s\n  ERRLIM = %g",
+                    r.tcenter, limit);
+      const std::string log = heat("2", "16", select, 0.1, "");
+      ASSERT_EQ(pdedat_failed, 0) << log;
+      const double error = last.l2 / heat_norm(0.1);
+      if (r.multiple > 0) {
+        EXPECT_LT(error, r.multiple * limit) << select << "\n" << log;
+      }
+      EXPECT_LT(error, before) << select;
+      before = error;
+      EXPECT_NEAR(finished.time, 0.1, 1e-12) << select;
+      EXPECT_GT(timsolve_last_counts().steps, 10) << select;
+    }
+  }
+}
+
+// Plot times are landed on exactly, whatever the controller's steps.
+TEST_F(TimeRun, PlotTimesAreMetExactly) {
+  pservices_table saved = pservices;
+  pservices.time_plots = [](pde* p, const vectorn&) { drawn_at.push_back(p->time); };
+  const std::string log =
+      heat("1", "8", "REGRID = OFF", 0.1, "", "PLOTS\n  FOR T = 0.0123, 0.05 0.0777\n  CONTOUR(U)");
+  pservices = saved;
+  ASSERT_EQ(pdedat_failed, 0) << log;
+  const std::vector<double> expected{0.0123, 0.05, 0.0777};
+  EXPECT_EQ(drawn_at, expected) << log;
+}
+
+// The minimum step: the HALT step of the script, and without one a step too small for the
+// time span, end the run with "Timestep is below threshhold" and the halted state.
+TEST_F(TimeRun, AStepBelowTheMinimumHaltsTheRun) {
+  // In batch mode the message is a log line and ends the problem.
+  std::string log = heat("1", "6", "REGRID = OFF", 0.1, "BY 0.01 HALT 0.05");
+  EXPECT_EQ(finished.stop, 0) << "the plot stage is not reached";
+  EXPECT_NE(log.find("HALT: Timestep is below threshhold"), std::string::npos) << log;
+  // Without HALT: an error limit that cuts the first step below a 1e-12 part of the span.
+  log = heat("1", "6", "REGRID = OFF\n  ERRLIM = 1e-300", 0.1, "");
+  EXPECT_EQ(finished.stop, 0) << "the plot stage is not reached";
+  EXPECT_NE(log.find("HALT: Timestep is below threshhold"), std::string::npos) << log;
+}
+
+// A time range that is empty or reversed is refused before the first step.
+TEST_F(TimeRun, AnEmptyTimeRangeIsRefused) {
+  const std::string log = heat("1", "6", "REGRID = OFF", 0.0, "");
+  EXPECT_EQ(pdedat_failed, 1) << log;
+  EXPECT_NE(log.find("ERROR: The time range is empty: ENDTIME 0 must be above STARTTIME 0"),
+            std::string::npos)
+      << log;
+}
+
+// The default settings, adaptive in time and space, against the closed form: the default
+// TCENTER 2/3 is first order, and its controller holds the third-order estimate near ERRLIM,
+// so the error at the end is a few per cent (SMOOTHINIT's pull on the edge nodes adds to it).
+TEST_F(TimeRun, TheHeatEquationWithDefaultSettingsFollowsItsClosedForm) {
+  const std::string log = heat("2", "10", "", 0.1, "");
+  ASSERT_EQ(pdedat_failed, 0) << log;
+  EXPECT_LT(last.l2 / heat_norm(0.1), 0.1) << log;
+  EXPECT_NEAR(last.at_centre, std::exp(-0.2 * M_PI * M_PI), 0.1 * std::exp(-0.2 * M_PI * M_PI)) << log;
+  EXPECT_NEAR(finished.time, 0.1, 1e-12);
+  EXPECT_NE(log.find("| Step 1 Time="), std::string::npos) << log;
+}
+
+// Solves cut short by ITERATE 1 say so, with their status and residual, and the run goes on.
+TEST_F(TimeRun, UnconvergedStepSolvesAreLogged) {
+  const std::string log = heat("2", "10", "ITERATE = 1\n  FIXDT\n  REGRID = OFF", 0.02, "BY 0.01");
+  ASSERT_EQ(pdedat_failed, 0) << log;
+  EXPECT_NE(log.find("| Warning: the first-derivative solve at cycle 0 ended"), std::string::npos) << log;
+  EXPECT_NE(log.find("| Warning: the time-step solve at cycle 1 ended"), std::string::npos) << log;
+  EXPECT_NE(log.find("relative residual"), std::string::npos) << log;
+  EXPECT_EQ(finished.time, 0.02);
+}
+
+// GALERKIN_ERROR and CENTER_ERROR in a time run: the step residual of both states against
+// the step's source, at the nodes or against each cell's bubble. A linear field that the
+// equation keeps has none (to the solve's tolerance) and stays exact; the decaying sine has
+// cell errors.
+TEST_F(TimeRun, TheStepResidualMeasuresVanishForAFieldThatStays) {
+  for (const char* estimator : {"GALERKIN_ERROR", "CENTER_ERROR"}) {
+    exact = [](double x, double y) { return 1 + 2 * x - y; };
+    exact_x = [](double, double) { return 2.0; };
+    exact_y = [](double, double) { return -1.0; };
+    for (const char* order : {"1", "2"}) {
+      const std::string log = run("heat_linear.pde", {{"select", estimator}, {"order", order}});
+      ASSERT_EQ(pdedat_failed, 0) << log;
+      EXPECT_LT(last.rms, 1e-6) << estimator << " ORDER " << order << "\n" << log;
+      EXPECT_LT(last.l2, 1e-6) << estimator << " ORDER " << order;
+      EXPECT_NEAR(finished.time, 0.1, 1e-12);
+    }
+    const std::string log = heat("2", "10", std::string(estimator) + "\n  REGRID = OFF", 0.1, "");
+    ASSERT_EQ(pdedat_failed, 0) << log;
+    EXPECT_GT(last.rms, 1e-6) << estimator << "\n" << log;
+  }
+}
+
+namespace {
+
+// What the mid-run refiner did: the cycle it split at, the vectors it was handed, and
+// whether each of them held a value at every node afterwards.
+struct regrid_log {
+  uint32_t cycle = 0;
+  int32_t vectors = 0, before = 0, after = 0;
+  bool all_sized = false;
+};
+regrid_log regridded;
+
+// At the third accepted step, every live triangle split at its centroid, each listed vector
+// taking there the mean of the cell's vertices (exact for a linear field); later calls, and
+// the initial refinement's, change nothing.
+int32_t split_once(pde* problem, meshes& mesh, double, double, int32_t, vectorvd& values, uint8_t) {
+  if (problem->cycle != 3 || regridded.cycle != 0) return 0;
+  regridded.cycle = problem->cycle;
+  regridded.vectors = values.length;
+  regridded.before = mesh.nodes.count;
+  const int32_t cells = mesh.cells.count;
+  for (int32_t c = 1; c <= cells; ++c) {
+    if (mesh.cells(c).alive == 0) continue;
+    const int32_t k[3] = {mesh.cells(c).nodes(1), mesh.cells(c).nodes(2), mesh.cells(c).nodes(3)};
+    const double x = (mesh.nodes(k[0]).x + mesh.nodes(k[1]).x + mesh.nodes(k[2]).x) / 3;
+    const double y = (mesh.nodes(k[0]).y + mesh.nodes(k[1]).y + mesh.nodes(k[2]).y) / 3;
+    const int32_t node = meshes_new_node(mesh, x, y, 0.0, 0);
+    for (int32_t r = 1; r <= values.length; ++r) {
+      vectord& u = *values(r);
+      vectord_resize(u, node, std::max(node, u.capacity));
+      u(node) = (u(k[0]) + u(k[1]) + u(k[2])) / 3;
+    }
+    refine2_radial_split_tri3(mesh, c, node);
+  }
+  regridded.after = mesh.nodes.count;
+  regridded.all_sized = true;
+  for (int32_t r = 1; r <= values.length; ++r) regridded.all_sized &= values(r)->length == mesh.nodes.count;
+  return cells;
+}
+
+}  // namespace
+
+// A regrid in mid-run carries the seven vectors of the time state (u, the derivative, the
+// accepted values and the earlier levels) to the new nodes: a linear field stays exact on
+// the refined mesh, and the run goes on to its end there.
+TEST_F(TimeRun, AMidRunRegridCarriesTheTimeState) {
+  regridded = regrid_log{};
+  timsolve_set_refiner(split_once);
+  exact = [](double x, double y) { return 1 + 2 * x - y; };
+  exact_x = [](double, double) { return 2.0; };
+  exact_y = [](double, double) { return -1.0; };
+  const std::string log = run("heat_linear.pde", {{"select", "REGRID = ON"}, {"order", "1"}});
+  ASSERT_EQ(pdedat_failed, 0) << log;
+  EXPECT_EQ(regridded.cycle, 3u);
+  EXPECT_EQ(regridded.vectors, 7);
+  EXPECT_TRUE(regridded.all_sized);
+  EXPECT_GT(regridded.after, regridded.before);
+  EXPECT_EQ(last.nodes, regridded.after) << log;
+  EXPECT_LT(last.l2, 1e-9) << log;
+  EXPECT_NEAR(finished.time, 0.1, 1e-12);
+}
+
+// A nonlinear run whose corrector iterates (NRUPDATE 6, two variables, steps of 1): after J
+// and C are assembled again in mid-step, T and its preconditioner are formed again with the
+// new row scale, and the corrector converges to the implicit step, whose values the
+// recursion u - u_n = -h (theta u^2 + (1 - theta) u_n^2) gives in closed form.
+TEST_F(TimeRun, ANonlinearCorrectorFormsTAgainAfterEachReassembly) {
+  const double theta = 2.0 / 3.0, h = 1.0;
+  double u = 1.0;
+  for (int n = 0; n < 4; ++n) {
+    const double c = u - (1.0 - theta) * h * u * u;
+    u = (-1.0 + std::sqrt(1.0 + 4.0 * theta * h * c)) / (2.0 * theta * h);
+  }
+  exact = [u](double, double) { return u; };
+  exact_x = exact_y = [](double, double) { return 0.0; };
+  const std::string log = run("decay.pde", {{"nrupdate", "6"}, {"by", "1"}});
+  ASSERT_EQ(pdedat_failed, 0) << log;
+  const timsolve_counts& n = timsolve_last_counts();
+  EXPECT_EQ(n.steps, 4);
+  EXPECT_GT(n.formed, n.steps) << log;
+  // The corrector stops at a hundredth of its first correction; one linear solve alone is
+  // off by more than the value itself here.
+  EXPECT_LT(last.l2, 1e-3 * u) << "the implicit step's value " << u;
 }

@@ -192,14 +192,22 @@ monitors_in_batch)
   expect_status $? 0
   expect_order watched.log '\| GRID 1 Nodes=' '\| --DONE--$' '\| END$'
   ;;
-unbuilt_solvers)
-  # Time-dependent runs are refused until their driver exists.
-  script timed "TITLE 'timed'" "VARIABLES" "  U" "EQUATIONS" "  U: DIV(GRAD(U)) = DT(U)" \
-    "BOUNDARIES" "  REGION 1" "    START(0,0) VALUE(U)=0 LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH" \
-    "TIME 0 TO 1" "END"
-  timeout 60 "$quorvex" -B -X timed.pde > out.txt 2> err.txt
+heat_runs)
+  # The heat script with its defaults, adaptive in time: every step logged, the run ending
+  # at ENDTIME; an empty time range is refused before the first step.
+  here=$(dirname "$0")
+  heat() {  # heat NAME END
+    sed -e 's/@order@/2/' -e 's/@ngrid@/8/' -e 's/@select@//' -e "s/@end@/$2/" -e 's/@by@//' \
+      -e 's/@plots@//' "$here/heat.pde" > "$1.pde"
+  }
+  heat heat 0.1
+  timeout 120 "$quorvex" -B -X heat.pde > out.txt 2> err.txt
+  expect_status $? 0
+  expect_order heat.log '\| Step 1 Time=' '\| Step 2 Time=' '\| Step [0-9]+ Time= *0?\.10* ' '\| --DONE--$'
+  heat empty 0
+  timeout 60 "$quorvex" -B -X empty.pde > out.txt 2> err.txt
   expect_status $? 1
-  expect_order timed.log '\| ERROR: time-dependent solutions are not built yet$' '\| TERMINATED$'
+  expect_order empty.log '\| ERROR: The time range is empty: ENDTIME 0 must be above STARTTIME 0$' '\| TERMINATED$'
   ;;
 eigen_runs)
   # MODES 4 on the unit square: the passes and their change in the log, one matrix and one

@@ -1,0 +1,899 @@
+// timsolve: the theta-scheme time integration, its step control, plot timing and regrids.
+// Module state: the step controller, the corrector history, the accepted derivative, the
+// combined matrix T and what it was formed from, and the plot records' positions.
+#include "solve/timsolve.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <vector>
+
+#include "assembly/buildeq.h"
+#include "assembly/coupling.h"
+#include "assembly/fitting.h"
+#include "assembly/loading.h"
+#include "assembly/measures.h"
+#include "mesh/meshes.h"
+#include "problem/pdedat.h"
+#include "runtime/debug.h"
+#include "runtime/vem.h"
+#include "solve/appservices.h"
+#include "solve/cgsolve.h"
+#include "solve/init.h"
+#include "solve/pservices.h"
+#include "solve/refiner.h"
+#include "symbolic/bcs.h"
+#include "symbolic/formulas.h"
+#include "symbolic/symdat.h"
+#include "symbolic/treeval.h"
+#include "symbolic/treeval_cell.h"
+
+namespace {
+
+timsolve_control control{};
+timsolve_counts counts{};
+vectord corrector{};  // the corrector value of each iteration of a step
+vector2d accdot{};    // the accepted derivative
+sparsemx tmat{};      // T = C/h + theta J
+// T and its preconditioner are formed again only when h or the matrices they came from
+// changed: matrices counts the assemblies of J and C, formed_from the count T was made at.
+uint64_t matrices = 0, formed_from = 0;
+double formed_h = 0.0;
+bool formed = false;
+bool reuse = true;
+init_refiner refine_step = refiner_refine;
+double tn2 = 0.0, tn1 = 0.0, tn = 0.0;
+double proposed = 0.0;  // DT, the proposed next step
+// Per time record: the next cycle to draw at and the position of the next listed time.
+std::vector<uint16_t> next_cycle, next_index;
+const sparsemx no_matrix{};
+const bandmxd no_band{};
+
+bool requested(const pde& p) { return p.stop != 0 || p.finish != 0 || p.terminated != 0; }
+
+vector2d& level(pde& p, int h) { return p.history[h]; }
+
+// A variable is time-dependent when its equation has a time term whose block of C is not 0.
+bool time_dependent(const pde& p, int32_t v) {
+  const vectorb& t = p.decl.eqntime;
+  const vectord& e = p.varvec.timeestimate;
+  return v <= t.length && t(v) != 0 && v <= e.length && e(v) != 0.0;
+}
+
+void tr_status(pde* problem) {
+  if (cgsolve_app.tr_status != nullptr) cgsolve_app.tr_status(problem);
+}
+
+void copy_values(vector2d& dst, const vector2d& src) {
+  for (int32_t v = 1; v <= src.length && v <= dst.length; ++v) {
+    vectord& d = dst(v);
+    const vectord& s = src(v);
+    if (d.length != s.length) vectord_resize(d, s.length, std::max(d.capacity, s.length));
+    for (int32_t k = 1; k <= s.length; ++k) d(k) = s(k);
+  }
+}
+
+// Every per-variable vector of the time state sized to the mesh's nodes (values kept), and
+// the system vectors to the layout.
+void size_time(pde* problem) {
+  pde& p = *problem;
+  const int32_t n = p.mesh->nodes.count;
+  const int32_t cap = std::max(n, p.mesh->nodes.capacity);
+  auto size = [&](vector2d& set) {
+    if (set.length < p.nvars) vector2d_resize(set, p.nvars, p.nvars);
+    for (int32_t v = 1; v <= p.nvars; ++v) vectord_resize(set(v), n, cap);
+  };
+  size(p.solution);
+  for (vector2d& h : p.history) size(h);
+  size(accdot);
+  const int32_t m = loading_node_unknowns(problem) + buildeq_scalar_count(problem);
+  const int32_t rows = std::max(m, p.sparse.jacobian != nullptr ? p.sparse.jacobian->length : 0);
+  pdedat_mvecs& mv = p.mvec;
+  for (vectord* each : {&mv.rhs, &mv.correction, &mv.operator_, &mv.timeterm, &mv.operator_old,
+                        &mv.timeterm_old})
+    vectord_resize(*each, rows, std::max(rows, each->capacity));
+  if (p.nrupdate == 0) p.nrupdate = p.nvars;
+  vectord_resize(corrector, p.nrupdate, p.nrupdate);
+}
+
+// The periodic image of a pair takes the derivative of the node that carries the pair's
+// equations (the link row ties the image to it).
+void periodic_udot(pde& p, vector2d& udot) {
+  const vectorll& pairs = p.mesh->periodic;
+  const int32_t nf = buildeq_nodal_fields(&p);
+  for (int32_t k = 1; k <= pairs.length; ++k) {
+    const int32_t a = pairs.index(k), b = pairs.value(k);
+    if (a < 1 || b < 1 || a > p.mesh->nodes.count || b > p.mesh->nodes.count) continue;
+    for (int32_t v = 1; v <= nf; ++v) udot(v)(a) = udot(v)(b);
+  }
+}
+
+// The derivative at the nodes of uncoupled value conditions follows their imposed values.
+void set_bdot(pde* problem, double h) {
+  pde& p = *problem;
+  const formulas* f = p.sym != nullptr ? p.sym->defs : nullptr;
+  vector2d& udot = level(p, timsolve_udot);
+  const vector2d& un = level(p, timsolve_un);
+  const int32_t nf = buildeq_nodal_fields(problem);
+  for (int32_t v = 1; v <= nf && v <= p.nested[coupling_value_nodes].length && f != nullptr; ++v) {
+    const vectorl& nodes = p.nested[coupling_value_nodes](v);
+    for (int32_t k = 1; k <= nodes.length; ++k) {
+      if (f->conditions.at(p.nested[coupling_value_bcs](v)(k)).coupled != 0) continue;
+      const int32_t node = nodes(k);
+      udot(v)(node) = (p.solution(v)(node) - un(v)(node)) / h;
+    }
+  }
+  periodic_udot(p, udot);
+}
+
+void warn_unconverged(pde* problem, const sparsecg_result& r, const char* what) {
+  if (r.status != sparsecg_no_convergence && r.status != sparsecg_breakdown) return;
+  char text[64];
+  std::snprintf(text, sizeof text, "the %s at cycle %u", what, problem->cycle);
+  cgsolve_warn_solve(problem, text, r);
+}
+
+// The initial derivative: C udot = f - F at t0, the rows of variables without a time term
+// held by a unit diagonal. Returns the slope (mean of (udot / range)^4)^(1/4).
+double first_udot(pde* problem, double t0) {
+  pde& p = *problem;
+  vector2d& udot = level(p, timsolve_udot);
+  fitting_validate_fits(problem, p.plist[buildeq_equation_fits], p.solution, t0);
+  coupling_build_source(problem, p.mvec.source, t0, t0, false);
+  coupling_set_bvals(problem, p.solution, t0);
+  measures_get_range(problem, p.solution);
+  coupling_tr_matrix(problem, p.solution, t0, false);
+  ++matrices;
+  sparsemx& C = *p.sparse.timemx;
+  const int32_t nf = buildeq_nodal_fields(problem);
+  for (int32_t v = 1; v <= nf; ++v) {
+    if (time_dependent(p, v)) continue;
+    const vectorl& map = p.mnest(v);
+    for (int32_t k = 1; k <= map.length; ++k) sparsemx_store(C, map(k), map(k), 1.0);
+  }
+  sparsemx_diag_dip(p.mvec.diagprecon, C, true);
+  coupling_operate(problem, p.mvec.operator_, p.mvec.timeterm, p.solution, &udot, t0, p.dt, 0);
+  cgsolve_residual(problem, p.mvec.rhs, p.mvec.operator_, p.mvec.source);
+  vectord& x = p.mvec.correction;
+  vectord_resize(x, p.mvec.rhs.length, std::max(x.capacity, p.mvec.rhs.length));
+  const sparsecg_result r =
+      sparsecg_cg(x, C, no_matrix, p.mvec.rhs, p.mvec.diagprecon, no_band, p.pool, 0.0001, 0.0,
+                  p.iterate, &p.pad, sparsecg_orthomin, sparsecg_diprecon,
+                  loading_node_unknowns(problem));
+  warn_unconverged(problem, r, "first-derivative solve");
+  const vectord& c = p.mvec.colscale;
+  double s = 0.0;
+  int32_t n = 0;
+  for (int32_t v = 1; v <= nf; ++v) {
+    const vectorl& map = p.mnest(v);
+    const double range = p.varvec.range(v);
+    for (int32_t k = 1; k <= map.length; ++k) {
+      const double d = x(map(k)) * c(map(k));
+      udot(v)(k) = d;
+      const double q = d / range;
+      s += q * q * q * q;
+      ++n;
+    }
+  }
+  periodic_udot(p, udot);
+  return n > 0 ? std::pow(s / n, 0.25) : 0.0;
+}
+
+// b := (f - theta (F + G) - (1 - theta)(F_old + G_old)) r.
+void tresidual(pde* problem) {
+  pde& p = *problem;
+  const double theta = p.tcenter;
+  const pdedat_mvecs& m = p.mvec;
+  vectord& b = p.mvec.rhs;
+  vectord_resize(b, m.source.length, std::max(b.capacity, m.source.length));
+  for (int32_t i = 1; i <= b.length; ++i) {
+    const double now = m.operator_(i) + (i <= m.timeterm.length ? m.timeterm(i) : 0.0);
+    const double old = m.operator_old(i) + (i <= m.timeterm_old.length ? m.timeterm_old(i) : 0.0);
+    b(i) = (m.source(i) - theta * now - (1.0 - theta) * old) * m.rowscale(i);
+  }
+}
+
+// One solve with T = C/h + theta J; T, its column norms and preconditioner are formed on the
+// first corrector iteration unless h, J and C are what they were formed from (then the same
+// inputs would give the same factors). Returns the RMS of the scaled correction.
+double tsolve(pde* problem, double rh, double theta, double rel, double abs, bool first) {
+  pde& p = *problem;
+  const double h = 1.0 / rh;
+  if (first && !(reuse && formed && formed_from == matrices && formed_h == h)) {
+    sparsemx_copyto(tmat, *p.sparse.timemx, rh);
+    sparsemx_addto(tmat, *p.sparse.jacobian, theta);
+    sparsemx_ata_dip(p.mvec.colnorms, tmat, true);
+    coupling_build_precon(problem, tmat);
+    formed = true;
+    formed_from = matrices;
+    formed_h = h;
+    ++counts.formed;
+  } else if (first) {
+    ++counts.reused;
+  }
+  vectord& x = p.mvec.correction;
+  const sparsemx& precon = p.sparse.precon != nullptr ? *p.sparse.precon : no_matrix;
+  const bandmxd& band = p.band != nullptr ? *p.band : no_band;
+  const uint16_t line = display_report(p.pad, 0, "Solving:");
+  const sparsecg_result r =
+      sparsecg_cg(x, tmat, precon, p.mvec.rhs, p.mvec.diagprecon, band, p.pool, rel, abs,
+                  p.iterate, &p.pad, p.method[0], p.method[1], loading_node_unknowns(problem));
+  display_unreport(p.pad, line);
+  warn_unconverged(problem, r, "time-step solve");
+  double xx = 0.0;
+  for (int32_t i = 1; i <= x.length; ++i) xx += x(i) * x(i);
+  const double norm = x.length > 0 ? std::sqrt(xx / x.length) : 0.0;
+  const vectord& c = p.mvec.colscale;
+  for (int32_t i = 1; i <= x.length && i <= c.length; ++i) x(i) *= c(i);
+  return norm;
+}
+
+// The velocity variables of a moving mesh, as far as the dimension goes (0 when absent).
+int32_t velocity_of(const pde& p, int axis) {
+  const int32_t nv = p.nvars;
+  int32_t seen = 0;
+  for (int32_t v = 1; v <= nv && v <= p.decl.varglobal.length; ++v)
+    if (p.decl.varglobal(v) != 0 && seen++ == axis) return v;
+  return 0;
+}
+
+// Each live node moved by h ((1 - theta) u_n + theta u) of the velocity variables: into its
+// prospective coordinates (proto) or into its coordinates.
+void move(pde* problem, double h, bool proto) {
+  pde& p = *problem;
+  const double w0 = h * (1.0 - p.tcenter), w1 = h * p.tcenter;
+  const vector2d& un = level(p, timsolve_un);
+  meshes& mesh = *p.mesh;
+  for (int32_t k = 1; k <= mesh.nodes.count; ++k) {
+    meshes_node& n = mesh.nodes(k);
+    if (n.alive == 0) continue;
+    double* to[3] = {&n.x, &n.y, &n.z};
+    double* pro[3] = {&n.second[0], &n.second[1], &n.second[2]};
+    for (int axis = 0; axis < p.dim && axis < 3; ++axis) {
+      const int32_t v = velocity_of(p, axis);
+      if (v == 0) continue;
+      const double d = w0 * un(v)(k) + w1 * p.solution(v)(k);
+      if (proto) *pro[axis] = *to[axis] + d;
+      else *to[axis] += d;
+    }
+  }
+}
+
+// One predictor and corrector sequence from t0 = t_n to t1 = t_{n+1}.
+void onestep(pde* problem, double t0, double t1, bool refresh) {
+  pde& p = *problem;
+  const double h = t1 - t0;
+  const double theta = p.tcenter;
+  const bool nonlinear = p.nonlinear != 0;
+  vector2d& u = p.solution;
+  vector2d& udot = level(p, timsolve_udot);
+  const vector2d& un = level(p, timsolve_un);
+  const uint16_t line = nonlinear ? display_report_num(p.pad, 0, "NonLinear", 1) : 0;
+  fitting_validate_fits(problem, p.plist[buildeq_equation_fits], un, t0);
+  if (refresh) {
+    measures_get_range(problem, un);
+    coupling_tr_matrix(problem, un, t0, true);
+    ++matrices;
+  }
+  coupling_build_source(problem, p.mvec.source, t0, t1, false);
+  for (int32_t v = 1; v <= p.nvars; ++v) {
+    if (!time_dependent(p, v)) continue;
+    for (int32_t k = 1; k <= u(v).length; ++k) u(v)(k) = un(v)(k) + p.extrap * h * udot(v)(k);
+  }
+  coupling_set_bvals(problem, u, t1);
+  set_bdot(problem, h);
+  const double target = p.overshoot * 10.0 * p.errlim;
+  const int32_t nf = buildeq_nodal_fields(problem);
+  for (int32_t i = 1;; ++i) {
+    if (nonlinear && i > 1) {
+      display_report_num(p.pad, line, "NonLinear", i);
+      if (i % std::max<int32_t>(p.nvars, 1) == 1 && corrector(i - 1) > 0.1) {
+        // J, C and the row scale change: b and T must follow before the next solve.
+        coupling_tr_matrix(problem, u, t1, true);
+        ++matrices;
+      }
+    }
+    if (p.moving != 0) move(problem, h, true);
+    coupling_operate(problem, p.mvec.operator_old, p.mvec.timeterm_old, un, &udot, t0, h, 1);
+    coupling_operate(problem, p.mvec.operator_, p.mvec.timeterm, u, &udot, t1, h, 2);
+    tresidual(problem);
+    vectord& x = p.mvec.correction;
+    vectord_resize(x, p.mvec.rhs.length, std::max(x.capacity, p.mvec.rhs.length));
+    for (int32_t j = 1; j <= x.length; ++j) x(j) = 0.0;
+    // After a reassembly in this step T is formed again (matrices moved on).
+    const double value = tsolve(problem, 1.0 / h, theta, target, 0.0, i == 1 || formed_from != matrices);
+    if (i <= corrector.length) corrector(i) = value;
+    for (int32_t v = 1; v <= nf; ++v) {
+      const double limit =
+          nonlinear ? p.changelim * p.varvec.range(v) : 9.999999999999998e36;
+      const vectorl& map = p.mnest(v);
+      for (int32_t k = 1; k <= map.length; ++k) {
+        const double d = x(map(k));
+        u(v)(k) += std::max(-limit, std::min(limit, d));
+        udot(v)(k) += d / h;
+      }
+    }
+    if (!(i < p.nrupdate && nonlinear && value >= 10.0 * p.errlim * corrector(1) &&
+          !display_checkkey(p.pad)))
+      break;
+  }
+  if (nonlinear) display_unreport(p.pad, line);
+}
+
+// The sum of one level's values of variable v at the cell's m vertices.
+double vertex_sum(const vectord& values, const meshes_cell& cell, int m) {
+  double s = 0.0;
+  for (int j = 1; j <= m && j <= cell.nodes.length; ++j) s += values(cell.nodes(j));
+  return s;
+}
+
+// The regrid after an accepted step; true when the mesh changed, the time state then living
+// on the new mesh with its layout and value-condition table rebuilt.
+bool regrid(pde* problem, bool plot_step) {
+  pde& p = *problem;
+  if (p.regrid == 0 || requested(p)) return false;
+  if (p.mergerr < 0.0) p.mergerr = 0.1;
+  const int32_t k = refine_step(problem, *p.mesh, p.errlim, p.mergerr * p.errlim, p.nodelimit,
+                                p.refs, p.merge != 0 && !plot_step ? 1 : 0);
+  if (k <= 0) return false;
+  if (pservices.status_mesh != nullptr) pservices.status_mesh(problem, p.dim);
+  loading_map_matrix(problem, 2);
+  coupling_tabulate_bcs(problem);
+  size_time(problem);
+  // The regrid carried u and the derivative iterate, which equal the accepted values and
+  // derivative right after an accepted step.
+  copy_values(accdot, level(p, timsolve_udot));
+  copy_values(level(p, timsolve_accepted), p.solution);
+  formed = false;
+  fitting_invalidate_fits(problem, 1);
+  if (pservices.invalidate_plotmeshes != nullptr) pservices.invalidate_plotmeshes(problem);
+  tr_status(problem);
+  return true;
+}
+
+// The evaluation points of the old state (u_n at t0) and the new (the accepted values at
+// t1) in the localized cell, both with the accepted derivative.
+void place_states(pde& p, elements_context& ctx, treeval_point& old, treeval_point& now,
+                  double t0, double t1) {
+  old = treeval_point{};
+  old.values = &level(p, timsolve_un);
+  old.dots = &accdot;
+  old.t = t0;
+  old.cell = &ctx;
+  now = old;
+  now.values = &level(p, timsolve_accepted);
+  now.t = t1;
+}
+
+// |omega r| of global row i: what the measures weigh a residual row by.
+double row_weight(const pdedat_mvecs& m, int32_t i) {
+  return std::fabs((i <= m.colnorms.length ? m.colnorms(i) : 1.0) * m.rowscale(i));
+}
+
+// The Galerkin measure of a time step: each node's residual of the theta-weighted old and
+// new states against the source of the step (0 at value-condition nodes), scaled by the row scale and column norm of
+// its unknown and by the root measure of each cell, shared out among the node's cells.
+// Sets each live cell's error and returns the RMS error (1.0 when terminated meanwhile).
+double tmeasure(pde* problem, double t0, double t1) {
+  pde& p = *problem;
+  meshes& mesh = *p.mesh;
+  const int32_t n = p.mvec.rhs.length;
+  const int32_t nf = buildeq_nodal_fields(problem);
+  const double theta = p.tcenter;
+  pdedat_mvecs& m = p.mvec;
+  for (vectord* each : {&m.operator_old, &m.timeterm_old, &m.operator_, &m.timeterm, &m.source})
+    if (each->length < n) vectord_resize(*each, n, std::max(n, each->capacity));
+  vectord& w = vector2d_get_work(p.pool, n);
+  for (int32_t i = 1; i <= n; ++i) w(i) = 0.0;
+  fitting_validate_fits(problem, p.plist[buildeq_equation_fits], p.solution, t1);
+  const uint16_t line = display_report_num(p.pad, 0, "Measuring Error", mesh.cells.count);
+  elements_context ctx{};
+  treeval_point old{}, now{};
+  double measure = 0.0;
+  int32_t cells = 0;
+  for (int32_t c = 1; c <= mesh.cells.count; ++c) {
+    meshes_cell& cell = mesh.cells(c);
+    cell.error = 0.0;
+    if (cell.alive == 0) continue;
+    display_update_num(p.pad, line, mesh.cells.count - c);
+    if (p.terminated != 0) {
+      vector2d_free_work(w);
+      display_unreport(p.pad, line);
+      return 1.0;
+    }
+    ++cells;
+    meshes_localize(mesh, c, ctx, 0);
+    for (int32_t v = 1; v <= nf; ++v)
+      for (int32_t j = 1; j <= cell.nodes.length; ++j) {
+        const int32_t i = p.mnest(v)(cell.nodes(j));
+        m.operator_old(i) = m.timeterm_old(i) = m.operator_(i) = m.timeterm(i) = m.source(i) = 0.0;
+      }
+    place_states(p, ctx, old, now, t0, t1);
+    // Every side's surface terms (the measure's form, as the steady Galerkin measure takes
+    // it): the cell's own residual, which vanishes where the equation holds pointwise.
+    coupling_cell_operate(problem, m.operator_old, m.timeterm_old, c, old, 1, false, false);
+    coupling_cell_operate(problem, m.operator_, m.timeterm, c, now, 2, false, false);
+    coupling_cell_source(problem, m.source, c, now, t0, t1, false, false);
+    const double mu = ctx.work.measure;
+    measure += mu;
+    const double root = std::sqrt(std::fabs(mu));
+    for (int32_t v = 1; v <= nf; ++v)
+      for (int32_t j = 1; j <= cell.nodes.length; ++j) {
+        const int32_t i = p.mnest(v)(cell.nodes(j));
+        const double r = row_weight(m, i) * ((1.0 - theta) * (m.operator_old(i) + m.timeterm_old(i)) +
+                                  theta * (m.operator_(i) + m.timeterm(i)) - m.source(i));
+        w(i) += r * r * root;
+      }
+  }
+  display_unreport(p.pad, line);
+  // A value-condition row holds the condition, met by the imposed value, not the equation.
+  for (int32_t v = 1; v <= nf && v <= p.nested[coupling_value_nodes].length; ++v) {
+    const vectorl& nodes = p.nested[coupling_value_nodes](v);
+    for (int32_t k = 1; k <= nodes.length; ++k) w(p.mnest(v)(nodes(k))) = 0.0;
+  }
+  for (int32_t k = 1; k <= mesh.nodes.count; ++k) {
+    const meshes_node& node = mesh.nodes(k);
+    if (node.alive == 0) continue;
+    int32_t around = 0;
+    for (int32_t q = 1; q <= node.nodecells.length; ++q) around += mesh.cells(node.nodecells(q)).alive != 0;
+    if (around == 0) continue;
+    for (int32_t v = 1; v <= nf; ++v) {
+      const double share = w(p.mnest(v)(k)) / around;
+      for (int32_t q = 1; q <= node.nodecells.length; ++q) {
+        meshes_cell& cell = mesh.cells(node.nodecells(q));
+        if (cell.alive != 0) cell.error += share;
+      }
+    }
+  }
+  vector2d_free_work(w);
+  const int32_t count = mesh.cells.count;
+  const double K = measure != 0.0 ? std::sqrt(count / std::fabs(measure)) / std::max<int32_t>(nf, 1) : 0.0;
+  double sum = 0.0;
+  for (int32_t c = 1; c <= count; ++c) {
+    meshes_cell& cell = mesh.cells(c);
+    if (cell.alive == 0) continue;
+    sum += cell.error;
+    cell.error = 0.4 * p.sensitivity * std::sqrt(K * cell.error);
+  }
+  return 0.4 * std::sqrt(K * sum / std::max<int32_t>(count, 1));
+}
+
+const trees* region_tree(const trees_vector& v, int32_t r) {
+  return v.data != nullptr && r >= 1 && r <= v.length ? v[r] : nullptr;
+}
+
+// The one value of a tree's Galerkin integral against the cell's bubble (0 for no tree).
+double bubble_integral(pde* problem, const trees* tree, treeval_point& point, basisfun_code bubble) {
+  if (tree == nullptr) return 0.0;
+  double value[basisfun_max_functions];
+  point.side = 0;
+  if (treeval_vol_galerkin(problem, value, tree, point, bubble) != 1)
+    vem_fatal_in("ZGalerkin Failed!", "tzmeasure");
+  return value[0];
+}
+
+// The centre measure of a time step: each cell's theta-weighted residual of the old and new
+// states against the step's source (by the time rule of its equation), tested against the
+// cell's bubble and scaled by the largest row factor of the variable at the cell's vertices.
+double tzmeasure(pde* problem, double t0, double t1) {
+  pde& p = *problem;
+  meshes& mesh = *p.mesh;
+  const formulas& defs = *p.sym->defs;
+  const int32_t nf = buildeq_nodal_fields(problem);
+  const double theta = p.tcenter, h = t1 - t0;
+  const basisfun_code bubble = p.dim == 3 ? basisfun_code::teterr : basisfun_code::trierr;
+  const pdedat_mvecs& m = p.mvec;
+  fitting_validate_fits(problem, p.plist[buildeq_equation_fits], p.solution, t1);
+  const uint16_t line = display_report_num(p.pad, 0, "Measuring Error", mesh.cells.count);
+  elements_context ctx{};
+  treeval_point old{}, now{};
+  double measure = 0.0;
+  int32_t live = 0;
+  for (int32_t c = 1; c <= mesh.cells.count; ++c) {
+    meshes_cell& cell = mesh.cells(c);
+    if (cell.alive == 0) continue;
+    display_update_num(p.pad, line, mesh.cells.count - c);
+    ++live;
+    meshes_localize(mesh, c, ctx, 0);
+    place_states(p, ctx, old, now, t0, t1);
+    const double mu = ctx.work.measure;
+    measure += mu;
+    const int32_t r = cell.region;
+    double sum = 0.0;
+    for (int32_t v = 1; v <= nf; ++v) {
+      const eqns_vectors& ev = defs.equations.at(v).vectors;
+      double g0 = 0.0, g1 = 0.0;
+      if (time_dependent(p, v)) {
+        const trees* time = region_tree(ev.time_trees, r);
+        const trees* space = region_tree(ev.galerkin_trees, r);
+        g0 = bubble_integral(problem, time, old, bubble) + bubble_integral(problem, space, old, bubble);
+        g1 = bubble_integral(problem, time, now, bubble) + bubble_integral(problem, space, now, bubble);
+      }
+      double points[5], weights[5];
+      const int k = coupling_time_rule(problem, v, points, weights);
+      double sigma = 0.0;
+      const trees* source = region_tree(ev.source_trees, r);
+      for (int j = 0; j < k && source != nullptr; ++j) {
+        now.t = t0 + points[j] * h;
+        sigma += weights[j] * bubble_integral(problem, source, now, bubble);
+      }
+      now.t = t1;
+      double scale = 0.0;
+      for (int32_t j = 1; j <= p.dim + 1 && j <= cell.nodes.length; ++j) {
+        const int32_t i = p.mnest(v)(cell.nodes(j));
+        scale = std::max(scale, row_weight(m, i));
+      }
+      const double e = scale * ((1.0 - theta) * g0 + theta * g1 - sigma);
+      sum += e * e * std::sqrt(std::fabs(mu));
+    }
+    cell.error = sum;  // the cell's entries until the scaling below
+  }
+  display_unreport(p.pad, line);
+  const double K = std::sqrt(measure / std::max<int32_t>(mesh.cells.count, 1)) * nf;
+  double total = 0.0;
+  for (int32_t c = 1; c <= mesh.cells.count; ++c) {
+    meshes_cell& cell = mesh.cells(c);
+    if (cell.alive == 0) continue;
+    const double q = K != 0.0 ? cell.error / K : 0.0;
+    total += q;
+    cell.error = 0.5 * p.sensitivity * std::sqrt(q);
+  }
+  return std::sqrt(total / std::max<int32_t>(live, 1));
+}
+
+void log_step(pde* problem) {
+  pde& p = *problem;
+  int32_t nodes = 0, cells = 0;
+  for (int32_t k = 1; k <= p.mesh->nodes.count; ++k) nodes += p.mesh->nodes(k).alive != 0;
+  for (int32_t k = 1; k <= p.mesh->cells.count; ++k) cells += p.mesh->cells(k).alive != 0;
+  strings a{}, b{}, c{};
+  strings_scope ha(a), hb(b), hc(c);
+  strings_fmt(a, p.time);
+  strings_fmt(b, p.dt);
+  char text[200];
+  std::snprintf(text, sizeof text, "Step %u Time=%s Dt=%s Nodes=%d Cells=%d RMS ERR=", p.cycle,
+                strings_text(a), strings_text(b), nodes, cells);
+  cgsolve_log_number(problem, text, p.rmserr);
+}
+
+bool has_fronts(const pde& p) {
+  const vectorn& list = p.decl.resolvefits;
+  for (int32_t k = 1; k <= list.length; ++k)
+    if (p.sym->defs->fitlist.at(list(k)).kind == measures_front_kind) return true;
+  return false;
+}
+
+void history_point(pde* problem, double at) {
+  if (pservices.history_point != nullptr) pservices.history_point(problem, problem->solution, at);
+}
+
+bool has_histories(pde* problem) {
+  if (pservices.history_list == nullptr) return false;
+  const vectorn* list = pservices.history_list(problem);
+  return list != nullptr && list->length > 0;
+}
+
+// The end of an accepted step: measure, log, plots and regrid. Returns the new refresh flag.
+bool end_of_step(pde* problem, bool plot_step) {
+  pde& p = *problem;
+  copy_values(level(p, timsolve_accepted), p.solution);
+  copy_values(accdot, level(p, timsolve_udot));
+  if (p.moving != 0) move(problem, p.dt, false);
+  p.rmserr = p.estimator == 0   ? measures_measure_curvature(problem, p.solution, 0, 1)
+             : p.estimator == 1 ? tmeasure(problem, tn, p.time)
+                                : tzmeasure(problem, tn, p.time);
+  if (has_fronts(p)) p.rmserr = measures_map_fronts(problem, p.rmserr);
+  if (measures_resolve_count(problem) > 0) measures_resolve(problem, p.time);
+  p.maxerr = measures_max_measure(p.mesh->cells) / p.sensitivity;
+  tr_status(problem);
+  log_step(problem);
+  if (has_histories(problem)) {
+    fitting_invalidate_fits(problem, 3);
+    history_point(problem, p.time);
+  }
+  showplots(problem, p.time, proposed, static_cast<int32_t>(p.cycle));
+  bool refresh = p.nonlinear != 0;
+  if (regrid(problem, plot_step)) refresh = true;
+  return refresh;
+}
+
+}  // namespace
+
+// ---- Step control -----------------------------------------------------------------------------
+
+double timsolve_min_step(const pde* problem, double t) {
+  const double span = problem->endtime - problem->starttime;
+  const double rounding =
+      64.0 * std::numeric_limits<double>::epsilon() * std::max(std::fabs(t), std::fabs(problem->endtime));
+  return std::max({problem->haltstep, 1e-12 * std::fabs(span), rounding});
+}
+
+bool timsolve_decide(timsolve_control& c, double rho, double dt, double& DT, bool plot_step,
+                     double growth) {
+  c.count = static_cast<uint16_t>(std::min<int>(c.count + 1, 4));
+  for (int k = 3; k > 0; --k) c.ratio[k] = c.ratio[k - 1];
+  // A ratio that is not a number would pass neither test below: it counts as the largest.
+  c.ratio[0] = std::isnan(rho) ? std::numeric_limits<double>::infinity() : rho;
+  if (!(rho <= 4.0)) {
+    DT = !(rho <= 10000.0) ? 0.1 * dt : 0.5 * dt;
+    return false;
+  }
+  double proposal;
+  if (rho > 1.0) {
+    proposal = dt / std::sqrt(rho);
+  } else if (plot_step) {
+    proposal = DT;
+  } else {
+    double a = 0.0;
+    for (int k = 0; k < c.count; ++k) a += c.ratio[k];
+    a /= c.count;
+    proposal = a > 0.0 && a < 1.0 ? DT / std::sqrt(a) : a <= 0.0 ? 1.8000001 * DT : DT;
+  }
+  DT = std::min(growth * DT, proposal);
+  return true;
+}
+
+double check_timestep(pde* problem) {
+  pde& p = *problem;
+  const double h = p.time - tn;
+  const double E = p.errlim;
+  const meshes& mesh = *p.mesh;
+  const int32_t nnodes = mesh.nodes.count;
+  const int32_t nf = buildeq_nodal_fields(problem);
+  double S = 0.0;
+  if (p.cycle < 3) {
+    const vector2d& udot = level(p, timsolve_udot);
+    const vector2d& udotn = level(p, timsolve_udotn);
+    for (int32_t v = 1; v <= nf; ++v) {
+      if (!time_dependent(p, v)) continue;
+      const double scale = E * p.varvec.range(v);
+      const double denom = nnodes * scale * scale * scale * scale;
+      double e = 0.0;
+      for (int32_t k = 1; k <= nnodes; ++k) {
+        const double d = p.dt * (udot(v)(k) - udotn(v)(k));
+        e += d * d * d * d;
+      }
+      S += e / denom;
+    }
+  } else {
+    const double a = tn2 - tn, b = tn1 - tn;
+    const double pp = (h - b) / a, q = (h - a) / b, r = (b - a) / h;
+    const double K = h * h / (a * b * (pp - q + r));
+    const int m = p.dim + 1;
+    int32_t live = 0;
+    for (int32_t c = 1; c <= mesh.cells.count; ++c) live += mesh.cells(c).alive != 0;
+    const vector2d& un = level(p, timsolve_un);
+    const vector2d& un1 = level(p, timsolve_un1);
+    const vector2d& un2 = level(p, timsolve_un2);
+    for (int32_t v = 1; v <= nf; ++v) {
+      const double range = p.varvec.range(v);
+      double e = 0.0;
+      if (time_dependent(p, v)) {
+        for (int32_t c = 1; c <= mesh.cells.count; ++c) {
+          const meshes_cell& cell = mesh.cells(c);
+          if (cell.alive == 0) continue;
+          const double sn = vertex_sum(un(v), cell, m);
+          const double d = (pp * (vertex_sum(un2(v), cell, m) - sn) -
+                            q * (vertex_sum(un1(v), cell, m) - sn) +
+                            r * (vertex_sum(p.solution(v), cell, m) - sn)) / m;
+          const double w = K * d / (E * range);
+          e += w * w * w * w;
+        }
+        e /= std::max<int32_t>(live, 1);
+      } else {
+        const double scale = p.changelim * range;
+        const double denom = nnodes * scale * scale * scale * scale;
+        for (int32_t k = 1; k <= nnodes; ++k) {
+          const double d = p.solution(v)(k) - un(v)(k);
+          e += d * d * d * d / denom;
+        }
+      }
+      S += e;
+    }
+    S = std::sqrt(S);
+  }
+  if (p.control2 > 0.0) S *= p.control2 * p.control2 * (16.0 * p.tcenter - 7.0);
+  if (S == 0.0) S = 1.0;
+  return std::sqrt(S);
+}
+
+// ---- Plot timing ------------------------------------------------------------------------------
+
+namespace {
+
+uint16_t time_count(pde* problem) {
+  return pservices.time_count != nullptr && pservices.time_record != nullptr
+             ? pservices.time_count(problem) : 0;
+}
+
+void start_records(pde* problem) {
+  const uint16_t n = time_count(problem);
+  next_cycle.assign(n + 1u, 0);
+  next_index.assign(n + 1u, 1);
+}
+
+void draw(pde* problem, const pservices_time_record& r) {
+  if (r.monitor != 0) {
+    if (pservices.show_monitors != nullptr) pservices.show_monitors(problem, *r.plots, 0);
+  } else if (pservices.time_plots != nullptr) {
+    pservices.time_plots(problem, *r.plots);
+  }
+}
+
+}  // namespace
+
+double next_plot_time(pde* problem, double t) {
+  double result = problem->endtime;
+  const uint16_t n = time_count(problem);
+  if (next_index.size() < n + 1u) start_records(problem);
+  for (uint16_t k = 1; k <= n; ++k) {
+    const pservices_time_record r = pservices.time_record(problem, k);
+    if (r.cycle != 0) continue;
+    uint16_t& i = next_index[k];
+    i = std::max<uint16_t>(i, 1);
+    const vectord& times = *r.times;
+    while (i <= times.length && times(i) <= t) ++i;
+    if (i <= times.length) result = std::min(result, times(i));
+  }
+  return result;
+}
+
+void showplots(pde* problem, double t, double dt, int32_t cycle) {
+  pde& p = *problem;
+  const double held = p.time;
+  p.time = t;
+  const uint16_t n = time_count(problem);
+  if (next_index.size() < n + 1u) start_records(problem);
+  bool drawn = false;
+  for (uint16_t k = 1; k <= n; ++k) {
+    const pservices_time_record r = pservices.time_record(problem, k);
+    if (r.cycle != 0) {
+      if (next_cycle[k] <= cycle) {
+        draw(problem, r);
+        next_cycle[k] = static_cast<uint16_t>(next_cycle[k] + r.cycle);
+        drawn = true;
+      }
+      continue;
+    }
+    uint16_t& i = next_index[k];
+    const vectord& times = *r.times;
+    if ((i >= 1 && i <= times.length && times(i) < t + 0.01 * dt) || p.terminated != 0) {
+      draw(problem, r);
+      ++i;
+      drawn = true;
+    }
+  }
+  if (drawn && p.autohist != 0 && has_histories(problem) && pservices.show_monitors != nullptr)
+    pservices.show_monitors(problem, *pservices.history_list(problem), 0);
+  p.time = held;
+}
+
+// ---- The run ----------------------------------------------------------------------------------
+
+namespace {
+
+// The module's scratch goes when the run ends, on an error too.
+struct run_scope {
+  run_scope() = default;
+  run_scope(const run_scope&) = delete;
+  run_scope& operator=(const run_scope&) = delete;
+  ~run_scope() {
+    sparsemx_free(tmat, true);
+    tmat = sparsemx{};
+    vector2d_free(accdot, 1);
+    accdot = vector2d{};
+    vectord_free(corrector);
+    corrector = vectord{};
+    formed = false;
+  }
+};
+
+void shift_levels(pde& p) {
+  copy_values(level(p, timsolve_un2), level(p, timsolve_un1));
+  copy_values(level(p, timsolve_un1), level(p, timsolve_un));
+  copy_values(level(p, timsolve_un), level(p, timsolve_accepted));
+  copy_values(level(p, timsolve_udotn), accdot);
+  vectord_copyto(p.mvec.operator_old, p.mvec.operator_);
+  vectord_copyto(p.mvec.timeterm_old, p.mvec.timeterm);
+  tn2 = tn1;
+  tn1 = tn;
+  tn = p.time;
+}
+
+void refuse_span(pde* problem) {
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "The time range is empty: ENDTIME %g must be above STARTTIME %g", problem->endtime,
+                problem->starttime);
+  pdedat_exec_err(problem, text);
+}
+
+}  // namespace
+
+uint8_t timsolve_evolve(pde* problem, uint8_t single) {
+  VEM_TRACE("timsolve_evolve");
+  pde& p = *problem;
+  if (!(p.endtime > p.starttime)) refuse_span(problem);
+  run_scope scope;
+  counts = timsolve_counts{};
+  control = timsolve_control{};
+  p.cycle = 0;
+  if (p.iterate == 0) p.iterate = 500;
+  const double span = p.endtime - p.starttime;
+  p.dt = p.deltat > 0.0 ? p.deltat : 0.0001 * span;
+  proposed = p.dt;
+  p.time = tn = tn1 = tn2 = p.starttime;
+  loading_map_matrix(problem, 2);
+  coupling_tabulate_bcs(problem);
+  size_time(problem);
+  start_records(problem);
+  copy_values(level(p, timsolve_accepted), p.solution);
+  const double slope = first_udot(problem, tn);
+  if (p.fixdt == 0 && slope > 0.0 && p.errlim / slope < p.dt) {
+    p.dt = proposed = p.errlim / slope;
+    if (FILE* d = debug_stream())
+      std::fprintf(d, "INITIAL TIMESTEP CUT TO %g BECAUSE OF INITIAL SLOPE=%g\n", p.dt, slope);
+  }
+  copy_values(accdot, level(p, timsolve_udot));
+  bool refresh = true;
+  coupling_operate(problem, p.mvec.operator_, p.mvec.timeterm, p.solution,
+                   &level(p, timsolve_udot), tn, p.dt, 2);
+  history_point(problem, p.starttime);
+  showplots(problem, tn, p.dt, 0);
+  do {
+    ++p.cycle;
+    shift_levels(p);
+    bool plot_step = false;
+    while (true) {
+      tr_status(problem);
+      if (proposed < timsolve_min_step(problem, tn)) {
+        if (appservices.message != nullptr)
+          appservices.message(problem, "Timestep is below threshhold", "HALT");
+        char text[120];
+        std::snprintf(text, sizeof text, "HALT: the step %g is below the minimum %g at time %g\n",
+                      proposed, timsolve_min_step(problem, tn), tn);
+        cgsolve_log_text(problem, text);
+        p.stop = 1;
+        return pdedat_state_halted;
+      }
+      p.dt = proposed;
+      const double tp = next_plot_time(problem, tn);
+      plot_step = 1.1 * proposed > tp - tn;
+      if (plot_step) p.dt = tp - tn;
+      p.time = tn + p.dt;
+      if (p.line_time != 0) display_report_real(p.pad, p.line_time, "TIME", p.time);
+      if (p.line_dt != 0) display_report_real(p.pad, p.line_dt, "DT", p.dt);
+      ++counts.steps;
+      onestep(problem, tn, p.time, refresh);
+      if (p.stop != 0 || p.terminated != 0) {
+        p.dt = proposed;
+        tr_status(problem);
+        return pdedat_state_plots;
+      }
+      if (p.fixdt != 0) break;
+      const double rho = check_timestep(problem);
+      if (timsolve_decide(control, rho, p.dt, proposed, plot_step, p.tgrowth)) break;
+      ++counts.rejected;
+      copy_values(p.solution, level(p, timsolve_un));
+      copy_values(level(p, timsolve_udot), level(p, timsolve_udotn));
+      if (requested(p)) break;
+      p.time = tn;
+    }
+    refresh = end_of_step(problem, plot_step);
+  } while (p.time + 0.0001 * p.dt <= p.endtime && !requested(p) && single == 0);
+  p.dt = proposed;
+  tr_status(problem);
+  return pdedat_state_plots;
+}
+
+const timsolve_counts& timsolve_last_counts() { return counts; }
+
+void timsolve_set_reuse(bool on) { reuse = on; }
+
+void timsolve_set_refiner(init_refiner refine) { refine_step = refine != nullptr ? refine : refiner_refine; }
+
+int timsolve_register() {
+  VEM_TRACE("timsolve");
+  return 0;
+}

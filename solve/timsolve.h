@@ -1,0 +1,69 @@
+// timsolve: the time integration of a time-dependent problem from STARTTIME to ENDTIME. Each
+// step advances every variable by the theta scheme, its corrector solving with the combined
+// matrix T = C/h + theta J; the step is controlled from the last four solution levels, plot
+// times are met exactly, and after every accepted step the mesh is regridded with the time
+// state carried along.
+//
+// The time state lives in the problem: u is pde::solution and the six history vectors are
+// (in the order of the all-vector table after u) the derivative iterate, the accepted
+// values, u_n, u_{n-1}, u_{n-2} and the derivative u_n-dot. The derivative iterate is
+// history[0] because assembly reads the derivative values from there.
+#pragma once
+
+#include <cstdint>
+
+#include "solve/init.h"
+
+struct pde;
+
+enum : uint8_t {
+  timsolve_udot = 0, timsolve_accepted = 1, timsolve_un = 2, timsolve_un1 = 3, timsolve_un2 = 4,
+  timsolve_udotn = 5
+};
+
+// The run: 8 (plots) when it ends, 10 when the step falls below the minimum; with single
+// non-zero it ends after the first accepted step. An ENDTIME not above STARTTIME is an
+// execution error before the first step.
+uint8_t timsolve_evolve(pde* problem, uint8_t single);
+
+// The smallest step a run may take before it halts: the HALT step of the script, but at
+// least a millionth of a millionth of the time span and 64 roundings of the times reached,
+// so that t + h stays distinct from t and 1/h finite.
+double timsolve_min_step(const pde* problem, double t);
+
+// The step controller: the error ratios of the last four attempts, newest first.
+struct timsolve_control {
+  double ratio[4];
+  uint16_t count;
+};
+// Records the ratio rho of the step of length dt just taken and decides it: false rejects
+// the step (DT becomes dt / 2, or dt / 10 when dt / sqrt(rho) < dt / 100; a ratio that is
+// not a number is a rejection by 10), true accepts it with DT := min(growth DT, proposal):
+// dt / sqrt(rho) for 1 < rho <= 4; for rho <= 1 DT on a plot step, else DT / sqrt(a) with a
+// the mean recorded ratio when 0 < a < 1 (1.8000001 DT when a <= 0, DT when a >= 1).
+bool timsolve_decide(timsolve_control& control, double rho, double dt, double& DT,
+                     bool plot_step, double growth);
+
+// The step's error ratio from the derivatives (first two cycles) or the four solution
+// levels, relative to ERRLIM and the variables' ranges.
+double check_timestep(pde* problem);
+// The earliest pending plot time after t of the time records driven by times, or ENDTIME.
+double next_plot_time(pde* problem, double t);
+// The time records due at t (by cycle or by time, within a hundredth of dt), drawn with
+// TIME set to t.
+void showplots(pde* problem, double t, double dt, int32_t cycle);
+
+// How many times the last run formed T and its preconditioner, and how many steps reused
+// them (h, J and C unchanged since they were formed).
+struct timsolve_counts {
+  int32_t formed, reused, steps, rejected;
+};
+const timsolve_counts& timsolve_last_counts();
+// On (the default), T and its preconditioner are kept while h, J and C stay as they were;
+// off, they are formed on every step. Both give the same results bit for bit.
+void timsolve_set_reuse(bool on);
+
+// The regrid after each accepted step: refiner_refine unless replaced (null puts it back).
+void timsolve_set_refiner(init_refiner refine);
+
+int timsolve_register();
