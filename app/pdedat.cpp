@@ -8,6 +8,7 @@
 #include "app/verdat.h"
 #include "base/textin.h"
 #include "base/timefun.h"
+#include "mesh/meshes.h"
 #include "graphics/gfx.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
@@ -199,9 +200,20 @@ static bool source_line(strings& dest, const textloc& position) {
 
 // ---- Status reports and logs ------------------------------------------------------------
 
-// Node and cell counts come from the mesh subsystem; without a mesh there are none.
-static int32_t mesh_nodes(const pde* problem) { (void)problem; return 0; }
-static int32_t mesh_cells(const pde* problem) { (void)problem; return 0; }
+// The live nodes and cells of the problem's mesh, as the grid lines of the log count them;
+// without a mesh there are none.
+static int32_t mesh_nodes(const pde* problem) {
+  int32_t n = 0;
+  if (const meshes* m = problem->mesh)
+    for (int32_t k = 1; k <= m->nodes.count; ++k) n += m->nodes(k).alive != 0;
+  return n;
+}
+static int32_t mesh_cells(const pde* problem) {
+  int32_t n = 0;
+  if (const meshes* m = problem->mesh)
+    for (int32_t k = 1; k <= m->cells.count; ++k) n += m->cells(k).alive != 0;
+  return n;
+}
 
 void pdedat_report_time(pde* problem, uint16_t line) {
   VEM_TRACE("pdedat_report_time_0");

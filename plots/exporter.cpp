@@ -343,7 +343,8 @@ axis make_axis(double lo, double hi, int32_t n) {
 
 void print_values(exporter_file& f, const double* v, int32_t n) {
   for (int32_t k = 0; k < n; ++k) {
-    exporter_printf(f, "%15.12g", v[k]);
+    // Width 15, and a space before a value that fills it (an exponent) so none run together.
+    exporter_printf(f, " %14.12g", v[k]);
     if ((k + 1) % 5 == 0 || k + 1 == n) exporter_printf(f, "\n");
   }
 }
