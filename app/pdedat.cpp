@@ -200,20 +200,18 @@ static bool source_line(strings& dest, const textloc& position) {
 
 // ---- Status reports and logs ------------------------------------------------------------
 
-// Node and cell counts come from the mesh subsystem; without a mesh there are none.
-// The live nodes and cells of the problem's mesh (deleted slots do not count).
+// The live nodes and cells of the problem's mesh, as the grid lines of the log count them;
+// without a mesh there are none.
 static int32_t mesh_nodes(const pde* problem) {
-  if (problem->mesh == nullptr) return 0;
-  const meshes& m = *problem->mesh;
   int32_t n = 0;
-  for (int32_t k = 1; k <= m.nodes.count; ++k) n += m.nodes(k).alive != 0;
+  if (const meshes* m = problem->mesh)
+    for (int32_t k = 1; k <= m->nodes.count; ++k) n += m->nodes(k).alive != 0;
   return n;
 }
 static int32_t mesh_cells(const pde* problem) {
-  if (problem->mesh == nullptr) return 0;
-  const meshes& m = *problem->mesh;
   int32_t n = 0;
-  for (int32_t k = 1; k <= m.cells.count; ++k) n += m.cells(k).alive != 0;
+  if (const meshes* m = problem->mesh)
+    for (int32_t k = 1; k <= m->cells.count; ++k) n += m->cells(k).alive != 0;
   return n;
 }
 

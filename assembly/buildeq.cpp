@@ -337,12 +337,48 @@ trees* global_form(pde* problem, const trees* tree, int16_t r, trees*& rhs, tree
   return lhs;
 }
 
+// The volume integrals of tree (taken) that depend on the unknowns, as integrals over the
+// cells of region r: an INTEGRAL in an equation is read as a fit, one global value with no
+// derivative, which a row that must hold it cannot use. The integrand is weighted by the
+// volume metric as a constraint's is; an integral over another region is 0 in region r.
+trees* cell_integrals(pde* problem, trees* t, int16_t r) {
+  if (t == nullptr) return t;
+  if (t->opcode == O::volint) {
+    const fits& list = defs(problem).fitlist;
+    if (t->index < 1 || t->index > list.count) return t;
+    trees* body = simp(treemods_copy_params(problem, trees_copy(list.at(t->index).tree),
+                                            static_cast<uint16_t>(r)), r);
+    treeclas_classify_rhs(problem, body, r);
+    if (body->rhs_class != trees_rhsclass::varex) {
+      trees_free(body);
+      return t;
+    }
+    const uint16_t region = fitting_check_fit_region(problem, problem->dom, t->index);
+    const textloc at = t->loc;
+    trees_free(t);
+    if (region != 0 && region != r) {
+      trees_free(body);
+      return trees_new_real(0.0, at);
+    }
+    trees* integral = trees_new(O::integral, at);
+    integral->slot[1] = body;
+    treemods_convert_constraint(problem, integral);
+    return integral;
+  }
+  if (t->group == trees_group::leafop || t->opcode == O::subref) return t;
+  for (int k = 1; k <= t->nargs && k <= 3; ++k) t->slot[k] = cell_integrals(problem, t->slot[k], r);
+  return t;
+}
+
 // A SCALAR variable's equation is one global row: its residual is the unknown side built as
 // a constraint's, with its derivatives by every variable, and its right side is kept as a
 // constraint's (the terms free of the unknowns, not multiplied by a test function).
 void scalar_equation(pde* problem, eqns_rec& eq, int16_t r) {
   trees* rhs = nullptr;
-  trees* lhs = global_form(problem, eq.tree, r, rhs, eq.nested[buildeq_galerkin_jacobians][r], 0);
+  trees* tree = cell_integrals(
+      problem, treemods_copy_params(problem, trees_copy(eq.tree), static_cast<uint16_t>(r)), r);
+  trees* lhs = global_form(problem, tree, r, rhs, eq.nested[buildeq_galerkin_jacobians][r], 0);
+  trees_free(tree);
   eq.vectors.steady_trees[r] = trees_copy(lhs);
   eq.vectors.galerkin_trees[r] = lhs;
   trees* source = rhs != nullptr ? simp(negated(rhs), r) : trees_new_real(0.0);

@@ -209,6 +209,19 @@ int coupling_time_rule(const pde* problem, int e, double* points, double* weight
 
 // ---- Scaling ------------------------------------------------------------------------------
 
+namespace {
+
+// The sum of J's diagonal over the unknowns of field v.
+double diagonal_sum(const pde& p, int32_t v) {
+  const sparsemx& j = *p.sparse.jacobian;
+  double sum = 0.0;
+  const vectorl& map = p.mnest(v);
+  for (int32_t k = 1; k <= map.length; ++k) sum += sparsemx_fetch(j, map(k), map(k));
+  return sum;
+}
+
+}  // namespace
+
 void scale_factors(pde* problem, const vector2d& u) {
   VEM_TRACE("scale_factors");
   pde& p = *problem;
@@ -253,12 +266,21 @@ void scale_factors(pde* problem, const vector2d& u) {
     rms += sv(v) * sv(v);
   }
   rms = nf > 0 ? std::sqrt(rms / nf) : 1.0;
+  // The global rows, constraints and SCALAR equations, whose columns the field rows share:
+  // a symmetric J stays symmetric scaled only when their row factor has the sign of the
+  // fields' second factor: -1 for fields of negative diagonal (the usual form, and the
+  // factor while J holds no values), +1 when the diagonal of every field is positive.
+  bool positive = nf > 0 && p.sparse.jacobian != nullptr;
+  for (int32_t v = 1; v <= nf && positive; ++v) positive = diagonal_sum(p, v) > 0.0;
+  const double sign = positive ? 1.0 : -1.0;
+  const double f = p.scaling != 0 && p.symmetric != 0 ? rms : 1.0;
+  const int32_t nscalar = p.nvars - nf;
   const int32_t ncon = constraints_of(problem);
-  for (int32_t g = 1; g <= ncon; ++g) {
-    const int32_t r = loading_constraint_unknown(problem, g);
-    const double f = p.scaling != 0 && p.symmetric != 0 ? rms : 1.0;
-    rs(r) = -1.0 * f;
-    cs(r) = 1.0 * f;
+  for (int32_t g = 1; g <= nscalar + ncon; ++g) {
+    const int32_t r = g <= nscalar ? loading_scalar_unknown(problem, g)
+                                   : loading_constraint_unknown(problem, g - nscalar);
+    rs(r) = sign * f;
+    cs(r) = f;
   }
 }
 
@@ -309,13 +331,7 @@ void coupling_diagonal_signs(pde* problem) {
     vectord_resize(sv, p.nvars, p.nvars);
     for (int32_t v = old + 1; v <= p.nvars; ++v) sv(v) = 1.0;
   }
-  const sparsemx& j = *p.sparse.jacobian;
-  for (int32_t v = 1; v <= nf; ++v) {
-    double sum = 0.0;
-    const vectorl& map = p.mnest(v);
-    for (int32_t k = 1; k <= map.length; ++k) sum += sparsemx_fetch(j, map(k), map(k));
-    sv(v) = sum < 0.0 ? -1.0 : 1.0;
-  }
+  for (int32_t v = 1; v <= nf; ++v) sv(v) = diagonal_sum(p, v) < 0.0 ? -1.0 : 1.0;
 }
 
 // ---- Preconditioner -----------------------------------------------------------------------

@@ -440,10 +440,9 @@ sparsecg_result sparsecg_cg(vectord& x, const sparsemx& m, const sparsemx& p, co
       status = sparsecg_halted;
       break;
     }
-    if (norm == 0.0) {
-      if (!residual_zero()) status = sparsecg_breakdown;
-      break;
-    }
+    // The norm measures the node unknowns' step only: a right side that sits in the global
+    // rows alone (a constraint's value) moves none of them at first, and is no breakdown.
+    if (norm == 0.0 && residual_zero()) break;
   }
   uint32_t elapsed = vem_elapsed_ms(t0);
   if (dbg != nullptr) {

@@ -173,6 +173,9 @@ void sparsemx_map_fillin(sparsemx& p, const sparsemx& m);
 // is the node's new position and order(position) the node there. Fatal "UNLINKED NODE"
 // for an empty row.
 void sparsemx_bandmin(vectorl& position, vectorl& order, sparsemx& link, bool weighted);
+// The permutation vectord_sortix gives for v, ties in the same order: the same heap sort with
+// each position's key held beside it instead of fetched through the index.
+void sparsemx_sort_order(vectorl& ix, const vectord& v);
 
 // ---- Eigenvalue estimates ---------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "base/math.h"
 #include "containers/vectord.h"
@@ -20,6 +21,13 @@ using vectorl_scope = vem_scope<vectorl, vectorl_free>;
 static vectorl first_col{}, last_col{}, cursor{}, join_col{}, active{}, spare{}, bucket_start{},
     bucket{};
 static vectord work_col{}, row_norm{};
+// Heap positions of the renumbering's sort, each index beside its key: one fetch where an
+// index sort makes two, the second through the index.
+struct heap_entry {
+  double key;
+  int32_t at;
+};
+static std::vector<heap_entry> heap_entries;
 static vectord eig_x{}, eig_y{}, eig_z{};
 static matrixd block{}, block_vectors{};
 static vectord block_values{};
@@ -602,6 +610,42 @@ void sparsemx_map_fillin(sparsemx& p, const sparsemx& m) {
 
 // ---- Renumbering --------------------------------------------------------------------------
 
+void sparsemx_sort_order(vectorl& ix, const vectord& v) {
+  const int32_t n = v.length;
+  if (n == 0) return;
+  vectorl_resize(ix, n, n);
+  if (heap_entries.size() < static_cast<size_t>(n) + 1) heap_entries.resize(static_cast<size_t>(n) + 1);
+  heap_entry* h = heap_entries.data();  // 1-based
+  for (int32_t j = 1; j <= n; ++j) h[j] = heap_entry{v.data[j - 1], j};
+  int32_t l = n / 2 + 1, r = n;
+  while (n > 1) {
+    heap_entry t;
+    if (l > 1) {
+      t = h[--l];
+    } else {
+      t = h[r];
+      h[r] = h[1];
+      if (--r == 1) {
+        h[1] = t;
+        break;
+      }
+    }
+    int32_t i = l, j = 2 * l;
+    while (j <= r) {
+      if (j < r && h[j].key < h[j + 1].key) ++j;
+      if (t.key < h[j].key) {
+        h[i] = h[j];
+        i = j;
+        j *= 2;
+      } else {
+        j = r + 1;
+      }
+    }
+    h[i] = t;
+  }
+  for (int32_t j = 1; j <= n; ++j) ix.data[j - 1] = h[j].at;
+}
+
 void sparsemx_bandmin(vectorl& position, vectorl& order, sparsemx& link, bool weighted) {
   VEM_TRACE("sparsemx_bandmin_0");
   int32_t n = link.length;
@@ -619,6 +663,8 @@ void sparsemx_bandmin(vectorl& position, vectorl& order, sparsemx& link, bool we
   int32_t limit = weighted ? 50 : 20, passes = 0;
   double previous = 1e300;
   bool more = n > 0;
+  // Without weights a row's mean is found as it is relabelled, for the next pass.
+  bool means_ready = false;
   while (more) {
     double total = 0.0;
     for (int32_t i = 1; i <= n; ++i) {
@@ -627,26 +673,35 @@ void sparsemx_bandmin(vectorl& position, vectorl& order, sparsemx& link, bool we
         sparsemx_free(moved, false);
         vem_fatal_here("UNLINKED NODE");
       }
-      double sw = 0.0, swj = 0.0;
-      for (int32_t k = 0; k < r.length; ++k) {
-        int32_t j = r.indices[k];
-        double wt = weighted && j != i ? 1.0 / std::abs(i - j) : 1.0;
-        sw += wt;
-        swj += wt * j;
+      if (weighted) {
+        double sw = 0.0, swj = 0.0;
+        for (int32_t k = 0; k < r.length; ++k) {
+          int32_t j = r.indices[k];
+          double wt = j != i ? 1.0 / std::abs(i - j) : 1.0;
+          sw += wt;
+          swj += wt * j;
+        }
+        mean(i) = swj / sw;
+      } else if (!means_ready) {
+        // Unit weights: the sums are whole numbers, exact in integers as in doubles.
+        int64_t swj = 0;
+        for (int32_t k = 0; k < r.length; ++k) swj += r.indices[k];
+        mean(i) = static_cast<double>(swj) / static_cast<double>(r.length);
       }
-      mean(i) = swj / sw;
       total += std::fabs(mean(i) - i);
     }
-    vectord_sortix(sorted, mean);
-    for (int32_t k = 1; k <= n; ++k) {
-      rank(sorted(k)) = k;
-      moved.row(k) = link.row(sorted(k));
+    sparsemx_sort_order(sorted, mean);
+    for (int32_t k = 1; k <= n; ++k) rank(sorted(k)) = k;
+    // Rows relabelled in their stored order, then placed at their ranks.
+    for (int32_t i = 1; i <= n; ++i) {
+      vectorld& r = link.row(i);
+      int64_t swj = 0;
+      for (int32_t e = 0; e < r.length; ++e) swj += (r.indices[e] = rank(r.indices[e]));
+      if (!weighted) mean(rank(i)) = static_cast<double>(swj) / static_cast<double>(r.length);
+      moved.row(rank(i)) = r;
     }
-    for (int32_t k = 1; k <= n; ++k) {
-      vectorld& r = moved.row(k);
-      for (int32_t e = 0; e < r.length; ++e) r.indices[e] = rank(r.indices[e]);
-      link.row(k) = r;
-    }
+    means_ready = true;
+    std::swap(link, moved);  // the row tables only: both list the same rows
     for (int32_t node = 1; node <= n; ++node) {
       position(node) = rank(position(node));
       order(position(node)) = node;

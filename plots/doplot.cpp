@@ -20,6 +20,7 @@
 #include "plots/doplot3.h"
 #include "plots/exporter.h"
 #include "plots/history.h"
+#include "plots/pgrid2.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
 #include "solve/pservices.h"
@@ -254,6 +255,8 @@ void doplot_do_plot(pde* problem, uint16_t index, uint16_t mode, uint8_t write) 
     }
   }
   if (domain != nullptr) {
+    // The frame is taken before the kind validates its plot mesh, which fills the box.
+    pgrid2_box_from_mesh(problem, *domain);
     if ((p.flags & plot_flag_zoom_only) != 0 || domain->region != 0)
       job.rect = rectd{domain->zoom_rect[0], domain->zoom_rect[1], domain->zoom_rect[2],
                        domain->zoom_rect[3]};

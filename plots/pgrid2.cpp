@@ -332,15 +332,18 @@ int32_t pgrid2_build_plot_meshes(plot_domain& d) {
   return pgrid2_build_meshes(d, copy);
 }
 
+void pgrid2_box_from_mesh(const pde* problem, plot_domain& d) {
+  if (d.box_from_mesh == 0 || problem->dom == nullptr) return;
+  const bounds& b = problem->dom->bound;
+  const double box[6] = {b.xmin, b.ymin, b.zmin, b.xmax, b.ymax, b.zmax};
+  for (int k = 0; k < 6; ++k) d.box[k] = box[k];
+}
+
 uint8_t pgrid2_validate_plot_mesh(pde* problem, plot_domain& d) {
   VEM_TRACE("pgrid2_validate_plot_mesh_0");
   if (d.valid != 0) return 1;
   d.source = problem->mesh;
-  if (d.box_from_mesh != 0) {
-    const bounds& b = problem->dom->bound;
-    const double box[6] = {b.xmin, b.ymin, b.zmin, b.xmax, b.ymax, b.zmax};
-    for (int k = 0; k < 6; ++k) d.box[k] = box[k];
-  }
+  pgrid2_box_from_mesh(problem, d);
   const double w = d.box[3] - d.box[0], h = d.box[4] - d.box[1];
   d.padded[0] = d.box[0] - 0.001 * w;
   d.padded[1] = d.box[1] - 0.001 * h;

@@ -24,6 +24,9 @@ int pgrid2_register();
 using pgrid2_build_3d = int32_t (*)(pde* problem, plot_domain& domain);
 void pgrid2_set_3d_builder(pgrid2_build_3d builder);
 
+// A domain that takes its box from the mesh gets the problem domain's bounds; the others
+// keep theirs. Plot validation does this first; the plot driver before it frames a plot.
+void pgrid2_box_from_mesh(const pde* problem, plot_domain& domain);
 // 1 when the plot meshes exist (built now, or kept from before), 0 when nothing could be
 // plotted.
 uint8_t pgrid2_validate_plot_mesh(pde* problem, plot_domain& domain);

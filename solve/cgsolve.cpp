@@ -74,6 +74,26 @@ void each_unknown(pde& p, F&& f) {
   }
 }
 
+// The multipliers of the constraints, entry g of the block after the variables' values: the
+// field residual holds lambda times each constraint's derivative, so lambda is an unknown
+// carried from pass to pass and step to step like the nodal values. f(g, i) with i the
+// multiplier's global row; the block is made (at 0) when the values lack it.
+template <class F>
+void each_multiplier(pde& p, vector2d& values, F&& f) {
+  if (p.mnest.length <= p.nvars) return;
+  const vectorl& map = p.mnest(p.nvars + 1);
+  const int32_t ncon = map.length;
+  if (ncon == 0) return;
+  if (values.length <= p.nvars) vector2d_resize(values, p.nvars + 1, p.nvars + 1);
+  vectord& lambda = values(p.nvars + 1);
+  if (lambda.length < ncon) {
+    const int32_t had = lambda.length;
+    vectord_resize(lambda, ncon, ncon);
+    for (int32_t g = had + 1; g <= ncon; ++g) lambda(g) = 0.0;
+  }
+  for (int32_t g = 1; g <= ncon; ++g) f(g, map(g));
+}
+
 // A SCALAR's one value stands at every entry of its vector.
 void spread_scalars(pde& p, vector2d& values) {
   const int32_t nf = buildeq_nodal_fields(&p);
@@ -192,6 +212,11 @@ double res_test(pde* problem, double lambda, const vectord& old, double clamp) {
     }
   }
   spread_scalars(p, values);
+  // The multipliers follow the step unclamped and outside the change measure: they are no
+  // field's values.
+  each_multiplier(p, values, [&](int32_t g, int32_t i) {
+    values(p.nvars + 1)(g) = old(i) + lambda * x(i) * c(i);
+  });
   change_measure = std::sqrt(sum / (static_cast<double>(std::max<int32_t>(nnodes, 1)) *
                                     std::max<int32_t>(p.nvars, 1)));
   fitting_invalidate_fits(problem, 3);
@@ -213,6 +238,7 @@ double update(pde* problem, bool& found) {
   vectord& old = vector2d_get_work(p.pool, n);
   vectord& g = vector2d_get_work(p.pool, n);
   each_unknown(p, [&](int32_t v, int32_t k, int32_t i) { old(i) = p.solution(v)(k); });
+  each_multiplier(p, p.solution, [&](int32_t m, int32_t i) { old(i) = p.solution(p.nvars + 1)(m); });
   const vectord& b = p.mvec.rhs;
   const vectord& x = p.mvec.correction;
   double phi0 = 0.0;
@@ -342,12 +368,12 @@ double cgsolve_lupdate(pde* problem, vector2d& values) {
   const vectord& c = p.mvec.colscale;
   each_unknown(p, [&](int32_t v, int32_t k, int32_t i) { values(v)(k) += x(i) * c(i); });
   spread_scalars(p, values);
+  // The multipliers take their corrections too: the field residual holds their term, so the
+  // residual left below is that of the corrected values and multipliers alike.
+  each_multiplier(p, values, [&](int32_t g, int32_t i) { values(p.nvars + 1)(g) += x(i) * c(i); });
   if (p.debug[pdedat_debug_coupling] != 0 || p.debug[pdedat_debug_solve] != 0)
     if (FILE* d = debug_stream()) vector2d_print(d, values, "LUPDATE UVAR");
   measures_get_range(problem, values);
-  // The multipliers of the constraints are not kept between passes: their corrections go.
-  const int32_t first = loading_node_unknowns(problem) + buildeq_scalar_count(problem);
-  for (int32_t i = first + 1; i <= x.length; ++i) x(i) = 0.0;
   vectord& w = vector2d_get_work(p.pool, p.mvec.rhs.length);
   sparsemx_mv(w, *p.sparse.jacobian, x);
   for (int32_t i = 1; i <= p.mvec.rhs.length; ++i) p.mvec.rhs(i) -= w(i);

@@ -38,6 +38,8 @@ struct measured {
   int32_t nodes = 0;
   uint16_t grids = 0;
   double rms = 0.0;
+  double second = NAN;  // variable 2 at node 1 (a SCALAR has one value everywhere)
+  double multiplier = NAN;  // of the first constraint, the block after the variables
 };
 
 measured last;
@@ -108,6 +110,9 @@ void measure(pde* p) {
   last.nodes = mesh.nodes.count;
   last.grids = p->gridnum;
   last.rms = p->rmserr;
+  if (p->nvars >= 2 && p->solution(2).length >= 1) last.second = p->solution(2)(1);
+  if (p->solution.length > p->nvars && p->solution(p->nvars + 1).length >= 1)
+    last.multiplier = p->solution(p->nvars + 1)(1);
 }
 
 // What the plot stage found of an eigenvalue run: the wanted eigenvalues, the side of the
@@ -202,6 +207,50 @@ TEST_F(SolveRun, UnitLoadOnTheSquareApproachesTheSeriesValues) {
   EXPECT_NEAR(last.at_centre, 0.0736713532815138, 2e-5) << log;
   EXPECT_NEAR(last.integral, 0.0351442537428728, 2e-6) << log;
   EXPECT_NE(log.find("| GRID 1 Nodes="), std::string::npos) << log;
+}
+
+// A SCALAR unknown set by a constraint on the field: -Laplace u = s with the integral of u
+// held at 1 gives s = 1 / 0.0351442537428728 = 28.454153766..., and the integral exactly 1.
+TEST_F(SolveRun, AScalarHeldByTheIntegralOfTheFieldTakesTheSeriesValue) {
+  double previous = 0.0;
+  for (const char* n : {"10", "20"}) {
+    const std::string log = run("scalar_load.pde", {{"order", "2"}, {"ngrid", n}});
+    ASSERT_EQ(pdedat_failed, 0) << log;
+    EXPECT_NEAR(last.integral, 1.0, 1e-9) << log;
+    const double s = last.second;
+    const double error = std::fabs(s - 28.454153766);
+    // The centre value is s times that of the unit load.
+    EXPECT_NEAR(last.at_centre, s * 0.0736713532815138, 1e-4) << log;
+    if (previous > 0.0) {
+      EXPECT_LT(error, previous) << "closer on the finer grid";
+    }
+    EXPECT_LT(error, 0.02) << "NGRID " << n << " s = " << s;
+    previous = error;
+  }
+}
+
+// The same problem held by a constraint: the multiplier, carried from step to step, acts as
+// the load. Both signs of the equation, whose scaled rows the constraint's row must follow.
+TEST_F(SolveRun, AConstraintsMultiplierTakesTheSeriesValue) {
+  const double unit_centre = 0.0736713532815138, unit_integral = 0.0351442537428728;
+  for (const char* sign : {"", "-"}) {
+    double previous = 0.0;
+    for (const char* n : {"10", "20"}) {
+      SCOPED_TRACE(std::string(sign) + " NGRID " + n);
+      const std::string log =
+          run("constraint_load.pde", {{"order", "2"}, {"ngrid", n}, {"sign", sign}});
+      ASSERT_EQ(pdedat_failed, 0) << log;
+      EXPECT_NEAR(last.integral, 1.0, 1e-9) << log;
+      EXPECT_NEAR(last.at_centre, unit_centre / unit_integral, 1e-3) << log;
+      const double error = std::fabs(std::fabs(last.multiplier) - 1.0 / unit_integral);
+      if (previous > 0.0) {
+        EXPECT_LT(error, previous) << "closer on the finer grid";
+      }
+      EXPECT_LT(error, 0.02) << "multiplier " << last.multiplier;
+      EXPECT_EQ(log.find("did not converge"), std::string::npos) << log;
+      previous = error;
+    }
+  }
 }
 
 // A manufactured solution under uniform refinement (REGRID off, the grid count doubled):

@@ -3,6 +3,7 @@
 // the diagonal and block preconditioners, the renumbering and the power iteration.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <random>
@@ -305,6 +306,109 @@ static int32_t bandwidth(const sparsemx& m) {
   for (int32_t i = 1; i <= m.length; ++i)
     for (int32_t k = 1; k <= m.row(i).length; ++k) w = std::max(w, std::abs(m.row(i).index(k) - i));
   return w;
+}
+
+// The renumbering sorts by its own heap sort: every permutation, ties above all (the mean
+// positions of a regular grid tie everywhere), is the one of the plain index heap sort.
+TEST(Bandmin, ItsSortOrdersTiesAsTheIndexHeapSortDoes) {
+  std::mt19937 random(7);
+  for (int32_t n : {1, 2, 3, 8, 101, 4096})
+    for (int distinct : {1, 3, 50, 0}) {  // 0: all distinct
+      SCOPED_TRACE(testing::Message() << n << " values, " << distinct << " distinct");
+      vectord v{};
+      vectorl plain{}, fast{};
+      vectord_resize(v, n, n);
+      for (int32_t i = 1; i <= n; ++i)
+        v(i) = distinct > 0 ? 0.5 * static_cast<double>(random() % static_cast<uint32_t>(distinct))
+                            : std::ldexp(static_cast<double>(random()), -16);
+      vectord_sortix(plain, v);
+      sparsemx_sort_order(fast, v);
+      ASSERT_EQ(fast.length, n);
+      for (int32_t i = 1; i <= n; ++i) ASSERT_EQ(fast(i), plain(i)) << "position " << i;
+      vectord_free(v);
+      vectorl_free(plain);
+      vectorl_free(fast);
+    }
+}
+
+// The renumbering in its plain form: every pass recomputes each row's mean neighbour in
+// floating point, sorts the means by the index heap sort and moves the rows to their ranks.
+// Rows are 1-based lists of columns; returns the position of every node.
+static std::vector<int32_t> plain_bandmin(std::vector<std::vector<int32_t>>& rows, bool weighted) {
+  const int32_t n = static_cast<int32_t>(rows.size()) - 1;
+  std::vector<int32_t> position(static_cast<size_t>(n) + 1), rank(position);
+  for (int32_t i = 1; i <= n; ++i) position[static_cast<size_t>(i)] = i;
+  vectord mean{};
+  vectorl sorted{};
+  vectord_resize(mean, n, n);
+  double previous = 1e300;
+  for (int32_t passes = 0;;) {
+    double total = 0.0;
+    for (int32_t i = 1; i <= n; ++i) {
+      double sw = 0.0, swj = 0.0;
+      for (int32_t j : rows[static_cast<size_t>(i)]) {
+        const double wt = weighted && j != i ? 1.0 / std::abs(i - j) : 1.0;
+        sw += wt;
+        swj += wt * j;
+      }
+      mean(i) = swj / sw;
+      total += std::fabs(mean(i) - i);
+    }
+    vectord_sortix(sorted, mean);
+    for (int32_t k = 1; k <= n; ++k) rank[static_cast<size_t>(sorted(k))] = k;
+    std::vector<std::vector<int32_t>> moved(rows.size());
+    for (int32_t k = 1; k <= n; ++k) {
+      moved[static_cast<size_t>(k)] = rows[static_cast<size_t>(sorted(k))];
+      for (int32_t& j : moved[static_cast<size_t>(k)]) j = rank[static_cast<size_t>(j)];
+    }
+    rows = moved;
+    for (int32_t node = 1; node <= n; ++node)
+      position[static_cast<size_t>(node)] = rank[static_cast<size_t>(position[static_cast<size_t>(node)])];
+    ++passes;
+    if (!(passes <= (weighted ? 50 : 20) || total < 0.99 * previous)) break;
+    previous = total;
+  }
+  for (auto& r : rows) std::sort(r.begin(), r.end());
+  vectord_free(mean);
+  vectorl_free(sorted);
+  return position;
+}
+
+// The renumbering as built gives the plain form's numbering and rows exactly, on a grid whose
+// mean positions tie everywhere (the nine-point links of a P2-like grid), both weightings.
+TEST(Bandmin, TheNumberingIsThatOfThePlainForm) {
+  const int k = 23, n = k * k;
+  std::mt19937 gen(3);
+  std::vector<int32_t> label(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) label[static_cast<size_t>(i)] = i;
+  std::shuffle(label.begin(), label.end(), gen);
+  Dense a(static_cast<size_t>(n), std::vector<double>(static_cast<size_t>(n), 0.0));
+  for (int y = 0; y < k; ++y)
+    for (int x = 0; x < k; ++x)
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+          if (x + dx >= 0 && x + dx < k && y + dy >= 0 && y + dy < k)
+            a[label[static_cast<size_t>(y * k + x)]][label[static_cast<size_t>((y + dy) * k + x + dx)]] = 1.0;
+  for (bool weighted : {false, true}) {
+    SCOPED_TRACE(weighted);
+    Sp link;
+    build(link, a);
+    std::vector<std::vector<int32_t>> rows(static_cast<size_t>(n) + 1);
+    for (int32_t i = 1; i <= n; ++i)
+      for (int32_t e = 1; e <= link.m.row(i).length; ++e)
+        rows[static_cast<size_t>(i)].push_back(link.m.row(i).index(e));
+    const std::vector<int32_t> expected = plain_bandmin(rows, weighted);
+    vectorl pos{}, order{};
+    sparsemx_bandmin(pos, order, link, weighted);
+    for (int32_t node = 1; node <= n; ++node) {
+      ASSERT_EQ(pos(node), expected[static_cast<size_t>(node)]) << "node " << node;
+      const vectorld& r = link.m.row(node);
+      ASSERT_EQ(r.length, static_cast<int32_t>(rows[static_cast<size_t>(node)].size()));
+      for (int32_t e = 1; e <= r.length; ++e) EXPECT_EQ(r.index(e), rows[static_cast<size_t>(node)][static_cast<size_t>(e - 1)]);
+    }
+    vectorl_free(pos);
+    vectorl_free(order);
+  }
 }
 
 TEST(Bandmin, PathInOrderStaysInOrder) {

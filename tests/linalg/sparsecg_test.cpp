@@ -145,6 +145,33 @@ TEST(Sparsecg, ZeroRightHandSideEndsAfterOneIteration) {
   EXPECT_EQ(x.values(), std::vector<double>(25, 0.0));
 }
 
+// A field held by one global row (a constraint: the field's mean is 1) whose right side sits
+// in that row alone: the first step moves the multiplier only, the node unknowns not at all,
+// and the iteration goes on to the solution.
+TEST(Sparsecg, ARightSideInTheGlobalRowAloneIsNoBreakdown) {
+  const int k = 4, nodes = k * k;
+  Dense a = poisson(k);
+  for (auto& row : a) row.push_back(-1.0 / nodes);
+  a.emplace_back(static_cast<size_t>(nodes + 1), -1.0 / nodes);
+  a[nodes][nodes] = 0.0;
+  System s(a);
+  vectord_copyto(s.b, 0.0);
+  s.b.v(nodes + 1) = -1.0;
+  sparsemx_storex(s.m, nodes + 1, nodes + 1, 0.0);  // the global row's zero diagonal, stored
+  sparsemx_copyto(s.p, s.m);
+  ASSERT_TRUE(sparsemx_inchol_factor(s.p, nodes));
+  Pool pool;
+  Vec x;
+  const sparsecg_result r = sparsecg_cg(x, s.m, s.p, s.b, s.d, s.band, pool.pool, 1e-12, 0.0, 500,
+                                        nullptr, sparsecg_orthomin, sparsecg_luprecon, nodes);
+  EXPECT_EQ(r.status, sparsecg_converged);
+  EXPECT_LT(r.residual, 1e-9);
+  double mean = 0.0;
+  for (int32_t i = 1; i <= nodes; ++i) mean += x(i) / nodes;
+  EXPECT_NEAR(mean, 1.0, 1e-9);
+  EXPECT_TRUE(pool.all_free());
+}
+
 TEST(Sparsecg, ExactFirstStepStillRunsToTheThirteenth) {
   System s(Dense{{2, 0, 0}, {0, 2, 0}, {0, 0, 2}});
   Pool pool;

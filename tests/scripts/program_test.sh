@@ -482,6 +482,51 @@ newton_runs)
        END { if (n == 0 || short == 0) { print n " searches, " short " shortened"; exit 1 } }' \
     quorvex.dbg || fail "line search"
   ;;
+printed_answers)
+  # Printed tables read back against known answers: the unit load's centre value on the
+  # square, over a box that spans the domain; a linear field exact at every point of both
+  # the CONTOUR print and the TABLE export, to the solve's tolerance. The status pad counts
+  # the grid's nodes as the log does.
+  here=$(dirname "$0")
+  # table FILE CHECK: the axes x[1..nx], y[1..ny] and the values v[j, i] of the printed
+  # table, then the awk CHECK on them, which exits 1 on a fault.
+  table() {
+    awk '/^ *\{/, /^ *\}/ { next }
+         /^ X [0-9]+$/ { mode = "x"; next }
+         /^ Y [0-9]+$/ { mode = "y"; next }
+         /^ DATA/ { mode = "v"; next }
+         { for (k = 1; k <= NF; ++k)
+             if (mode == "x") x[++nx] = $k
+             else if (mode == "y") y[++ny] = $k
+             else if (mode == "v") { ++n; v[int((n - 1) / nx) + 1, (n - 1) % nx + 1] = $k } }
+         END { if (nx == 0 || ny == 0 || n != nx * ny) { print "table " nx " x " ny ", " n " values"; exit 1 }
+               '"$2"' }' "$1" || fail "$1"
+  }
+  sed -e 's/@order@/2/' -e 's/@ngrid@/20/' -e 's/^  CONTOUR(U)$/  CONTOUR(U) PRINT/' \
+    "$here/square_load.pde" > square.pde
+  timeout 60 "$quorvex" -B -X square.pde > out.txt 2> err.txt
+  expect_status $? 0
+  [ -f square.p01 ] || fail "no printed table square.p01"
+  table square.p01 'c = int((nx + 1) / 2)
+    if (x[1] != 0 || x[nx] != 1 || y[1] != 0 || y[ny] != 1) { print "box " x[1] ".." x[nx] ", " y[1] ".." y[ny]; exit 1 }
+    if (x[c] != 0.5 || y[c] != 0.5) { print "no centre sample"; exit 1 }
+    e = v[c, c] - 0.0736713532815138
+    if (e > 2e-5 || e < -2e-5) { print "u(1/2, 1/2) = " v[c, c]; exit 1 }
+    for (i = 1; i <= nx; ++i) if (v[1, i] * v[1, i] > 1e-12 || v[ny, i] * v[ny, i] > 1e-12) {
+      print "u on a side: " v[1, i] " " v[ny, i]; exit 1 }'
+  nodes=$(sed -n 's/.*| GRID 1 Nodes=\([0-9]*\) .*/\1/p' square.log)
+  [ -n "$nodes" ] && [ "$nodes" -gt 0 ] || fail "no grid line in square.log"
+  expect_line err.txt "^NODES $nodes\$"
+  sed 's/^  CONTOUR(U)$/  CONTOUR(U) PRINT\n  TABLE(U) EXPORT/' "$here/linear_field.pde" > linear.pde
+  timeout 60 "$quorvex" -B -X linear.pde > out.txt 2> err.txt
+  expect_status $? 0
+  for f in linear.p01 linear_01.tbl; do
+    [ -f "$f" ] || { fail "no table $f"; continue; }
+    table "$f" 'for (j = 1; j <= ny; ++j) for (i = 1; i <= nx; ++i) {
+        e = v[j, i] - (1 + 2 * x[i] - y[j])
+        if (e > 1e-6 || e < -1e-6) { print "u(" x[i] ", " y[j] ") = " v[j, i]; exit 1 } }'
+  done
+  ;;
 *) echo "unknown case $case_name"; exit 2 ;;
 esac
 [ "$failures" -eq 0 ] || { echo "--- out"; cat out.txt 2>/dev/null; echo "--- err"; cat err.txt 2>/dev/null; exit 1; }
