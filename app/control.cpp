@@ -10,6 +10,8 @@
 #include "app/gui.h"
 #include "app/pdedat.h"
 #include "app/verdat.h"
+#include "app/views.h"
+#include "app/windower.h"
 #include "assembly/buildeq.h"
 #include "assembly/coupling.h"
 #include "assembly/fitting.h"
@@ -424,6 +426,11 @@ void gridgen(pde* problem) {
 void show_windows(pde* problem) {
   VEM_TRACE("show_windows_0");
   pde& p = *problem;
+  if (gui_rootwin != 0) {
+    gui_runmenu(problem);
+    if (p.winbuilt == 0) gui_build_windows(problem);
+    windower_show_plot_windows(problem);
+  }
   display_clearpad(p.pad, 0);
   display_report(p.pad, 0, strings_text(p.name));
   p.lastmonitor = vem_elapsed_ms(0) - static_cast<uint32_t>(p.deadtime);
@@ -655,6 +662,10 @@ static void take_interrupt() {
 
 void control_control_loop() {
   VEM_TRACE("control_control_loop_0");
+  if (verdat_view != 0) {
+    verdat_view = 0;
+    if (strings_length(verdat_viewname) > 0) views_view_pde(verdat_viewname);
+  }
   if (verdat_opendialog != 0) verdat_opendialog = 0;  // no dialogs without windows
   while (control_running != 0) {
     bool idle = true;

@@ -139,6 +139,18 @@ make_run_example)
   # Its first solve already meets OVERSHOOT times ERRLIM: one solve for the grid.
   [ "$(grep -c '^CG END: converged' quorvex.dbg)" -eq 1 ] || fail "$(grep -c '^CG END' quorvex.dbg) solves for one grid"
   ;;
+view_plot_file)
+  # The plot file of a batch run opens in the viewer (headless: its messages go to standard
+  # error); the run ends before its first plot, so the file holds its header alone.
+  cp "$examples/heat.pde" .
+  timeout 20 "$quorvex" -B -X heat.pde > out.txt 2> err.txt
+  [ -s heat.pgx ] || fail "no plot file heat.pgx"
+  DISPLAY= timeout 20 "$quorvex" -V heat.pgx > out.txt 2> err.txt
+  expect_status $? 0
+  expect_line err.txt '^HEAT: No More Plot Data$'
+  DISPLAY= timeout 20 "$quorvex" -V none.pgx > out.txt 2> err.txt
+  expect_line err.txt "^none.pgx: Can't open file$"
+  ;;
 mesh_in_batch)
   # The unit square at the default grid count of 10 has sides of 0.1: 10 cell sides on each
   # edge, each with as many midside nodes as the basis of the order has on a side.
