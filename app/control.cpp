@@ -327,8 +327,9 @@ void control_parse_file(pde* problem) {
     if (verdat_macro != 0) gpmin_close_gpm();
     set_debug(problem);
     aliases(problem);
-    // The plots the plot file holds groups of: those of PLOTS and HISTORIES, exports aside.
-    p.nplots = p.plt != nullptr ? static_cast<uint16_t>(p.plt->list.length) : 0;
+    // Every plot record, monitors and exports too: the plot file's slots are the records'
+    // numbers, so a reader refuses a slot above this count.
+    p.nplots = p.plt != nullptr ? p.plt->plots.count : 0;
     pdedat_plotfile_header(problem);
     p.state = pdedat_state_mesh;
   }
