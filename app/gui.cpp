@@ -292,13 +292,17 @@ static bool edit_at(pde* problem, uint16_t stream, int32_t line, int32_t column)
   return true;
 }
 
-void gui_graphinit() {
-  VEM_TRACE("gui_graphinit_0");
+void gui_read_metrics() {
   int32_t area[2];
   winsys_work_area(area);
   gui_screen.width = area[0];
   gui_screen.height = area[1];
   gui_screen.caption = winsys_header();
+}
+
+void gui_graphinit() {
+  VEM_TRACE("gui_graphinit_0");
+  gui_read_metrics();
   gfx_setreplay(true);
   gui_define_menus();
   const uint32_t fixed = 0x02000000u, plot = 0x0C000000u, editor = 0x10000000u;
@@ -349,7 +353,8 @@ void gui_check_save(pde* problem) {
   if (gui_ask.question(gui_rootwin, text.c_str(), strings_text(verdat_product)) != 0) {
     strings path{};
     strings_scope hold_path(path);
-    if (gui_ask_file(gui_rootwin, true, strings_text(verdat_script_ext), strings_text(p.name), path))
+    if (gui_ask_file(gui_rootwin, true, strings_text(verdat_script_ext), strings_text(p.name),
+                     path))
       save_renamed(p, path);
   }
   p.modified = 0;
@@ -712,7 +717,8 @@ int32_t editwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {
         case gui_cmd_edit_saveas: {
           strings path{};
           strings_scope hold_path(path);
-          if (!gui_ask_file(view, true, strings_text(verdat_script_ext), strings_text(p.name), path))
+          if (!gui_ask_file(view, true, strings_text(verdat_script_ext), strings_text(p.name),
+                            path))
             return 0;
           textman_get_edit_text(edited, view);
           if (edited != p.scr->script) {

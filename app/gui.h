@@ -47,6 +47,9 @@ struct gui_metrics {
   int32_t frame;          // root outer height minus its client height
 };
 extern gui_metrics gui_screen;
+// The work area and caption height of the window layer into gui_screen (the frame height
+// comes from the root window).
+void gui_read_metrics();
 constexpr int32_t gui_problem_width = 150;
 gui_rect gui_editor_place(const gui_metrics& m);
 

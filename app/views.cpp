@@ -28,8 +28,9 @@ const char garbled_text[] = "GARBLED PLOTFILE";
 const char no_more_text[] = "No More Plot Data";
 
 views_viewer* take_record() {
+  // A record closed while its show was pumping stays taken until that show has returned.
   for (uint16_t i = 1; i <= views_count; ++i)
-    if (views_table[i]->window == 0) return views_table[i];
+    if (views_table[i]->window == 0 && views_table[i]->busy == 0) return views_table[i];
   if (views_count == UINT16_MAX) return nullptr;
   if (views_count == views_capacity) {
     const uint16_t grown = static_cast<uint16_t>(std::min(views_capacity + 8, int{UINT16_MAX}));
@@ -202,7 +203,7 @@ int32_t next_request(views_viewer& v, int32_t g) {
     --v.nexts;
     return g + 1;
   }
-  while (v.previouses > 0) {
+  if (v.previouses > 0) {
     --v.previouses;
     if (g > 1) return g - 1;
   }
@@ -221,16 +222,12 @@ void show_group(uint16_t self, int32_t g) {
     const uint16_t reading = display_report(v->pad, 0, "Reading...");
     read_result r = read_result::group;
     while (v->current < g && r == read_result::group) r = read_group(*v);
-    if (r == read_result::garbled) {
+    if (r != read_result::group) {
+      // A garbled group says so and nothing more; the end of the data ends a movie quietly.
       display_unreport(v->pad, reading);
-      garbled();
+      if (r == read_result::garbled) garbled();
       if (v->movie != 0) stop_movie(*v);
-      break;
-    }
-    if (r == read_result::end) {
-      display_unreport(v->pad, reading);
-      if (v->movie != 0) stop_movie(*v);
-      else gui_tell(v->window, no_more_text, strings_text(v->base));
+      else if (r == read_result::end) gui_tell(v->window, no_more_text, strings_text(v->base));
     } else {
       status(*v);
       const uint16_t plotting = display_report(v->pad, 0, "Plotting...");
@@ -258,7 +255,7 @@ void close_view(views_viewer& v) {
   gfx_killview(window);
   if (v.file.state != filio_closed) filio_close_get(&v.file);
   strings_free(v.file.name);
-  v.busy = v.movie = v.moviereq = v.moviestop = 0;
+  v.movie = v.moviereq = v.moviestop = 0;
 }
 
 void export_window(uint16_t view) {
@@ -332,6 +329,7 @@ static bool still_active(const views_viewer& v) {
 void views_view_pde(const strings& given) {
   VEM_TRACE("views_view_pde_0");
   if (view_class == 0) views_view_class();
+  if (gui_screen.width == 0) gui_read_metrics();  // a viewer without the program's windows
   views_viewer* v = take_record();
   if (v == nullptr) return;
   restart_record(*v);

@@ -197,10 +197,18 @@ void windower_show_plot_windows(pde* problem) {
   if (has_modes(p)) {
     windower_get_tile_params(problem, list.length * p.modes + 1);
     windower_tile_eig_plots(problem, list, 0);
-  } else {
-    windower_get_tile_params(problem, list.length);
-    windower_tile_plots(problem, list, 0);
+    return;
   }
+  // A time-dependent run keeps its histories in view beside the plots, after them.
+  vectorn shown{};
+  vem_scope<vectorn, vectorn_free> hold(shown);
+  vectorn_copyto(shown, list);
+  if (p.timedep != 0 && p.plt != nullptr)
+    for (int32_t k = 1; k <= p.plt->histories.length; ++k)
+      if (vectorn_inlist(shown, p.plt->histories(k)) == 0)
+        vectorn_one_more(shown, p.plt->histories(k));
+  windower_get_tile_params(problem, shown.length);
+  windower_tile_plots(problem, shown, 0);
 }
 
 void do_tiling(pde* problem) {

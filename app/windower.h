@@ -39,7 +39,7 @@ void windower_hide_eig_plots(pde* problem, const vectorn& list);
 void windower_enable_plots(pde* problem);
 void windower_enable_monitors(pde* problem);
 // The tiling a run starts with: the plot list's windows (per mode and the eigenvalue
-// window for an eigenvalue problem).
+// window for an eigenvalue problem); a time-dependent run's histories follow its plots.
 void windower_show_plot_windows(pde* problem);
 // Replays and empties the queued shows and hides.
 void do_tiling(pde* problem);

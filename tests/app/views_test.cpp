@@ -358,3 +358,19 @@ TEST_F(ViewsTest, AFrameWindowClosedByTheUserIsMadeAgain) {
   EXPECT_EQ(gfx_record_of(v->windows(1))->window->visible, 1);
   EXPECT_EQ(captions(*v), (std::vector<std::string>{"CONTOUR(u1)", "CONTOUR(u2)"}));
 }
+
+TEST_F(ViewsTest, AViewerClosedWhileItsGroupIsShownEndsTheShow) {
+  const std::string path = write_run(2, 0, {1, 2});
+  views_viewer* v = open(path);
+  ASSERT_NE(v, nullptr);
+  winsys_window* w = gfx_record_of(v->window)->window;
+  winsys_post(w, winsys_msg_command, gui_cmd_next, 0);
+  winsys_post(w, winsys_msg_close, 0, 0);  // arrives while the group is laid out
+  gfxscren_dispatch(0);
+  EXPECT_EQ(v->window, 0);
+  EXPECT_EQ(v->busy, 0);
+  EXPECT_EQ(v->file.state, filio_closed);
+  views_viewer* again = open(path);
+  EXPECT_EQ(again, v) << "the record is free again once the show has returned";
+  EXPECT_EQ(again->current, 1);
+}

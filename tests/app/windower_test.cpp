@@ -248,6 +248,17 @@ TEST_F(PlotListTest, ARunStartsWithItsPlotsTiledAndTheRunningMenu) {
   EXPECT_EQ(shown(p_->plt->plots(2).window).width, 437);
   EXPECT_EQ(shown(p_->plt->plots(2).window).visible, 1);
   EXPECT_EQ(shown(p_->plt->plots(3).window).visible, 0) << "a monitor waits for its pass";
+
+  // A time-dependent run: a history of the monitors follows the plots, once.
+  p_->timedep = 1;
+  vectorn_one_more(p_->plt->histories, 3);
+  vectorn_one_more(p_->plt->histories, 2);
+  show_windows(p_);
+  EXPECT_EQ(p_->tile_columns, 2);
+  EXPECT_EQ(p_->tile_rows, 2);
+  EXPECT_EQ(shown(p_->plt->plots(3).window).visible, 1);
+  EXPECT_EQ(shown(p_->plt->plots(3).window).x, 150);
+  EXPECT_EQ(shown(p_->plt->plots(3).window).y, 40 + p_->tile_height);
 }
 
 namespace {
@@ -366,7 +377,8 @@ TEST_F(PlotListTest, RotationBoxesTurnASurfacePlotAndRedrawItIntoThePlotFile) {
   command(gui_rotations[1].window, gui_cmd_allmodes);
   EXPECT_EQ(surface_draws, 3);
   filio_close_put(&p_->plotfile);
-  const std::string file = strings_text(p_->directory) + std::string(strings_text(p_->name)) + ".pgx";
+  const std::string file =
+      strings_text(p_->directory) + std::string(strings_text(p_->name)) + ".pgx";
   EXPECT_EQ(group_slots(file), (std::vector<std::vector<uint16_t>>{{4}, {3, 4}}));
   doplot_kinds[plot_surface] = nullptr;
   doplot_app = saved;
