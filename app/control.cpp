@@ -327,9 +327,12 @@ void control_parse_file(pde* problem) {
     if (verdat_macro != 0) gpmin_close_gpm();
     set_debug(problem);
     aliases(problem);
-    // Every plot record, monitors and exports too: the plot file's slots are the records'
-    // numbers, so a reader refuses a slot above this count.
-    p.nplots = p.plt != nullptr ? p.plt->plots.count : 0;
+    // The plots and monitors together, exports aside: the plot file's slots are the plot
+    // records' numbers, so a reader refuses a slot above this count.
+    p.nplots = 0;
+    if (p.plt != nullptr)
+      for (int32_t k = 1; k <= p.plt->plots.count; ++k)
+        if (!plot_is_export(p.plt->plots(k).kind)) ++p.nplots;
     pdedat_plotfile_header(problem);
     p.state = pdedat_state_mesh;
   }
