@@ -10,6 +10,8 @@
 #include "app/gui.h"
 #include "app/pdedat.h"
 #include "app/verdat.h"
+#include "app/views.h"
+#include "app/windower.h"
 #include "assembly/buildeq.h"
 #include "assembly/coupling.h"
 #include "assembly/fitting.h"
@@ -324,8 +326,12 @@ void control_parse_file(pde* problem) {
     if (verdat_macro != 0) gpmin_close_gpm();
     set_debug(problem);
     aliases(problem);
-    // The plots the plot file holds groups of: those of PLOTS and HISTORIES, exports aside.
-    p.nplots = p.plt != nullptr ? static_cast<uint16_t>(p.plt->list.length) : 0;
+    // The plots and monitors together, exports aside: the plot file's slots are the plot
+    // records' numbers, so a reader refuses a slot above this count.
+    p.nplots = 0;
+    if (p.plt != nullptr)
+      for (int32_t k = 1; k <= p.plt->plots.count; ++k)
+        if (!plot_is_export(p.plt->plots(k).kind)) ++p.nplots;
     pdedat_plotfile_header(problem);
     p.state = pdedat_state_mesh;
   }
@@ -423,6 +429,11 @@ void gridgen(pde* problem) {
 void show_windows(pde* problem) {
   VEM_TRACE("show_windows_0");
   pde& p = *problem;
+  if (gui_rootwin != 0) {
+    gui_runmenu(problem);
+    if (p.winbuilt == 0) gui_build_windows(problem);
+    windower_show_plot_windows(problem);
+  }
   display_clearpad(p.pad, 0);
   display_report(p.pad, 0, strings_text(p.name));
   p.lastmonitor = vem_elapsed_ms(0) - static_cast<uint32_t>(p.deadtime);
@@ -654,6 +665,10 @@ static void take_interrupt() {
 
 void control_control_loop() {
   VEM_TRACE("control_control_loop_0");
+  if (verdat_view != 0) {
+    verdat_view = 0;
+    if (strings_length(verdat_viewname) > 0) views_view_pde(verdat_viewname);
+  }
   if (verdat_opendialog != 0) verdat_opendialog = 0;  // no dialogs without windows
   while (control_running != 0) {
     bool idle = true;

@@ -4,18 +4,27 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "app/banner.h"
 #include "app/control.h"
 #include "app/quorvex.h"
 #include "app/textman.h"
 #include "app/verdat.h"
+#include "app/views.h"
 #include "app/windower.h"
+#include "assembly/fitting.h"
+#include "domain/domain.h"
 #include "graphics/display.h"
 #include "graphics/gfx.h"
+#include "graphics/gfxfont.h"
 #include "graphics/gfxscren.h"
 #include "graphics/gfxview.h"
+#include "plots/doplot.h"
 #include "plots/plot.h"
 #include "runtime/vem.h"
 #include "script/scrdat.h"
@@ -97,7 +106,8 @@ uint16_t gui_rootwin;
 uint16_t gui_new_count;
 static uint16_t root_view;
 static uint8_t root_iconized;
-static uint16_t root_class, pde_class, plot_class, edit_class;
+static uint16_t root_class, pde_class, plot_class, edit_class, rotation_class,
+    rotation_eig_class;
 static gui_rect editor_place;
 
 gui_rect gui_editor_place(const gui_metrics& m) {
@@ -131,14 +141,23 @@ static bool window_editor_read(uint16_t window, strings& out) {
 static uint8_t window_question(uint16_t window, const char* text, const char* title) {
   return pdedat_yesno_message(window, text, title);
 }
+static void window_message(uint16_t window, const char* text, const char* title) {
+  pdedat_error_message(window, text, title);
+}
 
 gui_user gui_default_user() {
-  return gui_user{window_question, window_dialog, window_editor_fill, window_editor_read};
+  return gui_user{window_question, window_dialog, window_editor_fill, window_editor_read,
+                  window_message};
 }
 gui_user gui_ask = gui_default_user();
+gui_help_fn gui_show_help;
 
-static bool ask_file(uint16_t window, bool save, const char* extension, const char* proposal,
-                     strings& out) {
+void gui_tell(uint16_t window, const char* text, const char* title) {
+  (gui_ask.message != nullptr ? gui_ask.message : window_message)(window, text, title);
+}
+
+bool gui_ask_file(uint16_t window, bool save, const char* extension, const char* proposal,
+                  strings& out) {
   std::string dir;
   char cwd[PATH_MAX];
   if (::getcwd(cwd, sizeof cwd) != nullptr) dir = cwd;
@@ -273,13 +292,17 @@ static bool edit_at(pde* problem, uint16_t stream, int32_t line, int32_t column)
   return true;
 }
 
-void gui_graphinit() {
-  VEM_TRACE("gui_graphinit_0");
+void gui_read_metrics() {
   int32_t area[2];
   winsys_work_area(area);
   gui_screen.width = area[0];
   gui_screen.height = area[1];
   gui_screen.caption = winsys_header();
+}
+
+void gui_graphinit() {
+  VEM_TRACE("gui_graphinit_0");
+  gui_read_metrics();
   gfx_setreplay(true);
   gui_define_menus();
   const uint32_t fixed = 0x02000000u, plot = 0x0C000000u, editor = 0x10000000u;
@@ -296,10 +319,18 @@ void gui_graphinit() {
   gfx_askpixsize(gui_rootwin, client);
   gui_screen.frame = std::max(height - client[1], 0);
   pde_class = gfx_newwindowclass(probwinfunc, "pdewin", "HaltedMenu", &fixed);
+  views_view_class();
   plot_class = gfx_newwindowclass(plotwinfunc, "plotwin", "PlotMenu", &plot);
+  const uint32_t rotation = 0x25000000u;
+  rotation_class = gfx_newwindowclass(rotationwinfunc, "rotationwin", "RotateMenu", &rotation);
+  rotation_eig_class =
+      gfx_newwindowclass(rotationwinfunc, "rotationwin", "RotateEigMenu", &rotation);
   edit_class = gfx_newwindowclass(editwinfunc, "editwin", "EditMenu", &editor);
   editor_place = gui_editor_place(gui_screen);
   pdedat_editor = edit_at;
+  // Only a run with windows tiles the plots and monitors it draws.
+  doplot_app.enable_plots = windower_enable_plots;
+  doplot_app.enable_monitors = windower_enable_monitors;
 }
 
 // ---- The questions ------------------------------------------------------------------------
@@ -322,7 +353,8 @@ void gui_check_save(pde* problem) {
   if (gui_ask.question(gui_rootwin, text.c_str(), strings_text(verdat_product)) != 0) {
     strings path{};
     strings_scope hold_path(path);
-    if (ask_file(gui_rootwin, true, strings_text(verdat_script_ext), strings_text(p.name), path))
+    if (gui_ask_file(gui_rootwin, true, strings_text(verdat_script_ext), strings_text(p.name),
+                     path))
       save_renamed(p, path);
   }
   p.modified = 0;
@@ -377,7 +409,7 @@ static void new_problem() {
 static void open_problem(const char* extension, uint8_t state) {
   strings path{};
   strings_scope hold_path(path);
-  if (!ask_file(gui_rootwin, false, extension, "", path)) return;
+  if (!gui_ask_file(gui_rootwin, false, extension, "", path)) return;
   pde* p = pdedat_new_pde(path);
   p->noedit = 0;
   if (state != 0) p->state = state;
@@ -406,7 +438,22 @@ int32_t rootwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {
         case gui_cmd_new: new_problem(); break;
         case gui_cmd_open: open_problem(strings_text(verdat_script_ext), 0); break;
         case gui_cmd_dxf: open_problem("DXF", pdedat_state_dxf); break;
+        case gui_cmd_view: {
+          strings path{};
+          strings_scope hold_path(path);
+          if (gui_ask_file(gui_rootwin, false, strings_text(verdat_plot_ext), "", path))
+            views_view_pde(path);
+          break;
+        }
         case gui_cmd_exit: exit_all(); break;
+        case gui_cmd_help: {
+          const std::string file = std::string(strings_text(verdat_product)) + ".HLP";
+          if (gui_show_help == nullptr || !gui_show_help(gui_rootwin, file.c_str())) {
+            const std::string text = "No help viewer could open " + file;
+            gui_tell(gui_rootwin, text.c_str(), "HELP");
+          }
+          break;
+        }
         default: break;
       }
       return 0;
@@ -420,62 +467,77 @@ int32_t rootwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {
       }
       break;
     case msg_size: root_iconized = 0; break;
+    case msg_paint: banner_show_banner(root_view); return 0;
     default: break;
   }
   return gfx_defaultwinfunc(view, event, a1, a2);
 }
 
-// Every plot window of the problem as one print job: each plot with its other modes' windows,
-// then the eigenvalue window.
-static void print_all(const pde& p) {
+void gui_print_windows(const uint16_t* windows, int32_t count) {
   bool first = true;
-  auto page = [&first](int32_t w) {
-    if (w == 0) return;
-    gfx_printwindow(static_cast<uint16_t>(w), 0, 0, first ? 1 : 0, 0);
+  for (int32_t k = 0; k < count; ++k) {
+    if (windows[k] == 0) continue;
+    gfx_printwindow(windows[k], 0, 0, first ? 1 : 0, 0);
     first = false;
-  };
-  if (p.plt != nullptr)
-    for (int32_t i = 1; i <= p.plt->plots.count; ++i) {
-      const plot& r = p.plt->plots(i);
-      page(r.window);
-      for (int32_t m = 2; m <= r.mode_views.rows; ++m) page(r.mode_views(m, 1));
-    }
-  page(p.eigwin);
+  }
   if (!first) gfx_printwindow(0, 0, 0, 0, 1);
 }
 
-// The problem and plot number of a plot window (0 for the domain window or an unknown one).
-static pde* find_plot(uint16_t window, uint16_t& number) {
-  number = 0;
+// Every plot window of the problem as one print job: each plot with its other modes' windows,
+// then the eigenvalue window.
+static void print_all(const pde& p) {
+  vectorn pages{};
+  vem_scope<vectorn, vectorn_free> hold(pages);
+  if (p.plt != nullptr)
+    for (int32_t i = 1; i <= p.plt->plots.count; ++i) {
+      const plot& r = p.plt->plots(i);
+      vectorn_one_more(pages, r.window);
+      for (int32_t m = 2; m <= r.mode_views.rows; ++m)
+        vectorn_one_more(pages, static_cast<uint16_t>(r.mode_views(m, 1)));
+    }
+  vectorn_one_more(pages, p.eigwin);
+  gui_print_windows(pages.data, pages.length);
+}
+
+bool find_plot(gui_found& out, uint16_t window) {
+  out = gui_found{};
   for (uint16_t i = 1; i <= pdedat_count; ++i) {
     pde* p = pdedat_table[i];
     if (!pdedat_live(p)) continue;
-    if (p->domainwin == window) return p;
+    out.problem = p;
+    if (p->domainwin == window) return false;
     if (p->plt == nullptr) continue;
-    for (int32_t k = 1; k <= p->plt->plots.count; ++k) {
-      const plot& r = p->plt->plots(k);
-      bool held = r.window == window;
-      for (int32_t m = 2; m <= r.mode_views.rows && !held; ++m) held = r.mode_views(m, 1) == window;
-      if (held) {
-        number = static_cast<uint16_t>(k);
-        return p;
+    const bool modes = p->modes > 0;  // the windows are built per mode
+    for (int32_t m = 1; m <= (modes ? p->modes : 1); ++m)
+      for (int32_t k = 1; k <= p->plt->plots.count; ++k) {
+        plot& r = p->plt->plots(k);
+        const int32_t w = !modes ? r.window
+                          : m <= r.mode_views.rows ? r.mode_views(m, 1)
+                                                   : 0;
+        if (w == 0 || w != window) continue;
+        out.record = &r;
+        out.number = static_cast<uint16_t>(k);
+        out.mode = static_cast<uint16_t>(modes ? m : 0);
+        return true;
       }
-    }
   }
-  return pdedat_current;
+  out.problem = pdedat_current;
+  return false;
 }
 
 // Export of a plot window as a metafile under a name the user confirms.
 static void export_window(uint16_t view) {
-  uint16_t number = 0;
-  pde* p = find_plot(view, number);
+  gui_found found{};
+  find_plot(found, view);
+  pde* p = found.problem;
+  const uint16_t number = found.number;
   if (p == nullptr) return;
   char digits[8];
   std::snprintf(digits, sizeof digits, "%02u", static_cast<unsigned>(number % 100));
   std::string proposal = std::string(strings_text(p->name)) + digits;
   strings path{};
   strings_scope hold_path(path);
-  if (!ask_file(gui_rootwin, true, p->metafile != 0 ? "WMF" : "EMF", proposal.c_str(), path))
+  if (!gui_ask_file(gui_rootwin, true, p->metafile != 0 ? "WMF" : "EMF", proposal.c_str(), path))
     return;
   gfx_exportwindow(view, strings_text(path), p->metafile != 0 ? 1 : 0);
 }
@@ -518,7 +580,7 @@ int32_t probwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {
           strings path{};
           strings_scope hold_path(path);
           std::string proposal = std::string(strings_text(p.directory)) + strings_text(p.name);
-          if (ask_file(gui_rootwin, true, strings_text(verdat_script_ext), proposal.c_str(),
+          if (gui_ask_file(gui_rootwin, true, strings_text(verdat_script_ext), proposal.c_str(),
                        path)) {
             gui_take_editor(problem);
             save_renamed(p, path);
@@ -549,11 +611,10 @@ int32_t plotwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {
   switch (event) {
     case msg_menu: {
       pde* domain_of = problem_of(view, &pde::domainwin);
+      if (gui_print_command(view, a1 & 0xFFFFu)) return 0;
       switch (a1 & 0xFFFFu) {
-        case gui_cmd_print: gfx_printwindow(view, 0, 0, 1, 1); break;
-        case gui_cmd_blackprint: gfx_printwindow(view, 0, 1, 1, 1); break;
-        case gui_cmd_setup: gfx_printsetup(view); break;
         case gui_cmd_emf: export_window(view); break;
+        case gui_cmd_rotate: buildrotation(view); break;
         case gui_cmd_domain_run:
         case gui_cmd_domain_edit:
           if (domain_of != nullptr) {
@@ -565,14 +626,24 @@ int32_t plotwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {
       }
       return 0;
     }
-    case msg_size:
-      if (a2 > 320) set_menu(view, "PlotMenu");
-      else if (a2 < 280) set_menu(view, nullptr);
-      break;
-    case msg_destroy: return 0;
-    default: break;
+    case msg_size: gui_plot_sized(view, a2); break;
+    default: break;  // a destroy too: the view must forget its window
   }
   return gfx_defaultwinfunc(view, event, a1, a2);
+}
+
+bool gui_print_command(uint16_t view, uint32_t command) {
+  switch (command) {
+    case gui_cmd_print: gfx_printwindow(view, 0, 0, 1, 1); return true;
+    case gui_cmd_blackprint: gfx_printwindow(view, 0, 1, 1, 1); return true;
+    case gui_cmd_setup: gfx_printsetup(view); return true;
+    default: return false;
+  }
+}
+
+void gui_plot_sized(uint16_t view, uint32_t height) {
+  if (height > 320) set_menu(view, "PlotMenu");
+  else if (height < 280) set_menu(view, nullptr);
 }
 
 // ---- The editor -----------------------------------------------------------------------------
@@ -646,7 +717,8 @@ int32_t editwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {
         case gui_cmd_edit_saveas: {
           strings path{};
           strings_scope hold_path(path);
-          if (!ask_file(view, true, strings_text(verdat_script_ext), strings_text(p.name), path))
+          if (!gui_ask_file(view, true, strings_text(verdat_script_ext), strings_text(p.name),
+                            path))
             return 0;
           textman_get_edit_text(edited, view);
           if (edited != p.scr->script) {
@@ -672,7 +744,251 @@ int32_t editwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {
   return gfx_defaultwinfunc(view, event, a1, a2);
 }
 
+// ---- Rotation boxes -------------------------------------------------------------------------
+
+gui_rotation gui_rotations[gui_rotation_boxes + 1];
+
+namespace {
+
+// A problem with modes has a window per mode of each plot.
+bool eigen_problem(const pde& p) { return p.modes > 0; }
+
+// The x-y rectangle of the plot's data box, or the domain's bounding box when it has no
+// width: its centre and diagonal.
+void plot_extent(const gui_rotation& b, double c[2], double& diagonal) {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  const plot& r = *b.record;
+  const pde& p = *b.problem;
+  if (r.domain >= 1 && p.plt != nullptr && r.domain <= p.plt->domains.count) {
+    const plot_domain& d = p.plt->domains(r.domain);
+    x0 = d.box[0];
+    y0 = d.box[1];
+    x1 = d.box[3];
+    y1 = d.box[4];
+  }
+  if (x1 - x0 == 0 && p.dom != nullptr) {
+    x0 = p.dom->bound.xmin;
+    y0 = p.dom->bound.ymin;
+    x1 = p.dom->bound.xmax;
+    y1 = p.dom->bound.ymax;
+  }
+  c[0] = (x0 + x1) / 2;
+  c[1] = (y0 + y1) / 2;
+  diagonal = std::hypot(x1 - x0, y1 - y0);
+}
+
+uint16_t box_of(uint16_t window) {
+  if (window == 0) return 0;
+  for (uint16_t k = 1; k <= gui_rotation_boxes; ++k)
+    if (gui_rotations[k].window == window) return k;
+  return 0;
+}
+
+void free_box(uint16_t box) {
+  gui_rotation& b = gui_rotations[box];
+  const uint16_t w = b.window;
+  gfx_killview(w);  // its destroy message still finds the box
+  b = gui_rotation{};
+}
+
+// The unit cube seen from the box's direction, in perspective from its distance: the
+// outline, arrows along x and y, the z arrow, and lines from the top face's centre to the
+// bottom corners.
+void preview(const gui_rotation& b) {
+  const uint16_t v = b.window;
+  const double ca = std::cos(b.az), sa = std::sin(b.az), ce = std::cos(b.el),
+               se = std::sin(b.el);
+  const double toward[3] = {se * ca, se * sa, ce}, right[3] = {-sa, ca, 0},
+               up[3] = {-ce * ca, -ce * sa, se};
+  const double distance = std::max(b.ratio, 0.5) * 2 * std::sqrt(3.0);
+  auto project = [&](double x, double y, double z) {
+    const double q[3] = {x - 0.5, y - 0.5, z - 0.5};
+    const double depth = distance - (q[0] * toward[0] + q[1] * toward[1] + q[2] * toward[2]);
+    const double f = distance / std::max(depth, 1e-6);
+    return pointd{f * (q[0] * right[0] + q[1] * right[1] + q[2] * right[2]),
+                  f * (q[0] * up[0] + q[1] * up[1] + q[2] * up[2])};
+  };
+  struct segment {
+    double a[3], b[3];
+    uint8_t colour;
+  };
+  // Named colours: black outline, red x and y arrows, a cyan z arrow, lines from the ramp.
+  const uint8_t outline = gfxscren_colors[12], axes = gfxscren_colors[1],
+                zaxis = gfxscren_colors[0], apex = gfxscren_colors[16];
+  std::vector<segment> lines;
+  static const double square[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  for (int k = 0; k < 4; ++k) {  // the vertical edges, the two squares, the apex lines
+    const double* a = square[k];
+    const double* n = square[(k + 1) % 4];
+    lines.push_back({{a[0], a[1], 0}, {a[0], a[1], 1}, outline});
+    lines.push_back({{a[0], a[1], 0}, {n[0], n[1], 0}, outline});
+    lines.push_back({{a[0], a[1], 1}, {n[0], n[1], 1}, outline});
+    lines.push_back({{0.5, 0.5, 1}, {a[0], a[1], 0}, apex});
+  }
+  for (int k = 0; k < 3; ++k) {  // the arrows, their heads reaching 1.15
+    double tip[3] = {0, 0, 0}, left[3] = {0, 0, 0}, other[3] = {0, 0, 0};
+    tip[k] = 1.15;
+    left[k] = other[k] = 1.0;
+    left[(k + 1) % 3] = 0.05;
+    other[(k + 2) % 3] = 0.05;
+    const uint8_t colour = k == 2 ? zaxis : axes;
+    lines.push_back({{0, 0, 0}, {tip[0], tip[1], tip[2]}, colour});
+    lines.push_back({{tip[0], tip[1], tip[2]}, {left[0], left[1], left[2]}, colour});
+    lines.push_back({{tip[0], tip[1], tip[2]}, {other[0], other[1], other[2]}, colour});
+  }
+  double extent = 0;
+  for (const segment& s : lines)
+    for (const double* e : {s.a, s.b}) {
+      const pointd q = project(e[0], e[1], e[2]);
+      extent = std::max({extent, std::fabs(q.x), std::fabs(q.y)});
+    }
+  extent = std::max(extent, 1e-6) * 1.1;
+  gfx_clearview(v);
+  gfx_scaleview(v, -extent, -extent, extent, extent);
+  for (const segment& s : lines) {
+    gfx_setcolor(v, s.colour);
+    gfx_drawline(v, project(s.a[0], s.a[1], s.a[2]), project(s.b[0], s.b[1], s.b[2]));
+  }
+}
+
+}  // namespace
+
+uint16_t buildrotation(uint16_t plot_window) {
+  VEM_TRACE("buildrotation_0");
+  uint16_t box = 0;
+  for (uint16_t k = 1; k <= gui_rotation_boxes && box == 0; ++k)
+    if (gui_rotations[k].window == 0) box = k;
+  if (box == 0) return 0;
+  gui_found found{};
+  if (!find_plot(found, plot_window) ||
+      (found.record->kind != plot_grid3 && found.record->kind != plot_surface)) {
+    gui_tell(plot_window, "BAD ROTATE", "ERROR");
+    return 0;
+  }
+  gui_rotation& b = gui_rotations[box];
+  b = gui_rotation{};
+  b.plotwin = plot_window;
+  b.record = found.record;
+  b.problem = found.problem;
+  b.number = found.number;
+  b.mode = found.mode;
+  b.window = gfx_newwindow(plot_window,
+                           eigen_problem(*found.problem) ? rotation_eig_class : rotation_class,
+                           0, 0, 200, 200, "Rotate", 0, 3);
+  double c[2], diagonal = 0;
+  plot_extent(b, c, diagonal);
+  const double* vp = found.record->viewpoint;
+  b.ratio = diagonal > 0 ? std::hypot(vp[0] - c[0], vp[1] - c[1]) / diagonal : 0;
+  b.elevation = static_cast<int16_t>(std::trunc(vp[2] * 180 / std::numbers::pi));
+  b.azimuth = static_cast<int16_t>(
+      std::trunc(std::atan2(vp[1] - c[1], vp[0] - c[0]) * 180 / std::numbers::pi) + 180);
+  showrotation(box);
+  return box;
+}
+
+void showrotation(uint16_t box) {
+  VEM_TRACE("showrotation_0");
+  gui_rotation& b = gui_rotations[box];
+  const windower_angles a = windower_normalise({b.elevation, b.azimuth});
+  b.elevation = static_cast<int16_t>(a.elevation);
+  b.azimuth = static_cast<int16_t>(a.azimuth);
+  b.el = b.elevation * std::numbers::pi / 180;
+  b.az = (b.azimuth - 180) * std::numbers::pi / 180;
+  gfx_scrollseth(b.window, 0, 360, 10, b.azimuth);
+  gfx_scrollsetv(b.window, 0, 180, 10, b.elevation);
+  preview(b);
+}
+
+void redraw(uint16_t window, uint16_t box, bool all_modes) {
+  VEM_TRACE("redraw_0");
+  (void)window;
+  gui_rotation b = gui_rotations[box];
+  pde& p = *b.problem;
+  plot& r = *b.record;
+  double c[2], diagonal = 0;
+  plot_extent(b, c, diagonal);
+  const double R = diagonal * b.ratio;
+  r.viewpoint[0] = c[0] + R * std::cos(b.az);
+  r.viewpoint[1] = c[1] + R * std::sin(b.az);
+  r.viewpoint[2] = b.el;
+  const bool modes = eigen_problem(p);
+  if (modes) p.mode = b.mode;
+  const uint16_t shown = modes && b.mode <= r.mode_views.rows
+                             ? static_cast<uint16_t>(r.mode_views(b.mode, 1))
+                             : r.window;
+  gfx_forget(shown);
+  free_box(box);
+  const bool write = p.plotfile.state == filio_putting &&
+                     ((r.flags & plot_flag_monitor) == 0 || p.hardmonitor != 0);
+  const bool every = all_modes && modes;
+  if (write) {
+    filio_put_buffer(&p.plotfile);
+    pdedat_put_group(&p, every ? p.modes : 1);
+  }
+  if (every) {
+    for (uint16_t m = 1; m <= p.modes; ++m) {
+      p.mode = m;
+      fitting_invalidate_fits(&p, 3);
+      doplot_do_plot(&p, b.number, m, write ? 1 : 0);
+    }
+  } else {
+    doplot_do_plot(&p, b.number, modes ? b.mode : 1, write ? 1 : 0);
+  }
+  if (write) {
+    filio_put_ushort(&p.plotfile, 0);
+    filio_put_buffer(&p.plotfile);
+  }
+}
+
+int32_t rotationwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {
+  VEM_TRACE("rotationwinfunc_0");
+  const uint16_t box = box_of(view);
+  switch (event) {
+    case msg_menu:
+    case msg_hscroll:
+    case msg_vscroll:
+      if (box == 0) {
+        gui_tell(view, "Lost Rotation Box", "ERROR");
+        return 0;
+      }
+      break;
+    case msg_close:  // as Cancel
+      if (box != 0) free_box(box);
+      return 0;
+    default: return gfx_defaultwinfunc(view, event, a1, a2);
+  }
+  gui_rotation& b = gui_rotations[box];
+  if (event == msg_menu) {
+    switch (a1 & 0xFFFFu) {
+      case gui_cmd_redraw: redraw(view, box, false); break;
+      case gui_cmd_allmodes: redraw(view, box, true); break;
+      case gui_cmd_cancel: free_box(box); break;
+      default: break;
+    }
+    return 0;
+  }
+  // One degree a line, ten a page, the thumb's own position; 8 ends a scroll.
+  const uint32_t code = a1 & 0xFFFFu;
+  if (code == 8) return 0;
+  int16_t& value = event == msg_hscroll ? b.azimuth : b.elevation;
+  switch (code) {
+    case 0: --value; break;
+    case 1: ++value; break;
+    case 2: value = static_cast<int16_t>(value - 10); break;
+    case 3: value = static_cast<int16_t>(value + 10); break;
+    case 4:
+    case 5: value = static_cast<int16_t>(a2); break;
+    default: break;
+  }
+  showrotation(box);
+  return 0;
+}
+
 void gui_release() {
+  views_release();
+  for (gui_rotation& b : gui_rotations) b = gui_rotation{};
+  rotation_class = rotation_eig_class = 0;
+  doplot_app.enable_plots = doplot_app.enable_monitors = nullptr;
   gui_rootwin = root_view = 0;
   root_class = pde_class = plot_class = edit_class = 0;
   root_iconized = 0;

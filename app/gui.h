@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "app/pdedat.h"
+#include "plots/plot.h"
 #include "platform/winsys.h"
 
 // Command numbers of the menus.
@@ -46,6 +47,9 @@ struct gui_metrics {
   int32_t frame;          // root outer height minus its client height
 };
 extern gui_metrics gui_screen;
+// The work area and caption height of the window layer into gui_screen (the frame height
+// comes from the root window).
+void gui_read_metrics();
 constexpr int32_t gui_problem_width = 150;
 gui_rect gui_editor_place(const gui_metrics& m);
 
@@ -60,14 +64,28 @@ using gui_dialog_fn = bool (*)(uint16_t window, bool save, const char* extension
 using gui_editor_fill_fn = bool (*)(uint16_t window, const char* text, int32_t line,
                                     int32_t column);
 using gui_editor_read_fn = bool (*)(uint16_t window, strings& out);
+using gui_message_fn = void (*)(uint16_t window, const char* text, const char* title);
 struct gui_user {
   gui_question_fn question;
   gui_dialog_fn dialog;
   gui_editor_fill_fn editor_fill;
   gui_editor_read_fn editor_read;
+  gui_message_fn message;  // null: the message layer's box
 };
 extern gui_user gui_ask;
 gui_user gui_default_user();
+// A message box through gui_ask; a file dialog through it that gives true only with a
+// non-empty name (the dialog starts in the current directory).
+void gui_tell(uint16_t window, const char* text, const char* title);
+bool gui_ask_file(uint16_t window, bool save, const char* extension, const char* proposal,
+                  strings& out);
+// Every page of the windows in order as one print job (0 entries skipped), in colour.
+void gui_print_windows(const uint16_t* windows, int32_t count);
+
+// The help viewer the root window's Help opens the help file with; none is installed on
+// this platform yet, and Help then says so. False when it could not show the file.
+using gui_help_fn = bool (*)(uint16_t window, const char* file);
+extern gui_help_fn gui_show_help;
 
 extern uint16_t gui_rootwin;
 extern uint16_t gui_new_count;  // scripts made by New since start-up
@@ -88,6 +106,10 @@ int32_t rootwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2);
 int32_t probwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2);
 int32_t plotwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2);
 int32_t editwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2);
+// What every plot window does: Print, Black_Print and Setup (true when the command was
+// one of them), and the menu bar on above a client height of 320, off below 280.
+bool gui_print_command(uint16_t view, uint32_t command);
+void gui_plot_sized(uint16_t view, uint32_t height);
 // Kills the problem's plot and monitor windows and closes its plot file: before a parse.
 void gui_close_plots(pde* problem);
 
@@ -100,5 +122,36 @@ void gui_check_save(pde* problem);
 uint8_t close_pde(pde* problem, uint16_t window);
 // The question when refinement reaches the grid limit; non-zero goes on refining.
 uint8_t gui_warngrid(pde* problem, int32_t cells, double maxerr);
+
+// The plot a window shows: its problem, record, number (1-based place in the plot table)
+// and mode (0 without modes). False for the domain window and a window that is no plot
+// window; the problem is then the window's problem, or the current one for no problem.
+struct gui_found {
+  pde* problem;
+  plot* record;
+  uint16_t number, mode;
+};
+bool find_plot(gui_found& out, uint16_t window);
+
+// Rotation boxes: a small window over a surface or 3D grid plot whose scroll bars turn the
+// viewing direction; Redraw draws the plot from there (All_Modes: every mode of an
+// eigenvalue problem) and writes it to the plot file.
+struct gui_rotation {
+  uint16_t window;   // 0: free
+  uint16_t plotwin;  // the plot window it belongs to
+  int16_t elevation, azimuth;  // degrees: elevation 0..180, azimuth + 180 0..360
+  double ratio;      // viewpoint distance from the centre of the extent over its diagonal
+  double el, az;     // radians
+  uint16_t number, mode;
+  plot* record;
+  pde* problem;
+};
+constexpr int gui_rotation_boxes = 4;
+extern gui_rotation gui_rotations[gui_rotation_boxes + 1];  // 1-based
+// The box opened for the plot window, 1..4; 0 when none is free or the plot cannot turn.
+uint16_t buildrotation(uint16_t plot_window);
+void showrotation(uint16_t box);
+void redraw(uint16_t window, uint16_t box, bool all_modes);
+int32_t rotationwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2);
 
 int gui_register();

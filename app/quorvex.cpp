@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <string_view>
 
+#include "app/banner.h"
 #include "app/control.h"
 #include "app/except.h"
 #include "app/gui.h"
 #include "app/pdedat.h"
 #include "app/verdat.h"
+#include "app/views.h"
 #include "assembly/buildeq.h"
 #include "assembly/coupling.h"
 #include "assembly/fitting.h"
@@ -200,7 +202,7 @@ static const quorvex_module modules_in_order[] = {
     {"array2n", array2n_register}, {"bigmatx", bigmatx_register}, {"textman", nullptr},
     {"xferdat", xferdat_register}, {"pdedat", pdedat_register}, {"scrdat", scrdat_register},
     {"sypde", nullptr}, {"gpmin", gpmin_register}, {"mtokeniz", mtokeniz_register},
-    {"windower", nullptr}, {"views", nullptr}, {"banner", nullptr},
+    {"windower", nullptr}, {"views", views_register}, {"banner", banner_register},
     {"complexd", complexd_register}, {"mfinder", mfinder_register},
     {"treeval", treeval_register}, {"mesh2", mesh2_register}, {"loading", loading_register},
     {"mesh1", mesh1_register}, {"mesh3", nullptr}, {"refine1", refine1_register}, {"plot3d", nullptr},
@@ -336,6 +338,7 @@ int quorvex_main() {
   std::fprintf(dbg, "FP_CW[2]=%x\n", x87_control_word());
   free_open_problems();
   gfx_closegraph();
+  views_release();
   winfltk_stop();
   debug_debug_off();
   vem_pop(quorvex_name);

@@ -6,6 +6,7 @@
 #include "graphics/gfx.h"
 #include "graphics/gfxscren.h"
 #include "graphics/gfxview.h"
+#include "plots/plot.h"
 #include "runtime/vem.h"
 
 void windower_grid(int32_t n, int32_t& rows, int32_t& columns) {
@@ -22,25 +23,38 @@ void windower_grid(int32_t n, int32_t& rows, int32_t& columns) {
   columns = (n + rows - 1) / rows;
 }
 
+windower_tiles windower_tile_size(int32_t n) {
+  windower_tiles t{};
+  if (n <= 0) return t;
+  windower_grid(n, t.rows, t.columns);
+  const gui_metrics& m = gui_screen;
+  t.width = (m.width - gui_problem_width) / t.columns;
+  t.height = t.width * 100 / 139 + m.caption;
+  if (t.height * t.rows > m.height - m.frame) {
+    t.height = (m.height - m.frame) / t.rows;
+    t.width = (t.height - m.caption) * 139 / 100;
+  }
+  return t;
+}
+
 void windower_get_tile_params(pde* problem, int32_t n) {
   VEM_TRACE("windower_get_tile_params_0");
   if (n <= 0) return;
-  int32_t rows = 0, columns = 0;
-  windower_grid(n, rows, columns);
-  const gui_metrics& m = gui_screen;
-  int32_t width = (m.width - gui_problem_width) / columns;
-  int32_t height = width * 100 / 139 + m.caption;
-  if (height * rows > m.height - m.frame) {
-    height = (m.height - m.frame) / rows;
-    width = (height - m.caption) * 139 / 100;
-  }
+  const windower_tiles t = windower_tile_size(n);
   pde& p = *problem;
-  p.tile_rows = static_cast<uint16_t>(rows);
-  p.tile_columns = static_cast<uint16_t>(columns);
-  p.tile_width = static_cast<uint16_t>(width);
-  p.tile_height = static_cast<uint16_t>(height);
+  p.tile_rows = static_cast<uint16_t>(t.rows);
+  p.tile_columns = static_cast<uint16_t>(t.columns);
+  p.tile_width = static_cast<uint16_t>(t.width);
+  p.tile_height = static_cast<uint16_t>(t.height);
   p.tile_left = gui_problem_width;
-  p.tile_top = static_cast<uint16_t>(m.frame);
+  p.tile_top = static_cast<uint16_t>(gui_screen.frame);
+}
+
+void windower_menu_bar(uint16_t window, int32_t height) {
+  VIEWREC* r = gfx_record_of(window);
+  if (r == nullptr || r->window == nullptr) return;
+  const char* bar = r->window->menu != nullptr ? r->window->menu : "PlotMenu";
+  winsys_set_menu(r->window, height > 300 ? bar : nullptr);
 }
 
 static void queue(pde& p, uint16_t window, uint16_t hide) {
@@ -66,10 +80,7 @@ void windower_tile_windows(pde* problem, const vectorn& windows, int32_t start) 
       queue(p, w, 0);
       continue;
     }
-    if (VIEWREC* r = gfx_record_of(w); r != nullptr && r->window != nullptr) {
-      const char* bar = r->window->menu != nullptr ? r->window->menu : "PlotMenu";
-      winsys_set_menu(r->window, p.tile_height > 300 ? bar : nullptr);
-    }
+    windower_menu_bar(w, p.tile_height);
     gfx_showwindow(w, 3);
   }
 }
@@ -84,6 +95,120 @@ void windower_hide_windows(pde* problem, const vectorn& windows) {
     if (p.iconized != 0) queue(p, w, 1);
     else gfx_showwindow(w, 2);
   }
+}
+
+// ---- Plot lists ------------------------------------------------------------------------
+
+namespace {
+
+// The window of a listed plot record in a mode (1 without modes); 0 when it has none.
+uint16_t plot_window(const pde& p, uint16_t index, int32_t mode) {
+  if (p.plt == nullptr || index < 1 || index > p.plt->plots.count) return 0;
+  const plot& r = p.plt->plots(index);
+  if (mode <= 1) return r.window;
+  return mode <= r.mode_views.rows ? static_cast<uint16_t>(r.mode_views(mode, 1)) : 0;
+}
+
+// The windows of the listed plots: without modes each plot's window; with modes every
+// listed plot's window of mode 1, then of mode 2, ..., and the eigenvalue window last.
+struct list_windows {
+  vectorn windows{};
+  list_windows(const pde& p, const vectorn& list, bool modes) {
+    const int32_t n = modes ? p.modes : 1;
+    for (int32_t m = 1; m <= n; ++m)
+      for (int32_t k = 1; k <= list.length; ++k)
+        vectorn_one_more(windows, plot_window(p, list(k), m));
+    if (modes) vectorn_one_more(windows, p.eigwin);
+  }
+  ~list_windows() { vectorn_free(windows); }
+  list_windows(const list_windows&) = delete;
+  list_windows& operator=(const list_windows&) = delete;
+};
+
+bool has_modes(const pde& p) { return p.eigen != 0 && p.modes > 0; }
+
+const vectorn& plots_of(const pde& p, bool monitors) {
+  static const vectorn none{};
+  if (p.plt == nullptr) return none;
+  return monitors ? p.plt->monitors : p.plt->list;
+}
+
+// Hides the other list's windows and tiles this one's from the first tile.
+void enable(pde* problem, bool monitors) {
+  pde& p = *problem;
+  if (p.timedep == 0) {
+    const bool modes = has_modes(p);
+    const vectorn& shown = plots_of(p, monitors);
+    const vectorn& hidden = plots_of(p, !monitors);
+    if (modes) {
+      windower_hide_eig_plots(problem, hidden);
+      windower_get_tile_params(problem, shown.length * p.modes + 1);
+      windower_tile_eig_plots(problem, shown, 0);
+    } else {
+      windower_hide_plots(problem, hidden);
+      windower_get_tile_params(problem, shown.length);
+      windower_tile_plots(problem, shown, 0);
+    }
+  }
+  p.plotsenabled = monitors ? 0 : 1;
+  p.monitorsenabled = monitors ? 1 : 0;
+}
+
+}  // namespace
+
+void windower_tile_plots(pde* problem, const vectorn& list, int32_t start) {
+  VEM_TRACE("windower_tile_plots_0");
+  list_windows w(*problem, list, false);
+  windower_tile_windows(problem, w.windows, start);
+}
+
+void windower_tile_eig_plots(pde* problem, const vectorn& list, int32_t start) {
+  VEM_TRACE("windower_tile_eig_plots_0");
+  list_windows w(*problem, list, true);
+  windower_tile_windows(problem, w.windows, start);
+}
+
+void windower_hide_plots(pde* problem, const vectorn& list) {
+  VEM_TRACE("windower_hide_plots_0");
+  list_windows w(*problem, list, false);
+  windower_hide_windows(problem, w.windows);
+}
+
+void windower_hide_eig_plots(pde* problem, const vectorn& list) {
+  VEM_TRACE("windower_hide_eig_plots_0");
+  list_windows w(*problem, list, true);
+  windower_hide_windows(problem, w.windows);
+}
+
+void windower_enable_plots(pde* problem) {
+  VEM_TRACE("windower_enable_plots_0");
+  enable(problem, false);
+}
+
+void windower_enable_monitors(pde* problem) {
+  VEM_TRACE("windower_enable_monitors_0");
+  enable(problem, true);
+}
+
+void windower_show_plot_windows(pde* problem) {
+  VEM_TRACE("windower_show_plot_windows_0");
+  pde& p = *problem;
+  const vectorn& list = plots_of(p, false);
+  if (has_modes(p)) {
+    windower_get_tile_params(problem, list.length * p.modes + 1);
+    windower_tile_eig_plots(problem, list, 0);
+    return;
+  }
+  // A time-dependent run keeps its histories in view beside the plots, after them.
+  vectorn shown{};
+  vem_scope<vectorn, vectorn_free> hold(shown);
+  vectorn_copyto(shown, list);
+  if (p.timedep != 0 && p.plt != nullptr)
+    for (int32_t k = 1; k <= p.plt->histories.length; ++k)
+      if (vectorn_inlist(shown, p.plt->histories(k)) == 0)
+        vectorn_one_more(shown, p.plt->histories(k));
+  windower_get_tile_params(problem, shown.length);
+  windower_tile_plots(problem, shown, 0);
 }
 
 void do_tiling(pde* problem) {

@@ -1,115 +1,8 @@
 // The program's windows on the headless window layer: menu commands sent as window
 // messages, the user's answers, file names and editor buffer scripted.
-#include <gmock/gmock.h>
-
-#include <deque>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
-
-#include "app/app_fixture.h"
-#include "app/control.h"
-#include "app/gui.h"
-#include "app/quorvex.h"
-#include "graphics/gfx.h"
-#include "graphics/gfxscren.h"
-#include "graphics/gfxview.h"
-#include "platform/recdev.h"
-#include "plots/plot.h"
+#include "app/gui_fixture.h"
 
 using ::testing::HasSubstr;
-
-namespace {
-
-// What the user will answer and type, and what was asked.
-struct scripted_user {
-  std::deque<uint8_t> answers;        // yes/no answers in order; no when they run out
-  std::deque<std::string> names;      // file dialog answers; cancel when they run out
-  std::vector<std::string> questions;  // every question asked, "title|text"
-  std::vector<std::string> dialogs;    // every file dialog, "extension|proposal"
-  std::map<uint16_t, std::string> editors;  // the buffer of each editor window
-};
-scripted_user* user = nullptr;
-
-uint8_t ask(uint16_t, const char* text, const char* title) {
-  user->questions.push_back(std::string(title) + "|" + text);
-  if (user->answers.empty()) return 0;
-  uint8_t a = user->answers.front();
-  user->answers.pop_front();
-  return a;
-}
-bool dialog(uint16_t, bool, const char* extension, const char*, const char* proposal,
-            strings& out) {
-  user->dialogs.push_back(std::string(extension) + "|" + proposal);
-  if (user->names.empty()) return false;
-  strings_copyto(out, user->names.front().c_str());
-  user->names.pop_front();
-  return true;
-}
-bool fill(uint16_t window, const char* text, int32_t, int32_t) {
-  user->editors[window] = text;
-  return true;
-}
-bool read(uint16_t window, strings& out) {
-  auto it = user->editors.find(window);
-  if (it == user->editors.end()) return false;
-  strings_copyto(out, it->second.c_str());
-  return true;
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-}  // namespace
-
-class GuiTest : public AppTest {
- protected:
-  void SetUp() override {
-    AppTest::SetUp();
-    gfxdev_set_makers(recdev_window, recdev_export);
-    user = &user_;
-    gui_register();
-    gui_ask = gui_user{ask, dialog, fill, read};
-    saved_running_ = control_running;
-    control_running = 1;
-    gui_graphinit();
-  }
-  void TearDown() override {
-    free_open_problems();
-    gui_release();
-    gfx_closegraph();
-    gfxdev_set_makers(nullptr, nullptr);
-    gui_ask = gui_default_user();
-    user = nullptr;
-    control_running = saved_running_;
-    AppTest::TearDown();
-  }
-  static void command(uint16_t window, uint16_t cmd) {
-    winsys_post(gfx_record_of(window)->window, winsys_msg_command, cmd, 0);
-    gfxscren_dispatch(0);
-  }
-  // A problem made by File New, its script in the editor.
-  pde* new_problem() {
-    command(gui_rootwin, gui_cmd_new);
-    const std::string name = "PROB" + std::to_string(gui_new_count);
-    pde* p = nullptr;
-    for (uint16_t i = 1; i <= pdedat_count; ++i)
-      if (pdedat_live(pdedat_table[i]) && name == strings_text(pdedat_table[i]->name))
-        p = pdedat_table[i];
-    EXPECT_NE(p, nullptr) << name;
-    gui_edit_pde(p);
-    return p;
-  }
-  std::string& buffer(const pde* p) { return user_.editors[p->editwin]; }
-
-  scripted_user user_;
-  uint8_t saved_running_ = 0;
-};
 
 TEST(GuiPlacement, TheEditorFitsScreensOf1024_700And600Pixels) {
   struct row {
@@ -364,6 +257,67 @@ TEST_F(GuiTest, PlotWindowsAreBuiltPerPlotAndModeAndGoBeforeTheNextRun) {
   for (uint16_t w : windows) EXPECT_EQ(gfx_record_of(w), nullptr) << w;
   EXPECT_EQ(p->eigwin, 0);
   EXPECT_EQ(p->winbuilt, 0);
+  pdedat_free_pde(p);
+  pdedat_set_part(pdedat_part::plots, saved);
+}
+
+TEST_F(GuiTest, TheRootWindowPaintsTheBannerOnce) {
+  // The strip's display list: its records, and the fonts it selects.
+  auto drawn = [](std::vector<int>& fonts) {
+    size_t n = 0;
+    const VIEWREC* strip = gfx_record_of(gfx_record_of(gui_rootwin)->child);
+    for (const gfx_block* b = strip != nullptr ? strip->first : nullptr; b != nullptr; b = b->next)
+      for (uint16_t i = 0; i < b->count; ++i, ++n)
+        if (b->rec[i].op == gfx_op_textfont) fonts.push_back(b->rec[i].color);
+    return n;
+  };
+  winsys_window* root = gfx_record_of(gui_rootwin)->window;
+  std::vector<int> fonts;
+  winsys_post(root, winsys_msg_paint, 0, 0);
+  gfxscren_dispatch(0);
+  const size_t once = drawn(fonts);
+  EXPECT_GT(once, 20u) << "the name and the version line, drawn in strokes";
+  winsys_post(root, winsys_msg_paint, 0, 0);
+  gfxscren_dispatch(0);
+  fonts.clear();
+  EXPECT_EQ(drawn(fonts), once) << "each paint starts from a cleared strip";
+  EXPECT_THAT(fonts, ::testing::Each(3));
+}
+
+TEST_F(GuiTest, ViewOpensAPlotFileAndHelpNamesItsFile) {
+  user_.names = {dir_ + "/none.pgx"};
+  command(gui_rootwin, gui_cmd_view);
+  EXPECT_EQ(user_.dialogs, (std::vector<std::string>{"pgx|"}));
+  EXPECT_EQ(user_.messages, (std::vector<std::string>{dir_ + "/none.pgx|Can't open file"}))
+      << "the viewer opened on the chosen name";
+  command(gui_rootwin, gui_cmd_view);  // cancelled: nothing
+  EXPECT_EQ(user_.messages.size(), 1u);
+
+  command(gui_rootwin, gui_cmd_help);
+  EXPECT_EQ(user_.messages.back(), "HELP|No help viewer could open Quorvex.HLP");
+  static std::string opened;
+  gui_show_help = [](uint16_t, const char* file) {
+    opened = file;
+    return true;
+  };
+  command(gui_rootwin, gui_cmd_help);
+  gui_show_help = nullptr;
+  EXPECT_EQ(opened, "Quorvex.HLP");
+  EXPECT_EQ(user_.messages.size(), 2u);
+}
+
+TEST_F(GuiTest, APlotWindowClosedByTheUserLeavesNoDanglingWindow) {
+  const pdedat_part_hooks saved = pdedat_get_part(pdedat_part::plots);
+  plot_register_part();
+  pde* p = new_problem();
+  p->plt->plots(plot_one_more(p->plt->plots)).kind = plot_contour;
+  gui_build_windows(p);
+  const uint16_t w = p->plt->plots(1).window;
+  winsys_post(gfx_record_of(w)->window, winsys_msg_close, 0, 0);
+  gfxscren_dispatch(0);
+  EXPECT_EQ(gfx_record_of(w)->window, nullptr);
+  gui_close_plots(p);  // kills the view whose window went before
+  EXPECT_EQ(gfx_record_of(w), nullptr);
   pdedat_free_pde(p);
   pdedat_set_part(pdedat_part::plots, saved);
 }

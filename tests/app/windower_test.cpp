@@ -1,9 +1,13 @@
 // Tiles of the plot windows, the queue of an iconized problem and the rotation angles.
 #include <gmock/gmock.h>
 
-#include "app/app_fixture.h"
+#include <numbers>
+
+#include "app/gui_fixture.h"
 #include "app/gui.h"
 #include "app/windower.h"
+#include "plots/doplot.h"
+#include "graphics/gfxframe.h"
 #include "graphics/gfx.h"
 #include "graphics/gfxscren.h"
 #include "graphics/gfxview.h"
@@ -153,4 +157,233 @@ TEST_F(WindowerTest, RestoringTheProblemWindowReplaysTheQueue) {
   EXPECT_EQ(p->pending.length, 0);
   pdedat_free_pde(p);
   gui_release();
+}
+
+// The plot and monitor lists of an eigenvalue problem in its own plot windows.
+class PlotListTest : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    saved_screen_ = gui_screen;
+    saved_plots_ = pdedat_get_part(pdedat_part::plots);
+    plot_register_part();
+    gui_screen = gui_metrics{1024, 740, 18, 40};
+    p_ = new_problem();
+    // Plots 1 and 2 are plots, plot 3 a monitor; two modes.
+    for (uint16_t i = 1; i <= 3; ++i) {
+      plot& r = p_->plt->plots(plot_one_more(p_->plt->plots));
+      r.index = i;
+      r.kind = plot_contour;
+      vectorn_one_more(i < 3 ? p_->plt->list : p_->plt->monitors, i);
+    }
+    p_->modes = 2;
+    p_->eigen = 1;
+    gui_build_windows(p_);
+  }
+  void TearDown() override {
+    pdedat_free_pde(p_);
+    pdedat_set_part(pdedat_part::plots, saved_plots_);
+    gui_screen = saved_screen_;
+    GuiTest::TearDown();
+  }
+  uint16_t mode_window(uint16_t plot, int32_t mode) const {
+    return static_cast<uint16_t>(p_->plt->plots(plot).mode_views(mode, 1));
+  }
+  static const winsys_window& shown(uint16_t w) { return *gfx_record_of(w)->window; }
+
+  pde* p_ = nullptr;
+  gui_metrics saved_screen_{};
+  pdedat_part_hooks saved_plots_{};
+};
+
+TEST_F(PlotListTest, PlotsAndMonitorsTakeTurnsModeByModeWithTheEigenvaluesLast) {
+  EXPECT_EQ(doplot_app.enable_plots, windower_enable_plots) << "the plot driver's hook";
+  EXPECT_EQ(doplot_app.enable_monitors, windower_enable_monitors);
+  windower_enable_monitors(p_);
+  EXPECT_EQ(p_->monitorsenabled, 1);
+  EXPECT_EQ(p_->plotsenabled, 0);
+  // 1 monitor x 2 modes + 1: 2 rows of 2 tiles of 437 x 332.
+  const uint16_t monitors[3] = {mode_window(3, 1), mode_window(3, 2), p_->eigwin};
+  const int32_t mx[3] = {150, 587, 150}, my[3] = {40, 40, 372};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(shown(monitors[k]).visible, 1) << k;
+    EXPECT_EQ(shown(monitors[k]).x, mx[k]) << k;
+    EXPECT_EQ(shown(monitors[k]).y, my[k]) << k;
+    EXPECT_STREQ(shown(monitors[k]).menu, "PlotMenu") << "tiles above 300 keep their bar";
+  }
+  for (uint16_t plot : {uint16_t{1}, uint16_t{2}})
+    for (int32_t m : {1, 2}) EXPECT_EQ(shown(mode_window(plot, m)).visible, 0);
+
+  windower_enable_plots(p_);
+  EXPECT_EQ(p_->plotsenabled, 1);
+  EXPECT_EQ(p_->monitorsenabled, 0);
+  // 2 plots x 2 modes + 1 = 5: mode 1 of both plots, mode 2 of both, the eigenvalues.
+  const uint16_t order[5] = {mode_window(1, 1), mode_window(2, 1), mode_window(1, 2),
+                             mode_window(2, 2), p_->eigwin};
+  const int32_t x[5] = {150, 441, 732, 150, 441}, y[5] = {40, 40, 40, 267, 267};
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ(shown(order[k]).visible, 1) << k;
+    EXPECT_EQ(shown(order[k]).x, x[k]) << k;
+    EXPECT_EQ(shown(order[k]).y, y[k]) << k;
+  }
+  EXPECT_EQ(shown(mode_window(3, 1)).visible, 0);
+  EXPECT_EQ(shown(mode_window(3, 2)).visible, 0);
+
+  // A time-dependent problem keeps its tiling; only the flags change.
+  p_->timedep = 1;
+  windower_enable_monitors(p_);
+  EXPECT_EQ(shown(mode_window(1, 1)).visible, 1);
+  EXPECT_EQ(shown(mode_window(3, 1)).visible, 0);
+  EXPECT_EQ(p_->monitorsenabled, 1);
+}
+
+TEST_F(PlotListTest, ARunStartsWithItsPlotsTiledAndTheRunningMenu) {
+  p_->modes = 0;
+  p_->eigen = 0;
+  show_windows(p_);
+  EXPECT_STREQ(shown(p_->probwin).menu, "RunningMenu");
+  // Two plots: one row of two tiles, (1024 - 150) / 2 wide.
+  EXPECT_EQ(shown(p_->plt->plots(1).window).x, 150);
+  EXPECT_EQ(shown(p_->plt->plots(2).window).x, 150 + 437);
+  EXPECT_EQ(shown(p_->plt->plots(2).window).width, 437);
+  EXPECT_EQ(shown(p_->plt->plots(2).window).visible, 1);
+  EXPECT_EQ(shown(p_->plt->plots(3).window).visible, 0) << "a monitor waits for its pass";
+
+  // A time-dependent run: a history of the monitors follows the plots, once.
+  p_->timedep = 1;
+  vectorn_one_more(p_->plt->histories, 3);
+  vectorn_one_more(p_->plt->histories, 2);
+  show_windows(p_);
+  EXPECT_EQ(p_->tile_columns, 2);
+  EXPECT_EQ(p_->tile_rows, 2);
+  EXPECT_EQ(shown(p_->plt->plots(3).window).visible, 1);
+  EXPECT_EQ(shown(p_->plt->plots(3).window).x, 150);
+  EXPECT_EQ(shown(p_->plt->plots(3).window).y, 40 + p_->tile_height);
+}
+
+namespace {
+int surface_draws = 0;
+void surface_kind(doplot_job& job) {
+  ++surface_draws;
+  gfx_drawline(job.plotview, 0, 0, 1, 1);
+}
+
+// The frame count and slots of the plot file's groups after the header.
+std::vector<std::vector<uint16_t>> group_slots(const std::string& path) {
+  std::vector<std::vector<uint16_t>> out;
+  IOfile f{};
+  if (!filio_open_get(&f, 4096, path.c_str())) {
+    strings_free(f.name);
+    return out;
+  }
+  const uint16_t reader = gfx_newwindowclass(gfx_defaultwinfunc, "reader");
+  strings s{};
+  filio_get_string(&f, s);
+  filio_get_string(&f, s);
+  for (int k = 0; k < 3; ++k) filio_get_ushort(&f);
+  for (;;) {
+    filio_get_long(&f);
+    if (filio_eof(&f)) break;
+    filio_get_long(&f);
+    filio_get_double(&f);
+    filio_get_double(&f);
+    for (int k = 0; k < 3; ++k) filio_get_ushort(&f);
+    std::vector<uint16_t> slots;
+    for (uint16_t n = filio_get_ushort(&f); n > 0; --n) {
+      slots.push_back(filio_get_ushort(&f));
+      filio_get_string(&f, s);
+      gfx_readview(&f, gfxframe_window(reader, "read"));
+    }
+    if (filio_get_ushort(&f) != 0) slots.push_back(0xFFFF);
+    out.push_back(slots);
+  }
+  filio_close_get(&f);
+  strings_free(f.name);  // the record keeps its name after the close
+  strings_free(s);
+  return out;
+}
+}  // namespace
+
+TEST_F(PlotListTest, RotationBoxesTurnASurfacePlotAndRedrawItIntoThePlotFile) {
+  plot& surface = p_->plt->plots(2);
+  surface.kind = plot_surface;
+  plot_domain& d = p_->plt->domains(plot_one_more(p_->plt->domains));
+  d.box[0] = 0;  // x 0..4, y 0..2: centre (2, 1), diagonal sqrt(20)
+  d.box[1] = 0;
+  d.box[3] = 4;
+  d.box[4] = 2;
+  surface.domain = 1;
+  surface.viewpoint[0] = 2;
+  surface.viewpoint[1] = 4;  // 3 above the centre: azimuth 90 degrees, + 180
+  surface.viewpoint[2] = 0.6;  // 34.4 degrees
+  const uint16_t w = mode_window(2, 2);
+
+  command(mode_window(1, 1), gui_cmd_rotate);
+  EXPECT_EQ(user_.messages, (std::vector<std::string>{"ERROR|BAD ROTATE"})) << "a contour plot";
+  command(w, gui_cmd_rotate);
+  gui_rotation& b = gui_rotations[1];
+  ASSERT_NE(b.window, 0);
+  const winsys_window& box = shown(b.window);
+  EXPECT_EQ(box.visible, 1);
+  EXPECT_EQ(box.width, 200);
+  EXPECT_STREQ(box.menu, "RotateEigMenu");
+  EXPECT_EQ(b.number, 2);
+  EXPECT_EQ(b.mode, 2);
+  EXPECT_EQ(box.hbar.pos, 270);
+  EXPECT_EQ(box.vbar.pos, 34);
+  EXPECT_NEAR(b.ratio, 3 / std::sqrt(20.0), 1e-12);
+  // Four boxes at most: the fifth Rotate does nothing.
+  for (int k = 0; k < 4; ++k) command(w, gui_cmd_rotate);
+  for (uint16_t k = 2; k <= 4; ++k) {
+    ASSERT_NE(gui_rotations[k].window, 0) << k;
+    command(gui_rotations[k].window, gui_cmd_cancel);
+    EXPECT_EQ(gui_rotations[k].window, 0) << k;
+  }
+
+  // A line right, a page down, then the thumb to 190 degrees of elevation: shown as 10 with
+  // the azimuth turned by 180.
+  winsys_window* native_box = gfx_record_of(b.window)->window;
+  winsys_post(native_box, winsys_msg_hscroll, 1, 0);
+  winsys_post(native_box, winsys_msg_vscroll, 3, 0);
+  gfxscren_dispatch(0);
+  EXPECT_EQ(b.azimuth, 271);
+  EXPECT_EQ(b.elevation, 44);
+  winsys_post(native_box, winsys_msg_vscroll, winsys_pack(4, 190), 0);
+  winsys_post(native_box, winsys_msg_vscroll, 8, 0);
+  gfxscren_dispatch(0);
+  EXPECT_EQ(b.elevation, 10);
+  EXPECT_EQ(b.azimuth, 91);
+  EXPECT_EQ(native_box->vbar.pos, 10);
+  EXPECT_EQ(native_box->hbar.pos, 91);
+
+  // Redraw: the plot seen from there, its mode drawn and written as one frame.
+  p_->nplots = 3;
+  pdedat_plotfile_header(p_);
+  const doplot_app_hooks saved = doplot_app;
+  doplot_app.put_group = pdedat_put_group;
+  doplot_kinds[plot_surface] = surface_kind;
+  surface_draws = 0;
+  command(b.window, gui_cmd_redraw);
+  const double az = (91 - 180) * std::numbers::pi / 180;
+  EXPECT_NEAR(surface.viewpoint[0], 2 + 3 * std::cos(az), 1e-9);
+  EXPECT_NEAR(surface.viewpoint[1], 1 + 3 * std::sin(az), 1e-9);
+  EXPECT_NEAR(surface.viewpoint[2], 10 * std::numbers::pi / 180, 1e-12);
+  EXPECT_EQ(p_->mode, 2);
+  EXPECT_EQ(gui_rotations[1].window, 0) << "the box is free again";
+  EXPECT_EQ(surface_draws, 1);
+  // All_Modes draws every mode into one group.
+  command(w, gui_cmd_rotate);
+  ASSERT_NE(gui_rotations[1].window, 0);
+  command(gui_rotations[1].window, gui_cmd_allmodes);
+  EXPECT_EQ(surface_draws, 3);
+  filio_close_put(&p_->plotfile);
+  const std::string file =
+      strings_text(p_->directory) + std::string(strings_text(p_->name)) + ".pgx";
+  EXPECT_EQ(group_slots(file), (std::vector<std::vector<uint16_t>>{{4}, {3, 4}}));
+  doplot_kinds[plot_surface] = nullptr;
+  doplot_app = saved;
+
+  user_.messages.clear();
+  rotationwinfunc(p_->probwin, msg_menu, gui_cmd_redraw, 0);
+  EXPECT_EQ(user_.messages, (std::vector<std::string>{"ERROR|Lost Rotation Box"}));
 }
