@@ -115,25 +115,25 @@ class PlotKinds : public AssemblyTest {
 // components give the arrows, as two separate expressions would.
 TEST_F(PlotKinds, AVectorValuedExpressionGivesItsComponents) {
   square();
-  plot& two = new_plot(plot_vector, {op2(trees_op::addop, num(1), X()), Y()});
-  domain_of(two).vector = 1;
-  domain_of(two).grid[0] = 4;
-  ASSERT_EQ(pgrid2_validate_plot_mesh(problem_, domain_of(two)), 1);
+  // The arrow data of a vector plot of the given expressions on a four-point arrow grid.
+  auto arrows = [&](std::initializer_list<trees*> exprs, vector3d& out) -> plot& {
+    plot& p = new_plot(plot_vector, exprs);
+    domain_of(p).vector = 1;
+    domain_of(p).grid[0] = 4;
+    EXPECT_EQ(pgrid2_validate_plot_mesh(problem_, domain_of(p)), 1);
+    vector3d_resize(out, 2, 2);
+    plot2d_build_vector_data(problem_, p, out);
+    return p;
+  };
   vector3d expected{};
-  vector3d_resize(expected, 2, 2);
-  plot2d_build_vector_data(problem_, two, expected);
+  const plot& two = arrows({op2(trees_op::addop, num(1), X()), Y()}, expected);
   trees* v = trees_new(trees_op::vector);
   v->nargs = 2;
   v->slot[1] = op2(trees_op::addop, num(1), X());
   v->slot[2] = Y();
   v->value_tag = trees_valuetag::vector;
-  plot& one = new_plot(plot_vector, {v});
-  domain_of(one).vector = 1;
-  domain_of(one).grid[0] = 4;
-  ASSERT_EQ(pgrid2_validate_plot_mesh(problem_, domain_of(one)), 1);
   vector3d data{};
-  vector3d_resize(data, 2, 2);
-  plot2d_build_vector_data(problem_, one, data);
+  const plot& one = arrows({v}, data);
   for (int k = 1; k <= 2; ++k) {
     ASSERT_EQ(data(k).length, expected(k).length);
     for (int32_t m = 1; m <= data(k).length; ++m) {

@@ -146,6 +146,16 @@ void expect_layered_invariants(meshes& m, basisfun_code basis, double volume) {
   meshes_check_mesh(m, basis, 1, 1);
 }
 
+// Every live cell's error from its number and centroid.
+template <class F>
+void errors_by(meshes& m, F error) {
+  for (int32_t k = 1; k <= m.cells.count; ++k)
+    if (m.cells(k).alive) {
+      meshes_set_centroid(m, k);
+      m.cells(k).error = error(k, m.cells(k).centroid);
+    }
+}
+
 TEST_F(LayeredMesh, ExtrudedScriptsConformWithEveryBasis) {
   for (const layered_case& c : cases()) {
     for (basisfun_code basis : {basisfun_code::tet4, basisfun_code::tet10, basisfun_code::tet20}) {
@@ -180,12 +190,9 @@ TEST_F(LayeredMesh, RegridsOfExtrudedMeshesStayConforming) {
       const double limit = 6e-4;
       vectorvd none{};
       for (int grid = 0; grid < 3; ++grid) {
-        for (int32_t k = 1; k <= m.cells.count; ++k)
-          if (m.cells(k).alive) {
-            meshes_set_centroid(m, k);
-            const double* g = m.cells(k).centroid;
-            m.cells(k).error = meshes_cell_area(m, k) / (std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]) + 0.05);
-          }
+        errors_by(m, [&](int32_t k, const double* g) {
+          return meshes_cell_area(m, k) / (std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]) + 0.05);
+        });
         if (refiner_count_splits(m, limit) == 0) break;
         refiner_refine(problem_, m, limit, 0.01 * limit, 500000, none, 1);
       }
@@ -414,12 +421,7 @@ TEST_F(LayeredMesh, RegridsPutNewNodesOnTheCylinder) {
     vectorvd none{};
     for (int grid = 0; grid < 2; ++grid) {
       // Errors largest next to the cylinder.
-      for (int32_t k = 1; k <= m.cells.count; ++k)
-        if (m.cells(k).alive) {
-          meshes_set_centroid(m, k);
-          const double* g = m.cells(k).centroid;
-          m.cells(k).error = 1e-3 / (1.05 - std::hypot(g[0], g[1]));
-        }
+      errors_by(m, [](int32_t, const double* g) { return 1e-3 / (1.05 - std::hypot(g[0], g[1])); });
       refiner_refine(problem_, m, 2e-3, 1e-6, 500000, none, 0);
     }
     ASSERT_GT(arc_nodes(), before) << "the regrid added nodes on the cylinder";
