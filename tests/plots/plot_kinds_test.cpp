@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "assembly/assembly_fixture.h"
@@ -115,25 +116,26 @@ class PlotKinds : public AssemblyTest {
 // components give the arrows, as two separate expressions would.
 TEST_F(PlotKinds, AVectorValuedExpressionGivesItsComponents) {
   square();
-  // The arrow data of a vector plot of the given expressions on a four-point arrow grid.
-  auto arrows = [&](std::initializer_list<trees*> exprs, vector3d& out) -> plot& {
+  // The arrow data of a vector plot of the given expressions on a four-point arrow grid, and
+  // its magnitude range (low, high).
+  auto arrows = [&](std::initializer_list<trees*> exprs, vector3d& out) {
     plot& p = new_plot(plot_vector, exprs);
     domain_of(p).vector = 1;
     domain_of(p).grid[0] = 4;
     EXPECT_EQ(pgrid2_validate_plot_mesh(problem_, domain_of(p)), 1);
     vector3d_resize(out, 2, 2);
     plot2d_build_vector_data(problem_, p, out);
-    return p;
+    return std::pair<double, double>{p.range[1], p.range[3]};
   };
   vector3d expected{};
-  const plot& two = arrows({op2(trees_op::addop, num(1), X()), Y()}, expected);
+  const auto two = arrows({op2(trees_op::addop, num(1), X()), Y()}, expected);
   trees* v = trees_new(trees_op::vector);
   v->nargs = 2;
   v->slot[1] = op2(trees_op::addop, num(1), X());
   v->slot[2] = Y();
   v->value_tag = trees_valuetag::vector;
   vector3d data{};
-  const plot& one = arrows({v}, data);
+  const auto one = arrows({v}, data);
   for (int k = 1; k <= 2; ++k) {
     ASSERT_EQ(data(k).length, expected(k).length);
     for (int32_t m = 1; m <= data(k).length; ++m) {
@@ -141,9 +143,8 @@ TEST_F(PlotKinds, AVectorValuedExpressionGivesItsComponents) {
       for (int32_t n = 1; n <= data(k)(m).length; ++n) EXPECT_EQ(data(k)(m)(n), expected(k)(m)(n));
     }
   }
-  EXPECT_EQ(one.range[1], two.range[1]);
-  EXPECT_EQ(one.range[3], two.range[3]);
-  EXPECT_GT(one.range[3], 1.5);  // |(1 + x, y)| over the marked cells' nodes
+  EXPECT_EQ(one, two);
+  EXPECT_GT(one.second, 1.5);  // |(1 + x, y)| over the marked cells' nodes
   vector3d_free(data, 1);
   vector3d_free(expected, 1);
 }
