@@ -229,6 +229,8 @@ void gui_pde_window(pde* problem) {
                             static_cast<uint16_t>(editor_place.height), caption.c_str(), 0, 2);
   p.domainwin = gfx_newwindow(p.probwin, plot_class, gui_problem_width, static_cast<int16_t>(T),
                               640, 480, strings_text(p.name), 0, 2);
+  // The status mesh view takes the plot area of a plot window.
+  p.meshview = gfx_newview(p.domainwin, 0.04, 0.11, 0.89, 0.96, 0);
 }
 
 // A hidden plot window over the problem window with its plot-area and legend views.
@@ -331,6 +333,7 @@ void gui_graphinit() {
   // Only a run with windows tiles the plots and monitors it draws.
   doplot_app.enable_plots = windower_enable_plots;
   doplot_app.enable_monitors = windower_enable_monitors;
+  gui_mesh_views(true);
 }
 
 // ---- The questions ------------------------------------------------------------------------
@@ -986,6 +989,7 @@ int32_t rotationwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2)
 
 void gui_release() {
   views_release();
+  gui_mesh_views(false);
   for (gui_rotation& b : gui_rotations) b = gui_rotation{};
   rotation_class = rotation_eig_class = 0;
   doplot_app.enable_plots = doplot_app.enable_monitors = nullptr;
