@@ -78,7 +78,13 @@ static uint8_t mesh_stage(pde* problem) {
     problem->mesh->flags[mesh2_fixed_take_basis] = problem->curveall;
     problem->mesh->flags[mesh2_curved_take_basis] = problem->curvegrid;
   }
+  // The Domain command's request reaches the mesher's review; its answer comes back. An
+  // answer left from an earlier review does not count.
+  mesher2_review = {problem->domainreq, 0};
+  problem->domaincont = 0;
   uint8_t next = mesher2_freshmesh(problem, layered ? 0 : 1, problem->decl.ngrid);
+  problem->domainreq = mesher2_review.request;
+  mesher2_review = {0, 0};
   if (layered && next == 6) next = mesher3_grid3d(problem);
   if (problem->dom != nullptr) features_free(problem->dom->feature);
   return next;

@@ -21,6 +21,7 @@
 #include "domain/domain.h"
 #include "graphics/display.h"
 #include "graphics/gfx.h"
+#include "graphics/gfx3d.h"
 #include "graphics/gfxfont.h"
 #include "graphics/gfxscren.h"
 #include "graphics/gfxview.h"
@@ -229,6 +230,8 @@ void gui_pde_window(pde* problem) {
                             static_cast<uint16_t>(editor_place.height), caption.c_str(), 0, 2);
   p.domainwin = gfx_newwindow(p.probwin, plot_class, gui_problem_width, static_cast<int16_t>(T),
                               640, 480, strings_text(p.name), 0, 2);
+  // The status mesh view takes the plot area of a plot window.
+  p.meshview = gfx_newview(p.domainwin, 0.04, 0.11, 0.89, 0.96, 0);
 }
 
 // A hidden plot window over the problem window with its plot-area and legend views.
@@ -331,6 +334,7 @@ void gui_graphinit() {
   // Only a run with windows tiles the plots and monitors it draws.
   doplot_app.enable_plots = windower_enable_plots;
   doplot_app.enable_monitors = windower_enable_monitors;
+  gui_mesh_views(true);
 }
 
 // ---- The questions ------------------------------------------------------------------------
@@ -791,25 +795,22 @@ void free_box(uint16_t box) {
   b = gui_rotation{};
 }
 
-// The unit cube seen from the box's direction, in perspective from its distance: the
-// outline, arrows along x and y, the z arrow, and lines from the top face's centre to the
-// bottom corners.
+// The unit cube mapped as a surface plot maps its box (by the viewpoint form, so a distance
+// below two diagonals shows as the plot will), from the box's direction at its distance
+// ratio of the cube's x-y diagonal.
+void rotation_map(const gui_rotation& b, gfx1d& frame) {
+  const rect3d cube{0, 0, 0, 1, 1, 1};
+  const double R = std::numbers::sqrt2 * b.ratio;
+  point3d viewpoint{0.5 + R * std::cos(b.az), 0.5 + R * std::sin(b.az), b.el};
+  gfx3d_plotmap3(frame, cube, viewpoint, 0, 1, 0, 0, 1.1);
+}
+
+// The unit cube seen from the box: the outline, arrows along x and y, the z arrow, and
+// lines from the top face's centre to the bottom corners.
 void preview(const gui_rotation& b) {
   const uint16_t v = b.window;
-  const double ca = std::cos(b.az), sa = std::sin(b.az), ce = std::cos(b.el),
-               se = std::sin(b.el);
-  const double toward[3] = {se * ca, se * sa, ce}, right[3] = {-sa, ca, 0},
-               up[3] = {-ce * ca, -ce * sa, se};
-  const double distance = std::max(b.ratio, 0.5) * 2 * std::sqrt(3.0);
-  auto project = [&](double x, double y, double z) {
-    const double q[3] = {x - 0.5, y - 0.5, z - 0.5};
-    const double depth = distance - (q[0] * toward[0] + q[1] * toward[1] + q[2] * toward[2]);
-    const double f = distance / std::max(depth, 1e-6);
-    return pointd{f * (q[0] * right[0] + q[1] * right[1] + q[2] * right[2]),
-                  f * (q[0] * up[0] + q[1] * up[1] + q[2] * up[2])};
-  };
   struct segment {
-    double a[3], b[3];
+    point3d a, b;
     uint8_t colour;
   };
   // Named colours: black outline, red x and y arrows, a cyan z arrow, lines from the ramp.
@@ -832,22 +833,18 @@ void preview(const gui_rotation& b) {
     left[(k + 1) % 3] = 0.05;
     other[(k + 2) % 3] = 0.05;
     const uint8_t colour = k == 2 ? zaxis : axes;
-    lines.push_back({{0, 0, 0}, {tip[0], tip[1], tip[2]}, colour});
-    lines.push_back({{tip[0], tip[1], tip[2]}, {left[0], left[1], left[2]}, colour});
-    lines.push_back({{tip[0], tip[1], tip[2]}, {other[0], other[1], other[2]}, colour});
+    const point3d o{0, 0, 0}, t{tip[0], tip[1], tip[2]};
+    lines.push_back({o, t, colour});
+    lines.push_back({t, {left[0], left[1], left[2]}, colour});
+    lines.push_back({t, {other[0], other[1], other[2]}, colour});
   }
-  double extent = 0;
-  for (const segment& s : lines)
-    for (const double* e : {s.a, s.b}) {
-      const pointd q = project(e[0], e[1], e[2]);
-      extent = std::max({extent, std::fabs(q.x), std::fabs(q.y)});
-    }
-  extent = std::max(extent, 1e-6) * 1.1;
+  gfx1d frame{};
+  rotation_map(b, frame);
   gfx_clearview(v);
-  gfx_scaleview(v, -extent, -extent, extent, extent);
+  gfx_scaleview(v, frame.xlo, frame.ylo, frame.xhi, frame.yhi);
   for (const segment& s : lines) {
     gfx_setcolor(v, s.colour);
-    gfx_drawline(v, project(s.a[0], s.a[1], s.a[2]), project(s.b[0], s.b[1], s.b[2]));
+    gfx3d_drawline(v, frame, s.a, s.b);
   }
 }
 
@@ -986,6 +983,7 @@ int32_t rotationwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2)
 
 void gui_release() {
   views_release();
+  gui_mesh_views(false);
   for (gui_rotation& b : gui_rotations) b = gui_rotation{};
   rotation_class = rotation_eig_class = 0;
   doplot_app.enable_plots = doplot_app.enable_monitors = nullptr;

@@ -91,6 +91,9 @@ extern uint16_t gui_rootwin;
 extern uint16_t gui_new_count;  // scripts made by New since start-up
 
 void gui_graphinit();
+// Installs (or removes) the pictures and the domain review of the mesher and the smoothing:
+// drawn into each problem's status mesh view, which lies in its domain window.
+void gui_mesh_views(bool install);
 // Forgets the windows of gui_graphinit (the graphics package closes them) and the New count.
 void gui_release();
 void gui_pde_window(pde* problem);

@@ -72,6 +72,10 @@ bool review(pde* problem) {
 int mesher2_register() { return 0; }
 
 void mesher2_set_view_hooks(const mesher2_view_hooks& hooks) { view = hooks; }
+void mesher2_show_final(pde* problem, meshes& mesh) {
+  if (view.fixcolors != nullptr) view.fixcolors(problem);
+  if (view.show_mesh != nullptr) view.show_mesh(problem, mesh, 1);
+}
 void mesher2_set_history_source(mesher2_history_source source) { history_source = source; }
 
 void check_history_points(pde* problem) {
@@ -163,8 +167,7 @@ uint8_t mesher2_freshmesh(pde* problem, uint8_t midside_request, uint16_t featur
 
   meshes_map_periodics(mesh);
   if (grid && debug_stream() != nullptr) meshes_print(debug_stream(), mesh, "INITIAL");
-  if (view.fixcolors != nullptr) view.fixcolors(problem);
-  if (view.show_mesh != nullptr) view.show_mesh(problem, mesh, 1);
+  mesher2_show_final(problem, mesh);
   if (p.quantize != 0) meshes_quantize_mesh(mesh, 2);
   if (mesh.report != 0 || grid) print_mesh(p, mesh, "FINAL");
   meshes_check_mesh(mesh, mesh.basis, 1, 1);

@@ -55,6 +55,8 @@ struct mesher2_view_hooks {
   void (*pump)();
 };
 void mesher2_set_view_hooks(const mesher2_view_hooks& hooks);
+// The finished mesh through the hooks: the colours fixed, then the mesh drawn.
+void mesher2_show_final(pde* problem, meshes& mesh);
 
 // Whether the domain is shown for review before meshing, and the answer: the domain
 // menu's Run clears `request` and sets `run`, its Edit clears both.

@@ -72,6 +72,7 @@ uint8_t mesher3_grid3d(pde* problem) {
   }
   meshes_match_periodics(mesh, 0);
   if (problem->quantize != 0) meshes_quantize_mesh(mesh, 3);
+  mesher2_show_final(problem, mesh);
   return 6;
 }
 

@@ -207,6 +207,7 @@ void doplot_status_mesh(pde* problem, uint16_t dimension) {
   pde& pr = *problem;
   const uint16_t view = pr.meshview;
   if (view == 0 || pr.mesh == nullptr || pr.dom == nullptr) return;
+  gfx_clearview(view);  // the mesh as it stands now replaces the last picture
   if (dimension < 3) {
     gfx1d& frame = pr.axes[chart_frame];
     plot_fixcolors(frame, pr.colormode, pr.colorcycle, pr.thermal_colors);

@@ -77,6 +77,7 @@ class GuiTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
+    if (program_) start_program();
     gfxdev_set_makers(recdev_window, recdev_export);
     user = &user_;
     gui_register();
@@ -115,5 +116,6 @@ class GuiTest : public AppTest {
 
   scripted_user user_;
   uint8_t saved_running_ = 0;
+  bool program_ = false;  // every module registered, as the program starts: scripts can run
 };
 

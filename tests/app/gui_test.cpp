@@ -2,6 +2,12 @@
 // messages, the user's answers, file names and editor buffer scripted.
 #include "app/gui_fixture.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "graphics/gfx1d.h"
+#include "mesh/meshes.h"
+
 using ::testing::HasSubstr;
 
 TEST(GuiPlacement, TheEditorFitsScreensOf1024_700And600Pixels) {
@@ -320,4 +326,128 @@ TEST_F(GuiTest, APlotWindowClosedByTheUserLeavesNoDanglingWindow) {
   EXPECT_EQ(gfx_record_of(w), nullptr);
   pdedat_free_pde(p);
   pdedat_set_part(pdedat_part::plots, saved);
+}
+
+// The Domain command of the editor through the real stages: the domain is drawn for review
+// in the domain window's status mesh view, each region's loops in its own colour, and the
+// domain menu's answer decides: Run goes on meshing, Edit (or no answer at all, which is
+// all a headless review can get once its queue is empty) goes back to the editor.
+class GuiMeshTest : public GuiTest {
+ protected:
+  GuiMeshTest() { program_ = true; }
+  static constexpr const char* script =
+      "TITLE 'review'\nVARIABLES\n  U\nEQUATIONS\n  U: DIV(GRAD(U)) = 0\nBOUNDARIES\n"
+      "  REGION 1\n    START(0,0) VALUE(U)=0 LINE TO (2,0) TO (2,1) TO (0,1) TO FINISH\n"
+      "  REGION 2\n    START(0.5,0.25) LINE TO (1,0.25) TO (1,0.75) TO (0.5,0.75) TO FINISH\n"
+      "END\n";
+  struct seg {
+    points a, b;
+    int color;
+  };
+  static std::vector<seg> drawn(uint16_t view) {
+    std::vector<seg> out;
+    points pen{0, 0};
+    for (const gfx_block* k = gfx_record_of(view)->first; k != nullptr; k = k->next)
+      for (uint16_t i = 0; i < k->count; ++i) {
+        const gfx_record& r = k->rec[i];
+        const points q{r.w.x, r.w.y};
+        if (r.op == gfx_op_lineto) out.push_back({pen, q, r.color});
+        if (r.op == gfx_op_moveto || r.op == gfx_op_lineto) pen = q;
+      }
+    return out;
+  }
+  static const winsys_window& native(uint16_t w) { return *gfx_record_of(w)->window; }
+};
+
+TEST_F(GuiMeshTest, TheDomainCommandReviewsTheDomainUntilRunOrEdit) {
+  struct row {
+    uint16_t answer;  // 0: none
+    uint8_t state;
+  };
+  for (const row& t : {row{gui_cmd_domain_edit, pdedat_state_edit},
+                       row{0, pdedat_state_edit},
+                       row{gui_cmd_domain_run, pdedat_state_analyse}}) {
+    pde* p = new_problem();
+    buffer(p) = script;
+    command(p->editwin, gui_cmd_edit_domain);
+    ASSERT_EQ(p->domainreq, 1);
+    pdedat_open_log(p);
+    control_parse_file(p);
+    ASSERT_EQ(p->state, pdedat_state_mesh);
+    if (t.answer != 0) winsys_post(gfx_record_of(p->domainwin)->window, winsys_msg_command, t.answer, 0);
+    sizes(p);
+    gridgen(p);
+    EXPECT_EQ(p->state, t.state) << t.answer;
+    EXPECT_EQ(p->domainreq, 0) << "the review is over";
+    const gfx1d& frame = p->axes[0];
+    const std::vector<seg> lines = drawn(p->meshview);
+    if (t.state == pdedat_state_analyse) {
+      EXPECT_GT(p->mesh->cells.count, 0);
+      EXPECT_STREQ(native(p->domainwin).menu, "DomainMenu") << "the review was held";
+      EXPECT_STREQ(native(p->probwin).menu, "RunningMenu");
+      EXPECT_EQ(native(p->domainwin).visible, 0) << "Run hides the domain again";
+      // The final mesh replaced the review: every side of every cell in the curve colour.
+      int sides = 0;
+      for (const seg& s : lines) sides += s.color == frame.curvecolor;
+      if (frame.curvecolor != frame.axiscolor) {
+        const int pieces = p->mesh->cells(1).nodes.length >= 6 ? 2 : 1;
+        EXPECT_EQ(sides, 3 * pieces * p->mesh->cells.count);
+      }
+      pdedat_free_pde(p);
+      continue;
+    }
+    EXPECT_EQ(p->mesh->nodes.count, 0) << "no mesh after Edit";
+    EXPECT_STREQ(native(p->domainwin).menu, "PlotMenu");
+    EXPECT_EQ(native(p->domainwin).visible, 1);
+    // Each region's loop from joint to joint in the colour of its place in the level table.
+    const double loops[2][4][2] = {{{0, 0}, {2, 0}, {2, 1}, {0, 1}},
+                                   {{0.5, 0.25}, {1, 0.25}, {1, 0.75}, {0.5, 0.75}}};
+    for (int r = 0; r < 2; ++r) {
+      const int color = gfx1d_tablecolor(frame, r + 1, 2);
+      for (int k = 0; k < 4; ++k) {
+        points a, b;
+        mappoint(*gfx_record_of(p->meshview), a, pointd{loops[r][k][0], loops[r][k][1]});
+        mappoint(*gfx_record_of(p->meshview), b,
+                 pointd{loops[r][(k + 1) % 4][0], loops[r][(k + 1) % 4][1]});
+        const bool found = std::any_of(lines.begin(), lines.end(), [&](const seg& s) {
+          return s.color == color && std::abs(s.a.x - a.x) + std::abs(s.a.y - a.y) +
+                                             std::abs(s.b.x - b.x) + std::abs(s.b.y - b.y) < 1e-3;
+        });
+        EXPECT_TRUE(found) << "region " << r + 1 << ", side " << k;
+      }
+    }
+    // Back in the editor.
+    run_loop();
+    control_running = 1;
+    EXPECT_EQ(p->state, pdedat_state_editing);
+    EXPECT_EQ(native(p->editwin).visible, 1);
+    pdedat_free_pde(p);
+  }
+}
+
+// A layered domain shows its tetrahedra when meshed: the outer faces as filled patches in
+// the status mesh view, in place of the picture of the plane base mesh.
+TEST_F(GuiMeshTest, ALayeredMeshIsShownInSpace) {
+  pde* p = new_problem();
+  buffer(p) =
+      "TITLE 'layered'\nCOORDINATES\n  CARTESIAN3\nVARIABLES\n  U\nEQUATIONS\n  U: DIV(GRAD(U)) = 0\n"
+      "EXTRUSION Z = 0, 1\nBOUNDARIES\n  REGION 1\n    START(0,0) VALUE(U)=0 LINE TO (1,0) TO (1,1) "
+      "TO (0,1) TO FINISH\nEND\n";
+  command(p->editwin, gui_cmd_edit_run);
+  pdedat_open_log(p);
+  control_parse_file(p);
+  ASSERT_EQ(p->state, pdedat_state_mesh);
+  sizes(p);
+  gridgen(p);
+  ASSERT_EQ(p->state, pdedat_state_analyse);
+  int fills = 0;
+  for (const gfx_block* k = gfx_record_of(p->meshview)->first; k != nullptr; k = k->next)
+    for (uint16_t i = 0; i < k->count; ++i) fills += k->rec[i].op == gfx_op_polyfill;
+  int faces = 0;
+  for (int32_t c = 1; c <= p->mesh->cells.count; ++c)
+    for (int s = 0; s < 4; ++s) faces += p->mesh->cells(c).nabor[s] == 0;
+  EXPECT_GT(faces, 0);
+  EXPECT_EQ(fills, faces) << "one patch per outer face";
+  EXPECT_TRUE(drawn(p->meshview).empty()) << "the base mesh's outlines were replaced";
+  pdedat_free_pde(p);
 }

@@ -1,12 +1,15 @@
 // Tiles of the plot windows, the queue of an iconized problem and the rotation angles.
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <cmath>
 #include <numbers>
 
 #include "app/gui_fixture.h"
 #include "app/gui.h"
 #include "app/windower.h"
 #include "plots/doplot.h"
+#include "graphics/gfx3d.h"
 #include "graphics/gfxframe.h"
 #include "graphics/gfx.h"
 #include "graphics/gfxscren.h"
@@ -386,4 +389,71 @@ TEST_F(PlotListTest, RotationBoxesTurnASurfacePlotAndRedrawItIntoThePlotFile) {
   user_.messages.clear();
   rotationwinfunc(p_->probwin, msg_menu, gui_cmd_redraw, 0);
   EXPECT_EQ(user_.messages, (std::vector<std::string>{"ERROR|Lost Rotation Box"}));
+}
+
+// The preview of a rotation box is the unit cube through the 3D mapping of the plots: its
+// lines run between the mapping's projections of the cube's corners, at the box's distance
+// ratio, or at two diagonals when the box's distance is nearer (as the plot will be drawn).
+TEST_F(PlotListTest, TheRotationPreviewIsTheCubeProjectedByThe3DMapping) {
+  plot& surface = p_->plt->plots(2);
+  surface.kind = plot_surface;
+  plot_domain& d = p_->plt->domains(plot_one_more(p_->plt->domains));
+  d.box[3] = 4;  // x 0..4, y 0..2
+  d.box[4] = 2;
+  surface.domain = 1;
+  surface.viewpoint[0] = 2;
+  surface.viewpoint[1] = 4;
+  surface.viewpoint[2] = 0.6;
+  command(mode_window(2, 1), gui_cmd_rotate);
+  gui_rotation& b = gui_rotations[1];
+  ASSERT_NE(b.window, 0);
+  const VIEWREC& box = *gfx_record_of(b.window);
+  struct seg {
+    points a, b;
+  };
+  auto drawn = [&] {
+    std::vector<seg> out;
+    points pen{0, 0};
+    for (const gfx_block* k = box.first; k != nullptr; k = k->next)
+      for (uint16_t i = 0; i < k->count; ++i) {
+        const gfx_record& r = k->rec[i];
+        const points q{r.w.x, r.w.y};
+        if (r.op == gfx_op_moveto) pen = q;
+        if (r.op == gfx_op_lineto) out.push_back({pen, q});
+        if (r.op == gfx_op_lineto) pen = q;
+      }
+    return out;
+  };
+  const rect3d cube{0, 0, 0, 1, 1, 1};
+  const double corner[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                               {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+  const int edge[16][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6}, {6, 7}, {7, 4},
+                           {0, 4}, {1, 5}, {2, 6}, {3, 7}, {-1, 0}, {-1, 1}, {-1, 2}, {-1, 3}};
+  for (double ratio : {-1.0, 5.0}) {  // -1: the box's own, 3 / sqrt(20)
+    if (ratio > 0) {
+      b.ratio = ratio;
+      showrotation(1);
+    }
+    gfx1d frame{};
+    gfx3d_plotmap3(frame, cube, std::max(b.ratio, 2.0), b.el, b.az, 0, 1, 0, 0, 1.1);
+    auto at = [&](const double* c) {
+      pointd q;
+      gfx3d_project(q, frame, point3d{c[0], c[1], c[2]});
+      points r;
+      mappoint(box, r, q);
+      return r;
+    };
+    const double apex[3] = {0.5, 0.5, 1};
+    const std::vector<seg> lines = drawn();
+    EXPECT_EQ(lines.size(), 25u) << "12 edges, 4 lines from the top centre, 3 arrows of 3";
+    for (const auto& e : edge) {
+      const points p = at(e[0] < 0 ? apex : corner[e[0]]), q = at(corner[e[1]]);
+      const bool found = std::any_of(lines.begin(), lines.end(), [&](const seg& s) {
+        return std::abs(s.a.x - p.x) + std::abs(s.a.y - p.y) + std::abs(s.b.x - q.x) +
+                   std::abs(s.b.y - q.y) < 1e-3;
+      });
+      EXPECT_TRUE(found) << "ratio " << b.ratio << ", line " << e[0] << "-" << e[1];
+    }
+  }
+  command(b.window, gui_cmd_cancel);
 }
