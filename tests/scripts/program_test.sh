@@ -30,6 +30,23 @@ good() {
     "BOUNDARIES" "  REGION 1" "    START(0,0) VALUE(U)=0 LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH" \
     "END"
 }
+# report FILE LABEL: the value of a summary's report line "LABEL= value".
+report() { awk -v k="$2" 'index($0, " " k "=") == 1 { print substr($0, length(k) + 3) + 0; exit }' "$1"; }
+# closed_form FILE TIME CENTRE LIMIT: a summary printed at TIME of the reports that the heat
+# cases make: the time, u(1/2, 1/2) within the relative LIMIT of CENTRE (an awk expression of
+# t), the closed form there to its print precision, and the relative L2 error below LIMIT.
+closed_form() {
+  [ -f "$1" ] || { fail "no summary $1"; return; }
+  awk -v t="$2" -v got_t="$(report "$1" T)" -v u="$(report "$1" 'VAL(U, 0.5, 0.5)')" \
+      -v e="$(report "$1" 'VAL(EXACT, 0.5, 0.5)')" -v limit="$4" \
+      -v l2="$(report "$1" 'SQRT(INTEGRAL((U - EXACT)^2)) / SQRT(INTEGRAL(EXACT^2))')" '
+    BEGIN { pi = 3.14159265358979; want = '"$3"'
+      if (got_t != t) { print "reported at T = " got_t; exit 1 }
+      if ((e - want) ^ 2 > (1e-5 * want) ^ 2) { print "closed form " e ", want " want; exit 1 }
+      if ((u - want) ^ 2 > (limit * want) ^ 2) { print "u(1/2, 1/2) = " u ", want " want; exit 1 }
+      if (!(l2 > 0 && l2 < limit)) { print "relative L2 error " l2; exit 1 } }' ||
+    { fail "$1 at t = $2"; cat "$1"; }
+}
 version='^Quorvex Version [0-9][^ ]*  [0-9][0-9]:[0-9][0-9]:[0-9][0-9] [0-9]+/[0-9]+/[0-9][0-9]$'
 
 case $case_name in
@@ -570,6 +587,39 @@ printed_answers)
         e = v[j, i] - (1 + 2 * x[i] - y[j])
         if (e > 1e-6 || e < -1e-6) { print "u(" x[i] ", " y[j] ") = " v[j, i]; exit 1 } }'
   done
+  ;;
+heat_closed_form)
+  # u_t = Laplace u on the unit square from u0 = sin(pi x) sin(pi y), u = 0 on its sides, with
+  # the default settings (adaptive in time and in space): at each plot time the summary holds
+  # u(1/2, 1/2) and the L2 error against exp(-2 pi^2 t) u0 within a few per cent (the default
+  # TCENTER 2/3 is first order), and the closed form evaluated at that very time.
+  here=$(dirname "$0")
+  summary="  SUMMARY PRINT\n    REPORT(T) REPORT(VAL(U, 0.5, 0.5)) REPORT(VAL(EXACT, 0.5, 0.5))"
+  summary="$summary REPORT(SQRT(INTEGRAL((U - EXACT)^2)) / SQRT(INTEGRAL(EXACT^2)))"
+  sed -e '/@order@/d' -e '/@ngrid@/d' -e 's/@select@//' -e 's/@end@/0.1/' -e 's/@by@//' \
+    -e "s|@plots@|PLOTS\n  FOR T = 0.05 0.1\n$summary|" "$here/heat.pde" > heat.pde
+  timeout 120 "$quorvex" -B -X heat.pde > out.txt 2> err.txt
+  expect_status $? 0
+  expect_order heat.log '\| Step 1 Time=' '\| Step [0-9]+ Time= *0?\.050* ' '\| Step [0-9]+ Time= *0?\.10* ' \
+    '\| --DONE--$' '\| END$'
+  closed_form heat.p01_1 0.05 'exp(-2 * pi * pi * t)' 0.06
+  closed_form heat.p01_2 0.1 'exp(-2 * pi * pi * t)' 0.06
+  # A source that grows the mode sin(3 pi x) sin(3 pi y) from nothing, u = S1 + t S3: the
+  # regrids after accepted steps refine the grid made for S1 several times in mid-run, each
+  # carrying the time state to the new nodes, and the error stays below one per cent.
+  script grow "TITLE 'growing mode'" "VARIABLES" "  U" "DEFINITIONS" "  S1 = SIN(PI*X)*SIN(PI*Y)" \
+    "  S3 = SIN(3*PI*X)*SIN(3*PI*Y)" "  EXACT = S1 + T*S3" "  F = 2*PI^2*S1 + (1 + 18*PI^2*T)*S3" \
+    "INITIAL VALUES" "  U = S1" "EQUATIONS" "  U: DIV(GRAD(U)) + F = DT(U)" "BOUNDARIES" "  REGION 1" \
+    "    START(0,0) VALUE(U) = 0 LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH" "TIME 0 TO 1" "PLOTS" \
+    "  FOR T = 0.5 1" "$(printf "$summary")" "END"
+  timeout 120 "$quorvex" -B -X grow.pde > out.txt 2> err.txt
+  expect_status $? 0
+  sed -n 's/.*| Step [0-9]* Time= *\([0-9.e+-]*\) .* Nodes=\([0-9]*\) .*/\1 \2/p' grow.log | awk '
+    NR == 1 { first = $2 } $2 != last && NR > 1 && $1 < 0.9 { changes++ } { last = $2 }
+    END { if (changes < 2 || last <= first) { print changes " changes, " first " to " last " nodes"; exit 1 } }' ||
+    fail "the grid did not change in mid-run: $(grep -c '| Step' grow.log) steps"
+  closed_form grow.p01_1 0.5 '1 + t' 0.01
+  closed_form grow.p01_2 1 '1 + t' 0.01
   ;;
 *) echo "unknown case $case_name"; exit 2 ;;
 esac
