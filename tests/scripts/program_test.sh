@@ -621,6 +621,80 @@ heat_closed_form)
   closed_form grow.p01_1 0.5 '1 + t' 0.01
   closed_form grow.p01_2 1 '1 + t' 0.01
   ;;
+history_printed)
+  # The cooling plate of tests/scripts/history.pde (u = 1 on 2 x 1, u = 0 on its sides): the
+  # history print holds a time for the start and for every step, from 0 to 1, and the values
+  # at both AT points against the series solution
+  #   u = sum over odd m, n of 16 / (pi^2 m n) sin(m pi x / 2) sin(n pi y) exp(-pi^2 (m^2/4 + n^2) t):
+  # to 3 per cent while t <= 0.1 (the first-order default TCENTER slows the decay a little),
+  # from t = 0.5 to 1 the decay at the rate pi^2 (1/4 + 1) of the first mode to 5 per cent,
+  # its shape making the ratio of the two points sqrt 2 at t = 1, and 2*u twice u. The
+  # summary prints its report lines at each plot time, and the plot file reads back whole.
+  here=$(dirname "$0")
+  cp "$here/history.pde" .
+  timeout 120 "$quorvex" -B -X history.pde > out.txt 2> err.txt
+  expect_status $? 0
+  expect_order history.log '\| Step 1 Time=' '\| Step [0-9]+ Time= *1\.0* ' '\| --DONE--$' '\| END$'
+  steps=$(grep -c '| Step [0-9]* Time=' history.log)
+  /usr/bin/python3 - "$steps" <<'PY' || fail "the history print history.p02"
+import math, re, sys
+text = open("history.p02").read()
+heads = re.findall(r"\n (T  \d+|DATA \{[^}]*\})\n", text)
+bodies = re.split(r"\n (?:T  \d+|DATA \{[^}]*\})\n", text)[1:]
+numbers = [[float(w) for w in b.split("{")[0].split()] for b in bodies]
+times = numbers[0]
+def series(x, y, t):
+    s = 0.0
+    for m in range(1, 400, 2):
+        for n in range(1, 400, 2):
+            e = math.pi ** 2 * (m * m / 4 + n * n) * t
+            if e > 60: break
+            s += 16 / (math.pi ** 2 * m * n) * math.sin(m * math.pi * x / 2) * math.sin(n * math.pi * y) * math.exp(-e)
+    return s
+faults = []
+if heads[0] != "T  %d" % (int(sys.argv[1]) + 1) or times[0] != 0 or times[-1] != 1 or times != sorted(times):
+    faults.append("times: %s, %d from %g to %g" % (heads[0], len(times), times[0], times[-1]))
+values = {}
+for head, v in zip(heads[1:], numbers[1:]):
+    m = re.fullmatch(r"DATA \{ T : (u|2\*u) AT \(([^,]+),([^)]+)\) \}", head)
+    if m is None or len(v) != len(times):
+        faults.append("%s: %d values" % (head, len(v)))
+        continue
+    values[m.group(1), float(m.group(2)), float(m.group(3))] = v
+points = [(0.5, 0.5), (1.5, 0.25)]
+rate = math.pi ** 2 * 1.25
+for x, y in points:
+    u, twice = values.get(("u", x, y)), values.get(("2*u", x, y))
+    if u is None or twice is None:
+        faults.append("no histories at (%g, %g)" % (x, y))
+        continue
+    if u[0] != 1 or any(abs(b - 2 * a) > 1e-9 * abs(a) for a, b in zip(u, twice)):
+        faults.append("u(0) = %g at (%g, %g), or 2*u not twice u" % (u[0], x, y))
+    for t, got in zip(times, u):
+        want = series(x, y, t)
+        if 0 < t <= 0.1 and abs(got - want) > 0.03 * want:
+            faults.append("u(%g, %g, %g) = %.6g, series %.6g" % (x, y, t, got, want))
+            break
+    half = times.index(0.5) if 0.5 in times else None
+    if half is None or abs(math.log(u[half] / u[-1]) / 0.5 - rate) > 0.05 * rate:
+        faults.append("the decay at (%g, %g) from t = 0.5 to 1" % (x, y))
+if len(values) == 4:
+    ratio = values["u", 0.5, 0.5][-1] / values["u", 1.5, 0.25][-1]
+    if abs(ratio - math.sqrt(2)) > 1e-3 * math.sqrt(2):
+        faults.append("the ratio of the points at t = 1 is %g" % ratio)
+print("\n".join(faults))
+sys.exit(1 if faults else 0)
+PY
+  k=1
+  for t in '0\.0' '0\.5' '1\.0'; do
+    [ -f history.p01_$k ] || { fail "no summary history.p01_$k"; break; }
+    expect_order history.p01_$k "^ Time +$t\$" '^}$' '^ Totals$' "^ time= +$t\$" \
+      '^ twice K= +2\.0$' '^ cooling$'
+    k=$((k + 1))
+  done
+  /usr/bin/python3 "$here/../plots/plotfile_reader.py" history.pgx > groups.txt
+  expect_order groups.txt '^header 2 0 1$' "^group 2: 1 'Totals' [0-9/]+, 2 'HISTORY\(u, 2\*u\)' " '^end$'
+  ;;
 *) echo "unknown case $case_name"; exit 2 ;;
 esac
 [ "$failures" -eq 0 ] || { echo "--- out"; cat out.txt 2>/dev/null; echo "--- err"; cat err.txt 2>/dev/null; exit 1; }
