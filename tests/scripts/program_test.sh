@@ -47,6 +47,20 @@ closed_form() {
       if (!(l2 > 0 && l2 < limit)) { print "relative L2 error " l2; exit 1 } }' ||
     { fail "$1 at t = $2"; cat "$1"; }
 }
+# table FILE CHECK: the axes x[1..nx], y[1..ny] and the values v[j, i] of the printed
+# table, then the awk CHECK on them, which exits 1 on a fault.
+table() {
+  awk '/^ *\{/, /^ *\}/ { next }
+       /^ X [0-9]+$/ { mode = "x"; next }
+       /^ Y [0-9]+$/ { mode = "y"; next }
+       /^ DATA/ { mode = "v"; next }
+       { for (k = 1; k <= NF; ++k)
+           if (mode == "x") x[++nx] = $k
+           else if (mode == "y") y[++ny] = $k
+           else if (mode == "v") { ++n; v[int((n - 1) / nx) + 1, (n - 1) % nx + 1] = $k } }
+       END { if (nx == 0 || ny == 0 || n != nx * ny) { print "table " nx " x " ny ", " n " values"; exit 1 }
+             '"$2"' }' "$1" || fail "$1"
+}
 version='^Quorvex Version [0-9][^ ]*  [0-9][0-9]:[0-9][0-9]:[0-9][0-9] [0-9]+/[0-9]+/[0-9][0-9]$'
 
 case $case_name in
@@ -549,20 +563,6 @@ printed_answers)
   # the CONTOUR print and the TABLE export, to the solve's tolerance. The status pad counts
   # the grid's nodes as the log does.
   here=$(dirname "$0")
-  # table FILE CHECK: the axes x[1..nx], y[1..ny] and the values v[j, i] of the printed
-  # table, then the awk CHECK on them, which exits 1 on a fault.
-  table() {
-    awk '/^ *\{/, /^ *\}/ { next }
-         /^ X [0-9]+$/ { mode = "x"; next }
-         /^ Y [0-9]+$/ { mode = "y"; next }
-         /^ DATA/ { mode = "v"; next }
-         { for (k = 1; k <= NF; ++k)
-             if (mode == "x") x[++nx] = $k
-             else if (mode == "y") y[++ny] = $k
-             else if (mode == "v") { ++n; v[int((n - 1) / nx) + 1, (n - 1) % nx + 1] = $k } }
-         END { if (nx == 0 || ny == 0 || n != nx * ny) { print "table " nx " x " ny ", " n " values"; exit 1 }
-               '"$2"' }' "$1" || fail "$1"
-  }
   sed -e 's/@order@/2/' -e 's/@ngrid@/20/' -e 's/^  CONTOUR(U)$/  CONTOUR(U) PRINT/' \
     "$here/square_load.pde" > square.pde
   timeout 60 "$quorvex" -B -X square.pde > out.txt 2> err.txt
@@ -694,6 +694,74 @@ PY
   done
   /usr/bin/python3 "$here/../plots/plotfile_reader.py" history.pgx > groups.txt
   expect_order groups.txt '^header 2 0 1$' "^group 2: 1 'Totals' [0-9/]+, 2 'HISTORY\(u, 2\*u\)' " '^end$'
+  ;;
+time_exports)
+  # The heat equation exported at t = 0.05 and 0.1 and once more by the plots at the end of
+  # the run: the netCDF records hold those times and u on the grid against the closed form
+  # exp(-2 pi^2 t) sin(pi x) sin(pi y) to 5 per cent of its peak; the TECPLOT file one zone
+  # per export with its time and the peak; each TABLE file its time and values; and a second
+  # script reading the last transfer file gets the peak and the integral 4 / pi^2 of the
+  # closed form at t = 0.1.
+  here=$(dirname "$0")
+  sed -e '/@order@/d' -e '/@ngrid@/d' -e 's/@select@//' -e 's/@end@/0.1/' -e 's/@by@//' \
+    -e 's|@plots@|PLOTS\n  FOR T = 0.05 0.1\n  CDF(U)\n  TECPLOT(U)\n  TABLE(U)\n  TRANSFER(U) FILE "heat.xfr"|' \
+    "$here/heat.pde" > heat.pde
+  timeout 120 "$quorvex" -B -X heat.pde > out.txt 2> err.txt
+  expect_status $? 0
+  expect_order heat.log '\| Step 1 Time=' '\| Step [0-9]+ Time= *0?\.10* ' '\| --DONE--$' '\| END$'
+  /usr/bin/python3 - <<'PY' || fail "the netCDF export heat_01.cdf"
+import math, sys, warnings
+import netCDF4, numpy
+warnings.simplefilter("ignore")
+d = netCDF4.Dataset("heat_01.cdf")
+t, x, y, u = (d.variables[k][:] for k in ("T", "X", "Y", "U"))
+X, Y = numpy.meshgrid(x, y, indexing="ij")
+faults = []
+if d.file_format != "NETCDF3_CLASSIC" or u.shape != (3, 51, 51) or d.dimensions["T"].isunlimited() is False:
+    faults.append("%s, values %s" % (d.file_format, u.shape))
+elif numpy.abs(t - numpy.array([0.05, 0.1, 0.1])).max() > 1e-7:
+    faults.append("record times %s" % t)
+else:
+    for k in range(3):
+        peak = math.exp(-2 * math.pi ** 2 * float(t[k]))
+        error = float(numpy.abs(u[k] - peak * numpy.sin(numpy.pi * X) * numpy.sin(numpy.pi * Y)).max())
+        if error > 0.05 * peak:
+            faults.append("record %d at t = %g: error %g of %g" % (k + 1, t[k], error, peak))
+    low, high = d.variables["U"].valid_range
+    if low > float(u.min()) or high < float(u.max()):
+        faults.append("valid_range %g %g" % (low, high))
+if faults:
+    print("\n".join(faults))
+sys.exit(1 if faults else 0)
+PY
+  /usr/bin/python3 "$here/../plots/tecplot_check.py" heat_02.dat > zones.txt
+  awk -F'|' 'BEGIN { want[1] = 0.05; want[2] = want[3] = 0.1; pi = 3.14159265358979 }
+    /^blocks / { blocks = $0 } /^MATERIAL 1 TIME=/ {
+      n++; t = substr($1, 17) + 0; split($4, r, "[=:]"); peak = exp(-2 * pi * pi * t)
+      if (t != want[n] || (r[3] - peak) ^ 2 > (0.05 * peak) ^ 2 || r[2] > 1e-9) bad = 1 }
+    END { exit blocks == "blocks 3" && n == 3 && !bad ? 0 : 1 }' zones.txt ||
+    { fail "the TECPLOT zones"; cat zones.txt; }
+  k=1
+  for t in 0.05 0.1 0.1; do
+    [ -f heat_03_$k.tbl ] || { fail "no table heat_03_$k.tbl"; break; }
+    expect_line heat_03_$k.tbl "^ Time +0?${t/./\\.}\$"
+    table heat_03_$k.tbl 'pi = 3.14159265358979; peak = exp(-2 * pi * pi * '"$t"')
+      for (j = 1; j <= ny; ++j) for (i = 1; i <= nx; ++i) {
+        e = v[j, i] - peak * sin(pi * x[i]) * sin(pi * y[j])
+        if (e * e > (0.05 * peak) ^ 2) { print "u(" x[i] ", " y[j] ") = " v[j, i]; exit 1 } }'
+    k=$((k + 1))
+  done
+  expect_line heat.xfr '^ Time +0?\.1$'
+  script reuse "TITLE 'reuse'" "VARIABLES" "  V" "DEFINITIONS" "  TRANSFER(\"heat.xfr\", W)" \
+    "EQUATIONS" "  V: DIV(GRAD(V)) + 1 = 0" "BOUNDARIES" "  REGION 1" \
+    "    START(0,0) VALUE(V) = 0 LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH" "PLOTS" \
+    "  SUMMARY PRINT" "    REPORT(VAL(W, 0.5, 0.5)) REPORT(INTEGRAL(W))" "END"
+  timeout 60 "$quorvex" -B -X reuse.pde > out.txt 2> err.txt
+  expect_status $? 0
+  awk -v u="$(report reuse.p01 'VAL(W, 0.5, 0.5)')" -v i="$(report reuse.p01 'INTEGRAL(W)')" '
+    BEGIN { pi = 3.14159265358979; peak = exp(-0.2 * pi * pi)
+      exit (u - peak) ^ 2 < (0.05 * peak) ^ 2 && (i - 4 / pi ^ 2 * peak) ^ 2 < (0.05 * 4 / pi ^ 2 * peak) ^ 2 ? 0 : 1 }' ||
+    { fail "the transfer file read back"; cat reuse.p01; }
   ;;
 *) echo "unknown case $case_name"; exit 2 ;;
 esac
