@@ -588,10 +588,11 @@ bool end_of_step(pde* problem, bool plot_step) {
   p.maxerr = measures_max_measure(p.mesh->cells) / p.sensitivity;
   tr_status(problem);
   log_step(problem);
-  if (has_histories(problem)) {
-    fitting_invalidate_fits(problem, 3);
-    history_point(problem, p.time);
-  }
+  // The accepted values and the time are new: every fit of the time or of the unknowns is
+  // stale, for the histories, the plots and the next step alike (level 2 keeps only the
+  // constant ones).
+  fitting_invalidate_fits(problem, 2);
+  if (has_histories(problem)) history_point(problem, p.time);
   showplots(problem, p.time, proposed, static_cast<int32_t>(p.cycle));
   bool refresh = p.nonlinear != 0;
   if (regrid(problem, plot_step)) refresh = true;

@@ -30,6 +30,37 @@ good() {
     "BOUNDARIES" "  REGION 1" "    START(0,0) VALUE(U)=0 LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH" \
     "END"
 }
+# report FILE LABEL: the value of a summary's report line "LABEL= value".
+report() { awk -v k="$2" 'index($0, " " k "=") == 1 { print substr($0, length(k) + 3) + 0; exit }' "$1"; }
+# closed_form FILE TIME CENTRE LIMIT: a summary printed at TIME of the reports that the heat
+# cases make: the time, u(1/2, 1/2) within the relative LIMIT of CENTRE (an awk expression of
+# t), the closed form there to its print precision, and the relative L2 error below LIMIT.
+closed_form() {
+  [ -f "$1" ] || { fail "no summary $1"; return; }
+  awk -v t="$2" -v got_t="$(report "$1" T)" -v u="$(report "$1" 'VAL(U, 0.5, 0.5)')" \
+      -v e="$(report "$1" 'VAL(EXACT, 0.5, 0.5)')" -v limit="$4" \
+      -v l2="$(report "$1" 'SQRT(INTEGRAL((U - EXACT)^2)) / SQRT(INTEGRAL(EXACT^2))')" '
+    BEGIN { pi = 3.14159265358979; want = '"$3"'
+      if (got_t != t) { print "reported at T = " got_t; exit 1 }
+      if ((e - want) ^ 2 > (1e-5 * want) ^ 2) { print "closed form " e ", want " want; exit 1 }
+      if ((u - want) ^ 2 > (limit * want) ^ 2) { print "u(1/2, 1/2) = " u ", want " want; exit 1 }
+      if (!(l2 > 0 && l2 < limit)) { print "relative L2 error " l2; exit 1 } }' ||
+    { fail "$1 at t = $2"; cat "$1"; }
+}
+# table FILE CHECK: the axes x[1..nx], y[1..ny] and the values v[j, i] of the printed
+# table, then the awk CHECK on them, which exits 1 on a fault.
+table() {
+  awk '/^ *\{/, /^ *\}/ { next }
+       /^ X [0-9]+$/ { mode = "x"; next }
+       /^ Y [0-9]+$/ { mode = "y"; next }
+       /^ DATA/ { mode = "v"; next }
+       { for (k = 1; k <= NF; ++k)
+           if (mode == "x") x[++nx] = $k
+           else if (mode == "y") y[++ny] = $k
+           else if (mode == "v") { ++n; v[int((n - 1) / nx) + 1, (n - 1) % nx + 1] = $k } }
+       END { if (nx == 0 || ny == 0 || n != nx * ny) { print "table " nx " x " ny ", " n " values"; exit 1 }
+             '"$2"' }' "$1" || fail "$1"
+}
 version='^Quorvex Version [0-9][^ ]*  [0-9][0-9]:[0-9][0-9]:[0-9][0-9] [0-9]+/[0-9]+/[0-9][0-9]$'
 
 case $case_name in
@@ -532,20 +563,6 @@ printed_answers)
   # the CONTOUR print and the TABLE export, to the solve's tolerance. The status pad counts
   # the grid's nodes as the log does.
   here=$(dirname "$0")
-  # table FILE CHECK: the axes x[1..nx], y[1..ny] and the values v[j, i] of the printed
-  # table, then the awk CHECK on them, which exits 1 on a fault.
-  table() {
-    awk '/^ *\{/, /^ *\}/ { next }
-         /^ X [0-9]+$/ { mode = "x"; next }
-         /^ Y [0-9]+$/ { mode = "y"; next }
-         /^ DATA/ { mode = "v"; next }
-         { for (k = 1; k <= NF; ++k)
-             if (mode == "x") x[++nx] = $k
-             else if (mode == "y") y[++ny] = $k
-             else if (mode == "v") { ++n; v[int((n - 1) / nx) + 1, (n - 1) % nx + 1] = $k } }
-         END { if (nx == 0 || ny == 0 || n != nx * ny) { print "table " nx " x " ny ", " n " values"; exit 1 }
-               '"$2"' }' "$1" || fail "$1"
-  }
   sed -e 's/@order@/2/' -e 's/@ngrid@/20/' -e 's/^  CONTOUR(U)$/  CONTOUR(U) PRINT/' \
     "$here/square_load.pde" > square.pde
   timeout 60 "$quorvex" -B -X square.pde > out.txt 2> err.txt
@@ -570,6 +587,181 @@ printed_answers)
         e = v[j, i] - (1 + 2 * x[i] - y[j])
         if (e > 1e-6 || e < -1e-6) { print "u(" x[i] ", " y[j] ") = " v[j, i]; exit 1 } }'
   done
+  ;;
+heat_closed_form)
+  # u_t = Laplace u on the unit square from u0 = sin(pi x) sin(pi y), u = 0 on its sides, with
+  # the default settings (adaptive in time and in space): at each plot time the summary holds
+  # u(1/2, 1/2) and the L2 error against exp(-2 pi^2 t) u0 within a few per cent (the default
+  # TCENTER 2/3 is first order), and the closed form evaluated at that very time.
+  here=$(dirname "$0")
+  summary="  SUMMARY PRINT\n    REPORT(T) REPORT(VAL(U, 0.5, 0.5)) REPORT(VAL(EXACT, 0.5, 0.5))"
+  summary="$summary REPORT(SQRT(INTEGRAL((U - EXACT)^2)) / SQRT(INTEGRAL(EXACT^2)))"
+  sed -e '/@order@/d' -e '/@ngrid@/d' -e 's/@select@//' -e 's/@end@/0.1/' -e 's/@by@//' \
+    -e "s|@plots@|PLOTS\n  FOR T = 0.05 0.1\n$summary|" "$here/heat.pde" > heat.pde
+  timeout 120 "$quorvex" -B -X heat.pde > out.txt 2> err.txt
+  expect_status $? 0
+  expect_order heat.log '\| Step 1 Time=' '\| Step [0-9]+ Time= *0?\.050* ' '\| Step [0-9]+ Time= *0?\.10* ' \
+    '\| --DONE--$' '\| END$'
+  closed_form heat.p01_1 0.05 'exp(-2 * pi * pi * t)' 0.06
+  closed_form heat.p01_2 0.1 'exp(-2 * pi * pi * t)' 0.06
+  # A source that grows the mode sin(3 pi x) sin(3 pi y) from nothing, u = S1 + t S3: the
+  # regrids after accepted steps refine the grid made for S1 several times in mid-run, each
+  # carrying the time state to the new nodes, and the error stays below one per cent.
+  script grow "TITLE 'growing mode'" "VARIABLES" "  U" "DEFINITIONS" "  S1 = SIN(PI*X)*SIN(PI*Y)" \
+    "  S3 = SIN(3*PI*X)*SIN(3*PI*Y)" "  EXACT = S1 + T*S3" "  F = 2*PI^2*S1 + (1 + 18*PI^2*T)*S3" \
+    "INITIAL VALUES" "  U = S1" "EQUATIONS" "  U: DIV(GRAD(U)) + F = DT(U)" "BOUNDARIES" "  REGION 1" \
+    "    START(0,0) VALUE(U) = 0 LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH" "TIME 0 TO 1" "PLOTS" \
+    "  FOR T = 0.5 1" "$(printf "$summary")" "END"
+  timeout 120 "$quorvex" -B -X grow.pde > out.txt 2> err.txt
+  expect_status $? 0
+  sed -n 's/.*| Step [0-9]* Time= *\([0-9.e+-]*\) .* Nodes=\([0-9]*\) .*/\1 \2/p' grow.log | awk '
+    NR == 1 { first = $2 } $2 != last && NR > 1 && $1 < 0.9 { changes++ } { last = $2 }
+    END { if (changes < 2 || last <= first) { print changes " changes, " first " to " last " nodes"; exit 1 } }' ||
+    fail "the grid did not change in mid-run: $(grep -c '| Step' grow.log) steps"
+  closed_form grow.p01_1 0.5 '1 + t' 0.01
+  closed_form grow.p01_2 1 '1 + t' 0.01
+  ;;
+history_printed)
+  # The cooling plate of tests/scripts/history.pde (u = 1 on 2 x 1, u = 0 on its sides): the
+  # history print holds a time for the start and for every step, from 0 to 1, and the values
+  # at both AT points against the series solution
+  #   u = sum over odd m, n of 16 / (pi^2 m n) sin(m pi x / 2) sin(n pi y) exp(-pi^2 (m^2/4 + n^2) t):
+  # to 3 per cent while t <= 0.1 (the first-order default TCENTER slows the decay a little),
+  # from t = 0.5 to 1 the decay at the rate pi^2 (1/4 + 1) of the first mode to 5 per cent,
+  # its shape making the ratio of the two points sqrt 2 at t = 1, and 2*u twice u. The
+  # summary prints its report lines at each plot time, and the plot file reads back whole.
+  here=$(dirname "$0")
+  cp "$here/history.pde" .
+  timeout 120 "$quorvex" -B -X history.pde > out.txt 2> err.txt
+  expect_status $? 0
+  expect_order history.log '\| Step 1 Time=' '\| Step [0-9]+ Time= *1\.0* ' '\| --DONE--$' '\| END$'
+  steps=$(grep -c '| Step [0-9]* Time=' history.log)
+  /usr/bin/python3 - "$steps" <<'PY' || fail "the history print history.p02"
+import math, re, sys
+text = open("history.p02").read()
+heads = re.findall(r"\n (T  \d+|DATA \{[^}]*\})\n", text)
+bodies = re.split(r"\n (?:T  \d+|DATA \{[^}]*\})\n", text)[1:]
+numbers = [[float(w) for w in b.split("{")[0].split()] for b in bodies]
+times = numbers[0]
+def series(x, y, t):
+    s = 0.0
+    for m in range(1, 400, 2):
+        for n in range(1, 400, 2):
+            e = math.pi ** 2 * (m * m / 4 + n * n) * t
+            if e > 60: break
+            s += 16 / (math.pi ** 2 * m * n) * math.sin(m * math.pi * x / 2) * math.sin(n * math.pi * y) * math.exp(-e)
+    return s
+faults = []
+if heads[0] != "T  %d" % (int(sys.argv[1]) + 1) or times[0] != 0 or times[-1] != 1 or times != sorted(times):
+    faults.append("times: %s, %d from %g to %g" % (heads[0], len(times), times[0], times[-1]))
+values = {}
+for head, v in zip(heads[1:], numbers[1:]):
+    m = re.fullmatch(r"DATA \{ T : (u|2\*u) AT \(([^,]+),([^)]+)\) \}", head)
+    if m is None or len(v) != len(times):
+        faults.append("%s: %d values" % (head, len(v)))
+        continue
+    values[m.group(1), float(m.group(2)), float(m.group(3))] = v
+points = [(0.5, 0.5), (1.5, 0.25)]
+rate = math.pi ** 2 * 1.25
+for x, y in points:
+    u, twice = values.get(("u", x, y)), values.get(("2*u", x, y))
+    if u is None or twice is None:
+        faults.append("no histories at (%g, %g)" % (x, y))
+        continue
+    if u[0] != 1 or any(abs(b - 2 * a) > 1e-9 * abs(a) for a, b in zip(u, twice)):
+        faults.append("u(0) = %g at (%g, %g), or 2*u not twice u" % (u[0], x, y))
+    for t, got in zip(times, u):
+        want = series(x, y, t)
+        if 0 < t <= 0.1 and abs(got - want) > 0.03 * want:
+            faults.append("u(%g, %g, %g) = %.6g, series %.6g" % (x, y, t, got, want))
+            break
+    half = times.index(0.5) if 0.5 in times else None
+    if half is None or abs(math.log(u[half] / u[-1]) / 0.5 - rate) > 0.05 * rate:
+        faults.append("the decay at (%g, %g) from t = 0.5 to 1" % (x, y))
+if len(values) == 4:
+    ratio = values["u", 0.5, 0.5][-1] / values["u", 1.5, 0.25][-1]
+    if abs(ratio - math.sqrt(2)) > 1e-3 * math.sqrt(2):
+        faults.append("the ratio of the points at t = 1 is %g" % ratio)
+print("\n".join(faults))
+sys.exit(1 if faults else 0)
+PY
+  k=1
+  for t in '0\.0' '0\.5' '1\.0'; do
+    [ -f history.p01_$k ] || { fail "no summary history.p01_$k"; break; }
+    expect_order history.p01_$k "^ Time +$t\$" '^}$' '^ Totals$' "^ time= +$t\$" \
+      '^ twice K= +2\.0$' '^ cooling$'
+    k=$((k + 1))
+  done
+  /usr/bin/python3 "$here/../plots/plotfile_reader.py" history.pgx > groups.txt
+  expect_order groups.txt '^header 2 0 1$' "^group 2: 1 'Totals' [0-9/]+, 2 'HISTORY\(u, 2\*u\)' " '^end$'
+  ;;
+time_exports)
+  # The heat equation exported at t = 0.05 and 0.1 and once more by the plots at the end of
+  # the run: the netCDF records hold those times and u on the grid against the closed form
+  # exp(-2 pi^2 t) sin(pi x) sin(pi y) to 5 per cent of its peak; the TECPLOT file one zone
+  # per export with its time and the peak; each TABLE file its time and values; and a second
+  # script reading the last transfer file gets the peak and the integral 4 / pi^2 of the
+  # closed form at t = 0.1.
+  here=$(dirname "$0")
+  sed -e '/@order@/d' -e '/@ngrid@/d' -e 's/@select@//' -e 's/@end@/0.1/' -e 's/@by@//' \
+    -e 's|@plots@|PLOTS\n  FOR T = 0.05 0.1\n  CDF(U)\n  TECPLOT(U)\n  TABLE(U)\n  TRANSFER(U) FILE "heat.xfr"|' \
+    "$here/heat.pde" > heat.pde
+  timeout 120 "$quorvex" -B -X heat.pde > out.txt 2> err.txt
+  expect_status $? 0
+  expect_order heat.log '\| Step 1 Time=' '\| Step [0-9]+ Time= *0?\.10* ' '\| --DONE--$' '\| END$'
+  /usr/bin/python3 - <<'PY' || fail "the netCDF export heat_01.cdf"
+import math, sys, warnings
+import netCDF4, numpy
+warnings.simplefilter("ignore")
+d = netCDF4.Dataset("heat_01.cdf")
+t, x, y, u = (d.variables[k][:] for k in ("T", "X", "Y", "U"))
+X, Y = numpy.meshgrid(x, y, indexing="ij")
+faults = []
+if d.file_format != "NETCDF3_CLASSIC" or u.shape != (3, 51, 51) or d.dimensions["T"].isunlimited() is False:
+    faults.append("%s, values %s" % (d.file_format, u.shape))
+elif numpy.abs(t - numpy.array([0.05, 0.1, 0.1])).max() > 1e-7:
+    faults.append("record times %s" % t)
+else:
+    for k in range(3):
+        peak = math.exp(-2 * math.pi ** 2 * float(t[k]))
+        error = float(numpy.abs(u[k] - peak * numpy.sin(numpy.pi * X) * numpy.sin(numpy.pi * Y)).max())
+        if error > 0.05 * peak:
+            faults.append("record %d at t = %g: error %g of %g" % (k + 1, t[k], error, peak))
+    low, high = d.variables["U"].valid_range
+    if low > float(u.min()) or high < float(u.max()):
+        faults.append("valid_range %g %g" % (low, high))
+if faults:
+    print("\n".join(faults))
+sys.exit(1 if faults else 0)
+PY
+  /usr/bin/python3 "$here/../plots/tecplot_check.py" heat_02.dat > zones.txt
+  awk -F'|' 'BEGIN { want[1] = 0.05; want[2] = want[3] = 0.1; pi = 3.14159265358979 }
+    /^blocks / { blocks = $0 } /^MATERIAL 1 TIME=/ {
+      n++; t = substr($1, 17) + 0; split($4, r, "[=:]"); peak = exp(-2 * pi * pi * t)
+      if (t != want[n] || (r[3] - peak) ^ 2 > (0.05 * peak) ^ 2 || r[2] > 1e-9) bad = 1 }
+    END { exit blocks == "blocks 3" && n == 3 && !bad ? 0 : 1 }' zones.txt ||
+    { fail "the TECPLOT zones"; cat zones.txt; }
+  k=1
+  for t in 0.05 0.1 0.1; do
+    [ -f heat_03_$k.tbl ] || { fail "no table heat_03_$k.tbl"; break; }
+    expect_line heat_03_$k.tbl "^ Time +0?${t/./\\.}\$"
+    table heat_03_$k.tbl 'pi = 3.14159265358979; peak = exp(-2 * pi * pi * '"$t"')
+      for (j = 1; j <= ny; ++j) for (i = 1; i <= nx; ++i) {
+        e = v[j, i] - peak * sin(pi * x[i]) * sin(pi * y[j])
+        if (e * e > (0.05 * peak) ^ 2) { print "u(" x[i] ", " y[j] ") = " v[j, i]; exit 1 } }'
+    k=$((k + 1))
+  done
+  expect_line heat.xfr '^ Time +0?\.1$'
+  script reuse "TITLE 'reuse'" "VARIABLES" "  V" "DEFINITIONS" "  TRANSFER(\"heat.xfr\", W)" \
+    "EQUATIONS" "  V: DIV(GRAD(V)) + 1 = 0" "BOUNDARIES" "  REGION 1" \
+    "    START(0,0) VALUE(V) = 0 LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH" "PLOTS" \
+    "  SUMMARY PRINT" "    REPORT(VAL(W, 0.5, 0.5)) REPORT(INTEGRAL(W))" "END"
+  timeout 60 "$quorvex" -B -X reuse.pde > out.txt 2> err.txt
+  expect_status $? 0
+  awk -v u="$(report reuse.p01 'VAL(W, 0.5, 0.5)')" -v i="$(report reuse.p01 'INTEGRAL(W)')" '
+    BEGIN { pi = 3.14159265358979; peak = exp(-0.2 * pi * pi)
+      exit (u - peak) ^ 2 < (0.05 * peak) ^ 2 && (i - 4 / pi ^ 2 * peak) ^ 2 < (0.05 * 4 / pi ^ 2 * peak) ^ 2 ? 0 : 1 }' ||
+    { fail "the transfer file read back"; cat reuse.p01; }
   ;;
 *) echo "unknown case $case_name"; exit 2 ;;
 esac
