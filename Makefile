@@ -2,10 +2,15 @@
 JOBS    ?= $(shell nproc)
 RELEASE := build/release
 ASAN    := build/asan
+FUZZ    := build/fuzz
+# `make fuzz` runs each fuzz target this long; `make test` runs each for 30 s.
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS    ?= 3
+FUZZ_TARGETS := tokens script table transfer dxf batch
 EXAMPLE ?= examples/heat.pde
 PROGRAM := $(RELEASE)/quorvex
 
-.PHONY: run test deps build build-asan test-release test-asan bench clean
+.PHONY: run test deps build build-asan build-fuzz test-release test-asan test-fuzz fuzz bench clean
 
 deps:
 	@scripts/install-deps
@@ -16,11 +21,17 @@ $(RELEASE)/build.ninja: | deps
 $(ASAN)/build.ninja: | deps
 	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_SANITIZE=ON
 
+$(FUZZ)/build.ninja: | deps
+	CXX=clang++ cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_FUZZ=ON
+
 build: deps $(RELEASE)/build.ninja
 	cmake --build $(RELEASE) -j $(JOBS)
 
 build-asan: deps $(ASAN)/build.ninja
 	cmake --build $(ASAN) -j $(JOBS)
+
+build-fuzz: deps $(FUZZ)/build.ninja
+	cmake --build $(FUZZ) -j $(JOBS)
 
 run: build
 	@echo "Running $(EXAMPLE) in batch mode"
@@ -38,7 +49,15 @@ test-asan: build-asan
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest -j $(JOBS) --output-on-failure
 
-test: test-release test-asan
+# The regression inputs and seed corpora once each, then a short fuzzing run of every target.
+test-fuzz: build-fuzz
+	cd $(FUZZ) && ctest -j $(JOBS) --output-on-failure
+	scripts/fuzz $(FUZZ) 30 $(FUZZ_JOBS) $(FUZZ_TARGETS)
+
+test: test-release test-asan test-fuzz
+
+fuzz: build-fuzz
+	scripts/fuzz $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_JOBS) $(FUZZ_TARGETS)
 
 bench: build
 	@for b in $(RELEASE)/bench_*; do [ -x "$$b" ] && "$$b"; done; true

@@ -812,7 +812,8 @@ uint16_t infer_arcca(edges_ellipse& data, joints_table& joints, uint16_t from, d
   double c = std::cos(theta), s = std::sin(theta);
   uint16_t end = joints_make_joint(joints, cx + dx * c - dy * s, cy + dx * s + dy * c, b);
   double r = std::sqrt(dx * dx + dy * dy);
-  if (r == 0) arc_failed = true;  // a turn about the from-joint itself has no radius
+  // A turn about the from-joint itself has no radius, a turn through no angle no length.
+  if (r == 0 || theta == 0) arc_failed = true;
   data = edges_ellipse{cx, cy, r, r, math_rangle(0.0, 0.0, dx, dy), theta};
   return end;
 }

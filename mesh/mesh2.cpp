@@ -21,10 +21,6 @@ vectorl order_scratch;
 inline int next3(int i) { return i % 3 + 1; }
 inline int prev3(int i) { return (i + 1) % 3 + 1; }
 
-inline bool is_triangle(basisfun_code b) {
-  return b == basisfun_code::tri3 || b == basisfun_code::tri6 || b == basisfun_code::tri9;
-}
-
 // Twice the signed area of a b c.
 inline double area2(const meshes_node& a, const meshes_node& b, const meshes_node& c) {
   return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);

@@ -69,8 +69,8 @@ void make_tables() {
   }
   for (int i = 0; singles[i] != '\0'; ++i)
     char_token[static_cast<unsigned char>(singles[i])] = static_cast<uint8_t>(mtokeniz_bang + i);
-  char_token['{'] = mtokeniz_lbrace;
-  char_token['}'] = mtokeniz_rbrace;
+  char_token[static_cast<unsigned char>('{')] = mtokeniz_lbrace;
+  char_token[static_cast<unsigned char>('}')] = mtokeniz_rbrace;
   tables_made = true;
 }
 

@@ -30,6 +30,8 @@ constexpr double degree = 0.017453292;
 constexpr double half_turn = 3.1400001;
 // The sweep of one piece of a centre-and-angle arc.
 constexpr double piece_limit = 0.6 * 3.14159265358979323846;
+// The largest sweep of a centre-and-angle arc: a full circle, with slack for its rounding.
+constexpr double full_turn = 360 * degree * (1 + 1e-9);
 
 // One condition slot: the record number and the kind of the condition, (0, 0) for none.
 struct slot {
@@ -640,6 +642,8 @@ void rdomain_arcrtopoint(ppde_item&, ppde_item* const* items, int) {
 void rdomain_arccangle(ppde_item&, ppde_item* const* items, int) {
   VEM_TRACE("rdomain_arccangle_0");
   const double angle = rdexpr_constize(*items[3]) * degree;
+  // Beyond a full turn the arc runs over itself (and a huge angle would take as many pieces).
+  if (!(std::fabs(angle) <= full_turn)) err(items[3], "BAD ARC SPECIFICATION");
   int pieces = 1;
   while (std::fabs(angle) / pieces > piece_limit) ++pieces;
   for (int k = 0; k < pieces; ++k)

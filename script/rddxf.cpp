@@ -402,7 +402,13 @@ class importer {
       if (code_ == 42) t1 = real_;
       if (code_ == 8) layer = layer_of(value_);
     }
-    while (t1 <= t0) t1 += 2 * pi;
+    // The parameters are angles: the ellipse runs counter-clockwise from t0 to t1, once at
+    // most (a longer run would draw it over itself, and huge ones never end).
+    double run = t1 - t0;
+    if (!(run > 0)) run = std::fmod(run, 2 * pi) + 2 * pi;
+    if (!(run <= 2 * pi)) run = 2 * pi;
+    t0 = std::fmod(t0, 2 * pi);
+    t1 = t0 + run;
     auto at = [&](double t) {
       return point3{c.x + major.x * std::cos(t) - ratio * major.y * std::sin(t),
                     c.y + major.y * std::cos(t) + ratio * major.x * std::sin(t), c.z};

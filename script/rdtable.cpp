@@ -261,6 +261,10 @@ void load_transfer(file_reader& in, xferdat_entry& e) {
       for (int32_t j = 1; j <= dof; ++j) {
         const int32_t node = in.integer("Invalid Transfer File");
         if (node < 1 || node > k) in.fail("Invalid Transfer File");
+        // A node named twice leaves the cell without its shape: no side or face of it
+        // could be matched with a neighbour's.
+        for (int32_t j2 = 1; j2 < j; ++j2)
+          if (mesh.cells(c).nodes(j2) == offset + node) in.fail("Invalid Transfer File");
         mesh.cells(c).nodes(j) = offset + node;
         meshes_new_nodecell(mesh, offset + node, c);
       }

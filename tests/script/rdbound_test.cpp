@@ -154,6 +154,12 @@ TEST_F(BoundaryTest, ErrorsAtTheirPositions) {
       // A continued arc over a half circle.
       {script("  REGION 1\n    START(1,0) ARC(CENTER=0,0) TO (0,1) TO (0,-1)\n"),
        "BAD ARC SPECIFICATION", 7, 41},
+      // A turn through no angle: no length, and its end where it starts.
+      {script("  REGION 1\n    START(1,0) ARC(CENTER=0,0) ANGLE=0 LINE TO FINISH\n"),
+       "BAD ARC SPECIFICATION", 7, 16},
+      // More than a full turn.
+      {script("  REGION 1\n    START(1,0) ARC(CENTER=0,0) ANGLE=1E80 LINE TO FINISH\n"),
+       "BAD ARC SPECIFICATION", 7, 38},
       {script("  REGION 1\n    START(0,0) ARC(RADIUS=1, DIRECTION=0) ANGLE=90\n"),
        "UNIMPLEMENTED", 7, 16},
       {"TITLE 'b'\nVARIABLES U\nBOUNDARIES\n  REGION 1\nEND\n", "Wrong Number of Equations",

@@ -264,6 +264,18 @@ TEST_F(DxfTest, BulgesCirclesAndEllipsesBecomeArcsOfTheirGeometry) {
   EXPECT_NEAR(s[3].y, 1, 1e-6);
   EXPECT_NEAR(s.back().x, 2, 1e-5);
   EXPECT_NEAR(s.back().y, 0, 1e-5);
+  // An end parameter many turns on draws the ellipse once; a huge start parameter ends too,
+  // within one turn.
+  auto ellipse_from_to = [](const char* t0, const char* t1) {
+    return drawing({{0, "ELLIPSE"}, {8, "E"}, {10, "0"}, {20, "0"}, {11, "2"}, {21, "0"},
+                    {40, "0.5"}, {41, t0}, {42, t1}});
+  };
+  s = follow(import(items(ellipse_from_to("0", "20283"))), x0, y0);
+  EXPECT_EQ(s.size(), 16u);
+  EXPECT_NEAR(s.back().x, 2, 1e-5);
+  s = follow(import(items(ellipse_from_to("1e300", "0"))), x0, y0);
+  EXPECT_GE(s.size(), 1u);
+  EXPECT_LE(s.size(), 16u);
 }
 
 TEST_F(DxfTest, MtextLinesAndFreeTextsAroundTheBoundaries) {

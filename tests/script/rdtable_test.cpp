@@ -317,6 +317,7 @@ TEST_F(TableTest, BadTransferFilesAreRefusedWhereTheFaultIs) {
       {head + " 4 BASIS\n 6 DOF\n", "Invalid Transfer File", 7, 2},      // not tri3's count
       {head + " 4 BASES\n", "Invalid Transfer File", 6, 4},
       {head + fields + " 1 CELLS\n 4 1 2 4\n", "Invalid Transfer File", 15, 8},
+      {head + fields + " 1 CELLS\n 4 1 2 1\n", "Invalid Transfer File", 15, 8},  // node twice
       {head + fields + " 1 CELLS\n 4 0 2 3\n", "Invalid Transfer File", 15, 4},
       {head + fields + " 1 CELLS\n 8 1 2 3\n", "Invalid Transfer File", 15, 2},
       {head + fields + " 1 CELLS\n 99 1 2 3\n", "Invalid Transfer File", 15, 2},
