@@ -6,7 +6,7 @@ FUZZ    := build/fuzz
 # `make fuzz` runs each fuzz target this long; `make test` runs each for 30 s.
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS    ?= 3
-FUZZ_TARGETS := tokens script table transfer dxf batch
+FUZZ_TARGETS := tokens script table transfer dxf batch plotfile
 EXAMPLE ?= examples/heat.pde
 PROGRAM := $(RELEASE)/quorvex
 

@@ -366,7 +366,8 @@ void views_view_pde(const strings& given) {
   v->timedep = (kind & 0xFF) > 0 ? 1 : 0;
   v->staged = (kind >> 8) > 0 ? 1 : 0;
   // With modes every plot has a slot per mode and the eigenvalue list the one after them.
-  const int32_t slots = v->modes >= 1 ? int32_t{v->modes} * plots + 1 : plots;
+  // In 64 bits: 65535 modes of 65535 plots overflow a 32-bit product.
+  const int64_t slots = v->modes >= 1 ? int64_t{v->modes} * plots + 1 : plots;
   if (filio_eof(&v->file) || slots > UINT16_MAX) {
     filio_close_get(&v->file);
     garbled();

@@ -254,14 +254,21 @@ TEST_F(ViewsTest, AHeaderWhoseSlotCountOverflowsIsGarbled) {
   const long plots_at = first_group(*v) - 6;
   winsys_post(gfx_record_of(v->window)->window, winsys_msg_close, 0, 0);
   gfxscren_dispatch(0);
-  patch(path, plots_at, 300);
-  patch(path, plots_at + 2, 300);  // 300 x 300 + 1 slots do not fit 16 bits
-  v = open(path);
-  ASSERT_NE(v, nullptr);
-  EXPECT_EQ(user_.messages, (std::vector<std::string>{"ERROR|GARBLED PLOTFILE"}));
-  EXPECT_EQ(v->current, 0);
-  command(v->window, gui_cmd_next);
-  EXPECT_EQ(user_.messages.size(), 1u) << "a viewer without a file does nothing";
+  // 300 x 300 + 1 slots do not fit 16 bits; 65535 x 65535 does not fit 32 either.
+  for (uint16_t count : {uint16_t{300}, uint16_t{65535}}) {
+    SCOPED_TRACE(count);
+    user_.messages.clear();
+    patch(path, plots_at, count);
+    patch(path, plots_at + 2, count);
+    v = open(path);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(user_.messages, (std::vector<std::string>{"ERROR|GARBLED PLOTFILE"}));
+    EXPECT_EQ(v->current, 0);
+    command(v->window, gui_cmd_next);
+    EXPECT_EQ(user_.messages.size(), 1u) << "a viewer without a file does nothing";
+    winsys_post(gfx_record_of(v->window)->window, winsys_msg_close, 0, 0);
+    gfxscren_dispatch(0);
+  }
 }
 
 TEST_F(ViewsTest, ATruncatedLastGroupIsTheEndOfTheData) {
