@@ -178,7 +178,8 @@ static bool read_record(IOfile* f, VIEWREC& r, const uint8_t head[gfx_stream_rec
     get_floats(rec.box, payload, box_floats(op));
   } else if (is_list(op)) {
     vem_block_take(rec.list.data, capacity);
-    get_floats(&rec.list.data[0].x, payload, 2 * capacity);
+    // An empty list has no storage to fill.
+    if (capacity > 0) get_floats(&rec.list.data[0].x, payload, 2 * capacity);
     rec.list.count = count;
     rec.list.capacity = capacity;
   } else if (op == gfx_op_text) {
