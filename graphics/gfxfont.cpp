@@ -315,7 +315,9 @@ void textrot(VIEWREC& r) {
 
 bool textsize_state(VIEWREC& r, float n, float a) {
   int32_t w = r.PIXWID[0], h = r.PIXWID[1];
-  if (n == 0 || w == 0) return false;
+  // A size read from a damaged plot file may be anything: only finite lines and aspects
+  // make a text size.
+  if (!(std::isfinite(n) && std::isfinite(a)) || n == 0 || w == 0) return false;
   r.charsize = points{static_cast<float>((r.USR.xhi - r.USR.xlo) * a / n),
                       static_cast<float>((r.USR.yhi - r.USR.ylo) / n)};
   r.tlines = n;
