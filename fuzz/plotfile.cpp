@@ -1,7 +1,7 @@
 // Fuzz target: the bytes as a plot file opened in the viewer, which shows its first group and
 // then steps through the rest, back once and from the start again. A refused file or group
 // ("GARBLED PLOTFILE", "No More Plot Data", a file it cannot read) is a clean refusal; the
-// viewers are closed after each input.
+// viewers are closed with their windows after each input.
 #include <cstddef>
 #include <cstdint>
 
@@ -29,6 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const vem_recovery&) {
     fuzz_unwind();
   }
+  // Closed as the user closes a viewer, so that its windows go with it.
+  for (uint16_t k = 1; k <= views_count; ++k)
+    if (views_table[k] != nullptr && views_table[k]->window != 0)
+      viewwinfunc(views_table[k]->window, msg_close, 0, 0);
   views_release();
   return 0;
 }
