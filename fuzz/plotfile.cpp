@@ -26,13 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         viewwinfunc(window, msg_menu, cmd, 0);
       }
     }
+    // Closed as the user closes a viewer, so that its windows go with it.
+    for (uint16_t k = 1; k <= views_count; ++k)
+      if (views_table[k] != nullptr && views_table[k]->window != 0)
+        viewwinfunc(views_table[k]->window, msg_close, 0, 0);
   } catch (const vem_recovery&) {
     fuzz_unwind();
   }
-  // Closed as the user closes a viewer, so that its windows go with it.
-  for (uint16_t k = 1; k <= views_count; ++k)
-    if (views_table[k] != nullptr && views_table[k]->window != 0)
-      viewwinfunc(views_table[k]->window, msg_close, 0, 0);
   views_release();
   return 0;
 }

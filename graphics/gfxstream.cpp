@@ -148,6 +148,11 @@ static bool read_record(IOfile* f, VIEWREC& r, const uint8_t head[gfx_stream_rec
   uint8_t op = head[0];
   uint16_t count = get_u16(head + 4), capacity = get_u16(head + 6);
   FILE* dbg = debug_stream();
+  // Image records are never written to a stream and cannot be drawn from one.
+  if (op == gfx_op_getimage || op == gfx_op_putimage) {
+    if (dbg != nullptr) std::fprintf(dbg, "Unreadable Plot File: image record %d\n", op);
+    return unreadable(r.number);
+  }
   if ((is_list(op) || op == gfx_op_text) && count > capacity) {
     if (dbg != nullptr)
       std::fprintf(dbg, "Unreadable Plot File: opcode %d count %d above capacity %d\n", op,
