@@ -33,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const vem_recovery&) {
     fuzz_unwind();
   }
-  views_release();
+  // The closed viewers' records and the window classes are kept for the next input, as in
+  // the program: releasing them would register the classes anew each time.
   return 0;
 }
