@@ -253,6 +253,7 @@ void close_view(views_viewer& v) {
   for (int32_t k = 1; k <= v.windows.length; ++k)
     if (v.windows(k) != 0) gfx_killview(v.windows(k));
   gfx_killview(window);
+  v.pad.view = 0;  // the pad's view went with the window
   if (v.file.state != filio_closed) filio_close_get(&v.file);
   strings_free(v.file.name);
   v.movie = v.moviereq = v.moviestop = 0;

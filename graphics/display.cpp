@@ -1,10 +1,14 @@
 // display: the status pad of a problem window, titled counters and numbers by line.
-// Headless it keeps its lines for reading back and writes a line to the debug file when forced.
+// A pad with a view draws its lines there, top down; headless it keeps its lines for
+// reading back and writes a line to the debug file when forced.
 #include "graphics/display.h"
 
 #include <cstdio>
 #include <cstring>
 
+#include "graphics/gfx.h"
+#include "graphics/gfxfont.h"
+#include "graphics/gfxview.h"
 #include "runtime/debug.h"
 #include "platform/winsys.h"
 #include "runtime/vem.h"
@@ -55,9 +59,44 @@ static void put_line(FILE* f, const display& pad, uint16_t line) {
 
 static void write_line(const display& pad, uint16_t line) { put_line(debug_stream(), pad, line); }
 
-// A reported line shown on the echo stream; n is 0 when the pad was full.
-static uint16_t echoed(const display& pad, uint16_t n) {
-  if (n != 0) put_line(echo_stream, pad, n);
+// Text of the pad: the device's font, black on the view's white, one line of text in
+// each line of the pad.
+constexpr uint8_t pad_ink = 3;
+constexpr float pad_aspect = 0.6f;
+constexpr double pad_margin = 0.02;
+
+// The pad drawn whole in its view, which it scales to 0..1 across and 0..lines down from
+// the top, so that line i sits in the band lines - i .. lines - i + 1. Lines beyond the
+// view's room are kept but not drawn.
+static void draw_pad(display& pad) {
+  if (pad.view == 0 || pad.lines == 0 || gfx_record_of(pad.view) == nullptr) return;
+  const uint16_t view = pad.view;
+  gfx_fullclip(view);
+  gfx_clearview(view);
+  gfx_scaleview(view, 0, 0, 1, pad.lines);
+  gfx_textcenter(view, 0, 0);
+  gfx_textsize(view, static_cast<float>(pad.lines) * 1.25f, pad_aspect);
+  pad.textsize = pad.lines * 1.25;
+  gfx_setcolor(view, pad_ink);
+  strings s{};
+  strings_scope hold_s(s);
+  const uint16_t last = pad.count < pad.lines ? pad.count : pad.lines;
+  for (uint16_t i = 1; i <= last; ++i) {
+    if (!valid(pad, i)) continue;
+    display_line_text(s, pad, i);
+    gfx_printtext(view, pointd{pad_margin, pad.lines - i + 0.2}, s);
+  }
+  // No pump here: a report must not run window functions under its caller. The window
+  // shows the drawing at the next pump.
+}
+
+// A reported line shown on the echo stream and in the pad's view; n is 0 when the pad
+// was full.
+static uint16_t echoed(display& pad, uint16_t n) {
+  if (n != 0) {
+    put_line(echo_stream, pad, n);
+    draw_pad(pad);
+  }
   return n;
 }
 
@@ -78,6 +117,7 @@ void display_redisplay(display& pad) {
   VEM_TRACE("display_redisplay_0");
   for (uint16_t i = 1; i <= pad.count; ++i)
     if (valid(pad, i)) write_line(pad, i);
+  draw_pad(pad);
   pad.drawn = vem_elapsed_ms(0);
 }
 
@@ -125,10 +165,13 @@ void display_update_num(display& pad, uint16_t line, int32_t value) {
   if (!valid(pad, line)) return;
   display_line& l = pad.line[line];
   l.num = value;
-  if (echo_stream == nullptr || vem_elapsed_ms(pad.drawn) < 500) return;
-  // Called from long loops: written straight from the line, without a text record.
-  std::fprintf(echo_stream, "%s %d\n", l.title, value);
-  std::fflush(echo_stream);
+  if ((echo_stream == nullptr && pad.view == 0) || vem_elapsed_ms(pad.drawn) < 500) return;
+  // Called from long loops: only every 500 ms does it write or draw.
+  if (echo_stream != nullptr) {
+    std::fprintf(echo_stream, "%s %d\n", l.title, value);
+    std::fflush(echo_stream);
+  }
+  draw_pad(pad);
   pad.drawn = vem_elapsed_ms(0);
 }
 
@@ -149,6 +192,7 @@ void display_unreport(display& pad, uint16_t line) {
   pad.line[line].title[0] = '\0';
   pad.line[line].text[0] = '\0';
   while (pad.count > 0 && pad.line[pad.count].kind == display_none) --pad.count;
+  draw_pad(pad);
 }
 
 bool display_checkkey(display& pad) {

@@ -281,6 +281,7 @@ void pdedat_free_pde(pde* problem) {
   for (uint16_t w : {p.editwin, p.domainwin, p.eigwin, p.probwin})
     if (w != 0) gfx_killview(w);
   p.editwin = p.domainwin = p.eigwin = 0;
+  p.pad.view = 0;  // went with the problem window; the lines below are not drawn
   vectorn_free(p.pending);
   vectorn_free(p.pendinghide);
   pdedat_clear_pde(problem);

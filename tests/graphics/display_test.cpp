@@ -1,5 +1,5 @@
 // The headless status pad and the message boxes without windows.
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -7,6 +7,8 @@
 
 #include "graphics/display.h"
 #include "graphics/gfx.h"
+#include "graphics/gfx_fixture.h"
+#include "graphics/gfxfont.h"
 #include "runtime/debug.h"
 #include "test_support.h"
 
@@ -138,4 +140,82 @@ TEST(Boxes, WithoutWindowsMessagesGoToStandardErrorAndQuestionsAnswerNo) {
   EXPECT_EQ(gfx_yesnomessage(0, "Start Next Stage?", "PAUSE"), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "DONE: BATCH DONE\nClick to Exit\nPAUSE: Start Next Stage?\n");
+}
+
+// A pad with a view draws all its lines there at every change, top down, in black.
+class PadInAView : public GfxTest {
+ protected:
+  void SetUp() override {
+    GfxTest::SetUp();
+    window_ = window(300, 200);
+    pointd size{};
+    gfx_askrelsize(window_, size);
+    view_ = gfx_newview(window_, 0, 0, size.x, size.y, 0);
+    display_initpad(pad_, 4, view_);
+  }
+  // The texts of the last drawing of the pad, each with its colour and baseline height
+  // in device units, from the top.
+  std::vector<std::string> shown() {
+    const std::vector<std::string>& log = dev(view_).log;
+    size_t from = 0;
+    for (size_t i = 0; i < log.size(); ++i)
+      if (log[i].rfind("rectfill", 0) == 0) from = i;
+    std::vector<std::string> out;
+    uint8_t colour = 0;
+    std::string at;
+    for (size_t i = from; i < log.size(); ++i) {
+      const std::string& s = log[i];
+      if (s.rfind("color ", 0) == 0) colour = static_cast<uint8_t>(std::stoi(s.substr(6)));
+      if (s.rfind("moveto ", 0) == 0) at = s.substr(s.rfind(' ') + 1);
+      if (s.rfind("text ", 0) == 0) out.push_back(std::to_string(colour) + " " + at + " " + s.substr(5));
+    }
+    return out;
+  }
+  uint16_t window_ = 0, view_ = 0;
+  display pad_{};
+};
+
+TEST_F(PadInAView, ReportsDrawEveryLineTopDownAndRemovedLinesVanish) {
+  using ::testing::ElementsAre;
+  // Four lines in 10922 device units of height: bands of 2730.5, each baseline 0.2 of a
+  // band above the band's foot, line 1 at the top.
+  uint16_t cells = display_report_num(pad_, 0, "CELLS", 12);
+  EXPECT_THAT(shown(), ElementsAre("3 8737 CELLS 12"));
+  uint16_t mesh = display_report(pad_, 0, "BUILDING MESH");
+  display_report_real(pad_, 0, "RMS Error", 0.25);
+  EXPECT_THAT(shown(), ElementsAre("3 8737 CELLS 12", "3 6007 BUILDING MESH", "3 3276 RMS Error 0.25"));
+  display_unreport(pad_, mesh);
+  EXPECT_THAT(shown(), ElementsAre("3 8737 CELLS 12", "3 3276 RMS Error 0.25"));
+  display_report_num(pad_, cells, "CELLS", 40);
+  EXPECT_EQ(display_report(pad_, 0, "four"), mesh);
+  display_report(pad_, 0, "five");
+  EXPECT_EQ(display_report(pad_, 0, "six"), 5);  // kept, but below the view's room
+  EXPECT_THAT(shown(), ElementsAre("3 8737 CELLS 40", "3 6007 four", "3 3276 RMS Error 0.25",
+                                   "3 546 five"));
+  // A paint draws the same again.
+  dev(view_).log.clear();
+  display_redisplay(pad_);
+  EXPECT_THAT(shown(), ElementsAre("3 8737 CELLS 40", "3 6007 four", "3 3276 RMS Error 0.25",
+                                   "3 546 five"));
+}
+
+TEST_F(PadInAView, CounterUpdatesDrawAtMostEvery500Ms) {
+  uint16_t n = display_report_num(pad_, 0, "Building Matrix ", 0);
+  pad_.drawn = vem_elapsed_ms(0);
+  const size_t before = dev(view_).log.size();
+  display_update_num(pad_, n, 1000);
+  EXPECT_EQ(dev(view_).log.size(), before) << "drawn within 500 ms of the last drawing";
+  pad_.drawn = vem_elapsed_ms(0) - 600;
+  display_update_num(pad_, n, 2000);
+  EXPECT_THAT(shown(), ::testing::ElementsAre("3 8737 Building Matrix  2000"));
+  const size_t after = dev(view_).log.size();
+  display_update_num(pad_, n, 3000);  // the drawing just made restarted the 500 ms
+  EXPECT_EQ(dev(view_).log.size(), after);
+}
+
+TEST_F(PadInAView, APadWhoseViewIsGoneKeepsItsLinesAndDrawsNothing) {
+  gfx_killview(window_);
+  display_report_num(pad_, 0, "Freeing Memory", 64);
+  display_redisplay(pad_);
+  EXPECT_EQ(text_of(pad_, 1), "Freeing Memory 64");
 }
