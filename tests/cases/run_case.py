@@ -1,0 +1,375 @@
+#!/usr/bin/env python3
+"""Runs one program case: NAME.pde through `quorvex -B -X` in a scratch folder, then every
+check of NAME.expect.  Prints one line per failed check with what was expected and found;
+exits 0 when every check holds (or when a case marked `xfail` fails), 1 otherwise.
+
+Usage: run_case.py --program QUORVEX --cases DIR --work DIR NAME
+
+The expectation file holds one check per line ('#' starts a comment; words are split as a
+shell splits them, so a text with blanks is quoted).  EXPR below is a Python expression
+over the math module (pi, sqrt, exp, ...), so an expected value can be written as its
+closed form.  OP is one of = <= >= < > (with `=` the check is |found - expected| <= TOL).
+
+  exit N                       the program's exit status (default: 0)
+  args WORD...                 the program's switches (default: -B -X)
+  timeout SECONDS              the run's limit (default 120)
+  env NAME=VALUE | NAME=       set (or, with nothing after =, remove) a variable for the run
+  copy FILE...                 more files of the cases folder copied beside the script
+  run SCRIPT [STATUS]          after the main run, run another script of the scratch folder
+  xfail WHY                    the case is known to fail until WHY (an issue) is mended
+  value[K] FILE LABEL OP EXPR [TOL]
+                               the K-th (1-based, -1 last; default 1) printed value
+                               "LABEL= number" in FILE (a glob; the first match)
+  grid LOG WHICH FIELD OP EXPR [TOL]
+                               a "GRID n Nodes= Cells= RMS ERR=" line of the log: WHICH is
+                               first, last or a number (the k-th such line); FIELD is grid,
+                               nodes, cells or rms; `grid LOG count OP N` counts the lines
+  line FILE TEXT               some line of FILE contains TEXT (FILE may be stdout, stderr)
+  noline FILE TEXT             no line of FILE contains TEXT
+  regex FILE PATTERN           some line of FILE matches the regular expression
+  count FILE TEXT OP N         the number of lines of FILE containing TEXT
+  error LINE COLUMN TEXT       the log reports "Line LINE ERROR: TEXT" with its '*' under
+                               COLUMN of the echoed script line
+  file PATTERN [N]             files matching the glob exist and are not empty (N of them)
+  nofile PATTERN               no file matches the glob
+  table FILE EXPR TOL          every value of a printed or exported table (X, Y [, Z] axes
+                               and DATA) within TOL of EXPR in x, y, z (and v, the
+                               value found, for points the check leaves free)
+  assert EXPR [MESSAGE]        a Python expression over val(file, label, k=1),
+                               grid(log, which, field) and the math module holds
+  check SCRIPT [ARG...]        a Python check script of the cases folder, run in the
+                               scratch folder; it prints its faults and exits non-zero
+"""
+
+import argparse
+import glob
+import math
+import operator
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+import time
+
+OPS = {"=": None, "<=": operator.le, ">=": operator.ge, "<": operator.lt, ">": operator.gt}
+MATH = {k: getattr(math, k) for k in dir(math) if not k.startswith("_")}
+NUMBER = r"[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?"
+GRID_LINE = re.compile(r"\| GRID (\d+) Nodes=\s*(\d+) Cells=\s*(\d+) RMS ERR=\s*(" + NUMBER + ")")
+SANITIZER = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
+             "AddressSanitizer:DEADLYSIGNAL")
+
+
+class CheckFailed(Exception):
+    pass
+
+
+class Case:
+    def __init__(self, work):
+        self.work = work
+        self.outputs = {}
+
+    def path(self, name):
+        if name in self.outputs:
+            return None
+        matches = sorted(glob.glob(os.path.join(self.work, name)))
+        if not matches:
+            raise CheckFailed(f"no file {name}")
+        return matches[0]
+
+    def lines(self, name):
+        if name in self.outputs:
+            return self.outputs[name].splitlines()
+        with open(self.path(name), encoding="latin-1") as f:
+            return f.read().splitlines()
+
+    def values(self, name, label):
+        """Every number printed as "LABEL= number" (or "LABEL = number") in the file."""
+        pattern = re.compile(r"(?:^|\s)" + re.escape(label) + r"\s*=\s*(" + NUMBER + r")")
+        found = []
+        for line in self.lines(name):
+            m = pattern.search(line)
+            if m:
+                found.append(float(m.group(1)))
+        return found
+
+    def val(self, name, label, k=1):
+        found = self.values(name, label)
+        if not found:
+            raise CheckFailed(f"no value '{label}' in {name}")
+        try:
+            return found[k - 1] if k > 0 else found[k]
+        except IndexError:
+            raise CheckFailed(f"'{label}' is printed {len(found)} times in {name}, not {k}")
+
+    def grids(self, log):
+        return [tuple(float(g) for g in m.groups())
+                for m in (GRID_LINE.search(line) for line in self.lines(log)) if m]
+
+    def grid(self, log, which, field):
+        rows = self.grids(log)
+        if which == "count":
+            return len(rows)
+        if not rows:
+            raise CheckFailed(f"no GRID line in {log}")
+        k = {"first": 0, "last": -1}.get(which)
+        if k is None:
+            k = int(which) - 1
+            if k >= len(rows):
+                raise CheckFailed(f"{log} has {len(rows)} GRID lines, not {which}")
+        fields = {"grid": 0, "nodes": 1, "cells": 2, "rms": 3}
+        if field not in fields:
+            raise CheckFailed(f"unknown GRID field {field}")
+        return rows[k][fields[field]]
+
+
+def expr(text, extra=None):
+    names = dict(MATH)
+    if extra:
+        names.update(extra)
+    try:
+        return eval(text, {"__builtins__": {"abs": abs, "min": min, "max": max, "len": len}},
+                    names)
+    except CheckFailed:
+        raise
+    except Exception as e:  # a malformed expression is the case's own fault
+        raise CheckFailed(f"cannot evaluate '{text}': {e}")
+
+
+def compare(what, found, op, want_text, tol_text=None):
+    want = expr(want_text)
+    if op not in OPS:
+        raise CheckFailed(f"unknown comparison '{op}'")
+    if op == "=":
+        tol = expr(tol_text) if tol_text else 0.0
+        if not (abs(found - want) <= tol):
+            raise CheckFailed(f"{what}: expected {want:.10g} within {tol:.3g}, "
+                              f"found {found:.10g} (off by {found - want:.3g})")
+    elif not OPS[op](found, want):
+        raise CheckFailed(f"{what}: expected {op} {want:.10g}, found {found:.10g}")
+
+
+def read_table(lines):
+    """Axes and values of a printed or exported table; braces hold its comments."""
+    axes, data, mode, depth = {}, [], None, 0
+    for line in lines:
+        if "{" in line or "}" in line or depth:
+            depth += line.count("{") - line.count("}")
+            continue
+        words = line.split()
+        if not words:
+            continue
+        if words[0] in ("X", "Y", "Z") and len(words) == 2 and words[1].isdigit():
+            mode = words[0]
+            axes[mode] = []
+            continue
+        if words[0] == "DATA":
+            mode = "DATA"
+            continue
+        target = data if mode == "DATA" else axes.get(mode)
+        if target is None:
+            continue
+        target.extend(float(w) for w in words)
+    return axes, data
+
+
+def check_table(case, name, formula, tol):
+    axes, data = read_table(case.lines(name))
+    xs, ys, zs = axes.get("X", []), axes.get("Y", [None]), axes.get("Z", [None])
+    if not xs or len(data) != len(xs) * len(ys) * len(zs):
+        raise CheckFailed(f"{name}: {len(xs)} x {len(ys)} x {len(zs)} axes, {len(data)} values")
+    tol = expr(tol)
+    worst, at, n = 0.0, None, 0
+    for z in zs:
+        for y in ys:
+            for x in xs:
+                want = expr(formula, {"x": x, "y": y, "z": z, "v": data[n]})
+                off = abs(data[n] - want)
+                off = math.inf if math.isnan(off) else off
+                if at is None or off > worst:
+                    worst, at = off, (x, y, z, data[n], want)
+                n += 1
+    if not worst <= tol:
+        x, y, z, got, want = at
+        where = f"({x:g}, {y:g}" + (f", {z:g})" if z is not None else ")")
+        raise CheckFailed(f"{name}: at {where} expected {want:.10g} within {tol:.3g}, "
+                          f"found {got:.10g} (largest error {worst:.3g})")
+
+
+def check_error(case, log, line_no, column, text):
+    lines = case.lines(log)
+    marker = f"Line {line_no} ERROR: {text}"
+    for i, line in enumerate(lines):
+        if line.strip() == marker or line.strip().endswith("| " + marker):
+            if i < 2 or "*" not in lines[i - 1]:
+                raise CheckFailed(f"'{marker}' has no echoed line and marker above it")
+            echoed, star = lines[i - 2], lines[i - 1].index("*")
+            prefix = echoed.index("| ") + 2 if "| " in echoed else 0
+            found = star - prefix + 1
+            if found != int(column):
+                raise CheckFailed(f"'{marker}': marker at column {found}, expected {column}")
+            return
+    reported = [l.strip() for l in lines if "ERROR" in l]
+    raise CheckFailed(f"no '{marker}' in {log}; errors reported: {reported or 'none'}")
+
+
+def split(line):
+    try:
+        return shlex.split(line, comments=True)
+    except ValueError as e:
+        raise CheckFailed(f"unreadable check line '{line}': {e}")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--program", required=True)
+    ap.add_argument("--cases", required=True)
+    ap.add_argument("--work", required=True)
+    ap.add_argument("name")
+    a = ap.parse_args()
+
+    expect_path = os.path.join(a.cases, a.name + ".expect")
+    with open(expect_path) as f:
+        checks = [(n + 1, split(l)) for n, l in enumerate(f)]
+    checks = [(n, w) for n, w in checks if w]
+
+    settings = {"exit": 0, "args": ["-B", "-X"], "timeout": 120.0, "xfail": None}
+    env = dict(os.environ)
+    copies, runs, tests = [a.name + ".pde"], [], []
+    for n, w in checks:
+        kind = w[0]
+        if kind == "exit":
+            settings["exit"] = int(w[1])
+        elif kind == "args":
+            settings["args"] = w[1:]
+        elif kind == "timeout":
+            settings["timeout"] = float(w[1])
+        elif kind == "env":
+            for item in w[1:]:
+                k, _, v = item.partition("=")
+                if v:
+                    env[k] = v
+                else:
+                    env.pop(k, None)
+        elif kind == "copy":
+            copies.extend(w[1:])
+        elif kind == "run":
+            runs.append(w[1:])
+        elif kind == "xfail":
+            settings["xfail"] = " ".join(w[1:])
+        else:
+            tests.append((n, w))
+
+    shutil.rmtree(a.work, ignore_errors=True)
+    os.makedirs(a.work)
+    for c in copies:
+        shutil.copy(os.path.join(a.cases, c), a.work)
+
+    case = Case(a.work)
+    faults = []
+
+    def run(script, status):
+        start = time.monotonic()
+        try:
+            p = subprocess.run([os.path.abspath(a.program)] + settings["args"] + [script],
+                               cwd=a.work, env=env, capture_output=True,
+                               timeout=settings["timeout"])
+        except subprocess.TimeoutExpired as e:
+            faults.append(f"{script}: still running after {settings['timeout']:g} s")
+            out, err, code = e.stdout or b"", e.stderr or b"", None
+        else:
+            out, err, code = p.stdout, p.stderr, p.returncode
+        out, err = out.decode("latin-1"), err.decode("latin-1")
+        case.outputs["stdout"] = case.outputs.get("stdout", "") + out
+        case.outputs["stderr"] = case.outputs.get("stderr", "") + err
+        if code is not None and code != status:
+            faults.append(f"{script}: exit status {code}, expected {status}")
+        for line in err.splitlines():
+            if any(s in line for s in SANITIZER):
+                faults.append(f"{script}: sanitizer: {line.strip()}")
+                break
+        return time.monotonic() - start
+
+    elapsed = run(a.name + ".pde", settings["exit"])
+    for r in runs:
+        elapsed += run(r[0], int(r[1]) if len(r) > 1 else 0)
+
+    for n, w in tests:
+        kind, m = w[0], re.fullmatch(r"(value)\[(-?\d+)\]", w[0])
+        try:
+            if m or kind == "value":
+                k = int(m.group(2)) if m else 1
+                name, label, op, want = w[1:5]
+                found = case.val(name, label, k)
+                compare(f"{name} '{label}'" + (f" [{k}]" if m else ""), found, op, want,
+                        w[5] if len(w) > 5 else None)
+            elif kind == "grid":
+                log, which = w[1], w[2]
+                if which == "count":
+                    compare(f"{log} GRID lines", case.grid(log, "count", None), w[3], w[4])
+                else:
+                    field, op, want = w[3:6]
+                    compare(f"{log} GRID {which} {field}", case.grid(log, which, field), op,
+                            want, w[6] if len(w) > 6 else None)
+            elif kind == "line":
+                if not any(w[2] in l for l in case.lines(w[1])):
+                    raise CheckFailed(f"no line of {w[1]} contains '{w[2]}'")
+            elif kind == "noline":
+                bad = [l for l in case.lines(w[1]) if w[2] in l]
+                if bad:
+                    raise CheckFailed(f"{w[1]} has a line with '{w[2]}': {bad[0].strip()}")
+            elif kind == "regex":
+                if not any(re.search(w[2], l) for l in case.lines(w[1])):
+                    raise CheckFailed(f"no line of {w[1]} matches /{w[2]}/")
+            elif kind == "count":
+                found = sum(1 for l in case.lines(w[1]) if w[2] in l)
+                compare(f"lines of {w[1]} with '{w[2]}'", found, w[3], w[4])
+            elif kind == "error":
+                check_error(case, a.name + ".log", w[1], w[2], w[3])
+            elif kind == "file":
+                matches = [p for p in glob.glob(os.path.join(a.work, w[1]))
+                           if os.path.getsize(p) > 0]
+                if len(w) > 2 and len(matches) != int(w[2]):
+                    raise CheckFailed(f"{len(matches)} files {w[1]}, expected {w[2]}")
+                if not matches:
+                    raise CheckFailed(f"no file {w[1]} (or only empty ones)")
+            elif kind == "nofile":
+                matches = glob.glob(os.path.join(a.work, w[1]))
+                if matches:
+                    raise CheckFailed(f"unexpected file {os.path.basename(matches[0])}")
+            elif kind == "table":
+                check_table(case, w[1], w[2], w[3])
+            elif kind == "assert":
+                ok = expr(w[1], {"val": case.val, "grid": case.grid})
+                if not ok:
+                    raise CheckFailed(w[2] if len(w) > 2 else f"does not hold: {w[1]}")
+            elif kind == "check":
+                p = subprocess.run([sys.executable, os.path.join(a.cases, w[1])] + w[2:],
+                                   cwd=a.work, capture_output=True, text=True, timeout=120)
+                if p.returncode != 0:
+                    text = (p.stdout + p.stderr).strip().replace("\n", "; ")
+                    raise CheckFailed(f"{w[1]}: {text or 'failed'}")
+            else:
+                raise CheckFailed(f"unknown check '{kind}'")
+        except CheckFailed as e:
+            faults.append(f"{a.name}.expect:{n}: {e}")
+
+    why = settings["xfail"]
+    if faults:
+        for f in faults:
+            print("FAIL " + f)
+        print(f"{a.name}: {len(faults)} of {len(tests)} checks failed ({elapsed:.1f} s)")
+        if why:
+            print(f"{a.name}: expected to fail until: {why}")
+            return 0
+        return 1
+    if why:
+        print(f"{a.name}: passes, yet is marked to fail until: {why}; remove the mark")
+        return 1
+    print(f"{a.name}: {len(tests)} checks passed ({elapsed:.1f} s)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
