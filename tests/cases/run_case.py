@@ -27,6 +27,7 @@ closed form.  OP is one of = <= >= < > (with `=` the check is |found - expected|
   line FILE TEXT               some line of FILE contains TEXT (FILE may be stdout, stderr)
   noline FILE TEXT             no line of FILE contains TEXT
   regex FILE PATTERN           some line of FILE matches the regular expression
+  order FILE PATTERN...        lines matching each regular expression, in this order
   count FILE TEXT OP N         the number of lines of FILE containing TEXT
   error LINE COLUMN TEXT       the log reports "Line LINE ERROR: TEXT" with its '*' under
                                COLUMN of the echoed script line
@@ -35,10 +36,19 @@ closed form.  OP is one of = <= >= < > (with `=` the check is |found - expected|
   table FILE EXPR TOL          every value of a printed or exported table (X, Y [, Z] axes
                                and DATA) within TOL of EXPR in x, y, z (and v, the
                                value found, for points the check leaves free)
+  history FILE LABEL EXPR TOL  every value of the printed history LABEL (the text of its
+                               DATA heading, as "U AT (0.5,0.5)") within TOL of EXPR,
+                               both in t, the time of the value (and v, the value found)
   assert EXPR [MESSAGE]        a Python expression over val(file, label, k=1),
-                               grid(log, which, field) and the math module holds
+                               grid(log, which, field), steps(log) (the (step, time,
+                               dt, nodes) of each "Step n Time= Dt= Nodes=" line), times(file) (of a
+                               history print), history(file, label) (its values) and
+                               the math module holds
   check SCRIPT [ARG...]        a Python check script of the cases folder, run in the
-                               scratch folder; it prints its faults and exits non-zero
+                               scratch folder; it prints its faults and exits non-zero.
+                               It runs with the system's interpreter (/usr/bin/python3,
+                               where the Debian packages netCDF4 and VTK live) when there
+                               is one, else with the runner's own
 """
 
 import argparse
@@ -56,7 +66,12 @@ import time
 OPS = {"=": None, "<=": operator.le, ">=": operator.ge, "<": operator.lt, ">": operator.gt}
 MATH = {k: getattr(math, k) for k in dir(math) if not k.startswith("_")}
 NUMBER = r"[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?"
+STEP_LINE = re.compile(r"\| Step (\d+) Time=\s*(" + NUMBER + r")\s+Dt=\s*(" + NUMBER +
+                       r")(?:.*Nodes=\s*(\d+))?")
 GRID_LINE = re.compile(r"\| GRID (\d+) Nodes=\s*(\d+) Cells=\s*(\d+) RMS ERR=\s*(" + NUMBER + ")")
+# Check scripts read netCDF and TECPLOT files through Debian's python3-netcdf4 and
+# python3-vtk9, which belong to the system's interpreter.
+CHECKER = "/usr/bin/python3" if os.access("/usr/bin/python3", os.X_OK) else sys.executable
 SANITIZER = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
              "AddressSanitizer:DEADLYSIGNAL")
 
@@ -107,6 +122,10 @@ class Case:
         return [tuple(float(g) for g in m.groups())
                 for m in (GRID_LINE.search(line) for line in self.lines(log)) if m]
 
+    def steps(self, log):
+        return [(int(m.group(1)), float(m.group(2)), float(m.group(3)), int(m.group(4) or 0))
+                for m in (STEP_LINE.search(line) for line in self.lines(log)) if m]
+
     def grid(self, log, which, field):
         rows = self.grids(log)
         if which == "count":
@@ -129,7 +148,10 @@ def expr(text, extra=None):
     if extra:
         names.update(extra)
     try:
-        return eval(text, {"__builtins__": {"abs": abs, "min": min, "max": max, "len": len}},
+        return eval(text, {"__builtins__": {"abs": abs, "min": min, "max": max, "len": len,
+                                            "round": round, "sum": sum, "all": all,
+                                            "zip": zip, "sorted": sorted,
+                                            "range": range, "set": set}},
                     names)
     except CheckFailed:
         raise
@@ -195,6 +217,52 @@ def check_table(case, name, formula, tol):
         where = f"({x:g}, {y:g}" + (f", {z:g})" if z is not None else ")")
         raise CheckFailed(f"{name}: at {where} expected {want:.10g} within {tol:.3g}, "
                           f"found {got:.10g} (largest error {worst:.3g})")
+
+
+def read_history(lines):
+    """The times of a history print and its curves by their DATA headings."""
+    times, curves, target, depth = [], {}, None, 0
+    for line in lines:
+        words = line.split()
+        if not depth and words[:1] == ["DATA"]:
+            m = re.search(r"\{\s*T\s*:\s*(.*?)\s*\}", line)
+            target = curves.setdefault(m.group(1) if m else "", [])
+            continue
+        if "{" in line or "}" in line or depth:
+            depth += line.count("{") - line.count("}")
+            continue
+        if len(words) == 2 and words[0] == "T" and words[1].isdigit():
+            target = times
+            continue
+        if target is not None:
+            target.extend(float(w) for w in words)
+    return times, curves
+
+
+def history_values(case, name, label):
+    times, curves = read_history(case.lines(name))
+    if label not in curves:
+        raise CheckFailed(f"{name}: no history '{label}' (found {sorted(curves) or 'none'})")
+    if len(curves[label]) != len(times):
+        raise CheckFailed(f"{name}: {len(times)} times, {len(curves[label])} values of '{label}'")
+    return times, curves[label]
+
+
+def check_history(case, name, label, formula, tol_text):
+    worst, at = -math.inf, None
+    for t, got in zip(*history_values(case, name, label)):
+        want = expr(formula, {"t": t, "v": got})
+        tol = expr(tol_text, {"t": t, "v": got})
+        off = abs(got - want)
+        off = math.inf if math.isnan(off) else off
+        if off - tol > worst:
+            worst, at = off - tol, (t, got, want, tol)
+    if at is None:
+        raise CheckFailed(f"{name}: the history '{label}' is empty")
+    if worst > 0:
+        t, got, want, tol = at
+        raise CheckFailed(f"{name} '{label}': at t = {t:g} expected {want:.10g} within "
+                          f"{tol:.3g}, found {got:.10g}")
 
 
 def check_error(case, log, line_no, column, text):
@@ -322,6 +390,14 @@ def main():
             elif kind == "regex":
                 if not any(re.search(w[2], l) for l in case.lines(w[1])):
                     raise CheckFailed(f"no line of {w[1]} matches /{w[2]}/")
+            elif kind == "order":
+                lines, at = case.lines(w[1]), 0
+                for pattern in w[2:]:
+                    hit = next((i for i in range(at, len(lines)) if re.search(pattern, lines[i])),
+                               None)
+                    if hit is None:
+                        raise CheckFailed(f"no line of {w[1]} matches /{pattern}/ after line {at}")
+                    at = hit + 1
             elif kind == "count":
                 found = sum(1 for l in case.lines(w[1]) if w[2] in l)
                 compare(f"lines of {w[1]} with '{w[2]}'", found, w[3], w[4])
@@ -340,12 +416,16 @@ def main():
                     raise CheckFailed(f"unexpected file {os.path.basename(matches[0])}")
             elif kind == "table":
                 check_table(case, w[1], w[2], w[3])
+            elif kind == "history":
+                check_history(case, w[1], w[2], w[3], w[4])
             elif kind == "assert":
-                ok = expr(w[1], {"val": case.val, "grid": case.grid})
+                ok = expr(w[1], {"val": case.val, "grid": case.grid, "steps": case.steps,
+                                 "times": lambda f: read_history(case.lines(f))[0],
+                                 "history": lambda f, l: history_values(case, f, l)[1]})
                 if not ok:
                     raise CheckFailed(w[2] if len(w) > 2 else f"does not hold: {w[1]}")
             elif kind == "check":
-                p = subprocess.run([sys.executable, os.path.join(a.cases, w[1])] + w[2:],
+                p = subprocess.run([CHECKER, os.path.join(a.cases, w[1])] + w[2:],
                                    cwd=a.work, capture_output=True, text=True, timeout=120)
                 if p.returncode != 0:
                     text = (p.stdout + p.stderr).strip().replace("\n", "; ")
