@@ -20,6 +20,9 @@ closed form.  OP is one of = <= >= < > (with `=` the check is |found - expected|
   value[K] FILE LABEL OP EXPR [TOL]
                                the K-th (1-based, -1 last; default 1) printed value
                                "LABEL= number" in FILE (a glob; the first match)
+  eigenvalue FILE K OP EXPR [TOL]
+                               the K-th eigenvalue of an eigenvalue file ("K:  value");
+                               `eigenvalue FILE count OP N` counts them
   grid LOG WHICH FIELD OP EXPR [TOL]
                                a "GRID n Nodes= Cells= RMS ERR=" line of the log: WHICH is
                                first, last or a number (the k-th such line); FIELD is grid,
@@ -42,8 +45,9 @@ closed form.  OP is one of = <= >= < > (with `=` the check is |found - expected|
   assert EXPR [MESSAGE]        a Python expression over val(file, label, k=1),
                                grid(log, which, field), steps(log) (the (step, time,
                                dt, nodes) of each "Step n Time= Dt= Nodes=" line), times(file) (of a
-                               history print), history(file, label) (its values) and
-                               the math module holds
+                               history print), history(file, label) (its values),
+                               axes(file) (the axes of a table, by name), lines(file)
+                               and the math module holds
   check SCRIPT [ARG...]        a Python check script of the cases folder, run in the
                                scratch folder; it prints its faults and exits non-zero.
                                It runs with the system's interpreter (/usr/bin/python3,
@@ -122,6 +126,14 @@ class Case:
         return [tuple(float(g) for g in m.groups())
                 for m in (GRID_LINE.search(line) for line in self.lines(log)) if m]
 
+    def eigenvalues(self, name):
+        found = {}
+        for line in self.lines(name):
+            m = re.fullmatch(r"\s*(\d+):\s*(" + NUMBER + r")\s*", line)
+            if m:
+                found[int(m.group(1))] = float(m.group(2))
+        return found
+
     def steps(self, log):
         return [(int(m.group(1)), float(m.group(2)), float(m.group(3)), int(m.group(4) or 0))
                 for m in (STEP_LINE.search(line) for line in self.lines(log)) if m]
@@ -143,16 +155,18 @@ class Case:
         return rows[k][fields[field]]
 
 
+BUILTINS = {"abs": abs, "min": min, "max": max, "len": len, "round": round, "sum": sum,
+            "all": all, "any": any, "zip": zip, "sorted": sorted, "range": range, "set": set}
+
+
 def expr(text, extra=None):
+    # One namespace, so that comprehensions inside the expression see every name.
     names = dict(MATH)
     if extra:
         names.update(extra)
+    names["__builtins__"] = BUILTINS
     try:
-        return eval(text, {"__builtins__": {"abs": abs, "min": min, "max": max, "len": len,
-                                            "round": round, "sum": sum, "all": all,
-                                            "zip": zip, "sorted": sorted,
-                                            "range": range, "set": set}},
-                    names)
+        return eval(text, names)
     except CheckFailed:
         raise
     except Exception as e:  # a malformed expression is the case's own fault
@@ -372,6 +386,15 @@ def main():
                 found = case.val(name, label, k)
                 compare(f"{name} '{label}'" + (f" [{k}]" if m else ""), found, op, want,
                         w[5] if len(w) > 5 else None)
+            elif kind == "eigenvalue":
+                found = case.eigenvalues(w[1])
+                if w[2] == "count":
+                    compare(f"{w[1]}: eigenvalues", len(found), w[3], w[4])
+                elif int(w[2]) not in found:
+                    raise CheckFailed(f"{w[1]}: no eigenvalue {w[2]} (found {len(found)})")
+                else:
+                    compare(f"{w[1]}: eigenvalue {w[2]}", found[int(w[2])], w[3], w[4],
+                            w[5] if len(w) > 5 else None)
             elif kind == "grid":
                 log, which = w[1], w[2]
                 if which == "count":
@@ -421,6 +444,8 @@ def main():
             elif kind == "assert":
                 ok = expr(w[1], {"val": case.val, "grid": case.grid, "steps": case.steps,
                                  "times": lambda f: read_history(case.lines(f))[0],
+                                 "axes": lambda f: read_table(case.lines(f))[0],
+                                 "lines": case.lines,
                                  "history": lambda f, l: history_values(case, f, l)[1]})
                 if not ok:
                     raise CheckFailed(w[2] if len(w) > 2 else f"does not hold: {w[1]}")
@@ -439,7 +464,7 @@ def main():
     if faults:
         for f in faults:
             print("FAIL " + f)
-        print(f"{a.name}: {len(faults)} of {len(tests)} checks failed ({elapsed:.1f} s)")
+        print(f"{a.name}: {len(faults)} faults in {len(tests)} checks ({elapsed:.1f} s)")
         if why:
             print(f"{a.name}: expected to fail until: {why}")
             return 0
