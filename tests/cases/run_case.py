@@ -38,7 +38,8 @@ closed form.  OP is one of = <= >= < > (with `=` the check is |found - expected|
   nofile PATTERN               no file matches the glob
   table FILE EXPR TOL          every value of a printed or exported table (X, Y [, Z] axes
                                and DATA) within TOL of EXPR in x, y, z (and v, the
-                               value found, for points the check leaves free)
+                               value found, for points the check leaves free); a printed
+                               elevation's DISTANCE axis is d
   history FILE LABEL EXPR TOL  every value of the printed history LABEL (the text of its
                                DATA heading, as "U AT (0.5,0.5)") within TOL of EXPR,
                                both in t, the time of the value (and v, the value found)
@@ -156,7 +157,8 @@ class Case:
 
 
 BUILTINS = {"abs": abs, "min": min, "max": max, "len": len, "round": round, "sum": sum,
-            "all": all, "any": any, "zip": zip, "sorted": sorted, "range": range, "set": set}
+            "all": all, "any": any, "zip": zip, "sorted": sorted, "range": range, "set": set,
+            "int": int, "float": float}
 
 
 def expr(text, extra=None):
@@ -190,18 +192,18 @@ def read_table(lines):
     """Axes and values of a printed or exported table; braces hold its comments."""
     axes, data, mode, depth = {}, [], None, 0
     for line in lines:
+        words = line.split()
+        if not depth and words[:1] == ["DATA"]:  # "DATA" may carry a braced label
+            mode = "DATA"
+            continue
         if "{" in line or "}" in line or depth:
             depth += line.count("{") - line.count("}")
             continue
-        words = line.split()
         if not words:
             continue
-        if words[0] in ("X", "Y", "Z") and len(words) == 2 and words[1].isdigit():
+        if words[0] in ("X", "Y", "Z", "DISTANCE") and len(words) == 2 and words[1].isdigit():
             mode = words[0]
             axes[mode] = []
-            continue
-        if words[0] == "DATA":
-            mode = "DATA"
             continue
         target = data if mode == "DATA" else axes.get(mode)
         if target is None:
@@ -212,7 +214,7 @@ def read_table(lines):
 
 def check_table(case, name, formula, tol):
     axes, data = read_table(case.lines(name))
-    xs, ys, zs = axes.get("X", []), axes.get("Y", [None]), axes.get("Z", [None])
+    xs, ys, zs = axes.get("X", axes.get("DISTANCE", [])), axes.get("Y", [None]), axes.get("Z", [None])
     if not xs or len(data) != len(xs) * len(ys) * len(zs):
         raise CheckFailed(f"{name}: {len(xs)} x {len(ys)} x {len(zs)} axes, {len(data)} values")
     tol = expr(tol)
@@ -220,7 +222,7 @@ def check_table(case, name, formula, tol):
     for z in zs:
         for y in ys:
             for x in xs:
-                want = expr(formula, {"x": x, "y": y, "z": z, "v": data[n]})
+                want = expr(formula, {"x": x, "d": x, "y": y, "z": z, "v": data[n]})
                 off = abs(data[n] - want)
                 off = math.inf if math.isnan(off) else off
                 if at is None or off > worst:
