@@ -49,8 +49,10 @@ for x, y in [(0.5, 0.5), (1.5, 0.25)]:
     if u[0] != 1 or any(abs(b - 2 * a) > 1e-9 * abs(a) for a, b in zip(u, twice)):
         faults.append("u(0) = %g at (%g, %g), or 2*u not twice u" % (u[0], x, y))
     for t, got in zip(times, u):
+        if not 0 < t <= 0.1:
+            continue
         want = series(x, y, t)
-        if 0 < t <= 0.1 and abs(got - want) > 0.03 * want:
+        if abs(got - want) > 0.03 * want:
             faults.append("u(%g, %g, %g) = %.6g, series %.6g" % (x, y, t, got, want))
             break
     half = times.index(0.5) if 0.5 in times else None
