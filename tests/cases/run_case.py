@@ -43,12 +43,15 @@ closed form.  OP is one of = <= >= < > (with `=` the check is |found - expected|
   history FILE LABEL EXPR TOL  every value of the printed history LABEL (the text of its
                                DATA heading, as "U AT (0.5,0.5)") within TOL of EXPR,
                                both in t, the time of the value (and v, the value found)
-  assert EXPR [MESSAGE]        a Python expression over val(file, label, k=1),
-                               grid(log, which, field), steps(log) (the (step, time,
-                               dt, nodes) of each "Step n Time= Dt= Nodes=" line), times(file) (of a
-                               history print), history(file, label) (its values),
-                               axes(file) (the axes of a table, by name), lines(file)
-                               and the math module holds
+  assert EXPR [MESSAGE]        a Python expression over the math module and
+                               val(file, label, k=1), grid(log, which, field),
+                               steps(log): (step, time, dt, nodes) of each "Step n
+                                 Time= Dt= Nodes=" line of the log,
+                               times(file), history(file, label): the times and the
+                                 values of a history print,
+                               axes(file): the axes of a table, by name,
+                               lines(file): the lines of a file (or stdout, stderr)
+                               holds
   check SCRIPT [ARG...]        a Python check script of the cases folder, run in the
                                scratch folder; it prints its faults and exits non-zero.
                                It runs with the system's interpreter (/usr/bin/python3,
