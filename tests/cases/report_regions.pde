@@ -1,4 +1,4 @@
-{ The report forms of a summary: Poisson's problem -Laplace u = 4 on the 2 x 1 rectangle
+{ Reports of a summary over regions and the whole domain: Poisson's problem -Laplace u = 4 on the 2 x 1 rectangle
   (region 'left', with the region 'right' laid over its half x > 1), u = 2 - (x - 1)^2 - (y - 1/2)^2 on the sides,
   which is the solution everywhere (held by the default quadratic basis).
     VAL(U, 0.5, 0.25) = 2 - 0.25 - 0.0625 = 1.6875
@@ -7,7 +7,7 @@
     GLOBALMAX(U) = 2 at (1, 1/2); GLOBALMIN(U) = 2 - 1 - 1/4 = 0.75 at the corners
     a report without AS is labelled by its expression; a text report prints its text;
     reports combine: VAL(U,1,0.5) - GLOBALMIN(U) = 1.25. }
-TITLE 'report forms'
+TITLE 'reports over regions'
 VARIABLES
   U
 DEFINITIONS
