@@ -248,6 +248,8 @@ void nextregion(ppde_item& result, uint8_t kind) {
   VEM_TRACE("nextregion_0");
   domain& d = D();
   uint16_t r = regions_new_region(d.regions, kind, 0, 0);
+  // The definitions the script gives in this region are stored under its own number.
+  regions_set_param_key(d.regions(r), regions_key{.region = r, .layer = 0});
   d.regions(r).position = result.value.position;
   if (kind == regions_exclude) vectorn_one_more(d.excludes, r);
   st.region = r;
@@ -376,15 +378,27 @@ void spacing_tree(ppde_item* const* items, bool density) {
     P()->dom->field7 = static_cast<uint16_t>(ref);
 }
 
-// Every parameter declared by name alone must be defined in an ordinary region.
+// Every parameter declared by name alone must be defined in an ordinary region: by the
+// region's own definition, or in a layered problem by one for each of its layers. A layer
+// the region leaves void takes the parameter as zero.
 void check_declared(const ppde_item* at) {
-  const params& list = F().parameters;
+  params& list = F().parameters;
   for (int32_t n = 1; n <= list.count; ++n) {
     const trees* g = list.at(n).global;
     if (g == nullptr || g->opcode != trees_op::undef) continue;
     if (params_check_definition(list, n, st.region)) continue;
+    uint16_t missing = 0;  // the first layer without a definition
+    for (uint16_t j = 1; j < st.rows && missing == 0; ++j) {
+      if (params_check_layer_definition(list, n, j, st.region)) continue;
+      if (domain_is_void(D(), j, st.region))
+        params_define_param(list, n, st.region, j, trees_new_real(0.0));
+      else
+        missing = j;
+    }
+    if (st.rows > 1 && missing == 0) continue;
     std::string text = strings_text(list.at(n).name);
     text += " is undefined in region " + std::to_string(st.region);
+    if (missing != 0) text += " layer " + std::to_string(missing);
     pdedat_parse_err(P(), at->value.position, text.c_str());
   }
 }

@@ -38,7 +38,10 @@ closed form.  OP is one of = <= >= < > (with `=` the check is |found - expected|
   assert EXPR [MESSAGE]        a Python expression over val(file, label, k=1),
                                grid(log, which, field) and the math module holds
   check SCRIPT [ARG...]        a Python check script of the cases folder, run in the
-                               scratch folder; it prints its faults and exits non-zero
+                               scratch folder; it prints its faults and exits non-zero.
+                               It runs under the system's python3 (/usr/bin/python3, which
+                               sees the Debian packages such as python3-netcdf4 and
+                               python3-vtk9) where there is one, else under the runner's own
 """
 
 import argparse
@@ -59,6 +62,11 @@ NUMBER = r"[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?"
 GRID_LINE = re.compile(r"\| GRID (\d+) Nodes=\s*(\d+) Cells=\s*(\d+) RMS ERR=\s*(" + NUMBER + ")")
 SANITIZER = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
              "AddressSanitizer:DEADLYSIGNAL")
+
+
+# The interpreter of check scripts: the system's, whose module path holds the Debian
+# packages the checks read files with, when the runner itself runs under another one.
+CHECK_PYTHON = "/usr/bin/python3" if os.access("/usr/bin/python3", os.X_OK) else sys.executable
 
 
 class CheckFailed(Exception):
@@ -345,7 +353,7 @@ def main():
                 if not ok:
                     raise CheckFailed(w[2] if len(w) > 2 else f"does not hold: {w[1]}")
             elif kind == "check":
-                p = subprocess.run([sys.executable, os.path.join(a.cases, w[1])] + w[2:],
+                p = subprocess.run([CHECK_PYTHON, os.path.join(a.cases, w[1])] + w[2:],
                                    cwd=a.work, capture_output=True, text=True, timeout=120)
                 if p.returncode != 0:
                     text = (p.stdout + p.stderr).strip().replace("\n", "; ")
