@@ -48,7 +48,6 @@
 #include "solve/timsolve.h"
 #include "symbolic/formulas.h"
 #include "symbolic/params.h"
-#include "symbolic/simptree.h"
 #include "symbolic/symdat.h"
 #include "symbolic/symtab.h"
 #include "symbolic/treeval.h"
@@ -344,29 +343,43 @@ void control_parse_file(pde* problem) {
   if (control_busy > 0) --control_busy;
 }
 
-uint16_t find_magic(pde* problem, const char* name) {
-  VEM_TRACE("find_magic_0");
+// The identifier record of the name in the problem's table, null when it is not there.
+static const symtab_idrec* magic_record(pde* problem, const char* name) {
   symtab& ids = problem->sym->ids;
-  if (ids.count < 1) return 0;
+  if (ids.count < 1) return nullptr;
   strings s{};
   strings_scope hold(s);
   strings_copyto(s, name);
-  const symtab_idrec* r = symtab_lookupid(ids.root(1), s, strings_hashfn(s));
-  if (r == nullptr || r->kind != symtab_idkind::paramnam) return 0;
+  return symtab_lookupid(ids.root(1), s, strings_hashfn(s));
+}
+
+// A parameter or a staged parameter; a staged one is numbered by its first stage.
+uint16_t find_magic(pde* problem, const char* name) {
+  VEM_TRACE("find_magic_0");
+  const symtab_idrec* r = magic_record(problem, name);
+  if (r == nullptr) return 0;
+  if (r->kind != symtab_idkind::paramnam && r->kind != symtab_idkind::sparamnam) return 0;
   return static_cast<uint16_t>(r->number);
 }
 
-// A script that defines ERRLIM sets the error limit in force by that definition; its
-// value must be a constant expression of the coordinates.
+// A script that defines ERRLIM sets the error limit in force by that definition, taken at
+// the origin; a staged ERRLIM by its value for the current stage, which is the parameter
+// that many places after the first stage's.
 void check_errlim(pde* problem) {
   VEM_TRACE("check_errlim_0");
   pde& p = *problem;
   p.errlim = 0.001;
   if (p.errlim_id == 0 || p.sym->defs == nullptr) return;
-  const trees* t = params_find_param_def(p.sym->defs->parameters, p.errlim_id, 0, 0);
+  const params& list = p.sym->defs->parameters;
+  int32_t number = p.errlim_id;
+  const symtab_idrec* r = magic_record(problem, "ERRLIM");
+  if (r != nullptr && r->kind == symtab_idkind::sparamnam && p.stage > 0)
+    number += p.stage - 1;
+  if (number > list.count) return;
+  const trees* t = params_find_param_def(list, number, 0, 0);
   if (t == nullptr) return;
-  const double origin[7] = {0, 0, 0, 0, 0, 0, 0};
-  p.errlim = simptree_simpeval(t, origin);
+  treeval_point origin{};
+  p.errlim = treeval_eval(problem, t, origin);
 }
 
 // ---- Sizes, mesh, solve -----------------------------------------------------------------
