@@ -436,6 +436,8 @@ void sizes(pde* problem) {
     for (int32_t k = 1; k <= n; ++k) p.refs(k) = &p.solution(k);
   }
   if (p.changelim < 0) p.changelim = p.timedep != 0 ? 2.0 : 0.5;
+  // TIME 0 TO 0 (or no end) runs to the last plot time the script lists.
+  if (p.endtime == 0 && p.plt != nullptr) p.endtime = p.plt->lastplot;
   if (p.overshoot <= 0) p.overshoot = p.eigen != 0 ? 1e-6 : 0.001;
   vector2d_resize(p.pool, 0, 20);
 }
