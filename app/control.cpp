@@ -232,6 +232,7 @@ void preset(pde* problem) {
   p.nextplot = 0.0;
   p.haltstep = -1.0;
   p.rmserr = p.maxerr = 1.0;
+  p.reflimit = 0;
   p.method[0] = 0;
   p.method[1] = 4;
   // Symmetric until SELECT NONSYMMETRIC, the analysis or the matrix probe says otherwise.
