@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
+#include <string>
+#include <utility>
 
 #include "app/gui.h"
 #include "app/pdedat.h"
@@ -37,6 +40,7 @@
 #include "plots/plot.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
+#include "runtime/vem_alloc.h"
 #include "solve/cgsolve.h"
 #include "solve/init.h"
 #include "script/gpmin.h"
@@ -315,21 +319,29 @@ static void parse_stream(pde& p, uint16_t stream) {
   ppde_parse();
 }
 
+// The configuration file and the script into the record as the current problem, at the
+// stage given; the record is preset first (and cleared when it has held a parse).
+static void read_script(pde& p, uint16_t stage, bool clear) {
+  if (verdat_macro != 0) gpmin_init_gpm();
+  pdedat_current = &p;
+  if (clear) pdedat_clear_pde(&p);
+  preset(&p);
+  p.stage = stage;
+  p.stageval = stage;
+  make_labels(p);
+  symtab_resize(p.sym->ids, 1);
+  trees_pool_use(&p.sym->nodes);
+  if (p.scr->cfg != 0) parse_stream(p, p.scr->cfg);
+  parse_stream(p, p.scr->script);
+  if (verdat_macro != 0) gpmin_close_gpm();
+}
+
 void control_parse_file(pde* problem) {
   VEM_TRACE("control_parse_file_0");
   pde& p = *problem;
   ++control_busy;
   if (control_busy == 1) {
-    if (verdat_macro != 0) gpmin_init_gpm();
-    pdedat_current = problem;
-    pdedat_clear_pde(problem);
-    preset(problem);
-    make_labels(p);
-    symtab_resize(p.sym->ids, 1);
-    trees_pool_use(&p.sym->nodes);
-    if (p.scr->cfg != 0) parse_stream(p, p.scr->cfg);
-    parse_stream(p, p.scr->script);
-    if (verdat_macro != 0) gpmin_close_gpm();
+    read_script(p, 1, true);
     set_debug(problem);
     aliases(problem);
     // The plots and monitors together, exports aside: the plot file's slots are the plot
@@ -342,6 +354,114 @@ void control_parse_file(pde* problem) {
     p.state = pdedat_state_mesh;
   }
   if (control_busy > 0) --control_busy;
+}
+
+// ---- Staged geometry ----------------------------------------------------------------------
+// A domain whose points vary with the stage is read anew for every later stage: the script
+// is parsed once more, at that stage, into a record of its own, and the domain it builds
+// takes the place of the problem's with the codes of its condition combinations (a shared
+// edge may combine them differently). The statements are those of the first parse, so the
+// conditions, regions and spacing expressions come in the same numbers as the problem's.
+// The trees of that parse pass to the problem's pool and the domain's name the problem's
+// identifiers, so that they stay sound when the record goes; the errors of that parse are
+// the problem's, at their place in the script.
+
+namespace {
+
+struct stage_reading {
+  pde* owner = nullptr;
+  uint16_t stage = 0;
+  pdedat_parse_hook parse = nullptr;
+  pdedat_exec_hook exec = nullptr;
+};
+stage_reading reading{};
+
+std::string at_stage(const char* message) {
+  return std::string(message) + " (stage " + std::to_string(reading.stage) + ")";
+}
+void stage_parse_err(pde*, const textloc& position, const char* message) {
+  pdedat_current = reading.owner;
+  if (reading.parse != nullptr) reading.parse(reading.owner, position, at_stage(message).c_str());
+}
+void stage_exec_err(pde*, const char* message) {
+  pdedat_current = reading.owner;
+  if (reading.exec != nullptr) reading.exec(reading.owner, at_stage(message).c_str());
+}
+
+// The record the stage's script is read into, with every part, sharing the problem's
+// streams; the hooks, the tree pool and the current problem are the problem's again when
+// it goes, on every way out.
+class stage_record {
+ public:
+  stage_record(pde& owner, uint16_t stage) : pool_(trees_pool_current()) {
+    vem_alloc(record_, 1);
+    ::new (static_cast<void*>(record_)) pde{};
+    vem_xmem += static_cast<int64_t>(sizeof(pde));
+    for (pdedat_part part : {pdedat_part::symbolic, pdedat_part::script, pdedat_part::domain,
+                             pdedat_part::mesh, pdedat_part::plots})
+      if (pdedat_part_fn make = pdedat_get_part(part).make) make(record_);
+    strings_copyto(record_->name, owner.name);
+    strings_copyto(record_->directory, owner.directory);
+    record_->scr->script = owner.scr->script;
+    record_->scr->cfg = owner.scr->cfg;
+    record_->state = pdedat_state_parse;
+    reading = {&owner, stage, pdedat_get_parse_hook(), pdedat_get_exec_hook()};
+    pdedat_set_error_hooks(stage_parse_err, stage_exec_err);
+  }
+  ~stage_record() {
+    pdedat_set_error_hooks(reading.parse, reading.exec);
+    pdedat_current = reading.owner;
+    trees_pool_use(pool_);
+    reading = {};
+    // The streams are the problem's.
+    record_->scr->script = record_->scr->cfg = 0;
+    pdedat_free_pde(record_);
+    record_->~pde();
+    vem_free(record_);
+    vem_xmem -= static_cast<int64_t>(sizeof(pde));
+  }
+  stage_record(const stage_record&) = delete;
+  stage_record& operator=(const stage_record&) = delete;
+  pde& operator*() const { return *record_; }
+
+ private:
+  pde* record_ = nullptr;
+  trees_pool* pool_;
+};
+
+// The names in a tree of the record, which go with it, become those of the problem's
+// identifiers (none where the problem has no such name).
+void own_names(trees* t, symtab& ids) {
+  if (t == nullptr) return;
+  if (t->ref != nullptr) {
+    const symtab_idrec* r =
+        ids.count >= 1 ? symtab_lookupid(ids.root(1), *t->ref, strings_hashfn(*t->ref)) : nullptr;
+    t->ref = r != nullptr ? &r->name : nullptr;
+  }
+  if (t->group == trees_group::leafop) return;
+  for (int k = 1; k <= t->nargs && k <= 3; ++k) own_names(t->slot[k], ids);
+}
+
+}  // namespace
+
+// The domain of the problem's current stage in place of the one it has, and its mesh
+// emptied for the mesher.
+static void read_stage_domain(pde& p) {
+  VEM_TRACE("read_stage_domain");
+  stage_record held(p, p.stage);
+  pde& s = *held;
+  read_script(s, p.stage, false);
+  trees_pool_move(&s.sym->nodes, &p.sym->nodes);
+  if (s.dom == nullptr || s.sym->defs == nullptr || p.sym->defs == nullptr ||
+      s.dom->regions.count != p.nregions ||
+      s.sym->defs->conditions.count != p.sym->defs->conditions.count)
+    pdedat_exec_err(&p, "The domain does not keep the regions and conditions of the first stage");
+  domain& d = *s.dom;
+  for (int32_t k = 1; k <= d.surfaces.length; ++k) own_names(d.surfaces[k], p.sym->ids);
+  for (int32_t k = 1; k <= d.periodics.count; ++k) own_names(d.periodics(k).mapping, p.sym->ids);
+  std::swap(*p.dom, d);
+  std::swap(p.sym->defs->conditions.codes, s.sym->defs->conditions.codes);
+  meshes_free(*p.mesh, 0);
 }
 
 // The identifier record of the name in the problem's table, null when it is not there.
@@ -587,6 +707,7 @@ static bool step(pde& p) {
     case pdedat_state_parse: step_parse(p); return true;
     case pdedat_state_edit: step_edit(p); return true;
     case pdedat_state_mesh:
+      if (p.stagedgeom != 0 && p.stage > 1) read_stage_domain(p);
       sizes(&p);
       gridgen(&p);
       return true;
