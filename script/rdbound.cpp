@@ -43,6 +43,7 @@ struct state {
   uint16_t region = 0, loop = 0, start = 0, current = 0;
   uint8_t region_kind = 0;
   bool started = false, closed = false, given = false, feature = false;
+  bool in_section = false;  // between BOUNDARIES and the end of the section
   uint16_t layer = 0, surface = 0, periodic = 0;
   int16_t spacing = 0;
   uint16_t rows = 1;
@@ -84,19 +85,15 @@ void clear_table(table& t) {
   t.assign(st.rows, std::vector<slot>(v, slot{0, 0}));
 }
 
-// Whether the tree holds a staged parameter or the stage value.
-bool staged(const trees* t) {
-  if (t == nullptr) return false;
-  if (t->opcode == trees_op::stageparam || t->opcode == trees_op::stageval) return true;
-  if (t->group == trees_group::leafop) return false;
-  for (int k = 1; k <= t->nargs && k <= 3; ++k)
-    if (staged(t->slot[k])) return true;
-  return false;
-}
-
+// A coordinate or corner size of the domain takes its value at the current stage; one that
+// varies with the stage makes the geometry staged, so that every stage is meshed from a
+// domain of its own. Points outside the section (those of plots) stay constants.
 double coordinate(ppde_item& item) {
-  if (staged(item.value.tree)) P()->stagedgeom = 1;
-  return rdexpr_constize(item);
+  if (!st.in_section) return rdexpr_constize(item);
+  bool staged = false;
+  const double v = rdexpr_stageize(item, staged);
+  if (staged) P()->stagedgeom = 1;
+  return v;
 }
 
 void store_point(ppde_item& result, double x, double y, double z) {
@@ -427,6 +424,7 @@ void rdomain_boundstart(ppde_item&, ppde_item* const* items, int) {
   rdexpr_clear_section_flags();
   st.region = 0;
   st.spacing = 0;
+  st.in_section = true;
 }
 
 void rdomain_endbdry(ppde_item&, ppde_item* const*, int) {
@@ -434,6 +432,7 @@ void rdomain_endbdry(ppde_item&, ppde_item* const*, int) {
   domain& d = D();
   joints_quantize(d.joints, d.bound);
   rdexpr_set_context(0, 0);
+  st.in_section = false;
 }
 
 void rdomain_globalize(ppde_item&, ppde_item* const*, int) { st.defaults = st.surfaces; }

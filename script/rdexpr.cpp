@@ -370,21 +370,77 @@ void repeat(ppde_item& result, ppde_item* const* items, ppde_item* from, ppde_it
   result.value.position = items[2]->value.position;
 }
 
+// ---- Folding to a number ---------------------------------------------------------------
+
+// What a classified tree varies with besides constants, its parameters followed into their
+// global definitions: the stage (a staged parameter or STAGE), or anything else (a
+// coordinate, a variable, a fit, a function call, a regional or missing definition).
+constexpr int varies_stage = 1, varies_other = 2;
+// Deeper chains of parameters than this are taken as varying (they can only be a cycle).
+constexpr int max_param_depth = 64;
+
+int variation(const trees* t, int depth) {
+  if (t == nullptr || t->rhs_class == trees_rhsclass::constex) return 0;
+  if (depth > max_param_depth) return varies_other;
+  const params& list = D().parameters;
+  auto definition = [&](int32_t n) -> int {
+    if (n < 1 || n > list.count) return varies_other;
+    return variation(params_find_param_def(list, n, 0, 0), depth + 1);
+  };
+  switch (t->group) {
+    case trees_group::leafop:
+      switch (t->opcode) {
+        case O::realzero: case O::realval: return 0;
+        case O::stageval: return varies_stage;
+        case O::param: return definition(t->index);
+        case O::stageparam: {
+          // Every stage's value, so that the first parse already refuses a later one.
+          int v = varies_stage | definition(t->index);
+          for (int32_t k = 2; k <= P()->stages; ++k) v |= definition(t->index + k - 1);
+          return v;
+        }
+        default: return varies_other;
+      }
+    case trees_group::weirdop: return varies_other;
+    default: {
+      int v = 0;
+      for (int k = 1; k <= t->nargs && k <= 3; ++k) v |= variation(t->slot[k], depth);
+      return v;
+    }
+  }
+}
+
+// The item's tree as a number, freed; with stage allowed a tree that varies with the stage
+// alone takes its value at the current stage, and *staged tells whether it did.
+double fold(ppde_item& item, bool stage, bool* staged) {
+  trees* t = take(&item);
+  if (t == nullptr) err(&item, "CONSTANT REQUIRED");
+  t = simplified(t);
+  item.value.tree = t;
+  bool by_stage = false;
+  if (t->rhs_class != trees_rhsclass::constex) {
+    if (!stage || variation(t, 0) != varies_stage) err(&item, "CONSTANT REQUIRED");
+    by_stage = true;
+  }
+  if (staged != nullptr) *staged = by_stage;
+  treeval_point at{};
+  double v = treeval_eval(P(), t, at);
+  item.value.tree = trees_free(t);
+  return v;
+}
+
 }  // namespace
 
 // ---- Helpers ----------------------------------------------------------------------------
 
 double rdexpr_constize(ppde_item& item) {
   VEM_TRACE("rdexpr_constize_0");
-  trees* t = take(&item);
-  if (t == nullptr) err(&item, "CONSTANT REQUIRED");
-  t = simplified(t);
-  item.value.tree = t;
-  if (t->rhs_class != trees_rhsclass::constex) err(&item, "CONSTANT REQUIRED");
-  treeval_point at{};
-  double v = treeval_eval(P(), t, at);
-  item.value.tree = trees_free(t);
-  return v;
+  return fold(item, false, nullptr);
+}
+
+double rdexpr_stageize(ppde_item& item, bool& staged) {
+  VEM_TRACE("rdexpr_stageize_0");
+  return fold(item, true, &staged);
 }
 
 void rdexpr_build_coords(pde* problem, const textloc& where) {
