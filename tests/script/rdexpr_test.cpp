@@ -134,7 +134,7 @@ TEST_F(ActionTest, GlobalQuantitiesAreFitsOfTheirKind) {
   const fits& f = defs().fitlist;
   ASSERT_EQ(f.count, 3);
   EXPECT_EQ(f.at(1).kind, static_cast<uint8_t>(trees_op::volint));
-  EXPECT_EQ(f.at(1).number, 2);
+  EXPECT_EQ(f.at(1).number2, 2);
   EXPECT_EQ(tree_text(f.at(1).tree), "U");
   EXPECT_EQ(f.at(2).kind, static_cast<uint8_t>(trees_op::surfint));
   EXPECT_STREQ(strings_text(f.at(2).name), "TOP");
