@@ -263,16 +263,14 @@ TEST_F(Fitting, BoundaryIntegralsOverTheFacesOfALayeredMesh) {
     for (size_t i = 0; i < path.size(); ++i) d.loops(p).edges(static_cast<int32_t>(i + 1)) = path[i];
   }
   strings_copyto(d.loops(1).name, "WALL");
-  for (const char* name : {"BOTTOM", "MIDDLE", "TOP"}) {
+  auto add_name = [](strlist& list, const char* name) {
     strings s{};
     strings_copyto(s, name);
-    strings_one_more(d.surface_names, s);
-  }
-  for (const char* name : {"LOWER", "UPPER"}) {
-    strings s{};
-    strings_copyto(s, name);
-    strings_one_more(d.layer_names, s);
-  }
+    strings_one_more(list, s);
+    strings_free(s);
+  };
+  for (const char* name : {"BOTTOM", "MIDDLE", "TOP"}) add_name(d.surface_names, name);
+  for (const char* name : {"LOWER", "UPPER"}) add_name(d.layer_names, name);
   for (uint16_t s = 1; s <= 3; ++s) {
     const uint16_t f = faces_new_face(d.faces, faces_ext_face, 1, s);
     d.faces(f).regions[0] = s > 1 ? static_cast<uint16_t>(s - 1) : 0;
