@@ -265,9 +265,10 @@ trees* make_integral(O op, trees* integrand, int16_t number, const textloc& at) 
   return make_integral(op, integrand, number, none, at);
 }
 
-// The region or boundary number of an integral's second argument, truncated toward zero.
-int16_t integral_number(const ppde_item* b) {
-  const double v = std::trunc(b->value.real);
+// The region or boundary number of an integral's second argument: a constant, truncated
+// toward zero; 0 selects the default.
+int16_t integral_number(ppde_item* b) {
+  const double v = std::trunc(rdexpr_constize(*b));
   if (!(v >= 0 && v <= INT16_MAX)) err(b, "Illegal argument");
   return static_cast<int16_t>(v);
 }
