@@ -242,8 +242,9 @@ void mass_matrix(pde* problem, int32_t fit, sparsemx& m) {
     if (c <= 0.0) continue;
     if (cellint_stiffness(context, rules.volume, element) != n) pdedat_exec_err(problem, "SIZE MISMATCH");
     scatter(m, n, element, c);
-    if (cell.bdid[0] + cell.bdid[1] + cell.bdid[2] <= 0) continue;
-    for (int j = 1; j <= 3; ++j) {
+    // The sides of a triangle, the faces of a tetrahedron.
+    const int sides = basisfun_dimension[basisfun_index(cell.basis)] + 1;
+    for (int j = 1; j <= sides; ++j) {
       if (cell.bdid[j - 1] == 0 || cell.nabor[j - 1] != 0) continue;
       if (cellint_side_flux(context, j, rules.surface, element) != n)
         pdedat_exec_err(problem, "SIZE MISMATCH");

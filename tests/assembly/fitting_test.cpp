@@ -145,6 +145,42 @@ TEST_F(Fitting, SmoothingDampsAWaveByOnePlusCKSquared) {
   EXPECT_LT(factor, 0.75) << "the damping is large enough to be seen";
 }
 
+// u - c (d2u/dx2 + d2u/dy2) = f with no boundary condition: the boundary term on every side
+// of every boundary cell (the four faces of a tetrahedron) cancels that of the smoothing, so
+// a linear f is its own smoothed fit.
+TEST_F(Fitting, SmoothingKeepsALinearFunctionOnEverySideOfTheMesh) {
+  struct row {
+    const char* what;
+    void (*make)(meshes&);
+    uint16_t dim;
+  };
+  const row rows[] = {
+      {"triangles", [](meshes& m) { grid_tri3(m, 4, 0.2, 3); }, 2},
+      {"tetrahedra", [](meshes& m) { cube_tet4(m, 2, 0.2, 3); }, 3},
+  };
+  for (const row& r : rows) {
+    meshes_free(mesh(), 0);
+    mesh().basis = B::no_basis;
+    fits_free(defs().fitlist);
+    coordinates(r.dim);
+    const basisfun_code code = r.dim == 3 ? B::tet4 : B::tri3;
+    problem_->basis = static_cast<uint8_t>(basisfun_index(code));
+    // The rules of quadratic elements, which three dimensions are meshed with.
+    problem_->vrule = quature_vselect(r.dim, 2, 0);
+    problem_->srule = quature_sselect(r.dim, 2, 0);
+    r.make(mesh());
+    for (int32_t c = 1; c <= mesh().cells.count; ++c)
+      for (int s = 1; s <= r.dim + 1; ++s)
+        mesh().cells(c).bdid[s - 1] = mesh().cells(c).nabor[s - 1] == 0 ? 1 : 0;
+    const int32_t f = fit(O::fitfun, add(X(), mul(num(2), Y())), 0.2);
+    validate({f});
+    double worst = 0;
+    for (int32_t n = 1; n <= mesh().nodes.count; ++n)
+      worst = std::max(worst, std::fabs(nodal(f)(n) - mesh().nodes(n).x - 2 * mesh().nodes(n).y));
+    EXPECT_LT(worst, 1e-5) << r.what;
+  }
+}
+
 TEST_F(Fitting, AnUnfinishedFitSolveIsAWarning) {
   grid_tri3(mesh(), 6, 0.2, 4);
   const int32_t f = fit(O::fitfun, op1(O::sinf, mul(num(5), X())));
