@@ -1,6 +1,7 @@
-{ Reports of a summary over regions and the whole domain: Poisson's problem -Laplace u = 4 on the 2 x 1 rectangle
-  (region 'left', with the region 'right' laid over its half x > 1), u = 2 - (x - 1)^2 - (y - 1/2)^2 on the sides,
-  which is the solution everywhere (held by the default quadratic basis).
+{ Reports of a summary over regions and the whole domain: Poisson's problem -Laplace u = 4
+  on the 2 x 1 rectangle (region 'left', with the region 'right' laid over its half
+  x > 1), u = 2 - (x - 1)^2 - (y - 1/2)^2 on the sides, which is the solution everywhere
+  (held by the default quadratic basis).
     VAL(U, 0.5, 0.25) = 2 - 0.25 - 0.0625 = 1.6875
     VAL of an expression of u: VAL(2*U + X, 1.5, 0.75) = 2 (2 - 0.25 - 0.0625) + 1.5 = 4.875
     INTEGRAL(U) = 4 - 2/3 - 2/12 = 19/6; INTEGRAL(U, 'left') = 2 - 1/3 - 1/12 = 19/12
