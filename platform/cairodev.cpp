@@ -447,3 +447,9 @@ void cairodev_install() {
   gfxdev_set_print_maker(cairodev_print);
   gfxdev_set_release_hook(cairodev_release);
 }
+
+void cairodev_install_files() {
+  gfxdev_set_makers(nullptr, cairodev_export);
+  gfxdev_set_print_maker(cairodev_print);
+  gfxdev_set_release_hook(cairodev_release);
+}
