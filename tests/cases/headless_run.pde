@@ -3,7 +3,8 @@
   export and ends with exit status 0 (before, the plots found no window: "Bad View").
   Every file it writes is made with the user's umask, as the log is; the notes on words
   of one hash go to the debug file, not to the terminal. The field is u = x (harmonic and
-  equal to its boundary values), which the table holds. }
+  equal to its boundary values), which the table holds to the iterative solve's
+  tolerance (within 1e-6). }
 TITLE 'No display'
 VARIABLES
   u

@@ -2,7 +2,8 @@
   picture of its first plot, so that picture cannot replace it ("Is a directory"). The run
   says so in its log, with the file and the reason, and ends with exit status 1; the
   other plot's picture, the plot file and the table export are still written, the table
-  holding u = x (harmonic and equal to its boundary values). }
+  holding u = x (harmonic and equal to its boundary values) to the iterative solve's
+  tolerance (within 1e-6). }
 TITLE 'A picture in the way'
 VARIABLES
   u

@@ -3,7 +3,7 @@
   slot 2 (TABLE 1, CONTOUR 2, TABLE 3), told in a line with its stage. The pictures of the
   contour carry the stage (_02_1, _02_2). The field is u = STAGE x (harmonic and equal to
   its boundary values), which the first table holds at each stage and the second shows as
-  0. }
+  0, to the iterative solve's tolerance (within 1e-6). }
 TITLE 'Stages'
 SELECT
   STAGES = 2

@@ -4,7 +4,8 @@
   plots in the slots 2 and 3, which the header's count of 4 records allows; the viewer
   tells that group in one line with its two plots. The batch run's pictures carry the
   same numbers (_02, _03). The field is u = x (harmonic and equal to its boundary values),
-  which the two tables hold on their grids. }
+  which the two tables hold on their grids to the iterative solve's tolerance (within
+  1e-6). }
 TITLE 'Exports around the plots'
 VARIABLES
   u

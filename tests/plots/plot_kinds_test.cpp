@@ -104,6 +104,18 @@ class PlotKinds : public AssemblyTest {
     mappoint(*gfx_record_of(view), r, p);
     return r;
   }
+  // The vector plot of p over the unit square drawn afresh, its arrow data in data.
+  void draw_vectors(plot& p, vector3d& data) {
+    plot_domain& d = domain_of(p);
+    d.valid = 0;
+    ASSERT_EQ(pgrid2_validate_plot_mesh(problem_, d), 1);
+    vector3d_resize(data, 2, 2);
+    plot2d_build_vector_data(problem_, p, data);
+    p.range[0] = 1e300;
+    p.range[2] = -1e300;
+    gfx_clearview(plotview);
+    plot2d_vector_plot(plotview, labelview, problem_, p, rectd{0, 0, 1, 1}, p.range, data, levels, 10);
+  }
   static bool near(const points& a, const points& b) {
     return std::fabs(a.x - b.x) < 1e-4 && std::fabs(a.y - b.y) < 1e-4;
   }
@@ -160,15 +172,8 @@ TEST_F(PlotKinds, ArrowsStartOnlyAtTheMarkedCellsAndNormGivesThemOneLength) {
   for (uint32_t flags : {uint32_t{plot_flag_notips}, uint32_t{plot_flag_notips | plot_flag_norm}}) {
     SCOPED_TRACE(flags);
     p.flags = flags;
-    d.valid = 0;
-    ASSERT_EQ(pgrid2_validate_plot_mesh(problem_, d), 1);
     vector3d data{};
-    vector3d_resize(data, 2, 2);
-    plot2d_build_vector_data(problem_, p, data);
-    p.range[0] = 1e300;
-    p.range[2] = -1e300;
-    gfx_clearview(plotview);
-    plot2d_vector_plot(plotview, labelview, problem_, p, rectd{0, 0, 1, 1}, p.range, data, levels, 10);
+    draw_vectors(p, data);
     const tmesh& t = trimesh_at(d.tmeshes, 1);
     const vectort& marked = pgrid2_cell_sets(d)(1);
     std::vector<segment> drawn = segments(plotview);
@@ -209,14 +214,8 @@ TEST_F(PlotKinds, ArrowsHaveFilledHeadsAndTheColoursOfTheirLevelsRows) {
   plot_domain& d = domain_of(p);
   d.vector = 1;
   d.grid[0] = 6;
-  ASSERT_EQ(pgrid2_validate_plot_mesh(problem_, d), 1);
   vector3d data{};
-  vector3d_resize(data, 2, 2);
-  plot2d_build_vector_data(problem_, p, data);
-  p.range[0] = 1e300;
-  p.range[2] = -1e300;
-  gfx_clearview(plotview);
-  plot2d_vector_plot(plotview, labelview, problem_, p, rectd{0, 0, 1, 1}, p.range, data, levels, 10);
+  draw_vectors(p, data);
   const gfx1d& frame = problem_->axes[0];
   // The arrows from the display list: a shaft from a cell centre, two barbs from its tip,
   // then the filled head.
