@@ -142,6 +142,20 @@ struct legend {
       scale = scale_size(big);
       factor = std::pow(10.0, -scale);
     }
+    // The digits count columns, and a value below 1 spends two of them on "0.": levels
+    // finer than the columns show would read alike. The digits grow until neighbouring
+    // levels read apart.
+    strings a{}, b{};
+    strings_scope hold_a(a), hold_b(b);
+    for (bool alike = true; alike && digits < 18;) {
+      alike = false;
+      for (int32_t i = 2; i <= n && !alike; ++i) {
+        number(a, levels(i - 1));
+        number(b, levels(i));
+        alike = levels(i) != levels(i - 1) && strings_compare(a, b) == 0;
+      }
+      if (alike) ++digits;
+    }
     pointd rel{};
     gfx_askrelsize(view, rel);
     N = frame.namesize;

@@ -318,9 +318,9 @@ void gfx3d_box_labels(uint16_t view, gfx1d& frame, const rect3d& box, double zlo
     const pointd mid{(p.x + q.x) / 2, (p.y + q.y) / 2};
     if (nx * (mid.x - centre.x) + ny * (mid.y - centre.y) < 0) nx = -nx, ny = -ny;
     gfx_textsize(view, frame.numsize / 1.2f, frame.numaspect);
-    strings_formatreal(number, bounds[axis][0], 4, true, true);
+    strings_formatreal(number, bounds[axis][0], 6, true, true);
     text_beside(view, pointd{p.x + 0.08 * dx, p.y + 0.08 * dy}, nx, ny, number);
-    strings_formatreal(number, bounds[axis][1], 4, true, true);
+    strings_formatreal(number, bounds[axis][1], 6, true, true);
     text_beside(view, pointd{q.x - 0.08 * dx, q.y - 0.08 * dy}, nx, ny, number);
     // A name longer than about half its edge would run into the values at the edge's
     // ends: it stands beside the middle instead, running away from the box.

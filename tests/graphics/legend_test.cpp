@@ -2,11 +2,13 @@
 // window, every text of the table (device text, measured with the sans font the Cairo
 // device draws it in) stays inside the window, clear of its right edge and of every other
 // text, for tables of one and of two columns, with common and with own scales, and with
-// extremes as wide as the values get; and no level is left out.
+// extremes as wide as the values get; no level is left out, and each reads apart from the
+// others.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -131,6 +133,7 @@ TEST_F(Legends, EveryTextOfATableStandsClearInsideTheWindow) {
       {"a narrow range far from 0: many digits", 3.40012, 3.41067, false},
       {"a narrow range of thousands", 3400.12, 3410.67, false},
       {"logarithmic levels, each scaled", 0.000987, 0.461, true},
+      {"small values in fine steps", -0.00213, 0.153, false},
   };
   for (const table_case& c : cases) {
     for (int painted = 0; painted <= 1; ++painted) {
@@ -146,6 +149,12 @@ TEST_F(Legends, EveryTextOfATableStandsClearInsideTheWindow) {
       else
         gfx1d_level_table(labels, frame, levels, 1, each, c.lo, c.hi, title, none);
       const size_t n = check_table();
+      // Every level reads apart from the others.
+      std::set<std::string> numbers_shown;
+      for (const shown& t : device->texts)
+        if (t.text.find_first_of("0123456789") != std::string::npos && t.text.find_first_of("aimnS") == std::string::npos)
+          numbers_shown.insert(t.text);
+      EXPECT_GE(numbers_shown.size(), static_cast<size_t>(levels.length));
       // The title and a number for every level (and the extremes in a level table); a
       // band table writes the boundary where its second column starts twice.
       const size_t numbers = painted != 0 ? n - 1 : (n - 1) / 2;
