@@ -140,10 +140,11 @@ make_run_example)
   [ "$(grep -c '^CG END: converged' quorvex.dbg)" -eq 1 ] || fail "$(grep -c '^CG END' quorvex.dbg) solves for one grid"
   ;;
 view_plot_file)
-  # The plot file of a batch run opens in the viewer. Headless its status pad goes to the
-  # debug file and its messages to standard error: the first group's counts are the run's
-  # mesh; a copy cut inside that group holds no group; a frame count above the header's
-  # plot count is refused.
+  # The plot file of a batch run opens in the viewer. Headless it tells each group in a line
+  # on standard error, its status pad goes to the debug file and its messages to standard
+  # error: the first group's counts are the run's mesh; a copy cut inside that group holds
+  # no group; a frame count above the header's plot count is refused, as a file that cannot
+  # be opened, with exit status 1.
   cp "$examples/heat.pde" .
   timeout 60 "$quorvex" -B -X heat.pde > out.txt 2> err.txt
   expect_status $? 0
@@ -151,7 +152,8 @@ view_plot_file)
   DISPLAY= timeout 20 "$quorvex" -V heat.pgx > out.txt 2> err.txt
   expect_status $? 0
   expect_order quorvex.dbg '^HEAT$' "^NODES $nodes\$" "^CELLS $cells\$" '^RMS Error '
-  grep -q . err.txt && fail "messages while showing a whole group: $(cat err.txt)"
+  [ "$(cat err.txt)" = "HEAT  GRID 1  NODES $nodes  CELLS $cells  RMS Error $(sed -n 's/^RMS Error //p' quorvex.dbg | tail -n 1)  PLOTS 3" ] ||
+    fail "the group told on standard error: $(cat err.txt)"
   python3 - <<'PY'
 import struct
 data = open("heat.pgx", "rb").read()
@@ -166,22 +168,27 @@ struct.pack_into("<H", garbled, group + 30, plots + 1)
 open("garbled.pgx", "wb").write(garbled)
 PY
   DISPLAY= timeout 20 "$quorvex" -V cut.pgx > out.txt 2> err.txt
+  expect_status $? 0
   expect_line err.txt '^CUT: No More Plot Data$'
   DISPLAY= timeout 20 "$quorvex" -V garbled.pgx > out.txt 2> err.txt
+  expect_status $? 1
   expect_line err.txt '^ERROR: GARBLED PLOTFILE$'
   DISPLAY= timeout 20 "$quorvex" -V none.pgx > out.txt 2> err.txt
+  expect_status $? 1
   expect_line err.txt "^none.pgx: Can't open file$"
   # A monitor before the plot: the plot's slot is its record's number, which the header's
-  # count of plots and monitors together allows.
+  # count of every plot record allows.
   script mon "TITLE 'mon'" "VARIABLES" "  U" "EQUATIONS" "  U: DIV(GRAD(U)) = 0" \
     "BOUNDARIES" "  REGION 1" "    START(0,0) VALUE(U)=X LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH" \
     "MONITORS" "  CONTOUR(U)" "PLOTS" "  CONTOUR(U)" "  TABLE(U)" "END"
   timeout 60 "$quorvex" -B -X mon.pde > out.txt 2> err.txt
   expect_status $? 0
   python3 "$(dirname "$0")/../plots/plotfile_reader.py" mon.pgx > groups.txt
-  expect_order groups.txt '^header 2 0 0$' "^group 1: 2 'CONTOUR\(U\)'" '^end$'
+  expect_order groups.txt '^header 3 0 0$' "^group 1: 2 'CONTOUR\(U\)'" '^end$'
   DISPLAY= timeout 20 "$quorvex" -V mon.pgx > out.txt 2> err.txt
-  grep -q . err.txt && fail "messages while showing mon.pgx: $(cat err.txt)"
+  expect_status $? 0
+  [ "$(grep -c 'PLOTS 1$' err.txt)" -eq 1 ] && [ "$(wc -l < err.txt)" -eq 1 ] ||
+    fail "messages while showing mon.pgx: $(cat err.txt)"
   ;;
 mesh_in_batch)
   # The unit square at the default grid count of 10 has sides of 0.1: 10 cell sides on each
