@@ -9,7 +9,6 @@
 
 #include "domain/domain.h"
 #include "fem/quature.h"
-#include "geometry/bounding.h"
 #include "geometry/planed.h"
 #include "graphics/gfx.h"
 #include "mesh/mfinder.h"
@@ -719,7 +718,7 @@ void meshes_pointu(vectord& result, const point3d& point, vector2d& fields,
   point_values(result, global, fields, context, basis);
 }
 
-// ---- Compression, node lists, quantizing --------------------------------------------------
+// ---- Compression and node lists -----------------------------------------------------------
 
 void meshes_cell_compress(meshes& mesh) {
   VEM_TRACE("meshes_cell_compress_0");
@@ -878,27 +877,6 @@ void meshes_list_nodes(const meshes& mesh, int32_t node, vectorl& result, int32_
   for (int32_t i = 1; i <= cells.length; ++i) {
     const vectorl& nodes = mesh.cells(cells(i)).nodes;
     for (int32_t j = 1; j <= count && j <= nodes.length; ++j) vectorl_insert(result, nodes(j));
-  }
-}
-
-void meshes_quantize_mesh(meshes& mesh, int dim) {
-  VEM_TRACE("meshes_quantize_mesh_0");
-  if (mesh.dom == nullptr) return;
-  const bounds& b = mesh.dom->bound;
-  for (int32_t k = 1; k <= mesh.nodes.count; ++k) {
-    meshes_node& n = mesh.nodes(k);
-    if (dim == 3) {
-      point3d p{n.x, n.y, n.z};
-      bounding_off_grid(b, p);
-      n.x = p.x;
-      n.y = p.y;
-      n.z = p.z;
-    } else {
-      pointd p{n.x, n.y};
-      bounding_off_grid(b, p);
-      n.x = p.x;
-      n.y = p.y;
-    }
   }
 }
 

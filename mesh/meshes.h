@@ -149,7 +149,7 @@ void meshes_pointu(vectord& result, const pointd& point, vector2d& fields,
 void meshes_pointu(vectord& result, const point3d& point, vector2d& fields,
                    elements_context& context, basisfun_code basis);
 
-// ---- Compression, node lists, quantizing --------------------------------------------------
+// ---- Compression and node lists -----------------------------------------------------------
 
 void meshes_cell_compress(meshes& mesh);
 // Leaves map(old number) = new number, 0 for a removed node.
@@ -160,7 +160,6 @@ void meshes_node_compress(meshes& mesh, vectorvd& fields);
 void meshes_node_compress(meshes& mesh);
 // The ascending node numbers, without repeats, of the first count nodes of the node's cells.
 void meshes_list_nodes(const meshes& mesh, int32_t node, vectorl& result, int32_t count);
-void meshes_quantize_mesh(meshes& mesh, int dimension);
 
 // ---- Consistency check and grid report ----------------------------------------------------
 

@@ -20,6 +20,7 @@ closed form.  OP is one of = <= >= < > (with `=` the check is |found - expected|
   value[K] FILE LABEL OP EXPR [TOL]
                                the K-th (1-based, -1 last; default 1) printed value
                                "LABEL= number" in FILE (a glob; the first match)
+  eigen FILE K OP EXPR [TOL]    the K-th eigenvalue of an eigenvalue file ("K: value" lines)
   grid LOG WHICH FIELD OP EXPR [TOL]
                                a "GRID n Nodes= Cells= RMS ERR=" line of the log: WHICH is
                                first, last or a number (the k-th such line); FIELD is grid,
@@ -102,6 +103,14 @@ class Case:
             return found[k - 1] if k > 0 else found[k]
         except IndexError:
             raise CheckFailed(f"'{label}' is printed {len(found)} times in {name}, not {k}")
+
+    def eigen(self, name, k):
+        pattern = re.compile(r"^\s*" + str(int(k)) + r":\s*(" + NUMBER + r")\s*$")
+        for line in self.lines(name):
+            m = pattern.match(line)
+            if m:
+                return float(m.group(1))
+        raise CheckFailed(f"no eigenvalue {k} in {name}")
 
     def grids(self, log):
         return [tuple(float(g) for g in m.groups())
@@ -303,6 +312,9 @@ def main():
                 name, label, op, want = w[1:5]
                 found = case.val(name, label, k)
                 compare(f"{name} '{label}'" + (f" [{k}]" if m else ""), found, op, want,
+                        w[5] if len(w) > 5 else None)
+            elif kind == "eigen":
+                compare(f"{w[1]} eigenvalue {w[2]}", case.eigen(w[1], w[2]), w[3], w[4],
                         w[5] if len(w) > 5 else None)
             elif kind == "grid":
                 log, which = w[1], w[2]
