@@ -182,6 +182,8 @@ void meshes_print(FILE* out, const meshes& mesh, const cellnode_cells& cells);
 void meshes_print_node(FILE* out, const meshes& mesh, int32_t node);
 
 // ---- Periodic node maps -------------------------------------------------------------------
+// Every pairing below puts the image node exactly at its source's mapped position, so the
+// two sides of a periodic boundary stay images of each other to the last bit.
 
 // Pairs the nodes of the boundary node lists of every periodic edge pair of a fresh plane
 // mesh, sets both nodes' images and links their cells by negative nabors. Earlier pairs are
@@ -195,9 +197,16 @@ void map_nabors(meshes& mesh, uint16_t a, int32_t p, uint16_t b, int32_t q);
 // Pairs every node numbered above `after` that lies on a periodic joint, edge or face with
 // the lowest-numbered node above `after` on the image entity strictly within the point
 // tolerance of its mapped position ("Unmatched Periodic Node" when none), then links the
-// cells of the pairs added. Candidates are indexed by entity and position.
+// cells of the pairs added. A node whose image already qualifies keeps it. Candidates are
+// indexed by entity and position.
 void meshes_match_periodics(meshes& mesh, int32_t after);
 // The same search over every candidate, for comparison with the index.
 void meshes_match_periodics_full(meshes& mesh, int32_t after);
-// Links the cells around p with those around its image q across periodic sides.
+// Links the cells around p with those around its image q across periodic sides: a boundary
+// side whose corners' images are the corners of a boundary side of the other.
 void match_nabors(meshes& mesh, int32_t p, int32_t q);
+// Pairs two nodes made on the two sides of a periodic boundary: the one on a periodic joint,
+// edge or face whose image entity holds the other is the source. False, with nothing
+// changed, when neither is, or the other lies the point tolerance or more from its mapped
+// position.
+bool meshes_pair_periodic(meshes& mesh, int32_t a, int32_t b);

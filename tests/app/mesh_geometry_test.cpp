@@ -1,6 +1,8 @@
 // Meshes that keep the geometry the script draws, through the program's own stages: every
 // joint and boundary node of a default mesh lies on the boundary as drawn (the lines and
-// arcs of the script's numbers, not of the mesh's), at every order, on domains with arcs.
+// arcs of the script's numbers, not of the mesh's), at every order, on domains with arcs;
+// and a periodic mesh stays paired through refinement, each image node at the transform of
+// its partner and every cell side on a periodic boundary linked across it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -158,6 +160,116 @@ TEST_F(MeshGeometry, JointsAndBoundaryNodesOfADefaultMeshLieOnTheDrawnBoundary) 
       EXPECT_LT(walked.corner, round_off) << "a domain vertex moved from where it is drawn";
       EXPECT_LT(walked.node, round_off) << "a boundary node off the drawn boundary";
     }
+  }
+}
+
+// ---- Periodic meshes through refinement --------------------------------------------------
+
+// A periodic script: the image of a point on the source side is the point shifted by
+// (dx, dy, dz); coordinate `axis` (0 x, 1 y, 2 z) is `source` there and `image` on the
+// other side.
+struct periodic_script {
+  const char* name;
+  std::string text;
+  double dx, dy, dz;
+  int axis;
+  double source, image;
+};
+
+// What the plot stage found of the mesh the refinement left.
+struct pairing {
+  int32_t grids = 0, on_sides = 0, unpaired = 0, misplaced = 0, unlinked = 0, pairs = 0;
+  double worst = 0;
+};
+pairing paired;
+const periodic_script* shape = nullptr;
+
+double coordinate(const meshes_node& n, int axis) { return axis == 0 ? n.x : axis == 1 ? n.y : n.z; }
+
+void check_pairs(pde* p) {
+  paired = pairing{};
+  const meshes& m = *p->mesh;
+  paired.grids = p->gridnum;
+  const periodic_script& s = *shape;
+  auto on = [&](const meshes_node& n, double where) { return coordinate(n, s.axis) == where; };
+  for (int32_t k = 1; k <= m.nodes.count; ++k) {
+    const meshes_node& n = m.nodes(k);
+    if (!n.alive) continue;
+    const bool source = on(n, s.source), image = on(n, s.image);
+    if (!source && !image) continue;
+    ++paired.on_sides;
+    const int32_t o = n.image;
+    if (o <= 0 || o > m.nodes.count || !m.nodes(o).alive || m.nodes(o).image != k) {
+      ++paired.unpaired;
+      continue;
+    }
+    // The image lies at the source's shift, to the last bit or so.
+    const meshes_node& from = source ? n : m.nodes(o);
+    const meshes_node& to = source ? m.nodes(o) : n;
+    const double off = std::hypot(to.x - (from.x + s.dx), to.y - (from.y + s.dy), to.z - (from.z + s.dz));
+    paired.worst = std::max(paired.worst, off);
+    paired.misplaced += off > 1e-15;
+  }
+  paired.pairs = m.periodic.length;
+  // Every cell side (face) on either periodic side is linked across it.
+  const int32_t corners = p->dim == 3 ? 4 : 3;
+  for (int32_t c = 1; c <= m.cells.count; ++c) {
+    const meshes_cell& cell = m.cells(c);
+    if (!cell.alive) continue;
+    for (int32_t side = 1; side <= corners; ++side) {
+      bool all_source = true, all_image = true;
+      for (int32_t v = 1; v <= corners; ++v) {
+        if (v == side) continue;
+        const meshes_node& n = m.nodes(cell.nodes(v));
+        all_source = all_source && on(n, s.source);
+        all_image = all_image && on(n, s.image);
+      }
+      if ((all_source || all_image) && cell.nabor[side - 1] >= 0) ++paired.unlinked;
+    }
+  }
+}
+
+TEST_F(MeshGeometry, PeriodicMeshesStayPairedThroughRefinement) {
+  control_hooks.plots = check_pairs;
+  const std::string strip =
+      "VARIABLES\n  W\nEQUATIONS\n  W: DIV(GRAD(W)) + PI^2*SIN(PI*X)*Y*(2-Y) + 2*SIN(PI*X) = 0\n"
+      "BOUNDARIES\n  REGION 1\n    START(0,0) VALUE(W) = 0 LINE TO (2,0)\n"
+      "    PERIODIC(X-2, Y) LINE TO (2,2)\n    VALUE(W) = 0 LINE TO (0,2)\n    NOBC(W) LINE TO FINISH\nEND\n";
+  const std::string box =
+      "COORDINATES\n  CARTESIAN3\nVARIABLES\n  W\nEQUATIONS\n"
+      "  W: DIV(GRAD(W)) + PI^2*COS(PI*X)*Y*(1-Y) + 2*COS(PI*X) = 0\nEXTRUSION Z = 0, 1\n"
+      "BOUNDARIES\n  REGION 1\n    START(0,0) VALUE(W) = 0 LINE TO (2,0)\n"
+      "    PERIODIC(X-2, Y) LINE TO (2,1)\n    VALUE(W) = 0 LINE TO (0,1)\n    NOBC(W) LINE TO FINISH\nEND\n";
+  // Two layers whose surfaces rise across the strip: the columns over the two periodic
+  // sides stand over cells of different shapes (whose mean thicknesses differ) and must
+  // still be graded alike.
+  std::string sloped = box;
+  sloped.replace(sloped.find("EXTRUSION Z = 0, 1"), 18,
+                 "EXTRUSION\n  SURFACE Z = 0\n  SURFACE Z = 0.1 + 0.1*Y\n  SURFACE Z = 1 + 0.9*Y");
+  const std::string stack =
+      "COORDINATES\n  CARTESIAN3\nVARIABLES\n  W\nEQUATIONS\n"
+      "  W: DIV(GRAD(W)) + PI^2*COS(PI*Z)*X*(1-X) + 2*COS(PI*Z) = 0\nPERIODIC EXTRUSION Z = 0, 2\n"
+      "BOUNDARIES\n  REGION 1\n    START(0,0) NOBC(W) LINE TO (1,0)\n    VALUE(W) = 0 LINE TO (1,1)\n"
+      "    NOBC(W) LINE TO (0,1)\n    VALUE(W) = 0 LINE TO FINISH\nEND\n";
+  const periodic_script scripts[] = {
+      {"strip1", "TITLE 's'\nSELECT\n  ORDER = 1\n" + strip, -2, 0, 0, 0, 2, 0},
+      {"strip2", "TITLE 's'\n" + strip, -2, 0, 0, 0, 2, 0},
+      {"strip3", "TITLE 's'\nSELECT\n  ORDER = 3\n" + strip, -2, 0, 0, 0, 2, 0},
+      {"box1", "TITLE 'b'\nSELECT\n  ORDER = 1\n  ERRLIM = 0.01\n" + box, -2, 0, 0, 0, 2, 0},
+      {"box2", "TITLE 'b'\nSELECT\n  ERRLIM = 5e-4\n" + box, -2, 0, 0, 0, 2, 0},
+      {"sloped1", "TITLE 'b'\nSELECT\n  ORDER = 1\n  NGRID = 10\n  ERRLIM = 0.01\n" + sloped, -2, 0, 0, 0, 2, 0},
+      {"stack1", "TITLE 'e'\nSELECT\n  ORDER = 1\n  ERRLIM = 0.005\n" + stack, 0, 0, -2, 2, 2, 0},
+  };
+  for (const periodic_script& s : scripts) {
+    SCOPED_TRACE(s.name);
+    shape = &s;
+    const std::string log = run(s.name, s.text);
+    ASSERT_EQ(log.find("ERROR"), std::string::npos) << log;
+    EXPECT_GE(paired.grids, 2) << "refined" << log;
+    EXPECT_GT(paired.on_sides, 10);
+    EXPECT_EQ(paired.unpaired, 0);
+    EXPECT_EQ(paired.misplaced, 0) << "largest offset " << paired.worst;
+    EXPECT_EQ(paired.unlinked, 0);
   }
 }
 
