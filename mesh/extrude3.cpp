@@ -335,7 +335,7 @@ int extrude3_layers(meshes& mesh, const meshes& base, const extrude3_sheets& sh,
     extrude3_prune_studs(mesh, base, layer);
     if (sh.studs_done != nullptr) sh.studs_done(sh.context, L, layer);
     // Each step of a prism column makes one cell: the layer's count is known now, and the
-    // table grows once for it rather than by many small steps that copy it each time.
+    // table grows once for it.
     int64_t needed = 0;
     for (int32_t c = 1; c <= C; ++c) {
       const meshes_cell& t = base.cells(c);
@@ -344,8 +344,7 @@ int extrude3_layers(meshes& mesh, const meshes& base, const extrude3_sheets& sh,
         needed += static_cast<int64_t>(layer.studs[static_cast<size_t>(t.nodes(k) - 1)].size());
       needed -= 3;
     }
-    if (mesh.cells.count + needed >= mesh.cells.capacity && needed < INT32_MAX / 2)
-      mesh.cell_step = std::max(mesh.cell_step, static_cast<int32_t>(needed) + 1);
+    if (needed < INT32_MAX / 2) meshes_reserve_cells(mesh, static_cast<int32_t>(needed));
     for (int32_t c = 1; c <= C; ++c) {
       const meshes_cell& t = base.cells(c);
       if (!t.alive) continue;

@@ -47,19 +47,26 @@ void dbg(const char* format, ...) {
   va_end(args);
 }
 
-// The growth of the mesh's own tables: one step when the raised count reaches the
-// capacity, so one slot stays spare; the step doubles while 32 steps are below the
-// capacity before the growth.
+// The growth of the mesh's own tables: when the raised count reaches the capacity (so one
+// slot stays spare) the capacity grows by half of itself, and by no less than the step.
+// Each record is then copied a bounded number of times however large the mesh grows.
 template <class R>
-int32_t grow_by_step(cellnode_table<R>& t, int32_t& step) {
+int32_t grow_by_step(cellnode_table<R>& t, int32_t step) {
   const int32_t count = t.count + 1;
   if (count >= t.capacity) {
-    const int32_t before = t.capacity;
-    if (static_cast<int64_t>(before) + step > INT32_MAX) vem_memory_overflow();
-    cellnode_resize(t, count, before + step);
-    if (32LL * step < before && step <= INT32_MAX / 2) step *= 2;
+    const int64_t before = t.capacity;
+    const int64_t after = before + std::max<int64_t>(std::max(step, 1), before / 2);
+    if (after > INT32_MAX) vem_memory_overflow();
+    cellnode_resize(t, count, static_cast<int32_t>(after));
   } else {
     t.count = count;
+#ifdef QUORVEX_CHECKED
+    // While a table is small, every record added moves it to a fresh block and frees the
+    // old one, as a growth would: a reference or pointer into it held across a call that
+    // adds a node or cell is a use after free the sanitizer reports on the spot, not only
+    // in a mesh large enough to grow at that moment.
+    if (count <= meshes_checked_moves) cellnode_move(t);
+#endif
   }
   return count;
 }
@@ -127,6 +134,28 @@ void meshes_release(meshes*& mesh, uint8_t free_domain) {
 }
 
 // ---- Records ----------------------------------------------------------------------------
+
+namespace {
+
+template <class R>
+void reserve(cellnode_table<R>& t, int32_t extra) {
+  const int64_t wanted = static_cast<int64_t>(t.count) + std::max(extra, 0) + 1;
+  if (wanted <= t.capacity) return;
+  if (wanted > INT32_MAX) vem_memory_overflow();
+  cellnode_resize(t, t.count, static_cast<int32_t>(wanted));
+}
+
+}  // namespace
+
+void meshes_reserve_cells(meshes& mesh, int32_t extra) {
+  VEM_TRACE("meshes_reserve_cells_0");
+  reserve(mesh.cells, extra);
+}
+
+void meshes_reserve_nodes(meshes& mesh, int32_t extra) {
+  VEM_TRACE("meshes_reserve_nodes_0");
+  reserve(mesh.nodes, extra);
+}
 
 int32_t meshes_new_cell(meshes& mesh) {
   VEM_TRACE("meshes_new_cell_0");

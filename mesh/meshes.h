@@ -24,10 +24,13 @@
 struct domain;
 
 constexpr int32_t meshes_first_step = 4096;
+// In the checked build every record added to a table of at most this many records moves
+// the table (see meshes_new_node).
+constexpr int32_t meshes_checked_moves = 1024;
 
 struct meshes {
   domain* dom;            // the domain the mesh was made from
-  int32_t node_step;      // growth steps of the tables, 4096 in a new problem
+  int32_t node_step;      // least growths of the tables, 4096 in a new problem
   int32_t cell_step;
   int32_t deleted_cells;  // cells marked deleted below the last one
   int32_t deleted_nodes;
@@ -69,9 +72,15 @@ void meshes_release(meshes*& mesh, uint8_t free_domain);
 // ---- Records ----------------------------------------------------------------------------
 
 // A new cell: alive, nabors 0, no split history, a node list of the new-cell basis's count.
-// The table grows by the cell step when the raised count reaches the capacity, after which
-// the step doubles while 32 steps are below the capacity before the growth.
+// When the raised count reaches the capacity the table grows by half its capacity, by no
+// less than the cell step. Records move when the table grows, so a reference into the
+// node or cell table does not survive a call that may add a node or cell; the checked
+// build moves a small table at every record added, to catch such references in tests.
 int32_t meshes_new_cell(meshes& mesh);
+// Room for extra more cells (nodes) without a growth: the table grows once to hold them
+// when it would not.
+void meshes_reserve_cells(meshes& mesh, int32_t extra);
+void meshes_reserve_nodes(meshes& mesh, int32_t extra);
 // The same on a bare table, growing by 500, with a node list of count entries.
 int32_t meshes_new_cell(cellnode_cells& table, int32_t count);
 int32_t meshes_new_node(meshes& mesh, double x, double y, uint16_t number);
