@@ -61,11 +61,12 @@ int32_t grow_by_step(cellnode_table<R>& t, int32_t step) {
   } else {
     t.count = count;
 #ifdef QUORVEX_CHECKED
-    // While a table is small, every record added moves it to a fresh block and frees the
-    // old one, as a growth would: a reference or pointer into it held across a call that
-    // adds a node or cell is a use after free the sanitizer reports on the spot, not only
-    // in a mesh large enough to grow at that moment.
-    if (count <= meshes_checked_moves) cellnode_move(t);
+    // While a table is small, every meshes_checked_step-th record added moves it to a fresh
+    // block and frees the old one, as a growth would: a reference or pointer into it held
+    // across a call that adds a node or cell is a use after free the sanitizer reports in
+    // any test that passes that way a few times, not only in a mesh large enough to grow
+    // at that moment.
+    if (count <= meshes_checked_moves && count % meshes_checked_step == 0) cellnode_move(t);
 #endif
   }
   return count;

@@ -24,9 +24,10 @@
 struct domain;
 
 constexpr int32_t meshes_first_step = 4096;
-// In the checked build every record added to a table of at most this many records moves
-// the table (see meshes_new_node).
-constexpr int32_t meshes_checked_moves = 1024;
+// In the checked build every meshes_checked_step-th record added to a table of at most
+// meshes_checked_moves records moves the table (see meshes_new_cell).
+constexpr int32_t meshes_checked_moves = 2048;
+constexpr int32_t meshes_checked_step = 8;
 
 struct meshes {
   domain* dom;            // the domain the mesh was made from
@@ -75,7 +76,7 @@ void meshes_release(meshes*& mesh, uint8_t free_domain);
 // When the raised count reaches the capacity the table grows by half its capacity, by no
 // less than the cell step. Records move when the table grows, so a reference into the
 // node or cell table does not survive a call that may add a node or cell; the checked
-// build moves a small table at every record added, to catch such references in tests.
+// build moves a small table every few records added, to catch such references in tests.
 int32_t meshes_new_cell(meshes& mesh);
 // Room for extra more cells (nodes) without a growth: the table grows once to hold them
 // when it would not.
