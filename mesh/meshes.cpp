@@ -224,20 +224,22 @@ void meshes_copy_cell(meshes_cell& target, const meshes_cell& source, int32_t co
 
 int32_t meshes_clone_cell(cellnode_cells& table, const meshes_cell& source, int32_t count) {
   VEM_TRACE("meshes_clone_cell_0");
+  // The source may be a record of the table, which moves as it grows; its lists do not.
+  const meshes_cell from = source;
   int32_t c = meshes_new_cell(table, count);
-  meshes_copy_cell(table(c), source, count);
+  meshes_copy_cell(table(c), from, count);
   return c;
 }
 
 int32_t meshes_copy_node(meshes& mesh, int32_t node) {
   VEM_TRACE("meshes_copy_node_0");
-  // The table may move while the copy is made.
-  meshes_node source = mesh.nodes(node);
-  return meshes_copy_node(mesh, source);
+  return meshes_copy_node(mesh, mesh.nodes(node));
 }
 
-int32_t meshes_copy_node(meshes& mesh, const meshes_node& source) {
+int32_t meshes_copy_node(meshes& mesh, const meshes_node& node) {
   VEM_TRACE("meshes_copy_node_1");
+  // The node may be a record of this mesh, whose table moves as it grows; its list does not.
+  const meshes_node source = node;
   int32_t k = meshes_new_node(mesh, source.x, source.y, source.z, source.number);
   meshes_node& n = mesh.nodes(k);
   n.kind = source.kind;

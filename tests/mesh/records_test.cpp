@@ -76,6 +76,34 @@ TEST(MeshGrowth, AReservedTableGrowsOnceForTheCountItWasGiven) {
   EXPECT_EQ(m->cells.capacity, capacity);
 }
 
+// Copies of a record of the very table they grow: the source is read before the table
+// moves (the sanitizer build reports a read after the move).
+TEST(MeshGrowth, CopiesOfARecordOfTheGrowingTableKeepItsContents) {
+  mesh_holder m;
+  m->new_basis = bc::tri3;
+  const int32_t first = mfix::add_node(*m, 0.25, 0.75);
+  m->nodes(first).kind = meshes_edge;
+  m->nodes(first).number = 7;
+  meshes_new_nodecell2(*m, first, 3, 5);
+  while (m->nodes.count + 1 < m->nodes.capacity) meshes_new_node(*m, 1, 1, 0);
+  const int32_t capacity = m->nodes.capacity;
+  const int32_t copy = meshes_copy_node(*m, m->nodes(first));
+  ASSERT_GT(m->nodes.capacity, capacity) << "the copy grew the table";
+  const meshes_node& c = m->nodes(copy);
+  EXPECT_EQ(c.x, 0.25);
+  EXPECT_EQ(c.y, 0.75);
+  EXPECT_EQ(c.kind, meshes_edge);
+  EXPECT_EQ(c.number, 7);
+  ASSERT_EQ(c.nodecells.length, 2);
+  EXPECT_EQ(c.nodecells(2), 5);
+  for (int i = 0; i < 3; ++i) mfix::add_cell(*m, bc::tri3, {1, 2, 3});
+  m->cells(2).region = 9;
+  while (m->cells.count + 1 < m->cells.capacity) meshes_new_cell(*m);
+  const int32_t cell = meshes_clone_cell(m->cells, m->cells(2), 3);
+  EXPECT_EQ(m->cells(cell).region, 9);
+  EXPECT_EQ(m->cells(cell).nodes(3), 3);
+}
+
 TEST(MeshGrowth, ABareTableGrowsByFiveHundredWithItsOwnNodeCount) {
   cellnode_cells t{};
   for (int i = 1; i <= 500; ++i) ASSERT_EQ(meshes_new_cell(t, 7), i);
