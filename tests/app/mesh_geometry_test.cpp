@@ -20,9 +20,9 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
-// A piece of the boundary as the script draws it: a segment from a to b, or the arc about
+// A curve of the boundary as the script draws it: a segment from a to b, or the arc about
 // (cx, cy) of radius r from angle t0 through the signed sweep.
-struct piece {
+struct boundary_curve {
   bool arc;
   double ax, ay, bx, by;
   double cx, cy, r, t0, sweep;
@@ -44,16 +44,16 @@ struct piece {
   }
 };
 
-piece line(double ax, double ay, double bx, double by) { return {false, ax, ay, bx, by, 0, 0, 0, 0, 0}; }
-piece arc(double cx, double cy, double r, double t0, double sweep) {
+boundary_curve line(double ax, double ay, double bx, double by) { return {false, ax, ay, bx, by, 0, 0, 0, 0, 0}; }
+boundary_curve arc(double cx, double cy, double r, double t0, double sweep) {
   return {true, 0, 0, 0, 0, cx, cy, r, t0, sweep};
 }
 
-// A domain: the BOUNDARIES text of its region, the pieces it draws and its corners.
+// A domain: the BOUNDARIES text of its region, the curves it draws and its corners.
 struct drawn {
   const char* name;
   std::string path;
-  std::vector<piece> pieces;
+  std::vector<boundary_curve> curves;
   std::vector<std::pair<double, double>> corners;
 };
 
@@ -108,7 +108,7 @@ uint8_t walk_mesh(pde* p) {
     const meshes_node& n = m.nodes(k);
     if (!n.alive || (n.kind != meshes_joint && n.kind != meshes_edge)) continue;
     double d = 1e300;
-    for (const piece& s : current->pieces) d = std::min(d, s.distance(n.x, n.y));
+    for (const boundary_curve& s : current->curves) d = std::min(d, s.distance(n.x, n.y));
     walked.node = std::max(walked.node, d);
     ++walked.boundary_nodes;
   }
