@@ -219,6 +219,7 @@ double tsolve(pde* problem, double rh, double theta, double rel, double abs, boo
   const sparsecg_result r =
       sparsecg_cg(x, tmat, precon, p.mvec.rhs, p.mvec.diagprecon, band, p.pool, rel, abs,
                   p.iterate, &p.pad, p.method[0], p.method[1], loading_node_unknowns(problem));
+  coupling_meet_periodic_links(problem, tmat, p.mvec.rhs, x);
   display_unreport(p.pad, line);
   warn_unconverged(problem, r, "time-step solve");
   double xx = 0.0;
