@@ -717,6 +717,44 @@ void coupling_tr_matrix(pde* problem, const vector2d& u, double t, bool with_j) 
   coupling_print_matrix(problem, *problem->sparse.timemx, "TIME JACOBIAN");
 }
 
+void coupling_source_matrix(pde* problem, sparsemx& m, const vector2d& u, double t) {
+  VEM_TRACE("coupling_source_matrix");
+  const sweep s = sweep_of(problem);
+  sparsemx_image(m, *problem->sparse.jacobian);
+  set_point(&u, &problem->history[0], t);
+  const vectorl* positions = nullptr;
+  if (cached_scatter) {
+    positions = &loading_cell_positions(problem);
+    if (positions->length == 0) positions = nullptr;
+  }
+  cell_slots = basisfun_functions[problem->basis];
+  double values[nmax * nmax];
+  for (int32_t c = 1; c <= s.mesh->cells.count; ++c) {
+    const meshes_cell& cell = s.mesh->cells(c);
+    if (cell.alive == 0) continue;
+    localize(s, c, 0);
+    position_cell(s, positions, c);
+    for (int i = 1; i <= s.nf; ++i) {
+      const eqns_rec& eq = s.defs->equations.at(i);
+      for (int j = 1; j <= s.nf; ++j) {
+        const trees* tree = tree_at(eq.nested[buildeq_source_jacobians], cell.region, j);
+        if (tree == nullptr || constant_zero(tree)) continue;
+        eval_point.side = 0;
+        const uint16_t got =
+            treeval_vol_jacobian(problem, values, tree, eval_point, s.code[i], s.code[j]);
+        check_block(problem, cell, tree, eq, got, functions(s.code[i]), functions(s.code[j]));
+        scatter(m, s, i, j, values, functions(s.code[i]), functions(s.code[j]));
+      }
+    }
+  }
+  cell_positions = nullptr;
+  coupling_fold_periodic(problem, m, false);
+  for (int v = 1; v <= s.nf && v <= problem->nested[coupling_value_nodes].length; ++v) {
+    const vectorl& nodes = problem->nested[coupling_value_nodes](v);
+    for (int32_t k = 1; k <= nodes.length; ++k) sparsemx_clear_row(m, problem->mnest(v)(nodes(k)));
+  }
+}
+
 void coupling_print_matrix(pde* problem, const sparsemx& m, const char* title) {
   FILE* d = debug_stream();
   if (problem->debug[pdedat_debug_coupling] == 0 || d == nullptr) return;

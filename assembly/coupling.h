@@ -73,6 +73,13 @@ void coupling_set_cached_scatter(bool on);
 // diagonal blocks; then value rows, simplex rows, the symmetry check and the scaling.
 void coupling_tr_matrix(pde* problem, const vector2d& u, double t, bool with_j);
 
+// m := df/du, the derivative of the source that coupling_build_source forms at (u, t), from
+// the source Jacobians of the equations (eigenvalue problems: the mass matrix of the
+// eigenvalue's terms), on J's pattern: folded over the periodic pairs as the source is and
+// with the value rows cleared. When pde::decl.linearsource is set, f = m x for the nodal
+// values x (through the unknown maps); m is not scaled.
+void coupling_source_matrix(pde* problem, sparsemx& m, const vector2d& u, double t);
+
 // Periodic pairs (a, b): b carries the equations of both nodes, row a the link
 // u_a - p u_b with p the problem's periodic factor. The vector form folds a residual
 // (u given) or a source (u null); the matrix form folds J (link = true) or C (row a zero).

@@ -20,7 +20,9 @@
 #include "mesh/meshes.h"
 #include "script/rdpde.h"
 #include "assembly/measures.h"
+#include "linalg/sparsechol.h"
 #include "solve/cgsolve.h"
+#include "solve/eigensol.h"
 #include "solve/pservices.h"
 #include "solve/refine2.h"
 #include "solve/timsolve.h"
@@ -445,7 +447,10 @@ TEST_F(SolveRun, EigenvaluesOfTheSquareApproachFromAboveAtTheRatesOfTheirBasis) 
         EXPECT_NEAR(eigen.rms[k], 1.0, 1e-12) << "mode " << k + 1;
         e.push_back(eigen.lambda[k] - exact_values[k]);
       }
-      EXPECT_LT(std::fabs(eigen.cosine23), 1e-5) << "ORDER " << r.order << " NGRID " << n;
+      // The pair's eigenvalues split by rounding alone, and QZ's vectors of the pair are
+      // orthogonal to about that rounding over the gap: it grows with the grid, to some 2e-5
+      // at ORDER 2 NGRID 40 with solves exact to rounding (5e-6 with iterative ones).
+      EXPECT_LT(std::fabs(eigen.cosine23), 5e-5) << "ORDER " << r.order << " NGRID " << n;
       errors.push_back(e);
       nodes.push_back(eigen.nodes);
     }
@@ -510,6 +515,47 @@ TEST_F(SolveRun, BothReducedSolversGiveTheSameEigenvalues) {
   ASSERT_EQ(by[0].size(), 4u);
   ASSERT_EQ(by[1].size(), 4u);
   for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(by[1][k], by[0][k], 1e-6 * by[0][k]) << "mode " << k + 1;
+}
+
+// The sources of the eigenvalue terms by products with the mass matrix, and all modes
+// solved with one factor of the system matrix, against the integrated sources and the
+// iterative solves of every mode: the same eigenvalues and the same passes, from the same
+// start. The iterative
+// solves stop on the stagnation of their solution norm, which on the first passes leaves
+// errors well above their tolerance: they run here with a tighter one (OVERSHOOT 1e-9).
+TEST_F(SolveRun, MassMatrixAndFactorGiveTheEigenvaluesOfTheIntegratedPath) {
+  control_hooks.plots = measure_modes;
+  struct row {
+    bool mass, factor;
+    const char* select;
+  };
+  // TRIGINIT: every run starts from the same modes.
+  const row rows[] = {{true, true, "TRIGINIT = ON"}, {true, false, "TRIGINIT = ON\n  OVERSHOOT = 1e-9"},
+                      {false, false, "TRIGINIT = ON\n  OVERSHOOT = 1e-9"}, {false, true, "TRIGINIT = ON"}};
+  std::vector<double> by[4];
+  std::string passes[4];
+  for (int k = 0; k < 4; ++k) {
+    eigensol_set_fast(rows[k].mass, rows[k].factor);
+    const std::string log = run("eigen_square.pde", {{"order", "1"}, {"ngrid", "20"}, {"select", rows[k].select}});
+    eigensol_set_fast(true, true);
+    ASSERT_EQ(pdedat_failed, 0) << log;
+    EXPECT_TRUE(eigensol_last_mass() == rows[k].mass) << k;
+    EXPECT_EQ(eigensol_last_factored(), rows[k].factor && sparsechol_available()) << k;
+    by[k] = eigen.lambda;
+    for (size_t at = 0; (at = log.find(" Pass ", at)) != std::string::npos; ++at)
+      passes[k] += log.substr(at, log.find('=', at) - at) + ";";
+  }
+  for (int k = 1; k < 4; ++k) {
+    ASSERT_EQ(by[k].size(), 4u);
+    EXPECT_EQ(passes[k], passes[0]) << k;
+    for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(by[k][i], by[0][i], 1e-10 * by[0][i]) << "row " << k << " mode " << i + 1;
+  }
+  // The closed form 2, 5, 5 and 8 pi^2, from above to the accuracy of the grid.
+  const double exact[4] = {2, 5, 5, 8};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_GT(by[0][i], exact[i] * M_PI * M_PI);
+    EXPECT_LT(by[0][i], exact[i] * M_PI * M_PI * 1.05) << i;
+  }
 }
 
 // ---- Time-dependent problems --------------------------------------------------------------
