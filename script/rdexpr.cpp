@@ -251,18 +251,26 @@ trees* fit_leaf(O op, const textloc& at, int32_t fit) {
   return t;
 }
 
-trees* make_integral(O op, trees* integrand, int32_t number, const textloc& at) {
+// An integral over a region or boundary chosen by its number (0 for the default) or by its
+// name (taken and freed): one fit per kind, integrand and choice.
+trees* make_integral(O op, trees* integrand, int16_t number, strings& name, const textloc& at) {
   integrand = simplified(integrand);
-  int32_t fit = fits_make_fit(D().fitlist, integrand, static_cast<int16_t>(number),
-                              static_cast<double>(st.layer), kind_of(op));
+  int32_t fit = fits_make_fit(D().fitlist, integrand, number, name, kind_of(op));
+  strings_free(name);
   return fit_leaf(op, at, fit);
 }
 
-trees* make_named_integral(O op, trees* integrand, strings& name, const textloc& at) {
-  integrand = simplified(integrand);
-  int32_t fit = fits_make_fit(D().fitlist, integrand, 0, name, kind_of(op));
-  strings_free(name);
-  return fit_leaf(op, at, fit);
+trees* make_integral(O op, trees* integrand, int16_t number, const textloc& at) {
+  strings none{};
+  return make_integral(op, integrand, number, none, at);
+}
+
+// The region or boundary number of an integral's second argument: a constant, truncated
+// toward zero; 0 selects the default.
+int16_t integral_number(ppde_item* b) {
+  const double v = std::trunc(rdexpr_constize(*b));
+  if (!(v >= 0 && v <= INT16_MAX)) err(b, "Illegal argument");
+  return static_cast<int16_t>(v);
 }
 
 bool global_fit_op(O op) {
@@ -550,6 +558,7 @@ void rdexpr_clear_section_flags() {
 void rdexpr_set_timerange(bool seen) { st.timerange = seen; }
 bool rdexpr_timerange() { return st.timerange; }
 void rdexpr_set_point_reader(rdexpr_point_reader reader) { point_reader = reader; }
+rdexpr_point_reader rdexpr_get_point_reader() { return point_reader; }
 
 // ---- Expression actions -----------------------------------------------------------------
 
@@ -821,9 +830,9 @@ void rdexpr_fcall2(ppde_item& result, ppde_item* const* items, int n) {
                  fits_make_fit(D().fitlist, take(items[3]), 0, b->value.real, kind_of(O::fitfun)));
   } else if (c.op == O::volint) {
     if (st.symbolic_integrals) err(b, "UNIMPLEMENTED QUALIFIER");
-    t = make_integral(O::volint, take(items[3]), truncated(b->value.real), at);
+    t = make_integral(O::volint, take(items[3]), integral_number(b), at);
   } else if (c.op == O::surfint) {
-    t = make_integral(O::surfint, take(items[3]), truncated(b->value.real), at);
+    t = make_integral(O::surfint, take(items[3]), integral_number(b), at);
   } else if (c.op == O::cutint) {
     cut_plane(b);
   } else if (c.op == O::jelem) {
@@ -853,7 +862,7 @@ void rdexpr_fcall2s(ppde_item& result, ppde_item* const* items, int n) {
   trees* t = nullptr;
   if (c.op == O::volint || c.op == O::surfint) {
     if (st.symbolic_integrals) err(s, "UNIMPLEMENTED QUALIFIER");
-    t = make_named_integral(c.op, take(items[3]), s->value.text, c.at);
+    t = make_integral(c.op, take(items[3]), 0, s->value.text, c.at);
   } else if (c.op == O::cutint) {
     err(s, "Illegal argument");
   } else {
