@@ -590,6 +590,7 @@ class TimeRun : public SolveRun {
   }
   void TearDown() override {
     timsolve_set_reuse(true);
+    timsolve_set_kept_residual(true);
     timsolve_set_refiner(nullptr);
     SolveRun::TearDown();
   }
@@ -664,6 +665,82 @@ TEST_F(TimeRun, KeepingTheStepMatrixChangesNoBit) {
   }
   ASSERT_EQ(values[0].size(), values[1].size());
   for (size_t i = 0; i < values[0].size(); ++i) ASSERT_EQ(values[0][i], values[1][i]) << "node " << i + 1;
+}
+
+// The residual by products with the kept cell matrices, and only the sources that move with
+// the time integrated again, against the residual and sources integrated on every step: the
+// same steps (each log line of the controller's decisions), and the same values to 1e-10
+// of their size. The rows cover refinement (a fresh assembly after each regrid), fixed and
+// controlled steps, a source in time, convection and an affine flux condition.
+TEST_F(TimeRun, KeptCellMatricesGiveTheStepsOfTheIntegratedResidual) {
+  struct row {
+    const char* script;
+    std::vector<std::pair<std::string, std::string>> subs;
+  };
+  const row rows[] = {
+      {"heat.pde", {{"order", "2"}, {"ngrid", "8"}, {"select", ""}, {"end", "0.05"}, {"by", ""}, {"plots", ""}}},
+      {"heat.pde", {{"order", "1"}, {"ngrid", "12"}, {"select", "FIXDT\n  REGRID = OFF"}, {"end", "0.02"},
+                    {"by", "BY 0.002"}, {"plots", ""}}},
+      {"heat_terms.pde", {{"order", "2"}, {"ngrid", "8"}, {"select", ""}, {"convection", "DX(U)"},
+                          {"source", "SIN(10*T)*X + 2*Y"}, {"end", "0.05"}, {"by", ""}}},
+      {"heat_terms.pde", {{"order", "1"}, {"ngrid", "10"}, {"select", "REGRID = OFF"}, {"convection", "0"},
+                          {"source", "3*X*Y"}, {"end", "0.05"}, {"by", ""}}},
+  };
+  for (const row& r : rows) {
+    std::vector<double> values[2];
+    std::vector<std::string> steps[2];
+    timsolve_counts counts[2];
+    for (int k = 0; k < 2; ++k) {
+      timsolve_set_kept_residual(k == 0);
+      control_hooks.plots = [](pde* p) {
+        measure_time_run(p);
+        drawn_at.assign(&p->solution(1)(1), &p->solution(1)(1) + p->solution(1).length);
+      };
+      const std::string log = run(r.script, r.subs);
+      timsolve_set_kept_residual(true);
+      ASSERT_EQ(pdedat_failed, 0) << log;
+      counts[k] = timsolve_last_counts();
+      values[k] = drawn_at;
+      for (size_t at = 0; (at = log.find("Step ", at)) != std::string::npos; ++at)
+        steps[k].push_back(log.substr(at, log.find('\n', at) - at));
+    }
+    const std::string what = std::string(r.script) + " " + r.subs[2].second;
+    EXPECT_GT(counts[0].kept, 0) << what;
+    EXPECT_EQ(counts[1].kept, 0) << what;
+    EXPECT_EQ(counts[0].steps, counts[1].steps) << what;
+    EXPECT_EQ(counts[0].rejected, counts[1].rejected) << what;
+    EXPECT_EQ(steps[0], steps[1]) << what;
+    ASSERT_EQ(values[0].size(), values[1].size()) << what;
+    double size = 0.0;
+    for (double v : values[1]) size = std::max(size, std::fabs(v));
+    for (size_t i = 0; i < values[0].size(); ++i)
+      ASSERT_NEAR(values[0][i], values[1][i], 1e-10 * size) << what << " node " << i + 1;
+  }
+}
+
+// Whether a run keeps its matrices comes from the classes of its equations: a linear one
+// with fixed coefficients does, whatever its sources; a nonlinear one and one whose
+// coefficient depends on the time integrate every step as before.
+TEST_F(TimeRun, OnlyLinearEquationsWithFixedCoefficientsKeepTheirMatrices) {
+  struct row {
+    const char* convection;
+    const char* source;
+    bool kept;
+  };
+  static uint8_t fixed = 0;
+  control_hooks.plots = [](pde* p) {
+    measure_time_run(p);
+    fixed = p->decl.fixedoperator;
+  };
+  for (const row& r : {row{"0", "SIN(T)", true}, row{"U^2", "0", false},
+                       row{"(1 + T)*DX(U)", "0", false}, row{"DX(U)/(1 + U)", "1", false}}) {
+    const std::string log = run("heat_terms.pde", {{"order", "1"}, {"ngrid", "6"}, {"select", "REGRID = OFF"},
+                                                   {"convection", r.convection}, {"source", r.source},
+                                                   {"end", "0.01"}, {"by", ""}});
+    ASSERT_EQ(pdedat_failed, 0) << log;
+    EXPECT_EQ(fixed != 0, r.kept) << r.convection;
+    EXPECT_EQ(timsolve_last_counts().kept > 0, r.kept) << r.convection;
+  }
 }
 
 // The controller alone (REGRID off): it holds the four-level (third-order) estimate of each
