@@ -295,6 +295,8 @@ void onestep(pde* problem, double t0, double t1, bool refresh) {
       coupling_build_source(problem, kept.f, t0, t1, false, fixed);
       kept_valid = true;
       ++counts.kept;
+      if (FILE* d = debug_stream())
+        std::fprintf(d, "KEPT CELL MATRICES FOR THE RESIDUAL AT CYCLE %u\n", p.cycle);
     }
   }
   if (products && kept_valid) {
