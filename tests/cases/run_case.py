@@ -138,20 +138,6 @@ class Case:
         except IndexError:
             raise CheckFailed(f"'{label}' is printed {len(found)} times in {name}, not {k}")
 
-    def eigen(self, name, k):
-        """Eigenvalue k of an eigenvalue file: the "K:  value" lines after EIGENVALUES."""
-        values, seen = {}, False
-        for line in self.lines(name):
-            if line.strip() == "EIGENVALUES":
-                seen = True
-                continue
-            m = re.match(r"\s*(\d+):\s*(" + NUMBER + r")\s*$", line) if seen else None
-            if m:
-                values[int(m.group(1))] = float(m.group(2))
-        if k not in values:
-            raise CheckFailed(f"no eigenvalue {k} in {name}")
-        return values[k]
-
     def grids(self, log, stage=None):
         """The GRID lines of the log, of one stage when stage is given."""
         rows, now = [], 1
@@ -455,10 +441,6 @@ def main():
                     field, op, want = w[3:6]
                     compare(f"{what} {which} {field}", case.grid(log, which, field, stage), op,
                             want, w[6] if len(w) > 6 else None)
-            elif kind == "eigen":
-                name, k, op, want = w[1:5]
-                found = case.eigen(name, int(k))
-                compare(f"{name} eigenvalue {k}", found, op, want, w[5] if len(w) > 5 else None)
             elif kind == "line":
                 if not any(w[2] in l for l in case.lines(w[1])):
                     raise CheckFailed(f"no line of {w[1]} contains '{w[2]}'")
