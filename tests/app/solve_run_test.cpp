@@ -447,10 +447,9 @@ TEST_F(SolveRun, EigenvaluesOfTheSquareApproachFromAboveAtTheRatesOfTheirBasis) 
         EXPECT_NEAR(eigen.rms[k], 1.0, 1e-12) << "mode " << k + 1;
         e.push_back(eigen.lambda[k] - exact_values[k]);
       }
-      // The pair's eigenvalues split by rounding alone, and QZ's vectors of the pair are
-      // orthogonal to about that rounding over the gap: it grows with the grid, to some 2e-5
-      // at ORDER 2 NGRID 40 with solves exact to rounding (5e-6 with iterative ones).
-      EXPECT_LT(std::fabs(eigen.cosine23), 5e-5) << "ORDER " << r.order << " NGRID " << n;
+      // The pair's eigenvalues split by rounding alone; the modes of a group are made
+      // orthogonal to each other, so the pair is orthogonal whatever the split.
+      EXPECT_LT(std::fabs(eigen.cosine23), 1e-5) << "ORDER " << r.order << " NGRID " << n;
       errors.push_back(e);
       nodes.push_back(eigen.nodes);
     }
