@@ -4,6 +4,7 @@
 #include "assembly/buildeq.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "assembly/fitting.h"
 #include "domain/dominpde.h"
@@ -767,6 +768,22 @@ void build_init(pde* problem, vectorn& list) {
 static buildeq_plots_fn plot_builder;
 void buildeq_set_plot_builder(buildeq_plots_fn build) { plot_builder = build; }
 
+void buildeq_order_equations(eqns& table, vectorn& numbers) {
+  if (numbers.length != table.count) return;
+  std::vector<eqns_rec*> by_number(static_cast<size_t>(table.count), nullptr);
+  std::vector<bool> named(static_cast<size_t>(table.count), false);
+  for (int32_t n = 1; n <= numbers.length; ++n) {
+    const int32_t e = numbers(n);
+    if (e < 1 || e > table.count || named[static_cast<size_t>(e - 1)]) return;
+    named[static_cast<size_t>(e - 1)] = true;
+    by_number[static_cast<size_t>(n - 1)] = table.data[e - 1];
+  }
+  for (int32_t n = 1; n <= table.count; ++n) {
+    table.data[n - 1] = by_number[static_cast<size_t>(n - 1)];
+    numbers(n) = static_cast<uint16_t>(n);
+  }
+}
+
 uint8_t buildeq_analyze_eq(pde* problem) {
   VEM_TRACE("buildeq_analyze_eq");
   const uint16_t line = display_report(problem->pad, 0, "Analyzing Equations");
@@ -774,6 +791,8 @@ uint8_t buildeq_analyze_eq(pde* problem) {
   vectord_resize(s.shared, 0, 0);
   vector2d_free(s.savedvec, 1);
   formulas& fs = defs(problem);
+  // Equation e holds the rows of variable e.
+  buildeq_order_equations(fs.equations, problem->decl.eqnlist);
   const params_recursion rec = params_check_dependencies(fs.parameters);
   if (rec.param != 0) pdedat_parse_err(problem, rec.where, "Recursive Definition");
   lock_params(problem);
