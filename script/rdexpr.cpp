@@ -1149,13 +1149,12 @@ void rdexpr_starteq(ppde_item&, ppde_item* const* items, int) {
   equations_table(D().equations, false);
 }
 
+// No solution driver solves groups of equations one after the other: THEN is refused.
 void rdexpr_groupeq(ppde_item&, ppde_item* const* items, int) {
   st.time_derivative = false;
   st.eqnum = 0;
-  if (st.table != nullptr && st.table->count > 0) {
-    st.in_equations = false;
-    err(items[2], "DUPLICATE SECTION");
-  }
+  st.in_equations = false;
+  err(items[2], "Equation groups (THEN) are not supported: give all equations in one group");
 }
 
 void rdexpr_equation(ppde_item& result, ppde_item* const* items, int) {
