@@ -101,6 +101,7 @@ static uint8_t solve_stage(pde* problem, control_solve_kind kind) {
   coupling_build_weights(problem);
   coupling_set_method(problem);
   init_initial_val(problem, problem->starttime);
+  if (!init_initial_equations(problem, problem->starttime)) return problem->state;
   if (kind == control_solve_kind::eigen) return eigensol_do_eigen(problem);
   if (kind == control_solve_kind::timedep) return timsolve_evolve(problem, 0);
   return kind == control_solve_kind::nonlinear ? cgsolve_do_nonlinear(problem)

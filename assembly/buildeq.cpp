@@ -880,6 +880,13 @@ uint8_t buildeq_analyze_eq(pde* problem) {
   formulas& fs = defs(problem);
   // Equation e holds the rows of variable e.
   buildeq_order_equations(fs.equations, problem->decl.eqnlist);
+  if (problem->eigen != 0 && fs.equations2.count > 0) {
+    // At the start of the first initial equation: the leftmost place down its left side.
+    textloc at{};
+    for (const trees* t = fs.equations2.at(1).tree; t != nullptr; t = t->nargs >= 1 ? t->slot[1] : nullptr)
+      if (t->loc.file != 0 && (at.file == 0 || t->loc.column < at.column)) at = t->loc;
+    pdedat_parse_err(problem, at, "An eigenvalue problem takes no INITIAL EQUATIONS");
+  }
   const params_recursion rec = params_check_dependencies(fs.parameters);
   if (rec.param != 0) pdedat_parse_err(problem, rec.where, "Recursive Definition");
   lock_params(problem);

@@ -329,6 +329,8 @@ void define_equation(const ppde_item* at, int32_t number, trees* tree) {
     if (!st.initial_table) vectorb_resize(p.decl.eqntime, number, cap);
   }
   if (list(number) != 0) err(at, "DUPLICATE EQUATION");
+  // The initial equations give the state at the start time: a steady problem.
+  if (st.initial_table && st.time_derivative) err(at, "INITIAL EQUATIONS cannot hold a time derivative");
   int32_t e = eqns_new_equation(*st.table);
   eqns_define_equation(*st.table, e, tree);
   list(number) = static_cast<uint16_t>(e);
