@@ -35,8 +35,8 @@ static bool fixes_value(const bcs& table, uint16_t record) {
   return kind == bcs_value || kind == bcs_point_value;
 }
 
-// At a joint a value (or point value) of the joint or of one of its edges stands against a
-// normal or tangential derivative merged after it. A tangential derivative fixes a field
+// At a joint (or, in layered 3D, an edge) a value or point value of its own or of an edge or
+// face through it stands against a normal or tangential derivative merged after it. A tangential derivative fixes a field
 // along its edge only up to a constant, which the value at an end settles; a normal
 // derivative holds through the flux of its edge's sides, while the joint's own equation
 // would take the flux of the valued edge beside it as well.
@@ -67,6 +67,7 @@ void dominpde_joint_bcs(pde* problem) {
     for (int32_t i = 1; i <= jt.faces.length; ++i) merge_code(table, work, d.faces(jt.faces(i)).bc);
     keep_values(table, work, jt.bc);
     for (int32_t i = 1; i <= jt.edges.length; ++i) keep_values(table, work, d.edges(jt.edges(i)).bc);
+    for (int32_t i = 1; i <= jt.faces.length; ++i) keep_values(table, work, d.faces(jt.faces(i)).bc);
     jt.bc = bcs_make_bctag(table, work);
   }
 }
@@ -82,6 +83,8 @@ void dominpde_edge_bcs(pde* problem) {
     edge& e = d.edges(k);
     start_work(work, table, problem->nvars, e.bc);
     for (int32_t i = 1; i <= e.faces.length; ++i) merge_code(table, work, d.faces(e.faces(i)).bc);
+    keep_values(table, work, e.bc);
+    for (int32_t i = 1; i <= e.faces.length; ++i) keep_values(table, work, d.faces(e.faces(i)).bc);
     e.bc = bcs_make_bctag(table, work);
   }
 }

@@ -387,6 +387,13 @@ TEST_F(JointConditions, AValueStandsAgainstADerivativeMergedAfterIt) {
   EXPECT_EQ(dominpde_find_joint_bc(d, 3, 1, f), t1);  // normal, then tangential: the later
   EXPECT_EQ(dominpde_find_joint_bc(d, 4, 1, f), pv);  // its point value, against tangential
   EXPECT_EQ(dominpde_find_joint_bc(d, 5, 1, f), a1);
+  // Extruded: a face with the normal derivative over the valued edge 1 leaves it valued.
+  d.dim3 = 1;
+  const uint16_t face = faces_new_face(d.faces, 0, 0, 0);
+  d.faces(face).bc = kinds[1];
+  vectorn_one_more(d.edges(1).faces, face);
+  dominpde_edge_bcs(p);
+  EXPECT_EQ(dominpde_find_edge_bc(d, 1, 1, f), v1);
 }
 
 TEST_F(JointConditions, NoConditionsAnywhereKeepEveryCodeZero) {
