@@ -676,6 +676,10 @@ void outline_only(pde* problem, const bcs_rec& bc) {
 
 }  // namespace
 
+bool buildeq_flux_condition(const pde* problem, const bcs_rec& bc) {
+  return bc.kind == bcs_natural || (bc.kind == bcs_normal && problem->dim >= 2);
+}
+
 void buildeq_build_bcs(pde* problem) {
   VEM_TRACE("buildeq_build_bcs");
   formulas& fs = defs(problem);
@@ -723,7 +727,7 @@ void buildeq_build_bcs(pde* problem) {
     fresh(bc.forms3, nb);
     // In two and three dimensions a normal derivative is held through the equation's own
     // boundary flux, as a natural condition; along a line it keeps a row of its own.
-    const bool weak_normal = bc.kind == bcs_normal && problem->dim >= 2;
+    const bool weak_normal = bc.kind == bcs_normal && buildeq_flux_condition(problem, bc);
     bc.coupled = (bc.kind == bcs_normal && !weak_normal) || bc.kind == bcs_tangential ? 1 : 0;
     for (int32_t i = 1; i <= nb; ++i) {
       const int16_t r = static_cast<int16_t>(bc.regions(i));
@@ -932,7 +936,7 @@ void classify_reuse(pde* problem) {
   // The flux conditions enter the residual's cell loop.
   for (int32_t k = 1; operator_ && k <= f.conditions.count; ++k) {
     const bcs_rec& bc = f.conditions.at(k);
-    if (bc.kind != bcs_natural) continue;
+    if (!buildeq_flux_condition(problem, bc)) continue;
     operator_ = all_regions(bc.forms2, fixed) && all_regions(bc.forms3, linear) &&
                 all_regions(bc.forms3, fixed);
   }

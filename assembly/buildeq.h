@@ -31,6 +31,11 @@ void buildeq_build_equations(pde* problem);
 void buildeq_order_equations(eqns& table, vectorn& numbers);
 void build_fits(pde* problem);
 void buildeq_build_bcs(pde* problem);
+struct bcs_rec;
+// Whether the condition is held through its equation's boundary flux, the side integrals of
+// the cell loop: a natural condition, and in two and three dimensions a normal-derivative
+// one (the flux with the normal derivative given).
+bool buildeq_flux_condition(const pde* problem, const bcs_rec& bc);
 void buildeq_build_constraints(pde* problem);
 // The reuse classes of pde::decl (linearsource, fixedoperator, sourcetime) from the built
 // equations, conditions and constraints.

@@ -104,7 +104,7 @@ const bcs_rec* flux_condition(const sweep& s, const meshes_cell& c, int side, in
   const uint16_t k = dominpde_find_surf_bc(*s.p->dom, mark, static_cast<uint16_t>(e), *s.defs);
   if (k == 0) return nullptr;
   const bcs_rec& bc = s.defs->conditions.at(k);
-  return bc.kind == bcs_natural || (bc.kind == bcs_normal && s.p->dim >= 2) ? &bc : nullptr;
+  return buildeq_flux_condition(s.p, bc) ? &bc : nullptr;
 }
 
 void localize(const sweep& s, int32_t c, int mode) {
