@@ -534,23 +534,27 @@ newton_runs)
          if (last - prev >= 5) { print "J kept past five solves at the end"; exit 1 }
          if (!quad || !five) { print "no quadratic step (" quad ") or no fifth-solve rebuild (" five ")"; exit 1 }
        }' errors.txt rebuilt.txt || fail "Newton's fall: $(cat errors.txt rebuilt.txt | tr '\n' ' ')"
-  # The step limit: NEWTON 3 allows three steps, the presets 20 + 2 / CHANGELIM = 24; the run
-  # that stops there says so.
+  # The step limit: NEWTON 3 allows three steps, the presets 20 + 2 / CHANGELIM = 24; a run
+  # that stops there has no solution to show: it ends as a failed problem that says so, with
+  # no grid line.
   newton three 0 "NEWTON = 3"
   timeout 60 "$quorvex" -B -X three.pde > out.txt 2> err.txt
-  expect_status $? 0
+  expect_status $? 1
   [ "$(grep -c 'Newton Step' three.log)" -eq 3 ] || fail "NEWTON 3 made $(grep -c 'Newton Step' three.log) steps"
   expect_order three.log '\| Newton Step 3 Error=' \
-    '\| Warning: Newton did not converge: the step limit was reached on grid 1, residual ' '\| GRID 1 '
+    '\| ERROR: Newton iteration did not converge on grid 1: residual [0-9.e+-]+ after 3 steps \(the step limit'
+  grep -q '| GRID 1 ' three.log && fail "an unconverged grid was measured"
   newton steep "30*SIN(PI*X)*SIN(PI*Y)" ""
   timeout 60 "$quorvex" -B -X steep.pde > out.txt 2> err.txt
-  expect_status $? 0
+  expect_status $? 1
   [ "$(grep -c 'Newton Step' steep.log)" -eq 24 ] || fail "the preset limit made $(grep -c 'Newton Step' steep.log) steps"
-  expect_line steep.log '\| Warning: Newton did not converge: the step limit was reached on grid 1'
+  expect_line steep.log '\| ERROR: Newton iteration did not converge on grid 1: residual [0-9.e+-]+ after 24 steps'
   # Overshooting steps: the line search shortens them and the merit function never rises.
+  # Far from its root the run does not get there within its step limit, and says so.
   cp "$here/arctan.pde" .
   timeout 60 "$quorvex" -B -X arctan.pde > out.txt 2> err.txt
-  expect_status $? 0
+  expect_status $? 1
+  expect_line arctan.log '\| ERROR: Newton iteration did not converge on grid 1: '
   awk '/^LINE SEARCH/ { n++; split($5, l, "="); split($6, a, "="); split($7, b, "=")
          if (l[2] < 1) short++
          if ($0 !~ /NO DECREASE/ && b[2] + 0 > a[2] + 0) { print "rose: " $0; exit 1 } }
@@ -605,8 +609,9 @@ heat_closed_form)
   closed_form heat.p01_1 0.05 'exp(-2 * pi * pi * t)' 0.06
   closed_form heat.p01_2 0.1 'exp(-2 * pi * pi * t)' 0.06
   # A source that grows the mode sin(3 pi x) sin(3 pi y) from nothing, u = S1 + t S3: the
-  # regrids after accepted steps refine the grid made for S1 several times in mid-run, each
-  # carrying the time state to the new nodes, and the error stays below one per cent.
+  # regrids after accepted steps coarsen the grid made for S1 where it is finer than the run
+  # needs, then refine it several times in mid-run as S3 grows, each carrying the time state
+  # to the new nodes, and the error stays below one per cent.
   script grow "TITLE 'growing mode'" "VARIABLES" "  U" "DEFINITIONS" "  S1 = SIN(PI*X)*SIN(PI*Y)" \
     "  S3 = SIN(3*PI*X)*SIN(3*PI*Y)" "  EXACT = S1 + T*S3" "  F = 2*PI^2*S1 + (1 + 18*PI^2*T)*S3" \
     "INITIAL VALUES" "  U = S1" "EQUATIONS" "  U: DIV(GRAD(U)) + F = DT(U)" "BOUNDARIES" "  REGION 1" \
@@ -615,8 +620,8 @@ heat_closed_form)
   timeout 120 "$quorvex" -B -X grow.pde > out.txt 2> err.txt
   expect_status $? 0
   sed -n 's/.*| Step [0-9]* Time= *\([0-9.e+-]*\) .* Nodes=\([0-9]*\) .*/\1 \2/p' grow.log | awk '
-    NR == 1 { first = $2 } $2 != last && NR > 1 && $1 < 0.9 { changes++ } { last = $2 }
-    END { if (changes < 2 || last <= first) { print changes " changes, " first " to " last " nodes"; exit 1 } }' ||
+    NR == 1 || $2 < least { least = $2 } $2 > last && NR > 1 && $1 < 0.9 { rises++ } { last = $2 }
+    END { if (rises < 2 || last <= least) { print rises " rises, " least " to " last " nodes"; exit 1 } }' ||
     fail "the grid did not change in mid-run: $(grep -c '| Step' grow.log) steps"
   closed_form grow.p01_1 0.5 '1 + t' 0.01
   closed_form grow.p01_2 1 '1 + t' 0.01
@@ -696,8 +701,9 @@ PY
   expect_order groups.txt '^header 2 0 1$' "^group 2: 1 'Totals' [0-9/]+, 2 'HISTORY\(u, 2\*u\)' " '^end$'
   ;;
 time_exports)
-  # The heat equation exported at t = 0.05 and 0.1 and once more by the plots at the end of
-  # the run: the netCDF records hold those times and u on the grid against the closed form
+  # The heat equation exported at t = 0.05 and 0.1, once each (the end of the run is the last
+  # export time, so the plots at the end add nothing): the netCDF records hold those times
+  # and u on the grid against the closed form
   # exp(-2 pi^2 t) sin(pi x) sin(pi y) to 5 per cent of its peak; the TECPLOT file one zone
   # per export with its time and the peak; each TABLE file its time and values; and a second
   # script reading the last transfer file gets the peak and the integral 4 / pi^2 of the
@@ -717,12 +723,12 @@ d = netCDF4.Dataset("heat_01.cdf")
 t, x, y, u = (d.variables[k][:] for k in ("T", "X", "Y", "U"))
 X, Y = numpy.meshgrid(x, y, indexing="ij")
 faults = []
-if d.file_format != "NETCDF3_CLASSIC" or u.shape != (3, 51, 51) or d.dimensions["T"].isunlimited() is False:
+if d.file_format != "NETCDF3_CLASSIC" or u.shape != (2, 51, 51) or d.dimensions["T"].isunlimited() is False:
     faults.append("%s, values %s" % (d.file_format, u.shape))
-elif numpy.abs(t - numpy.array([0.05, 0.1, 0.1])).max() > 1e-7:
+elif numpy.abs(t - numpy.array([0.05, 0.1])).max() > 1e-7:
     faults.append("record times %s" % t)
 else:
-    for k in range(3):
+    for k in range(2):
         peak = math.exp(-2 * math.pi ** 2 * float(t[k]))
         error = float(numpy.abs(u[k] - peak * numpy.sin(numpy.pi * X) * numpy.sin(numpy.pi * Y)).max())
         if error > 0.05 * peak:
@@ -735,14 +741,14 @@ if faults:
 sys.exit(1 if faults else 0)
 PY
   /usr/bin/python3 "$here/../plots/tecplot_check.py" heat_02.dat > zones.txt
-  awk -F'|' 'BEGIN { want[1] = 0.05; want[2] = want[3] = 0.1; pi = 3.14159265358979 }
+  awk -F'|' 'BEGIN { want[1] = 0.05; want[2] = 0.1; pi = 3.14159265358979 }
     /^blocks / { blocks = $0 } /^MATERIAL 1 TIME=/ {
       n++; t = substr($1, 17) + 0; split($4, r, "[=:]"); peak = exp(-2 * pi * pi * t)
       if (t != want[n] || (r[3] - peak) ^ 2 > (0.05 * peak) ^ 2 || r[2] > 1e-9) bad = 1 }
-    END { exit blocks == "blocks 3" && n == 3 && !bad ? 0 : 1 }' zones.txt ||
+    END { exit blocks == "blocks 2" && n == 2 && !bad ? 0 : 1 }' zones.txt ||
     { fail "the TECPLOT zones"; cat zones.txt; }
   k=1
-  for t in 0.05 0.1 0.1; do
+  for t in 0.05 0.1; do
     [ -f heat_03_$k.tbl ] || { fail "no table heat_03_$k.tbl"; break; }
     expect_line heat_03_$k.tbl "^ Time +0?${t/./\\.}\$"
     table heat_03_$k.tbl 'pi = 3.14159265358979; peak = exp(-2 * pi * pi * '"$t"')
@@ -751,6 +757,7 @@ PY
         if (e * e > (0.05 * peak) ^ 2) { print "u(" x[i] ", " y[j] ") = " v[j, i]; exit 1 } }'
     k=$((k + 1))
   done
+  [ -e heat_03_3.tbl ] && fail "a third table heat_03_3.tbl"
   expect_line heat.xfr '^ Time +0?\.1$'
   script reuse "TITLE 'reuse'" "VARIABLES" "  V" "DEFINITIONS" "  TRANSFER(\"heat.xfr\", W)" \
     "EQUATIONS" "  V: DIV(GRAD(V)) + 1 = 0" "BOUNDARIES" "  REGION 1" \
