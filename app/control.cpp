@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
+#include <string>
+#include <utility>
 
 #include "app/gui.h"
 #include "app/pdedat.h"
@@ -37,6 +40,7 @@
 #include "plots/plot.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
+#include "runtime/vem_alloc.h"
 #include "solve/cgsolve.h"
 #include "solve/init.h"
 #include "script/gpmin.h"
@@ -48,7 +52,6 @@
 #include "solve/timsolve.h"
 #include "symbolic/formulas.h"
 #include "symbolic/params.h"
-#include "symbolic/simptree.h"
 #include "symbolic/symdat.h"
 #include "symbolic/symtab.h"
 #include "symbolic/treeval.h"
@@ -233,6 +236,7 @@ void preset(pde* problem) {
   p.nextplot = 0.0;
   p.haltstep = -1.0;
   p.rmserr = p.maxerr = 1.0;
+  p.reflimit = 0;
   p.method[0] = 0;
   p.method[1] = 4;
   // Symmetric until SELECT NONSYMMETRIC, the analysis or the matrix probe says otherwise.
@@ -315,21 +319,29 @@ static void parse_stream(pde& p, uint16_t stream) {
   ppde_parse();
 }
 
+// The configuration file and the script into the record as the current problem, at the
+// stage given; the record is preset first (and cleared when it has held a parse).
+static void read_script(pde& p, uint16_t stage, bool clear) {
+  if (verdat_macro != 0) gpmin_init_gpm();
+  pdedat_current = &p;
+  if (clear) pdedat_clear_pde(&p);
+  preset(&p);
+  p.stage = stage;
+  p.stageval = stage;
+  make_labels(p);
+  symtab_resize(p.sym->ids, 1);
+  trees_pool_use(&p.sym->nodes);
+  if (p.scr->cfg != 0) parse_stream(p, p.scr->cfg);
+  parse_stream(p, p.scr->script);
+  if (verdat_macro != 0) gpmin_close_gpm();
+}
+
 void control_parse_file(pde* problem) {
   VEM_TRACE("control_parse_file_0");
   pde& p = *problem;
   ++control_busy;
   if (control_busy == 1) {
-    if (verdat_macro != 0) gpmin_init_gpm();
-    pdedat_current = problem;
-    pdedat_clear_pde(problem);
-    preset(problem);
-    make_labels(p);
-    symtab_resize(p.sym->ids, 1);
-    trees_pool_use(&p.sym->nodes);
-    if (p.scr->cfg != 0) parse_stream(p, p.scr->cfg);
-    parse_stream(p, p.scr->script);
-    if (verdat_macro != 0) gpmin_close_gpm();
+    read_script(p, 1, true);
     set_debug(problem);
     aliases(problem);
     // The plots and monitors together, exports aside: the plot file's slots are the plot
@@ -344,29 +356,151 @@ void control_parse_file(pde* problem) {
   if (control_busy > 0) --control_busy;
 }
 
-uint16_t find_magic(pde* problem, const char* name) {
-  VEM_TRACE("find_magic_0");
+// ---- Staged geometry ----------------------------------------------------------------------
+// A domain whose points vary with the stage is read anew for every later stage: the script
+// is parsed once more, at that stage, into a record of its own, and the domain it builds
+// takes the place of the problem's with the codes of its condition combinations (a shared
+// edge may combine them differently). The statements are those of the first parse, so the
+// conditions, regions and spacing expressions come in the same numbers as the problem's.
+// The trees of that parse pass to the problem's pool and the domain's name the problem's
+// identifiers, so that they stay sound when the record goes; the errors of that parse are
+// the problem's, at their place in the script.
+
+namespace {
+
+struct stage_reading {
+  pde* owner = nullptr;
+  uint16_t stage = 0;
+  pdedat_parse_hook parse = nullptr;
+  pdedat_exec_hook exec = nullptr;
+};
+stage_reading reading{};
+
+std::string at_stage(const char* message) {
+  return std::string(message) + " (stage " + std::to_string(reading.stage) + ")";
+}
+void stage_parse_err(pde*, const textloc& position, const char* message) {
+  pdedat_current = reading.owner;
+  if (reading.parse != nullptr) reading.parse(reading.owner, position, at_stage(message).c_str());
+}
+void stage_exec_err(pde*, const char* message) {
+  pdedat_current = reading.owner;
+  if (reading.exec != nullptr) reading.exec(reading.owner, at_stage(message).c_str());
+}
+
+// The record the stage's script is read into, with every part, sharing the problem's
+// streams; the hooks, the tree pool and the current problem are the problem's again when
+// it goes, on every way out.
+class stage_record {
+ public:
+  stage_record(pde& owner, uint16_t stage) : pool_(trees_pool_current()) {
+    vem_alloc(record_, 1);
+    ::new (static_cast<void*>(record_)) pde{};
+    vem_xmem += static_cast<int64_t>(sizeof(pde));
+    for (pdedat_part part : {pdedat_part::symbolic, pdedat_part::script, pdedat_part::domain,
+                             pdedat_part::mesh, pdedat_part::plots})
+      if (pdedat_part_fn make = pdedat_get_part(part).make) make(record_);
+    strings_copyto(record_->name, owner.name);
+    strings_copyto(record_->directory, owner.directory);
+    record_->scr->script = owner.scr->script;
+    record_->scr->cfg = owner.scr->cfg;
+    record_->state = pdedat_state_parse;
+    reading = {&owner, stage, pdedat_get_parse_hook(), pdedat_get_exec_hook()};
+    pdedat_set_error_hooks(stage_parse_err, stage_exec_err);
+  }
+  ~stage_record() {
+    pdedat_set_error_hooks(reading.parse, reading.exec);
+    pdedat_current = reading.owner;
+    trees_pool_use(pool_);
+    reading = {};
+    // The streams are the problem's.
+    record_->scr->script = record_->scr->cfg = 0;
+    pdedat_free_pde(record_);
+    record_->~pde();
+    vem_free(record_);
+    vem_xmem -= static_cast<int64_t>(sizeof(pde));
+  }
+  stage_record(const stage_record&) = delete;
+  stage_record& operator=(const stage_record&) = delete;
+  pde& operator*() const { return *record_; }
+
+ private:
+  pde* record_ = nullptr;
+  trees_pool* pool_;
+};
+
+// The names in a tree of the record, which go with it, become those of the problem's
+// identifiers (none where the problem has no such name).
+void own_names(trees* t, symtab& ids) {
+  if (t == nullptr) return;
+  if (t->ref != nullptr) {
+    const symtab_idrec* r =
+        ids.count >= 1 ? symtab_lookupid(ids.root(1), *t->ref, strings_hashfn(*t->ref)) : nullptr;
+    t->ref = r != nullptr ? &r->name : nullptr;
+  }
+  if (t->group == trees_group::leafop) return;
+  for (int k = 1; k <= t->nargs && k <= 3; ++k) own_names(t->slot[k], ids);
+}
+
+}  // namespace
+
+// The domain of the problem's current stage in place of the one it has, and its mesh
+// emptied for the mesher.
+static void read_stage_domain(pde& p) {
+  VEM_TRACE("read_stage_domain");
+  stage_record held(p, p.stage);
+  pde& s = *held;
+  read_script(s, p.stage, false);
+  trees_pool_move(&s.sym->nodes, &p.sym->nodes);
+  if (s.dom == nullptr || s.sym->defs == nullptr || p.sym->defs == nullptr ||
+      s.dom->regions.count != p.nregions ||
+      s.sym->defs->conditions.count != p.sym->defs->conditions.count)
+    pdedat_exec_err(&p, "The domain does not keep the regions and conditions of the first stage");
+  domain& d = *s.dom;
+  for (int32_t k = 1; k <= d.surfaces.length; ++k) own_names(d.surfaces[k], p.sym->ids);
+  for (int32_t k = 1; k <= d.periodics.count; ++k) own_names(d.periodics(k).mapping, p.sym->ids);
+  std::swap(*p.dom, d);
+  std::swap(p.sym->defs->conditions.codes, s.sym->defs->conditions.codes);
+  meshes_free(*p.mesh, 0);
+}
+
+// The identifier record of the name in the problem's table, null when it is not there.
+static const symtab_idrec* magic_record(pde* problem, const char* name) {
   symtab& ids = problem->sym->ids;
-  if (ids.count < 1) return 0;
+  if (ids.count < 1) return nullptr;
   strings s{};
   strings_scope hold(s);
   strings_copyto(s, name);
-  const symtab_idrec* r = symtab_lookupid(ids.root(1), s, strings_hashfn(s));
-  if (r == nullptr || r->kind != symtab_idkind::paramnam) return 0;
+  return symtab_lookupid(ids.root(1), s, strings_hashfn(s));
+}
+
+// A parameter or a staged parameter; a staged one is numbered by its first stage.
+uint16_t find_magic(pde* problem, const char* name) {
+  VEM_TRACE("find_magic_0");
+  const symtab_idrec* r = magic_record(problem, name);
+  if (r == nullptr) return 0;
+  if (r->kind != symtab_idkind::paramnam && r->kind != symtab_idkind::sparamnam) return 0;
   return static_cast<uint16_t>(r->number);
 }
 
-// A script that defines ERRLIM sets the error limit in force by that definition; its
-// value must be a constant expression of the coordinates.
+// A script that defines ERRLIM sets the error limit in force by that definition, taken at
+// the origin; a staged ERRLIM by its value for the current stage, which is the parameter
+// that many places after the first stage's.
 void check_errlim(pde* problem) {
   VEM_TRACE("check_errlim_0");
   pde& p = *problem;
   p.errlim = 0.001;
   if (p.errlim_id == 0 || p.sym->defs == nullptr) return;
-  const trees* t = params_find_param_def(p.sym->defs->parameters, p.errlim_id, 0, 0);
+  const params& list = p.sym->defs->parameters;
+  int32_t number = p.errlim_id;
+  const symtab_idrec* r = magic_record(problem, "ERRLIM");
+  if (r != nullptr && r->kind == symtab_idkind::sparamnam && p.stage > 0)
+    number += p.stage - 1;
+  if (number > list.count) return;
+  const trees* t = params_find_param_def(list, number, 0, 0);
   if (t == nullptr) return;
-  const double origin[7] = {0, 0, 0, 0, 0, 0, 0};
-  p.errlim = simptree_simpeval(t, origin);
+  treeval_point origin{};
+  p.errlim = treeval_eval(problem, t, origin);
 }
 
 // ---- Sizes, mesh, solve -----------------------------------------------------------------
@@ -423,6 +557,8 @@ void sizes(pde* problem) {
     for (int32_t k = 1; k <= n; ++k) p.refs(k) = &p.solution(k);
   }
   if (p.changelim < 0) p.changelim = p.timedep != 0 ? 2.0 : 0.5;
+  // TIME 0 TO 0 (or no end) runs to the last plot time the script lists.
+  if (p.endtime == 0 && p.plt != nullptr) p.endtime = p.plt->lastplot;
   if (p.overshoot <= 0) p.overshoot = p.eigen != 0 ? 1e-6 : 0.001;
   vector2d_resize(p.pool, 0, 20);
 }
@@ -571,6 +707,7 @@ static bool step(pde& p) {
     case pdedat_state_parse: step_parse(p); return true;
     case pdedat_state_edit: step_edit(p); return true;
     case pdedat_state_mesh:
+      if (p.stagedgeom != 0 && p.stage > 1) read_stage_domain(p);
       sizes(&p);
       gridgen(&p);
       return true;

@@ -238,6 +238,12 @@ static void report_errors(pde& p) {
   p.line_max = display_report_real(p.pad, 0, "MAX Error", p.maxerr);
 }
 
+// The limit that ended the refinement with the error limit not met, as the log names it.
+static void report_limit(pde& p) {
+  if (p.reflimit == 1) display_report(p.pad, 0, "GRID LIMIT");
+  if (p.reflimit == 2) display_report(p.pad, 0, "NODE LIMIT");
+}
+
 void pdedat_ss_status(pde* problem) {
   VEM_TRACE("pdedat_ss_status_0");
   pde& p = *problem;
@@ -248,6 +254,7 @@ void pdedat_ss_status(pde* problem) {
   p.line_grid = display_report_num(p.pad, 0, "GRID", p.gridnum);
   report_sizes(p);
   report_errors(p);
+  report_limit(p);
 }
 
 void pdedat_tr_status(pde* problem) {
@@ -271,6 +278,7 @@ void pdedat_eig_status(pde* problem) {
   p.line_grid = display_report_num(p.pad, 0, "GRID", p.gridnum);
   report_sizes(p);
   report_errors(p);
+  report_limit(p);
 }
 
 void pdedat_do_status(pde* problem, uint16_t kind) {

@@ -444,10 +444,8 @@ uint16_t buildeq_region_count(const pde* problem) {
 bool buildeq_region_built(const pde* problem, int32_t r) {
   const domain* d = problem->dom;
   if (d == nullptr || r > d->regions.count) return true;
-  if (d->regions(r).type != regions_include) return false;
-  for (int32_t k = 1; k <= d->voids.count; ++k)
-    if (d->voids(k).y == r) return false;
-  return true;
+  const region& g = d->regions(r);
+  return g.type == regions_include && g.is_void == 0;
 }
 
 uint16_t buildeq_scalar_count(const pde* problem) {
@@ -486,10 +484,14 @@ void lock_params(pde* problem) {
       params_define_expanded_param(list, n, 0, expand(g, 0));
     if (p.regional == 0) continue;
     for (int32_t r = 1; r <= nr; ++r) {
-      if (problem->dom != nullptr && r <= problem->dom->regions.count &&
-          problem->dom->regions(r).type != regions_include)
-        continue;
-      if (const trees* def = params_find_param_def(list, n, r, 0))
+      const domain* d = problem->dom;
+      // Without a domain record a region is keyed by its own number, as in a plane domain.
+      regions_key key{.region = static_cast<uint16_t>(r), .layer = 0};
+      if (d != nullptr && r <= d->regions.count) {
+        if (d->regions(r).type != regions_include) continue;
+        key = regions_param_key(d->regions(r));
+      }
+      if (const trees* def = params_find_param_def(list, n, key.region, key.layer))
         params_define_expanded_param(list, n, r, expand(def, reg16(r)));
     }
   }

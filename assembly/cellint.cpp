@@ -7,6 +7,7 @@
 #include "fem/elements.h"
 #include "fem/quature.h"
 #include "runtime/vem.h"
+#include "symbolic/treeval_cell.h"
 #include "symbolic/trees.h"
 
 namespace {
@@ -58,12 +59,25 @@ void each_point(elements_context& cell, treeval_point* point, uint8_t rule, doub
   }
 }
 
+// The area factor at a point of face s of a tetrahedron (the rule's weights sum to 1 over
+// the face) and the outward unit normal there, from the Jacobian at the point.
+double face_metric(elements_context& cell, int side, const double* lc, double normal[3]) {
+  elements_work& w = cell.work;
+  elements_jacobian(lc, w);
+  const uint8_t s = static_cast<uint8_t>(side);
+  const double area = surf3(0, w, s);
+  for (int i = 0; i < 3; ++i)
+    normal[i] = area > 0 ? surf3(static_cast<uint8_t>(i + 1), w, s) / area : 0.0;
+  return area;
+}
+
 // The length factor |dx/dt| at a point of side s (t running over the side from 0 to 1)
-// and the outward unit normal there. Triangles only.
+// and the outward unit normal there; for a face of a tetrahedron its area factor.
 double side_metric(elements_context& cell, int side, const double* lc, double normal[3]) {
   elements_work& w = cell.work;
-  if (basisfun_dimension[basisfun_index(w.basis)] != 2)
-    vem_fatal_in("SIDE INTEGRAL NEEDS A TRIANGLE", "cellint");
+  const int dimension = basisfun_dimension[basisfun_index(w.basis)];
+  if (dimension == 3) return face_metric(cell, side, lc, normal);
+  if (dimension != 2) vem_fatal_in("SIDE INTEGRAL NEEDS A TRIANGLE", "cellint");
   const int a = side % 3 + 1, b = (side + 1) % 3 + 1;  // side s runs between the other two corners
   double local[3][nmax];
   const int n = basisfun_basis_p(local, w.basis, lc);

@@ -5,6 +5,7 @@
 #include "assembly/measures.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "assembly/buildeq.h"
 #include "assembly/cellint.h"
@@ -20,6 +21,7 @@
 #include "symbolic/formulas.h"
 #include "symbolic/symdat.h"
 #include "symbolic/treeval.h"
+#include "symbolic/treeval_cell.h"
 #include "symbolic/trees.h"
 
 namespace {
@@ -52,12 +54,26 @@ uint16_t find_named(const Table& table, const strings& name) {
 uint16_t find_region(const domain& d, const strings& name) { return find_named(d.regions, name); }
 uint16_t find_path(const domain& d, const strings& name) { return find_named(d.loops, name); }
 
+// The first entry of the list with the name (letter case aside), 0 for none.
+uint16_t find_listed(const strlist& list, const strings& name) {
+  for (int32_t k = 1; k <= list.count; ++k)
+    if (same_name(strlist_entry(list, k), name)) return static_cast<uint16_t>(k);
+  return 0;
+}
+
+// The selection of the fit as its errors show it: its name, or its number.
 [[noreturn]] void name_error(pde* problem, fits_rec& f, const char* before, const char* after) {
   strings text{};
-  strings_copyto(text, before);
-  strings_addto(text, f.name);
-  strings_addto(text, after);
   strings_scope keep(text);
+  strings_copyto(text, before);
+  if (f.name.length > 0) {
+    strings_addto(text, f.name);
+  } else {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%d", f.number2);
+    strings_addto(text, digits);
+  }
+  strings_addto(text, after);
   pdedat_parse_err(problem, where(f), text);
 }
 
@@ -65,29 +81,74 @@ uint16_t find_path(const domain& d, const strings& name) { return find_named(d.l
 
 namespace {
 
-// The number of the fit's region (or path) by its name, or its own number without one. A
-// name of the other kind, or of nothing, is a script error at the fit.
-uint16_t check_name(pde* problem, const domain* d, int32_t fit, bool region) {
+// What a boundary integral runs over: a boundary path of the plane domain (in a layered
+// domain, the side wall its extrusion makes), one surface of a layered domain, or every
+// boundary face of a layered domain.
+enum class boundary_kind { path, surface, whole };
+struct boundary_choice {
+  boundary_kind kind;
+  uint16_t number;  // of the path or the surface
+};
+
+bool layered(const pde* problem) { return problem->dim == 3; }
+
+// The region of a volume integral: by its name, else its number (0 for all regions). A
+// boundary name, a name of nothing or a number beyond the regions is a script error at the
+// fit.
+uint16_t choose_region(pde* problem, const domain* d, int32_t fit) {
   fits_rec& f = fitlist(problem).at(fit);
-  if (f.name.length == 0) return static_cast<uint16_t>(f.number2);
-  if (d != nullptr) {
-    if (uint16_t k = region ? find_region(*d, f.name) : find_path(*d, f.name)) return k;
-    if ((region ? find_path(*d, f.name) : find_region(*d, f.name)) != 0)
-      name_error(problem, f, "", region ? " is not a Region name" : " is not a Boundary name");
+  if (d == nullptr) {
+    if (f.name.length == 0) return static_cast<uint16_t>(f.number2);
+  } else if (f.name.length == 0) {
+    if (f.number2 >= 0 && f.number2 <= d->regions.count) return static_cast<uint16_t>(f.number2);
+  } else {
+    if (uint16_t k = find_region(*d, f.name)) return k;
+    if (find_path(*d, f.name) != 0 || (layered(problem) && find_listed(d->surface_names, f.name) != 0))
+      name_error(problem, f, "", " is not a Region name");
   }
-  name_error(problem, f, region ? "Can't Find Region " : "Can't Find Boundary ", "");
+  name_error(problem, f, "Can't Find Region ", "");
+}
+
+// The boundary of a boundary integral. A name is a boundary path, or in a layered domain a
+// path (its side wall) or a surface; a number is a path, 0 the first path of a plane domain
+// and the whole boundary of a layered one. A region or layer name, a name of nothing or a
+// number beyond the paths is a script error at the fit.
+boundary_choice choose_boundary(pde* problem, const domain* d, int32_t fit) {
+  fits_rec& f = fitlist(problem).at(fit);
+  const bool three = layered(problem);
+  if (f.name.length == 0) {
+    const int32_t n = f.number2;
+    if (n == 0) return three ? boundary_choice{boundary_kind::whole, 0} : boundary_choice{boundary_kind::path, 1};
+    if (d == nullptr || (n >= 1 && n <= d->loops.count))
+      return boundary_choice{boundary_kind::path, static_cast<uint16_t>(n)};
+  } else if (d != nullptr) {
+    if (uint16_t k = find_path(*d, f.name)) return boundary_choice{boundary_kind::path, k};
+    if (three) {
+      if (uint16_t k = find_listed(d->surface_names, f.name))
+        return boundary_choice{boundary_kind::surface, k};
+      if (find_listed(d->layer_names, f.name) != 0)
+        name_error(problem, f, "", " is not a Boundary name");
+    }
+    if (find_region(*d, f.name) != 0) name_error(problem, f, "", " is not a Boundary name");
+  }
+  name_error(problem, f, "Can't Find Boundary ", "");
 }
 
 }  // namespace
 
 uint16_t fitting_check_fit_region(pde* problem, const domain* d, int32_t fit) {
   VEM_TRACE("fitting_check_fit_region");
-  return check_name(problem, d, fit, true);
+  return choose_region(problem, d, fit);
 }
 
 uint16_t fitting_check_fit_path(pde* problem, const domain* d, int32_t fit) {
   VEM_TRACE("fitting_check_fit_path");
-  return check_name(problem, d, fit, false);
+  const boundary_choice b = choose_boundary(problem, d, fit);
+  return b.kind == boundary_kind::path ? b.number : 0;
+}
+
+const trees* fitting_cell_tree(pde* problem, int32_t fit, const elements_context& cell) {
+  return fits_find_fit_tree(fitlist(problem), fit, cell.region);
 }
 
 void fitting_fit_closure(pde* problem, vectorn& list) {
@@ -145,10 +206,6 @@ void start_point(const vector2d& values, double time) {
   point.t = time;
 }
 
-const trees* tree_in(pde* problem, int32_t fit, uint16_t region) {
-  return fits_find_fit_tree(fitlist(problem), fit, region);
-}
-
 // The link matrix of the current mesh, rebuilt when it was made for another mesh (or for
 // this one before it changed), with every value cleared.
 sparsemx& mass_storage(pde* problem) {
@@ -185,8 +242,9 @@ void mass_matrix(pde* problem, int32_t fit, sparsemx& m) {
     if (c <= 0.0) continue;
     if (cellint_stiffness(context, rules.volume, element) != n) pdedat_exec_err(problem, "SIZE MISMATCH");
     scatter(m, n, element, c);
-    if (cell.bdid[0] + cell.bdid[1] + cell.bdid[2] <= 0) continue;
-    for (int j = 1; j <= 3; ++j) {
+    // The sides of a triangle, the faces of a tetrahedron.
+    const int sides = basisfun_dimension[basisfun_index(cell.basis)] + 1;
+    for (int j = 1; j <= sides; ++j) {
       if (cell.bdid[j - 1] == 0 || cell.nabor[j - 1] != 0) continue;
       if (cellint_side_flux(context, j, rules.surface, element) != n)
         pdedat_exec_err(problem, "SIZE MISMATCH");
@@ -229,7 +287,7 @@ void fitting_fit(pde* problem, int32_t fit, const vector2d& values, double time)
     const meshes_cell& cell = mesh.cells(k);
     if (cell.alive == 0) continue;
     meshes_localize(mesh, k, context, 1);
-    const int n = cellint_load(problem, tree_in(problem, fit, cell.region), point, rules.volume, load);
+    const int n = cellint_load(problem, fitting_cell_tree(problem, fit, context), point, rules.volume, load);
     for (int i = 0; i < n; ++i) b(context.nodes[i]) += load[i];
   }
   const double s = fitlist(problem).at(fit).param;
@@ -254,7 +312,7 @@ bool at_node(pde* problem, int32_t fit, int32_t n, double& value) {
   if (mesh.nodes(n).alive == 0) return false;
   const int32_t cell = loading_localize_node(point, mesh, n, 0);
   if (cell == 0) return false;
-  value = treeval_eval(problem, tree_in(problem, fit, mesh.cells(cell).region), point);
+  value = treeval_eval(problem, fitting_cell_tree(problem, fit, *point.cell), point);
   return true;
 }
 
@@ -297,7 +355,7 @@ void do_volint(pde* problem, int32_t fit, const vector2d& values, double time) {
     const meshes_cell& cell = mesh.cells(k);
     if (cell.alive == 0 || (r != 0 && cell.region != r)) continue;
     meshes_localize(mesh, k, context, 1);
-    sum += cellint_volume(problem, tree_in(problem, fit, cell.region), point, rule);
+    sum += cellint_volume(problem, fitting_cell_tree(problem, fit, context), point, rule);
   }
   problem->fitglobal(fit) = sum;
 }
@@ -322,34 +380,112 @@ int find_side(const meshes& mesh, int32_t a, int32_t b, uint16_t edge, int32_t& 
   return 0;
 }
 
-void do_surfint(pde* problem, int32_t fit, const vector2d& values, double time) {
-  uint16_t p = fitting_check_fit_path(problem, problem->dom, fit);
-  if (p == 0) p = 1;
+// The sides of a boundary path of a plane mesh, walked edge by edge in path order.
+double path_integral(pde* problem, int32_t fit, uint16_t p, uint8_t rule) {
   meshes& mesh = *problem->mesh;
   const domain* d = problem->dom;
-  const uint8_t rule = cellint_rules_of(problem).surface;
   const int order = problem->order != 0 ? problem->order : basisfun_order[problem->basis];
-  start_point(values, time);
   double sum = 0.0;
-  if (d != nullptr && p <= d->loops.count) {
-    const vectori& edges = d->loops(p).edges;
-    for (int32_t e = 1; e <= edges.length; ++e) {
-      const int32_t signed_edge = edges(e);
-      const uint16_t edge = static_cast<uint16_t>(signed_edge < 0 ? -signed_edge : signed_edge);
-      if (edge > mesh.bnodes.length) continue;
-      const vectorl& list = mesh.bnodes(edge);
-      const int32_t count = list.length;
-      auto node = [&](int32_t i) { return signed_edge > 0 ? list(i) : list(count - i + 1); };
-      for (int32_t i = 1; i + order <= count; i += order) {
-        int32_t cell = 0;
-        const int side = find_side(mesh, node(i), node(i + 1), edge, cell);
-        if (side == 0) pdedat_exec_err(problem, "ORPHAN BOUNDARY");
-        meshes_localize(mesh, cell, context, 1);
-        sum += cellint_side(problem, tree_in(problem, fit, mesh.cells(cell).region), point, side, rule);
-      }
+  if (d == nullptr || p > d->loops.count) return sum;
+  const vectori& edges = d->loops(p).edges;
+  for (int32_t e = 1; e <= edges.length; ++e) {
+    const int32_t signed_edge = edges(e);
+    const uint16_t edge = static_cast<uint16_t>(signed_edge < 0 ? -signed_edge : signed_edge);
+    if (edge > mesh.bnodes.length) continue;
+    const vectorl& list = mesh.bnodes(edge);
+    const int32_t count = list.length;
+    auto node = [&](int32_t i) { return signed_edge > 0 ? list(i) : list(count - i + 1); };
+    for (int32_t i = 1; i + order <= count; i += order) {
+      int32_t cell = 0;
+      const int side = find_side(mesh, node(i), node(i + 1), edge, cell);
+      if (side == 0) pdedat_exec_err(problem, "ORPHAN BOUNDARY");
+      meshes_localize(mesh, cell, context, 1);
+      sum += cellint_side(problem, fitting_cell_tree(problem, fit, context), point, side, rule);
     }
   }
-  problem->fitglobal(fit) = sum;
+  return sum;
+}
+
+// The faces of a layered mesh that a boundary choice takes, each once. A face of the mesh
+// boundary belongs to its one cell. A face inside the domain is taken from one side, as a
+// plane path takes its sides from the cells on its left: a surface from the layer below
+// (the normal points up), a side wall from the region on the left of its base path, and,
+// where both sides are the same region (a feature), from the cell whose outward normal
+// points to the right of the path.
+struct face_picker {
+  const domain& d;
+  boundary_choice choice;
+  std::vector<int8_t> sense;  // per base edge: +1 or -1 as the path walks it, 0 off the path
+
+  face_picker(const domain& dom, boundary_choice c) : d(dom), choice(c) {
+    if (choice.kind != boundary_kind::path || choice.number > d.loops.count) return;
+    sense.assign(static_cast<size_t>(d.edges.count) + 1, 0);
+    const vectori& edges = d.loops(choice.number).edges;
+    for (int32_t e = 1; e <= edges.length; ++e) {
+      const int32_t k = edges(e) < 0 ? -edges(e) : edges(e);
+      if (k >= 1 && k <= d.edges.count) sense[static_cast<size_t>(k)] = edges(e) < 0 ? -1 : 1;
+    }
+  }
+
+  // Whether side s of cell c, loaded in the context, is taken.
+  bool takes(const meshes_cell& c, int s, const elements_context& loaded) const {
+    const bool outer = c.nabor[s - 1] <= 0;
+    if (choice.kind == boundary_kind::whole) return outer;
+    const uint16_t id = c.bdid[s - 1];
+    if (id == 0 || id > d.faces.count) return false;
+    const face& f = d.faces(id);
+    if (choice.kind == boundary_kind::surface)
+      return f.type == faces_ext_face && f.level == choice.number && (outer || c.region == f.regions[0]);
+    if (f.type != faces_ext_edge || f.base < 1 || static_cast<size_t>(f.base) >= sense.size()) return false;
+    const int8_t along = sense[f.base];
+    if (along == 0) return false;
+    if (outer) return true;
+    if (f.regions[0] != f.regions[1]) return c.region == f.regions[along > 0 ? 0 : 1];
+    const edge& e = d.edges(f.base);
+    const joint &a = d.joints(e.from), &b = d.joints(e.to);
+    const double rx = (b.y - a.y) * along, ry = -(b.x - a.x) * along;
+    return surf3(1, loaded.work, static_cast<uint8_t>(s)) * rx +
+               surf3(2, loaded.work, static_cast<uint8_t>(s)) * ry > 0;
+  }
+};
+
+// The faces of a layered mesh that the choice takes.
+double face_integral(pde* problem, int32_t fit, boundary_choice choice, uint8_t rule) {
+  meshes& mesh = *problem->mesh;
+  double sum = 0.0;
+  if (problem->dom == nullptr) return sum;
+  const face_picker picker(*problem->dom, choice);
+  for (int32_t k = 1; k <= mesh.cells.count; ++k) {
+    const meshes_cell& cell = mesh.cells(k);
+    if (cell.alive == 0) continue;
+    bool loaded = false;
+    for (int s = 1; s <= 4; ++s) {
+      if (cell.nabor[s - 1] > 0 && cell.bdid[s - 1] == 0) continue;
+      if (!loaded) meshes_localize(mesh, k, context, 1);
+      loaded = true;
+      if (!picker.takes(cell, s, context)) continue;
+      sum += cellint_side(problem, fitting_cell_tree(problem, fit, context), point, s, rule);
+    }
+  }
+  return sum;
+}
+
+void do_surfint(pde* problem, int32_t fit, const vector2d& values, double time) {
+  const boundary_choice choice = choose_boundary(problem, problem->dom, fit);
+  const uint8_t rule = cellint_rules_of(problem).surface;
+  start_point(values, time);
+  problem->fitglobal(fit) = layered(problem) ? face_integral(problem, fit, choice, rule)
+                                             : path_integral(problem, fit, choice.number, rule);
+}
+
+// The fit's expression at its point, in the tree of the region whose cell holds the point;
+// 0 when no cell does.
+double point_value(pde* problem, int32_t fit, const vector2d& values, double time) {
+  start_point(values, time);
+  treeval_point at{};
+  at.cell = &context;
+  if (!treeval_locate(problem, fitlist(problem).at(fit).second, point, at)) return 0.0;
+  return treeval_eval(problem, fitting_cell_tree(problem, fit, context), at);
 }
 
 void validate(pde* problem, int32_t k, const vector2d& values, double time, vectorb& busy);
@@ -410,8 +546,7 @@ void validate(pde* problem, int32_t k, const vector2d& values, double time, vect
       problem->fitvalid(k) = problem->fitvecs(k).length == problem->mesh->nodes.count ? 1 : 0;
       break;
     case O::evalop:
-      start_point(values, time);
-      problem->fitglobal(k) = treeval_evalat(problem, f.tree, f.second, point);
+      problem->fitglobal(k) = point_value(problem, k, values, time);
       problem->fitvalid(k) = 1;
       break;
     default:  // partial functions, spots and time steps need nothing here

@@ -7,9 +7,11 @@
 
 #include "containers/vector2d.h"
 #include "containers/vectorn.h"
+#include "fem/elements.h"
 #include "problem/pdedat.h"
 
 struct domain;
+struct trees;
 
 // Brings every fit of the list up to date, the fits each depends on first, evaluating with
 // the given nodal values (values(k)(node) for variable k) at the given time. A fit that
@@ -20,11 +22,16 @@ void fitting_validate_fits(pde* problem, const vectorn& list, const vector2d& va
 void fitting_invalidate_fits(pde* problem, uint8_t level);
 // Appends to the list, transitively, every fit a listed fit depends on.
 void fitting_fit_closure(pde* problem, vectorn& list);
-// The region of a volume integral (its name looked up when it has one) and the boundary
-// path of a boundary integral; a name of the other kind or of nothing is a script error at
-// the fit's position.
+// The region of a volume integral (its name looked up when it has one, 0 for all regions)
+// and the boundary path of a boundary integral (0 for a surface or the whole boundary of a
+// layered domain, whose side walls, surfaces and boundary faces the integral runs over); a
+// name of the other kind or of nothing, a layer name for a boundary, and a number beyond the
+// regions or paths are script errors at the fit's position.
 uint16_t fitting_check_fit_region(pde* problem, const domain* d, int32_t fit);
 uint16_t fitting_check_fit_path(pde* problem, const domain* d, int32_t fit);
+// The fit's prepared tree for the region of the cell loaded in the context (the expression
+// as written for a region without one). Every evaluation of a fit in a cell reads it here.
+const trees* fitting_cell_tree(pde* problem, int32_t fit, const elements_context& cell);
 // Sets the fit number of the fitted-function leaves and the basis code of the basis leaves
 // of the eight fit trees.
 void fitting_patch_fitrees(uint8_t basis, int32_t fit);

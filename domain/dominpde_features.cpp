@@ -14,11 +14,14 @@
 
 // ---- Materials ----------------------------------------------------------------------------
 
+static const trees* definition(const params& list, int32_t p, const region& r) {
+  const regions_key key = regions_param_key(r);
+  return params_find_param_def(list, p, key.region, key.layer);
+}
+
 static bool same_definitions(const params& list, const region& a, const region& b) {
   for (int32_t p = 1; p <= list.count; ++p)
-    if (!trees_compare(params_find_param_def(list, p, a.given[0], a.given[1]),
-                       params_find_param_def(list, p, b.given[0], b.given[1])))
-      return false;
+    if (!trees_compare(definition(list, p, a), definition(list, p, b))) return false;
   return true;
 }
 

@@ -6,21 +6,26 @@ int regions_register() {
   return 0;
 }
 
-uint16_t regions_new_region(regions_table& t, uint8_t type, uint16_t given1, uint16_t given2) {
+uint16_t regions_new_region(regions_table& t, uint8_t type, uint16_t key_region,
+                            uint16_t key_layer) {
   VEM_TRACE("regions_new_region_0");
   uint16_t n = dtable_append(t, "NEW_REGION");
   region& r = t(n);
   r.number = n;
   r.type = type;
-  r.given[0] = given1;
-  r.given[1] = given2;
+  regions_set_param_key(r, regions_key{.region = key_region, .layer = key_layer});
   return n;
 }
+
+void regions_set_param_key(region& r, regions_key key) { r.key = key; }
+
+regions_key regions_param_key(const region& r) { return r.key; }
 
 uint16_t regions_copy_region(regions_table& t, const region& source) {
   VEM_TRACE("regions_copy_region_0");
   region src = source;  // source may lie in t, which moves as it grows
-  uint16_t n = regions_new_region(t, src.type, src.given[0], src.given[1]);
+  const regions_key key = regions_param_key(src);
+  uint16_t n = regions_new_region(t, src.type, key.region, key.layer);
   region& r = t(n);
   r.tag = src.tag;
   r.is_void = src.is_void;

@@ -143,6 +143,14 @@ uint16_t surface_face(domain& d, extrude3_tables& t, int s, uint16_t r, uint16_t
   return f;
 }
 
+// Region lr is the layer-L region over base region r: its parameters are those of r in
+// layer L, and it is void when the script leaves r's layer L empty.
+void layer_region(domain& d, uint16_t lr, uint16_t r, uint16_t L) {
+  region& g = d.regions(lr);
+  regions_set_param_key(g, regions_key{.region = r, .layer = L});
+  g.is_void = domain_is_void(d, L, r) ? 1 : 0;
+}
+
 // Joint a carried through record p's transform must land on joint b.
 bool maps_onto(const domain& d, uint16_t p, uint16_t a, uint16_t b) {
   transform m{};
@@ -264,9 +272,7 @@ uint8_t extrude3_extrude(pde* problem, extrude3_tables& t) {
   for (uint16_t r = 1; r <= R; ++r) {
     if (d.regions(r).type != regions_include) continue;
     at(t.region_at, 1, r) = r;
-    d.regions(r).is_void = domain_is_void(d, 1, r) ? 1 : 0;
-    d.regions(r).given[0] = 1;
-    d.regions(r).given[1] = r;
+    layer_region(d, r, r, 1);
     at(t.face_at, 1, r) = surface_face(d, t, 1, r, 0, r, E);
   }
 
@@ -323,13 +329,12 @@ uint8_t extrude3_extrude(pde* problem, extrude3_tables& t) {
     for (uint16_t r = 1; r <= R; ++r) {
       uint16_t lr = r;
       if (L > 1) {
-        const region& br = d.regions(r);
-        lr = regions_new_region(d.regions, br.type, static_cast<uint16_t>(L), r);
+        lr = regions_new_region(d.regions, d.regions(r).type, 0, 0);
         strings_copyto(d.regions(lr).name, d.regions(r).name);
       }
       if (d.regions(r).type != regions_include) continue;
       at(t.region_at, L, r) = lr;
-      d.regions(lr).is_void = domain_is_void(d, static_cast<uint16_t>(L), r) ? 1 : 0;
+      layer_region(d, lr, r, static_cast<uint16_t>(L));
       const uint16_t above = L + 1 < S ? static_cast<uint16_t>(lr + R) : 0;
       at(t.face_at, L + 1, r) = surface_face(d, t, L + 1, r, lr, above, E);
       if (d.extrusion_byte != 0 && L + 1 == S) d.faces(at(t.face_at, S, r)).image = at(t.face_at, 1, r);

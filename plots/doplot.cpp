@@ -147,11 +147,10 @@ void put_entry(pde* problem, uint16_t slot, const strings& caption, uint16_t win
 
 // ---- Evaluation at the origin ------------------------------------------------------------
 
-elements_context origin_cell;
-
+// A value of the problem as a whole (a report, a plot range): evaluated at no point, so
+// with no cell.
 double at_origin(pde* problem, const trees* tree) {
   treeval_point point{};
-  point.cell = &origin_cell;
   point.values = &problem->solution;
   point.t = problem->time;
   return treeval_eval(problem, tree, point);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "assembly/buildeq.h"
 #include "fem/basisfun.h"
 #include "fem/elements.h"
 #include "graphics/display.h"
@@ -121,6 +122,8 @@ class region_walk {
     }
   }
   int32_t local(int32_t node) const { return map_[static_cast<size_t>(node)]; }
+  // Every region of the domain, the layer regions of an extrusion included.
+  uint16_t regions() const { return buildeq_region_count(&pr_); }
 
  private:
   void clear() {
@@ -168,7 +171,7 @@ void exporter_tecp_export(pde* problem, plot& p) {
   ++p.export_writes;
 
   region_walk walk(pr, p);
-  for (uint16_t r = 1; r <= pr.nregions; ++r) {
+  for (uint16_t r = 1; r <= walk.regions(); ++r) {
     int32_t cells = 0, pieces = 0;
     const int32_t n = walk.count(r, cells, pieces);
     exporter_printf(f, "ZONE N=%d E=%d ET=%s", n, pieces, pr.dim == 2 ? "TRIANGLE " : "TETRAHEDRON ");
@@ -227,9 +230,13 @@ void exporter_transfer_export(pde* problem, plot& p) {
     strings_formatreal(text, v, 12, true, false);
     exporter_printf(f, "%s ", strings_text(text));
   };
-  for (uint16_t r = 1; r <= pr.nregions; ++r) {
+  for (uint16_t r = 1; r <= walk.regions(); ++r) {
     int32_t cells = 0, pieces = 0;
-    exporter_printf(f, " %d NODES\n", walk.count(r, cells, pieces));
+    const int32_t n = walk.count(r, cells, pieces);
+    // A block without nodes ends the file, so a region without cells (an excluded region,
+    // a void layer) is left out.
+    if (n == 0) continue;
+    exporter_printf(f, " %d NODES\n", n);
     walk.nodes(r, [&](const double* xyz, const std::vector<double>& values) {
       for (int k = 0; k < pr.dim; ++k) real(xyz[k]);
       for (double v : values) real(v);

@@ -78,6 +78,7 @@ void record(pde* problem, plot& p, const vector2d& values, double abscissa) {
   point.t = abscissa;
   const int32_t ne = std::max(p.compiled.length, p.data3.length);
   if (p.history_points.count == 0) {
+    point.cell = nullptr;  // the problem as a whole, as a summary reports it
     for (int32_t e = 1; e <= ne; ++e)
       vectord_one_more(values_of(p, e, 1), treeval_eval(problem, tree_of(p, e, 1), point));
     return;
@@ -151,15 +152,15 @@ void data_header(exporter_file& f, const pde& pr, const plot& p, int32_t e, int3
   exporter_printf(f, ") }\n");
 }
 
+// A report of the problem as a whole: evaluated at no point, so with no cell (a field's
+// value there is a script error at the report; a SCALAR and every global value read alike).
 void at_origin_report(pde* problem, const plot& p, int32_t k, strings& line) {
-  static elements_context origin{};
   strings v{};
   strings_scope hold(v);
   if (k <= p.report_labels.count) strings_copyto(line, strlist_entry(p.report_labels, k));
   else strings_copyto(line, "");
   if (k > p.compiled_reports.length || p.compiled_reports[k] == nullptr) return;
   treeval_point point{};
-  point.cell = &origin;
   point.values = &problem->solution;
   point.t = problem->time;
   strings_formatreal(v, treeval_eval(problem, p.compiled_reports[k], point), 8, true, true);

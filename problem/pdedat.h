@@ -180,6 +180,9 @@ struct pde {
   // and the ratio of cell size to the gap between boundaries; 0 leaves the limit out.
   double curveangle, gapfactor;
   uint16_t errlim_id;
+  // The limit that ended the refinement of the last steady run: 0 none (its error limit
+  // was met), 1 GRIDLIMIT, 2 NODELIMIT.
+  uint8_t reflimit;
   // status-pad lines
   uint16_t line_elapsed, line_grid, line_nodes, line_cells, line_dof, line_mem, line_rms,
       line_max, line_stage, line_time, line_dt, line_cycle;

@@ -43,6 +43,7 @@ struct state {
   uint16_t region = 0, loop = 0, start = 0, current = 0;
   uint8_t region_kind = 0;
   bool started = false, closed = false, given = false, feature = false;
+  bool in_section = false;  // between BOUNDARIES and the end of the section
   uint16_t layer = 0, surface = 0, periodic = 0;
   int16_t spacing = 0;
   uint16_t rows = 1;
@@ -84,19 +85,15 @@ void clear_table(table& t) {
   t.assign(st.rows, std::vector<slot>(v, slot{0, 0}));
 }
 
-// Whether the tree holds a staged parameter or the stage value.
-bool staged(const trees* t) {
-  if (t == nullptr) return false;
-  if (t->opcode == trees_op::stageparam || t->opcode == trees_op::stageval) return true;
-  if (t->group == trees_group::leafop) return false;
-  for (int k = 1; k <= t->nargs && k <= 3; ++k)
-    if (staged(t->slot[k])) return true;
-  return false;
-}
-
+// A coordinate or corner size of the domain takes its value at the current stage; one that
+// varies with the stage makes the geometry staged, so that every stage is meshed from a
+// domain of its own. Points outside the section (those of plots) stay constants.
 double coordinate(ppde_item& item) {
-  if (staged(item.value.tree)) P()->stagedgeom = 1;
-  return rdexpr_constize(item);
+  if (!st.in_section) return rdexpr_constize(item);
+  bool staged = false;
+  const double v = rdexpr_stageize(item, staged);
+  if (staged) P()->stagedgeom = 1;
+  return v;
 }
 
 void store_point(ppde_item& result, double x, double y, double z) {
@@ -248,6 +245,8 @@ void nextregion(ppde_item& result, uint8_t kind) {
   VEM_TRACE("nextregion_0");
   domain& d = D();
   uint16_t r = regions_new_region(d.regions, kind, 0, 0);
+  // The definitions the script gives in this region are stored under its own number.
+  regions_set_param_key(d.regions(r), regions_key{.region = r, .layer = 0});
   d.regions(r).position = result.value.position;
   if (kind == regions_exclude) vectorn_one_more(d.excludes, r);
   st.region = r;
@@ -376,15 +375,27 @@ void spacing_tree(ppde_item* const* items, bool density) {
     P()->dom->field7 = static_cast<uint16_t>(ref);
 }
 
-// Every parameter declared by name alone must be defined in an ordinary region.
+// Every parameter declared by name alone must be defined in an ordinary region: by the
+// region's own definition, or in a layered problem by one for each of its layers. A layer
+// the region leaves void takes the parameter as zero.
 void check_declared(const ppde_item* at) {
-  const params& list = F().parameters;
+  params& list = F().parameters;
   for (int32_t n = 1; n <= list.count; ++n) {
     const trees* g = list.at(n).global;
     if (g == nullptr || g->opcode != trees_op::undef) continue;
     if (params_check_definition(list, n, st.region)) continue;
+    uint16_t missing = 0;  // the first layer without a definition
+    for (uint16_t j = 1; j < st.rows && missing == 0; ++j) {
+      if (params_check_layer_definition(list, n, j, st.region)) continue;
+      if (domain_is_void(D(), j, st.region))
+        params_define_param(list, n, st.region, j, trees_new_real(0.0));
+      else
+        missing = j;
+    }
+    if (st.rows > 1 && missing == 0) continue;
     std::string text = strings_text(list.at(n).name);
     text += " is undefined in region " + std::to_string(st.region);
+    if (missing != 0) text += " layer " + std::to_string(missing);
     pdedat_parse_err(P(), at->value.position, text.c_str());
   }
 }
@@ -413,6 +424,7 @@ void rdomain_boundstart(ppde_item&, ppde_item* const* items, int) {
   rdexpr_clear_section_flags();
   st.region = 0;
   st.spacing = 0;
+  st.in_section = true;
 }
 
 void rdomain_endbdry(ppde_item&, ppde_item* const*, int) {
@@ -420,6 +432,7 @@ void rdomain_endbdry(ppde_item&, ppde_item* const*, int) {
   domain& d = D();
   joints_quantize(d.joints, d.bound);
   rdexpr_set_context(0, 0);
+  st.in_section = false;
 }
 
 void rdomain_globalize(ppde_item&, ppde_item* const*, int) { st.defaults = st.surfaces; }

@@ -251,18 +251,26 @@ trees* fit_leaf(O op, const textloc& at, int32_t fit) {
   return t;
 }
 
-trees* make_integral(O op, trees* integrand, int32_t number, const textloc& at) {
+// An integral over a region or boundary chosen by its number (0 for the default) or by its
+// name (taken and freed): one fit per kind, integrand and choice.
+trees* make_integral(O op, trees* integrand, int16_t number, strings& name, const textloc& at) {
   integrand = simplified(integrand);
-  int32_t fit = fits_make_fit(D().fitlist, integrand, static_cast<int16_t>(number),
-                              static_cast<double>(st.layer), kind_of(op));
+  int32_t fit = fits_make_fit(D().fitlist, integrand, number, name, kind_of(op));
+  strings_free(name);
   return fit_leaf(op, at, fit);
 }
 
-trees* make_named_integral(O op, trees* integrand, strings& name, const textloc& at) {
-  integrand = simplified(integrand);
-  int32_t fit = fits_make_fit(D().fitlist, integrand, 0, name, kind_of(op));
-  strings_free(name);
-  return fit_leaf(op, at, fit);
+trees* make_integral(O op, trees* integrand, int16_t number, const textloc& at) {
+  strings none{};
+  return make_integral(op, integrand, number, none, at);
+}
+
+// The region or boundary number of an integral's second argument: a constant, truncated
+// toward zero; 0 selects the default.
+int16_t integral_number(ppde_item* b) {
+  const double v = std::trunc(rdexpr_constize(*b));
+  if (!(v >= 0 && v <= INT16_MAX)) err(b, "Illegal argument");
+  return static_cast<int16_t>(v);
 }
 
 bool global_fit_op(O op) {
@@ -370,21 +378,77 @@ void repeat(ppde_item& result, ppde_item* const* items, ppde_item* from, ppde_it
   result.value.position = items[2]->value.position;
 }
 
+// ---- Folding to a number ---------------------------------------------------------------
+
+// What a classified tree varies with besides constants, its parameters followed into their
+// global definitions: the stage (a staged parameter or STAGE), or anything else (a
+// coordinate, a variable, a fit, a function call, a regional or missing definition).
+constexpr int varies_stage = 1, varies_other = 2;
+// Deeper chains of parameters than this are taken as varying (they can only be a cycle).
+constexpr int max_param_depth = 64;
+
+int variation(const trees* t, int depth) {
+  if (t == nullptr || t->rhs_class == trees_rhsclass::constex) return 0;
+  if (depth > max_param_depth) return varies_other;
+  const params& list = D().parameters;
+  auto definition = [&](int32_t n) -> int {
+    if (n < 1 || n > list.count) return varies_other;
+    return variation(params_find_param_def(list, n, 0, 0), depth + 1);
+  };
+  switch (t->group) {
+    case trees_group::leafop:
+      switch (t->opcode) {
+        case O::realzero: case O::realval: return 0;
+        case O::stageval: return varies_stage;
+        case O::param: return definition(t->index);
+        case O::stageparam: {
+          // Every stage's value, so that the first parse already refuses a later one.
+          int v = varies_stage | definition(t->index);
+          for (int32_t k = 2; k <= P()->stages; ++k) v |= definition(t->index + k - 1);
+          return v;
+        }
+        default: return varies_other;
+      }
+    case trees_group::weirdop: return varies_other;
+    default: {
+      int v = 0;
+      for (int k = 1; k <= t->nargs && k <= 3; ++k) v |= variation(t->slot[k], depth);
+      return v;
+    }
+  }
+}
+
+// The item's tree as a number, freed; with stage allowed a tree that varies with the stage
+// alone takes its value at the current stage, and *staged tells whether it did.
+double fold(ppde_item& item, bool stage, bool* staged) {
+  trees* t = take(&item);
+  if (t == nullptr) err(&item, "CONSTANT REQUIRED");
+  t = simplified(t);
+  item.value.tree = t;
+  bool by_stage = false;
+  if (t->rhs_class != trees_rhsclass::constex) {
+    if (!stage || variation(t, 0) != varies_stage) err(&item, "CONSTANT REQUIRED");
+    by_stage = true;
+  }
+  if (staged != nullptr) *staged = by_stage;
+  treeval_point at{};
+  double v = treeval_eval(P(), t, at);
+  item.value.tree = trees_free(t);
+  return v;
+}
+
 }  // namespace
 
 // ---- Helpers ----------------------------------------------------------------------------
 
 double rdexpr_constize(ppde_item& item) {
   VEM_TRACE("rdexpr_constize_0");
-  trees* t = take(&item);
-  if (t == nullptr) err(&item, "CONSTANT REQUIRED");
-  t = simplified(t);
-  item.value.tree = t;
-  if (t->rhs_class != trees_rhsclass::constex) err(&item, "CONSTANT REQUIRED");
-  treeval_point at{};
-  double v = treeval_eval(P(), t, at);
-  item.value.tree = trees_free(t);
-  return v;
+  return fold(item, false, nullptr);
+}
+
+double rdexpr_stageize(ppde_item& item, bool& staged) {
+  VEM_TRACE("rdexpr_stageize_0");
+  return fold(item, true, &staged);
 }
 
 void rdexpr_build_coords(pde* problem, const textloc& where) {
@@ -765,9 +829,9 @@ void rdexpr_fcall2(ppde_item& result, ppde_item* const* items, int n) {
                  fits_make_fit(D().fitlist, take(items[3]), 0, b->value.real, kind_of(O::fitfun)));
   } else if (c.op == O::volint) {
     if (st.symbolic_integrals) err(b, "UNIMPLEMENTED QUALIFIER");
-    t = make_integral(O::volint, take(items[3]), truncated(b->value.real), at);
+    t = make_integral(O::volint, take(items[3]), integral_number(b), at);
   } else if (c.op == O::surfint) {
-    t = make_integral(O::surfint, take(items[3]), truncated(b->value.real), at);
+    t = make_integral(O::surfint, take(items[3]), integral_number(b), at);
   } else if (c.op == O::cutint) {
     cut_plane(b);
   } else if (c.op == O::jelem) {
@@ -797,7 +861,7 @@ void rdexpr_fcall2s(ppde_item& result, ppde_item* const* items, int n) {
   trees* t = nullptr;
   if (c.op == O::volint || c.op == O::surfint) {
     if (st.symbolic_integrals) err(s, "UNIMPLEMENTED QUALIFIER");
-    t = make_named_integral(c.op, take(items[3]), s->value.text, c.at);
+    t = make_integral(c.op, take(items[3]), 0, s->value.text, c.at);
   } else if (c.op == O::cutint) {
     err(s, "Illegal argument");
   } else {

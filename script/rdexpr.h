@@ -24,6 +24,10 @@ trees* rdexpr_take(ppde_item& item);
 // Simplifies and classifies the item's tree, which must be constant ("CONSTANT REQUIRED"
 // at the item), evaluates it, frees it and clears the item's tree.
 double rdexpr_constize(ppde_item& item);
+// The same for a number of the domain, which may also vary with the stage: a tree that
+// names a staged parameter or STAGE (directly or through parameters) and nothing else that
+// varies takes its value at the current stage, and staged is set; otherwise as above.
+double rdexpr_stageize(ppde_item& item, bool& staged);
 // Sets up the coordinate system once per parse (the one selected so far, else the default
 // cartesian one); a coordinate name that another name holds is "DUPLICATE COORDINATE NAME"
 // at where.

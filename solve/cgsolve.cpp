@@ -406,6 +406,7 @@ int32_t cgsolve_split_check(pde* problem) {
   VEM_TRACE("cgsolve_split_check");
   pde& p = *problem;
   meshes& mesh = *p.mesh;
+  p.reflimit = 0;
   const int32_t m = refiner_count_splits(mesh, p.errlim);
   if (m <= 0) return m;
   if (p.gridnum >= p.gridlimit) {
@@ -413,6 +414,7 @@ int32_t cgsolve_split_check(pde* problem) {
         cgsolve_app.warngrid(problem, m, p.maxerr) != 0)
       p.gridlimit = static_cast<uint16_t>(p.gridlimit + p.gridlimit_now);
     if (p.gridnum >= p.gridlimit) {
+      p.reflimit = 1;
       cgsolve_log_text(problem, "GRID LIMIT\n");
       return m;
     }
@@ -422,6 +424,11 @@ int32_t cgsolve_split_check(pde* problem) {
   if (p.mergerr < 0.0) p.mergerr = 0.01;
   const int32_t k =
       refiner_refine(problem, mesh, split, p.mergerr * p.errlim, p.nodelimit, p.refs, p.merge);
+  // Nothing split or merged while cells exceed ERRLIM: the node limit ends the run here.
+  if (k == 0 && refiner_node_limited()) {
+    p.reflimit = 2;
+    cgsolve_log_text(problem, "NODE LIMIT\n");
+  }
   if (k > 0) {
     if (p.debug[pdedat_debug_grid] != 0 || p.printgrid != 0)
       if (FILE* d = debug_stream()) meshes_print(d, mesh, "REFINED");

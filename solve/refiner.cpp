@@ -23,6 +23,8 @@ namespace {
 vectorl order{};
 // The errors when the problem has no work pool (a mesh on its own).
 vectord own_errors{};
+// The last regrid stopped a split walk at the node limit.
+bool node_limited = false;
 
 int dimension_of(const meshes& mesh) {
   return basisfun_known(mesh.basis) ? basisfun_dimension[basisfun_index(mesh.basis)] : 0;
@@ -92,6 +94,7 @@ int32_t refiner_refine(pde* problem, meshes& mesh, double split_limit, double me
                        int32_t node_limit, vectorvd& values, uint8_t merge) {
   VEM_TRACE("refiner_refine_0");
   refine2_error_factor = 0.25;
+  node_limited = false;
   regrid_scope scope(problem);
   vectord& errors = *scope.errors;
   const double cap = split_limit * 1.01 / (0.25 * 0.25);
@@ -125,7 +128,11 @@ int32_t refiner_refine(pde* problem, meshes& mesh, double split_limit, double me
       if (i % 1000 == 0) gfxscren_dispatch(0);
       const int32_t k = order(i);
       last_seen = errors(k);
-      if (errors(k) < split_limit || live_nodes(mesh) > node_limit) break;
+      if (errors(k) < split_limit) break;
+      if (live_nodes(mesh) > node_limit) {
+        node_limited = true;
+        break;
+      }
       const meshes_cell& c = mesh.cells(k);
       if (c.alive && !c.flags[refine2_merged_mark] && c.error > split_limit) {
         ++split_now;
@@ -149,6 +156,8 @@ int32_t refiner_refine(pde* problem, meshes& mesh, double split_limit, double me
   }
   return splits + merges;
 }
+
+bool refiner_node_limited() { return node_limited; }
 
 int32_t refiner_count_splits(const meshes& mesh, double limit) {
   VEM_TRACE("refiner_count_splits_0");

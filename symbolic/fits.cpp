@@ -55,7 +55,8 @@ int32_t fits_make_fit(fits& list, trees* tree, int16_t number, const strings& na
   for (int32_t n = 1; n <= list.count; ++n) {
     const fits_rec& f = list.at(n);
     if (f.kind != kind || !equal_trees(f.tree, tree)) continue;
-    bool match = number == 0 ? strings_compare(f.name, name) == 0 : f.number2 == number;
+    // A name is the choice only where no number is given.
+    bool match = f.number2 == number && (number != 0 || strings_compare(f.name, name) == 0);
     if (match) {
       trees_free(tree);
       return n;

@@ -41,7 +41,8 @@ void fits_define_fit(fits& list, int32_t n, trees* tree, int16_t number, double 
 // taken in every case: a new fit keeps them, a match frees them.
 // First form: same number, same parameter (as a float) and an equal tree.
 int32_t fits_make_fit(fits& list, trees* tree, int16_t number, double param, uint8_t kind);
-// Second form: number 0 matches by name and tree, any other number by number and tree.
+// Second form: number 0 matches a fit without a number by name and tree, any other number
+// by number and tree.
 int32_t fits_make_fit(fits& list, trees* tree, int16_t number, const strings& name,
                       uint8_t kind);
 // Third form: both trees equal (two absent trees are equal).

@@ -13,7 +13,7 @@ enum class symtab_idkind : uint8_t {
   coordnam,
   varbnam,
   paramnam,
-  sparamnam,   // string parameter
+  sparamnam,   // staged parameter: one parameter record per stage
   fparamnam,   // function parameter
   fargnam,     // formal argument of a function definition
   strfuncnam,

@@ -146,6 +146,22 @@ void trees_pool_release(trees_pool* pool) {
   }
 }
 
+void trees_pool_move(trees_pool* from, trees_pool* into) {
+  VEM_TRACE("trees_pool_move_0");
+  if (from == nullptr || into == nullptr || from == into || from->first == nullptr) return;
+  trees* last = nullptr;
+  for (trees* t = from->first; t != nullptr; t = t->pool_next) {
+    t->pool = into;
+    last = t;
+  }
+  last->pool_next = into->first;
+  if (into->first != nullptr) into->first->pool_prev = last;
+  into->first = from->first;
+  into->live += from->live;
+  from->first = nullptr;
+  from->live = 0;
+}
+
 // ---- Nodes ------------------------------------------------------------------------------
 
 [[noreturn]] static void traptree() {

@@ -123,6 +123,8 @@ trees_pool* trees_pool_default();
 // Frees every node still in the pool (texts of string leaves included) and leaves it empty
 // and usable. Children are not followed: each node of the pool is freed once.
 void trees_pool_release(trees_pool* pool);
+// Hands every node of from to into, which releases them from now on; from is left empty.
+void trees_pool_move(trees_pool* from, trees_pool* into);
 // Live nodes of every pool.
 int64_t trees_live_count();
 

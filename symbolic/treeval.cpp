@@ -121,6 +121,11 @@ void treeval_impl::divide_by_zero(pde* problem, const trees* node) {
   report(problem, node, "Recursive Evaluation", false);
 }
 
+void trappoint(pde* problem, const trees* node) {
+  VEM_TRACE("trappoint");
+  report(problem, node, "NO VALUE WITHOUT A POINT: USE VAL", false);
+}
+
 // ---- Nodal values at the point ----------------------------------------------------------
 
 static symdat& part(pde* problem) { return *problem->sym; }
@@ -148,15 +153,48 @@ static double interp_sel(basisfun_code code, const uint8_t* label, treeval_point
 static const uint8_t no_label[4] = {0, 0, 0, 0};
 
 // Vector k of a table of nodal vectors; an absent table or number is an illegal operator.
-static const vectord& nodal(pde* problem, const trees* t, const vector2d* table, int32_t k,
-                            const treeval_point& pt) {
-  if (table == nullptr || k < 1 || k > table->length || pt.cell == nullptr)
-    trapop(problem, t);
+static const vectord& nodal(pde* problem, const trees* t, const vector2d* table, int32_t k) {
+  if (table == nullptr || k < 1 || k > table->length) trapop(problem, t);
   return (*table)(k);
 }
 
+static bool scalar_unknown(const pde* problem, int32_t k) {
+  const vectorb& s = problem->decl.varscalar;
+  return k >= 1 && k <= s.length && s(k) != 0;
+}
+
+const trees* treeval_cell_leaf(const pde* problem, const trees* tree) {
+  if (tree == nullptr) return nullptr;
+  switch (tree->opcode) {
+    case trees_op::varble: case trees_op::vardot: case trees_op::eigvec:
+      return scalar_unknown(problem, tree->index) ? nullptr : tree;
+    case trees_op::fitfun: case trees_op::savefun: case trees_op::jelem: case trees_op::voljac:
+      return tree;
+    case trees_op::tableval: {
+      const formulas* defs = problem->sym != nullptr ? problem->sym->defs : nullptr;
+      if (defs == nullptr || tree->index < 1 || tree->index > defs->parameters.tables.count)
+        return nullptr;
+      for (uint16_t key : defs->parameters.tables.at(tree->index).key)
+        if (key > 4 && key < 100 && !scalar_unknown(problem, key - 4)) return tree;
+      return nullptr;
+    }
+    default: break;
+  }
+  if (tree->group == trees_group::leafop) return nullptr;
+  for (int k = 1; k <= tree->nargs && k <= 3; ++k)
+    if (const trees* t = treeval_cell_leaf(problem, tree->slot[k])) return t;
+  return nullptr;
+}
+
+// A SCALAR is one value (the first entry of its vector), the same at every point and with
+// no space derivatives, so it needs no cell; a field is interpolated in the point's cell.
 static double variable(pde* problem, const trees* t, const vector2d* table, treeval_point& pt) {
-  const vectord& u = nodal(problem, t, table, t->index, pt);
+  const vectord& u = nodal(problem, t, table, t->index);
+  if (scalar_unknown(problem, t->index)) {
+    if (u.length < 1) trapop(problem, t);
+    return t->dlabel[0] == 0 && t->dlabel[1] == 0 ? u(1) : 0.0;
+  }
+  if (pt.cell == nullptr) trappoint(problem, t);
   return interp_sel(code_of(part(problem).varbasis, t->index, *pt.cell), t->dlabel, pt, u);
 }
 
@@ -192,8 +230,8 @@ static double spot(pde* problem, const trees* t) {
 }
 
 static double fit_value(pde* problem, const trees* t, treeval_point& pt) {
-  if (!valid(problem, t->index) || t->index > problem->fitvecs.length || pt.cell == nullptr)
-    bad_fit(problem, t);
+  if (!valid(problem, t->index) || t->index > problem->fitvecs.length) bad_fit(problem, t);
+  if (pt.cell == nullptr) trappoint(problem, t);
   return interp_sel(code_of(part(problem).fitbasis, t->index, *pt.cell), t->dlabel, pt,
                     problem->fitvecs(t->index));
 }
@@ -262,7 +300,7 @@ double treeval_impl::leaf(pde* problem, const trees* t, treeval_point& pt) {
     case trees_op::lambda: return mode_value(problem, t);
     case trees_op::deltat: return problem->deltat;
     case trees_op::voljac:
-      if (pt.cell == nullptr) trapop(problem, t);
+      if (pt.cell == nullptr) trappoint(problem, t);
       return pt.cell->work.abs_det;
     case trees_op::febasis:
       if (t->dlabel[0] != 0 || t->dlabel[1] != 0) trapop(problem, t);
@@ -659,25 +697,35 @@ uint8_t treeval_eval_complex(pde* problem, double result[2], const trees* tree,
   return tag;
 }
 
-double treeval_evalat(pde* problem, const trees* tree, const trees* coords,
-                      treeval_point& point) {
-  VEM_TRACE("treeval_evalat_0");
+bool treeval_locate(pde* problem, const trees* coords, treeval_point& point, treeval_point& at) {
+  VEM_TRACE("treeval_locate");
   if (coords == nullptr || coords->opcode != trees_op::pointval) {
     VEM_TRACE("coordinate_point");
     report(problem, coords, "Coordinate Point Expected", false);
   }
-  elements_context cell{};
-  treeval_point at{};
-  at.cell = &cell;
+  elements_context* cell = at.cell;
+  *cell = elements_context{};
+  at = treeval_point{};
+  at.cell = cell;
   at.values = point.values;
+  at.dots = point.dots;
   at.x = treeval_eval(problem, coords->slot[1], point);
   at.y = treeval_eval(problem, coords->slot[2], point);
   if (problem->dim == 3) at.z = treeval_eval(problem, coords->slot[3], point);
   auto find = problem->dim == 3 ? mesh_hooks.find_cell3 : mesh_hooks.find_cell2;
-  if (find == nullptr || problem->mesh == nullptr) return 0;
-  if (find(at, problem->mesh, 0.01) == 0) return 0;
+  if (find == nullptr || problem->mesh == nullptr) return false;
+  if (find(at, problem->mesh, 0.01) == 0) return false;
   at.t = problem->time;
-  return treeval_eval(problem, tree, at);
+  return true;
+}
+
+double treeval_evalat(pde* problem, const trees* tree, const trees* coords,
+                      treeval_point& point) {
+  VEM_TRACE("treeval_evalat_0");
+  elements_context cell{};
+  treeval_point at{};
+  at.cell = &cell;
+  return treeval_locate(problem, coords, point, at) ? treeval_eval(problem, tree, at) : 0;
 }
 
 double coord_key(pde* problem, uint16_t key, treeval_point& point) {
@@ -692,9 +740,12 @@ double coord_key(pde* problem, uint16_t key, treeval_point& point) {
   symdat& s = part(problem);
   if (key < 100) {
     const int32_t k = key - 4;
-    if (point.values == nullptr || k > point.values->length || point.cell == nullptr)
+    if (point.values == nullptr || k > point.values->length)
       vem_fatal_in("UNDEFINED VARIABLE", "coord_key");
-    return interp_sel(code_of(s.varbasis, k, *point.cell), no_label, point, (*point.values)(k));
+    const vectord& u = (*point.values)(k);
+    if (scalar_unknown(problem, k) && u.length >= 1) return u(1);
+    if (point.cell == nullptr) vem_fatal_in("UNDEFINED VARIABLE", "coord_key");
+    return interp_sel(code_of(s.varbasis, k, *point.cell), no_label, point, u);
   }
   const int32_t n = key - 100;
   if (s.defs == nullptr || n < 1 || n > s.defs->parameters.count)
@@ -709,8 +760,12 @@ double eval_table(pde* problem, const trees* node, treeval_point& point) {
     trapop(problem, node);
   tabledat_entry& e = defs->parameters.tables.at(node->index);
   float at[3] = {0, 0, 0};
-  for (int k = 0; k < 3; ++k)
-    if (e.key[k] != 0) at[k] = static_cast<float>(coord_key(problem, e.key[k], point));
+  for (int k = 0; k < 3; ++k) {
+    const uint16_t key = e.key[k];
+    if (key > 4 && key < 100 && point.cell == nullptr && !scalar_unknown(problem, key - 4))
+      trappoint(problem, node);
+    if (key != 0) at[k] = static_cast<float>(coord_key(problem, key, point));
+  }
   if (node->dlabel[0] == 0) return lintabs_linterp(e.table, at);
   return lintabs_linderiv(e.table, at, node->dlabel[0]);
 }

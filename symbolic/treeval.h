@@ -40,8 +40,12 @@ uint8_t treeval_eval_vec(pde* problem, double result[3], const trees* tree,
 // Writes a complex tree's value (real, imaginary) and returns its tag (2); null gives 0.
 uint8_t treeval_eval_complex(pde* problem, double result[2], const trees* tree,
                              treeval_point& point);
-// The tree at the point whose coordinates the children of the pointval node give at point;
-// 0 when the point lies in no cell of the problem's mesh.
+// Places at at the point whose coordinates the children of the pointval node give at point,
+// with point's nodal values and the problem's time, in the cell record at.cell refers to
+// (which the caller owns): true when a cell of the problem's mesh holds the point within
+// the tolerance 0.01, which fills at's local coordinates and cell record; false for none.
+bool treeval_locate(pde* problem, const trees* coords, treeval_point& point, treeval_point& at);
+// The tree at the point treeval_locate finds; 0 when the point lies in no cell.
 double treeval_evalat(pde* problem, const trees* tree, const trees* coords,
                       treeval_point& point);
 // 0 none; 1 to 4 x, y, z, t; 5 to 99 variable key - 4; 100 and above parameter key - 100.
@@ -63,6 +67,14 @@ uint16_t basis_tab(double* result, const uint8_t label[4], basisfun_code code,
 [[noreturn]] void bad_fit(pde* problem, const trees* node);
 [[noreturn]] void bad_global(pde* problem, const trees* node);
 [[noreturn]] void trapmismatch(pde* problem, const trees* node, int left, int right);
+// A leaf whose value lives in a cell, at a point that has none.
+[[noreturn]] void trappoint(pde* problem, const trees* node);
+
+// The first leaf of the tree whose value needs the cell of a point (a field's nodal values
+// or derivatives, a fitted or saved field, the cell's Jacobian, a table of a field), null
+// for none: only a tree without one has a value for the problem as a whole. SCALAR
+// unknowns and the global values (integrals, extrema, point values) need no cell.
+const trees* treeval_cell_leaf(const pde* problem, const trees* tree);
 
 // Evaluations under way and open function calls: both 0 at rest, also after an error.
 int32_t treeval_depth();

@@ -263,6 +263,20 @@ TEST_F(Control, ConfigurationIsParsedBeforeTheScript) {
   EXPECT_DOUBLE_EQ(p->errlim, 0.001);
 }
 
+// A staged ERRLIM is in force with the value of the current stage, and its values may
+// name other parameters.
+TEST_F(Control, StagedErrorLimitTakesTheValueOfTheCurrentStage) {
+  pde* p = parsed(script("staged", "DEFINITIONS\n  TOL = 1e-2\n  ERRLIM = STAGED(TOL, TOL/10, 3e-5)\n"));
+  p->errlim_id = find_magic(p, "ERRLIM");
+  ASSERT_NE(p->errlim_id, 0);
+  const double want[3] = {1e-2, 1e-3, 3e-5};
+  for (uint16_t stage = 1; stage <= 3; ++stage) {
+    p->stage = stage;
+    check_errlim(p);
+    EXPECT_DOUBLE_EQ(p->errlim, want[stage - 1]) << "stage " << stage;
+  }
+}
+
 // Two problems advance alternately, one state step each per pass.
 TEST_F(Control, TwoProblemsAlternateOneStepPerPass) {
   pdedat_batch_mode = 1;

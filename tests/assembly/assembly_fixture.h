@@ -32,12 +32,7 @@ class AssemblyTest : public ::testing::Test {
     quature_init_quadrature();
     basisfun_node_coords();
     problem_ = pdedat_new_pde("/tmp/assembly_test.pde");
-    sym().coords = metrics_new();
-    strings name{};
-    strings_copyto(name, "CARTESIAN");
-    const uint16_t n = metrics_get_metric(*sym().coords, name, 2, names_, problem_, textloc{});
-    strings_free(name);
-    problem_->dim = metrics_coords(table_, *sym().coords, names_, n);
+    coordinates(2);
     problem_->basis = static_cast<uint8_t>(basisfun_index(basisfun_code::tri3));
     problem_->cse = 0;
     problem_->symmetric = 1;
@@ -50,6 +45,19 @@ class AssemblyTest : public ::testing::Test {
     pdedat_free_pde(problem_);
     EXPECT_EQ(pool_.live, 0) << "nodes left behind";
     trees_pool_release(&pool_);
+  }
+
+  // Cartesian coordinates in the dimension, in place of those the problem had.
+  void coordinates(uint16_t dim) {
+    if (sym().coords != nullptr) metrics_free(sym().coords);
+    strings_free(names_, true);
+    symtab_free(table_, true);
+    sym().coords = metrics_new();
+    strings name{};
+    strings_copyto(name, "CARTESIAN");
+    const uint16_t n = metrics_get_metric(*sym().coords, name, dim, names_, problem_, textloc{});
+    strings_free(name);
+    problem_->dim = metrics_coords(table_, *sym().coords, names_, n);
   }
 
   // n variables, the last `scalars` of them SCALAR.

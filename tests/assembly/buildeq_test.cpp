@@ -189,9 +189,14 @@ TEST_F(BuildEq, EveryEquationOfATimeProblemHasATimeTree) {
   }
 }
 
+// Region 2 is excluded; regions 3 and 4 are the layers 1 and 2 over a base region 3 whose
+// layer 2 the script leaves void, so the extrusion marks region 4 void: region 3 is built.
 TEST_F(BuildEq, ExcludedAndVoidRegionsStayEmpty) {
   regions(4, {2});
-  pointl_one_more(dom().voids, pointl{1, 4});  // region 4 void in layer 1
+  pointl_one_more(dom().voids, pointl{2, 3});  // base region 3 void in layer 2
+  regions_set_param_key(dom().regions(3), regions_key{.region = 3, .layer = 1});
+  regions_set_param_key(dom().regions(4), regions_key{.region = 3, .layer = 2});
+  dom().regions(4).is_void = 1;
   equation(1, poisson(1, 1));
   defs().initials = trees_vector{};
   buildeq_analyze_eq(problem_);
@@ -309,6 +314,28 @@ TEST_F(BuildEq, ARecursiveParameterIsReported) {
   p.at(a).kind = 4;
   equation(1, poisson(1, 1));
   EXPECT_EQ(script_error([&] { buildeq_analyze_eq(problem_); }), "Line 4 ERROR: Recursive Definition");
+}
+
+// Each region expands the definitions stored under its key: the layer regions 1 .. 4 over
+// the base regions 1 and 2 in layers 1 and 2, where K is 1 globally, 3 in base region 2 and
+// 5 in layer 2 of base region 1.
+TEST_F(BuildEq, RegionsExpandTheDefinitionsOfTheirKeys) {
+  regions(4);
+  const uint16_t base[] = {1, 2, 1, 2}, layer[] = {1, 1, 2, 2};
+  for (uint16_t r = 1; r <= 4; ++r) {
+    const regions_key key{.region = base[r - 1], .layer = layer[r - 1]};
+    regions_set_param_key(dom().regions(r), key);
+  }
+  params& p = defs().parameters;
+  const int32_t k = params_new_param(p, "K");
+  params_define_param(p, k, 0, 0, num(1));
+  params_define_param(p, k, 2, 0, num(3));
+  params_define_param(p, k, 1, 2, num(5));
+  equation(1, poisson(1, 1));
+  buildeq_analyze_eq(problem_);
+  const char* want[] = {"1", "3", "5", "3"};
+  for (int32_t r = 1; r <= 4; ++r)
+    EXPECT_EQ(text(params_find_param_tree(p, k, r)), want[r - 1]) << r;
 }
 
 TEST_F(BuildEq, FitTreesAreBuiltOnce) {

@@ -11,6 +11,7 @@
 #include "assembly_fixture.h"
 #include "domain/edges.h"
 #include "domain/regions.h"
+#include "mesh/mesh3_nabors.h"
 #include "mesh/mesh_fixture.h"
 #include "symbolic/fits.h"
 
@@ -144,6 +145,42 @@ TEST_F(Fitting, SmoothingDampsAWaveByOnePlusCKSquared) {
   EXPECT_LT(factor, 0.75) << "the damping is large enough to be seen";
 }
 
+// u - c (d2u/dx2 + d2u/dy2) = f with no boundary condition: the boundary term on every side
+// of every boundary cell (the four faces of a tetrahedron) cancels that of the smoothing, so
+// a linear f is its own smoothed fit.
+TEST_F(Fitting, SmoothingKeepsALinearFunctionOnEverySideOfTheMesh) {
+  struct row {
+    const char* what;
+    void (*make)(meshes&);
+    uint16_t dim;
+  };
+  const row rows[] = {
+      {"triangles", [](meshes& m) { grid_tri3(m, 4, 0.2, 3); }, 2},
+      {"tetrahedra", [](meshes& m) { cube_tet4(m, 2, 0.2, 3); }, 3},
+  };
+  for (const row& r : rows) {
+    meshes_free(mesh(), 0);
+    mesh().basis = B::no_basis;
+    fits_free(defs().fitlist);
+    coordinates(r.dim);
+    const basisfun_code code = r.dim == 3 ? B::tet4 : B::tri3;
+    problem_->basis = static_cast<uint8_t>(basisfun_index(code));
+    // The rules of quadratic elements, which three dimensions are meshed with.
+    problem_->vrule = quature_vselect(r.dim, 2, 0);
+    problem_->srule = quature_sselect(r.dim, 2, 0);
+    r.make(mesh());
+    for (int32_t c = 1; c <= mesh().cells.count; ++c)
+      for (int s = 1; s <= r.dim + 1; ++s)
+        mesh().cells(c).bdid[s - 1] = mesh().cells(c).nabor[s - 1] == 0 ? 1 : 0;
+    const int32_t f = fit(O::fitfun, add(X(), mul(num(2), Y())), 0.2);
+    validate({f});
+    double worst = 0;
+    for (int32_t n = 1; n <= mesh().nodes.count; ++n)
+      worst = std::max(worst, std::fabs(nodal(f)(n) - mesh().nodes(n).x - 2 * mesh().nodes(n).y));
+    EXPECT_LT(worst, 1e-5) << r.what;
+  }
+}
+
 TEST_F(Fitting, AnUnfinishedFitSolveIsAWarning) {
   grid_tri3(mesh(), 6, 0.2, 4);
   const int32_t f = fit(O::fitfun, op1(O::sinf, mul(num(5), X())));
@@ -235,6 +272,116 @@ TEST_F(Fitting, BoundaryIntegralsWalkTheirPathEitherWay) {
   EXPECT_EQ(script_error([&] { validate({length}); }), "ERROR: ORPHAN BOUNDARY");
 }
 
+// The unit cube in two layers (region 1 below z = 1/2, region 2 above) over the unit square,
+// whose sides are base edges 1 .. 4 of path 1 ('WALL', counter-clockwise) and which a
+// feature, base edge 5 from (1/2, 0) to (1/2, 1), cuts in two (path 2 forward, path 3
+// backward). Faces as an extrusion makes them: surfaces 1 .. 3 ('BOTTOM', 'MIDDLE', 'TOP'),
+// then the side face of each base edge in each layer.
+TEST_F(Fitting, BoundaryIntegralsOverTheFacesOfALayeredMesh) {
+  coordinates(3);
+  problem_->basis = static_cast<uint8_t>(basisfun_index(B::tet4));
+  problem_->srule = quature_sselect(3, 2, 0);  // the face rule of ten-node tetrahedra
+  cube_tet4(mesh(), 2, 0.0, 1);
+  domain& d = dom();
+  for (uint16_t layer = 1; layer <= 2; ++layer) regions_new_region(d.regions, regions_include, layer, 1);
+  const double corner[5][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.5, 0}};
+  for (const auto& c : corner) joints_new_joint(d.joints, c[0], c[1], 0.0);
+  joints_new_joint(d.joints, 0.5, 1, 0.0);
+  const uint16_t ends[5][2] = {{1, 2}, {2, 3}, {3, 4}, {4, 1}, {5, 6}};
+  for (const auto& e : ends) {
+    const uint16_t k = dtable_append(d.edges, "EDGE");
+    d.edges(k).from = e[0];
+    d.edges(k).to = e[1];
+  }
+  for (const std::vector<int16_t>& path : {std::vector<int16_t>{1, 2, 3, 4}, {5}, {-5}}) {
+    const uint16_t p = dtable_append(d.loops, "LOOP");
+    vectori_resize(d.loops(p).edges, static_cast<int32_t>(path.size()), static_cast<int32_t>(path.size()));
+    for (size_t i = 0; i < path.size(); ++i) d.loops(p).edges(static_cast<int32_t>(i + 1)) = path[i];
+  }
+  strings_copyto(d.loops(1).name, "WALL");
+  auto add_name = [](strlist& list, const char* name) {
+    strings s{};
+    strings_copyto(s, name);
+    strings_one_more(list, s);
+    strings_free(s);
+  };
+  for (const char* name : {"BOTTOM", "MIDDLE", "TOP"}) add_name(d.surface_names, name);
+  for (const char* name : {"LOWER", "UPPER"}) add_name(d.layer_names, name);
+  for (uint16_t s = 1; s <= 3; ++s) {
+    const uint16_t f = faces_new_face(d.faces, faces_ext_face, 1, s);
+    d.faces(f).regions[0] = s > 1 ? static_cast<uint16_t>(s - 1) : 0;
+    d.faces(f).regions[1] = s < 3 ? s : 0;
+  }
+  for (uint16_t layer = 1; layer <= 2; ++layer)
+    for (uint16_t e = 1; e <= 5; ++e) {
+      const uint16_t f = faces_new_face(d.faces, faces_ext_edge, e, layer);
+      d.faces(f).regions[0] = layer;
+      d.faces(f).regions[1] = e == 5 ? layer : 0;
+    }
+  // The face id of every side whose corners share one plane of the faces.
+  for (int32_t c = 1; c <= mesh().cells.count; ++c) {
+    meshes_cell& cell = mesh().cells(c);
+    double z = 0;
+    for (int k = 1; k <= 4; ++k) z += mesh().nodes(cell.nodes(k)).z / 4;
+    cell.region = z < 0.5 ? 1 : 2;
+    for (int s = 1; s <= 4; ++s) {
+      auto all = [&](auto at) {
+        for (int v : mesh3_face_vertices[s - 1])
+          if (!at(mesh().nodes(cell.nodes(v)))) return false;
+        return true;
+      };
+      const uint16_t side = static_cast<uint16_t>(3 + (cell.region - 1) * 5);
+      uint16_t id = 0;
+      if (all([](const meshes_node& n) { return n.z == 0; })) id = 1;
+      if (all([](const meshes_node& n) { return n.z == 0.5; })) id = 2;
+      if (all([](const meshes_node& n) { return n.z == 1; })) id = 3;
+      if (all([](const meshes_node& n) { return n.y == 0; })) id = side + 1;
+      if (all([](const meshes_node& n) { return n.x == 1; })) id = side + 2;
+      if (all([](const meshes_node& n) { return n.y == 1; })) id = side + 3;
+      if (all([](const meshes_node& n) { return n.x == 0; })) id = side + 4;
+      if (all([](const meshes_node& n) { return n.x == 0.5; })) id = side + 5;
+      cell.bdid[s - 1] = id;
+    }
+  }
+  auto normal = [](trees* x, trees* y, trees* z) { return op1(O::vncomp, op3(O::vector, x, y, z)); };
+  struct row {
+    const char* what;
+    int32_t fit;
+    double expected;
+  };
+  const row rows[] = {
+      {"the whole boundary", integral(O::surfint, num(1), 0), 6},
+      {"the divergence of (x, y, z) over the cube", integral(O::surfint, normal(X(), Y(), Z()), 0), 3},
+      {"the bottom, out of the cube", integral(O::surfint, normal(num(0), num(0), num(1)), 0, "bottom"), -1},
+      {"the inner surface, upward", integral(O::surfint, normal(num(0), num(0), num(1)), 0, "Middle"), 1},
+      {"the top", integral(O::surfint, num(1), 0, "TOP"), 1},
+      {"the side wall by name", integral(O::surfint, num(1), 0, "wall"), 4},
+      {"the side wall by number", integral(O::surfint, normal(X(), num(0), num(0)), 1), 1},
+      {"a feature, to the right of its path", integral(O::surfint, normal(num(1), num(0), num(0)), 2), 1},
+      {"the feature walked back", integral(O::surfint, normal(num(1), num(0), num(0)), 3), -1},
+      {"the area of the feature", integral(O::surfint, num(1), 3), 1},
+  };
+  vectorn_resize(list_, 0, 0);
+  build_fits(problem_);
+  for (const row& r : rows) vectorn_one_more(list_, static_cast<uint16_t>(r.fit));
+  fitting_validate_fits(problem_, list_, values_, 0.0);
+  for (const row& r : rows) EXPECT_NEAR(result(r.fit), r.expected, 1e-12) << r.what;
+  // Selections that name no boundary of the layered domain.
+  const struct {
+    const char* name;
+    int16_t number;
+    const char* error;
+  } wrong[] = {
+      {"upper", 0, "Line 3 ERROR: upper is not a Boundary name"},
+      {"", 4, "Line 3 ERROR: Can't Find Boundary 4"},
+  };
+  for (const auto& w : wrong) {
+    fits_free(defs().fitlist);
+    integral(O::surfint, num(1), w.number, w.name);
+    EXPECT_EQ(script_error([&] { build_fits(problem_); }), w.error) << w.name;
+  }
+}
+
 TEST_F(Fitting, NamesOfTheWrongKindAreScriptErrors) {
   grid_tri3(mesh(), 1, 0.0, 1);
   regions_new_region(dom().regions, regions_include, 0, 0);
@@ -245,16 +392,19 @@ TEST_F(Fitting, NamesOfTheWrongKindAreScriptErrors) {
     O kind;
     const char* name;
     const char* error;
+    int16_t number = 0;
   };
   const row rows[] = {
       {O::volint, "rim", "Line 6 ERROR: rim is not a Region name"},
       {O::volint, "hull", "Line 6 ERROR: Can't Find Region hull"},
       {O::surfint, "plate", "Line 6 ERROR: plate is not a Boundary name"},
       {O::surfint, "keel", "Line 6 ERROR: Can't Find Boundary keel"},
+      {O::volint, "", "Line 6 ERROR: Can't Find Region 2", 2},
+      {O::surfint, "", "Line 6 ERROR: Can't Find Boundary 2", 2},
   };
   for (const row& c : rows) {
     fits_free(defs().fitlist);
-    integral(c.kind, num(1), 0, c.name, 6);
+    integral(c.kind, num(1), c.number, c.name, 6);
     EXPECT_EQ(script_error([&] { build_fits(problem_); }), c.error);
   }
 }

@@ -20,10 +20,12 @@ closed form.  OP is one of = <= >= < > (with `=` the check is |found - expected|
   value[K] FILE LABEL OP EXPR [TOL]
                                the K-th (1-based, -1 last; default 1) printed value
                                "LABEL= number" in FILE (a glob; the first match)
-  grid LOG WHICH FIELD OP EXPR [TOL]
+  grid[S] LOG WHICH FIELD OP EXPR [TOL]
                                a "GRID n Nodes= Cells= RMS ERR=" line of the log: WHICH is
                                first, last or a number (the k-th such line); FIELD is grid,
-                               nodes, cells or rms; `grid LOG count OP N` counts the lines
+                               nodes, cells or rms; `grid LOG count OP N` counts the lines.
+                               With [S] only the lines of stage S of a staged run count:
+                               those after the (S-1)-th "END STAGE" line and before the S-th
   line FILE TEXT               some line of FILE contains TEXT (FILE may be stdout, stderr)
   noline FILE TEXT             no line of FILE contains TEXT
   regex FILE PATTERN           some line of FILE matches the regular expression
@@ -36,9 +38,12 @@ closed form.  OP is one of = <= >= < > (with `=` the check is |found - expected|
                                and DATA) within TOL of EXPR in x, y, z (and v, the
                                value found, for points the check leaves free)
   assert EXPR [MESSAGE]        a Python expression over val(file, label, k=1),
-                               grid(log, which, field) and the math module holds
+                               grid(log, which, field, stage=None) and the math module holds
   check SCRIPT [ARG...]        a Python check script of the cases folder, run in the
-                               scratch folder; it prints its faults and exits non-zero
+                               scratch folder; it prints its faults and exits non-zero.
+                               It runs under the system's python3 (/usr/bin/python3, which
+                               sees the Debian packages such as python3-netcdf4 and
+                               python3-vtk9) where there is one, else under the runner's own
 """
 
 import argparse
@@ -56,9 +61,15 @@ import time
 OPS = {"=": None, "<=": operator.le, ">=": operator.ge, "<": operator.lt, ">": operator.gt}
 MATH = {k: getattr(math, k) for k in dir(math) if not k.startswith("_")}
 NUMBER = r"[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?"
+STAGE_END = re.compile(r"\| END STAGE \d+\s*$")
 GRID_LINE = re.compile(r"\| GRID (\d+) Nodes=\s*(\d+) Cells=\s*(\d+) RMS ERR=\s*(" + NUMBER + ")")
 SANITIZER = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
              "AddressSanitizer:DEADLYSIGNAL")
+
+
+# The interpreter of check scripts: the system's, whose module path holds the Debian
+# packages the checks read files with, when the runner itself runs under another one.
+CHECK_PYTHON = "/usr/bin/python3" if os.access("/usr/bin/python3", os.X_OK) else sys.executable
 
 
 class CheckFailed(Exception):
@@ -103,21 +114,30 @@ class Case:
         except IndexError:
             raise CheckFailed(f"'{label}' is printed {len(found)} times in {name}, not {k}")
 
-    def grids(self, log):
-        return [tuple(float(g) for g in m.groups())
-                for m in (GRID_LINE.search(line) for line in self.lines(log)) if m]
+    def grids(self, log, stage=None):
+        """The GRID lines of the log, of one stage when stage is given."""
+        rows, now = [], 1
+        for line in self.lines(log):
+            if STAGE_END.search(line):
+                now += 1
+                continue
+            m = GRID_LINE.search(line)
+            if m and (stage is None or now == stage):
+                rows.append(tuple(float(g) for g in m.groups()))
+        return rows
 
-    def grid(self, log, which, field):
-        rows = self.grids(log)
+    def grid(self, log, which, field, stage=None):
+        rows = self.grids(log, stage)
         if which == "count":
             return len(rows)
+        where = f"{log}" + (f" (stage {stage})" if stage is not None else "")
         if not rows:
-            raise CheckFailed(f"no GRID line in {log}")
+            raise CheckFailed(f"no GRID line in {where}")
         k = {"first": 0, "last": -1}.get(which)
         if k is None:
             k = int(which) - 1
             if k >= len(rows):
-                raise CheckFailed(f"{log} has {len(rows)} GRID lines, not {which}")
+                raise CheckFailed(f"{where} has {len(rows)} GRID lines, not {which}")
         fields = {"grid": 0, "nodes": 1, "cells": 2, "rms": 3}
         if field not in fields:
             raise CheckFailed(f"unknown GRID field {field}")
@@ -297,6 +317,8 @@ def main():
 
     for n, w in tests:
         kind, m = w[0], re.fullmatch(r"(value)\[(-?\d+)\]", w[0])
+        g = re.fullmatch(r"grid\[(\d+)\]", kind)
+        stage = int(g.group(1)) if g else None
         try:
             if m or kind == "value":
                 k = int(m.group(2)) if m else 1
@@ -304,13 +326,14 @@ def main():
                 found = case.val(name, label, k)
                 compare(f"{name} '{label}'" + (f" [{k}]" if m else ""), found, op, want,
                         w[5] if len(w) > 5 else None)
-            elif kind == "grid":
+            elif kind == "grid" or g:
                 log, which = w[1], w[2]
+                what = f"{log} GRID" + (f" of stage {stage}" if g else "")
                 if which == "count":
-                    compare(f"{log} GRID lines", case.grid(log, "count", None), w[3], w[4])
+                    compare(f"{what} lines", case.grid(log, "count", None, stage), w[3], w[4])
                 else:
                     field, op, want = w[3:6]
-                    compare(f"{log} GRID {which} {field}", case.grid(log, which, field), op,
+                    compare(f"{what} {which} {field}", case.grid(log, which, field, stage), op,
                             want, w[6] if len(w) > 6 else None)
             elif kind == "line":
                 if not any(w[2] in l for l in case.lines(w[1])):
@@ -345,7 +368,7 @@ def main():
                 if not ok:
                     raise CheckFailed(w[2] if len(w) > 2 else f"does not hold: {w[1]}")
             elif kind == "check":
-                p = subprocess.run([sys.executable, os.path.join(a.cases, w[1])] + w[2:],
+                p = subprocess.run([CHECK_PYTHON, os.path.join(a.cases, w[1])] + w[2:],
                                    cwd=a.work, capture_output=True, text=True, timeout=120)
                 if p.returncode != 0:
                     text = (p.stdout + p.stderr).strip().replace("\n", "; ")

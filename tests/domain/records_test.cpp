@@ -147,7 +147,7 @@ TEST_F(DomainTest, CopyKeepsTablesAndNamesButNotImagesVoidsOrMaps) {
   EXPECT_NE(c->loops(1).name.text, d->loops(1).name.text);  // own storage
   EXPECT_STREQ(strings_text(c->regions(1).name), "HOLE");
   EXPECT_EQ(c->regions(1).type, regions_exclude);
-  EXPECT_EQ(c->regions(1).given[1], 5);
+  EXPECT_EQ(regions_param_key(c->regions(1)).layer, 5);
   EXPECT_EQ(c->regions(1).faces.length, 0);  // region faces are not copied
   strings_copyto(one, "hole");
   EXPECT_EQ(regions_find_region_name(c->regions, one), 1);

@@ -621,7 +621,8 @@ TEST_F(LayeredMesh, VoidLayersMarkTheirLayerRegions) {
     const region& g = d.regions(r);
     if (g.type != regions_include) continue;
     ++layers;
-    const bool second = g.given[0] == 2 && g.given[1] == 1;
+    const regions_key key = regions_param_key(g);
+    const bool second = key.layer == 2 && key.region == 1;
     EXPECT_EQ(g.is_void, second ? 1 : 0) << r;
     if (second) {
       EXPECT_EQ(cells[r], 0);
@@ -630,6 +631,37 @@ TEST_F(LayeredMesh, VoidLayersMarkTheirLayerRegions) {
     }
   }
   EXPECT_EQ(layers, 3);
+}
+
+
+// Each layer region is keyed by its base region and its layer, so it takes the definitions
+// given for that layer, and layer regions with equal definitions share a material. Region 1
+// has K = 1, 2, 1 in its three layers (LAYER 2 over the global K = 1), region 2 K = 3, 3, 2
+// (LAYER 3 over its own K = 3): three materials, numbered in order of first appearance.
+TEST_F(LayeredMesh, LayerRegionsAreKeyedByBaseRegionAndLayer) {
+  parse("TITLE 'keys'\nCOORDINATES CARTESIAN3\nVARIABLES U\nDEFINITIONS\n  K = 1\n"
+        "EQUATIONS\n  U: DIV(K*GRAD(U)) = 0\nEXTRUSION Z = 0, 0.3, 0.6, 1\n"
+        "BOUNDARIES\n  SURFACE 1 VALUE(U) = 0\n"
+        "  REGION 1\n    LAYER 2 K = 2\n"
+        "    START(0,0) LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH\n"
+        "  REGION 2\n    K = 3\n    LAYER 3 K = 2\n"
+        "    START(1,0) LINE TO (2,0) TO (2,1) TO (1,1) TO FINISH\nEND\n");
+  ASSERT_EQ(mesh_it(basisfun_code::tet4), pdedat_state_analyse);
+  const domain& d = *problem_->dom;
+  ASSERT_EQ(d.regions.count, 6);
+  const int materials[] = {1, 2, 3, 2, 1, 3};
+  for (uint16_t r = 1; r <= 6; ++r) {
+    const regions_key key = regions_param_key(d.regions(r));
+    EXPECT_EQ(key.region, (r - 1) % 2 + 1) << r;
+    EXPECT_EQ(key.layer, (r - 1) / 2 + 1) << r;
+    EXPECT_EQ(d.regions(r).cleared, materials[r - 1]) << r;
+  }
+  EXPECT_EQ(d.plotcount, 3);
+  const meshes& m = mesh();
+  for (int32_t c = 1; c <= m.cells.count; ++c) {
+    if (m.cells(c).alive == 0) continue;
+    EXPECT_EQ(m.cells(c).mt, materials[m.cells(c).region - 1]) << c;
+  }
 }
 
 

@@ -21,11 +21,11 @@ bool in_lookahead(int set, int symbol) {
 }
 
 TEST(ParserTables, SizesOfTheGrammar) {
-  EXPECT_EQ(ppde_tables_state_count, 594);
+  EXPECT_EQ(ppde_tables_state_count, 593);
   EXPECT_EQ(ppde_tables_lookahead_count, 44);
-  EXPECT_EQ(ppde_tables_pair_count, 6314);
-  EXPECT_EQ(ppde_tables_production_count, 487);
-  EXPECT_EQ(ppde_tables_last_production, 488);
+  EXPECT_EQ(ppde_tables_pair_count, 6287);
+  EXPECT_EQ(ppde_tables_production_count, 488);
+  EXPECT_EQ(ppde_tables_last_production, 489);
   EXPECT_EQ(ppde_tables_symbol_count, 293);
   EXPECT_EQ(ppde_tables_action_count, 276);
   EXPECT_EQ(ppde_tables_error_symbol, 2047);

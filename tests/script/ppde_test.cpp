@@ -338,7 +338,7 @@ struct derivations {
 
 TEST_F(ParserEngine, EveryProductionReducesInASentenceDerivedThroughIt) {
   std::vector<grammar_rule> rules = grammar_rules();
-  ASSERT_EQ(rules.size(), 487u) << "script/grammar.txt beside the tests is not readable";
+  ASSERT_EQ(rules.size(), 488u) << "script/grammar.txt beside the tests is not readable";
   derivations d(rules);
   // Shift wins these: "END" followed by the end of the input always ends as END <other>.
   const std::set<int> shadowed = {1};

@@ -171,6 +171,23 @@ TEST_F(BoundaryTest, ErrorsAtTheirPositions) {
   });
 }
 
+// A point that varies with the stage alone, by a staged parameter directly or through
+// another parameter, takes its first stage's value and makes the geometry staged; a staged
+// value that also varies in space at some stage is no coordinate.
+TEST_F(BoundaryTest, StagedPointsTakeTheirStagesValueAndStageTheGeometry) {
+  const std::string defs =
+      "TITLE 'b'\nVARIABLES U\nDEFINITIONS\n  W = STAGED(2, 3)\n  W2 = 2*W\n  V = STAGED(1, X)\n"
+      "EQUATIONS\n  U: DIV(GRAD(U)) = 0\nBOUNDARIES\n  REGION 1\n";
+  parse(defs + "    START(0,0) LINE TO (W,0) TO (W2,1) TO FINISH\nEND\n");
+  EXPECT_EQ(problem_->stagedgeom, 1);
+  EXPECT_NEAR(joint_at(2).x, 2, 1e-9);
+  EXPECT_NEAR(joint_at(3).x, 4, 1e-9);
+  parse(defs + "    START(0,0) LINE TO (2,0) TO (4,1) TO FINISH\nEND\n");
+  EXPECT_EQ(problem_->stagedgeom, 0);
+  expect_errors({{defs + "    START(0,0) LINE TO (V,0) TO (0,1) TO FINISH\nEND\n",
+                  "CONSTANT REQUIRED", 11, 25}});
+}
+
 // A zero-length segment makes no edge; a region has one surface tag per extrusion surface
 // (one here, with no surface conditions); the definitions of a region go to that region.
 TEST_F(BoundaryTest, SkippedSegmentsAndRegionContext) {

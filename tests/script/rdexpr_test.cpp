@@ -62,6 +62,8 @@ TEST_F(ActionTest, ExpressionsBecomeTheirTrees) {
       {"CARTESIAN2", "INTEGRAL(U)", "volint[1]"},
       {"CARTESIAN2", "INTEGRAL(U, 2) + INTEGRAL(U, 2)", "volint[1]+volint[1]"},
       {"CARTESIAN2", "INTEGRAL(U, 'PLATE') + BINTEGRAL(U, 3)", "volint[1]+surfint[2]"},
+      {"CARTESIAN2", "INTEGRAL(U, 1 + 1) + INTEGRAL(U, 2.5) + INTEGRAL(U)", "volint[1]+volint[1]+volint[2]"},
+      {"CARTESIAN2", "BINTEGRAL(U, 3) + BINTEGRAL(U, 'RIM') + BINTEGRAL(U)", "surfint[1]+surfint[2]+surfint[3]"},
       {"CARTESIAN2", "GLOBALMAX(U) + GLOBALMIN_Y(V)", "globalmax[1]+minspot[2]{0:2}"},
       {"CARTESIAN2", "FIT(U) + FIT(U, 0.5)", "fitfun[1]+fitfun[2]"},
       {"CARTESIAN2", "JACOBIAN(U, V)", "jelem[1]"},
@@ -134,7 +136,7 @@ TEST_F(ActionTest, GlobalQuantitiesAreFitsOfTheirKind) {
   const fits& f = defs().fitlist;
   ASSERT_EQ(f.count, 3);
   EXPECT_EQ(f.at(1).kind, static_cast<uint8_t>(trees_op::volint));
-  EXPECT_EQ(f.at(1).number, 2);
+  EXPECT_EQ(f.at(1).number2, 2);
   EXPECT_EQ(tree_text(f.at(1).tree), "U");
   EXPECT_EQ(f.at(2).kind, static_cast<uint8_t>(trees_op::surfint));
   EXPECT_STREQ(strings_text(f.at(2).name), "TOP");
@@ -159,6 +161,10 @@ TEST_F(ActionTest, ExpressionErrorsAreReportedWhereTheyStand) {
        "Wrong Number of Arguments", 5, 19},
       {s("  A = XYINTEGRAL(U, 'P')\nEND\n"),
        "Illegal argument", 5, 21},
+      {s("  A = INTEGRAL(U, V)\nEND\n"),
+       "CONSTANT REQUIRED", 5, 19},
+      {s("  A = BINTEGRAL(U, 2 - 3)\nEND\n"),
+       "Illegal argument", 5, 24},
       {s("  A = DIFF(U, 2)\nEND\n"),
        "VARIABLE NAME REQUIRED", 5, 15},
       {s("  A = JACOBIAN(U, X)\nEND\n"),

@@ -106,6 +106,33 @@ TEST_F(ExtrusionTest, QualifiersDirectVoidsAndLayeredValues) {
   EXPECT_EQ(tree_text(params_find_param_def(p, k, 2, 1)), "9");
 }
 
+// A parameter declared without a value is defined in a layered region by the region's own
+// definition or by one for every layer; a void layer takes it as zero, and a layer left
+// without one is reported with the region and the layer.
+TEST_F(ExtrusionTest, DeclaredParametersAreDefinedInEveryLayer) {
+  const std::string two = "EXTRUSION Z = 0, 1, 2\n";
+  auto in_region = [](const std::string& lines) {
+    return "  REGION 1\n" + lines + "    START(0,0) LINE TO (1,0) TO (1,1) TO FINISH\n";
+  };
+  const std::string declared = "DEFINITIONS\n  K\n";
+  parse(script(two, in_region("    K = 3\n"), declared));
+  const int32_t k = name("K")->number;
+  for (int l = 1; l <= 2; ++l)
+    EXPECT_EQ(tree_text(params_find_param_def(defs().parameters, k, 1, l)), "3") << l;
+  parse(script(two, in_region("    LAYER 1 K = 1\n    LAYER 2 K = 2\n"), declared));
+  for (int l = 1; l <= 2; ++l)
+    EXPECT_EQ(tree_text(params_find_param_def(defs().parameters, k, 1, l)), std::to_string(l));
+  parse(script(two, in_region("    LAYER 1 K = 1\n    LAYER 2 VOID\n"), declared));
+  EXPECT_EQ(tree_text(params_find_param_def(defs().parameters, k, 1, 1)), "1");
+  EXPECT_EQ(tree_text(params_find_param_def(defs().parameters, k, 1, 2)), "0");
+  expect_errors({
+      {script(two, in_region("    LAYER 1 K = 1\n"), declared),
+       "K is undefined in region 1 layer 2", 10, 3},
+      {script(two, in_region("    LAYER 2 K = 1\n"), declared),
+       "K is undefined in region 1 layer 1", 10, 3},
+  });
+}
+
 TEST_F(ExtrusionTest, ErrorsAtTheirStatements) {
   const std::string two = "EXTRUSION Z = 0, 1\n";
   const std::string two_d =

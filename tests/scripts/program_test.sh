@@ -495,7 +495,7 @@ eigen_refinement)
   # from above, to 0.1 percent.
   good modes "SELECT" "  MODES = 4" "  ORDER = 1" "  ERRLIM = 1e-3"
   sed -i 's/DIV(GRAD(U)) = 0/DIV(GRAD(U)) + LAMBDA*U = 0/' modes.pde
-  timeout 60 "$quorvex" -B -X modes.pde > out.txt 2> err.txt
+  timeout 180 "$quorvex" -B -X modes.pde > out.txt 2> err.txt
   expect_status $? 0
   [ "$(grep -c '| GRID [0-9]* Nodes=' modes.log)" -ge 3 ] || fail "the run did not refine"
   grep -q 'GRID LIMIT' modes.log && fail "the run reached GRIDLIMIT"

@@ -172,6 +172,7 @@ TEST(Refiner, TheNodeLimitStopsSplitsButNotMerges) {
   EXPECT_LT(m->cells.count, cells);  // merged and compressed, nothing split
   EXPECT_LT(m->nodes.count, nodes);
   EXPECT_EQ(m->cells(1).error, 2);
+  EXPECT_TRUE(refiner_node_limited());
   EXPECT_EQ(m->deleted_cells + m->deleted_nodes, 0);
   EXPECT_EQ(all_invariants(*m, 1.0) + boundary_lists(*m), "");
 }
@@ -185,7 +186,12 @@ TEST(Refiner, ASplitNeverPassesTheNodeLimitByMoreThanItsOwnChain) {
   refiner_refine(nullptr, *m, 1.0, 0, limit, none, 0);
   EXPECT_GT(m->nodes.count, limit);
   EXPECT_LE(m->nodes.count, limit + 6);
+  EXPECT_TRUE(refiner_node_limited());
   EXPECT_EQ(all_invariants(*m, 1.0), "");
+  // Every cell below the limit: the walk ends on the errors, not on the nodes.
+  for (int32_t c = 1; c <= m->cells.count; ++c) m->cells(c).error = 0.5;
+  refiner_refine(nullptr, *m, 1.0, 0, limit, none, 0);
+  EXPECT_FALSE(refiner_node_limited());
 }
 
 TEST(Refiner, RegridsOnASingularFieldEndFinestAtTheReentrantCorner) {

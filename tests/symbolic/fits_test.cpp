@@ -66,6 +66,9 @@ TEST_F(Fits, SecondFormMatchesByNameOrByNumber) {
   EXPECT_EQ(fits_make_fit(list_, xy(), 7, named("other"), 1), 3) << "a number ignores the name";
   EXPECT_EQ(fits_make_fit(list_, X(), 7, named("outer"), 1), 4);
   EXPECT_EQ(fits_make_fit(list_, xy(), 7, named("outer"), 2), 5);
+  EXPECT_EQ(fits_make_fit(list_, X(), 3, named(""), 1), 6);
+  EXPECT_EQ(fits_make_fit(list_, X(), 0, named(""), 1), 7) << "no number is not number 3";
+  EXPECT_EQ(fits_make_fit(list_, X(), 0, named(""), 1), 7);
   EXPECT_STREQ(strings_text(list_.at(2).name), "inner");
   EXPECT_EQ(list_.at(3).number2, 7);
 }

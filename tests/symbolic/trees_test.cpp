@@ -548,6 +548,37 @@ TEST(TreePool, NodesFreedUnderAnotherCurrentPoolLeaveTheirOwn) {
   trees_pool_release(&b);
 }
 
+// Nodes handed to another pool are that pool's: freed one by one they leave it, and its
+// release takes the rest, while the pool they came from is empty and stays usable.
+TEST(TreePool, MovedNodesBelongToThePoolTheyWentTo) {
+  const int64_t live0 = trees_live_count();
+  trees_pool a{}, b{};
+  trees *moved, *kept;
+  {
+    trees_pool_scope scope(&a);
+    moved = add(X(), trees_new_string("moved"));
+  }
+  {
+    trees_pool_scope scope(&b);
+    kept = mul(Y(), num(2));
+  }
+  trees_pool_move(&a, &b);
+  EXPECT_EQ(a.live, 0);
+  EXPECT_EQ(a.first, nullptr);
+  EXPECT_EQ(b.live, 6);
+  trees_free(moved);
+  EXPECT_EQ(b.live, 3);
+  {
+    trees_pool_scope scope(&a);
+    trees_free(trees_copy(kept));
+  }
+  trees_pool_move(&a, &b);  // an empty pool hands nothing over
+  EXPECT_EQ(b.live, 3);
+  trees_pool_release(&b);
+  EXPECT_EQ(b.first, nullptr);
+  EXPECT_EQ(trees_live_count(), live0);
+}
+
 #ifdef QUORVEX_CHECKED
 // A node whose pool record was cleared behind its back (storage reset while nodes lived) is
 // caught when the node leaves, and a pool whose count disagrees with its list when it links.

@@ -570,6 +570,42 @@ TEST_F(OnMesh, VariablesAndTheirDerivatives) {
   for (trees* t : {u, ux, uy, jac}) trees_free(t);
 }
 
+// A SCALAR unknown is the first entry of its vector wherever it is read, with or without a
+// cell, and has no space derivatives; a field, a fitted field and the cell's Jacobian need
+// the cell of a point, and a point without one is a script error at the leaf.
+TEST_F(OnMesh, AScalarNeedsNoCellAndAFieldDoes) {
+  vector2d_resize(values_, 2, 2);
+  vectord_resize(values_(2), 4, 4);
+  for (int k = 1; k <= 4; ++k) values_(2)(k) = k == 1 ? 2.5 : -7.0;  // only entry 1 counts
+  vectorb& scalar = problem_->decl.varscalar;
+  vectorb_resize(scalar, 2, 2);
+  scalar(1) = 0;
+  scalar(2) = 1;
+  trees* s = var(2);
+  trees* sx = var(2);
+  sx->dlabel[0] = 1;
+  trees* u = at(6, var(1));
+  trees* jac = at(7, leaf(trees_op::voljac));
+  place(0.2, 0.3);
+  EXPECT_EQ(eval(s), 2.5);
+  EXPECT_EQ(eval(sx), 0.0);
+  point_.cell = nullptr;
+  EXPECT_EQ(eval(s), 2.5);
+  EXPECT_EQ(eval(sx), 0.0);
+  EXPECT_EQ(eval_error(u), "Line 6 ERROR: NO VALUE WITHOUT A POINT: USE VAL");
+  EXPECT_EQ(eval_error(jac), "Line 7 ERROR: NO VALUE WITHOUT A POINT: USE VAL");
+  // The leaves a value of the problem as a whole cannot hold, found before any evaluation.
+  trees* whole = add(mul(s, num(2)), leaf(trees_op::volint, 1));
+  trees* field = add(whole, mul(num(3), u));
+  EXPECT_EQ(treeval_cell_leaf(problem_, whole), nullptr);
+  EXPECT_EQ(treeval_cell_leaf(problem_, field), u);
+  EXPECT_EQ(treeval_cell_leaf(problem_, jac), jac);
+  trees* fitted = leaf(trees_op::fitfun, 1);
+  EXPECT_EQ(treeval_cell_leaf(problem_, fitted), fitted);
+  for (trees* t : {sx, field, jac, fitted}) trees_free(t);
+  vectorb_free(scalar);
+}
+
 TEST_F(OnMesh, EvaluationAtAnotherPoint) {
   trees* u = var(1);
   auto coords = [](double x, double y) { return op2(trees_op::pointval, num(x), num(y)); };
