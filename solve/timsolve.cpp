@@ -678,8 +678,10 @@ double check_timestep(pde* problem) {
   const meshes& mesh = *p.mesh;
   const int32_t nnodes = mesh.nodes.count;
   const int32_t nf = buildeq_nodal_fields(problem);
-  // The errors are relative to the ranges of the values the step reached, as every other
-  // measure is: a solution that grows or decays is judged against its own size.
+  // The errors are relative to the size of the values the step reached, as every other
+  // measure is to the ranges: a solution that grows or decays is judged against itself. The
+  // size is the range, or the largest magnitude where that is more: a field that hardly
+  // varies over the domain is judged against its value, not its spread.
   measures_get_range(problem, p.solution);
   const double theta = p.tcenter;
   const bool centred = theta == 0.5;
@@ -700,6 +702,8 @@ double check_timestep(pde* problem) {
   for (int32_t v = 1; v <= nf; ++v) {
     const double range = p.varvec.range(v);
     if (time_dependent(p, v)) {
+      const double size = std::max(
+          {range, std::fabs(p.varvec.minimum(v)), std::fabs(p.varvec.maximum(v))});
       // Each cell by the means at its vertices.
       double e = 0.0;
       for (int32_t c = 1; c <= mesh.cells.count; ++c) {
@@ -712,7 +716,7 @@ double check_timestep(pde* problem) {
                   : first * h * h *
                         std::fabs(timsolve_second_derivative(
                             theta, times, u, vertex_sum(udotn(v), cell, m) / m, first_step));
-        const double w = local / range;
+        const double w = local / size;
         e += w * w * w * w;
       }
       timed += e / std::max<int32_t>(live, 1);
