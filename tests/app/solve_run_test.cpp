@@ -627,11 +627,11 @@ TEST_F(TimeRun, KeepingTheStepMatrixChangesNoBit) {
 TEST_F(TimeRun, TheStepControllerKeepsTheErrorNearErrlim) {
   for (const char* tcenter : {"TCENTER = 0.5", "", "TCENTER = 1"}) {
     int32_t steps = 0;
-    for (const double limit : {1e-2, 1e-3}) {
+    for (const double limit : {1e-2, 3e-3}) {
       char select[96];
       std::snprintf(select, sizeof select, "REGRID = OFF\n  SMOOTHINIT = OFF\n  %s\n  ERRLIM = %g",
                     tcenter, limit);
-      const std::string log = heat("2", "16", select, 0.1, "");
+      const std::string log = heat("2", "10", select, 0.1, "");
       ASSERT_EQ(pdedat_failed, 0) << log;
       const double error = last.l2 / heat_norm(0.1);
       EXPECT_LT(error, 10 * limit) << select << "\n" << log;

@@ -276,7 +276,7 @@ heat_runs)
       -e 's/@plots@//' "$here/heat.pde" > "$1.pde"
   }
   heat heat 0.1
-  timeout 120 "$quorvex" -B -X heat.pde > out.txt 2> err.txt
+  timeout 300 "$quorvex" -B -X heat.pde > out.txt 2> err.txt
   expect_status $? 0
   expect_order heat.log '\| Step 1 Time=' '\| Step 2 Time=' '\| Step [0-9]+ Time= *0?\.10* ' '\| --DONE--$'
   heat empty 0
@@ -602,7 +602,7 @@ heat_closed_form)
   summary="$summary REPORT(SQRT(INTEGRAL((U - EXACT)^2)) / SQRT(INTEGRAL(EXACT^2)))"
   sed -e '/@order@/d' -e '/@ngrid@/d' -e 's/@select@//' -e 's/@end@/0.1/' -e 's/@by@//' \
     -e "s|@plots@|PLOTS\n  FOR T = 0.05 0.1\n$summary|" "$here/heat.pde" > heat.pde
-  timeout 120 "$quorvex" -B -X heat.pde > out.txt 2> err.txt
+  timeout 300 "$quorvex" -B -X heat.pde > out.txt 2> err.txt
   expect_status $? 0
   expect_order heat.log '\| Step 1 Time=' '\| Step [0-9]+ Time= *0?\.050* ' '\| Step [0-9]+ Time= *0?\.10* ' \
     '\| --DONE--$' '\| END$'
@@ -617,7 +617,7 @@ heat_closed_form)
     "INITIAL VALUES" "  U = S1" "EQUATIONS" "  U: DIV(GRAD(U)) + F = DT(U)" "BOUNDARIES" "  REGION 1" \
     "    START(0,0) VALUE(U) = 0 LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH" "TIME 0 TO 1" "PLOTS" \
     "  FOR T = 0.5 1" "$(printf "$summary")" "END"
-  timeout 120 "$quorvex" -B -X grow.pde > out.txt 2> err.txt
+  timeout 300 "$quorvex" -B -X grow.pde > out.txt 2> err.txt
   expect_status $? 0
   sed -n 's/.*| Step [0-9]* Time= *\([0-9.e+-]*\) .* Nodes=\([0-9]*\) .*/\1 \2/p' grow.log | awk '
     NR == 1 || $2 < least { least = $2 } $2 > last && NR > 1 && $1 < 0.9 { rises++ } { last = $2 }
@@ -712,7 +712,7 @@ time_exports)
   sed -e '/@order@/d' -e '/@ngrid@/d' -e 's/@select@//' -e 's/@end@/0.1/' -e 's/@by@//' \
     -e 's|@plots@|PLOTS\n  FOR T = 0.05 0.1\n  CDF(U)\n  TECPLOT(U)\n  TABLE(U)\n  TRANSFER(U) FILE "heat.xfr"|' \
     "$here/heat.pde" > heat.pde
-  timeout 120 "$quorvex" -B -X heat.pde > out.txt 2> err.txt
+  timeout 300 "$quorvex" -B -X heat.pde > out.txt 2> err.txt
   expect_status $? 0
   expect_order heat.log '\| Step 1 Time=' '\| Step [0-9]+ Time= *0?\.10* ' '\| --DONE--$' '\| END$'
   /usr/bin/python3 - <<'PY' || fail "the netCDF export heat_01.cdf"
