@@ -72,11 +72,13 @@ bool review(pde* problem) {
 int mesher2_register() { return 0; }
 
 void mesher2_set_view_hooks(const mesher2_view_hooks& hooks) { view = hooks; }
+const mesher2_view_hooks& mesher2_get_view_hooks() { return view; }
 void mesher2_show_final(pde* problem, meshes& mesh) {
   if (view.fixcolors != nullptr) view.fixcolors(problem);
   if (view.show_mesh != nullptr) view.show_mesh(problem, mesh, 1);
 }
 void mesher2_set_history_source(mesher2_history_source source) { history_source = source; }
+mesher2_history_source mesher2_get_history_source() { return history_source; }
 
 void check_history_points(pde* problem) {
   VEM_TRACE("check_history_points_0");

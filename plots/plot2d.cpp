@@ -368,10 +368,16 @@ void plot2d_contour_plot(uint16_t plotview, uint16_t labelview, pde* problem, pl
   const uint16_t n = plot_ranger(range, count, p);
   const uint8_t painted = (p.flags & plot_flag_painted) != 0 ? 1 : 0;
   const bool logarithmic = p.log_code == 1 || p.log_code == 3 || p.log_code == 5 || p.log_code == 7;
-  if (logarithmic)
+  if (logarithmic) {
     gfx1d_getlnlevels(range[0], range[2], n, levels, painted);
-  else
+    // The logarithmic choice ends with the first level above the range, the top of the top
+    // band of a painted plot. Lines come only at levels inside the range: listed in a
+    // line plot's legend, that level would name a line drawn nowhere.
+    if (painted == 0)
+      while (levels.length > 1 && levels(levels.length) > range[2]) --levels.length;
+  } else {
     gfx1d_getlevels(range[0], range[2], n, levels, painted);
+  }
   if (painted != 0)
     gfx1d_band_table(labelview, frame, levels, 1, logarithmic ? 1 : 0, range[1], range[3], p.title, p.zoom_text);
   else

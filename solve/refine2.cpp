@@ -39,6 +39,7 @@ void show_debug(pde* problem, meshes& mesh) {
 }  // namespace
 
 void refine2_set_view_hooks(const refine2_view_hooks& hooks) { view = hooks; }
+const refine2_view_hooks& refine2_get_view_hooks() { return view; }
 
 int refine2_register() {
   VEM_TRACE("refine2_register_0");
