@@ -1,12 +1,6 @@
 { A plate cooling from its edges, recorded over time: the history of the field and of twice
-  the field at two points, and a summary of reports, both printed. ERRLIM 1e-2 on a finer
-  start grid: the checks ask for a few per cent in time and a thousandth of the shape in
-  space, and the default 1e-3 would hold the first-order default TCENTER to a thousandth of
-  the field over the twelve e-folds of its decay, with some two thousand steps. }
+  the field at two points, and a summary of reports, both printed. }
 TITLE 'Cooling plate'
-SELECT
-  ERRLIM = 1e-2
-  NGRID = 20
 COORDINATES
   CARTESIAN2
 VARIABLES
