@@ -81,6 +81,25 @@ TEST_F(ContourPlots, ALinearFieldGivesItsExactStraightLevelLine) {
   }
 }
 
+// A level the field takes (to a few parts in a hundred million) at both ends of a cell's
+// side: the side's own zero falls at its middle and the other sides' zeros at its ends.
+// The level line is the side, one segment, whatever the round-off makes of the middle.
+TEST_F(ContourPlots, ALevelAlongACellSideIsThatSide) {
+  for (int32_t n = 1; n <= 4; ++n) {
+    const meshes_node& p = mesh().nodes(n);
+    problem_->solution(1)(n) = p.y == 0 ? (p.x == 0 ? 1 - 1e-8 : 1 + 1e-8) : 4;
+  }
+  values();
+  plot2d_level_lines(lines, the_domain(), data, 1.0, 0.1, false);
+  double length = 0;
+  for (int32_t k = 1; k <= lines.count; ++k)
+    for (int32_t i = 2; i <= lines(k).count; ++i) {
+      length += pointd_distance(lines(k)(i - 1), lines(k)(i));
+      EXPECT_NEAR(lines(k)(i).y, 0, 1e-6);
+    }
+  EXPECT_NEAR(length, 2, 1e-6);
+}
+
 TEST_F(ContourPlots, TheIntegralOfTheNodeValuesIsTheFieldsIntegral) {
   values();
   // Over 0..2 x 0..1: 2 + 2 * 2 + 3 * 1.
