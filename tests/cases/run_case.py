@@ -261,7 +261,7 @@ def check_table(case, name, formula, tol, label=None):
                 n += 1
     if not worst <= tol:
         x, y, z, got, want = at
-        where = f"({x:g}, {y:g}" + (f", {z:g})" if z is not None else ")")
+        where = "(" + ", ".join(f"{c:g}" for c in (x, y, z) if c is not None) + ")"
         raise CheckFailed(f"{name}: at {where} expected {want:.10g} within {tol:.3g}, "
                           f"found {got:.10g} (largest error {worst:.3g})")
 
