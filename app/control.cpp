@@ -367,6 +367,14 @@ void check_errlim(pde* problem) {
   if (t == nullptr) return;
   const double origin[7] = {0, 0, 0, 0, 0, 0, 0};
   p.errlim = simptree_simpeval(t, origin);
+  // The limit is a relative error: one below the precision of the arithmetic can never be
+  // met, and one not above 0 means nothing.
+  if (!(p.errlim >= control_errlim_floor)) {
+    char text[120];
+    std::snprintf(text, sizeof text, "ERRLIM must be at least %g: found %g", control_errlim_floor,
+                  p.errlim);
+    pdedat_parse_err(problem, t->loc, text);
+  }
 }
 
 // ---- Sizes, mesh, solve -----------------------------------------------------------------

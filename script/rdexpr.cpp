@@ -374,6 +374,27 @@ void repeat(ppde_item& result, ppde_item* const* items, ppde_item* from, ppde_it
 
 // ---- Helpers ----------------------------------------------------------------------------
 
+namespace {
+
+bool before(const textloc& a, const textloc& b) {
+  return a.line < b.line || (a.line == b.line && a.column < b.column);
+}
+
+void leftmost(const trees* t, textloc& at) {
+  if (t == nullptr) return;
+  if (t->loc.file != 0 && (at.file == 0 || before(t->loc, at))) at = t->loc;
+  if (t->opcode == O::subref) return;
+  for (int k = 1; k <= t->nargs && k <= 3; ++k) leftmost(t->slot[k], at);
+}
+
+}  // namespace
+
+textloc rdexpr_start_of(const ppde_item& item) {
+  textloc at{};
+  leftmost(item.value.tree, at);
+  return at.file != 0 ? at : item.value.position;
+}
+
 double rdexpr_constize(ppde_item& item) {
   VEM_TRACE("rdexpr_constize_0");
   trees* t = take(&item);

@@ -24,6 +24,9 @@ trees* rdexpr_take(ppde_item& item);
 // Simplifies and classifies the item's tree, which must be constant ("CONSTANT REQUIRED"
 // at the item), evaluates it, frees it and clears the item's tree.
 double rdexpr_constize(ppde_item& item);
+// Where the text of the item's expression starts (the sign of "-5"): its leftmost node;
+// the item itself keeps the place of its last symbol.
+textloc rdexpr_start_of(const ppde_item& item);
 // Sets up the coordinate system once per parse (the one selected so far, else the default
 // cartesian one); a coordinate name that another name holds is "DUPLICATE COORDINATE NAME"
 // at where.

@@ -850,7 +850,7 @@ uint8_t timsolve_evolve(pde* problem, uint8_t single) {
       tr_status(problem);
       if (proposed < timsolve_min_step(problem, tn)) {
         if (appservices.message != nullptr)
-          appservices.message(problem, "Timestep is below threshhold", "HALT");
+          appservices.message(problem, "Timestep is below threshold", "HALT");
         char text[120];
         std::snprintf(text, sizeof text, "HALT: the step %g is below the minimum %g at time %g\n",
                       proposed, timsolve_min_step(problem, tn), tn);
