@@ -670,9 +670,12 @@ static bool schedule_batch() {
 // An interrupt asks every problem to stop and close, and no further batch entry starts.
 static void take_interrupt() {
   if (vem_stop_signal() == 0) return;
+  char said[48];
+  std::snprintf(said, sizeof said, "%s\n", vem_stop_message());
   for (uint16_t i = 1; i <= pdedat_count; ++i) {
     pde* p = pdedat_table[i];
     if (!pdedat_live(p)) continue;
+    control_log_line(*p, said);
     p->stop = p->close = 1;
   }
   vectorb& states = pdedat_batch_list.states;

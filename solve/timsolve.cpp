@@ -867,7 +867,8 @@ uint8_t timsolve_evolve(pde* problem, uint8_t single) {
       if (p.line_dt != 0) display_report_real(p.pad, p.line_dt, "DT", p.dt);
       ++counts.steps;
       onestep(problem, tn, p.time, refresh);
-      if (p.stop != 0 || p.terminated != 0) {
+      // The pad's poll also takes up an interrupt that came during the step.
+      if (display_checkkey(p.pad) || p.terminated != 0) {
         p.dt = proposed;
         tr_status(problem);
         return pdedat_state_plots;
