@@ -911,7 +911,11 @@ void rdexpr_startvar(ppde_item&, ppde_item* const* items, int) {
 namespace {
 void declare_variable(ppde_item& result, const ppde_item* name, uint8_t scalar) {
   symtab_idrec* r = ident_of(name);
-  if (!is_new(r)) err(name, "MULTIPLY DEFINED");
+  if (!is_new(r)) {
+    // A name given twice right after a misspelt heading: the heading was read as a name.
+    rdpde_misheading_err(name->value.position);
+    err(name, "MULTIPLY DEFINED");
+  }
   r = enter_top(r);
   rdexpr_newvar(r, scalar, 0, name->value.position);
   result.value.ident = r;

@@ -15,6 +15,8 @@ closed form.  OP is one of = <= >= < > (with `=` the check is |found - expected|
   timeout SECONDS              the run's limit (default 120)
   env NAME=VALUE | NAME=       set (or, with nothing after =, remove) a variable for the run
   copy FILE...                 more files of the cases folder copied beside the script
+  mkdir NAME...                directories made beside the script before the run (a name
+                               the program means to write a file under, to see it refused)
   run SCRIPT [STATUS]          after the main run, run another script of the scratch folder
   xfail WHY                    the case is known to fail until WHY (an issue) is mended
   value[K] FILE LABEL OP EXPR [TOL]
@@ -244,7 +246,7 @@ def main():
 
     settings = {"exit": 0, "args": ["-B", "-X"], "timeout": 120.0, "xfail": None}
     env = dict(os.environ)
-    copies, runs, tests = [a.name + ".pde"], [], []
+    copies, folders, runs, tests = [a.name + ".pde"], [], [], []
     for n, w in checks:
         kind = w[0]
         if kind == "exit":
@@ -262,6 +264,8 @@ def main():
                     env.pop(k, None)
         elif kind == "copy":
             copies.extend(w[1:])
+        elif kind == "mkdir":
+            folders.extend(w[1:])
         elif kind == "run":
             runs.append(w[1:])
         elif kind == "xfail":
@@ -273,6 +277,8 @@ def main():
     os.makedirs(a.work)
     for c in copies:
         shutil.copy(os.path.join(a.cases, c), a.work)
+    for d in folders:
+        os.makedirs(os.path.join(a.work, d), exist_ok=True)
 
     case = Case(a.work)
     faults = []
