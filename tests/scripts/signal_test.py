@@ -20,6 +20,10 @@ import subprocess
 import sys
 import time
 
+# The table reader of the program cases.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cases"))
+from run_case import read_table  # noqa: E402
+
 TIME_RUN = """TITLE 'a long time run'
 SELECT
   NGRID = 40
@@ -76,27 +80,11 @@ def read(path):
 
 def table_whole(path):
     """The axes' counts and the DATA values of an exported table agree."""
-    counts, values, mode, depth = {}, 0, None, 0
-    for line in read(path).splitlines():
-        if "{" in line or "}" in line or depth:
-            depth += line.count("{") - line.count("}")
-            continue
-        words = line.split()
-        if not words:
-            continue
-        if words[0] in ("X", "Y", "Z") and len(words) == 2 and words[1].isdigit():
-            mode = words[0]
-            counts[mode] = int(words[1])
-            continue
-        if words[0] == "DATA":
-            mode = "DATA"
-            continue
-        if mode == "DATA":
-            values += len(words)
+    axes, data = read_table(read(path).splitlines())
     need = 1
-    for n in counts.values():
-        need *= n
-    return bool(counts) and values == need
+    for values in axes.values():
+        need *= len(values)
+    return bool(axes) and len(data) == need
 
 
 def one(program, work, name, script, marker, sig, message):
