@@ -527,7 +527,7 @@ class end_index {
  private:
   struct hash {
     size_t operator()(const std::pair<int64_t, int64_t>& k) const {
-      return std::hash<int64_t>()(k.first * 1000003 + k.second);
+      return std::hash<uint64_t>()(static_cast<uint64_t>(k.first) * 1000003u + static_cast<uint64_t>(k.second));
     }
   };
   // Far-off coordinates share the outermost cells, which only makes their searches longer.

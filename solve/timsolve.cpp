@@ -868,7 +868,7 @@ uint8_t timsolve_evolve(pde* problem, uint8_t single) {
       ++counts.steps;
       onestep(problem, tn, p.time, refresh);
       // The pad's poll also takes up an interrupt that came during the step.
-      if (display_checkkey(p.pad) || p.terminated != 0) {
+      if (display_checkkey(p.pad) || p.stop != 0 || p.terminated != 0) {
         p.dt = proposed;
         tr_status(problem);
         return pdedat_state_plots;
