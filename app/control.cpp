@@ -88,10 +88,12 @@ static uint8_t mesh_stage(pde* problem) {
   if (layered && next == 6) next = mesher3_grid3d(problem);
   if (problem->dom != nullptr) features_free(problem->dom->feature);
   // Whatever made it, a mesh without a cell has nothing to solve on.
-  if (next == pdedat_state_analyse && problem->mesh != nullptr && d != nullptr && d->regions.count > 0) {
-    int32_t cells = 0;
-    for (int32_t c = 1; c <= problem->mesh->cells.count; ++c) cells += problem->mesh->cells(c).alive != 0;
-    if (cells == 0) pdedat_parse_err(problem, d->regions(1).position, "Mesh generation made no cells");
+  if (next == pdedat_state_analyse && problem->mesh != nullptr && d != nullptr &&
+      d->regions.count > 0) {
+    const cellnode_cells& cells = problem->mesh->cells;
+    int32_t live = 0;
+    for (int32_t c = 1; c <= cells.count; ++c) live += cells(c).alive != 0;
+    if (live == 0) pdedat_parse_err(problem, d->regions(1).position, "Mesh generation made no cells");
   }
   return next;
 }

@@ -527,12 +527,17 @@ class end_index {
  private:
   struct hash {
     size_t operator()(const std::pair<int64_t, int64_t>& k) const {
-      return std::hash<uint64_t>()(static_cast<uint64_t>(k.first) * 1000003u + static_cast<uint64_t>(k.second));
+      const uint64_t x = static_cast<uint64_t>(k.first), y = static_cast<uint64_t>(k.second);
+      return std::hash<uint64_t>()(x * 1000003u + y);
     }
   };
   // Far-off coordinates share the outermost cells, which only makes their searches longer.
-  static int64_t part(double v) { return static_cast<int64_t>(std::clamp(std::floor(v), -4e18, 4e18)); }
-  std::pair<int64_t, int64_t> key(const point3& p) const { return {part(p.x / cell_), part(p.y / cell_)}; }
+  static int64_t part(double v) {
+    return static_cast<int64_t>(std::clamp(std::floor(v), -4e18, 4e18));
+  }
+  std::pair<int64_t, int64_t> key(const point3& p) const {
+    return {part(p.x / cell_), part(p.y / cell_)};
+  }
   double cell_;
   std::unordered_map<std::pair<int64_t, int64_t>, std::vector<int>, hash> cells_;
 };

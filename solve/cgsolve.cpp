@@ -174,8 +174,9 @@ void refuse_singular(pde* problem, const sparsecg_result& r) {
   if (p.mnest.length > p.nvars && p.mnest(p.nvars + 1).length > 0) return;
   std::string loose;
   const int32_t nf = buildeq_nodal_fields(problem);
+  const vector2l& held_nodes = p.nested[coupling_value_nodes];
   for (int32_t v = 1; v <= nf; ++v) {
-    const bool held = v <= p.nested[coupling_value_nodes].length && p.nested[coupling_value_nodes](v).length > 0;
+    const bool held = v <= held_nodes.length && held_nodes(v).length > 0;
     if (held || v > p.decl.varnames.count) continue;
     if (!loose.empty()) loose += ", ";
     loose += strings_text(strlist_entry(p.decl.varnames, v));

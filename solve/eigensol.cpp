@@ -149,7 +149,8 @@ int32_t eigensol_free_unknowns(pde* problem) {
   const int32_t nf = buildeq_nodal_fields(problem);
   int32_t rows_count = 0;
   for (int32_t v = 1; v <= p.mnest.length; ++v)
-    for (int32_t k = 1; k <= p.mnest(v).length; ++k) rows_count = std::max(rows_count, p.mnest(v)(k));
+    for (int32_t k = 1; k <= p.mnest(v).length; ++k)
+      rows_count = std::max(rows_count, p.mnest(v)(k));
   // Global rows that no mode can move: value conditions, periodic images, dead nodes.
   std::vector<uint8_t> tied(static_cast<size_t>(rows_count) + 1, 0);
   const auto tie = [&](int32_t v, int32_t node) {
@@ -287,8 +288,8 @@ int32_t grid_subspace(pde* problem, int32_t n, int32_t& m) {
   pde& p = *problem;
   const int32_t free = eigensol_free_unknowns(problem);
   if (free < 1)
-    pdedat_exec_err(problem, "The eigenvalue problem has no free unknown: every node value is "
-                             "held by a VALUE condition");
+    pdedat_exec_err(problem, "The eigenvalue problem has no free unknown: VALUE conditions "
+                             "hold every node value");
   if (m > free) {
     char text[200];
     std::snprintf(text, sizeof text,
