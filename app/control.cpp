@@ -90,6 +90,14 @@ static uint8_t mesh_stage(pde* problem) {
   mesher2_review = {0, 0};
   if (layered && next == 6) next = mesher3_grid3d(problem);
   if (problem->dom != nullptr) features_free(problem->dom->feature);
+  // Whatever made it, a mesh without a cell has nothing to solve on.
+  if (next == pdedat_state_analyse && problem->mesh != nullptr && d != nullptr &&
+      d->regions.count > 0) {
+    const cellnode_cells& cells = problem->mesh->cells;
+    int32_t live = 0;
+    for (int32_t c = 1; c <= cells.count; ++c) live += cells(c).alive != 0;
+    if (live == 0) pdedat_parse_err(problem, d->regions(1).position, "Mesh generation made no cells");
+  }
   return next;
 }
 
@@ -500,6 +508,14 @@ void check_errlim(pde* problem) {
   if (t == nullptr) return;
   treeval_point origin{};
   p.errlim = treeval_eval(problem, t, origin);
+  // The limit is a relative error: one below the precision of the arithmetic can never be
+  // met, and one not above 0 means nothing.
+  if (!(p.errlim >= control_errlim_floor)) {
+    char text[120];
+    std::snprintf(text, sizeof text, "ERRLIM must be at least %g: found %g", control_errlim_floor,
+                  p.errlim);
+    pdedat_parse_err(problem, t->loc, text);
+  }
 }
 
 // ---- Sizes, mesh, solve -----------------------------------------------------------------
@@ -795,9 +811,12 @@ static bool schedule_batch() {
 // An interrupt asks every problem to stop and close, and no further batch entry starts.
 static void take_interrupt() {
   if (vem_stop_signal() == 0) return;
+  char said[48];
+  std::snprintf(said, sizeof said, "%s\n", vem_stop_message());
   for (uint16_t i = 1; i <= pdedat_count; ++i) {
     pde* p = pdedat_table[i];
     if (!pdedat_live(p)) continue;
+    control_log_line(*p, said);
     p->stop = p->close = 1;
   }
   vectorb& states = pdedat_batch_list.states;

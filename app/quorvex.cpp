@@ -304,7 +304,7 @@ static void free_open_problems() {
 int quorvex_main() {
   vem_push(quorvex_name);
   vem_set_error_hook(hook);
-  if (!debug_debug_on("quorvex.dbg")) vem_fatal_text("Can't create Quorvex.dbg");
+  debug_debug_on_or_fail("quorvex.dbg");
   textin_text_echo(debug_stream());
   FILE* dbg = debug_stream();
   set_floating_point(dbg);

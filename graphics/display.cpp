@@ -218,6 +218,10 @@ void display_unreport(display& pad, uint16_t line) {
 
 bool display_checkkey(display& pad) {
   VEM_TRACE("display_checkkey_0");
+  if (vem_stop_signal() != 0) {
+    if (pad.halt != nullptr) *pad.halt = 1;
+    return true;
+  }
   return pad.halt != nullptr && *pad.halt != 0;
 }
 

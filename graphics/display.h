@@ -56,7 +56,9 @@ uint16_t display_report_real(display& pad, uint16_t line, const char* title, dou
 void display_update_num(display& pad, uint16_t line, int32_t value);
 uint16_t display_force_num(display& pad, uint16_t line, const char* title, int32_t value);
 void display_unreport(display& pad, uint16_t line);
-// True when the owner asked to halt.
+// True when the owner asked to halt, or when an interrupt or termination signal came: the
+// signal becomes the owner's stop request here, so that every long loop that polls its
+// pad stops at once rather than at the end of its stage.
 bool display_checkkey(display& pad);
 int display_waitkey(int mode);
 

@@ -162,6 +162,7 @@ uint8_t mesher2_freshmesh(pde* problem, uint8_t midside_request, uint16_t featur
   const basisfun_code basis = static_cast<basisfun_code>(p.basis);
   if (midside_request != 0 && basis != basisfun_code::tri3) {
     mesher2_midsides(problem, mesh, basis);
+    if (p.stop != 0) return p.state;
   } else {
     for (int32_t c = 1; c <= mesh.cells.count; ++c) mesh2_fix_bdid2(mesh, c);
   }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "domain/joints.h"
 #include "domain/periodic.h"
 #include "domain/regions.h"
+#include "geometry/bounding.h"
 #include "mesh/meshpde3_bounds.h"
 #include "problem/pdedat.h"
 #include "runtime/vem.h"
@@ -56,6 +58,7 @@ struct state {
   double cx = 0, cy = 0, radius = 0, last_cx = 0, last_cy = 0;
   // Points of the point productions; a point item's integer is its index here.
   std::vector<std::array<double, 3>> points;
+  textloc section{};  // where BOUNDARIES stands
 };
 state st;
 
@@ -425,11 +428,19 @@ void rdomain_boundstart(ppde_item&, ppde_item* const* items, int) {
   st.region = 0;
   st.spacing = 0;
   st.in_section = true;
+  st.section = items[1]->value.position;
 }
 
 void rdomain_endbdry(ppde_item&, ppde_item* const*, int) {
   VEM_TRACE("rdomain_endbdry_0");
   domain& d = D();
+  if (d.joints.count > 0 && !bounding_size_meshable(d.bound)) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "The domain's size %g is outside what can be meshed (%g to %g)", d.bound.size,
+                  bounding_min_size, bounding_max_size);
+    pdedat_parse_err(P(), st.section, text);
+  }
   joints_quantize(d.joints, d.bound);
   rdexpr_set_context(0, 0);
   st.in_section = false;

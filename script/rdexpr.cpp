@@ -443,6 +443,27 @@ double fold(ppde_item& item, bool stage, bool* staged) {
 
 // ---- Helpers ----------------------------------------------------------------------------
 
+namespace {
+
+bool before(const textloc& a, const textloc& b) {
+  return a.line < b.line || (a.line == b.line && a.column < b.column);
+}
+
+void leftmost(const trees* t, textloc& at) {
+  if (t == nullptr) return;
+  if (t->loc.file != 0 && (at.file == 0 || before(t->loc, at))) at = t->loc;
+  if (t->opcode == O::subref) return;
+  for (int k = 1; k <= t->nargs && k <= 3; ++k) leftmost(t->slot[k], at);
+}
+
+}  // namespace
+
+textloc rdexpr_start_of(const ppde_item& item) {
+  textloc at{};
+  leftmost(item.value.tree, at);
+  return at.file != 0 ? at : item.value.position;
+}
+
 double rdexpr_constize(ppde_item& item) {
   VEM_TRACE("rdexpr_constize_0");
   return fold(item, false, nullptr);
@@ -957,7 +978,11 @@ void rdexpr_startvar(ppde_item&, ppde_item* const* items, int) {
 namespace {
 void declare_variable(ppde_item& result, const ppde_item* name, uint8_t scalar) {
   symtab_idrec* r = ident_of(name);
-  if (!is_new(r)) err(name, "MULTIPLY DEFINED");
+  if (!is_new(r)) {
+    // A name given twice right after a misspelt heading: the heading was read as a name.
+    rdpde_misheading_err(name->value.position);
+    err(name, "MULTIPLY DEFINED");
+  }
   r = enter_top(r);
   rdexpr_newvar(r, scalar, 0, name->value.position);
   result.value.ident = r;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "assembly/buildeq.h"
 #include "assembly/coupling.h"
@@ -161,6 +162,33 @@ void warn_solve(pde* problem, const sparsecg_result& r) {
   else
     std::snprintf(what, sizeof what, "the linear solve on grid %d", problem->gridnum);
   cgsolve_warn_solve(problem, what, r);
+}
+
+// A solve that leaves a residual no smaller than its right side has not solved anything.
+// When a field has no VALUE condition and the problem no constraint, its system is
+// singular and, with such a residual, inconsistent (a natural problem whose sources do
+// not balance): its "solution" is out of all proportion to the data, and the run ends.
+void refuse_singular(pde* problem, const sparsecg_result& r) {
+  pde& p = *problem;
+  if (p.eigen != 0 || !(r.residual >= 1.0)) return;
+  if (p.mnest.length > p.nvars && p.mnest(p.nvars + 1).length > 0) return;
+  std::string loose;
+  const int32_t nf = buildeq_nodal_fields(problem);
+  const vector2l& held_nodes = p.nested[coupling_value_nodes];
+  for (int32_t v = 1; v <= nf; ++v) {
+    const bool held = v <= held_nodes.length && held_nodes(v).length > 0;
+    if (held || v > p.decl.varnames.count) continue;
+    if (!loose.empty()) loose += ", ";
+    loose += strings_text(strlist_entry(p.decl.varnames, v));
+  }
+  if (loose.empty()) return;
+  char text[320];
+  std::snprintf(text, sizeof text,
+                "The %s is singular or inconsistent on grid %d: no VALUE condition and no "
+                "constraint fixes %s, and its linear solve left a relative residual of %.3g",
+                p.nonlinear != 0 ? "Newton system at the current values" : "system", p.gridnum,
+                loose.c_str(), r.residual);
+  pdedat_exec_err(problem, text);
 }
 
 void give_up(pde* problem, const char* what, double res) {
@@ -366,6 +394,7 @@ double cgsolve_solve(pde* problem, double rel, double abs, uint16_t divisor) {
   display_unreport(p.pad, line);
   if (last_solve.status == sparsecg_no_convergence || last_solve.status == sparsecg_breakdown)
     warn_solve(problem, last_solve);
+  refuse_singular(problem, last_solve);
   return last_solve.norm;
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <vector>
 
 #include "assembly/buildeq.h"
 #include "assembly/coupling.h"
@@ -193,6 +194,46 @@ void eigensol_expand(vector3d& modes, int32_t n, const matrixd& z) {
   }
 }
 
+int32_t eigensol_free_unknowns(pde* problem) {
+  VEM_TRACE("eigensol_free_unknowns");
+  pde& p = *problem;
+  const meshes& mesh = *p.mesh;
+  const int32_t nf = buildeq_nodal_fields(problem);
+  int32_t rows_count = 0;
+  for (int32_t v = 1; v <= p.mnest.length; ++v)
+    for (int32_t k = 1; k <= p.mnest(v).length; ++k)
+      rows_count = std::max(rows_count, p.mnest(v)(k));
+  // Global rows that no mode can move: value conditions, periodic images, dead nodes.
+  std::vector<uint8_t> tied(static_cast<size_t>(rows_count) + 1, 0);
+  const auto tie = [&](int32_t v, int32_t node) {
+    if (node < 1 || node > p.mnest(v).length) return;
+    const int32_t r = p.mnest(v)(node);
+    if (r >= 1 && r < static_cast<int32_t>(tied.size())) tied[static_cast<size_t>(r)] = 1;
+  };
+  for (int32_t v = 1; v <= nf && v <= p.mnest.length; ++v) {
+    for (int32_t k = 1; k <= mesh.nodes.count; ++k)
+      if (mesh.nodes(k).alive == 0) tie(v, k);
+    if (v <= p.nested[coupling_value_nodes].length) {
+      const vectorl& held = p.nested[coupling_value_nodes](v);
+      for (int32_t k = 1; k <= held.length; ++k) tie(v, held(k));
+    }
+    for (int32_t k = 1; k <= mesh.periodic.length; ++k) tie(v, mesh.periodic.index(k));
+  }
+  int32_t free = 0;
+  for (int32_t v = 1; v <= nf && v <= p.mnest.length; ++v) {
+    const vectorl& rows = p.mnest(v);
+    for (int32_t k = 1; k <= rows.length; ++k) {
+      const int32_t r = rows(k);
+      if (r >= 1 && r < static_cast<int32_t>(tied.size()) && tied[static_cast<size_t>(r)] == 0) {
+        tied[static_cast<size_t>(r)] = 1;  // a row two nodes share counts once
+        ++free;
+      }
+    }
+  }
+  const int32_t constraints = p.mnest.length > p.nvars ? p.mnest(p.nvars + 1).length : 0;
+  return std::max<int32_t>(free - constraints, 0);
+}
+
 // ---- The run ---------------------------------------------------------------------------
 
 namespace {
@@ -370,6 +411,27 @@ bool show_mode(pde* problem, uint16_t k) {
   return true;
 }
 
+// The subspace a grid can hold: at most its free unknowns, the wanted modes lowered to it
+// with a warning. A grid without a free unknown has no eigenvalue at all.
+int32_t grid_subspace(pde* problem, int32_t n, int32_t& m) {
+  pde& p = *problem;
+  const int32_t free = eigensol_free_unknowns(problem);
+  if (free < 1)
+    pdedat_exec_err(problem, "The eigenvalue problem has no free unknown: VALUE conditions "
+                             "hold every node value");
+  if (m > free) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "Warning: grid %d has %d free unknowns: MODES = %d is lowered to %d\n", p.gridnum,
+                  free, m, free);
+    cgsolve_log_text(problem, text);
+    if (FILE* d = debug_stream()) std::fputs(text, d);
+    m = free;
+    p.modes = static_cast<uint16_t>(free);
+  }
+  return std::min(n, free);
+}
+
 // The monitors of every wanted mode; false when a halt came meanwhile.
 bool eig_monitors(pde* problem, int32_t m) {
   for (uint16_t k = 1; k <= m; ++k)
@@ -400,15 +462,9 @@ bool measure_modes(pde* problem, int32_t m) {
 uint8_t eigensol_do_eigen(pde* problem) {
   VEM_TRACE("eigensol_do_eigen");
   pde& p = *problem;
-  const int32_t m = p.modes;
-  const int32_t n = eigensol_subspace_size(problem);
+  int32_t m = p.modes;
+  const int32_t room = eigensol_subspace_size(problem);
   const double tau_solve = p.overshoot * 0.0001 * p.errlim;
-  matrixd_resize(pa, n, n);
-  matrixd_resize(pb, n, n);
-  matrixd_resize(pz, n, n);
-  vectord_resize(reduced, n, n);
-  // The estimates the initial values left stand in the room for n values.
-  vectord_resize(p.eigenvalues, n, n);
   uint32_t t0 = vem_elapsed_ms(0);
   int32_t interval = std::max(p.deadtime, p.moninterval);
   p.gridnum = 0;
@@ -419,6 +475,13 @@ uint8_t eigensol_do_eigen(pde* problem) {
     eig_status(problem);
     loading_map_matrix(problem, 3);
     coupling_tabulate_bcs(problem);
+    const int32_t n = grid_subspace(problem, room, m);
+    matrixd_resize(pa, n, n);
+    matrixd_resize(pb, n, n);
+    matrixd_resize(pz, n, n);
+    vectord_resize(reduced, n, n);
+    // The estimates the initial values (or the last grid) left stand in the room for n values.
+    vectord_resize(p.eigenvalues, n, room);
     p.mode = 0;
     coupling_ss_matrix(problem, p.eigvecs(1), 0.0);
     if (display_checkkey(p.pad)) return result(p);

@@ -943,7 +943,7 @@ uint8_t timsolve_evolve(pde* problem, uint8_t single) {
       tr_status(problem);
       if (proposed < timsolve_min_step(problem, tn)) {
         if (appservices.message != nullptr)
-          appservices.message(problem, "Timestep is below threshhold", "HALT");
+          appservices.message(problem, "Timestep is below threshold", "HALT");
         char text[120];
         std::snprintf(text, sizeof text, "HALT: the step %g is below the minimum %g at time %g\n",
                       proposed, timsolve_min_step(problem, tn), tn);
@@ -960,7 +960,8 @@ uint8_t timsolve_evolve(pde* problem, uint8_t single) {
       if (p.line_dt != 0) display_report_real(p.pad, p.line_dt, "DT", p.dt);
       ++counts.steps;
       const bool converged = onestep(problem, tn, p.time, refresh);
-      if (p.stop != 0 || p.terminated != 0) {
+      // The pad's poll also takes up an interrupt that came during the step.
+      if (display_checkkey(p.pad) || p.stop != 0 || p.terminated != 0) {
         p.dt = proposed;
         tr_status(problem);
         return pdedat_state_plots;

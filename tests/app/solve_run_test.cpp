@@ -779,16 +779,16 @@ TEST_F(TimeRun, PlotTimesAreMetExactly) {
 }
 
 // The minimum step: the HALT step of the script, and without one a step too small for the
-// time span, end the run with "Timestep is below threshhold" and the halted state.
+// time span, end the run with "Timestep is below threshold" and the halted state.
 TEST_F(TimeRun, AStepBelowTheMinimumHaltsTheRun) {
   // In batch mode the message is a log line and ends the problem.
   std::string log = heat("1", "6", "REGRID = OFF", 0.1, "BY 0.01 HALT 0.05");
   EXPECT_EQ(finished.stop, 0) << "the plot stage is not reached";
-  EXPECT_NE(log.find("HALT: Timestep is below threshhold"), std::string::npos) << log;
+  EXPECT_NE(log.find("HALT: Timestep is below threshold"), std::string::npos) << log;
   // Without HALT: an error limit that cuts the first step below a 1e-12 part of the span.
-  log = heat("1", "6", "REGRID = OFF\n  ERRLIM = 1e-300", 0.1, "");
+  log = heat("1", "6", "REGRID = OFF\n  ERRLIM = 1e-15", 0.1, "");
   EXPECT_EQ(finished.stop, 0) << "the plot stage is not reached";
-  EXPECT_NE(log.find("HALT: Timestep is below threshhold"), std::string::npos) << log;
+  EXPECT_NE(log.find("HALT: Timestep is below threshold"), std::string::npos) << log;
 }
 
 // A time range that is empty or reversed is refused before the first step.

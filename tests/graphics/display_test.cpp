@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "graphics/gfx_fixture.h"
 #include "graphics/gfxfont.h"
 #include "runtime/debug.h"
+#include "runtime/vem.h"
 #include "test_support.h"
 
 namespace {
@@ -93,6 +95,28 @@ TEST_F(Pad, HaltFlagIsTheOwnersStopRequest) {
   stop = 1;
   EXPECT_TRUE(display_checkkey(pad_));
   EXPECT_EQ(display_waitkey(1), 0);
+}
+
+// An interrupt that came meanwhile is a halt at the next poll, and becomes the owner's stop
+// request, so that the loops that read the request rather than the pad stop too.
+TEST_F(Pad, AnInterruptIsAHaltAndTheOwnersStopRequest) {
+  vem_start_signals();
+  uint8_t stop = 0;
+  pad_.halt = &stop;
+  EXPECT_FALSE(display_checkkey(pad_));
+  for (int sig : {SIGINT, SIGTERM}) {
+    std::raise(sig);
+    EXPECT_TRUE(display_checkkey(pad_)) << sig;
+    EXPECT_EQ(stop, 1) << sig;
+    EXPECT_EQ(vem_stop_signal(), sig) << "the control loop takes the signal up itself";
+    vem_clear_stop();
+    stop = 0;
+  }
+  pad_.halt = nullptr;
+  std::raise(SIGINT);
+  EXPECT_TRUE(display_checkkey(pad_)) << "a pad without an owner halts too";
+  vem_clear_stop();
+  EXPECT_FALSE(display_checkkey(pad_));
 }
 
 TEST_F(Pad, ForcedLinesGoToTheDebugFile) {

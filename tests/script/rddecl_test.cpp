@@ -266,4 +266,27 @@ TEST_F(ActionTest, RegionDefinitionsAddToGlobalOnes) {
   EXPECT_NE(params_find_param_def(defs().parameters, name("A")->number, 0, 0), nullptr);
 }
 
+// A section heading misspelt reads as a name, and the parse fails a line or so later. The
+// error is then reported at the name, with the heading it resembles; a heading spelt right
+// in between, or a name far from the error, leaves the error as it was.
+TEST_F(ActionTest, AMisspeltHeadingIsReportedWhereItStands) {
+  const std::string eq = "  U: DIV(GRAD(U)) + 1 = 0\n";
+  const std::string square =
+      "BOUNDARIES\n  REGION 1\n    START(0,0) LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH\nEND\n";
+  expect_errors({
+      {"TITLE 'h'\nVARIABLES\n  U\nEQUATOINS\n" + eq + square,
+       "Unknown section heading EQUATOINS (EQUATIONS?)", 4, 1},
+      {"TITLE 'h'\nVARIABLES\n  U\nDEFINITIONS\n  K = 1\nequatons\n" + eq + square,
+       "Unknown section heading EQUATONS (EQUATIONS?)", 6, 1},
+      {"TITLE 'h'\nVARIABLES\n  U\nEQUATIONS\n" + eq + "BOUNDRIES\n  REGION 1\nEND\n",
+       "Unknown section heading BOUNDRIES (BOUNDARIES?)", 6, 1},
+      // Spelt right, the heading clears the name before it; its own error stands.
+      {"TITLE 'h'\nVARIABLES\n  PLOT\nEQUATIONS\n  PLOT: DIV(GRAD(PLOT)) + = 0\n" + square,
+       "Illegal Symbol", 5, 27},
+      // A name given twice with no heading near is what it says.
+      {"TITLE 'h'\nVARIABLES\n  U\n  V\n  U\n" + square, "MULTIPLY DEFINED", 5, 3},
+      {"TITLE 'h'\nVARIABLES\n  TIMES\n  V\n\n\n\n  TIMES\n" + square, "MULTIPLY DEFINED", 8, 3},
+  });
+}
+
 }  // namespace
