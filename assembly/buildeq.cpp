@@ -353,10 +353,10 @@ trees* cell_integrals(pde* problem, trees* t, int16_t r) {
       trees_free(body);
       return t;
     }
-    const uint16_t region = fitting_check_fit_region(problem, problem->dom, t->index);
+    const bool taken = fitting_fit_takes_region(problem, problem->dom, t->index, static_cast<uint16_t>(r));
     const textloc at = t->loc;
     trees_free(t);
-    if (region != 0 && region != r) {
+    if (!taken) {
       trees_free(body);
       return trees_new_real(0.0, at);
     }

@@ -92,21 +92,54 @@ struct boundary_choice {
 
 bool layered(const pde* problem) { return problem->dim == 3; }
 
-// The region of a volume integral: by its name, else its number (0 for all regions). A
-// boundary name, a name of nothing or a number beyond the regions is a script error at the
-// fit.
-uint16_t choose_region(pde* problem, const domain* d, int32_t fit) {
+// The cells of a volume integral: those of one region, or (in a layered domain) of one
+// layer, or all (0 for either choice).
+struct region_choice {
+  uint16_t region;  // as the script numbers it: in a layered domain its column through every layer
+  uint16_t layer;
+};
+
+// The region as the script numbers it of region k of the domain: a layer region of an
+// extrusion stands for its base region.
+uint16_t script_region(const domain& d, uint16_t k) {
+  const regions_key key = regions_param_key(d.regions(k));
+  return key.region != 0 ? key.region : k;
+}
+
+// How many regions the script numbers: in a layered domain those of its plane domain.
+int32_t script_regions(const pde* problem, const domain& d) {
+  return layered(problem) && d.base != nullptr ? d.base->regions.count : d.regions.count;
+}
+
+// The region of a volume integral: by its name, else its number (0 for all regions); in a
+// layered domain a region's name or number selects it in every layer, and a layer's name
+// that layer of every region. A boundary or surface name, a name of nothing or a number
+// beyond the regions is a script error at the fit.
+region_choice choose_region(pde* problem, const domain* d, int32_t fit) {
   fits_rec& f = fitlist(problem).at(fit);
   if (d == nullptr) {
-    if (f.name.length == 0) return static_cast<uint16_t>(f.number2);
+    if (f.name.length == 0) return region_choice{static_cast<uint16_t>(f.number2), 0};
   } else if (f.name.length == 0) {
-    if (f.number2 >= 0 && f.number2 <= d->regions.count) return static_cast<uint16_t>(f.number2);
+    if (f.number2 >= 0 && f.number2 <= script_regions(problem, *d))
+      return region_choice{static_cast<uint16_t>(f.number2), 0};
   } else {
-    if (uint16_t k = find_region(*d, f.name)) return k;
-    if (find_path(*d, f.name) != 0 || (layered(problem) && find_listed(d->surface_names, f.name) != 0))
-      name_error(problem, f, "", " is not a Region name");
+    if (uint16_t k = find_region(*d, f.name))
+      return region_choice{layered(problem) ? script_region(*d, k) : k, 0};
+    if (layered(problem)) {
+      if (uint16_t l = find_listed(d->layer_names, f.name)) return region_choice{0, l};
+      if (find_listed(d->surface_names, f.name) != 0) name_error(problem, f, "", " is not a Region name");
+    }
+    if (find_path(*d, f.name) != 0) name_error(problem, f, "", " is not a Region name");
   }
   name_error(problem, f, "Can't Find Region ", "");
+}
+
+// Whether the cells of region k of the domain lie in the choice.
+bool region_taken(const pde* problem, const domain* d, region_choice c, uint16_t k) {
+  if (d == nullptr || k < 1 || k > d->regions.count || !layered(problem))
+    return c.region == 0 || k == c.region;
+  const regions_key key = regions_param_key(d->regions(k));
+  return (c.region == 0 || script_region(*d, k) == c.region) && (c.layer == 0 || key.layer == c.layer);
 }
 
 // The boundary of a boundary integral. A name is a boundary path, or in a layered domain a
@@ -138,7 +171,11 @@ boundary_choice choose_boundary(pde* problem, const domain* d, int32_t fit) {
 
 uint16_t fitting_check_fit_region(pde* problem, const domain* d, int32_t fit) {
   VEM_TRACE("fitting_check_fit_region");
-  return choose_region(problem, d, fit);
+  return choose_region(problem, d, fit).region;
+}
+
+bool fitting_fit_takes_region(pde* problem, const domain* d, int32_t fit, uint16_t region) {
+  return region_taken(problem, d, choose_region(problem, d, fit), region);
 }
 
 uint16_t fitting_check_fit_path(pde* problem, const domain* d, int32_t fit) {
@@ -346,14 +383,14 @@ void find_minmax(pde* problem, int32_t fit, const vector2d& values, double time)
 }
 
 void do_volint(pde* problem, int32_t fit, const vector2d& values, double time) {
-  const uint16_t r = fitting_check_fit_region(problem, problem->dom, fit);
+  const region_choice choice = choose_region(problem, problem->dom, fit);
   meshes& mesh = *problem->mesh;
   const uint8_t rule = cellint_rules_of(problem).volume;
   start_point(values, time);
   double sum = 0.0;
   for (int32_t k = 1; k <= mesh.cells.count; ++k) {
     const meshes_cell& cell = mesh.cells(k);
-    if (cell.alive == 0 || (r != 0 && cell.region != r)) continue;
+    if (cell.alive == 0 || !region_taken(problem, problem->dom, choice, cell.region)) continue;
     meshes_localize(mesh, k, context, 1);
     sum += cellint_volume(problem, fitting_cell_tree(problem, fit, context), point, rule);
   }
