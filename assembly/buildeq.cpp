@@ -582,7 +582,11 @@ void build_fits(pde* problem) {
       if (problem->dom != nullptr && r <= problem->dom->regions.count &&
           problem->dom->regions(r).type != regions_include)
         continue;
+      // A derivative by an unknown (DIFF) is its value where the fit is evaluated, as in a
+      // plot: the unknown's basis function counts 1 and the basis function's derivatives 0.
       trees* t = prepare(problem, f.tree, reg16(r));
+      treemods_patch_basis(t);
+      t = simp(t, reg16(r));
       treemods_erase_dot(t);
       treeclas_classify_value(problem, t, reg16(r), 0);
       treeclas_classify_rhs(problem, t, reg16(r));
