@@ -515,13 +515,34 @@ void do_surfint(pde* problem, int32_t fit, const vector2d& values, double time) 
                                              : path_integral(problem, fit, choice.number, rule);
 }
 
+// The log's warning, once for the fit, that no cell holds its point.
+void warn_outside(pde* problem, fits_rec& f, const treeval_point& at) {
+  if (f.warned != 0) return;
+  f.warned = 1;
+  char where[96];
+  if (problem->dim == 3)
+    std::snprintf(where, sizeof where, "(%g, %g, %g)", at.x, at.y, at.z);
+  else
+    std::snprintf(where, sizeof where, "(%g, %g)", at.x, at.y);
+  const int line = f.second != nullptr && f.second->loc.line != 0 ? f.second->loc.line
+                   : f.tree != nullptr                             ? f.tree->loc.line
+                                                                   : 0;
+  const char* format = "WARNING: VAL point %s at line %d lies outside the mesh; its value is 0\n";
+  if (FILE* d = debug_stream()) std::fprintf(d, format, where, line);
+  if (problem->logopen != 0 && problem->log != nullptr) std::fprintf(problem->log, format, where, line);
+}
+
 // The fit's expression at its point, in the tree of the region whose cell holds the point;
-// 0 when no cell does.
+// 0, with a warning, when no cell does.
 double point_value(pde* problem, int32_t fit, const vector2d& values, double time) {
   start_point(values, time);
   treeval_point at{};
   at.cell = &context;
-  if (!treeval_locate(problem, fitlist(problem).at(fit).second, point, at)) return 0.0;
+  fits_rec& f = fitlist(problem).at(fit);
+  if (!treeval_locate(problem, f.second, point, at)) {
+    warn_outside(problem, f, at);
+    return 0.0;
+  }
   return treeval_eval(problem, fitting_cell_tree(problem, fit, context), at);
 }
 

@@ -477,9 +477,18 @@ TEST_F(Fitting, APointValueIsTheExpressionWhereTheMeshHoldsThePoint) {
   const int32_t inside = fits_make_fit(defs().fitlist, mul(var(1), X()), point(0.5, 0.25),
                                        static_cast<uint8_t>(O::evalop));
   const int32_t outside = fits_make_fit(defs().fitlist, num(7), point(3, 3), static_cast<uint8_t>(O::evalop));
+  debug_file dbg;
   validate({inside, outside});
   EXPECT_NEAR(result(inside), (1 + 0.5 - 0.25) * 0.5, 1e-6) << "the finder snaps to single precision";
   EXPECT_EQ(result(outside), 0.0) << "a point outside the mesh gives 0";
+  fitting_invalidate_fits(problem_, 1);
+  fitting_validate_fits(problem_, list_, values_, 0.0);
+  EXPECT_EQ(result(outside), 0.0);
+  const std::string text = dbg.text();
+  const std::string warning = "WARNING: VAL point (3, 3) at line 0 lies outside the mesh; its value is 0";
+  ASSERT_NE(text.find(warning), std::string::npos) << text;
+  EXPECT_EQ(text.find("lies outside", text.find(warning) + warning.size()), std::string::npos)
+      << "warned once, and not for the point inside:\n" << text;
 }
 
 TEST_F(Fitting, SavedValuesAndExtremaSkipDeadNodes) {
