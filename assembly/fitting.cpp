@@ -12,6 +12,7 @@
 #include "assembly/loading.h"
 #include "assembly/measures.h"
 #include "domain/domain.h"
+#include "fem/quature.h"
 #include "linalg/sparsecg.h"
 #include "mesh/meshes.h"
 #include "mesh/mfinder.h"
@@ -264,9 +265,24 @@ void scatter(sparsemx& m, int n, const double* values, double factor) {
   loading_load_cell_block(m, n, n, context, scaled);
 }
 
+// The rules of a FIT: the mass matrix of basis order p is a polynomial of degree 2p on a
+// straight cell, and so is the load of a function the basis holds. A volume rule exact to
+// less has fewer points than the cell has basis functions, and its rank-deficient element
+// matrices leave the solve ill-conditioned, so the volume rule is one exact to 2p where
+// the problem's is not.
+cellint_rules fit_rules(const pde* problem) {
+  cellint_rules rules = cellint_rules_of(problem);
+  const int order = problem->order != 0 ? problem->order : basisfun_order[problem->basis];
+  if (quature_vdegree(rules.volume) < 2 * order) {
+    const uint8_t exact = quature_vrule_exact(problem->dim, 2 * order);
+    if (quature_vdegree(exact) > quature_vdegree(rules.volume)) rules.volume = exact;
+  }
+  return rules;
+}
+
 void mass_matrix(pde* problem, int32_t fit, sparsemx& m) {
   meshes& mesh = *problem->mesh;
-  const cellint_rules rules = cellint_rules_of(problem);
+  const cellint_rules rules = fit_rules(problem);
   const double s = fitlist(problem).at(fit).param;
   const double c = 4.0 * s * s;
   double element[nmax * nmax];
@@ -317,7 +333,7 @@ void fitting_fit(pde* problem, int32_t fit, const vector2d& values, double time)
   vectord& d = vector2d_get_work(pool, nnodes);
   vem_scope<vectord, vector2d_free_work> give_d(d);
   for (int32_t i = 1; i <= nnodes; ++i) b(i) = 0.0;
-  const cellint_rules rules = cellint_rules_of(problem);
+  const cellint_rules rules = fit_rules(problem);
   start_point(values, time);
   double load[nmax];
   for (int32_t k = 1; k <= mesh.cells.count; ++k) {
