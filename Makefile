@@ -33,11 +33,16 @@ build-asan: deps $(ASAN)/build.ninja
 build-fuzz: deps $(FUZZ)/build.ninja
 	cmake --build $(FUZZ) -j $(JOBS)
 
+# The pictures named are those the run wrote: newer than a mark made just before it.
 run: build
 	@echo "Running $(EXAMPLE) in batch mode"
-	@$(PROGRAM) -B -X $(EXAMPLE); status=$$?; \
-	  base=$$(dirname $(EXAMPLE))/$$(basename $(EXAMPLE) .pde); \
+	@mark=$$(mktemp); \
+	  $(PROGRAM) -B -X $(EXAMPLE); status=$$?; \
+	  dir=$$(dirname $(EXAMPLE)); name=$$(basename $(EXAMPLE) .pde); base=$$dir/$$name; \
+	  pictures=$$(find "$$dir" -maxdepth 1 -newer "$$mark" -type f \( -name "$${name}_*.png" \
+	    -o -name "$${name}_*.svg" -o -name "$${name}_*.pdf" \) | sort); rm -f "$$mark"; \
 	  echo "Results: the log $$base.log, the plot file $$base.pgx, the debug file quorvex.dbg"; \
+	  echo "Pictures:" $${pictures:-none}; \
 	  echo "--- $$base.log"; cat $$base.log; echo "---"; \
 	  echo "Exit status $$status"; \
 	  exit $$status

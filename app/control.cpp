@@ -344,12 +344,10 @@ void control_parse_file(pde* problem) {
     read_script(p, 1, true);
     set_debug(problem);
     aliases(problem);
-    // The plots and monitors together, exports aside: the plot file's slots are the plot
-    // records' numbers, so a reader refuses a slot above this count.
-    p.nplots = 0;
-    if (p.plt != nullptr)
-      for (int32_t k = 1; k <= p.plt->plots.count; ++k)
-        if (!plot_is_export(p.plt->plots(k).kind)) ++p.nplots;
+    // Every plot record, exports too: the plot file's slots are the records' numbers (an
+    // export before a plot moves the plot's number up), and a reader refuses a slot above
+    // this count.
+    p.nplots = p.plt != nullptr ? p.plt->plots.count : 0;
     pdedat_plotfile_header(problem);
     p.state = pdedat_state_mesh;
   }
@@ -810,7 +808,11 @@ void control_control_loop() {
   VEM_TRACE("control_control_loop_0");
   if (verdat_view != 0) {
     verdat_view = 0;
-    if (strings_length(verdat_viewname) > 0) views_view_pde(verdat_viewname);
+    // Without a screen nobody steps through the groups: the viewer tells them all.
+    if (strings_length(verdat_viewname) > 0) {
+      if (gfx_windowed()) views_view_pde(verdat_viewname);
+      else views_walk_pde(verdat_viewname);
+    }
   }
   if (verdat_opendialog != 0) verdat_opendialog = 0;  // no dialogs without windows
   while (control_running != 0) {
@@ -843,6 +845,10 @@ void control_control_loop() {
 int control_register() {
   VEM_TRACE("control");
   exporter_banner = &verdat_line;
+  exporter_failure = [](pde* problem, const char* text) {
+    pdedat_failed = 1;
+    control_log_line(*problem, (std::string(text) + "\n").c_str());
+  };
   cgsolve_app.ss_status = pdedat_ss_status;
   cgsolve_app.log_time = [](pde* problem) { pdedat_log_time(problem); };
   cgsolve_app.report_time = pdedat_report_time;

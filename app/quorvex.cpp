@@ -84,6 +84,7 @@
 #include "graphics/gfx.h"
 #include "graphics/gfx1d.h"
 #include "graphics/gfxfont.h"
+#include "platform/cairodev.h"
 #include "platform/winfltk.h"
 #include "linalg/bandmxd.h"
 #include "linalg/bigmatx.h"
@@ -314,9 +315,17 @@ int quorvex_main() {
   strings_copyto(verdat_plot_ext, "pgx");
   verdat_get_version();
   verdat_get_params();
-  // Windows on the screen when a display is there and the run is not a batch run.
+  // Pictures and print jobs in every mode; the screen adds the devices of its windows.
+  cairodev_install_files();
+  // Windows on the screen when a display is there and the run is not a batch run. Without
+  // a display the run goes on as a batch run that exits when done: its windows are
+  // records, its messages go to the log, and nobody is there to answer or click.
   if (pdedat_batch_mode == 0) winfltk_start();
-  if (pdedat_batch_mode == 0 && winsys_current_screen() != nullptr) gui_graphinit();
+  if (pdedat_batch_mode == 0 && winsys_current_screen() == nullptr) {
+    pdedat_batch_mode = 1;
+    verdat_exit = 1;
+  }
+  if (pdedat_batch_mode == 0) gui_graphinit();
   control_running = 1;
   rdpde_init_parse();
   quature_init_quadrature();

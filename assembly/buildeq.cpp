@@ -772,6 +772,7 @@ void build_init(pde* problem, vectorn& list) {
 
 static buildeq_plots_fn plot_builder;
 void buildeq_set_plot_builder(buildeq_plots_fn build) { plot_builder = build; }
+buildeq_plots_fn buildeq_get_plot_builder() { return plot_builder; }
 
 uint8_t buildeq_analyze_eq(pde* problem) {
   VEM_TRACE("buildeq_analyze_eq");

@@ -38,6 +38,7 @@ trees* buildeq_prepare_value(pde* problem, const trees* tree, int16_t r, vectorn
 // the builder set here after the equation fit list is closed; none is set until then.
 using buildeq_plots_fn = void (*)(pde* problem);
 void buildeq_set_plot_builder(buildeq_plots_fn build);
+buildeq_plots_fn buildeq_get_plot_builder();
 
 // Regions: their count (the domain's, else the problem's) and whether region r gets trees.
 uint16_t buildeq_region_count(const pde* problem);

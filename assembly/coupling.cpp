@@ -768,6 +768,20 @@ void coupling_fold_periodic(pde* problem, sparsemx& m, bool link) {
   });
 }
 
+void coupling_meet_periodic_links(pde* problem, const sparsemx& m, const vectord& rhs, vectord& x) {
+  if (problem->mesh == nullptr || problem->mesh->periodic.length == 0) return;
+  each_pair(problem, [&](int, int32_t, int32_t, int32_t ra, int32_t) {
+    if (ra > m.length || ra > rhs.length || ra > x.length) return;
+    const vectorld& row = m.row(ra);
+    double diagonal = 0.0, others = 0.0;
+    for (int32_t k = 1; k <= row.length; ++k) {
+      if (row.index(k) == ra) diagonal += row.value(k);
+      else others += row.value(k) * x(row.index(k));
+    }
+    if (diagonal != 0.0) x(ra) = (rhs(ra) - others) / diagonal;
+  });
+}
+
 void check_symmetry(pde* problem) {
   VEM_TRACE("check_symmetry");
   if (problem->symmetric != 0) {

@@ -79,6 +79,10 @@ void coupling_tr_matrix(pde* problem, const vector2d& u, double t, bool with_j);
 void coupling_fold_periodic(pde* problem, vectord& v, const vector2d* u);
 void coupling_fold_periodic(pde* problem, sparsemx& m, bool link);
 double coupling_periodic_factor(const pde* problem);
+// After an iterative solve of m x = rhs: the link row of every periodic pair is met exactly
+// by its own unknown, so that the two sides of a periodic boundary carry the same values to
+// round-off rather than to the solver's tolerance.
+void coupling_meet_periodic_links(pde* problem, const sparsemx& m, const vectord& rhs, vectord& x);
 
 // Tests J and lowers the symmetric flag; once the flag is clear, switches the method
 // once to BiCG with the preconditioner the nonsymmetric code names (see coupling_set_method).

@@ -396,7 +396,9 @@ void filio_open_put(IOfile* f, int32_t size, const char* name) {
   if (f->buffer != nullptr) bad_buffer();
   strings_copyto(f->name, name);
   int fd;
-  do fd = ::open(strings_text(f->name), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  // Read and write for everyone the user's umask lets in, as every other output file.
+  constexpr mode_t everyone = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
+  do fd = ::open(strings_text(f->name), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, everyone);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) sys_error(f, errno);
   if (size <= 0) {

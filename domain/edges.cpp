@@ -786,6 +786,11 @@ uint8_t infer_arc2c(edges_ellipse& data, const joint& a, const joint& b, double 
   return edges_erc;
 }
 
+bool edges_radius_spans(const joint& a, const joint& b, double r, double tol) {
+  double hx = 0.5 * (b.x - a.x), hy = 0.5 * (b.y - a.y), h2 = hx * hx + hy * hy;
+  return h2 == 0 || r * r / h2 - 1 >= -2 * std::fabs(tol);
+}
+
 void edges_infer_arc2r(edges_ellipse& data, const joint& a, const joint& b, double r,
                        double tol) {
   VEM_TRACE("edges_infer_arc2r_0");
@@ -795,8 +800,8 @@ void edges_infer_arc2r(edges_ellipse& data, const joint& a, const joint& b, doub
     arc_failed = true;
     return;
   }
+  if (!edges_radius_spans(a, b, r, tol)) vem_fatal_here("Radius too small for distance.");
   double q = r * r / h2 - 1;
-  if (q < -2 * std::fabs(tol)) vem_fatal_here("Radius too small for distance.");
   double s = std::sqrt(std::fabs(q));
   data.cx = r > 0 ? mx - s * hy : mx + s * hy;
   data.cy = r > 0 ? my + s * hx : my - s * hx;

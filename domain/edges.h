@@ -226,6 +226,9 @@ uint8_t infer_arc2c(edges_ellipse& data, const joint& a, const joint& b, double 
 // fatal "Radius too small for distance." when |r| is shorter than half the chord.
 void edges_infer_arc2r(edges_ellipse& data, const joint& a, const joint& b, double r,
                        double tol);
+// Whether a circle of radius r passes through both joints (within the tolerance that
+// edges_infer_arc2r allows), so that it can be asked for without its fatal stop.
+bool edges_radius_spans(const joint& a, const joint& b, double r, double tol);
 // The joint `from` turned by theta about (cx, cy) (made or reused) is the result; the sweep
 // is theta itself, also beyond half or a whole turn.
 uint16_t infer_arcca(edges_ellipse& data, joints_table& joints, uint16_t from, double cx,

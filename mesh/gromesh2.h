@@ -129,6 +129,7 @@ struct gromesh2_view_hooks {
   void (*wait_key)();
 };
 void gromesh2_set_view_hooks(const gromesh2_view_hooks& hooks);
+const gromesh2_view_hooks& gromesh2_get_view_hooks();
 
 // Writes the legs not free under the title: number, nodes, state ("0", "!", "+", "-"), the
 // node positions, the best point and the spacing.

@@ -531,6 +531,7 @@ bool gromesh2_full_scans(bool on) {
 }
 
 void gromesh2_set_view_hooks(const gromesh2_view_hooks& hooks) { view = hooks; }
+const gromesh2_view_hooks& gromesh2_get_view_hooks() { return view; }
 
 void gromesh2_print(FILE* out, const meshes& mesh, const char* title) {
   const gromesh2_state& st = gromesh2_module();

@@ -176,6 +176,7 @@ void rehook_tri9(meshes& mesh, int32_t c, int j, int32_t n, int k, vector2d& val
 int mesh2_register() { return 0; }
 
 void mesh2_set_draw_hook(mesh2_draw_fn draw) { draw_hook = draw; }
+mesh2_draw_fn mesh2_get_draw_hook() { return draw_hook; }
 
 void mesh2_fix_bdid2(meshes& mesh, int32_t cell) {
   VEM_TRACE("mesh2_fix_bdid2_0");

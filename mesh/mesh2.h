@@ -43,6 +43,7 @@ int32_t mesh2_best_leg(meshes& mesh, basisfun_code basis, vector2d& values);
 // Draws a swapped diagonal in the mesh view while the show flag is set; null draws nothing.
 using mesh2_draw_fn = void (*)(const meshes& mesh, double x1, double y1, double x2, double y2);
 void mesh2_set_draw_hook(mesh2_draw_fn draw);
+mesh2_draw_fn mesh2_get_draw_hook();
 
 // Moves every interior corner node halfway toward the weighted mean of the ideal apexes of
 // its triangles, at most 41 passes.

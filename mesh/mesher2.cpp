@@ -72,11 +72,13 @@ bool review(pde* problem) {
 int mesher2_register() { return 0; }
 
 void mesher2_set_view_hooks(const mesher2_view_hooks& hooks) { view = hooks; }
+const mesher2_view_hooks& mesher2_get_view_hooks() { return view; }
 void mesher2_show_final(pde* problem, meshes& mesh) {
   if (view.fixcolors != nullptr) view.fixcolors(problem);
   if (view.show_mesh != nullptr) view.show_mesh(problem, mesh, 1);
 }
 void mesher2_set_history_source(mesher2_history_source source) { history_source = source; }
+mesher2_history_source mesher2_get_history_source() { return history_source; }
 
 void check_history_points(pde* problem) {
   VEM_TRACE("check_history_points_0");
@@ -168,7 +170,8 @@ uint8_t mesher2_freshmesh(pde* problem, uint8_t midside_request, uint16_t featur
   meshes_map_periodics(mesh);
   if (grid && debug_stream() != nullptr) meshes_print(debug_stream(), mesh, "INITIAL");
   mesher2_show_final(problem, mesh);
-  if (p.quantize != 0) meshes_quantize_mesh(mesh, 2);
+  // No node is moved onto or off the coordinate grid: every node stays where it was made,
+  // on its edge or curve, at its side's midpoint, or at its periodic partner's image.
   if (mesh.report != 0 || grid) print_mesh(p, mesh, "FINAL");
   meshes_check_mesh(mesh, mesh.basis, 1, 1);
   return pdedat_state_analyse;

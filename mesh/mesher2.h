@@ -35,6 +35,7 @@ struct mesher2_history_point {
 };
 using mesher2_history_source = void (*)(pde* problem, std::vector<mesher2_history_point>& out);
 void mesher2_set_history_source(mesher2_history_source source);
+mesher2_history_source mesher2_get_history_source();
 
 // Refuses, as a parse error at the plot's first expression, a history point that lies in
 // no region and farther than 0.01 of the larger extent of the domain's box from every
@@ -55,6 +56,7 @@ struct mesher2_view_hooks {
   void (*pump)();
 };
 void mesher2_set_view_hooks(const mesher2_view_hooks& hooks);
+const mesher2_view_hooks& mesher2_get_view_hooks();
 // The finished mesh through the hooks: the colours fixed, then the mesh drawn.
 void mesher2_show_final(pde* problem, meshes& mesh);
 

@@ -71,6 +71,12 @@ void gfxdev_release_shared() {
   if (release_hook != nullptr) release_hook();
 }
 
+gfxdev_installed gfxdev_get_installed() {
+  return {window_maker != plain_window ? window_maker : nullptr,
+          export_maker != no_export ? export_maker : nullptr,
+          print_maker != no_print ? print_maker : nullptr, release_hook};
+}
+
 static std::string last_error;
 const std::string& gfxdev_error() { return last_error; }
 void gfxdev_set_error(const std::string& text) { last_error = text; }

@@ -81,6 +81,15 @@ void gfxdev_release(gfxdev* d);
 // the driver calls gfxdev_release_shared when it ends.
 void gfxdev_set_release_hook(void (*hook)());
 void gfxdev_release_shared();
+// What the setters above installed: each is null while its default is in force (windows
+// of the device that draws nothing, no export, no print, nothing shared to free).
+struct gfxdev_installed {
+  gfxdev_window_maker window;
+  gfxdev_export_maker exporter;
+  gfxdev_print_maker print;
+  void (*release)();
+};
+gfxdev_installed gfxdev_get_installed();
 
 // The last failure of a device to be made or written: "name: reason".
 const std::string& gfxdev_error();

@@ -16,7 +16,6 @@
 #include "graphics/gfxfont.h"
 #include "graphics/gfxscren.h"
 #include "mesh/meshes.h"
-#include "platform/gfxdev.h"
 #include "plots/doplot3.h"
 #include "plots/exporter.h"
 #include "plots/history.h"
@@ -125,10 +124,7 @@ void picture(pde* problem, uint16_t window, uint16_t slot, uint16_t& writes) {
   strings name{};
   strings_scope hold(name);
   exporter_picture_name(problem, slot, writes, name);
-  if (gfx_exportwindow(window, strings_text(name), 2)) return;
-  const std::string why = gfxdev_error();
-  if (problem->log != nullptr) std::fprintf(problem->log, "%s\n", why.c_str());
-  if (FILE* d = debug_stream()) std::fprintf(d, "picture not written: %s\n", why.c_str());
+  exporter_picture(problem, window, strings_text(name), 2);
 }
 
 // One entry: the slot, the caption and the window's view stream.

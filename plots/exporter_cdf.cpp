@@ -222,6 +222,9 @@ void exporter_cdf_export(pde* problem, plot& p) {
             if (located && mfinder_find_cell(point, mesh, 0.1) != 0) {
               const trees* t = cell.region >= 1 && cell.region <= per.length ? per[cell.region] : nullptr;
               v = treeval_eval(problem, t, point);
+              // The range holds the values as the file stores them: a value rounded to
+              // single precision may fall just outside the range of the exact ones.
+              if (type != netcdf_double) v = static_cast<float>(v);
               if (v < p.cdf[0](e)) p.cdf[0](e) = v;
               if (v > p.cdf[1](e)) p.cdf[1](e) = v;
               any = true;

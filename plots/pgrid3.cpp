@@ -403,6 +403,7 @@ int pgrid3_register() {
 }
 
 void pgrid3_set_face_cut(pgrid3_face_cut cut) { face_cut = cut; }
+pgrid3_face_cut pgrid3_get_face_cut() { return face_cut; }
 
 uint8_t pgrid3_cut_pattern(const double f[4]) {
   int plus = 0, count = 0;

@@ -57,3 +57,4 @@ bool surface_point(point3d& out, pde* problem, plot_domain& domain, const pointd
 using pgrid3_face_cut = void (*)(pde* problem, plot_domain& domain, int32_t cell, int face,
                                  double tolerance);
 void pgrid3_set_face_cut(pgrid3_face_cut cut);
+pgrid3_face_cut pgrid3_get_face_cut();

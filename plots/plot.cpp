@@ -172,6 +172,7 @@ void plot_fixcolors(gfx1d& frame, uint8_t mode, uint16_t cycle, uint8_t thermal)
 }
 
 void plot_set_tmesh_release(plot_tmesh_release release) { tmesh_release = release; }
+plot_tmesh_release plot_get_tmesh_release() { return tmesh_release; }
 
 plotdat* plotdat_new() {
   VEM_TRACE("plotdat_new_0");

@@ -220,6 +220,7 @@ void plot_fixcolors(gfx1d& frame, uint8_t mode, uint16_t cycle, uint8_t thermal)
 // (every record and the block) here.
 using plot_tmesh_release = void (*)(plot_tmeshes& list);
 void plot_set_tmesh_release(plot_tmesh_release release);
+plot_tmesh_release plot_get_tmesh_release();
 
 plotdat* plotdat_new();
 void plotdat_clear(plotdat& part);

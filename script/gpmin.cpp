@@ -656,6 +656,7 @@ void gpmin_gpm_def(const char* name, const char* value) {
 }
 
 void gpmin_set_error(gpmin_error_fn hook) { error_hook = hook; }
+gpmin_error_fn gpmin_get_error() { return error_hook; }
 
 int gpmin_register() {
   VEM_TRACE("gpmin");

@@ -51,4 +51,5 @@ void gpmin_resume(const gpmin_pause& pause);
 void gpmin_gpm_def(const char* name, const char* value);
 // Where macro errors go; without a hook they are parse errors of the current problem.
 void gpmin_set_error(gpmin_error_fn hook);
+gpmin_error_fn gpmin_get_error();
 int gpmin_register();

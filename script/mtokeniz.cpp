@@ -449,6 +449,7 @@ uint8_t mtokeniz_char_class(int character) {
 }
 
 void mtokeniz_set_error(mtokeniz_error_fn hook) { error_hook = hook; }
+mtokeniz_error_fn mtokeniz_get_error() { return error_hook; }
 
 void mtokeniz_reset() { pending_dots = false; }
 

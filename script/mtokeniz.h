@@ -74,6 +74,7 @@ void mtokeniz_set_char_class(int character, uint8_t cls);
 uint8_t mtokeniz_char_class(int character);
 // Without a hook a lexical error is fatal.
 void mtokeniz_set_error(mtokeniz_error_fn hook);
+mtokeniz_error_fn mtokeniz_get_error();
 // Forgets a token start kept from the last call (a ".." after an integer, a given-back end).
 void mtokeniz_reset();
 // The tokenizer's state between two tokens: the last token's value and a held "..". A

@@ -649,7 +649,12 @@ void rdomain_arcctopoint(ppde_item&, ppde_item* const* items, int) {
 }
 void rdomain_arcrtopoint(ppde_item&, ppde_item* const* items, int) {
   uint16_t target = static_cast<uint16_t>(items[2]->value.integer);
-  if (target != st.current) arc_to(edges_arc_radius, target, 0, 0, false, items[1]);
+  if (target == st.current) return;
+  // A radius shorter than half the chord is the script's error, reported at the arc.
+  domain& d = D();
+  if (!edges_radius_spans(d.joints(st.current), d.joints(target), st.radius, d.bound.tolerance))
+    err(items[1], "Radius too small for distance.");
+  arc_to(edges_arc_radius, target, 0, 0, false, items[1]);
 }
 
 void rdomain_arccangle(ppde_item&, ppde_item* const* items, int) {

@@ -707,6 +707,7 @@ struct output_file {
 }  // namespace
 
 void rddxf_set_hooks(const rddxf_hooks& h) { hooks = h; }
+const rddxf_hooks& rddxf_get_hooks() { return hooks; }
 
 int rddxf_scan_dxf(const char* base) {
   VEM_TRACE("rddxf_scan_dxf_0");

@@ -14,6 +14,7 @@ struct rddxf_hooks {
   bool (*ask)(const char* question, const char* title);
 };
 void rddxf_set_hooks(const rddxf_hooks& hooks);
+const rddxf_hooks& rddxf_get_hooks();
 
 // Imports the drawing base.dxf (the extension in any case) of the base name (directory and
 // name without extension) and writes base.pde. Returns the number of errors found, 0 on

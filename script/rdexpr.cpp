@@ -558,6 +558,7 @@ void rdexpr_clear_section_flags() {
 void rdexpr_set_timerange(bool seen) { st.timerange = seen; }
 bool rdexpr_timerange() { return st.timerange; }
 void rdexpr_set_point_reader(rdexpr_point_reader reader) { point_reader = reader; }
+rdexpr_point_reader rdexpr_get_point_reader() { return point_reader; }
 
 // ---- Expression actions -----------------------------------------------------------------
 

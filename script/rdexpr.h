@@ -52,6 +52,7 @@ bool rdexpr_timerange();
 // The coordinates of a point item (VAL's second argument), given by the point actions.
 using rdexpr_point_reader = void (*)(const ppde_item& point, double xyz[3]);
 void rdexpr_set_point_reader(rdexpr_point_reader reader);
+rdexpr_point_reader rdexpr_get_point_reader();
 // The coordinates of a point item through the reader; none installed is a fatal trap.
 void rdexpr_read_point(const ppde_item& point, double xyz[3]);
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "problem/pdedat.h"
+#include "runtime/debug.h"
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
 #include "script/gpmin.h"
@@ -297,11 +298,13 @@ void rdpde_init_parse() {
       first_word = s;
     set_word(s, ppde_tables_symbol_names[s]);
   }
-  for (uint16_t a = first_word; a <= last_word; ++a)
+  // Words of one hash are told apart by their texts; the pairs are noted for the debug file.
+  FILE* dbg = debug_stream();
+  for (uint16_t a = first_word; a <= last_word && dbg != nullptr; ++a)
     for (uint16_t b = static_cast<uint16_t>(a + 1); b <= last_word; ++b)
       if (hashes[a] == hashes[b])
-        std::printf("!@*&%%# -- RESWORD HASH DUPLICATION %s = %s (%x)\n", words[a], words[b],
-                    hashes[a]);
+        std::fprintf(dbg, "!@*&%%# -- RESWORD HASH DUPLICATION %s = %s (%x)\n", words[a],
+                     words[b], hashes[a]);
   rdpde_globals = symtab_deleteall(rdpde_globals);
   symtab_operators(rdpde_globals);
   symtab_builtins(rdpde_globals);

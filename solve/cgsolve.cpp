@@ -353,6 +353,7 @@ double cgsolve_solve(pde* problem, double rel, double abs, uint16_t divisor) {
   last_solve = sparsecg_cg(p.mvec.correction, *p.sparse.jacobian, precon, p.mvec.rhs,
                            p.mvec.diagprecon, band, p.pool, rel, abs, maxit, &p.pad, p.method[0],
                            p.method[1], loading_node_unknowns(problem));
+  coupling_meet_periodic_links(problem, *p.sparse.jacobian, p.mvec.rhs, p.mvec.correction);
   display_unreport(p.pad, line);
   if (last_solve.status == sparsecg_no_convergence || last_solve.status == sparsecg_breakdown)
     warn_solve(problem, last_solve);

@@ -33,6 +33,8 @@ static vectord row{};
 // The projected pair, the reduced eigenvectors and eigenvalues of the current pass.
 static matrixd pa{}, pb{}, pz{};
 static vectord reduced{};
+// The reduced b before the QZ step destroys it.
+static matrixd b_kept{};
 
 int32_t eigensol_subspace_size(pde* problem) {
   VEM_TRACE("eigensol_subspace_size_0");
@@ -62,10 +64,37 @@ static void sort_by_magnitude(vectord& mu, matrixd& z) {
   }
 }
 
+// The vectors QZ gives a multiple eigenvalue (real eigenvalues equal to a relative 1e-9)
+// are some basis of its space, not the b-orthogonal one that distinct eigenvalues have:
+// each is made b-orthogonal to those before it in its group.
+static void orthogonalize_groups(const vectord& mu, const vectord& imag, matrixd& z, const matrixd& b) {
+  const int32_t n = mu.length;
+  auto product = [&](int32_t i, int32_t j) {
+    double s = 0.0;
+    for (int32_t r = 1; r <= n; ++r)
+      for (int32_t c = 1; c <= n; ++c) s += z(r, i) * b(r, c) * z(c, j);
+    return s;
+  };
+  auto real = [&](int32_t i) { return imag(i) == 0.0 && std::isfinite(mu(i)); };
+  for (int32_t j = 2; j <= n; ++j) {
+    if (!real(j)) continue;
+    for (int32_t i = 1; i < j; ++i) {
+      if (!real(i) || !(std::fabs(mu(i) - mu(j)) <= 1e-9 * std::max(std::fabs(mu(i)), std::fabs(mu(j)))))
+        continue;
+      // b is definite, of either sign by the problem's convention.
+      const double ii = product(i, i);
+      if (ii == 0.0 || !std::isfinite(ii)) continue;
+      const double f = product(i, j) / ii;
+      for (int32_t r = 1; r <= n; ++r) z(r, j) -= f * z(r, i);
+    }
+  }
+}
+
 void eigensol_sub_eigs(pde* problem, vectord& mu, matrixd& z, matrixd& a, matrixd& b) {
   VEM_TRACE("eigensol_sub_eigs_0");
   const int32_t n = a.rows;
   if (problem->eispack != 0) {
+    matrixd_copyto(b_kept, b);
     uint16_t ierr = 0;
     eispack_rgg(a, b, alfr, alfi, beta, 1, z, ierr);
     if (ierr > 0) vem_fatal_here("RGG failure");
@@ -74,6 +103,7 @@ void eigensol_sub_eigs(pde* problem, vectord& mu, matrixd& z, matrixd& a, matrix
     // the imaginary part of its vector.
     for (int32_t i = 1; i <= n; ++i)
       mu(i) = beta(i) != 0.0 ? alfr(i) / beta(i) : std::numeric_limits<double>::infinity();
+    orthogonalize_groups(mu, alfi, z, b_kept);
   } else {
     matrixd_symmetrize(b);
     if (matrixd_gen_eig(a, b, mu, z) == 0)

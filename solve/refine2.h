@@ -26,6 +26,7 @@ struct refine2_view_hooks {
   void (*draw_line)(meshes& mesh, int colour, double x1, double y1, double x2, double y2);
 };
 void refine2_set_view_hooks(const refine2_view_hooks& hooks);
+const refine2_view_hooks& refine2_get_view_hooks();
 
 // Installs the mesh generator's services; returns 0.
 int refine2_register();

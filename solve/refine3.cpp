@@ -523,6 +523,7 @@ int refine3_register() {
 }
 
 void refine3_set_push_hooks(const refine3_push_hooks& hooks) { push = hooks; }
+const refine3_push_hooks& refine3_get_push_hooks() { return push; }
 
 void refine3_subdivide3(meshes& mesh, int32_t cell, uint8_t basis, vectorvd& values, uint8_t log) {
   VEM_TRACE("refine3_subdivide3_0");

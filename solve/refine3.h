@@ -27,3 +27,4 @@ struct refine3_push_hooks {
   void (*to_face)(const meshes& mesh, uint16_t face, double point[3], double spacing);
 };
 void refine3_set_push_hooks(const refine3_push_hooks& hooks);
+const refine3_push_hooks& refine3_get_push_hooks();

@@ -239,12 +239,13 @@ double tsolve(pde* problem, double rh, double theta, double rel, double abs, boo
     sparsemx_copyto(tmat, *p.sparse.timemx, rh);
     sparsemx_addto(tmat, *p.sparse.jacobian, theta);
     if (tmat.length > nodal) {
+      // The node block's preconditioner may take the column norms of the block: T's after.
       bordered_form(problem, tmat, nodal, rel, p.iterate);
+      sparsemx_ata_dip(p.mvec.colnorms, tmat, true);
     } else {
+      sparsemx_ata_dip(p.mvec.colnorms, tmat, true);
       coupling_build_precon(problem, tmat);
     }
-    // After the preconditioner, which may take the column norms of the node block.
-    sparsemx_ata_dip(p.mvec.colnorms, tmat, true);
     formed = true;
     formed_from = matrices;
     formed_h = h;
@@ -261,6 +262,7 @@ double tsolve(pde* problem, double rh, double theta, double rel, double abs, boo
           ? bordered_solve(problem, tmat, x, p.mvec.rhs, rel, abs, p.iterate)
           : sparsecg_cg(x, tmat, precon, p.mvec.rhs, p.mvec.diagprecon, band, p.pool, rel, abs,
                         p.iterate, &p.pad, p.method[0], p.method[1], nodal);
+  coupling_meet_periodic_links(problem, tmat, p.mvec.rhs, x);
   display_unreport(p.pad, line);
   warn_unconverged(problem, r, "time-step solve");
   double xx = 0.0;

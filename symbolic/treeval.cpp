@@ -28,6 +28,7 @@ static treeval_point xfer_point;
 int32_t treeval_depth() { return depth; }
 int32_t treeval_calls() { return calls; }
 void treeval_set_mesh_hooks(const treeval_mesh_hooks& hooks) { mesh_hooks = hooks; }
+const treeval_mesh_hooks& treeval_get_mesh_hooks() { return mesh_hooks; }
 
 namespace {
 // Counts a public evaluation for its whole life, however it ends.

@@ -92,5 +92,6 @@ struct treeval_mesh_hooks {
 };
 // Set by the mesh layer at start-up; until then no point lies in any mesh.
 void treeval_set_mesh_hooks(const treeval_mesh_hooks& hooks);
+const treeval_mesh_hooks& treeval_get_mesh_hooks();
 
 int treeval_register();

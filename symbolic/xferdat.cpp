@@ -8,6 +8,7 @@
 static xferdat_mesh_free mesh_free = nullptr;
 
 void xferdat_set_mesh_free(xferdat_mesh_free free) { mesh_free = free; }
+xferdat_mesh_free xferdat_get_mesh_free() { return mesh_free; }
 
 static void free_entry(xferdat_entry& e) {
   strings_free(e.file);

@@ -39,4 +39,5 @@ void xferdat_free(xferdat& list);
 // reference null. Until it is set an entry's mesh is left to its maker.
 using xferdat_mesh_free = void (*)(meshes*& mesh);
 void xferdat_set_mesh_free(xferdat_mesh_free free);
+xferdat_mesh_free xferdat_get_mesh_free();
 int xferdat_register();

@@ -15,20 +15,31 @@ closed form.  OP is one of = <= >= < > (with `=` the check is |found - expected|
   timeout SECONDS              the run's limit (default 120)
   env NAME=VALUE | NAME=       set (or, with nothing after =, remove) a variable for the run
   copy FILE...                 more files of the cases folder copied beside the script
+  mkdir DIR...                 folders made in the scratch folder before the run (a folder
+                               where the program would write a file makes the write fail)
   run SCRIPT [STATUS]          after the main run, run another script of the scratch folder
+  view FILE [STATUS]           after the main run and the scripts, the viewer on a plot file
+                               of the scratch folder (`-V FILE`, with the case's env); its
+                               output is viewout and viewerr, each status is checked
+                               (default 0)
   xfail WHY                    the case is known to fail until WHY (an issue) is mended
   value[K] FILE LABEL OP EXPR [TOL]
                                the K-th (1-based, -1 last; default 1) printed value
                                "LABEL= number" in FILE (a glob; the first match)
+  eigenvalue FILE K OP EXPR [TOL]
+                               the K-th eigenvalue of an eigenvalue file ("K:  value");
+                               `eigenvalue FILE count OP N` counts them
   grid[S] LOG WHICH FIELD OP EXPR [TOL]
                                a "GRID n Nodes= Cells= RMS ERR=" line of the log: WHICH is
                                first, last or a number (the k-th such line); FIELD is grid,
                                nodes, cells or rms; `grid LOG count OP N` counts the lines.
                                With [S] only the lines of stage S of a staged run count:
                                those after the (S-1)-th "END STAGE" line and before the S-th
-  line FILE TEXT               some line of FILE contains TEXT (FILE may be stdout, stderr)
+  line FILE TEXT               some line of FILE contains TEXT (FILE may be stdout, stderr,
+                               viewout, viewerr)
   noline FILE TEXT             no line of FILE contains TEXT
   regex FILE PATTERN           some line of FILE matches the regular expression
+  order FILE PATTERN...        lines matching each regular expression, in this order
   count FILE TEXT OP N         the number of lines of FILE containing TEXT
   error LINE COLUMN TEXT       the log reports "Line LINE ERROR: TEXT" with its '*' under
                                COLUMN of the echoed script line
@@ -36,9 +47,20 @@ closed form.  OP is one of = <= >= < > (with `=` the check is |found - expected|
   nofile PATTERN               no file matches the glob
   table FILE EXPR TOL          every value of a printed or exported table (X, Y [, Z] axes
                                and DATA) within TOL of EXPR in x, y, z (and v, the
-                               value found, for points the check leaves free)
-  assert EXPR [MESSAGE]        a Python expression over val(file, label, k=1),
-                               grid(log, which, field, stage=None) and the math module holds
+                               value found, for points the check leaves free); a printed
+                               elevation's DISTANCE axis is d
+  history FILE LABEL EXPR TOL  every value of the printed history LABEL (the text of its
+                               DATA heading, as "U AT (0.5,0.5)") within TOL of EXPR,
+                               both in t, the time of the value (and v, the value found)
+  assert EXPR [MESSAGE]        a Python expression over the math module and
+                               val(file, label, k=1), grid(log, which, field, stage=None),
+                               steps(log): (step, time, dt, nodes) of each "Step n
+                                 Time= Dt= Nodes=" line of the log,
+                               times(file), history(file, label): the times and the
+                                 values of a history print,
+                               axes(file): the axes of a table, by name,
+                               lines(file): the lines of a file (or stdout, stderr)
+                               holds
   check SCRIPT [ARG...]        a Python check script of the cases folder, run in the
                                scratch folder; it prints its faults and exits non-zero.
                                It runs under the system's python3 (/usr/bin/python3, which
@@ -61,6 +83,8 @@ import time
 OPS = {"=": None, "<=": operator.le, ">=": operator.ge, "<": operator.lt, ">": operator.gt}
 MATH = {k: getattr(math, k) for k in dir(math) if not k.startswith("_")}
 NUMBER = r"[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?"
+STEP_LINE = re.compile(r"\| Step (\d+) Time=\s*(" + NUMBER + r")\s+Dt=\s*(" + NUMBER +
+                       r")(?:.*Nodes=\s*(\d+))?")
 STAGE_END = re.compile(r"\| END STAGE \d+\s*$")
 GRID_LINE = re.compile(r"\| GRID (\d+) Nodes=\s*(\d+) Cells=\s*(\d+) RMS ERR=\s*(" + NUMBER + ")")
 SANITIZER = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
@@ -126,6 +150,18 @@ class Case:
                 rows.append(tuple(float(g) for g in m.groups()))
         return rows
 
+    def eigenvalues(self, name):
+        found = {}
+        for line in self.lines(name):
+            m = re.fullmatch(r"\s*(\d+):\s*(" + NUMBER + r")\s*", line)
+            if m:
+                found[int(m.group(1))] = float(m.group(2))
+        return found
+
+    def steps(self, log):
+        return [(int(m.group(1)), float(m.group(2)), float(m.group(3)), int(m.group(4) or 0))
+                for m in (STEP_LINE.search(line) for line in self.lines(log)) if m]
+
     def grid(self, log, which, field, stage=None):
         rows = self.grids(log, stage)
         if which == "count":
@@ -144,13 +180,19 @@ class Case:
         return rows[k][fields[field]]
 
 
+BUILTINS = {"abs": abs, "min": min, "max": max, "len": len, "round": round, "sum": sum,
+            "all": all, "any": any, "zip": zip, "sorted": sorted, "range": range, "set": set,
+            "int": int, "float": float}
+
+
 def expr(text, extra=None):
+    # One namespace, so that comprehensions inside the expression see every name.
     names = dict(MATH)
     if extra:
         names.update(extra)
+    names["__builtins__"] = BUILTINS
     try:
-        return eval(text, {"__builtins__": {"abs": abs, "min": min, "max": max, "len": len}},
-                    names)
+        return eval(text, names)
     except CheckFailed:
         raise
     except Exception as e:  # a malformed expression is the case's own fault
@@ -174,18 +216,18 @@ def read_table(lines):
     """Axes and values of a printed or exported table; braces hold its comments."""
     axes, data, mode, depth = {}, [], None, 0
     for line in lines:
+        words = line.split()
+        if not depth and words[:1] == ["DATA"]:  # "DATA" may carry a braced label
+            mode = "DATA"
+            continue
         if "{" in line or "}" in line or depth:
             depth += line.count("{") - line.count("}")
             continue
-        words = line.split()
         if not words:
             continue
-        if words[0] in ("X", "Y", "Z") and len(words) == 2 and words[1].isdigit():
+        if words[0] in ("X", "Y", "Z", "DISTANCE") and len(words) == 2 and words[1].isdigit():
             mode = words[0]
             axes[mode] = []
-            continue
-        if words[0] == "DATA":
-            mode = "DATA"
             continue
         target = data if mode == "DATA" else axes.get(mode)
         if target is None:
@@ -196,7 +238,7 @@ def read_table(lines):
 
 def check_table(case, name, formula, tol):
     axes, data = read_table(case.lines(name))
-    xs, ys, zs = axes.get("X", []), axes.get("Y", [None]), axes.get("Z", [None])
+    xs, ys, zs = axes.get("X", axes.get("DISTANCE", [])), axes.get("Y", [None]), axes.get("Z", [None])
     if not xs or len(data) != len(xs) * len(ys) * len(zs):
         raise CheckFailed(f"{name}: {len(xs)} x {len(ys)} x {len(zs)} axes, {len(data)} values")
     tol = expr(tol)
@@ -204,7 +246,7 @@ def check_table(case, name, formula, tol):
     for z in zs:
         for y in ys:
             for x in xs:
-                want = expr(formula, {"x": x, "y": y, "z": z, "v": data[n]})
+                want = expr(formula, {"x": x, "d": x, "y": y, "z": z, "v": data[n]})
                 off = abs(data[n] - want)
                 off = math.inf if math.isnan(off) else off
                 if at is None or off > worst:
@@ -215,6 +257,52 @@ def check_table(case, name, formula, tol):
         where = f"({x:g}, {y:g}" + (f", {z:g})" if z is not None else ")")
         raise CheckFailed(f"{name}: at {where} expected {want:.10g} within {tol:.3g}, "
                           f"found {got:.10g} (largest error {worst:.3g})")
+
+
+def read_history(lines):
+    """The times of a history print and its curves by their DATA headings."""
+    times, curves, target, depth = [], {}, None, 0
+    for line in lines:
+        words = line.split()
+        if not depth and words[:1] == ["DATA"]:
+            m = re.search(r"\{\s*T\s*:\s*(.*?)\s*\}", line)
+            target = curves.setdefault(m.group(1) if m else "", [])
+            continue
+        if "{" in line or "}" in line or depth:
+            depth += line.count("{") - line.count("}")
+            continue
+        if len(words) == 2 and words[0] == "T" and words[1].isdigit():
+            target = times
+            continue
+        if target is not None:
+            target.extend(float(w) for w in words)
+    return times, curves
+
+
+def history_values(case, name, label):
+    times, curves = read_history(case.lines(name))
+    if label not in curves:
+        raise CheckFailed(f"{name}: no history '{label}' (found {sorted(curves) or 'none'})")
+    if len(curves[label]) != len(times):
+        raise CheckFailed(f"{name}: {len(times)} times, {len(curves[label])} values of '{label}'")
+    return times, curves[label]
+
+
+def check_history(case, name, label, formula, tol_text):
+    worst, at = -math.inf, None
+    for t, got in zip(*history_values(case, name, label)):
+        want = expr(formula, {"t": t, "v": got})
+        tol = expr(tol_text, {"t": t, "v": got})
+        off = abs(got - want)
+        off = math.inf if math.isnan(off) else off
+        if off - tol > worst:
+            worst, at = off - tol, (t, got, want, tol)
+    if at is None:
+        raise CheckFailed(f"{name}: the history '{label}' is empty")
+    if worst > 0:
+        t, got, want, tol = at
+        raise CheckFailed(f"{name} '{label}': at t = {t:g} expected {want:.10g} within "
+                          f"{tol:.3g}, found {got:.10g}")
 
 
 def check_error(case, log, line_no, column, text):
@@ -256,7 +344,7 @@ def main():
 
     settings = {"exit": 0, "args": ["-B", "-X"], "timeout": 120.0, "xfail": None}
     env = dict(os.environ)
-    copies, runs, tests = [a.name + ".pde"], [], []
+    copies, folders, runs, views, tests = [a.name + ".pde"], [], [], [], []
     for n, w in checks:
         kind = w[0]
         if kind == "exit":
@@ -274,8 +362,12 @@ def main():
                     env.pop(k, None)
         elif kind == "copy":
             copies.extend(w[1:])
+        elif kind == "mkdir":
+            folders.extend(w[1:])
         elif kind == "run":
             runs.append(w[1:])
+        elif kind == "view":
+            views.append(w[1:])
         elif kind == "xfail":
             settings["xfail"] = " ".join(w[1:])
         else:
@@ -285,14 +377,17 @@ def main():
     os.makedirs(a.work)
     for c in copies:
         shutil.copy(os.path.join(a.cases, c), a.work)
+    for d in folders:
+        os.makedirs(os.path.join(a.work, d), exist_ok=True)
 
     case = Case(a.work)
     faults = []
 
-    def run(script, status):
+    def run(script, status, args=None, out_name="stdout", err_name="stderr"):
         start = time.monotonic()
+        args = settings["args"] if args is None else args
         try:
-            p = subprocess.run([os.path.abspath(a.program)] + settings["args"] + [script],
+            p = subprocess.run([os.path.abspath(a.program)] + args + [script],
                                cwd=a.work, env=env, capture_output=True,
                                timeout=settings["timeout"])
         except subprocess.TimeoutExpired as e:
@@ -301,8 +396,8 @@ def main():
         else:
             out, err, code = p.stdout, p.stderr, p.returncode
         out, err = out.decode("latin-1"), err.decode("latin-1")
-        case.outputs["stdout"] = case.outputs.get("stdout", "") + out
-        case.outputs["stderr"] = case.outputs.get("stderr", "") + err
+        case.outputs[out_name] = case.outputs.get(out_name, "") + out
+        case.outputs[err_name] = case.outputs.get(err_name, "") + err
         if code is not None and code != status:
             faults.append(f"{script}: exit status {code}, expected {status}")
         for line in err.splitlines():
@@ -314,6 +409,8 @@ def main():
     elapsed = run(a.name + ".pde", settings["exit"])
     for r in runs:
         elapsed += run(r[0], int(r[1]) if len(r) > 1 else 0)
+    for v in views:
+        elapsed += run(v[0], int(v[1]) if len(v) > 1 else 0, ["-V"], "viewout", "viewerr")
 
     for n, w in tests:
         kind, m = w[0], re.fullmatch(r"(value)\[(-?\d+)\]", w[0])
@@ -326,6 +423,15 @@ def main():
                 found = case.val(name, label, k)
                 compare(f"{name} '{label}'" + (f" [{k}]" if m else ""), found, op, want,
                         w[5] if len(w) > 5 else None)
+            elif kind == "eigenvalue":
+                found = case.eigenvalues(w[1])
+                if w[2] == "count":
+                    compare(f"{w[1]}: eigenvalues", len(found), w[3], w[4])
+                elif int(w[2]) not in found:
+                    raise CheckFailed(f"{w[1]}: no eigenvalue {w[2]} (found {len(found)})")
+                else:
+                    compare(f"{w[1]}: eigenvalue {w[2]}", found[int(w[2])], w[3], w[4],
+                            w[5] if len(w) > 5 else None)
             elif kind == "grid" or g:
                 log, which = w[1], w[2]
                 what = f"{log} GRID" + (f" of stage {stage}" if g else "")
@@ -345,6 +451,14 @@ def main():
             elif kind == "regex":
                 if not any(re.search(w[2], l) for l in case.lines(w[1])):
                     raise CheckFailed(f"no line of {w[1]} matches /{w[2]}/")
+            elif kind == "order":
+                lines, at = case.lines(w[1]), 0
+                for pattern in w[2:]:
+                    hit = next((i for i in range(at, len(lines)) if re.search(pattern, lines[i])),
+                               None)
+                    if hit is None:
+                        raise CheckFailed(f"no line of {w[1]} matches /{pattern}/ after line {at}")
+                    at = hit + 1
             elif kind == "count":
                 found = sum(1 for l in case.lines(w[1]) if w[2] in l)
                 compare(f"lines of {w[1]} with '{w[2]}'", found, w[3], w[4])
@@ -363,8 +477,14 @@ def main():
                     raise CheckFailed(f"unexpected file {os.path.basename(matches[0])}")
             elif kind == "table":
                 check_table(case, w[1], w[2], w[3])
+            elif kind == "history":
+                check_history(case, w[1], w[2], w[3], w[4])
             elif kind == "assert":
-                ok = expr(w[1], {"val": case.val, "grid": case.grid})
+                ok = expr(w[1], {"val": case.val, "grid": case.grid, "steps": case.steps,
+                                 "times": lambda f: read_history(case.lines(f))[0],
+                                 "axes": lambda f: read_table(case.lines(f))[0],
+                                 "lines": case.lines,
+                                 "history": lambda f, l: history_values(case, f, l)[1]})
                 if not ok:
                     raise CheckFailed(w[2] if len(w) > 2 else f"does not hold: {w[1]}")
             elif kind == "check":
@@ -382,7 +502,7 @@ def main():
     if faults:
         for f in faults:
             print("FAIL " + f)
-        print(f"{a.name}: {len(faults)} of {len(tests)} checks failed ({elapsed:.1f} s)")
+        print(f"{a.name}: {len(faults)} faults in {len(tests)} checks ({elapsed:.1f} s)")
         if why:
             print(f"{a.name}: expected to fail until: {why}")
             return 0

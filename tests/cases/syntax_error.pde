@@ -1,5 +1,5 @@
 { A broken script: an operator with nothing on its right. The parser refuses it at the
-  '=' that follows the '+' (line 9, column 23) and the run ends with status 1. }
+  '=' that follows the '+' (line 9, column 21) and the run ends with status 1. }
 TITLE 'a syntax error'
 VARIABLES
   U

@@ -136,6 +136,13 @@ TEST_F(Arcs, AnEqualArcIsReusedEitherWay) {
 
 TEST_F(Arcs, FailureFlagAndFatalTexts) {
   uint16_t a = at(0, 0), b = at(2, 0);
+  // The radius test asked beforehand agrees with the construction's own stop: half the
+  // chord (here 1) is the shortest radius, within the tolerance.
+  EXPECT_FALSE(edges_radius_spans(d->joints(a), d->joints(b), 0.5, 1e-7));
+  EXPECT_FALSE(edges_radius_spans(d->joints(a), d->joints(b), -0.999, 1e-7));
+  EXPECT_TRUE(edges_radius_spans(d->joints(a), d->joints(b), 1 - 1e-8, 1e-7));
+  EXPECT_TRUE(edges_radius_spans(d->joints(a), d->joints(b), -5, 1e-7));
+  EXPECT_TRUE(edges_radius_spans(d->joints(a), d->joints(a), 0.5, 1e-7));
   EXPECT_EQ(fatal_message([&] { make(a, b, 0, edges_arc_radius, 0, 0, 0.5, 0); })
                 .find("Radius too small for distance."),
             0u);

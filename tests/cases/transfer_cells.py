@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
-"""Reads the mesh of a 2D transfer file and prints the centroid of its smallest cell and the
-ratio of its largest cell area to its smallest.
+"""Reads the mesh of a 2D transfer file and checks where its smallest cell lies: its
+centroid within 0.01 of (X, Y), and the largest cell at least RATIO times its area.
 
-Usage: transfer_cells.py FILE
+Usage: transfer_cells.py FILE X Y RATIO
 """
+import math
 import sys
 
 
-def main(path):
+def smallest_cell(path):
+    """The centroid of the smallest cell and the ratio of the largest cell area to it."""
     lines = open(path).read().split("\n")
     at = next(i for i, l in enumerate(lines) if l.strip().endswith("DIMENSIONS"))
     dims = int(lines[at].split()[0])
@@ -24,8 +26,13 @@ def main(path):
         largest = max(largest, area)
         if smallest is None or area < smallest:
             smallest, where = area, ((x1 + x2 + x3) / 3, (y1 + y2 + y3) / 3)
-    print("%.6f %.6f %.1f" % (where[0], where[1], largest / smallest))
+    return where, largest / smallest
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    path, x, y, ratio = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4])
+    (cx, cy), found = smallest_cell(path)
+    if math.hypot(cx - x, cy - y) > 0.01 or found < ratio:
+        print("%s: the smallest cell lies at (%.6f, %.6f), the largest %.1f times its area"
+              % (path, cx, cy, found))
+        sys.exit(1)

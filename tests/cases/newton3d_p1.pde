@@ -1,0 +1,42 @@
+{ A nonlinear problem in a layered box, solved by Newton's method from u = 0 at ORDER 1:
+  -div((1 + u^2) grad u) = f on the unit square extruded through two layers (z = 0 to 0.5
+  and 0.5 to 1), f made from the manufactured solution
+  u = sin(pi x) sin(pi y) sin(pi z) + (x + 2 y + 3 z)/6, which is held on every face.
+    u(1/2, 1/2, 1/2) = 1 + (0.5 + 1 + 1.5)/6 = 1.5
+    the volume, INTEGRAL(1) = 1
+  The error is measured against the solution's own norm. In three dimensions the error
+  estimate runs below the true error (with REGRID OFF on the sine mode of the cube, 4 to
+  8 times at ORDER 1 and 2, where in 2D it runs 4 to 7 times above it), so the true
+  relative L2 error is held to 10 ERRLIM here, the estimate to ERRLIM. NGRID 5 keeps the
+  case fast (the first grid has sides near 0.2). }
+TITLE 'layered Newton, order 1'
+COORDINATES
+  CARTESIAN3
+SELECT
+  ORDER = 1
+  NGRID = 5
+VARIABLES
+  U
+DEFINITIONS
+  EXACT = SIN(PI*X)*SIN(PI*Y)*SIN(PI*Z) + (X + 2*Y + 3*Z)/6
+  F = -(DXX(EXACT) + DYY(EXACT) + DZZ(EXACT))*(1 + EXACT^2)
+      - 2*EXACT*(DX(EXACT)^2 + DY(EXACT)^2 + DZ(EXACT)^2)
+EQUATIONS
+  U: DIV((1 + U^2)*GRAD(U)) + F = 0
+EXTRUSION
+  SURFACE 'BOTTOM' Z = 0
+  LAYER 'LOWER'
+  SURFACE 'MIDDLE' Z = 0.5
+  LAYER 'UPPER'
+  SURFACE 'TOP' Z = 1
+BOUNDARIES
+  SURFACE 'BOTTOM' VALUE(U) = EXACT
+  SURFACE 'TOP' VALUE(U) = EXACT
+  REGION 1
+    START(0,0) VALUE(U) = EXACT LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH
+PLOTS
+  SUMMARY EXPORT
+    REPORT VAL(U, 0.5, 0.5, 0.5) AS 'centre'
+    REPORT INTEGRAL(1) AS 'volume'
+    REPORT SQRT(INTEGRAL((U - EXACT)^2)/INTEGRAL(EXACT^2)) AS 'relative L2 error'
+END
