@@ -2,7 +2,7 @@
   (the default order 2 in 3D) every quadratic is held exactly, so FIT(EXACT) of the
   quadratic EXACT = x^2 + xy + 2y^2 + z^2 - yz over the unit cube equals EXACT, as
   SAVE(EXACT) does; the L2 norms of their misfits are 0 up to the fit's solver tolerance
-  (1e-6 relative) and the mesh's quantization of about 1e-6. U solves Laplace U = 8 with
+  (1e-6 relative). U solves Laplace U = 8 with
   U = EXACT on every side, so U = EXACT and FIT(U) = EXACT too. }
 TITLE 'FIT of a quadratic on ten-node tetrahedra'
 COORDINATES CARTESIAN3

@@ -1,8 +1,7 @@
 { FIT of a function the basis holds gives that function back. On nine-node triangles
   (ORDER = 3) every quadratic is held exactly, so FIT(EXACT) of EXACT = x^2 + 3xy - y^2
   over the unit square equals EXACT, as SAVE(EXACT) does; the L2 norms of their misfits
-  are 0 up to the fit's solver tolerance (1e-6 relative) and the mesh's quantization of
-  about 1e-6. U solves Laplace U = 0 with U = EXACT on the sides, so U = EXACT too. }
+  are 0 up to the fit's solver tolerance (1e-6 relative). U solves Laplace U = 0 with U = EXACT on the sides, so U = EXACT too. }
 TITLE 'FIT of a quadratic on nine-node triangles'
 SELECT
   ORDER = 3
