@@ -88,6 +88,26 @@ class Fitting : public AssemblyTest {
     for (int32_t k : fits) vectorn_one_more(list_, static_cast<uint16_t>(k));
     fitting_validate_fits(problem_, list_, values_, 0.0);
   }
+  // Integrals of 1 over selections that name nothing of their kind, each alone as the fit
+  // at line 3: the builder's script error.
+  struct wrong_selection {
+    const char* name;
+    int16_t number;
+    const char* error;
+  };
+  void expect_errors(O kind, std::initializer_list<wrong_selection> rows) {
+    for (const wrong_selection& w : rows) {
+      fits_free(defs().fitlist);
+      integral(kind, num(1), w.number, w.name);
+      EXPECT_EQ(script_error([&] { build_fits(problem_); }), w.error) << w.number << w.name;
+    }
+  }
+  static void add_name(strlist& list, const char* name) {
+    strings s{};
+    strings_copyto(s, name);
+    strings_one_more(list, s);
+    strings_free(s);
+  }
   double result(int32_t k) { return problem_->fitglobal(k); }
   const vectord& nodal(int32_t k) { return problem_->fitvecs(k); }
   // Nodal values of u on the current mesh.
@@ -299,12 +319,6 @@ TEST_F(Fitting, BoundaryIntegralsOverTheFacesOfALayeredMesh) {
     for (size_t i = 0; i < path.size(); ++i) d.loops(p).edges(static_cast<int32_t>(i + 1)) = path[i];
   }
   strings_copyto(d.loops(1).name, "WALL");
-  auto add_name = [](strlist& list, const char* name) {
-    strings s{};
-    strings_copyto(s, name);
-    strings_one_more(list, s);
-    strings_free(s);
-  };
   for (const char* name : {"BOTTOM", "MIDDLE", "TOP"}) add_name(d.surface_names, name);
   for (const char* name : {"LOWER", "UPPER"}) add_name(d.layer_names, name);
   for (uint16_t s = 1; s <= 3; ++s) {
@@ -367,19 +381,8 @@ TEST_F(Fitting, BoundaryIntegralsOverTheFacesOfALayeredMesh) {
   fitting_validate_fits(problem_, list_, values_, 0.0);
   for (const row& r : rows) EXPECT_NEAR(result(r.fit), r.expected, 1e-12) << r.what;
   // Selections that name no boundary of the layered domain.
-  const struct {
-    const char* name;
-    int16_t number;
-    const char* error;
-  } wrong[] = {
-      {"upper", 0, "Line 3 ERROR: upper is not a Boundary name"},
-      {"", 4, "Line 3 ERROR: Can't Find Boundary 4"},
-  };
-  for (const auto& w : wrong) {
-    fits_free(defs().fitlist);
-    integral(O::surfint, num(1), w.number, w.name);
-    EXPECT_EQ(script_error([&] { build_fits(problem_); }), w.error) << w.name;
-  }
+  expect_errors(O::surfint, {{"upper", 0, "Line 3 ERROR: upper is not a Boundary name"},
+                             {"", 4, "Line 3 ERROR: Can't Find Boundary 4"}});
 }
 
 // Two base regions (x < 1/2 and x > 1/2, 'BOX' and 'CORE') extruded into two layers
@@ -400,12 +403,6 @@ TEST_F(Fitting, VolumeIntegralsOfALayeredMeshByRegionAndLayer) {
       const uint16_t k = regions_new_region(d.regions, regions_include, r, layer);
       strings_copyto(d.regions(k).name, names[r - 1]);
     }
-  auto add_name = [](strlist& list, const char* name) {
-    strings s{};
-    strings_copyto(s, name);
-    strings_one_more(list, s);
-    strings_free(s);
-  };
   for (const char* name : {"BOTTOM", "MIDDLE", "TOP"}) add_name(d.surface_names, name);
   for (const char* name : {"LOWER", "UPPER"}) add_name(d.layer_names, name);
   for (int32_t c = 1; c <= mesh().cells.count; ++c) {
@@ -441,19 +438,8 @@ TEST_F(Fitting, VolumeIntegralsOfALayeredMeshByRegionAndLayer) {
       EXPECT_EQ(fitting_fit_takes_region(problem_, &d, r.fit, k), r.takes[k - 1]) << r.what << " " << k;
   }
   // The layer regions are not numbered by the script, and a surface is no volume.
-  const struct {
-    const char* name;
-    int16_t number;
-    const char* error;
-  } wrong[] = {
-      {"", 3, "Line 3 ERROR: Can't Find Region 3"},
-      {"middle", 0, "Line 3 ERROR: middle is not a Region name"},
-  };
-  for (const auto& w : wrong) {
-    fits_free(defs().fitlist);
-    integral(O::volint, num(1), w.number, w.name);
-    EXPECT_EQ(script_error([&] { build_fits(problem_); }), w.error) << w.number << w.name;
-  }
+  expect_errors(O::volint, {{"", 3, "Line 3 ERROR: Can't Find Region 3"},
+                            {"middle", 0, "Line 3 ERROR: middle is not a Region name"}});
   d.base = nullptr;
   regions_free(plane.regions);
 }
