@@ -90,6 +90,7 @@
 #include "linalg/bigmatx.h"
 #include "linalg/eispack.h"
 #include "linalg/sparsecg.h"
+#include "linalg/sparsechol.h"
 #include "linalg/timecg.h"
 #include "linalg/sparsemx.h"
 #include "mesh/cellnode.h"
@@ -201,6 +202,7 @@ static const quorvex_module modules_in_order[] = {
     {"plot", plot_register_part}, {"arrayl", arrayl_register},
     {"array2l", array2l_register}, {"array2d", array2d_register}, {"bandmxd", bandmxd_register},
     {"sparsemx", sparsemx_register}, {"sparsecg", sparsecg_register},
+    {"sparsechol", sparsechol_register},
     {"array2n", array2n_register}, {"bigmatx", bigmatx_register}, {"textman", nullptr},
     {"xferdat", xferdat_register}, {"pdedat", pdedat_register}, {"scrdat", scrdat_register},
     {"sypde", nullptr}, {"gpmin", gpmin_register}, {"mtokeniz", mtokeniz_register},

@@ -10,6 +10,7 @@
 #include "fem/basisfun.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
+#include "symbolic/bcs.h"
 #include "symbolic/eqanalysis.h"
 #include "symbolic/formulas.h"
 #include "symbolic/metrics.h"
@@ -400,7 +401,8 @@ void place(pde* problem, eqns_rec& eq, eqanalysis_result& out, int16_t e, int16_
   eqns_vectors& v = eq.vectors;
   const int32_t nr = buildeq_region_count(problem);
   const bool field = out.galerkin != nullptr;
-  for (trees_vector* jv : {&out.galerkin_jacobians, &out.surface_jacobians, &out.time_jacobians})
+  for (trees_vector* jv : {&out.galerkin_jacobians, &out.surface_jacobians, &out.time_jacobians,
+                           &out.source_jacobians})
     if (jv->data != nullptr) scalar_columns(problem, *jv, r);
   v.steady_trees[r] = out.steady;
   v.source_trees[r] = out.source;
@@ -414,6 +416,11 @@ void place(pde* problem, eqns_rec& eq, eqanalysis_result& out, int16_t e, int16_
     v.time_trees[r] = out.time;
     eq.nested[buildeq_time_jacobians][r] = out.time_jacobians;
     out.time_jacobians = trees_vector{};
+  }
+  if (out.source_jacobians.data != nullptr) {
+    if (eq.nested[buildeq_source_jacobians].data == nullptr) fresh(eq.nested[buildeq_source_jacobians], nr);
+    eq.nested[buildeq_source_jacobians][r] = out.source_jacobians;
+    out.source_jacobians = trees_vector{};
   }
   if (out.galerkin != nullptr) {
     dbeq(e, r, 0, out.galerkin, "GALERKIN INTEGRAL", 1);
@@ -534,7 +541,7 @@ void buildeq_build_equations(pde* problem) {
       if (t->data != nullptr) trees_free(*t, true);
     fresh(eq.nested[buildeq_galerkin_jacobians], nr);
     fresh(eq.nested[buildeq_surface_jacobians], nr);
-    for (int k : {buildeq_time_jacobians, buildeq_upwind_jacobians})
+    for (int k : {buildeq_time_jacobians, buildeq_upwind_jacobians, buildeq_source_jacobians})
       if (eq.nested[k].data != nullptr) trees_free(eq.nested[k], true);
     if (eq.tree == nullptr) continue;
     for (int32_t r = 1; r <= nr; ++r) {
@@ -774,6 +781,84 @@ static buildeq_plots_fn plot_builder;
 void buildeq_set_plot_builder(buildeq_plots_fn build) { plot_builder = build; }
 buildeq_plots_fn buildeq_get_plot_builder() { return plot_builder; }
 
+namespace {
+
+// Every tree of v (one per region, null allowed) and of its per-variable vectors passes f.
+template <class F>
+bool all_regions(const trees_vector& v, F&& f) {
+  for (int32_t r = 1; r <= v.length; ++r)
+    if (v.data != nullptr && v[r] != nullptr && !f(v[r], reg16(r))) return false;
+  return true;
+}
+template <class F>
+bool all_regions(const trees_vector2& v, F&& f) {
+  for (int32_t r = 1; r <= v.length; ++r)
+    for (int32_t j = 1; v.data != nullptr && j <= v[r].length; ++j)
+      if (v[r].data != nullptr && v[r][j] != nullptr && !f(v[r][j], reg16(r))) return false;
+  return true;
+}
+
+}  // namespace
+
+void classify_reuse(pde* problem) {
+  VEM_TRACE("classify_reuse");
+  pdedat_decls& d = problem->decl;
+  d.linearsource = d.fixedoperator = 0;
+  d.sourcetime = 0;
+  const formulas& f = defs(problem);
+  const eqns& list = f.equations;
+  const bool plain = buildeq_scalar_count(problem) == 0 && f.constraints.count == 0 &&
+                     list.count <= 63 && problem->nvars <= 63;
+  const auto fixed = [&](const trees* t, int16_t r) {
+    return treeclas_dependence(problem, t, r) == 0;
+  };
+  const auto linear = [&](const trees* t, int16_t r) {
+    return !treeclas_mentions_unknowns(problem, t, r);
+  };
+  // The source of each equation, for the time runs.
+  for (int32_t e = 1; e <= list.count && e <= 64; ++e) {
+    const eqns_vectors& v = list.at(e).vectors;
+    bool steady = all_regions(v.source_trees, fixed);
+    if (problem->upwind != 0)
+      steady = steady && all_regions(v.diffusion_trees, fixed) && all_regions(v.velocity_trees, fixed);
+    if (!steady) d.sourcetime |= uint64_t{1} << (e - 1);
+  }
+  if (!plain) return;
+  bool source = problem->eigen != 0, operator_ = problem->timedep != 0;
+  for (int32_t e = 1; e <= list.count; ++e) {
+    const eqns_rec& eq = list.at(e);
+    const eqns_vectors& v = eq.vectors;
+    if (source) {
+      // Streamline terms of a source have no mass matrix of their own.
+      source = v.upwind_trees.data == nullptr && eq.nested[buildeq_source_jacobians].data != nullptr &&
+               all_regions(v.source_trees, [&](const trees* t, int16_t r) {
+                 return treeclas_homogeneous(problem, t, r) &&
+                        (treeclas_dependence(problem, t, r) & treeclas_on_solution) == 0;
+               }) &&
+               all_regions(eq.nested[buildeq_source_jacobians], linear);
+    }
+    if (operator_) {
+      operator_ = all_regions(v.galerkin_trees, fixed) && all_regions(v.time_trees, fixed) &&
+                  all_regions(v.upwind_trees, fixed) && all_regions(v.diffusion_trees, fixed) &&
+                  all_regions(v.velocity_trees, fixed);
+      for (int k : {buildeq_galerkin_jacobians, buildeq_time_jacobians, buildeq_upwind_jacobians})
+        operator_ = operator_ && all_regions(eq.nested[k], linear) && all_regions(eq.nested[k], fixed);
+    }
+  }
+  // The flux conditions enter the residual's cell loop.
+  for (int32_t k = 1; operator_ && k <= f.conditions.count; ++k) {
+    const bcs_rec& bc = f.conditions.at(k);
+    if (bc.kind != bcs_natural) continue;
+    operator_ = all_regions(bc.forms2, fixed) && all_regions(bc.forms3, linear) &&
+                all_regions(bc.forms3, fixed);
+  }
+  d.linearsource = source ? 1 : 0;
+  d.fixedoperator = operator_ ? 1 : 0;
+  if (FILE* dbg = debug_stream())
+    std::fprintf(dbg, "CLASSES: LINEAR SOURCE %d FIXED OPERATOR %d SOURCE TIME %llx\n", d.linearsource,
+                 d.fixedoperator, static_cast<unsigned long long>(d.sourcetime));
+}
+
 uint8_t buildeq_analyze_eq(pde* problem) {
   VEM_TRACE("buildeq_analyze_eq");
   const uint16_t line = display_report(problem->pad, 0, "Analyzing Equations");
@@ -790,6 +875,7 @@ uint8_t buildeq_analyze_eq(pde* problem) {
   buildeq_build_equations(problem);
   buildeq_build_bcs(problem);
   buildeq_build_constraints(problem);
+  classify_reuse(problem);
   build_init(problem, problem->plist[buildeq_initial_fits]);
   fitting_fit_closure(problem, problem->plist[buildeq_equation_fits]);
   if (plot_builder != nullptr) plot_builder(problem);

@@ -16,7 +16,7 @@ enum : uint8_t { buildeq_equation_fits = 0, buildeq_initial_fits = 1 };
 // per region, one tree per variable.
 enum : uint8_t {
   buildeq_galerkin_jacobians = 0, buildeq_surface_jacobians = 1, buildeq_time_jacobians = 2,
-  buildeq_upwind_jacobians = 3
+  buildeq_upwind_jacobians = 3, buildeq_source_jacobians = 4
 };
 
 // The whole analysis; returns the problem state "solve".
@@ -26,6 +26,9 @@ void buildeq_build_equations(pde* problem);
 void build_fits(pde* problem);
 void buildeq_build_bcs(pde* problem);
 void buildeq_build_constraints(pde* problem);
+// The reuse classes of pde::decl (linearsource, fixedoperator, sourcetime) from the built
+// equations, conditions and constraints.
+void classify_reuse(pde* problem);
 // Initial values of every variable in every built region; the fits they use go to list.
 void build_init(pde* problem, vectorn& list);
 

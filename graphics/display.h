@@ -29,6 +29,12 @@ struct display {
   uint8_t* halt;     // the owner's stop request, polled by long computations
   double textsize;   // text size factor of the last report layout
   uint32_t drawn;    // clock of the last redraw, for the 500 ms rule
+  // Number updates read the clock only every stride-th call: skip counts down to the next
+  // reading, and stride doubles (to at most 4096) while readings come less than 2 ms apart
+  // and shrinks in proportion while they come more than 8 ms apart (0 counts as 1). A
+  // report, or an update of another line than the last (counted), starts it again at 1.
+  uint32_t skip, stride, read;
+  uint16_t counted;
   display_line line[display_max_lines + 1];  // 1-based
 };
 

@@ -54,4 +54,15 @@ void eigensol_expand(vector3d& modes, int32_t n, const matrixd& z);
 // that the variables and LAMBDA evaluate from that mode; 0 at the end of a run not halted.
 uint8_t eigensol_do_eigen(pde* problem);
 
+// With mass on (the default), each grid forms the sources of eigenvalue terms that are
+// linear in the unknowns by products with their mass matrix; off, every pass integrates
+// them. With factor on (the default), each grid solves all modes together with one sparse
+// Cholesky factor of the system matrix where it has one; off, each mode is solved
+// iteratively. Both ways give the same modes and eigenvalues within the solver's
+// tolerance; the switches are there to compare them.
+void eigensol_set_fast(bool mass, bool factor);
+// Whether the last grid had the factor, and the mass matrix.
+bool eigensol_last_factored();
+bool eigensol_last_mass();
+
 int eigensol_register();

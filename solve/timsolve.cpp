@@ -43,6 +43,15 @@ uint64_t matrices = 0, formed_from = 0;
 double formed_h = 0.0;
 bool formed = false;
 bool reuse = true;
+// The residual by products with the kept cell matrices, for a problem whose classes allow
+// it (linear, coefficients fixed in time, no SCALARs or constraints) on a fixed mesh.
+bool kept_allowed = true;
+coupling_kept kept{};
+bool kept_valid = false;
+
+bool kept_path(const pde& p) {
+  return kept_allowed && p.decl.fixedoperator != 0 && p.nonlinear == 0 && p.moving == 0;
+}
 init_refiner refine_step = refiner_refine;
 double tn2 = 0.0, tn1 = 0.0, tn = 0.0;
 double proposed = 0.0;  // DT, the proposed next step
@@ -315,12 +324,38 @@ void onestep(pde* problem, double t0, double t1, bool refresh) {
   const vector2d& un = level(p, timsolve_un);
   const uint16_t line = nonlinear ? display_report_num(p.pad, 0, "NonLinear", 1) : 0;
   fitting_validate_fits(problem, p.plist[buildeq_equation_fits], un, t0);
+  const bool products = kept_path(p);
   if (refresh) {
     measures_get_range(problem, un);
+    coupling_keep_matrices(products ? &kept : nullptr);
     coupling_tr_matrix(problem, un, t0, true);
+    coupling_keep_matrices(nullptr);
     ++matrices;
+    kept_valid = false;
+    if (products) {
+      // The parts of the residual that no unknown moves, and the sources fixed in time.
+      coupling_kept_offsets(problem, kept, t0, h);
+      const uint64_t fixed = ~p.decl.sourcetime;
+      coupling_build_source(problem, kept.f, t0, t1, false, fixed);
+      kept_valid = true;
+      ++counts.kept;
+      if (FILE* d = debug_stream())
+        std::fprintf(d, "KEPT CELL MATRICES FOR THE RESIDUAL AT CYCLE %u\n", p.cycle);
+    }
   }
-  coupling_build_source(problem, p.mvec.source, t0, t1, false);
+  if (products && kept_valid) {
+    // Only the sources that move with the time are integrated again.
+    vectord& f = p.mvec.source;
+    if (p.decl.sourcetime != 0) {
+      coupling_build_source(problem, f, t0, t1, false, p.decl.sourcetime);
+      for (int32_t i = 1; i <= f.length && i <= kept.f.length; ++i) f(i) += kept.f(i);
+    } else {
+      vectord_resize(f, kept.f.length, std::max(f.capacity, kept.f.length));
+      for (int32_t i = 1; i <= f.length; ++i) f(i) = kept.f(i);
+    }
+  } else {
+    coupling_build_source(problem, p.mvec.source, t0, t1, false);
+  }
   for (int32_t v = 1; v <= p.nvars; ++v) {
     if (!time_dependent(p, v)) continue;
     for (int32_t k = 1; k <= u(v).length; ++k) u(v)(k) = un(v)(k) + p.extrap * h * udot(v)(k);
@@ -339,8 +374,13 @@ void onestep(pde* problem, double t0, double t1, bool refresh) {
       }
     }
     if (p.moving != 0) move(problem, h, true);
-    coupling_operate(problem, p.mvec.operator_old, p.mvec.timeterm_old, un, &udot, t0, h, 1);
-    coupling_operate(problem, p.mvec.operator_, p.mvec.timeterm, u, &udot, t1, h, 2);
+    if (products && kept_valid) {
+      coupling_operate_kept(problem, kept, p.mvec.operator_old, p.mvec.timeterm_old, un, &udot, t0, h, 1);
+      coupling_operate_kept(problem, kept, p.mvec.operator_, p.mvec.timeterm, u, &udot, t1, h, 2);
+    } else {
+      coupling_operate(problem, p.mvec.operator_old, p.mvec.timeterm_old, un, &udot, t0, h, 1);
+      coupling_operate(problem, p.mvec.operator_, p.mvec.timeterm, u, &udot, t1, h, 2);
+    }
     tresidual(problem);
     vectord& x = p.mvec.correction;
     vectord_resize(x, p.mvec.rhs.length, std::max(x.capacity, p.mvec.rhs.length));
@@ -396,6 +436,7 @@ bool regrid(pde* problem, bool plot_step) {
   copy_values(accdot, level(p, timsolve_udot));
   copy_values(level(p, timsolve_accepted), p.solution);
   formed = false;
+  kept_valid = false;
   fitting_invalidate_fits(problem, 1);
   if (pservices.invalidate_plotmeshes != nullptr) pservices.invalidate_plotmeshes(problem);
   tr_status(problem);
@@ -838,6 +879,9 @@ struct run_scope {
     vectord_free(corrector);
     corrector = vectord{};
     formed = false;
+    coupling_keep_matrices(nullptr);
+    coupling_kept_free(kept);
+    kept_valid = false;
   }
 };
 
@@ -942,6 +986,8 @@ uint8_t timsolve_evolve(pde* problem, uint8_t single) {
 const timsolve_counts& timsolve_last_counts() { return counts; }
 
 void timsolve_set_reuse(bool on) { reuse = on; }
+
+void timsolve_set_kept_residual(bool on) { kept_allowed = on; }
 
 void timsolve_set_refiner(init_refiner refine) { refine_step = refine != nullptr ? refine : refiner_refine; }
 

@@ -57,11 +57,18 @@ void showplots(pde* problem, double t, double dt, int32_t cycle);
 // them (h, J and C unchanged since they were formed).
 struct timsolve_counts {
   int32_t formed, reused, steps, rejected;
+  int32_t kept;  // assemblies whose cell matrices were kept for the residual by products
 };
 const timsolve_counts& timsolve_last_counts();
 // On (the default), T and its preconditioner are kept while h, J and C stay as they were;
 // off, they are formed on every step. Both give the same results bit for bit.
 void timsolve_set_reuse(bool on);
+// On (the default), a problem whose equations are linear in the unknowns with coefficients
+// fixed in time (pde::decl.fixedoperator), on a mesh that does not move, keeps the cell
+// matrices of each assembly and forms the residual of each step by products with them,
+// integrating again only the sources that depend on the time; off, every step integrates
+// the residual and all sources. Both give the same steps to rounding.
+void timsolve_set_kept_residual(bool on);
 
 // The regrid after each accepted step: refiner_refine unless replaced (null puts it back).
 void timsolve_set_refiner(init_refiner refine);

@@ -219,3 +219,26 @@ TEST_F(PadInAView, APadWhoseViewIsGoneKeepsItsLinesAndDrawsNothing) {
   display_redisplay(pad_);
   EXPECT_EQ(text_of(pad_, 1), "Freeing Memory 64");
 }
+
+// Updates from a tight loop read the clock only every few milliseconds: the stride between
+// readings grows while readings come faster than that (to 4096 updates), and a new line,
+// whose updates come slowly, is read on every update again. A due line is still shown.
+TEST_F(PadInAView, TightUpdateLoopsReadTheClockEveryFewMilliseconds) {
+  uint16_t n = display_report_num(pad_, 0, "Residual", 0);
+  for (int32_t k = 0; k < 2000000; ++k) display_update_num(pad_, n, k);
+  EXPECT_GT(pad_.stride, 64u) << "the clock read on nearly every update";
+  EXPECT_LE(pad_.stride, 8192u);
+  const uint16_t slow = display_report_num(pad_, 0, "Solving", 0);
+  for (int k = 0; k < 12; ++k) {
+    const uint32_t t0 = vem_elapsed_ms(0);
+    while (vem_elapsed_ms(t0) < 10) {
+    }
+    display_update_num(pad_, slow, k);
+  }
+  EXPECT_LE(pad_.stride, 2u);
+  n = display_report_num(pad_, n, "Residual", 0);
+  EXPECT_EQ(pad_.counted, 0);
+  pad_.drawn = vem_elapsed_ms(0) - 600;
+  for (int k = 0; k < 4; ++k) display_update_num(pad_, n, 7000 + k);
+  EXPECT_THAT(shown(), ::testing::Contains(::testing::StartsWith("3 8737 Residual 700")));
+}

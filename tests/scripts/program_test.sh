@@ -262,8 +262,10 @@ heat_runs)
   ;;
 eigen_runs)
   # MODES 4 on the unit square: the passes and their change in the log, one matrix and one
-  # factor for the grid and 8 solves a pass, the monitors and plots of every mode, and the
-  # eigenvalue file with the four wanted values near 2, 5, 5 and 8 pi^2.
+  # preconditioner factor for the grid, the mass matrix for the sources and one sparse
+  # Cholesky factor that solves the 8 modes of a pass together (8 iterative solves a pass
+  # in a build without it), the monitors and plots of every mode, and the eigenvalue file
+  # with the four wanted values near 2, 5, 5 and 8 pi^2.
   modes() {  # modes NAME SELECT-LINES...
     local name=$1; shift
     script "$name" "TITLE '$name'" "SELECT" "  NGRID = 10" "  REGRID = OFF" "$@" "VARIABLES" "  U" \
@@ -281,14 +283,21 @@ eigen_runs)
   passes=$(grep -c ' Pass [0-9]* Lambda Err=' four.log)
   [ "$(grep -c '^Building Matrix' err.txt)" -eq 1 ] || fail "$(grep -c '^Building Matrix' err.txt) matrices for one grid"
   [ "$(grep -c '^Factoring' err.txt)" -eq 1 ] || fail "$(grep -c '^Factoring' err.txt) factors for one grid"
-  [ "$(grep -c '^CG END: converged' quorvex.dbg)" -eq $((8 * passes)) ] ||
-    fail "$(grep -c '^CG END' quorvex.dbg) solves in $passes passes of 8 modes"
+  grep -q '^EIGEN SOLVES: mass matrix, ' quorvex.dbg || fail "no mass matrix for the sources"
+  if grep -q '^EIGEN SOLVES: mass matrix, sparse Cholesky$' quorvex.dbg; then
+    [ "$(grep -c '^CG END' quorvex.dbg)" -eq 0 ] || fail "iterative solves beside the factor"
+  else
+    [ "$(grep -c '^CG END: converged' quorvex.dbg)" -eq $((8 * passes)) ] ||
+      fail "$(grep -c '^CG END' quorvex.dbg) solves in $passes passes of 8 modes"
+  fi
   [ "$(grep -c '^ *SUBSPACE EIGENVALUES$' quorvex.dbg)" -eq "$passes" ] || fail "reduced eigenvalues not in the debug file"
   expect_order four.eig '^four\.pde ' '^EIGENVALUES$' '^   1:  19\.7[0-9]+$' '^   2:  49\.[0-9]+$' \
     '^   3:  49\.[0-9]+$' '^   4:  7[89]\.[0-9]+$'
   [ "$(grep -c ':' four.eig)" -eq 5 ] || fail "not four eigenvalues in four.eig"
-  # ITERATE 1: every solve ends short of its tolerance and says so, naming its mode.
+  # ITERATE 1: every solve ends short of its tolerance and says so, naming its mode. The
+  # convection term makes the matrix nonsymmetric, which no Cholesky factor solves.
   modes short "  MODES = 1" "  ITERATE = 1"
+  sed -i 's/DIV(GRAD(U)) + LAMBDA\*U/DIV(GRAD(U)) + DX(U) + LAMBDA*U/' short.pde
   timeout 60 "$quorvex" -B -X short.pde > out.txt 2> err.txt
   expect_status $? 0
   expect_order short.log '\| Warning: the linear solve of mode 1 on grid 1 ended no convergence after [0-9]+ iterations, relative residual ' \
