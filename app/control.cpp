@@ -104,6 +104,7 @@ static uint8_t solve_stage(pde* problem, control_solve_kind kind) {
   coupling_build_weights(problem);
   coupling_set_method(problem);
   init_initial_val(problem, problem->starttime);
+  if (!init_initial_equations(problem, problem->starttime)) return problem->state;
   if (kind == control_solve_kind::eigen) return eigensol_do_eigen(problem);
   if (kind == control_solve_kind::timedep) return timsolve_evolve(problem, 0);
   return kind == control_solve_kind::nonlinear ? cgsolve_do_nonlinear(problem)
@@ -531,7 +532,10 @@ void sizes(pde* problem) {
     vectord_resize(*each, n, n);
   // Each variable's value-row scale is 1 until a scaling sets it.
   for (int32_t k = 1; k <= n; ++k) v.rowscale(k) = 1.0;
-  vector2d_resize(p.solution, n, n);
+  // Room for the block of constraint multipliers after the variables, which the drivers
+  // add later: the all-vector table below points into this vector's records, so it must
+  // never move.
+  vector2d_resize(p.solution, n, n + 1);
   if (p.timedep != 0) {
     for (vector2d& h : p.history) vector2d_resize(h, n, n);
     vectorvd_resize(p.refs, 7 * n, 7 * n);

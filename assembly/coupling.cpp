@@ -92,7 +92,9 @@ bool boundary_cell(const meshes_cell& c) {
   return false;
 }
 
-// The natural condition of field e on side s of the cell, or null.
+// The natural condition of field e on side s of the cell, or null; in two and three
+// dimensions a normal-derivative condition is one (the equation's flux with the normal
+// derivative given).
 const bcs_rec* flux_condition(const sweep& s, const meshes_cell& c, int side, int e) {
   const uint16_t mark = c.bdid[side - 1];
   if (mark == 0 || s.p->dom == nullptr || s.defs == nullptr || s.defs->conditions.count == 0)
@@ -102,7 +104,7 @@ const bcs_rec* flux_condition(const sweep& s, const meshes_cell& c, int side, in
   const uint16_t k = dominpde_find_surf_bc(*s.p->dom, mark, static_cast<uint16_t>(e), *s.defs);
   if (k == 0) return nullptr;
   const bcs_rec& bc = s.defs->conditions.at(k);
-  return bc.kind == bcs_natural ? &bc : nullptr;
+  return buildeq_flux_condition(s.p, bc) ? &bc : nullptr;
 }
 
 void localize(const sweep& s, int32_t c, int mode) {
@@ -374,6 +376,8 @@ void operate_rows(pde* problem, vectord& F, vectord& G, const vector2d& u, doubl
                   uint16_t state) {
   coupling_fold_periodic(problem, F, &u);
   if (problem->timedep != 0) coupling_fold_periodic(problem, G, nullptr);
+  coupling_fold_tangent(problem, F);
+  if (problem->timedep != 0) coupling_fold_tangent(problem, G);
   vbc_operate(problem, F, G, u, t, h, state);
   lbc_operate(problem, F, u, t, h, state);
   simplex_operate(problem, F, u);
@@ -517,6 +521,7 @@ void coupling_build_source(pde* problem, vectord& f, double t0, double t1, bool 
     }
   }
   coupling_fold_periodic(problem, f, nullptr);
+  coupling_fold_tangent(problem, f);
   // Value rows carry no source; after the fold, as in the residual and the matrix.
   const int32_t nf = buildeq_nodal_fields(problem);
   for (int v = 1; v <= nf && v <= problem->nested[coupling_value_nodes].length; ++v) {
@@ -731,6 +736,7 @@ bool matrix_sweep(pde* problem, sparsemx& m, const vector2d& u, double t, bool t
   }
   cell_positions = nullptr;
   coupling_fold_periodic(problem, m, !time);
+  coupling_fold_tangent(problem, m);
   if (!time)
     for (int32_t k = 1; k <= problem->decl.jacobians.length; ++k) {
       const fits_rec& f = s.defs->fitlist.at(problem->decl.jacobians(k));

@@ -170,11 +170,34 @@ void coupling_build_precon(pde* problem, const sparsemx& matrix);
 
 // ---- Boundary-condition rows --------------------------------------------------------------
 // The BC tables of the problem (pde::nested: 0 value nodes, 1 their conditions, 2 load
-// nodes, 3 their conditions, per nodal field; pde::ilist: 0 the cells around nodes of
-// natural conditions, 1 around nodes of coupled value conditions, ascending).
+// nodes, 3 their conditions, 4 the links of tangential-derivative rows, per nodal field;
+// pde::ilist: 0 the cells around nodes of natural conditions, 1 around nodes of coupled
+// value conditions, ascending).
 enum : uint8_t { coupling_value_nodes = 0, coupling_value_bcs = 1, coupling_load_nodes = 2,
-                 coupling_load_bcs = 3 };
+                 coupling_load_bcs = 3, coupling_tangent_links = 4 };
 void coupling_tabulate_bcs(pde* problem);
+
+// A tangential-derivative condition fixes a field along the boundary up to a constant: the
+// nodes on its sides are joined, side piece by side piece, into trees that start at a node
+// of a value condition when one touches them, else at a root node of their own. The row of
+// every other node ties its value to the node before it: u - u_before = the integral of the
+// condition's value along the boundary between the two. A root keeps its equation, and the
+// equations of every node of its tree are added into it (fold): the flux through the whole
+// piece balances, as for a test function that is 1 along it.
+// The links, per nodal field, in pde::nested[coupling_tangent_links]: coupling_link_width
+// entries per node with a tied row, in node order.
+enum : uint8_t { coupling_link_node = 0, coupling_link_before = 1, coupling_link_cell = 2,
+                 coupling_link_slots = 3, coupling_link_bc = 4, coupling_link_root = 5,
+                 coupling_link_width = 6 };
+// Builds the links for the current mesh (empty lists without tangential conditions).
+void coupling_build_tangent_links(pde* problem);
+// Every root's link row in the node pattern takes the columns of the nodes of its tree
+// (and they take the root), so that the fold has its entries.
+void coupling_tangent_pattern(pde* problem, sparsemx& link);
+// The fold of the tied rows into their roots, for a vector and for a matrix (before their
+// value rows are set).
+void coupling_fold_tangent(pde* problem, vectord& vec);
+void coupling_fold_tangent(pde* problem, sparsemx& m);
 // The values of the uncoupled value conditions written into the nodal values at time t; a
 // coupled one lowers the symmetric flag instead.
 void coupling_set_bvals(pde* problem, vector2d& values, double t);
@@ -191,7 +214,8 @@ void vbc_operate(pde* problem, vectord& F, vectord& G, const vector2d& u, double
 void lbc_operate(pde* problem, vectord& F, const vector2d& u, double t, double h, uint16_t state);
 void lbc_matrix(pde* problem, const vector2d& u, double t);
 // The point's normal := the outward unit normal of the first cell of the node with a
-// boundary side through it; none is the fatal "BNORMAL CRASH".
+// boundary side through it; none is the fatal "BNORMAL CRASH". It moves the point into
+// that cell.
 void bnormal(pde* problem, int32_t node, treeval_point& point);
 // Value rows of J (and of C with second): an uncoupled condition's row s_v on the diagonal
 // with its column eliminated, a coupled one's row the derivative of its residual row.

@@ -206,7 +206,7 @@ struct pde {
   // ---- definitions and symbols
   symdat* sym;  // the symbolic part
   scrdat* scr;  // the script part
-  vector2l nested[4];
+  vector2l nested[5];
   vectorl ilist[2];
   vectorn nlist;
   double refcentre[5];

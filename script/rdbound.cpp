@@ -463,8 +463,11 @@ void rdomain_endregion(ppde_item&, ppde_item* const* items, int) {
   rdexpr_set_context(0, 0);
 }
 
-void rdomain_moreloop(ppde_item&, ppde_item* const*, int) {
+void rdomain_moreloop(ppde_item&, ppde_item* const* items, int) {
   if (st.region == 0 || st.loop == 0) return;
+  // A region's path bounds it only when closed; a feature's line may stay open.
+  if (st.region_kind != regions_feature && !st.closed && st.current != st.start)
+    err(items[2], "The path is not closed: end it with TO FINISH or return to its start");
   vectorn_one_more(D().regions(st.region).loops, st.loop);
 }
 
@@ -548,6 +551,9 @@ void rdomain_natbc(ppde_item&, ppde_item* const* items, int) { condition(items, 
 void rdomain_valbc(ppde_item&, ppde_item* const* items, int) { condition(items, bcs_value); }
 void rdomain_neubc(ppde_item&, ppde_item* const* items, int) { condition(items, bcs_normal); }
 void rdomain_tanbc(ppde_item&, ppde_item* const* items, int) {
+  // Along a plane boundary the tangent is one direction; on a surface the tangential
+  // derivative has two components, which one condition cannot fix.
+  if (P()->dim != 2) err(items[1], "DTANGENTIAL needs a two-dimensional problem");
   condition(items, bcs_tangential);
 }
 void rdomain_bcoff(ppde_item&, ppde_item* const* items, int) {

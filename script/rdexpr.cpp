@@ -337,6 +337,8 @@ void define_equation(const ppde_item* at, int32_t number, trees* tree) {
     if (!st.initial_table) vectorb_resize(p.decl.eqntime, number, cap);
   }
   if (list(number) != 0) err(at, "DUPLICATE EQUATION");
+  // The initial equations give the state at the start time: a steady problem.
+  if (st.initial_table && st.time_derivative) err(at, "INITIAL EQUATIONS cannot hold a time derivative");
   int32_t e = eqns_new_equation(*st.table);
   eqns_define_equation(*st.table, e, tree);
   list(number) = static_cast<uint16_t>(e);
@@ -1214,13 +1216,12 @@ void rdexpr_starteq(ppde_item&, ppde_item* const* items, int) {
   equations_table(D().equations, false);
 }
 
+// No solution driver solves groups of equations one after the other: THEN is refused.
 void rdexpr_groupeq(ppde_item&, ppde_item* const* items, int) {
   st.time_derivative = false;
   st.eqnum = 0;
-  if (st.table != nullptr && st.table->count > 0) {
-    st.in_equations = false;
-    err(items[2], "DUPLICATE SECTION");
-  }
+  st.in_equations = false;
+  err(items[2], "Equation groups (THEN) are not supported: give all equations in one group");
 }
 
 void rdexpr_equation(ppde_item& result, ppde_item* const* items, int) {

@@ -125,18 +125,18 @@ void grid_start(pde* problem) {
   ++p.gridnum;
   status(problem);
   loading_map_matrix(problem, 1);
-  fitting_validate_fits(problem, p.plist[buildeq_equation_fits], p.solution, 0.0);
+  fitting_validate_fits(problem, p.plist[buildeq_equation_fits], p.solution, p.time);
   coupling_tabulate_bcs(problem);
-  coupling_set_bvals(problem, p.solution, 0.0);
+  coupling_set_bvals(problem, p.solution, p.time);
 }
 
 // J's preconditioner, the source, the ranges and b = (f - F) r at the nodal values.
 void grid_system(pde* problem) {
   pde& p = *problem;
   coupling_build_precon(problem, *p.sparse.jacobian);
-  coupling_build_source(problem, p.mvec.source, 0.0, 0.0, false);
+  coupling_build_source(problem, p.mvec.source, p.time, p.time, false);
   measures_get_range(problem, p.solution);
-  coupling_operate(problem, p.mvec.operator_, p.mvec.timeterm, p.solution, nullptr, 0.0, 0.0, 0);
+  coupling_operate(problem, p.mvec.operator_, p.mvec.timeterm, p.solution, nullptr, p.time, 0.0, 0);
   cgsolve_residual(problem, p.mvec.rhs, p.mvec.operator_, p.mvec.source);
 }
 
@@ -146,9 +146,9 @@ void grid_end(pde* problem, pacing& pace) {
   fitting_invalidate_fits(problem, 3);
   monitors(p, pace, true);
   p.moninterval = pace.interval;
-  p.rmserr = measures_measure(problem, p.solution, 0.0, 1.0, 0);
+  p.rmserr = measures_measure(problem, p.solution, p.time, 1.0, 0);
   p.maxerr = measures_max_measure(p.mesh->cells) / p.sensitivity;
-  if (measures_resolve_count(problem) > 0) measures_resolve(problem, 0.0);
+  if (measures_resolve_count(problem) > 0) measures_resolve(problem, p.time);
   status(problem);
   log_linstep(problem);
 }
@@ -220,8 +220,8 @@ double res_test(pde* problem, double lambda, const vectord& old, double clamp) {
   change_measure = std::sqrt(sum / (static_cast<double>(std::max<int32_t>(nnodes, 1)) *
                                     std::max<int32_t>(p.nvars, 1)));
   fitting_invalidate_fits(problem, 3);
-  fitting_validate_fits(problem, p.plist[buildeq_equation_fits], values, 0.0);
-  coupling_operate(problem, p.mvec.operator_, p.mvec.timeterm, values, nullptr, 0.0, 0.0, 0);
+  fitting_validate_fits(problem, p.plist[buildeq_equation_fits], values, p.time);
+  coupling_operate(problem, p.mvec.operator_, p.mvec.timeterm, values, nullptr, p.time, 0.0, 0);
   cgsolve_residual(problem, p.mvec.rhs, p.mvec.operator_, p.mvec.source);
   const vectord& b = p.mvec.rhs;
   double phi = 0.0;
@@ -461,7 +461,7 @@ uint8_t cgsolve_do_linear(pde* problem) {
     grid_start(problem);
     uint16_t pass = 1;
     const uint16_t linear = display_report_num(p.pad, 0, "Linear", 1);
-    coupling_ss_matrix(problem, p.solution, 0.0);
+    coupling_ss_matrix(problem, p.solution, p.time);
     if (halt(p)) return p.state;
     grid_system(problem);
     measures_res_norm(problem, p.varvec.resnorm);
@@ -518,7 +518,7 @@ uint8_t cgsolve_do_nonlinear(pde* problem) {
     grid_start(problem);
     uint16_t step = 1, refresh = 1;
     const uint16_t nonlinear = display_report_num(p.pad, 0, "Nonlinear", 1);
-    coupling_ss_matrix(problem, p.solution, 0.0);
+    coupling_ss_matrix(problem, p.solution, p.time);
     if (p.terminated != 0 || p.stop != 0) return p.state;
     grid_system(problem);
     const double target = p.overshoot * p.errlim;
@@ -549,7 +549,7 @@ uint8_t cgsolve_do_nonlinear(pde* problem) {
       if (lambda < 1.0 || change_measure > 0.1 || refresh >= 5) {
         vectord& b = p.mvec.rhs;
         for (int32_t i = 1; i <= b.length; ++i) b(i) /= p.mvec.rowscale(i);
-        coupling_ss_matrix(problem, p.solution, 0.0);
+        coupling_ss_matrix(problem, p.solution, p.time);
         if (halt(p)) return p.state;
         coupling_build_precon(problem, *p.sparse.jacobian);
         for (int32_t i = 1; i <= b.length; ++i) b(i) *= p.mvec.rowscale(i);
