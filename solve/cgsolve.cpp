@@ -169,6 +169,15 @@ void give_up(pde* problem, const char* what, double res) {
   cgsolve_log_number(problem, text, res);
 }
 
+[[noreturn]] void unconverged(pde* problem, double res, double target, int steps, const char* why) {
+  char text[240];
+  std::snprintf(text, sizeof text,
+                "Newton iteration did not converge on grid %d: residual %.5g after %d steps "
+                "(%s; the target is %g)",
+                problem->gridnum, res, steps, why, target);
+  pdedat_exec_err(problem, text);
+}
+
 // ---- The line search ----------------------------------------------------------------------
 
 // The trial point old + lambda d (d = x c), with the smooth clamp when 0 < clamp < 1000;
@@ -568,10 +577,10 @@ uint8_t cgsolve_do_nonlinear(pde* problem) {
       std::snprintf(text, sizeof text, "Newton Step %d Error=", step);
       cgsolve_log_number(problem, text, res);
     }
-    if (res > target && p.stop == 0 && p.terminated == 0) {
-      if (diverged()) give_up(problem, "Newton did not converge: the residual grew", res);
-      else give_up(problem, "Newton did not converge: the step limit was reached", res);
-    }
+    // An unconverged grid ends the run: its values are no solution to measure, regrid
+    // from or plot.
+    if (res > target && p.stop == 0 && p.terminated == 0)
+      unconverged(problem, res, target, step, diverged() ? "the residual grew" : "the step limit");
     grid_end(problem, pace);
     if (p.regrid != 0 && !requested(p)) split = cgsolve_split_check(problem);
   } while (split > 0 && p.gridnum < p.gridlimit && !display_checkkey(p.pad) && !requested(p));

@@ -136,6 +136,10 @@ double initial_error(pde* problem, context& c, squares& sq) {
   return nv > 0 ? std::sqrt(s / nv) : 0.0;
 }
 
+bool smoothing(const pde* problem) {
+  return problem->smoothinit != 0 && basisfun_order[static_cast<int>(problem->mesh->basis)] > 1;
+}
+
 bool interrupted(pde* problem) {
   return display_checkkey(problem->pad) || problem->stop != 0 || problem->terminated != 0;
 }
@@ -183,7 +187,7 @@ void init_ss(pde* problem, double t0) {
   meshes& mesh = *problem->mesh;
   context c(problem->solution, t0);
   squares sq;
-  const double limit = 10.0 * problem->errlim;
+  const double limit = problem->errlim;
   const int32_t n0 = mesh.nodes.count;
   uint16_t resolving = 0;
   for (uint16_t pass = 1;; ++pass) {
@@ -194,6 +198,8 @@ void init_ss(pde* problem, double t0) {
     if (problem->timedep == 0) break;
     coupling_tabulate_bcs(problem);
     coupling_set_bvals(problem, problem->solution, t0);
+    // The refinement judges the values the run starts from: smoothed, when they are.
+    if (smoothing(problem)) smoothinit(problem);
     if (problem->regrid == 0 || pass > problem->initgridlimit || n >= problem->nodelimit ||
         n >= 10 * static_cast<int64_t>(n0) || interrupted(problem))
       break;
@@ -213,8 +219,7 @@ void init_ss(pde* problem, double t0) {
     if (k == 0 || pass >= problem->initgridlimit || interrupted(problem)) break;
   }
   if (resolving != 0) display_unreport(problem->pad, resolving);
-  if (problem->smoothinit != 0 && basisfun_order[static_cast<int>(mesh.basis)] > 1)
-    smoothinit(problem);
+  if (problem->timedep == 0 && smoothing(problem)) smoothinit(problem);
 }
 
 void smoothinit(pde* problem) {

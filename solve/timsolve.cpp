@@ -313,8 +313,9 @@ void move(pde* problem, double h, bool proto) {
   }
 }
 
-// One predictor and corrector sequence from t0 = t_n to t1 = t_{n+1}.
-void onestep(pde* problem, double t0, double t1, bool refresh) {
+// One predictor and corrector sequence from t0 = t_n to t1 = t_{n+1}; false when a nonlinear
+// corrector allowed more than one iteration (NRUPDATE) ended without settling.
+bool onestep(pde* problem, double t0, double t1, bool refresh) {
   pde& p = *problem;
   const double h = t1 - t0;
   const double theta = p.tcenter;
@@ -364,6 +365,7 @@ void onestep(pde* problem, double t0, double t1, bool refresh) {
   set_bdot(problem, h);
   const double target = p.overshoot * 10.0 * p.errlim;
   const int32_t nf = buildeq_nodal_fields(problem);
+  bool converged = true;
   for (int32_t i = 1;; ++i) {
     if (nonlinear && i > 1) {
       display_report_num(p.pad, line, "NonLinear", i);
@@ -404,11 +406,16 @@ void onestep(pde* problem, double t0, double t1, bool refresh) {
         spread_scalar(udot, v);
       }
     }
-    if (!(i < p.nrupdate && nonlinear && value >= 10.0 * p.errlim * corrector(1) &&
-          !display_checkkey(p.pad)))
+    const bool settled = !(value >= 10.0 * p.errlim * corrector(1));
+    if (!nonlinear || settled || i >= p.nrupdate) {
+      // A corrector that may iterate and spent its iterations has not found the step.
+      converged = !nonlinear || settled || p.nrupdate <= 1;
       break;
+    }
+    if (display_checkkey(p.pad)) break;
   }
   if (nonlinear) display_unreport(p.pad, line);
+  return converged;
 }
 
 // The sum of one level's values of variable v at the cell's m vertices.
@@ -726,68 +733,100 @@ bool timsolve_decide(timsolve_control& c, double rho, double dt, double& DT, boo
   return true;
 }
 
+double timsolve_second_derivative(double theta, const double t[4], const double u[4],
+                                  double slope, bool first_step) {
+  const double h = t[3] - t[2];
+  const double s1 = (u[3] - u[2]) / h;
+  // The secant of a theta step is the derivative near t + theta h: this step's against that
+  // of the step before, or before the first step against the initial derivative at t_n.
+  double s0 = slope, span = theta * h;
+  if (!first_step) {
+    const double hp = t[2] - t[1];
+    s0 = (u[2] - u[1]) / hp;
+    span += (1.0 - theta) * hp;
+  }
+  return (s1 - s0) / span;
+}
+
+double timsolve_third_term(const double t[4], const double u[4]) {
+  // The third divided difference over the four levels, u'''/6, from the differences
+  // against u_n so that a large common value cancels first.
+  double d[4];
+  for (int i = 0; i < 4; ++i) d[i] = u[i] - u[2];
+  for (int order = 1; order <= 3; ++order)
+    for (int i = 3; i >= order; --i) d[i] = (d[i] - d[i - 1]) / (t[i] - t[i - order]);
+  const double h = t[3] - t[2];
+  return 0.5 * h * h * h * std::fabs(d[3]);
+}
+
+double timsolve_step_allowance(double errlim, int order) {
+  return errlim * std::pow(10.0 * errlim, 1.0 / order);
+}
+
 double check_timestep(pde* problem) {
   pde& p = *problem;
-  const double h = p.time - tn;
   const double E = p.errlim;
   const meshes& mesh = *p.mesh;
   const int32_t nnodes = mesh.nodes.count;
   const int32_t nf = buildeq_nodal_fields(problem);
-  double S = 0.0;
-  if (p.cycle < 3) {
-    const vector2d& udot = level(p, timsolve_udot);
-    const vector2d& udotn = level(p, timsolve_udotn);
-    for (int32_t v = 1; v <= nf; ++v) {
-      if (!time_dependent(p, v)) continue;
-      const double scale = E * p.varvec.range(v);
+  // The errors are relative to the size of the values the step reached, as every other
+  // measure is to the ranges: a solution that grows or decays is judged against itself. The
+  // size is the range, or the largest magnitude where that is more: a field that hardly
+  // varies over the domain is judged against its value, not its spread.
+  measures_get_range(problem, p.solution);
+  const double theta = p.tcenter;
+  const bool centred = theta == 0.5;
+  const bool first_step = p.cycle < 2;
+  // A centred step is of second order: its error is the third-order term, which needs four
+  // levels. Until they exist the error is bounded by that of a backward Euler step.
+  const bool third = centred && p.cycle >= 3;
+  const double first = centred ? 0.5 : std::fabs(theta - 0.5);
+  const double times[4] = {tn2, tn1, tn, p.time};
+  const double h = p.time - tn;
+  const int m = p.dim + 1;
+  int32_t live = 0;
+  for (int32_t c = 1; c <= mesh.cells.count; ++c) live += mesh.cells(c).alive != 0;
+  const vector2d* levels[4] = {&level(p, timsolve_un2), &level(p, timsolve_un1),
+                               &level(p, timsolve_un), &p.solution};
+  const vector2d& udotn = level(p, timsolve_udotn);
+  double timed = 0.0, change = 0.0;
+  for (int32_t v = 1; v <= nf; ++v) {
+    const double range = p.varvec.range(v);
+    if (time_dependent(p, v)) {
+      const double size = std::max(
+          {range, std::fabs(p.varvec.minimum(v)), std::fabs(p.varvec.maximum(v))});
+      // Each cell by the means at its vertices.
+      double e = 0.0;
+      for (int32_t c = 1; c <= mesh.cells.count; ++c) {
+        const meshes_cell& cell = mesh.cells(c);
+        if (cell.alive == 0) continue;
+        double u[4];
+        for (int l = 0; l < 4; ++l) u[l] = vertex_sum((*levels[l])(v), cell, m) / m;
+        const double local =
+            third ? timsolve_third_term(times, u)
+                  : first * h * h *
+                        std::fabs(timsolve_second_derivative(
+                            theta, times, u, vertex_sum(udotn(v), cell, m) / m, first_step));
+        const double w = local / size;
+        e += w * w * w * w;
+      }
+      timed += e / std::max<int32_t>(live, 1);
+    } else {
+      const double scale = p.changelim * range;
       const double denom = nnodes * scale * scale * scale * scale;
-      double e = 0.0;
       for (int32_t k = 1; k <= nnodes; ++k) {
-        const double d = p.dt * (udot(v)(k) - udotn(v)(k));
-        e += d * d * d * d;
+        const double d = p.solution(v)(k) - level(p, timsolve_un)(v)(k);
+        change += d * d * d * d / denom;
       }
-      S += e / denom;
     }
-  } else {
-    const double a = tn2 - tn, b = tn1 - tn;
-    const double pp = (h - b) / a, q = (h - a) / b, r = (b - a) / h;
-    const double K = h * h / (a * b * (pp - q + r));
-    const int m = p.dim + 1;
-    int32_t live = 0;
-    for (int32_t c = 1; c <= mesh.cells.count; ++c) live += mesh.cells(c).alive != 0;
-    const vector2d& un = level(p, timsolve_un);
-    const vector2d& un1 = level(p, timsolve_un1);
-    const vector2d& un2 = level(p, timsolve_un2);
-    for (int32_t v = 1; v <= nf; ++v) {
-      const double range = p.varvec.range(v);
-      double e = 0.0;
-      if (time_dependent(p, v)) {
-        for (int32_t c = 1; c <= mesh.cells.count; ++c) {
-          const meshes_cell& cell = mesh.cells(c);
-          if (cell.alive == 0) continue;
-          const double sn = vertex_sum(un(v), cell, m);
-          const double d = (pp * (vertex_sum(un2(v), cell, m) - sn) -
-                            q * (vertex_sum(un1(v), cell, m) - sn) +
-                            r * (vertex_sum(p.solution(v), cell, m) - sn)) / m;
-          const double w = K * d / (E * range);
-          e += w * w * w * w;
-        }
-        e /= std::max<int32_t>(live, 1);
-      } else {
-        const double scale = p.changelim * range;
-        const double denom = nnodes * scale * scale * scale * scale;
-        for (int32_t k = 1; k <= nnodes; ++k) {
-          const double d = p.solution(v)(k) - un(v)(k);
-          e += d * d * d * d / denom;
-        }
-      }
-      S += e;
-    }
-    S = std::sqrt(S);
   }
-  if (p.control2 > 0.0) S *= p.control2 * p.control2 * (16.0 * p.tcenter - 7.0);
-  if (S == 0.0) S = 1.0;
-  return std::sqrt(S);
+  const double ratio = std::pow(timed, 0.25) / timsolve_step_allowance(E, centred ? 2 : 1);
+  // The ratio's square root is the factor the step should shrink by: the error goes as h^2
+  // (first-order term) or h^3 (third-order term), the change of a variable without a time
+  // term as h.
+  double rho = std::max(third ? std::pow(ratio, 2.0 / 3.0) : ratio, std::sqrt(change));
+  if (p.control2 > 0.0) rho *= p.control2;
+  return rho == 0.0 ? 1.0 : rho;
 }
 
 // ---- Plot timing ------------------------------------------------------------------------------
@@ -897,6 +936,15 @@ void shift_levels(pde& p) {
   tn = p.time;
 }
 
+[[noreturn]] void unsettled_fixed_step(pde* problem) {
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "The corrector did not settle in %u iterations at time %g, and FIXDT keeps the "
+                "step %g from being cut",
+                problem->nrupdate, tn, problem->dt);
+  pdedat_exec_err(problem, text);
+}
+
 void refuse_span(pde* problem) {
   char text[160];
   std::snprintf(text, sizeof text,
@@ -961,15 +1009,25 @@ uint8_t timsolve_evolve(pde* problem, uint8_t single) {
       if (p.line_time != 0) display_report_real(p.pad, p.line_time, "TIME", p.time);
       if (p.line_dt != 0) display_report_real(p.pad, p.line_dt, "DT", p.dt);
       ++counts.steps;
-      onestep(problem, tn, p.time, refresh);
+      const bool converged = onestep(problem, tn, p.time, refresh);
       if (p.stop != 0 || p.terminated != 0) {
         p.dt = proposed;
         tr_status(problem);
         return pdedat_state_plots;
       }
-      if (p.fixdt != 0) break;
-      const double rho = check_timestep(problem);
-      if (timsolve_decide(control, rho, p.dt, proposed, plot_step, p.tgrowth)) break;
+      if (!converged) {
+        // The step is cut as a rejected one is; a fixed step cannot be.
+        if (p.fixdt != 0) unsettled_fixed_step(problem);
+        proposed = 0.5 * p.dt;
+        if (FILE* d = debug_stream())
+          std::fprintf(d, "STEP %u AT %g: THE CORRECTOR DID NOT SETTLE, STEP CUT TO %g\n", p.cycle,
+                       tn, proposed);
+      } else if (p.fixdt != 0) {
+        break;
+      } else if (timsolve_decide(control, check_timestep(problem), p.dt, proposed, plot_step,
+                                 p.tgrowth)) {
+        break;
+      }
       ++counts.rejected;
       copy_values(p.solution, level(p, timsolve_un));
       copy_values(level(p, timsolve_udot), level(p, timsolve_udotn));

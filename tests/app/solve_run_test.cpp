@@ -742,31 +742,24 @@ TEST_F(TimeRun, OnlyLinearEquationsWithFixedCoefficientsKeepTheirMatrices) {
   }
 }
 
-// The controller alone (REGRID off): it holds the four-level (third-order) estimate of each
-// step near ERRLIM, so with TCENTER 0.5, whose local error is of that order, the error at the
-// end stays within a small multiple of ERRLIM; with the default 2/3, first order, it is
-// larger but still falls with ERRLIM.
+// The controller alone (REGRID off): each step is held to its share of ERRLIM by the local
+// error of its own order (the first-order term for TCENTER 2/3 and 1, the third-order one
+// for 1/2), so the error at the end stays within a small multiple of ERRLIM for every
+// centring, and the steps grow in number as ERRLIM falls.
 TEST_F(TimeRun, TheStepControllerKeepsTheErrorNearErrlim) {
-  struct row {
-    const char* tcenter;
-    double multiple;  // of ERRLIM that the relative error stays below; 0: only falling
-  };
-  for (const row r : {row{"TCENTER = 0.5", 25.0}, row{"", 0.0}}) {
-    double before = 1.0;
-    for (const double limit : {1e-3, 1e-4}) {
+  for (const char* tcenter : {"TCENTER = 0.5", "", "TCENTER = 1"}) {
+    int32_t steps = 0;
+    for (const double limit : {1e-2, 3e-3}) {
       char select[96];
       std::snprintf(select, sizeof select, "REGRID = OFF\n  SMOOTHINIT = OFF\n  %s\n  ERRLIM = %g",
-                    r.tcenter, limit);
-      const std::string log = heat("2", "16", select, 0.1, "");
+                    tcenter, limit);
+      const std::string log = heat("2", "10", select, 0.1, "");
       ASSERT_EQ(pdedat_failed, 0) << log;
       const double error = last.l2 / heat_norm(0.1);
-      if (r.multiple > 0) {
-        EXPECT_LT(error, r.multiple * limit) << select << "\n" << log;
-      }
-      EXPECT_LT(error, before) << select;
-      before = error;
+      EXPECT_LT(error, 10 * limit) << select << "\n" << log;
       EXPECT_NEAR(finished.time, 0.1, 1e-12) << select;
-      EXPECT_GT(timsolve_last_counts().steps, 10) << select;
+      EXPECT_GT(timsolve_last_counts().steps, steps) << select;
+      steps = timsolve_last_counts().steps;
     }
   }
 }
@@ -806,13 +799,14 @@ TEST_F(TimeRun, AnEmptyTimeRangeIsRefused) {
 }
 
 // The default settings, adaptive in time and space, against the closed form: the default
-// TCENTER 2/3 is first order, and its controller holds the third-order estimate near ERRLIM,
-// so the error at the end is a few per cent (SMOOTHINIT's pull on the edge nodes adds to it).
+// TCENTER 2/3 is first order, its controller holds the first-order error of each step to
+// its share of ERRLIM, and the initial refinement holds the smoothed initial values to
+// ERRLIM: the error at the end is within a few times ERRLIM.
 TEST_F(TimeRun, TheHeatEquationWithDefaultSettingsFollowsItsClosedForm) {
   const std::string log = heat("2", "10", "", 0.1, "");
   ASSERT_EQ(pdedat_failed, 0) << log;
-  EXPECT_LT(last.l2 / heat_norm(0.1), 0.1) << log;
-  EXPECT_NEAR(last.at_centre, std::exp(-0.2 * M_PI * M_PI), 0.1 * std::exp(-0.2 * M_PI * M_PI)) << log;
+  EXPECT_LT(last.l2 / heat_norm(0.1), 0.01) << log;
+  EXPECT_NEAR(last.at_centre, std::exp(-0.2 * M_PI * M_PI), 0.01 * std::exp(-0.2 * M_PI * M_PI)) << log;
   EXPECT_NEAR(finished.time, 0.1, 1e-12);
   EXPECT_NE(log.find("| Step 1 Time="), std::string::npos) << log;
 }

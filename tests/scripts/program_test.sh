@@ -252,7 +252,7 @@ heat_runs)
       -e 's/@plots@//' "$here/heat.pde" > "$1.pde"
   }
   heat heat 0.1
-  timeout 120 "$quorvex" -B -X heat.pde > out.txt 2> err.txt
+  timeout 300 "$quorvex" -B -X heat.pde > out.txt 2> err.txt
   expect_status $? 0
   expect_order heat.log '\| Step 1 Time=' '\| Step 2 Time=' '\| Step [0-9]+ Time= *0?\.10* ' '\| --DONE--$'
   heat empty 0
@@ -342,23 +342,27 @@ newton_runs)
          if (last - prev >= 5) { print "J kept past five solves at the end"; exit 1 }
          if (!quad || !five) { print "no quadratic step (" quad ") or no fifth-solve rebuild (" five ")"; exit 1 }
        }' errors.txt rebuilt.txt || fail "Newton's fall: $(cat errors.txt rebuilt.txt | tr '\n' ' ')"
-  # The step limit: NEWTON 3 allows three steps, the presets 20 + 2 / CHANGELIM = 24; the run
-  # that stops there says so.
+  # The step limit: NEWTON 3 allows three steps, the presets 20 + 2 / CHANGELIM = 24; a run
+  # that stops there has no solution to show: it ends as a failed problem that says so, with
+  # no grid line.
   newton three 0 "NEWTON = 3"
   timeout 60 "$quorvex" -B -X three.pde > out.txt 2> err.txt
-  expect_status $? 0
+  expect_status $? 1
   [ "$(grep -c 'Newton Step' three.log)" -eq 3 ] || fail "NEWTON 3 made $(grep -c 'Newton Step' three.log) steps"
   expect_order three.log '\| Newton Step 3 Error=' \
-    '\| Warning: Newton did not converge: the step limit was reached on grid 1, residual ' '\| GRID 1 '
+    '\| ERROR: Newton iteration did not converge on grid 1: residual [0-9.e+-]+ after 3 steps \(the step limit'
+  grep -q '| GRID 1 ' three.log && fail "an unconverged grid was measured"
   newton steep "30*SIN(PI*X)*SIN(PI*Y)" ""
   timeout 60 "$quorvex" -B -X steep.pde > out.txt 2> err.txt
-  expect_status $? 0
+  expect_status $? 1
   [ "$(grep -c 'Newton Step' steep.log)" -eq 24 ] || fail "the preset limit made $(grep -c 'Newton Step' steep.log) steps"
-  expect_line steep.log '\| Warning: Newton did not converge: the step limit was reached on grid 1'
+  expect_line steep.log '\| ERROR: Newton iteration did not converge on grid 1: residual [0-9.e+-]+ after 24 steps'
   # Overshooting steps: the line search shortens them and the merit function never rises.
+  # Far from its root the run does not get there within its step limit, and says so.
   cp "$here/arctan.pde" .
   timeout 60 "$quorvex" -B -X arctan.pde > out.txt 2> err.txt
-  expect_status $? 0
+  expect_status $? 1
+  expect_line arctan.log '\| ERROR: Newton iteration did not converge on grid 1: '
   awk '/^LINE SEARCH/ { n++; split($5, l, "="); split($6, a, "="); split($7, b, "=")
          if (l[2] < 1) short++
          if ($0 !~ /NO DECREASE/ && b[2] + 0 > a[2] + 0) { print "rose: " $0; exit 1 } }
