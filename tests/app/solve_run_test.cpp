@@ -677,12 +677,14 @@ TEST_F(TimeRun, KeptCellMatricesGiveTheStepsOfTheIntegratedResidual) {
     std::vector<std::pair<std::string, std::string>> subs;
   };
   const row rows[] = {
-      {"heat.pde", {{"order", "2"}, {"ngrid", "8"}, {"select", ""}, {"end", "0.05"}, {"by", ""}, {"plots", ""}}},
+      // The controlled rows at a coarse ERRLIM: the paths are compared step by step, and a
+      // few dozen steps show every kind of step (accepted, rejected, regridded).
+      {"heat.pde", {{"order", "2"}, {"ngrid", "8"}, {"select", "ERRLIM = 1e-2"}, {"end", "0.05"}, {"by", ""}, {"plots", ""}}},
       {"heat.pde", {{"order", "1"}, {"ngrid", "12"}, {"select", "FIXDT\n  REGRID = OFF"}, {"end", "0.02"},
                     {"by", "BY 0.002"}, {"plots", ""}}},
-      {"heat_terms.pde", {{"order", "2"}, {"ngrid", "8"}, {"select", ""}, {"convection", "DX(U)"},
+      {"heat_terms.pde", {{"order", "2"}, {"ngrid", "8"}, {"select", "ERRLIM = 1e-2"}, {"convection", "DX(U)"},
                           {"source", "SIN(10*T)*X + 2*Y"}, {"end", "0.05"}, {"by", ""}}},
-      {"heat_terms.pde", {{"order", "1"}, {"ngrid", "10"}, {"select", "REGRID = OFF"}, {"convection", "0"},
+      {"heat_terms.pde", {{"order", "1"}, {"ngrid", "10"}, {"select", "REGRID = OFF\n  ERRLIM = 1e-2"}, {"convection", "0"},
                           {"source", "3*X*Y"}, {"end", "0.05"}, {"by", ""}}},
   };
   for (const row& r : rows) {
