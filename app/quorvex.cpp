@@ -130,6 +130,7 @@
 #include "plots/plot.h"
 #include "plots/pointv2d.h"
 #include "plots/trimesh.h"
+#include "solve/bordered.h"
 #include "solve/cgsolve.h"
 #include "solve/eigensol.h"
 #include "solve/init.h"
@@ -224,7 +225,7 @@ static const quorvex_module modules_in_order[] = {
     {"mesher2", mesher2_register}, {"mesher3", mesher3_register}, {"switches", switches_register},
     {"rdbound", rdbound_register}, {"rdtime", rdtime_register}, {"rdbatch", rdbatch_register},
     {"ppde", ppde_register}, {"rddxf", rddxf_register}, {"buildeq", buildeq_register},
-    {"init", init_register}, {"cgsolve", cgsolve_register}, {"timecg", timecg_register}, {"timsolve", timsolve_register},
+    {"init", init_register}, {"cgsolve", cgsolve_register}, {"bordered", bordered_register}, {"timecg", timecg_register}, {"timsolve", timsolve_register},
     {"eispack", eispack_register}, {"eigensol", eigensol_register},
     {"control", control_register}, {"verdat", verdat_register}
 };

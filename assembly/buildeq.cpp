@@ -355,10 +355,10 @@ trees* cell_integrals(pde* problem, trees* t, int16_t r) {
       trees_free(body);
       return t;
     }
-    const uint16_t region = fitting_check_fit_region(problem, problem->dom, t->index);
+    const bool taken = fitting_fit_takes_region(problem, problem->dom, t->index, static_cast<uint16_t>(r));
     const textloc at = t->loc;
     trees_free(t);
-    if (region != 0 && region != r) {
+    if (!taken) {
       trees_free(body);
       return trees_new_real(0.0, at);
     }
@@ -590,7 +590,11 @@ void build_fits(pde* problem) {
       if (problem->dom != nullptr && r <= problem->dom->regions.count &&
           problem->dom->regions(r).type != regions_include)
         continue;
+      // A derivative by an unknown (DIFF) is its value where the fit is evaluated, as in a
+      // plot: the unknown's basis function counts 1 and the basis function's derivatives 0.
       trees* t = prepare(problem, f.tree, reg16(r));
+      treemods_patch_basis(t);
+      t = simp(t, reg16(r));
       treemods_erase_dot(t);
       treeclas_classify_value(problem, t, reg16(r), 0);
       treeclas_classify_rhs(problem, t, reg16(r));

@@ -490,14 +490,17 @@ void coupling_build_source(pde* problem, vectord& f, double t0, double t1, bool 
     if (cell.alive == 0) continue;
     localize(s, c, 0);
     if (first) {
-      // Plain right sides of SCALAR equations and constraints, at the first cell in use.
+      // Plain right sides of SCALAR equations and constraints, at the first cell in use. A
+      // SCALAR equation has no time term: it holds at the end of the interval, where the
+      // single-point time rule of such an equation puts its source.
       first = false;
-      eval_point.t = t0;
+      eval_point.t = t1;
       for (int e = s.nf + 1; e <= s.nvars; ++e) {
         const trees* tree = tree_at(s.defs->equations.at(e).vectors.source_trees, cell.region);
         if (tree != nullptr && treemods_find_op(tree, static_cast<uint8_t>(trees_op::integral)) == 0)
           f(problem->mnest(e)(1)) = treeval_eval(problem, tree, eval_point);
       }
+      eval_point.t = t0;
       for (int32_t g = 1; g <= s.ncon; ++g) {
         const constrn_rec& k = s.defs->constraints.at(g);
         const trees* tree = tree_at(k.vectors[1], cell.region);

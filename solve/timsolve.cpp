@@ -19,6 +19,7 @@
 #include "runtime/debug.h"
 #include "runtime/vem.h"
 #include "solve/appservices.h"
+#include "solve/bordered.h"
 #include "solve/cgsolve.h"
 #include "solve/init.h"
 #include "solve/pservices.h"
@@ -68,6 +69,22 @@ bool time_dependent(const pde& p, int32_t v) {
   const vectorb& t = p.decl.eqntime;
   const vectord& e = p.varvec.timeestimate;
   return v <= t.length && t(v) != 0 && v <= e.length && e(v) != 0.0;
+}
+
+// Whether variable v's equation has a time term: the residual of the old state leaves out
+// the rows of an equation without one.
+bool has_time_term(const pde& p, int32_t v) {
+  const vectorb& t = p.decl.eqntime;
+  return v <= t.length && t(v) != 0;
+}
+
+// The global row of each unknown of variable v: one per node for a field, one for a SCALAR.
+const vectorl& rows_of(const pde& p, int32_t v) { return p.mnest(v); }
+
+// A SCALAR's one value stands at every entry of its vector.
+void spread_scalar(vector2d& values, int32_t v) {
+  vectord& u = values(v);
+  for (int32_t k = 2; k <= u.length; ++k) u(k) = u(1);
 }
 
 void tr_status(pde* problem) {
@@ -156,9 +173,10 @@ double first_udot(pde* problem, double t0) {
   ++matrices;
   sparsemx& C = *p.sparse.timemx;
   const int32_t nf = buildeq_nodal_fields(problem);
-  for (int32_t v = 1; v <= nf; ++v) {
+  // The rows of the fields and SCALARs without a time term.
+  for (int32_t v = 1; v <= p.nvars; ++v) {
     if (time_dependent(p, v)) continue;
-    const vectorl& map = p.mnest(v);
+    const vectorl& map = rows_of(p, v);
     for (int32_t k = 1; k <= map.length; ++k) sparsemx_store(C, map(k), map(k), 1.0);
   }
   sparsemx_diag_dip(p.mvec.diagprecon, C, true);
@@ -185,35 +203,58 @@ double first_udot(pde* problem, double t0) {
       ++n;
     }
   }
+  // A SCALAR has no time term: it starts at rest.
+  for (int32_t v = nf + 1; v <= p.nvars; ++v)
+    for (int32_t k = 1; k <= udot(v).length; ++k) udot(v)(k) = 0.0;
   periodic_udot(p, udot);
   return n > 0 ? std::pow(s / n, 0.25) : 0.0;
 }
 
-// b := (f - theta (F + G) - (1 - theta)(F_old + G_old)) r.
+// b := (f - theta (F + G) - (1 - theta)(F_old + G_old)) r. The equation of a field or
+// SCALAR without a time term holds at the new time: its rows, which have no old state and
+// whose rows of T are theta J, take theta (f - F) r, so that the step solves F = f there.
 void tresidual(pde* problem) {
   pde& p = *problem;
   const double theta = p.tcenter;
   const pdedat_mvecs& m = p.mvec;
   vectord& b = p.mvec.rhs;
   vectord_resize(b, m.source.length, std::max(b.capacity, m.source.length));
+  auto now = [&](int32_t i) { return m.operator_(i) + (i <= m.timeterm.length ? m.timeterm(i) : 0.0); };
   for (int32_t i = 1; i <= b.length; ++i) {
-    const double now = m.operator_(i) + (i <= m.timeterm.length ? m.timeterm(i) : 0.0);
     const double old = m.operator_old(i) + (i <= m.timeterm_old.length ? m.timeterm_old(i) : 0.0);
-    b(i) = (m.source(i) - theta * now - (1.0 - theta) * old) * m.rowscale(i);
+    b(i) = (m.source(i) - theta * now(i) - (1.0 - theta) * old) * m.rowscale(i);
+  }
+  for (int32_t v = 1; v <= p.nvars; ++v) {
+    if (has_time_term(p, v)) continue;
+    const vectorl& map = rows_of(p, v);
+    for (int32_t k = 1; k <= map.length; ++k) {
+      const int32_t i = map(k);
+      if (i <= b.length) b(i) = theta * (m.source(i) - now(i)) * m.rowscale(i);
+    }
   }
 }
 
 // One solve with T = C/h + theta J; T, its column norms and preconditioner are formed on the
 // first corrector iteration unless h, J and C are what they were formed from (then the same
-// inputs would give the same factors). Returns the RMS of the scaled correction.
+// inputs would give the same factors). The rows of SCALAR unknowns (and constraints) after
+// the node unknowns have no diagonal, which the iterative solvers cannot take: with them T
+// is solved by its node block and the Schur complement of the rest. Returns the RMS of the
+// scaled correction.
 double tsolve(pde* problem, double rh, double theta, double rel, double abs, bool first) {
   pde& p = *problem;
   const double h = 1.0 / rh;
+  const int32_t nodal = loading_node_unknowns(problem);
   if (first && !(reuse && formed && formed_from == matrices && formed_h == h)) {
     sparsemx_copyto(tmat, *p.sparse.timemx, rh);
     sparsemx_addto(tmat, *p.sparse.jacobian, theta);
-    sparsemx_ata_dip(p.mvec.colnorms, tmat, true);
-    coupling_build_precon(problem, tmat);
+    if (tmat.length > nodal) {
+      // The node block's preconditioner may take the column norms of the block: T's after.
+      bordered_form(problem, tmat, nodal, rel, p.iterate);
+      sparsemx_ata_dip(p.mvec.colnorms, tmat, true);
+    } else {
+      sparsemx_ata_dip(p.mvec.colnorms, tmat, true);
+      coupling_build_precon(problem, tmat);
+    }
     formed = true;
     formed_from = matrices;
     formed_h = h;
@@ -226,8 +267,10 @@ double tsolve(pde* problem, double rh, double theta, double rel, double abs, boo
   const bandmxd& band = p.band != nullptr ? *p.band : no_band;
   const uint16_t line = display_report(p.pad, 0, "Solving:");
   const sparsecg_result r =
-      sparsecg_cg(x, tmat, precon, p.mvec.rhs, p.mvec.diagprecon, band, p.pool, rel, abs,
-                  p.iterate, &p.pad, p.method[0], p.method[1], loading_node_unknowns(problem));
+      tmat.length > nodal
+          ? bordered_solve(problem, tmat, x, p.mvec.rhs, rel, abs, p.iterate)
+          : sparsecg_cg(x, tmat, precon, p.mvec.rhs, p.mvec.diagprecon, band, p.pool, rel, abs,
+                        p.iterate, &p.pad, p.method[0], p.method[1], nodal);
   coupling_meet_periodic_links(problem, tmat, p.mvec.rhs, x);
   display_unreport(p.pad, line);
   warn_unconverged(problem, r, "time-step solve");
@@ -347,14 +390,20 @@ bool onestep(pde* problem, double t0, double t1, bool refresh) {
     // After a reassembly in this step T is formed again (matrices moved on).
     const double value = tsolve(problem, 1.0 / h, theta, target, 0.0, i == 1 || formed_from != matrices);
     if (i <= corrector.length) corrector(i) = value;
-    for (int32_t v = 1; v <= nf; ++v) {
+    // A SCALAR's correction is taken whole, as the solve made it with the fields'
+    // corrections: it has no spread of values over the mesh to limit its change by.
+    for (int32_t v = 1; v <= p.nvars; ++v) {
       const double limit =
-          nonlinear ? p.changelim * p.varvec.range(v) : 9.999999999999998e36;
-      const vectorl& map = p.mnest(v);
+          nonlinear && v <= nf ? p.changelim * p.varvec.range(v) : 9.999999999999998e36;
+      const vectorl& map = rows_of(p, v);
       for (int32_t k = 1; k <= map.length; ++k) {
         const double d = x(map(k));
         u(v)(k) += std::max(-limit, std::min(limit, d));
         udot(v)(k) += d / h;
+      }
+      if (v > nf) {
+        spread_scalar(u, v);
+        spread_scalar(udot, v);
       }
     }
     const bool settled = !(value >= 10.0 * p.errlim * corrector(1));
@@ -863,6 +912,7 @@ struct run_scope {
   ~run_scope() {
     sparsemx_free(tmat, true);
     tmat = sparsemx{};
+    bordered_free();
     vector2d_free(accdot, 1);
     accdot = vector2d{};
     vectord_free(corrector);
