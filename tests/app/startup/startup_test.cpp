@@ -57,12 +57,6 @@ const std::map<std::string, const char*> known_gaps = {
     {"gfxdev export maker", "batch, no display"},
     {"gfxdev print maker", "batch, no display"},
     {"gfxdev release hook", "batch, no display"},
-    // "Interactive windows a person can use": the front's drawing and key wait under DEBUG
-    // GRID and the drawing of swapped diagonals are installed by nothing.
-    {"gromesh2 view draw_side", "windows"},
-    {"gromesh2 view show_region", "windows"},
-    {"gromesh2 view wait_key", "windows"},
-    {"mesh2 draw hook", "windows"},
 };
 
 struct slot {
