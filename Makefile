@@ -10,7 +10,7 @@ FUZZ_TARGETS := tokens script table transfer dxf batch plotfile
 EXAMPLE ?= examples/heat.pde
 PROGRAM := $(RELEASE)/quorvex
 
-.PHONY: run test deps build build-asan build-fuzz test-release test-asan test-fuzz fuzz bench clean
+.PHONY: run test deps build build-asan build-fuzz test-release test-asan test-fuzz fuzz bench bench-peers clean
 
 deps:
 	@scripts/install-deps
@@ -33,11 +33,16 @@ build-asan: deps $(ASAN)/build.ninja
 build-fuzz: deps $(FUZZ)/build.ninja
 	cmake --build $(FUZZ) -j $(JOBS)
 
+# The pictures named are those the run wrote: newer than a mark made just before it.
 run: build
 	@echo "Running $(EXAMPLE) in batch mode"
-	@$(PROGRAM) -B -X $(EXAMPLE); status=$$?; \
-	  base=$$(dirname $(EXAMPLE))/$$(basename $(EXAMPLE) .pde); \
+	@mark=$$(mktemp); \
+	  $(PROGRAM) -B -X $(EXAMPLE); status=$$?; \
+	  dir=$$(dirname $(EXAMPLE)); name=$$(basename $(EXAMPLE) .pde); base=$$dir/$$name; \
+	  pictures=$$(find "$$dir" -maxdepth 1 -newer "$$mark" -type f \( -name "$${name}_*.png" \
+	    -o -name "$${name}_*.svg" -o -name "$${name}_*.pdf" \) | sort); rm -f "$$mark"; \
 	  echo "Results: the log $$base.log, the plot file $$base.pgx, the debug file quorvex.dbg"; \
+	  echo "Pictures:" $${pictures:-none}; \
 	  echo "--- $$base.log"; cat $$base.log; echo "---"; \
 	  echo "Exit status $$status"; \
 	  exit $$status
@@ -61,6 +66,11 @@ fuzz: build-fuzz
 
 bench: build
 	@for b in $(RELEASE)/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+
+# Quorvex against the FreeFEM peer, interleaved (see bench/peers.py; BASELINE=path/to/an
+# earlier quorvex adds the nonlinear heat problem against it).
+bench-peers: build
+	bench/peers.py --quorvex $(PROGRAM) $(if $(BASELINE),--baseline $(BASELINE))
 
 clean:
 	rm -rf build

@@ -90,6 +90,14 @@ static uint8_t mesh_stage(pde* problem) {
   mesher2_review = {0, 0};
   if (layered && next == 6) next = mesher3_grid3d(problem);
   if (problem->dom != nullptr) features_free(problem->dom->feature);
+  // Whatever made it, a mesh without a cell has nothing to solve on.
+  if (next == pdedat_state_analyse && problem->mesh != nullptr && d != nullptr &&
+      d->regions.count > 0) {
+    const cellnode_cells& cells = problem->mesh->cells;
+    int32_t live = 0;
+    for (int32_t c = 1; c <= cells.count; ++c) live += cells(c).alive != 0;
+    if (live == 0) pdedat_parse_err(problem, d->regions(1).position, "Mesh generation made no cells");
+  }
   return next;
 }
 
@@ -104,6 +112,7 @@ static uint8_t solve_stage(pde* problem, control_solve_kind kind) {
   coupling_build_weights(problem);
   coupling_set_method(problem);
   init_initial_val(problem, problem->starttime);
+  if (!init_initial_equations(problem, problem->starttime)) return problem->state;
   if (kind == control_solve_kind::eigen) return eigensol_do_eigen(problem);
   if (kind == control_solve_kind::timedep) return timsolve_evolve(problem, 0);
   return kind == control_solve_kind::nonlinear ? cgsolve_do_nonlinear(problem)
@@ -344,12 +353,10 @@ void control_parse_file(pde* problem) {
     read_script(p, 1, true);
     set_debug(problem);
     aliases(problem);
-    // The plots and monitors together, exports aside: the plot file's slots are the plot
-    // records' numbers, so a reader refuses a slot above this count.
-    p.nplots = 0;
-    if (p.plt != nullptr)
-      for (int32_t k = 1; k <= p.plt->plots.count; ++k)
-        if (!plot_is_export(p.plt->plots(k).kind)) ++p.nplots;
+    // Every plot record, exports too: the plot file's slots are the records' numbers (an
+    // export before a plot moves the plot's number up), and a reader refuses a slot above
+    // this count.
+    p.nplots = p.plt != nullptr ? p.plt->plots.count : 0;
     pdedat_plotfile_header(problem);
     p.state = pdedat_state_mesh;
   }
@@ -501,6 +508,14 @@ void check_errlim(pde* problem) {
   if (t == nullptr) return;
   treeval_point origin{};
   p.errlim = treeval_eval(problem, t, origin);
+  // The limit is a relative error: one below the precision of the arithmetic can never be
+  // met, and one not above 0 means nothing.
+  if (!(p.errlim >= control_errlim_floor)) {
+    char text[120];
+    std::snprintf(text, sizeof text, "ERRLIM must be at least %g: found %g", control_errlim_floor,
+                  p.errlim);
+    pdedat_parse_err(problem, t->loc, text);
+  }
 }
 
 // ---- Sizes, mesh, solve -----------------------------------------------------------------
@@ -533,7 +548,10 @@ void sizes(pde* problem) {
     vectord_resize(*each, n, n);
   // Each variable's value-row scale is 1 until a scaling sets it.
   for (int32_t k = 1; k <= n; ++k) v.rowscale(k) = 1.0;
-  vector2d_resize(p.solution, n, n);
+  // Room for the block of constraint multipliers after the variables, which the drivers
+  // add later: the all-vector table below points into this vector's records, so it must
+  // never move.
+  vector2d_resize(p.solution, n, n + 1);
   if (p.timedep != 0) {
     for (vector2d& h : p.history) vector2d_resize(h, n, n);
     vectorvd_resize(p.refs, 7 * n, 7 * n);
@@ -801,10 +819,15 @@ static bool waiting(const pde& p) {
 // ends as its problems did. With nothing open the session ends at once.
 static void take_interrupt() {
   if (vem_stop_signal() == 0) return;
+  char said[48];
+  std::snprintf(said, sizeof said, "%s\n", vem_stop_message());
   for (uint16_t i = 1; i <= pdedat_count; ++i) {
     pde* p = pdedat_table[i];
     if (!pdedat_live(p)) continue;
-    if (!waiting(*p)) pdedat_failed = 1;
+    if (!waiting(*p)) {
+      control_log_line(*p, said);
+      pdedat_failed = 1;
+    }
     p->stop = p->close = 1;
   }
   vectorb& states = pdedat_batch_list.states;
@@ -822,7 +845,11 @@ void control_control_loop() {
   VEM_TRACE("control_control_loop_0");
   if (verdat_view != 0) {
     verdat_view = 0;
-    if (strings_length(verdat_viewname) > 0) views_view_pde(verdat_viewname);
+    // Without a screen nobody steps through the groups: the viewer tells them all.
+    if (strings_length(verdat_viewname) > 0) {
+      if (gfx_windowed()) views_view_pde(verdat_viewname);
+      else views_walk_pde(verdat_viewname);
+    }
   }
   if (verdat_opendialog != 0) verdat_opendialog = 0;  // no dialogs without windows
   while (control_running != 0) {
@@ -858,6 +885,10 @@ void control_control_loop() {
 int control_register() {
   VEM_TRACE("control");
   exporter_banner = &verdat_line;
+  exporter_failure = [](pde* problem, const char* text) {
+    pdedat_failed = 1;
+    control_log_line(*problem, (std::string(text) + "\n").c_str());
+  };
   cgsolve_app.ss_status = pdedat_ss_status;
   cgsolve_app.log_time = [](pde* problem) { pdedat_log_time(problem); };
   cgsolve_app.report_time = pdedat_report_time;

@@ -25,6 +25,7 @@
 #include "graphics/gfxfont.h"
 #include "graphics/gfxscren.h"
 #include "graphics/gfxview.h"
+#include "platform/cairodev.h"
 #include "plots/doplot.h"
 #include "plots/plot.h"
 #include "runtime/vem.h"
@@ -544,9 +545,10 @@ static void export_window(uint16_t view) {
   std::string proposal = std::string(strings_text(p->name)) + digits;
   strings path{};
   strings_scope hold_path(path);
-  if (!gui_ask_file(gui_rootwin, true, p->metafile != 0 ? "WMF" : "EMF", proposal.c_str(), path))
-    return;
-  gfx_exportwindow(view, strings_text(path), p->metafile != 0 ? 1 : 0);
+  // The dialog offers the files of the format written.
+  const uint16_t kind = p->metafile != 0 ? cairodev_pdf : cairodev_svg;
+  if (!gui_ask_file(gui_rootwin, true, cairodev_extension(kind), proposal.c_str(), path)) return;
+  gfx_exportwindow(view, strings_text(path), kind);
 }
 
 int32_t probwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {

@@ -14,6 +14,7 @@
 #include "graphics/gfx.h"
 #include "graphics/gfxscren.h"
 #include "graphics/gfxview.h"
+#include "platform/cairodev.h"
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
 
@@ -48,6 +49,7 @@ views_viewer* take_record() {
 void restart_record(views_viewer& v) {
   v.view = 0;
   v.iconized = v.timedep = v.staged = v.busy = v.moviereq = v.movie = v.moviestop = 0;
+  v.walk = 0;
   v.slots = v.current = v.modes = v.step = v.stage = v.grid = 0;
   v.nexts = v.previouses = v.restarts = v.exports = 0;
   v.nodes = v.cells = 0;
@@ -56,7 +58,21 @@ void restart_record(views_viewer& v) {
   display_clearpad(v.pad, 0);
 }
 
-void garbled() { gui_tell(gui_rootwin, garbled_text, "ERROR"); }
+// A message of the viewer. A walk has nobody to answer: it writes the message as a message
+// box without a screen does (standard error), and only the faults count the run as failed.
+void tell(const views_viewer& v, uint16_t window, const char* text, const char* title) {
+  if (v.walk != 0) gfx_showmessage(0, text, title);
+  else gui_tell(window, text, title);
+}
+
+// Set by every garbled file told, so that a walk that met one says nothing more.
+bool told_garbled = false;
+
+void garbled(const views_viewer& v) {
+  pdedat_failed = 1;
+  told_garbled = true;
+  tell(v, gui_rootwin, garbled_text, "ERROR");
+}
 
 // ---- Reading ------------------------------------------------------------------------------
 
@@ -152,6 +168,21 @@ void status(views_viewer& v) {
   display_redisplay(d);
 }
 
+// The group shown as one line on standard error: the status pad's lines, then the frames.
+void tell_group(const views_viewer& v) {
+  std::string text;
+  strings s{};
+  strings_scope hold(s);
+  for (uint16_t i = 1; i <= v.pad.count; ++i) {
+    display_line_text(s, v.pad, i);
+    if (s.length == 0) continue;
+    if (!text.empty()) text += "  ";
+    text += strings_text(s);
+  }
+  std::fprintf(stderr, "%s  PLOTS %d\n", text.c_str(), static_cast<int>(v.group.length));
+  std::fflush(stderr);
+}
+
 void set_menu(uint16_t view, const char* name) {
   if (VIEWREC* r = gfx_record_of(view); r != nullptr && r->window != nullptr)
     winsys_set_menu(r->window, name);
@@ -226,11 +257,12 @@ void show_group(uint16_t self, int32_t g) {
     if (r != read_result::group) {
       // A garbled group says so and nothing more; the end of the data ends a movie quietly.
       display_unreport(v->pad, reading);
-      if (r == read_result::garbled) garbled();
+      if (r == read_result::garbled) garbled(*v);
       if (v->movie != 0) stop_movie(*v);
-      else if (r == read_result::end) gui_tell(v->window, no_more_text, strings_text(v->base));
+      else if (r == read_result::end) tell(*v, v->window, no_more_text, strings_text(v->base));
     } else {
       status(*v);
+      if (v->walk != 0) tell_group(*v);
       const uint16_t plotting = display_report(v->pad, 0, "Plotting...");
       lay_out(*v, self);
       if (v->window == 0) break;
@@ -272,11 +304,12 @@ void export_window(uint16_t view) {
   const std::string proposal = std::string(strings_text(v->base)) + digits;
   strings path{};
   strings_scope hold(path);
-  if (!gui_ask_file(gui_rootwin, true, "EMF", proposal.c_str(), path)) {
+  // The enhanced metafile of the menu is written as SVG; the dialog offers those files.
+  if (!gui_ask_file(gui_rootwin, true, cairodev_extension(cairodev_svg), proposal.c_str(), path)) {
     --v->exports;
     return;
   }
-  gfx_exportwindow(view, strings_text(path), 0);
+  gfx_exportwindow(view, strings_text(path), cairodev_svg);
 }
 
 }  // namespace
@@ -328,13 +361,16 @@ static bool still_active(const views_viewer& v) {
   return false;
 }
 
-void views_view_pde(const strings& given) {
-  VEM_TRACE("views_view_pde_0");
+// Opens the viewer record and its window and reads the file's header; the viewer's number,
+// 0 when it shows nothing (the file cannot be read, or its problem is still open).
+static uint16_t open_viewer(const strings& given, bool walk) {
+  VEM_TRACE("open_viewer_0");
   if (view_class == 0) views_view_class();
   if (gui_screen.width == 0) gui_read_metrics();  // a viewer without the program's windows
   views_viewer* v = take_record();
-  if (v == nullptr) return;
+  if (v == nullptr) return 0;
   restart_record(*v);
+  v->walk = walk ? 1 : 0;
   strings path{};
   strings_scope hold(path);
   strings_copyto(path, given);
@@ -344,8 +380,9 @@ void views_view_pde(const strings& given) {
   split_path(*v, path);
   if (still_active(*v)) {
     const std::string text = std::string(strings_text(v->base)) + " is still active";
-    gui_tell(gui_rootwin, text.c_str(), "ERROR");
-    return;
+    pdedat_failed = 1;
+    tell(*v, gui_rootwin, text.c_str(), "ERROR");
+    return 0;
   }
   windower_root_caption(strings_text(v->base));
   const int32_t T = gui_screen.frame;
@@ -357,8 +394,9 @@ void views_view_pde(const strings& given) {
   v->view = gfx_newview(v->window, 0, 0, size.x, size.y, 0);
   display_initpad(v->pad, static_cast<uint16_t>((480 - T) / 16), v->view);
   if (!filio_open_get(&v->file, 32768, path)) {
-    gui_tell(gui_rootwin, "Can't open file", strings_text(path));
-    return;
+    pdedat_failed = 1;
+    tell(*v, gui_rootwin, "Can't open file", strings_text(path));
+    return 0;
   }
   filio_get_string(&v->file, v->product);
   filio_get_string(&v->file, v->title);
@@ -372,14 +410,33 @@ void views_view_pde(const strings& given) {
   const int64_t slots = v->modes >= 1 ? int64_t{v->modes} * plots + 1 : plots;
   if (filio_eof(&v->file) || slots > UINT16_MAX) {
     filio_close_get(&v->file);
-    garbled();
-    return;
+    garbled(*v);
+    return 0;
   }
   v->slots = static_cast<uint16_t>(slots);
   if (v->timedep != 0 || v->staged != 0) set_menu(v->window, "ViewMenuT");
   vectorn_resize(v->windows, v->slots, v->slots);
   vectorn_copyto(v->windows, uint16_t{0});
-  show_group(number_of(v), 1);
+  return number_of(v);
+}
+
+void views_view_pde(const strings& given) {
+  VEM_TRACE("views_view_pde_0");
+  if (const uint16_t self = open_viewer(given, false)) show_group(self, 1);
+}
+
+void views_walk_pde(const strings& given) {
+  VEM_TRACE("views_walk_pde_0");
+  told_garbled = false;
+  const uint16_t self = open_viewer(given, true);
+  if (self == 0) return;
+  views_viewer* v = views_table[self];
+  // A movie runs through the groups and ends quietly at the end of the data.
+  v->movie = 1;
+  show_group(self, 1);
+  if (v->window == 0) return;
+  if (v->current == 0 && !told_garbled) tell(*v, v->window, no_more_text, strings_text(v->base));
+  close_view(*v);
 }
 
 void views_view_pde(const char* path) {

@@ -20,6 +20,7 @@ struct views_viewer {
   uint8_t iconized, timedep, staged;
   uint8_t busy;  // a group is being read or shown
   uint8_t moviereq, movie, moviestop;
+  uint8_t walk;  // every group in turn, each told on standard error (no screen)
   IOfile file;
   strings base;       // upper-cased file name without directory and extension
   strings name;       // the file name as given, without directory and extension
@@ -44,9 +45,14 @@ extern uint16_t views_count;
 
 // The window classes of the viewer and of its plot windows.
 void views_view_class();
-// Opens a viewer on the plot file and shows its first group.
+// Opens a viewer on the plot file and shows its first group. A file that cannot be opened
+// or read, or one whose problem is still open, is told and counts the run as failed.
 void views_view_pde(const strings& path);
 void views_view_pde(const char* path);
+// The viewer of a run without a screen: every group of the file read in turn, one line for
+// each on standard error (the status pad's lines and "PLOTS" with its frame count), then
+// the viewer closed. A file without a group says "No More Plot Data".
+void views_walk_pde(const strings& path);
 // The viewer whose viewer window, or one of whose plot windows, this is; null for none.
 views_viewer* views_find(uint16_t window);
 

@@ -17,6 +17,7 @@
 #include "app/pdedat.h"
 #include "app/quorvex.h"
 #include "app/verdat.h"
+#include "bench/program_stages.h"
 #include "assembly/buildeq.h"
 #include "assembly/coupling.h"
 #include "assembly/fitting.h"
@@ -282,25 +283,6 @@ uint8_t timed_solve(pde* problem, control_solve_kind) {
   return next;
 }
 
-// The program's modules registered and its start-up tables built, once.
-bool program_started(benchmark::State& st) {
-  static bool started = false;
-  if (started) return true;
-  for (const quorvex_module& m : quorvex_modules())
-    if (m.reg != nullptr && m.reg() != 0) {
-      st.SkipWithError(m.name);
-      return false;
-    }
-  rdpde_init_parse();
-  quature_init_quadrature();
-  basisfun_node_coords();
-  strings_copyto(verdat_product, "Quorvex");
-  strings_copyto(verdat_script_ext, "pde");
-  strings_copyto(verdat_plot_ext, "pgx");
-  started = true;
-  return true;
-}
-
 // The script of the unit square with the given SELECT lines and equation, in a scratch
 // directory; returns its path.
 std::string square_script(const char* name, const std::string& select, const char* equation) {
@@ -314,20 +296,6 @@ std::string square_script(const char* name, const std::string& select, const cha
     std::fclose(f);
   }
   return path;
-}
-
-// One problem through the control loop, batch mode, with the hooks set.
-void run_problem(const std::string& path) {
-  pdedat_new_pde(path.c_str());
-  control_running = 1;
-  for (;;) {
-    try {
-      control_control_loop();
-      break;
-    } catch (const vem_recovery& r) {
-      quorvex_recover(r.code);
-    }
-  }
 }
 
 // Arguments: the order and the grid count of the unit square. REGRID off: one grid.

@@ -218,8 +218,9 @@ bool exclude_point(const domain& d, const pointd& p) {
   return excluded(d, p, nullptr);
 }
 
-// A copy of p just short of halfway between grid lines, so never on a line through a
-// quantized joint. Before the joints are quantized there is no grid to leave.
+// A copy of p just short of halfway between grid lines, so never on a grid line, where
+// joints at binary fractions and the axis-parallel edges through them lie. Before the
+// joints are quantized there is no grid to leave.
 static pointd off_grid(const domain& d, const pointd& p) {
   pointd q = p;
   if (d.bound.quantum > 0) bounding_off_grid(d.bound, q);

@@ -9,9 +9,11 @@
 #include "runtime/vem.h"
 #include "symbolic/symdat.h"
 #include "symbolic/treeclas.h"
+#include "symbolic/treemods.h"
 #include "symbolic/treeval.h"
 
-// The mapping is evaluated with no cell, so only coordinates and constants may appear.
+// The mapping is evaluated with no cell, so once its parameters are replaced by their
+// definitions only coordinates and constants may appear.
 static const trees* foreign_node(const trees* t) {
   if (t == nullptr) return nullptr;
   switch (t->group) {
@@ -52,8 +54,10 @@ void dominpde_get_transforms(pde* problem, int32_t dimension) {
   bool three = dimension == 3;
   for (int32_t p = 1; p <= d.periodics.count; ++p) {
     periodic_image& img = d.periodics(p);
+    if (img.mapping == nullptr) pdedat_exec_err(problem, "PERIODIC IMAGE WITHOUT A MAPPING");
+    // Parameters stand for their definitions: what is left must be coordinates and constants.
+    img.mapping = treemods_copy_params(problem, img.mapping, 0);
     trees* map = img.mapping;
-    if (map == nullptr) pdedat_exec_err(problem, "PERIODIC IMAGE WITHOUT A MAPPING");
     if (const trees* f = foreign_node(map))
       pdedat_parse_err(problem, const_cast<trees*>(f),
                        "Periodic mapping may depend on coordinates and constants only");

@@ -71,14 +71,8 @@ void joints_quantize(joints_table& t, bounds& b) {
   b.xorigin = bounding_qround(0.5 * (b.xmin + b.xmax), b.quantum);
   b.yorigin = bounding_qround(0.5 * (b.ymin + b.ymax), b.quantum);
   b.zorigin = bounding_qround(0.5 * (b.zmin + b.zmax), b.quantum);
-  for (int32_t i = 1; i <= t.count; ++i) {
-    joint& j = t(i);
-    point3d p{j.x, j.y, j.z};
-    bounding_on_grid(b, p);
-    j.x = p.x;
-    j.y = p.y;
-    j.z = p.z;
-  }
+  // The joints stay where the script put them: moved onto the grid they would leave the
+  // arcs and curves made through them, and the domain would no longer be the one drawn.
 }
 
 uint16_t joints_copy_joint(joints_table& t, const joint& source) {

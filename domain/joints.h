@@ -1,5 +1,5 @@
 // joints: the joint records of a domain (the points its edges run between), their reuse
-// within the joint tolerance and their quantization onto the grid of the bounding record.
+// within the joint tolerance and the coordinate grid of the bounding record they set.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +35,7 @@ uint16_t joints_new_joint(joints_table& t, double x, double y);
 uint16_t joints_make_joint(joints_table& t, double x, double y, double z, bounds& b);
 uint16_t joints_make_joint(joints_table& t, double x, double y, bounds& b);
 // Sets the decimal resolution (b.spacing) from the closest pair of distinct joints, the
-// quantum and the grid origin, and moves every joint onto the grid.
+// quantum and the grid origin. The joints themselves are not moved.
 void joints_quantize(joints_table& t, bounds& b);
 // Appends a copy of source (which may lie in t) with its edge list, BC code, third field
 // and periodic numbers; the rest is that of a new joint.

@@ -128,8 +128,10 @@ void gfx1d_draw_tagged(uint16_t view, gfx1d& frame, const pointd_list& p, const 
 void gfx1d_draw_tagged(uint16_t view, gfx1d& frame, const vectord& x, const vectord& y,
                        const vectorb& flags, pointd_list& tags, char tag);
 void gfx1d_arrow(uint16_t view, const pointd& p1, const pointd& p2, float head);
-// From p along (u, v); each barb is head times the shaft long.
-void gfx1d_arrow(uint16_t view, const pointd& p, double u, double v, double head);
+// From p along (u, v); each barb is head times the shaft long. With filled, the head
+// between the barbs is filled too, so that a short arrow still shows where it points.
+void gfx1d_arrow(uint16_t view, const pointd& p, double u, double v, double head,
+                 bool filled = false);
 
 // ---- Levels and legends ------------------------------------------------------------------
 // Round levels over a to b, about n intervals; enclose adds the levels just outside.

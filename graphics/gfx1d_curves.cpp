@@ -250,11 +250,17 @@ void gfx1d_arrow(uint16_t view, const pointd& p1, const pointd& p2, float head) 
   gfx_drawline(view, p2, pointd{p2.x + 0.943 * d.x + 0.333 * d.y, p2.y + 0.943 * d.y - 0.333 * d.x});
 }
 
-void gfx1d_arrow(uint16_t view, const pointd& p, double u, double v, double head) {
+void gfx1d_arrow(uint16_t view, const pointd& p, double u, double v, double head, bool filled) {
   VEM_TRACE("gfx1d_arrow_1");
   pointd tip{p.x + u, p.y + v};
   gfx_drawline(view, p, tip);
   pointd d{head * u, head * v};
-  gfx_drawline(view, tip, pointd{tip.x - (0.943 * d.x + 0.333 * d.y), tip.y - (0.943 * d.y - 0.333 * d.x)});
-  gfx_drawline(view, tip, pointd{tip.x - (0.943 * d.x - 0.333 * d.y), tip.y - (0.943 * d.y + 0.333 * d.x)});
+  pointd barbs[2] = {
+      pointd{tip.x - (0.943 * d.x + 0.333 * d.y), tip.y - (0.943 * d.y - 0.333 * d.x)},
+      pointd{tip.x - (0.943 * d.x - 0.333 * d.y), tip.y - (0.943 * d.y + 0.333 * d.x)}};
+  gfx_drawline(view, tip, barbs[0]);
+  gfx_drawline(view, tip, barbs[1]);
+  if (!filled) return;
+  pointd head_corners[3] = {tip, barbs[0], barbs[1]};
+  gfx_polyfill(view, pointd_list{3, 3, head_corners});  // borrows the corners
 }

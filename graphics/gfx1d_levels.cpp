@@ -95,25 +95,18 @@ static void number_text(strings& s, double value, int32_t digits, int32_t scale)
     strings_formatreal(s, value, digits + 3, true, false);
 }
 
-static void num_label(uint16_t view, float y, float x1, float x2, const char* text, double value,
-                      int16_t digits, int16_t scale) {
-  strings s{};
-  strings_scope hold(s);
-  number_text(s, value, digits, scale);
+static void num_label(uint16_t view, float y, float x1, float x2, const char* text,
+                      const strings& number) {
   gfx_textcenter(view, 0, 0);
   gfx_drawprinttext(view, pointd{x1, y}, text);
   gfx_textcenter(view, 1, 0);
-  gfx_drawprinttext(view, pointd{x2, y}, s);
+  gfx_drawprinttext(view, pointd{x2, y}, number);
   gfx_textcenter(view, 0, 0);
 }
 
-static void band_label(uint16_t view, float y, float x, double value, int16_t digits,
-                       int16_t scale) {
-  strings s{};
-  strings_scope hold(s);
-  number_text(s, value, digits, scale);
+static void band_label(uint16_t view, float y, float x, const strings& number) {
   gfx_textcenter(view, 1, 0.5f);
-  gfx_drawprinttext(view, pointd{x, y}, s);
+  gfx_drawprinttext(view, pointd{x, y}, number);
   gfx_textcenter(view, 0, 0);
 }
 
@@ -128,7 +121,8 @@ struct legend {
   int32_t scale = 0;
   double factor = 1;
   float x1 = 1, xr;  // start of the column and end of its values
-  bool two_columns, second = false;
+  float next_x1 = 0, next_xr = 0;  // the same of the second column
+  bool two_columns = false, second = false;
   uint16_t uniform = 0;
 
   legend(uint16_t v, const gfx1d& f, const vectord& levels, uint8_t each, const strings& title,
@@ -148,55 +142,142 @@ struct legend {
       scale = scale_size(big);
       factor = std::pow(10.0, -scale);
     }
+    // The digits count columns, and a value below 1 spends two of them on "0.": levels
+    // finer than the columns show would read alike. The digits grow until neighbouring
+    // levels read apart.
+    strings a{}, b{};
+    strings_scope hold_a(a), hold_b(b);
+    for (bool alike = true; alike && digits < 18;) {
+      alike = false;
+      for (int32_t i = 2; i <= n && !alike; ++i) {
+        number(a, levels(i - 1));
+        number(b, levels(i));
+        alike = levels(i) != levels(i - 1) && strings_compare(a, b) == 0;
+      }
+      if (alike) ++digits;
+    }
     pointd rel{};
     gfx_askrelsize(view, rel);
     N = frame.namesize;
     w = static_cast<float>(rel.x / rel.y * N / frame.nameaspect);
+    xr = w > 10 ? w / 2 : w;
     gfx_scaleview(view, 0, 0, w, N);
     gfx_textsize(view, N / 1.2f, frame.nameaspect);
     uniform = gfx_textuniform(view, uint16_t{0});
     gfx_setcolor(view, frame.labelcolor);
     gfx_textcenter(view, 0, 0);
-    if (title.length > 0) gfx_drawprinttext(view, pointd{1, N - 2.0}, title);
-    if (subtitle.length > 0) gfx_drawprinttext(view, pointd{1, N - 3.0}, subtitle);
+    if (title.length > 0) fitted(pointd{1, N - 2.0}, strings_text(title));
+    if (subtitle.length > 0) fitted(pointd{1, N - 3.0}, strings_text(subtitle));
     gfx_drawline(view, 1, N - 3.5, w, N - 3.5);
-    two_columns = w > 10;
-    xr = two_columns ? w / 2 : w;
+  }
+  // A text from at, written smaller when it would run to the view's right edge (a long
+  // plot statement as the title).
+  void fitted(const pointd& at, const char* text) const {
+    const double room = w - 0.5 - at.x, wide = width(text);
+    if (!(wide > room && room > 0)) {
+      gfx_drawprinttext(view, at, text);
+      return;
+    }
+    double size[2];
+    gfx_asktsize(view, size);
+    gfx_textsize(view, static_cast<float>(size[0] * wide / room), static_cast<float>(size[1]));
+    gfx_drawprinttext(view, at, text);
+    gfx_textsize(view, static_cast<float>(size[0]), static_cast<float>(size[1]));
+  }
+  // The number of a row as it is written: each scaled by its own scale, or all by the
+  // common one.
+  void number(strings& s, double value) const {
+    if (each_scaled != 0)
+      number_text(s, value, digits, scale_size(value));
+    else
+      number_text(s, value * factor, digits, scale);
+  }
+  // The room a text of the rows takes, in table units: its width as stroke text, and a
+  // fifth more for the sans device font, whose letters run wider. The blanks a number is
+  // written with in front take no room: it is justified to its right end.
+  double width(const char* text) const {
+    while (*text == ' ') ++text;
+    return 1.2 * gfx_textlength(view, text);
+  }
+  const char* scale_text(char (&text)[32]) const {
+    std::snprintf(text, sizeof text, "Scale = E%d", scale);
+    return text;
+  }
+
+  // The columns of rows rows, the widest of them (label, gap and number) widest units
+  // across; first rows fit in the first column above row 4 and all of them above the
+  // bottom. A table wider than 10 units has two columns, the values of the first ending at
+  // half its width, or as much further as its widest row needs; the last column ends half a
+  // unit short of the view's right edge, so that the edge cuts no number. When two columns
+  // of the widest row do not fit, the table keeps to one column if its rows fit in it down
+  // to the bottom, else its rows are written smaller until they fit.
+  void columns(double widest, int32_t rows, int32_t first, int32_t all) {
+    const float right = w - 0.5f, half = w / 2;
+    const float end = static_cast<float>(std::max<double>(half, 1 + widest));
+    double shrink = 1;
+    if (w > 10 && rows > first) {
+      if (right - end - 1 >= widest) {
+        two_columns = true;
+        xr = end;
+        next_x1 = end + 1;
+        next_xr = right;
+      } else if (rows <= all && end <= right) {
+        xr = end;
+      } else {
+        two_columns = true;
+        xr = half;
+        next_x1 = half + 1;
+        next_xr = right;
+        shrink = (half - 1.5) / widest;
+      }
+    } else {
+      xr = w > 10 ? std::min(right, end) : right;
+      shrink = (xr - 1) / widest;
+    }
+    if (shrink < 1)
+      gfx_textsize(view, static_cast<float>(N / 1.2 / std::max(shrink, 0.5)), frame.nameaspect);
   }
   // The second column starts when a first-column row drops below 4; true when it did.
   bool next_column(float& y, float top) {
     if (!two_columns || second || y >= 4) return false;
     second = true;
-    x1 = xr + 1;
-    xr = 2 * xr;
+    x1 = next_x1;
+    xr = next_xr;
     y = top;
     return true;
   }
-  // A row's number: each scaled by its own scale, or all by the common one.
   void row(float y, const char* text, double value) const {
-    if (each_scaled != 0)
-      num_label(view, y, x1, xr, text, value, digits, static_cast<int16_t>(scale_size(value)));
-    else
-      num_label(view, y, x1, xr, text, value * factor, digits, static_cast<int16_t>(scale));
+    strings s{};
+    strings_scope hold(s);
+    number(s, value);
+    num_label(view, y, x1, xr, text, s);
   }
   void boundary(float y, double value) const {
+    strings s{};
+    strings_scope hold(s);
+    number(s, value);
     gfx_drawline(view, x1 + 2.0, y, x1 + 3.0, y);
-    if (each_scaled != 0)
-      band_label(view, y, xr, value, digits, static_cast<int16_t>(scale_size(value)));
-    else
-      band_label(view, y, xr, value * factor, digits, static_cast<int16_t>(scale));
+    band_label(view, y, xr, s);
   }
+  // The scale row at y (a band table puts it half a row lower, below the number centred on
+  // the last boundary), smaller when it is wider than the room left in its column.
   void finish(float y) const {
     if (scale != 0) {
       char text[32];
-      std::snprintf(text, sizeof text, "Scale = E%d", scale);
       gfx_setcolor(view, frame.labelcolor);
       gfx_textcenter(view, 0, 0);
-      gfx_drawprinttext(view, pointd{x1, y}, text);
+      fitted(pointd{x1, y}, scale_text(text));
     }
     gfx_textuniform(view, uniform);
   }
 };
+
+// The rows from the top down to 4 and to the bottom: y = top, top - 1, ... at or above the
+// row the first column ends at (a band table's boundary goes on below it once) and at or
+// above the lowest row that still shows whole.
+int32_t rows_down_to(float top, float lowest) {
+  return top >= lowest ? static_cast<int32_t>(std::floor(top - lowest)) + 1 : 0;
+}
 
 void gfx1d_level_table(uint16_t view, const gfx1d& frame, const vectord& levels, uint8_t extremes,
                        uint8_t each_scaled, double min, double max, const strings& title,
@@ -204,6 +285,25 @@ void gfx1d_level_table(uint16_t view, const gfx1d& frame, const vectord& levels,
   VEM_TRACE("gfx1d_level_table_0");
   legend L(view, frame, levels, each_scaled, title, subtitle);
   const float top = L.N - 5;
+  int32_t n = levels.length;
+  // Every row measured before the columns are laid out.
+  double widest = 0;
+  int32_t rows = 0;
+  strings s{};
+  strings_scope hold(s);
+  auto measure = [&](const char* text, double value) {
+    L.number(s, value);
+    widest = std::max(widest, L.width(text) + 0.5 + L.width(strings_text(s)));
+    ++rows;
+  };
+  if (extremes != 0) measure("max", max);
+  for (int32_t i = n; i >= 1; --i) {
+    const char text[4] = {gfx1d_tag_char(i), ' ', ':', '\0'};
+    measure(text, levels(i));
+  }
+  if (extremes != 0) measure("min", min);
+  if (L.scale != 0) ++rows;
+  L.columns(widest, rows, rows_down_to(top, 4), rows_down_to(top, 0.2f));
   float y = top;
   auto row = [&](const char* text, double value) {
     L.next_column(y, top);
@@ -211,7 +311,6 @@ void gfx1d_level_table(uint16_t view, const gfx1d& frame, const vectord& levels,
     y -= 1;
   };
   if (extremes != 0) row("max", max);
-  int32_t n = levels.length;
   for (int32_t i = n; i >= 1; --i) {
     gfx1d_tablecolor(view, frame, i, n);
     const char text[4] = {gfx1d_tag_char(i), ' ', ':', '\0'};
@@ -228,8 +327,18 @@ void gfx1d_band_table(uint16_t view, const gfx1d& frame, const vectord& levels, 
   VEM_TRACE("gfx1d_band_table_0");
   legend L(view, frame, levels, each_scaled, title, subtitle);
   const float top = L.N - 4.5f;
-  float y = top;
   int32_t n = levels.length;
+  // A boundary takes the swatch and its tick, three units, then its number.
+  double widest = 0;
+  strings s{};
+  strings_scope hold(s);
+  for (int32_t i = 1; i <= n; ++i) {
+    L.number(s, levels(i));
+    widest = std::max(widest, 3.5 + L.width(strings_text(s)));
+  }
+  const int32_t rows = n + (L.scale != 0 ? 2 : 0);
+  L.columns(widest, rows, rows_down_to(top, 4) + 1, rows_down_to(top, 0.5f));
+  float y = top;
   if (n > 0) L.boundary(y, levels(n));
   for (int32_t i = n - 1; i >= 1; --i) {
     y -= 1;
@@ -240,5 +349,5 @@ void gfx1d_band_table(uint16_t view, const gfx1d& frame, const vectord& levels, 
     // The next column starts again with the boundary just drawn.
     if (i > 1 && L.next_column(y, top)) L.boundary(y, levels(i));
   }
-  L.finish(y - 1);
+  L.finish(y - 1.5f);
 }

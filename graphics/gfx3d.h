@@ -48,6 +48,13 @@ void gfx3d_drawtext(uint16_t view, const gfx1d& frame, const point3d& p, const c
 // values at the ends of visible edges in its label colour. Refills the projected corners.
 void gfx3d_backing_box(uint16_t view, gfx1d& frame, const rect3d& box, double zlo, double zhi,
                        const strings& xlabel, const strings& ylabel, const strings& zlabel);
+// The two halves of the backing box, for a picture that draws between them (labels over a
+// surface that would hide them): the edges, and the labels, the bound values in the number
+// size beyond the ends of each axis's edge and the names in the name size beside it, away
+// from the box.
+void gfx3d_box_edges(uint16_t view, gfx1d& frame, const rect3d& box, double zlo, double zhi);
+void gfx3d_box_labels(uint16_t view, gfx1d& frame, const rect3d& box, double zlo, double zhi,
+                      const strings& xlabel, const strings& ylabel, const strings& zlabel);
 // The triangle filled in the fill colour, then its closed outline in the outline colour.
 void gfx3d_patch(uint16_t view, const pointd& p1, const pointd& p2, const pointd& p3,
                  uint8_t fill, uint8_t outline);

@@ -186,12 +186,13 @@ void gfx3d_drawtext(uint16_t view, const gfx1d& frame, const point3d& p, const c
   gfx_drawtext(view, a, text);
 }
 
-void gfx3d_backing_box(uint16_t view, gfx1d& frame, const rect3d& box, double zlo, double zhi,
-                       const strings& xlabel, const strings& ylabel, const strings& zlabel) {
-  VEM_TRACE("gfx3d_backing_box");
+namespace {
+
+// The box's corners in axis units, their projections (into the frame's projected corners)
+// and the corner nearest the eye (1-based).
+int box_corners(gfx1d& frame, const rect3d& box, double zlo, double zhi, point3d corner[8]) {
   const point3d lo = gfx3d_axis_point(frame, point3d{box.xlo, box.ylo, zlo});
   const point3d hi = gfx3d_axis_point(frame, point3d{box.xhi, box.yhi, zhi});
-  point3d corner[8];
   double depth[8];
   int nearest = 1;
   for (int k = 1; k <= 8; ++k) {
@@ -199,37 +200,144 @@ void gfx3d_backing_box(uint16_t view, gfx1d& frame, const rect3d& box, double zl
     depth[k - 1] = gfx3d_project(frame.projected[k - 1], frame, corner[k - 1]);
     if (depth[k - 1] < depth[nearest - 1]) nearest = k;
   }
+  return nearest;
+}
+
+// Text beside a point on the side the direction u points to: justified so that the text
+// runs away from the point, half a character clear of it, and moved along its line as far
+// as it takes to stay inside the view.
+void text_beside(uint16_t view, pointd at, double ux, double uy, const strings& text) {
+  const double m = std::max(std::fabs(ux), std::fabs(uy));
+  if (!(m > 0)) return;
+  ux /= m;
+  uy /= m;
+  double size[2];
+  gfx_askcharsize(view, size);
+  at.x += 0.5 * size[1] * ux;
+  at.y += 0.5 * size[1] * uy;
+  const double cx = 0.5 - 0.5 * ux, length = gfx_textlength(view, strings_text(text));
+  rectd window{};
+  gfx_asksize(view, window);
+  at.x = std::max(at.x, window.xlo + cx * length);
+  at.x = std::min(at.x, window.xhi - (1 - cx) * length);
+  gfx_textcenter(view, static_cast<float>(cx), static_cast<float>(0.5 - 0.5 * uy));
+  gfx_drawtext(view, at, text);
+}
+
+// Text along the line from p to q, read left to right, centred on its middle and set off
+// to the side the unit normal n points to.
+void text_along(uint16_t view, const pointd& p, const pointd& q, double nx, double ny,
+                const strings& text) {
+  double angle = std::atan2(q.y - p.y, q.x - p.x) * 180 / pi;
+  if (angle > 90.5) angle -= 180;
+  if (angle <= -89.5) angle += 180;
+  const double a = angle * pi / 180;
+  double size[2];
+  gfx_askcharsize(view, size);
+  // The text's up direction: toward n the text stands on its baseline, else hangs from its top.
+  const bool above = -std::sin(a) * nx + std::cos(a) * ny >= 0;
+  const pointd at{(p.x + q.x) / 2 + 0.5 * size[1] * nx, (p.y + q.y) / 2 + 0.5 * size[1] * ny};
+  gfx_textangle(view, static_cast<float>(angle));
+  gfx_textcenter(view, 0.5f, above ? -1.0f : 1.0f);
+  gfx_drawtext(view, at, text);
+  gfx_textangle(view, 0);
+}
+
+bool touches(int e, int corner) { return edges[e][0] == corner || edges[e][1] == corner; }
+
+}  // namespace
+
+void gfx3d_box_edges(uint16_t view, gfx1d& frame, const rect3d& box, double zlo, double zhi) {
+  VEM_TRACE("gfx3d_box_edges");
+  point3d corner[8];
+  const int nearest = box_corners(frame, box, zlo, zhi, corner);
   gfx_setcolor(view, frame.axiscolor);
   for (const auto& e : edges)
     if (e[0] != nearest && e[1] != nearest)
       gfx_drawline(view, frame.projected[e[0] - 1], frame.projected[e[1] - 1]);
+}
 
-  // Each axis is labelled along its first visible edge: edges 0-3 and 4-7 alternate x and
-  // y, 8-11 are the verticals.
+void gfx3d_box_labels(uint16_t view, gfx1d& frame, const rect3d& box, double zlo, double zhi,
+                      const strings& xlabel, const strings& ylabel, const strings& zlabel) {
+  VEM_TRACE("gfx3d_box_labels");
+  point3d corner[8];
+  const int nearest = box_corners(frame, box, zlo, zhi, corner);
+  pointd centre{0, 0};
+  for (const pointd& q : frame.projected) centre.x += q.x / 8, centre.y += q.y / 8;
+  // Each axis is labelled along a visible edge: edges 0-3 and 4-7 alternate x and y, 8-11
+  // are the verticals. An edge of the outline of the picture is taken first, so that the
+  // labels stand outside the box and the surface in it, and the vertical away from the
+  // corner where the x and y edges meet, so that no corner gathers three axes' labels.
+  auto outline = [&](int e) {
+    const pointd& p = frame.projected[edges[e][0] - 1];
+    const pointd& q = frame.projected[edges[e][1] - 1];
+    const double scale = std::hypot(q.x - p.x, q.y - p.y);
+    int left = 0, right = 0;
+    for (const pointd& c : frame.projected) {
+      const double side = (q.x - p.x) * (c.y - p.y) - (q.y - p.y) * (c.x - p.x);
+      if (side > 1e-9 * scale * scale) ++left;
+      if (side < -1e-9 * scale * scale) ++right;
+    }
+    return left == 0 || right == 0;
+  };
+  const int candidates[3][4] = {{0, 2, 4, 6}, {1, 3, 5, 7}, {8, 9, 10, 11}};
+  auto choose = [&](int axis, int avoid) {
+    for (int pass = 0; pass < 3; ++pass)
+      for (int e : candidates[axis]) {
+        if (touches(e, nearest)) continue;
+        if (pass < 2 && !outline(e)) continue;
+        if (pass < 1 && touches(e, avoid)) continue;
+        return e;
+      }
+    return -1;
+  };
+  int chosen[3] = {choose(0, 0), choose(1, 0), -1};
+  int shared = 0;
+  if (chosen[0] >= 0 && chosen[1] >= 0)
+    for (int k : edges[chosen[0]])
+      if (touches(chosen[1], k)) shared = k;
+  chosen[2] = choose(2, shared);
+  // The bound values stand beside the edge near its ends and the name along its middle, on
+  // the side away from the box, so that the labels of edges meeting at a corner part.
   gfx_setcolor(view, frame.labelcolor);
+  gfx_textangle(view, 0);
   const strings* labels[3] = {&xlabel, &ylabel, &zlabel};
   const double bounds[3][2] = {{box.xlo, box.xhi}, {box.ylo, box.yhi}, {zlo, zhi}};
-  const int candidates[3][4] = {{0, 2, 4, 6}, {1, 3, 5, 7}, {8, 9, 10, 11}};
   strings number{};
   strings_scope free_number(number);
   for (int axis = 0; axis < 3; ++axis) {
-    for (int e : candidates[axis]) {
-      int a = edges[e][0], b = edges[e][1];
-      if (a == nearest || b == nearest) continue;
-      // From the low end to the high end of the axis.
-      const double* pa = &corner[a - 1].x;
-      const double* pb = &corner[b - 1].x;
-      if (pa[axis] > pb[axis]) std::swap(a, b);
-      const pointd& p = frame.projected[a - 1];
-      const pointd& q = frame.projected[b - 1];
-      strings_formatreal(number, bounds[axis][0], 4, true, true);
-      gfx_drawtext(view, p, number);
-      strings_formatreal(number, bounds[axis][1], 4, true, true);
-      gfx_drawtext(view, q, number);
-      gfx_drawtext(view, pointd{(p.x + q.x) / 2, (p.y + q.y) / 2}, *labels[axis]);
-      break;
-    }
+    if (chosen[axis] < 0) continue;
+    int a = edges[chosen[axis]][0], b = edges[chosen[axis]][1];
+    // From the low end to the high end of the axis.
+    if ((&corner[a - 1].x)[axis] > (&corner[b - 1].x)[axis]) std::swap(a, b);
+    const pointd& p = frame.projected[a - 1];
+    const pointd& q = frame.projected[b - 1];
+    const double dx = q.x - p.x, dy = q.y - p.y, length = std::hypot(dx, dy);
+    if (!(length > 0)) continue;
+    double nx = -dy / length, ny = dx / length;
+    const pointd mid{(p.x + q.x) / 2, (p.y + q.y) / 2};
+    if (nx * (mid.x - centre.x) + ny * (mid.y - centre.y) < 0) nx = -nx, ny = -ny;
+    gfx_textsize(view, frame.numsize / 1.2f, frame.numaspect);
+    strings_formatreal(number, bounds[axis][0], 6, true, true);
+    text_beside(view, pointd{p.x + 0.08 * dx, p.y + 0.08 * dy}, nx, ny, number);
+    strings_formatreal(number, bounds[axis][1], 6, true, true);
+    text_beside(view, pointd{q.x - 0.08 * dx, q.y - 0.08 * dy}, nx, ny, number);
+    // A name longer than about half its edge would run into the values at the edge's
+    // ends: it stands beside the middle instead, running away from the box.
+    gfx_textsize(view, frame.namesize / 1.2f, frame.nameaspect);
+    if (gfx_textlength(view, strings_text(*labels[axis])) <= 0.6 * length)
+      text_along(view, p, q, nx, ny, *labels[axis]);
+    else
+      text_beside(view, mid, nx, ny, *labels[axis]);
   }
+  gfx_textcenter(view, 0, 0);
+}
+
+void gfx3d_backing_box(uint16_t view, gfx1d& frame, const rect3d& box, double zlo, double zhi,
+                       const strings& xlabel, const strings& ylabel, const strings& zlabel) {
+  VEM_TRACE("gfx3d_backing_box");
+  gfx3d_box_edges(view, frame, box, zlo, zhi);
+  gfx3d_box_labels(view, frame, box, zlo, zhi, xlabel, ylabel, zlabel);
 }
 
 void gfx3d_patch(uint16_t view, const pointd& p1, const pointd& p2, const pointd& p3,

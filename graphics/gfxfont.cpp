@@ -324,9 +324,13 @@ bool textsize_state(VIEWREC& r, float n, float a) {
   r.taspect = a;
   double f = r.fontcell != 0 ? r.fontcell : 256;
   double ah = std::abs(h), dw = w;
+  // A cell is 1/n of the view's height. Relative units make the shorter side 1, so in a
+  // view taller than wide (a legend beside a plot) the height is its relative height, and
+  // a cell of 1/n relative unit would be 1/n of the width: text too small to read.
+  double height = std::max<double>(r.RELBOX.yhi - r.RELBOX.ylo, 1);
   r.tfontmatrix[0] = static_cast<float>(ah * a / (dw * n * f));
   r.tfontmatrix[1] = r.tfontmatrix[2] = 0;
-  r.tfontmatrix[3] = static_cast<float>(1 / (n * f));
+  r.tfontmatrix[3] = static_cast<float>(height / (n * f));
   textrot(r);
   // The view's height in device pixels: logical units times the window's pixels per unit.
   double per_unit = std::max(r.client[0], r.client[1]) / static_cast<double>(gfxscren_logical);
@@ -595,6 +599,16 @@ void gfx_textfit(uint16_t view, const pointd& p0, const pointd& p1, const pointd
 }
 void gfx_textfit(uint16_t view, const rectd& box, const strings& s) {
   gfx_textfit(view, pointd{box.xlo, box.ylo}, pointd{box.xhi, box.ylo}, pointd{box.xlo, box.yhi}, s);
+}
+
+double gfx_textlength(uint16_t view, const char* text) {
+  VIEWREC* r = gfx_record_of(view);
+  if (r == nullptr || text == nullptr) return 0;
+  points b;
+  getbaseline(*r, b, text, static_cast<int32_t>(std::min<size_t>(std::strlen(text), 65535)));
+  const double x = r->SCALE.x != 0 ? b.x / r->SCALE.x : 0;
+  const double y = r->SCALE.y != 0 ? b.y / r->SCALE.y : 0;
+  return std::hypot(x, y);
 }
 
 void gfx_askcharsize(uint16_t view, double out[2]) {

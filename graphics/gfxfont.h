@@ -84,5 +84,9 @@ void gfx_textfit(uint16_t view, const pointd& p0, const pointd& p1, const pointd
 void gfx_textfit(uint16_t view, const rectd& box, const strings& s);
 
 void gfx_askcharsize(uint16_t view, double out[2]);
+// The length of a text's baseline drawn as stroke text in the view's font, size and angle,
+// in its user units; 0 for an invalid view. Device text in the sans font of the same
+// height runs up to about a tenth longer.
+double gfx_textlength(uint16_t view, const char* text);
 void gfx_asktcenter(uint16_t view, double out[2]);
 void gfx_asktsize(uint16_t view, double out[2]);

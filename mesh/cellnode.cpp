@@ -47,6 +47,16 @@ void cellnode_resize(cellnode_nodes& t, int32_t count, int32_t capacity) {
   grow(t, count, capacity);
 }
 
+void cellnode_move(cellnode_cells& t) {
+  VEM_TRACE("cellnode_move_0");
+  if (t.capacity > 0) vem_block_grow(t.data, t.capacity, t.capacity, t.capacity);
+}
+
+void cellnode_move(cellnode_nodes& t) {
+  VEM_TRACE("cellnode_move_1");
+  if (t.capacity > 0) vem_block_grow(t.data, t.capacity, t.capacity, t.capacity);
+}
+
 void cellnode_free(cellnode_cells& t) {
   VEM_TRACE("cellnode_free_0");
   for (int32_t k = 1; k <= t.capacity; ++k) {

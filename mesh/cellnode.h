@@ -69,6 +69,9 @@ int cellnode_register();
 // with its lists), then sets the count. Never shrinks.
 void cellnode_resize(cellnode_cells& t, int32_t count, int32_t capacity);
 void cellnode_resize(cellnode_nodes& t, int32_t count, int32_t capacity);
+// Moves the array to a fresh block of the same capacity and frees the old one.
+void cellnode_move(cellnode_cells& t);
+void cellnode_move(cellnode_nodes& t);
 // Frees every record's lists and the array; count and capacity become 0.
 void cellnode_free(cellnode_cells& t);
 void cellnode_free(cellnode_nodes& t);

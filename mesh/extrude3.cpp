@@ -29,21 +29,39 @@ uint8_t label_of(const meshes_cell& t, int32_t n) {
   return 0;
 }
 
+// The periodic image of base node n among the base nodes (the extruded mesh's nodes 1 to
+// N are the base nodes and keep their images), 0 for none.
+int32_t base_image(const meshes& mesh, int32_t n, int32_t N) {
+  const int32_t m = mesh.nodes(n).image;
+  return m >= 1 && m <= N && mesh.nodes(m).image == n ? m : 0;
+}
+
 // The order the neighbour across side k of c recorded for that side, in c's labels; empty
-// without a neighbour, when the neighbour does not name c, or before it is cut.
-void map_links(std::vector<uint8_t>& out, const meshes& base, const extrude3_layer& layer,
-               int32_t c, int k) {
+// without a neighbour, when the neighbour does not name c, or before it is cut. Across a
+// periodic side the neighbour's side is the image of c's, and its studs stand over the
+// images of c's nodes: the two prisms then cut the two sides along the same diagonals.
+void map_links(std::vector<uint8_t>& out, const meshes& mesh, const meshes& base,
+               const extrude3_layer& layer, int32_t c, int k) {
   out.clear();
   const meshes_cell& t = base.cells(c);
-  const int32_t nb = t.nabor[k - 1];
-  if (nb <= 0) return;
+  const int32_t across = t.nabor[k - 1];
+  if (across == 0) return;
+  const int32_t nb = across > 0 ? across : -across;
   const meshes_cell& o = base.cells(nb);
   int back = 0;
   for (int s = 1; s <= 3; ++s)
-    if (o.nabor[s - 1] == c) back = s;
+    if (o.nabor[s - 1] == (across > 0 ? c : -c)) back = s;
   if (back == 0) return;
   const std::vector<uint8_t>& theirs = layer.links[static_cast<size_t>(nb - 1)][back - 1u];
-  for (uint8_t l : theirs) out.push_back(label_of(t, o.nodes(l)));
+  for (uint8_t l : theirs) {
+    const int32_t node = across > 0 ? o.nodes(l) : base_image(mesh, o.nodes(l), base.nodes.count);
+    const uint8_t mine = node > 0 ? label_of(t, node) : 0;
+    if (mine == 0) {  // not the image of this side after all: no order to follow
+      out.clear();
+      return;
+    }
+    out.push_back(mine);
+  }
 }
 
 }  // namespace
@@ -63,29 +81,58 @@ int32_t mesh3_new_layout_node(meshes& mesh, double x, double y, double z, float 
   return n;
 }
 
-void extrude3_build_stud(meshes& mesh, int32_t bottom, int32_t top, const double thick[3],
-                         std::vector<int32_t>& stud, uint8_t kind, uint16_t number) {
+namespace {
+
+double distance(const meshes_node& a, const meshes_node& b) {
+  return std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
+}
+
+// Fills stud with bottom, a node at each fraction t of the way to top, and top. The ends
+// are copied first: the node table may move as it grows.
+void place_stud(meshes& mesh, int32_t bottom, int32_t top, const vectord& fractions,
+                std::vector<int32_t>& stud, uint8_t kind, uint16_t number) {
   stud.clear();
   stud.push_back(bottom);
   const meshes_node a = mesh.nodes(bottom);
-  const meshes_node& b = mesh.nodes(top);
-  const double length =
-      std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
-  // Surfaces may cross between the nodes, leaving a mean thickness that is not positive:
-  // an end then takes the layer's size, and the layer the stud's length.
-  const double layer_size = thick[1] > 0 ? thick[1] : length;
-  mesh1_spreadout(sw.at, sw.spacing, thick[0] > 0 ? thick[0] : 0, layer_size,
-                  thick[2] > 0 ? thick[2] : 0, length, 1.0);
-  const double bx = b.x, by = b.y, bz = b.z;
-  for (int32_t k = 1; k < sw.at.length; ++k) {
-    const double t = sw.at(k) / length;
-    const int32_t n = mesh3_new_layout_node(mesh, t * bx + (1 - t) * a.x, t * by + (1 - t) * a.y,
-                                            t * bz + (1 - t) * a.z, a.value, 0);
+  const meshes_node b = mesh.nodes(top);
+  for (int32_t k = 1; k <= fractions.length; ++k) {
+    const double t = fractions(k);
+    const int32_t n = mesh3_new_layout_node(mesh, t * b.x + (1 - t) * a.x, t * b.y + (1 - t) * a.y,
+                                            t * b.z + (1 - t) * a.z, a.value, 0);
     mesh.nodes(n).kind = kind;
     mesh.nodes(n).number = number;
     stud.push_back(n);
   }
   stud.push_back(top);
+}
+
+vectord fractions_work{};
+
+}  // namespace
+
+void extrude3_build_stud(meshes& mesh, int32_t bottom, int32_t top, const double thick[3],
+                         std::vector<int32_t>& stud, uint8_t kind, uint16_t number) {
+  const double length = distance(mesh.nodes(bottom), mesh.nodes(top));
+  // Surfaces may cross between the nodes, leaving a mean thickness that is not positive:
+  // an end then takes the layer's size, and the layer the stud's length.
+  const double layer_size = thick[1] > 0 ? thick[1] : length;
+  mesh1_spreadout(sw.at, sw.spacing, thick[0] > 0 ? thick[0] : 0, layer_size,
+                  thick[2] > 0 ? thick[2] : 0, length, 1.0);
+  const int32_t inner = std::max(sw.at.length - 1, 0);
+  vectord_resize(fractions_work, inner, std::max(fractions_work.capacity, inner));
+  for (int32_t k = 1; k <= inner; ++k) fractions_work(k) = sw.at(k) / length;
+  place_stud(mesh, bottom, top, fractions_work, stud, kind, number);
+}
+
+void extrude3_copy_stud(meshes& mesh, const std::vector<int32_t>& model, int32_t bottom, int32_t top,
+                        std::vector<int32_t>& stud, uint8_t kind, uint16_t number) {
+  const int32_t inner = model.size() > 2 ? static_cast<int32_t>(model.size()) - 2 : 0;
+  vectord_resize(fractions_work, inner, std::max(fractions_work.capacity, inner));
+  const meshes_node& from = mesh.nodes(model.front());
+  const double length = distance(from, mesh.nodes(model.back()));
+  for (int32_t k = 1; k <= inner; ++k)
+    fractions_work(k) = distance(from, mesh.nodes(model[static_cast<size_t>(k)])) / length;
+  place_stud(mesh, bottom, top, fractions_work, stud, kind, number);
 }
 
 void extrude3_prune_studs(meshes& mesh, const meshes& base, extrude3_layer& layer) {
@@ -125,7 +172,7 @@ void extrude3_brick_up(meshes& mesh, const meshes& base, int32_t c, uint16_t reg
   // Imposed orders of the sides, with their cursors.
   thread_local std::array<std::vector<uint8_t>, 3> imposed;
   size_t cursor[3] = {0, 0, 0};
-  for (int k = 1; k <= 3; ++k) map_links(imposed[k - 1u], base, layer, c, k);
+  for (int k = 1; k <= 3; ++k) map_links(imposed[k - 1u], mesh, base, layer, c, k);
   auto& own = layer.links[static_cast<size_t>(c - 1)];
   for (int k = 0; k < 3; ++k) {
     own[static_cast<size_t>(k)].clear();
@@ -237,7 +284,8 @@ int extrude3_layers(meshes& mesh, const meshes& base, const extrude3_sheets& sh,
     std::vector<int32_t>& below = top_of[static_cast<size_t>(L - 1)];
     std::vector<int32_t>& above = top_of[static_cast<size_t>(L)];
     for (int32_t n = 1; n <= N; ++n) {
-      const meshes_node& p1 = mesh.nodes(n);
+      // A copy: making the node above may move the node table.
+      const meshes_node p1 = mesh.nodes(n);
       const double z = height(sh, L + 1, p1.x, p1.y);
       const int32_t a = below[static_cast<size_t>(n - 1)];
       if (!(mesh.nodes(a).z < z)) return L + 1;
@@ -268,16 +316,26 @@ int extrude3_layers(meshes& mesh, const meshes& base, const extrude3_sheets& sh,
       // A void column over an interior node has no stud.
       if (stud_kind == meshes_body && sh.is_void != nullptr && void_column(base, sh, L, n))
         continue;
+      // Over the image of a base node already done, the stud is graded as its partner's:
+      // the two sides of a periodic boundary get columns that are images of each other.
+      const int32_t partner = base_image(mesh, n, N);
+      const std::vector<int32_t>& model =
+          layer.studs[static_cast<size_t>(partner > 0 ? partner - 1 : n - 1)];
+      std::vector<int32_t>& stud = layer.studs[static_cast<size_t>(n - 1)];
+      if (partner > 0 && partner < n && model.size() >= 2) {
+        extrude3_copy_stud(mesh, model, below[static_cast<size_t>(n - 1)],
+                           above[static_cast<size_t>(n - 1)], stud, stud_kind, stud_number);
+        continue;
+      }
       double thick[3];
       thickness(thick, base, sh, L, n);
       extrude3_build_stud(mesh, below[static_cast<size_t>(n - 1)],
-                          above[static_cast<size_t>(n - 1)], thick,
-                          layer.studs[static_cast<size_t>(n - 1)], stud_kind, stud_number);
+                          above[static_cast<size_t>(n - 1)], thick, stud, stud_kind, stud_number);
     }
     extrude3_prune_studs(mesh, base, layer);
     if (sh.studs_done != nullptr) sh.studs_done(sh.context, L, layer);
     // Each step of a prism column makes one cell: the layer's count is known now, and the
-    // table grows once for it rather than by many small steps that copy it each time.
+    // table grows once for it.
     int64_t needed = 0;
     for (int32_t c = 1; c <= C; ++c) {
       const meshes_cell& t = base.cells(c);
@@ -286,8 +344,7 @@ int extrude3_layers(meshes& mesh, const meshes& base, const extrude3_sheets& sh,
         needed += static_cast<int64_t>(layer.studs[static_cast<size_t>(t.nodes(k) - 1)].size());
       needed -= 3;
     }
-    if (mesh.cells.count + needed >= mesh.cells.capacity && needed < INT32_MAX / 2)
-      mesh.cell_step = std::max(mesh.cell_step, static_cast<int32_t>(needed) + 1);
+    if (needed < INT32_MAX / 2) meshes_reserve_cells(mesh, static_cast<int32_t>(needed));
     for (int32_t c = 1; c <= C; ++c) {
       const meshes_cell& t = base.cells(c);
       if (!t.alive) continue;

@@ -164,6 +164,7 @@ uint8_t mesher2_freshmesh(pde* problem, uint8_t midside_request, uint16_t featur
   const basisfun_code basis = static_cast<basisfun_code>(p.basis);
   if (midside_request != 0 && basis != basisfun_code::tri3) {
     mesher2_midsides(problem, mesh, basis);
+    if (p.stop != 0) return p.state;
   } else {
     for (int32_t c = 1; c <= mesh.cells.count; ++c) mesh2_fix_bdid2(mesh, c);
   }
@@ -172,7 +173,8 @@ uint8_t mesher2_freshmesh(pde* problem, uint8_t midside_request, uint16_t featur
   meshes_map_periodics(mesh);
   if (grid && debug_stream() != nullptr) meshes_print(debug_stream(), mesh, "INITIAL");
   mesher2_show_final(problem, mesh);
-  if (p.quantize != 0) meshes_quantize_mesh(mesh, 2);
+  // No node is moved onto or off the coordinate grid: every node stays where it was made,
+  // on its edge or curve, at its side's midpoint, or at its periodic partner's image.
   if (mesh.report != 0 || grid) print_mesh(p, mesh, "FINAL");
   meshes_check_mesh(mesh, mesh.basis, 1, 1);
   return pdedat_state_analyse;

@@ -71,7 +71,6 @@ uint8_t mesher3_grid3d(pde* problem) {
     meshpde3_midsides3(problem, mesh, basis);
   }
   meshes_match_periodics(mesh, 0);
-  if (problem->quantize != 0) meshes_quantize_mesh(mesh, 3);
   mesher2_show_final(problem, mesh);
   return 6;
 }

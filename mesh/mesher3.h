@@ -11,6 +11,6 @@ struct pde;
 void mesher3_treat_sheets(pde* problem);
 // Keeps the base triangle mesh in the problem's second mesh record and builds the
 // tetrahedron mesh in the working one: extrusion, face ids, relaxation, the nodes of the
-// ten- and twenty-node bases, periodic images and quantizing. Returns the next state, 6.
+// ten- and twenty-node bases and the periodic images. Returns the next state, 6.
 uint8_t mesher3_grid3d(pde* problem);
 int mesher3_register();

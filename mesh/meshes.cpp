@@ -9,7 +9,6 @@
 
 #include "domain/domain.h"
 #include "fem/quature.h"
-#include "geometry/bounding.h"
 #include "geometry/planed.h"
 #include "graphics/gfx.h"
 #include "mesh/mfinder.h"
@@ -48,19 +47,27 @@ void dbg(const char* format, ...) {
   va_end(args);
 }
 
-// The growth of the mesh's own tables: one step when the raised count reaches the
-// capacity, so one slot stays spare; the step doubles while 32 steps are below the
-// capacity before the growth.
+// The growth of the mesh's own tables: when the raised count reaches the capacity (so one
+// slot stays spare) the capacity grows by half of itself, and by no less than the step.
+// Each record is then copied a bounded number of times however large the mesh grows.
 template <class R>
-int32_t grow_by_step(cellnode_table<R>& t, int32_t& step) {
+int32_t grow_by_step(cellnode_table<R>& t, int32_t step) {
   const int32_t count = t.count + 1;
   if (count >= t.capacity) {
-    const int32_t before = t.capacity;
-    if (static_cast<int64_t>(before) + step > INT32_MAX) vem_memory_overflow();
-    cellnode_resize(t, count, before + step);
-    if (32LL * step < before && step <= INT32_MAX / 2) step *= 2;
+    const int64_t before = t.capacity;
+    const int64_t after = before + std::max<int64_t>(std::max(step, 1), before / 2);
+    if (after > INT32_MAX) vem_memory_overflow();
+    cellnode_resize(t, count, static_cast<int32_t>(after));
   } else {
     t.count = count;
+#ifdef QUORVEX_CHECKED
+    // While a table is small, every meshes_checked_step-th record added moves it to a fresh
+    // block and frees the old one, as a growth would: a reference or pointer into it held
+    // across a call that adds a node or cell is a use after free the sanitizer reports in
+    // any test that passes that way a few times, not only in a mesh large enough to grow
+    // at that moment.
+    if (count <= meshes_checked_moves && count % meshes_checked_step == 0) cellnode_move(t);
+#endif
   }
   return count;
 }
@@ -129,6 +136,28 @@ void meshes_release(meshes*& mesh, uint8_t free_domain) {
 
 // ---- Records ----------------------------------------------------------------------------
 
+namespace {
+
+template <class R>
+void reserve(cellnode_table<R>& t, int32_t extra) {
+  const int64_t wanted = static_cast<int64_t>(t.count) + std::max(extra, 0) + 1;
+  if (wanted <= t.capacity) return;
+  if (wanted > INT32_MAX) vem_memory_overflow();
+  cellnode_resize(t, t.count, static_cast<int32_t>(wanted));
+}
+
+}  // namespace
+
+void meshes_reserve_cells(meshes& mesh, int32_t extra) {
+  VEM_TRACE("meshes_reserve_cells_0");
+  reserve(mesh.cells, extra);
+}
+
+void meshes_reserve_nodes(meshes& mesh, int32_t extra) {
+  VEM_TRACE("meshes_reserve_nodes_0");
+  reserve(mesh.nodes, extra);
+}
+
 int32_t meshes_new_cell(meshes& mesh) {
   VEM_TRACE("meshes_new_cell_0");
   int32_t c = grow_by_step(mesh.cells, mesh.cell_step);
@@ -195,20 +224,22 @@ void meshes_copy_cell(meshes_cell& target, const meshes_cell& source, int32_t co
 
 int32_t meshes_clone_cell(cellnode_cells& table, const meshes_cell& source, int32_t count) {
   VEM_TRACE("meshes_clone_cell_0");
+  // The source may be a record of the table, which moves as it grows; its lists do not.
+  const meshes_cell from = source;
   int32_t c = meshes_new_cell(table, count);
-  meshes_copy_cell(table(c), source, count);
+  meshes_copy_cell(table(c), from, count);
   return c;
 }
 
 int32_t meshes_copy_node(meshes& mesh, int32_t node) {
   VEM_TRACE("meshes_copy_node_0");
-  // The table may move while the copy is made.
-  meshes_node source = mesh.nodes(node);
-  return meshes_copy_node(mesh, source);
+  return meshes_copy_node(mesh, mesh.nodes(node));
 }
 
-int32_t meshes_copy_node(meshes& mesh, const meshes_node& source) {
+int32_t meshes_copy_node(meshes& mesh, const meshes_node& node) {
   VEM_TRACE("meshes_copy_node_1");
+  // The node may be a record of this mesh, whose table moves as it grows; its list does not.
+  const meshes_node source = node;
   int32_t k = meshes_new_node(mesh, source.x, source.y, source.z, source.number);
   meshes_node& n = mesh.nodes(k);
   n.kind = source.kind;
@@ -719,7 +750,7 @@ void meshes_pointu(vectord& result, const point3d& point, vector2d& fields,
   point_values(result, global, fields, context, basis);
 }
 
-// ---- Compression, node lists, quantizing --------------------------------------------------
+// ---- Compression and node lists -----------------------------------------------------------
 
 void meshes_cell_compress(meshes& mesh) {
   VEM_TRACE("meshes_cell_compress_0");
@@ -878,27 +909,6 @@ void meshes_list_nodes(const meshes& mesh, int32_t node, vectorl& result, int32_
   for (int32_t i = 1; i <= cells.length; ++i) {
     const vectorl& nodes = mesh.cells(cells(i)).nodes;
     for (int32_t j = 1; j <= count && j <= nodes.length; ++j) vectorl_insert(result, nodes(j));
-  }
-}
-
-void meshes_quantize_mesh(meshes& mesh, int dim) {
-  VEM_TRACE("meshes_quantize_mesh_0");
-  if (mesh.dom == nullptr) return;
-  const bounds& b = mesh.dom->bound;
-  for (int32_t k = 1; k <= mesh.nodes.count; ++k) {
-    meshes_node& n = mesh.nodes(k);
-    if (dim == 3) {
-      point3d p{n.x, n.y, n.z};
-      bounding_off_grid(b, p);
-      n.x = p.x;
-      n.y = p.y;
-      n.z = p.z;
-    } else {
-      pointd p{n.x, n.y};
-      bounding_off_grid(b, p);
-      n.x = p.x;
-      n.y = p.y;
-    }
   }
 }
 

@@ -24,10 +24,14 @@
 struct domain;
 
 constexpr int32_t meshes_first_step = 4096;
+// In the checked build every meshes_checked_step-th record added to a table of at most
+// meshes_checked_moves records moves the table (see meshes_new_cell).
+constexpr int32_t meshes_checked_moves = 2048;
+constexpr int32_t meshes_checked_step = 8;
 
 struct meshes {
   domain* dom;            // the domain the mesh was made from
-  int32_t node_step;      // growth steps of the tables, 4096 in a new problem
+  int32_t node_step;      // least growths of the tables, 4096 in a new problem
   int32_t cell_step;
   int32_t deleted_cells;  // cells marked deleted below the last one
   int32_t deleted_nodes;
@@ -69,9 +73,15 @@ void meshes_release(meshes*& mesh, uint8_t free_domain);
 // ---- Records ----------------------------------------------------------------------------
 
 // A new cell: alive, nabors 0, no split history, a node list of the new-cell basis's count.
-// The table grows by the cell step when the raised count reaches the capacity, after which
-// the step doubles while 32 steps are below the capacity before the growth.
+// When the raised count reaches the capacity the table grows by half its capacity, by no
+// less than the cell step. Records move when the table grows, so a reference into the
+// node or cell table does not survive a call that may add a node or cell; the checked
+// build moves a small table every few records added, to catch such references in tests.
 int32_t meshes_new_cell(meshes& mesh);
+// Room for extra more cells (nodes) without a growth: the table grows once to hold them
+// when it would not.
+void meshes_reserve_cells(meshes& mesh, int32_t extra);
+void meshes_reserve_nodes(meshes& mesh, int32_t extra);
 // The same on a bare table, growing by 500, with a node list of count entries.
 int32_t meshes_new_cell(cellnode_cells& table, int32_t count);
 int32_t meshes_new_node(meshes& mesh, double x, double y, uint16_t number);
@@ -149,7 +159,7 @@ void meshes_pointu(vectord& result, const pointd& point, vector2d& fields,
 void meshes_pointu(vectord& result, const point3d& point, vector2d& fields,
                    elements_context& context, basisfun_code basis);
 
-// ---- Compression, node lists, quantizing --------------------------------------------------
+// ---- Compression and node lists -----------------------------------------------------------
 
 void meshes_cell_compress(meshes& mesh);
 // Leaves map(old number) = new number, 0 for a removed node.
@@ -160,7 +170,6 @@ void meshes_node_compress(meshes& mesh, vectorvd& fields);
 void meshes_node_compress(meshes& mesh);
 // The ascending node numbers, without repeats, of the first count nodes of the node's cells.
 void meshes_list_nodes(const meshes& mesh, int32_t node, vectorl& result, int32_t count);
-void meshes_quantize_mesh(meshes& mesh, int dimension);
 
 // ---- Consistency check and grid report ----------------------------------------------------
 
@@ -183,6 +192,8 @@ void meshes_print(FILE* out, const meshes& mesh, const cellnode_cells& cells);
 void meshes_print_node(FILE* out, const meshes& mesh, int32_t node);
 
 // ---- Periodic node maps -------------------------------------------------------------------
+// Every pairing below puts the image node exactly at its source's mapped position, so the
+// two sides of a periodic boundary stay images of each other to the last bit.
 
 // Pairs the nodes of the boundary node lists of every periodic edge pair of a fresh plane
 // mesh, sets both nodes' images and links their cells by negative nabors. Earlier pairs are
@@ -196,9 +207,16 @@ void map_nabors(meshes& mesh, uint16_t a, int32_t p, uint16_t b, int32_t q);
 // Pairs every node numbered above `after` that lies on a periodic joint, edge or face with
 // the lowest-numbered node above `after` on the image entity strictly within the point
 // tolerance of its mapped position ("Unmatched Periodic Node" when none), then links the
-// cells of the pairs added. Candidates are indexed by entity and position.
+// cells of the pairs added. A node whose image already qualifies keeps it. Candidates are
+// indexed by entity and position.
 void meshes_match_periodics(meshes& mesh, int32_t after);
 // The same search over every candidate, for comparison with the index.
 void meshes_match_periodics_full(meshes& mesh, int32_t after);
-// Links the cells around p with those around its image q across periodic sides.
+// Links the cells around p with those around its image q across periodic sides: a boundary
+// side whose corners' images are the corners of a boundary side of the other.
 void match_nabors(meshes& mesh, int32_t p, int32_t q);
+// Pairs two nodes made on the two sides of a periodic boundary: the one on a periodic joint,
+// edge or face whose image entity holds the other is the source. False, with nothing
+// changed, when neither is, or the other lies the point tolerance or more from its mapped
+// position.
+bool meshes_pair_periodic(meshes& mesh, int32_t a, int32_t b);

@@ -47,6 +47,12 @@ double distance3(const point3d& a, const meshes_node& b) {
   return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
 }
 
+// Whether node m may be the image of a node whose mapped position is at: it lies on the
+// image entity, strictly within the tolerance of that position.
+bool qualifies(const meshes_node& m, uint8_t kind, uint16_t number, const point3d& at, double tol) {
+  return m.kind == kind && m.number == number && distance3(at, m) < tol;
+}
+
 // The candidates of one match: node kind, entity number and the cell of a grid of side h.
 struct cell_key {
   uint8_t kind;
@@ -73,10 +79,8 @@ using match_fn = int32_t (*)(const meshes& mesh, int32_t after, uint8_t kind, ui
 
 int32_t match_full(const meshes& mesh, int32_t after, uint8_t kind, uint16_t number, const point3d& at,
                    double tol, const void*) {
-  for (int32_t m = after + 1; m <= mesh.nodes.count; ++m) {
-    const meshes_node& c = mesh.nodes(m);
-    if (c.kind == kind && c.number == number && distance3(at, c) < tol) return m;
-  }
+  for (int32_t m = after + 1; m <= mesh.nodes.count; ++m)
+    if (qualifies(mesh.nodes(m), kind, number, at, tol)) return m;
   return 0;
 }
 
@@ -107,24 +111,45 @@ int32_t match_indexed(const meshes& mesh, int32_t, uint8_t kind, uint16_t number
   return best;
 }
 
+// Records the pair source -> image and puts the image exactly at the source's mapped
+// position, so that the two sides of a periodic boundary are images to the last bit.
+void pair_at(meshes& mesh, int32_t source, int32_t image, const point3d& at) {
+  meshes_node& m = mesh.nodes(image);
+  m.x = at.x;
+  m.y = at.y;
+  m.z = at.z;
+  m.image = source;
+  mesh.nodes(source).image = image;
+  vectorll_insert(mesh.periodic, source, image);
+}
+
 void match(meshes& mesh, int32_t after, match_fn find, const void* index) {
   const domain& d = *mesh.dom;
   const double tol = d.bound.tolerance;
-  std::vector<std::pair<int32_t, int32_t>> added;
+  // Every image is found first and placed afterwards, so that no search sees a node
+  // already moved by an earlier pair (the index holds the positions from before).
+  struct found {
+    int32_t source, image;
+    point3d at;
+  };
+  std::vector<found> pairs;
   for (int32_t n = after + 1; n <= mesh.nodes.count; ++n) {
     const meshes_node& node = mesh.nodes(n);
     if (node.kind != meshes_joint && node.kind != meshes_edge && node.kind != meshes_face) continue;
     const auto [record, image] = periodic_of(d, node);
     if (image == 0 || record == 0 || record > d.periodics.count) continue;
     const point3d at = map_point(d.periodics(record), {node.x, node.y, node.z});
-    const int32_t m = find(mesh, after, node.kind, image, at, tol, index);
+    // A node paired already (by the split that made it) keeps its image when it still
+    // qualifies; the search is for the others.
+    const int32_t known = node.image;
+    const bool kept = known > 0 && known <= mesh.nodes.count && mesh.nodes(known).alive &&
+                      qualifies(mesh.nodes(known), node.kind, image, at, tol);
+    const int32_t m = kept ? known : find(mesh, after, node.kind, image, at, tol, index);
     if (m == 0) vem_fatal_here("Unmatched Periodic Node");
-    mesh.nodes(n).image = m;
-    mesh.nodes(m).image = n;
-    vectorll_insert(mesh.periodic, n, m);
-    added.emplace_back(n, m);
+    pairs.push_back({n, m, at});
   }
-  for (const auto& [p, q] : added) match_nabors(mesh, p, q);
+  for (const found& f : pairs) pair_at(mesh, f.source, f.image, f.at);
+  for (const found& f : pairs) match_nabors(mesh, f.source, f.image);
 }
 
 }  // namespace
@@ -172,9 +197,7 @@ void meshes_map_periodics(meshes& mesh) {
         const pointd mapped = dominpde_map(img.transform, {mesh.nodes(p).x, mesh.nodes(p).y});
         if (pointd_distance(mapped, {mesh.nodes(q).x, mesh.nodes(q).y}) > d.bound.tolerance)
           vem_fatal_here("IMAGE LIST MISMATCH");
-        vectorll_insert(mesh.periodic, p, q);
-        mesh.nodes(p).image = q;
-        mesh.nodes(q).image = p;
+        pair_at(mesh, p, q, point3d{mapped.x, mapped.y, mesh.nodes(q).z});
         map_nabors(mesh, a, p, b, q);
       }
     }
@@ -197,6 +220,21 @@ void meshes_match_periodics(meshes& mesh, int32_t after) {
   match(mesh, after, match_indexed, &index);
 }
 
+bool meshes_pair_periodic(meshes& mesh, int32_t a, int32_t b) {
+  VEM_TRACE("meshes_pair_periodic_0");
+  const domain& d = *mesh.dom;
+  for (const auto& [s, t] : {std::pair{a, b}, std::pair{b, a}}) {
+    const meshes_node& source = mesh.nodes(s);
+    const auto [record, image] = periodic_of(d, source);
+    if (image == 0 || record == 0 || record > d.periodics.count) continue;
+    const point3d at = map_point(d.periodics(record), {source.x, source.y, source.z});
+    if (!qualifies(mesh.nodes(t), source.kind, image, at, d.bound.tolerance)) continue;
+    pair_at(mesh, s, t, at);
+    return true;
+  }
+  return false;
+}
+
 void meshes_match_periodics_full(meshes& mesh, int32_t after) {
   VEM_TRACE("meshes_match_periodics_1");
   match(mesh, after, match_full, nullptr);
@@ -204,31 +242,39 @@ void meshes_match_periodics_full(meshes& mesh, int32_t after) {
 
 void match_nabors(meshes& mesh, int32_t p, int32_t q) {
   VEM_TRACE("match_nabors_0");
-  const meshes_node& np = mesh.nodes(p);
-  const meshes_node& nq = mesh.nodes(q);
-  if (np.kind == meshes_joint || nq.kind == meshes_joint) return;
   const int b = basisfun_index(mesh.basis);
-  const int sides = basisfun_dimension[b] + 1, count = basisfun_functions[b], face_nodes = basisfun_side_nodes[b];
-  const vectorl& pc = np.nodecells;
-  const vectorl& qc = nq.nodecells;
+  const int corners = basisfun_dimension[b] + 1;
+  // A boundary side of a cell at p and one of a cell at q are images of each other when the
+  // images of the corners of the first are the corners of the second: then they are linked
+  // across. Whatever the entities the corners lie on (a side may touch a periodic face
+  // only at joints and edges).
+  const vectorl& pc = mesh.nodes(p).nodecells;
+  const vectorl& qc = mesh.nodes(q).nodecells;
   for (int32_t i = 1; i <= pc.length; ++i) {
     const int32_t c = pc(i);
-    for (int s = 1; s <= sides; ++s) {
-      if (mesh.cells(c).bdid[s - 1] != np.number) continue;
+    for (int s = 1; s <= corners; ++s) {
+      if (mesh.cells(c).bdid[s - 1] == 0) continue;
+      int32_t images[3] = {0, 0, 0};
+      int n = 0;
+      bool all = true;
+      for (int v = 1; v <= corners && all; ++v) {
+        if (v == s) continue;
+        images[n] = mesh.nodes(mesh.cells(c).nodes(v)).image;
+        all = images[n++] > 0;
+      }
+      if (!all) continue;
       for (int32_t k = 1; k <= qc.length; ++k) {
         const int32_t dd = qc(k);
-        for (int t = 1; t <= sides; ++t) {
-          if (mesh.cells(dd).bdid[t - 1] != nq.number) continue;
-          int shared = 0;
-          const meshes_cell& cc = mesh.cells(c);
-          const meshes_cell& dc = mesh.cells(dd);
-          for (int u = 1; u <= count; ++u)
-            for (int v = 1; v <= count; ++v)
-              if (mesh.nodes(cc.nodes(u)).image == dc.nodes(v)) ++shared;
-          if (shared == face_nodes) {
-            mesh.cells(c).nabor[s - 1] = -dd;
-            mesh.cells(dd).nabor[t - 1] = -c;
-          }
+        const meshes_cell& dc = mesh.cells(dd);
+        for (int t = 1; t <= corners; ++t) {
+          if (dc.bdid[t - 1] == 0) continue;
+          int found = 0;
+          for (int v = 1; v <= corners; ++v)
+            if (v != t)
+              for (int j = 0; j < n; ++j) found += dc.nodes(v) == images[j];
+          if (found != n) continue;
+          mesh.cells(c).nabor[s - 1] = -dd;
+          mesh.cells(dd).nabor[t - 1] = -c;
         }
       }
     }

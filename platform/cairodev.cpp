@@ -255,7 +255,15 @@ void cairodev::polyfill(const pointl_list& l) {
   if (failed() || l.count < 3) return;
   list_path(cr_, l);
   cairo_close_path(cr_);
-  cairo_fill(cr_);
+  // Fills that meet along an edge (the cells and bands of a painted plot) each leave that
+  // edge's pixels partly uncovered when drawn smooth, and the background shows through as a
+  // seam: a line of the fill's own colour, a pixel wide, along the outline closes it.
+  cairo_fill_preserve(cr_);
+  cairo_save(cr_);
+  cairo_identity_matrix(cr_);
+  cairo_set_line_width(cr_, 1);
+  cairo_stroke(cr_);
+  cairo_restore(cr_);
 }
 
 void cairodev::dot(int32_t x, int32_t y) {
@@ -459,6 +467,12 @@ gfxdev* cairodev_print(const char* name) {
 
 void cairodev_install() {
   gfxdev_set_makers(cairodev_window, cairodev_export);
+  gfxdev_set_print_maker(cairodev_print);
+  gfxdev_set_release_hook(cairodev_release);
+}
+
+void cairodev_install_files() {
+  gfxdev_set_makers(nullptr, cairodev_export);
   gfxdev_set_print_maker(cairodev_print);
   gfxdev_set_release_hook(cairodev_release);
 }

@@ -88,8 +88,11 @@ void cairodev_release_bitmaps();
 void cairodev_release();
 
 // Makers of window, export and print devices over Cairo; install sets all of them with the
-// release hook.
+// release hook. install_files sets the export and print makers with the release hook and
+// leaves windows the device that draws nothing: the pictures and print jobs of a run
+// without a screen, where a window is a record whose drawing only its display list keeps.
 gfxdev* cairodev_window(int32_t width, int32_t height);
 gfxdev* cairodev_export(const char* name, uint16_t kind, int32_t width, int32_t height);
 gfxdev* cairodev_print(const char* name);
 void cairodev_install();
+void cairodev_install_files();

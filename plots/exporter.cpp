@@ -31,6 +31,7 @@
 #include "symbolic/treeval.h"
 
 const strings* exporter_banner;
+void (*exporter_failure)(pde* problem, const char* text);
 
 namespace {
 
@@ -597,12 +598,21 @@ void exporter_print_2dplot(pde* problem, plot& p, const double* box, const vecto
   exporter_close(problem, f);
 }
 
+bool exporter_picture(pde* problem, uint16_t window, const char* name, uint16_t kind) {
+  VEM_TRACE("exporter_picture_0");
+  gfxdev_set_error("");
+  if (gfx_exportwindow(window, name, kind)) return true;
+  std::string why = gfxdev_error();
+  // A device that could not even be made says nothing of its own.
+  if (why.empty()) why = std::string(name) + ": no device can write it";
+  const std::string text = "Picture not written: " + why;
+  if (FILE* dbg = debug_stream()) std::fprintf(dbg, "%s\n", text.c_str());
+  if (exporter_failure != nullptr) exporter_failure(problem, text.c_str());
+  return false;
+}
+
 bool exporter_emf_plot(uint16_t window, pde* problem, plot& p) {
   VEM_TRACE("exporter_emf_plot_0");
   print_file_name(problem, p, "", 0, 2);
-  if (gfx_exportwindow(window, strings_text(p.export_name), problem->metafile)) return true;
-  const std::string why = gfxdev_error();
-  if (problem->log != nullptr) std::fprintf(problem->log, "%s\n", why.c_str());
-  if (FILE* dbg = debug_stream()) std::fprintf(dbg, "metafile not written: %s\n", why.c_str());
-  return false;
+  return exporter_picture(problem, window, strings_text(p.export_name), problem->metafile);
 }

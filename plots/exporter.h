@@ -27,6 +27,9 @@ constexpr double exporter_undefined = 1e300;
 // The version banner of the header block, set by the application at start-up; an empty
 // line until then.
 extern const strings* exporter_banner;
+// A picture that could not be written: the application puts the text (the file and the
+// reason) into the problem's log and counts the run as failed. Null until it is set.
+extern void (*exporter_failure)(pde* problem, const char* text);
 
 // An open export file. Text is buffered and goes out at exporter_close; a file that is
 // dropped without it (an error unwinding past its writer, say) leaves the disk as it was.
@@ -132,6 +135,10 @@ void merge_lineout(vectord& distances, std::vector<int64_t>& keys, const plot_tm
 // horizontal label and a DATA block per expression, with its integral under INTEGRATE.
 void exporter_print_lineout(pde* problem, plot& p, const vector3d& values,
                             const vectord& integrals, uint8_t form);
+// The window as a picture of the export kind under the name (its extension that of the
+// kind). A picture not written is the failure "Picture not written: " with the file and
+// the reason; false then.
+bool exporter_picture(pde* problem, uint16_t window, const char* name, uint16_t kind);
 // The window as a picture of the problem's metafile kind (SVG for "EMF", PDF for "WMF"),
 // named as a form 2 export with the counter. False, with the log told, when it failed.
 bool exporter_emf_plot(uint16_t window, pde* problem, plot& p);

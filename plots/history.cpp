@@ -13,6 +13,7 @@
 #include "mesh/meshes.h"
 #include "mesh/mfinder.h"
 #include "plots/doplot.h"
+#include "plots/doplot3.h"
 #include "plots/exporter.h"
 #include "plots/plot_ranges.h"
 #include "problem/pdedat.h"
@@ -281,6 +282,43 @@ double simpsint(const point3d_list& points, const vectord& values, const vectorb
 
 // ---- Pictures --------------------------------------------------------------------------
 
+namespace {
+
+// The legend: "HISTORY" and a line for each curve, in its colour: the curve's tag, the
+// expression and the point it is taken at, so that every curve is named.
+void legend(const pde& pr, uint16_t view, const gfx1d& frame, const plot& p, int32_t ne,
+            int32_t m) {
+  const double N = frame.namesize > 0 ? frame.namesize : 1.0;
+  gfx_scaleview(view, 0, 0, 20, N);
+  gfx_textcenter(view, 0, 0);
+  gfx_textsize(view, static_cast<float>(N / 1.2), frame.nameaspect);
+  gfx_setcolor(view, frame.labelcolor);
+  gfx_drawtext(view, pointd{1, N - 2}, "HISTORY");
+  strings line{};
+  strings_scope hold(line);
+  const int32_t c = ne * m;
+  for (int32_t e = 1; e <= ne; ++e)
+    for (int32_t k = 1; k <= m; ++k) {
+      const int32_t curve = (e - 1) * m + k;
+      const char head[4] = {gfx1d_tag_char(curve), ':', ' ', '\0'};
+      strings_copyto(line, head);
+      if (e <= p.expr_texts.count) strings_addto(line, strlist_entry(p.expr_texts, e));
+      if (k <= p.history_points.count) {
+        const point3d& at = p.history_points(k);
+        char text[96];
+        if (pr.dim == 3)
+          std::snprintf(text, sizeof text, " at (%g,%g,%g)", at.x, at.y, at.z);
+        else
+          std::snprintf(text, sizeof text, " at (%g,%g)", at.x, at.y);
+        strings_addto(line, text);
+      }
+      gfx1d_tablecolor(view, frame, curve, c);
+      gfx_drawtext(view, pointd{1, N - 4 - (curve - 1)}, line);
+    }
+}
+
+}  // namespace
+
 void time_plot(pde* problem, uint16_t index, double range[4], uint16_t plotview,
                uint16_t labelview) {
   VEM_TRACE("time_plot_0");
@@ -295,11 +333,12 @@ void time_plot(pde* problem, uint16_t index, double range[4], uint16_t plotview,
   const int32_t c = ne * m;
   gfx1d& frame = pr.axes[4];
 
-  // The AT points, tagged at their places over the domain's extent.
+  // The AT points, tagged at their places in the outline of the domain.
   if (labelview != 0 && p.history_points.count > 0 && pr.dom != nullptr) {
     const bounds& b = pr.dom->bound;
     gfx_textfont(labelview, frame.font);
     gfx1d_border_map(labelview, frame, rectd{b.xmin, b.ymin, b.xmax, b.ymax}, 0, 1);
+    plot_show_domain(labelview, frame, *pr.dom);
     gfx_setcolor(labelview, frame.axiscolor);
     gfx_textcenter(labelview, 0.5f, 0.5f);
     gfx_textsize(labelview, 40, 0.7f);
@@ -361,8 +400,7 @@ void time_plot(pde* problem, uint16_t index, double range[4], uint16_t plotview,
   range[1] = lo;
   range[3] = hi;
 
-  // The legend: "HISTORY" and one numbered line per expression in its curve colour.
-  if (labelview != 0) plot_legend(labelview, frame, "HISTORY", p, true, c);
+  if (labelview != 0) legend(pr, labelview, frame, p, ne, m);
 
   // The curves against time.
   if (plotview != 0) {

@@ -146,6 +146,29 @@ void edge_restriction(double q[4], const double* coef, int d, int edge, double l
   q[0] -= level;
 }
 
+// The level set of a linear field in a triangle is one segment. A level the field takes at
+// two corners runs along their side, whose round-off zeros can add a third crossing inside
+// it: the two crossings farthest apart, the segment's ends, are kept as the first two.
+void keep_segment_ends(crossing_list& cr) {
+  if (cr.count != 3) return;
+  int keep0 = 0, keep1 = 1;
+  double best = -1;
+  for (int i = 0; i < 3; ++i) {
+    const int j = (i + 1) % 3;
+    double d2 = 0;
+    for (int k = 0; k < 3; ++k) d2 += (cr.points[i][k] - cr.points[j][k]) * (cr.points[i][k] - cr.points[j][k]);
+    if (d2 > best) best = d2, keep0 = std::min(i, j), keep1 = std::max(i, j);
+  }
+  for (int k = 0; k < 5; ++k) {
+    cr.points[0][k] = cr.points[keep0][k];
+    cr.points[1][k] = cr.points[keep1][k];
+  }
+  cr.edges[0] = cr.edges[keep0];
+  cr.edges[1] = cr.edges[keep1];
+  cr.live[0] = cr.live[1] = 1;
+  cr.count = 2;
+}
+
 pointd centroid_of(const tmesh& t, int32_t c) {
   pointd p{};
   trimesh_get_centroid(p, t, c);
@@ -192,6 +215,7 @@ void poly_cell(pointv2d& lines, const tmesh& t, int32_t c, const vectord& values
   }
   crossing_clean_crossings(cr);
   if (d == 1) {
+    keep_segment_ends(cr);
     const int32_t before = lines.count;
     line_contour(lines, cr, cell, level);
     // Pieces join end to start, so a segment runs with the higher values on its left, as
@@ -368,10 +392,16 @@ void plot2d_contour_plot(uint16_t plotview, uint16_t labelview, pde* problem, pl
   const uint16_t n = plot_ranger(range, count, p);
   const uint8_t painted = (p.flags & plot_flag_painted) != 0 ? 1 : 0;
   const bool logarithmic = p.log_code == 1 || p.log_code == 3 || p.log_code == 5 || p.log_code == 7;
-  if (logarithmic)
+  if (logarithmic) {
     gfx1d_getlnlevels(range[0], range[2], n, levels, painted);
-  else
+    // The logarithmic choice ends with the first level above the range, the top of the top
+    // band of a painted plot. Lines come only at levels inside the range: listed in a
+    // line plot's legend, that level would name a line drawn nowhere.
+    if (painted == 0)
+      while (levels.length > 1 && levels(levels.length) > range[2]) --levels.length;
+  } else {
     gfx1d_getlevels(range[0], range[2], n, levels, painted);
+  }
   if (painted != 0)
     gfx1d_band_table(labelview, frame, levels, 1, logarithmic ? 1 : 0, range[1], range[3], p.title, p.zoom_text);
   else

@@ -173,13 +173,15 @@ void plot2d_surface_plot(uint16_t plotview, uint16_t labelview, pde* problem, pl
   gfx_scaleview(plotview, frame.xlo, frame.ylo, frame.xhi, frame.yhi);
   const double zlo = levels.length > 0 ? levels(1) : range[0];
   const double zhi = levels.length > 0 ? levels(levels.length) : range[2];
-  gfx3d_backing_box(plotview, frame, box, zlo, zhi, d.axis_labels[0], d.axis_labels[1], p.title);
+  gfx3d_box_edges(plotview, frame, box, zlo, zhi);
   // The floor outline lies on the side of the box the eye looks at.
   const double floor = theta < pi / 2 ? range[0] : range[2];
   trimesh_draw_3d_tboundary(plotview, frame, d.tmeshes, floor, d.spacing, named(13), named(7));
   gfx_setcolor(plotview, frame.axiscolor);
   show_surface(plotview, frame, d, data, levels, viewpoint, d.spacing,
                (p.flags & plot_flag_mesh) != 0 ? 1 : 0);
+  // The labels over the surface, which would hide those on the far edges.
+  gfx3d_box_labels(plotview, frame, box, zlo, zhi, d.axis_labels[0], d.axis_labels[1], p.title);
   gfx_fullclip(plotview);
 }
 

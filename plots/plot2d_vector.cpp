@@ -3,8 +3,10 @@
 // deformed grid are drawn is this module's own design:
 // - a vector plot evaluates its two components at the nodes of the cells that
 //   pgrid2_vector_plot_mesh marked, and draws one arrow per marked cell from its centre,
-//   the longest one arrow spacing long, coloured by the level of its magnitude and listed
-//   in a level table; NORM draws every arrow that long, NOTIPS without heads;
+//   the longest as long as the arrows stand apart (the arrow grid's step, or the size of
+//   the marked cells when they are wider), coloured by the level of its magnitude as the
+//   level table lists it, with a filled head at least a quarter of that spacing; NORM draws
+//   every arrow that long, NOTIPS without heads;
 // - a grid plot draws every plot cell at the positions its two expressions give, framed on
 //   the range of their values.
 #include <algorithm>
@@ -43,6 +45,25 @@ double arrow_spacing(const plot_domain& d) {
   const int across = std::max<int>(d.grid[0], 2);
   const int down = std::max<int>(d.grid[1] == 0 ? d.grid[0] : d.grid[1], 2);
   return std::max((d.padded[2] - d.padded[0]) / (across - 1), (d.padded[3] - d.padded[1]) / (down - 1));
+}
+
+// The spacing of the arrows as drawn: one arrow to a marked cell, so that arrows on cells
+// wider than the arrow grid's step stand about a cell apart.
+double drawn_spacing(const plot_domain& d, const vector2t& marked, double h) {
+  double area = 0;
+  int32_t n = 0;
+  for (int32_t m = 1; m <= d.tmeshes.count && m <= marked.length; ++m) {
+    const tmesh& t = *d.tmeshes.data[m - 1];
+    for (int32_t c = 1; c <= trimesh_cells(t); ++c) {
+      if (vectort_if_bit(marked(m), c) == 0) continue;
+      const pointd& a = t.points(trimesh_node(t, c, 1));
+      const pointd& b = t.points(trimesh_node(t, c, 2));
+      const pointd& e = t.points(trimesh_node(t, c, 3));
+      area += std::fabs((b.x - a.x) * (e.y - a.y) - (b.y - a.y) * (e.x - a.x)) / 2;
+      ++n;
+    }
+  }
+  return n > 0 ? std::max(h, std::sqrt(area / n)) : h;
 }
 
 // The band (1 .. levels - 1) a value falls in, by the level list.
@@ -129,11 +150,11 @@ void plot2d_vector_plot(uint16_t plotview, uint16_t labelview, pde* problem, plo
   gfx1d_level_table(labelview, frame, levels, 1, 0, range[1], range[3], p.title, p.zoom_text);
   const uint8_t whole = (p.flags & plot_flag_zoom_only) == 0 ? 1 : 0;
   plot_show_frame(plotview, frame, rect, p.log_code, whole, d.axis_labels[0], d.axis_labels[1]);
-  const double h = arrow_spacing(d);
+  const vector2t& marked = pgrid2_cell_sets(d);
+  const double h = drawn_spacing(d, marked, arrow_spacing(d));
   const double longest = std::max(std::fabs(range[0]), std::fabs(range[2]));
   const bool norm = (p.flags & plot_flag_norm) != 0;
   const bool tips = (p.flags & plot_flag_notips) == 0;
-  const vector2t& marked = pgrid2_cell_sets(d);
   for (int32_t m = 1; m <= d.tmeshes.count; ++m) {
     const tmesh& t = *d.tmeshes.data[m - 1];
     for (int32_t c = 1; c <= trimesh_cells(t); ++c) {
@@ -145,9 +166,15 @@ void plot2d_vector_plot(uint16_t plotview, uint16_t labelview, pde* problem, plo
       const double scale = norm ? h / a : longest > 0 ? h / longest : 0;
       pointd at;
       trimesh_get_centroid(at, t, c);
-      gfx1d_tablecolor(plotview, frame, band_of(levels, a), std::max(levels.length - 1, 1));
+      // The arrow takes the colour of its band's lower level, as that level's row of the
+      // legend shows it.
+      gfx1d_tablecolor(plotview, frame, band_of(levels, a), levels.length);
+      // A head a quarter of the arrow is a speck on a short arrow: it is filled, and at
+      // least a quarter of the spacing long, or the whole arrow when that is shorter.
+      const double length = scale * a;
+      const double head = std::min(1.0, std::max<double>(arrow_head, arrow_head * h / length));
       if (tips)
-        gfx1d_arrow(plotview, at, scale * u, scale * v, arrow_head);
+        gfx1d_arrow(plotview, at, scale * u, scale * v, head, true);
       else
         gfx_drawline(plotview, at, pointd{at.x + scale * u, at.y + scale * v});
     }

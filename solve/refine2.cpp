@@ -104,7 +104,7 @@ void refine2_relax_hooks(pde* problem, meshes& mesh) {
   show_debug(problem, mesh);
   int32_t swaps = 0;
   for (int pass = 1; pass <= 2; ++pass) {
-    if (problem != nullptr && problem->stop) return;
+    if (problem != nullptr && (problem->stop != 0 || display_checkkey(problem->pad))) return;
     if (view.select_colour != nullptr) view.select_colour(mesh, 4);
     swaps = mesh2_best_leg(mesh, basisfun_code::tri3, none);
     if (swaps == 0) break;
@@ -200,6 +200,8 @@ struct bisection {
   elements_context cx{}, nx{};
   uint16_t edge_id = 0;
   const edge* curve = nullptr;  // the edge new side nodes move onto
+  int32_t on_split[3] = {};     // the new nodes on a split boundary side
+  int n_on_split = 0;
 
   int32_t c_at(int p) const { return cn[rot[s][p]]; }
   int32_t n_at(int p) const { return nn[rot[t][p]]; }
@@ -223,6 +225,7 @@ struct bisection {
     meshes_node& n = mesh.nodes(node);
     n.kind = meshes_edge;
     n.number = edge_id;
+    if (n_on_split < 3) on_split[n_on_split++] = node;
     if (insert && !meshes_insert_bnode(mesh, edge_id, a, b, node)) trap_bnode();
   }
   void push(int32_t node) {
@@ -412,10 +415,36 @@ void bisection::run() {
   }
 }
 
+// The new nodes the split put on a boundary side, in side_nodes when given.
+struct side_nodes {
+  int32_t node[3];
+  int count;
+};
+
 void split(meshes& mesh, int32_t C, int s, int32_t N, int t, uint8_t basis, vectorvd& values,
-           uint8_t log, uint8_t insert) {
+           uint8_t log, uint8_t insert, side_nodes* made = nullptr) {
   bisection b{mesh, basisfun_code(basis), values, log, insert, C, N, s, t};
   b.run();
+  if (made != nullptr) {
+    made->count = b.n_on_split;
+    for (int i = 0; i < b.n_on_split; ++i) made->node[i] = b.on_split[i];
+  }
+}
+
+[[noreturn]] void trap_unmatched() { vem_fatal_here("Unmatched Periodic Node"); }
+
+// The splits of the two sides of a periodic boundary made nodes at the same places of
+// both: each new node of one side is paired with the new node of the other that lies at
+// its image (put there exactly), and the cells on both sides are linked across again.
+void pair_sides(meshes& mesh, const side_nodes& one, const side_nodes& other) {
+  if (one.count != other.count) trap_unmatched();
+  for (int i = 0; i < one.count; ++i) {
+    int32_t partner = 0;
+    for (int j = 0; j < other.count && partner == 0; ++j)
+      if (meshes_pair_periodic(mesh, one.node[i], other.node[j])) partner = other.node[j];
+    if (partner == 0) trap_unmatched();
+    match_nabors(mesh, one.node[i], partner);
+  }
 }
 
 
@@ -522,18 +551,19 @@ void refine2_subdivide2(meshes& mesh, int32_t cell, uint8_t basis, vectorvd& val
       split(mesh, cell, s, 0, 0, basis, values, log, insert);
       return;
     }
-    // Across a periodic side: the image side runs from the image of R3 to that of R2.
+    // Across a periodic side: the image side runs from the image of R3 to that of R2. A
+    // side whose image cannot be found would leave the new nodes of this side without
+    // partners, which no later pairing could mend: refused here.
     const int32_t p = -n;
     const int32_t end2 = mesh.nodes(mesh.cells(cell).nodes(rot[s][2])).image;
     const int32_t end3 = mesh.nodes(mesh.cells(cell).nodes(rot[s][3])).image;
     const int image_side = end2 > 0 && end3 > 0 ? meshes_find_side(mesh, p, end3, end2) : 0;
-    if (image_side == 0) {
-      split(mesh, cell, s, 0, 0, basis, values, log, insert);
-      return;
-    }
+    if (image_side == 0) trap_unmatched();
     if (longest(mesh, p, cell) == image_side) {
-      split(mesh, cell, s, 0, 0, basis, values, log, insert);
-      split(mesh, p, meshes_find_side(mesh, p, end3, end2), 0, 0, basis, values, log, insert);
+      side_nodes here{}, there{};
+      split(mesh, cell, s, 0, 0, basis, values, log, insert, &here);
+      split(mesh, p, meshes_find_side(mesh, p, end3, end2), 0, 0, basis, values, log, insert, &there);
+      pair_sides(mesh, here, there);
       return;
     }
     refine2_subdivide2(mesh, p, basis, values, log, insert);

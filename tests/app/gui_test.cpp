@@ -254,11 +254,12 @@ TEST_F(GuiTest, PlotWindowsAreBuiltPerPlotAndModeAndGoBeforeTheNextRun) {
       else EXPECT_STREQ(n.menu, "PlotMenu");
     }
   }
-  // The export name proposed for a mode window of the second plot carries its number.
+  // The export name proposed for a mode window of the second plot carries its number; the
+  // dialog offers the files of the format written (SVG for EMF, PDF for WMF).
   command(static_cast<uint16_t>(p->plt->plots(2).mode_views(3, 1)), gui_cmd_emf);
   p->metafile = 1;
   command(p->plt->plots(1).window, gui_cmd_emf);
-  EXPECT_THAT(user_.dialogs, ::testing::ElementsAre("EMF|PROB102", "WMF|PROB101"));
+  EXPECT_THAT(user_.dialogs, ::testing::ElementsAre("svg|PROB102", "pdf|PROB101"));
   std::sort(windows.begin(), windows.end());
   EXPECT_EQ(std::unique(windows.begin(), windows.end()), windows.end()) << "7 distinct windows";
   gui_close_plots(p);

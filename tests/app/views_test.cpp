@@ -346,7 +346,7 @@ TEST_F(ViewsTest, PrintAllPrintsTheGroupAndExportsAreNumberedPerViewer) {
   for (int k = 0; k < 3; ++k) command(v->windows(1), gui_cmd_emf);  // the third is cancelled
   command(v->windows(2), gui_cmd_emf);
   EXPECT_EQ(user_.dialogs,
-            (std::vector<std::string>{"EMF|RUN01", "EMF|RUN02", "EMF|RUN03", "EMF|RUN03"}));
+            (std::vector<std::string>{"svg|RUN01", "svg|RUN02", "svg|RUN03", "svg|RUN03"}));
   vplotwinfunc(v->window, msg_menu, gui_cmd_emf, 0);  // a window that holds no frame
   EXPECT_EQ(user_.messages, (std::vector<std::string>{"ERROR|Unidentifiable Plot"}));
 }

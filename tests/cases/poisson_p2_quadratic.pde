@@ -3,10 +3,14 @@
   elements hold u exactly, so every reported value is the closed form to round-off:
     u(0.3, 0.7) = 0.09 + 0.21 + 0.98 = 1.28
     du/dx = 2x + y = 1.3 and du/dy = x + 4y = 3.1 at (0.3, 0.7)
-    the integral of u over the square = 1/3 + 1/4 + 2/3 = 5/4. }
+    the integral of u over the square = 1/3 + 1/4 + 2/3 = 5/4.
+  The linear solve stops by default at OVERSHOOT x ERRLIM of the residual, which leaves
+  an algebraic error near 1e-10; OVERSHOOT = 1e-8 takes it to round-off, so that what
+  the L2 error measures is the discretisation alone. }
 TITLE 'quadratic patch test, P2'
 SELECT
   ORDER = 2
+  OVERSHOOT = 1e-8
 VARIABLES
   U
 DEFINITIONS

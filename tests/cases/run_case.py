@@ -15,7 +15,13 @@ closed form.  OP is one of = <= >= < > (with `=` the check is |found - expected|
   timeout SECONDS              the run's limit (default 120)
   env NAME=VALUE | NAME=       set (or, with nothing after =, remove) a variable for the run
   copy FILE...                 more files of the cases folder copied beside the script
+  mkdir DIR...                 folders made in the scratch folder before the run (a folder
+                               where the program would write a file makes the write fail)
   run SCRIPT [STATUS]          after the main run, run another script of the scratch folder
+  view FILE [STATUS]           after the main run and the scripts, the viewer on a plot file
+                               of the scratch folder (`-V FILE`, with the case's env); its
+                               output is viewout and viewerr, each status is checked
+                               (default 0)
   xfail WHY                    the case is known to fail until WHY (an issue) is mended
   value[K] FILE LABEL OP EXPR [TOL]
                                the K-th (1-based, -1 last; default 1) printed value
@@ -29,7 +35,8 @@ closed form.  OP is one of = <= >= < > (with `=` the check is |found - expected|
                                nodes, cells or rms; `grid LOG count OP N` counts the lines.
                                With [S] only the lines of stage S of a staged run count:
                                those after the (S-1)-th "END STAGE" line and before the S-th
-  line FILE TEXT               some line of FILE contains TEXT (FILE may be stdout, stderr)
+  line FILE TEXT               some line of FILE contains TEXT (FILE may be stdout, stderr,
+                               viewout, viewerr)
   noline FILE TEXT             no line of FILE contains TEXT
   regex FILE PATTERN           some line of FILE matches the regular expression
   order FILE PATTERN...        lines matching each regular expression, in this order
@@ -38,10 +45,13 @@ closed form.  OP is one of = <= >= < > (with `=` the check is |found - expected|
                                COLUMN of the echoed script line
   file PATTERN [N]             files matching the glob exist and are not empty (N of them)
   nofile PATTERN               no file matches the glob
-  table FILE EXPR TOL          every value of a printed or exported table (X, Y [, Z] axes
+  table FILE EXPR TOL [LABEL]  every value of a printed or exported table (X, Y [, Z] axes
                                and DATA) within TOL of EXPR in x, y, z (and v, the
                                value found, for points the check leaves free); a printed
-                               elevation's DISTANCE axis is d
+                               elevation's DISTANCE axis is d. With LABEL only the values
+                               of the DATA block of that heading count (the text in braces
+                               after DATA, as "XCOMP(FLUX)" in a printed elevation of
+                               several expressions)
   history FILE LABEL EXPR TOL  every value of the printed history LABEL (the text of its
                                DATA heading, as "U AT (0.5,0.5)") within TOL of EXPR,
                                both in t, the time of the value (and v, the value found)
@@ -205,13 +215,15 @@ def compare(what, found, op, want_text, tol_text=None):
         raise CheckFailed(f"{what}: expected {op} {want:.10g}, found {found:.10g}")
 
 
-def read_table(lines):
-    """Axes and values of a printed or exported table; braces hold its comments."""
+def read_table(lines, label=None):
+    """Axes and values of a printed or exported table; braces hold its comments. With a
+    label, only the DATA block whose braced heading is that label gives values."""
     axes, data, mode, depth = {}, [], None, 0
     for line in lines:
         words = line.split()
         if not depth and words[:1] == ["DATA"]:  # "DATA" may carry a braced label
-            mode = "DATA"
+            m = re.search(r"\{\s*(.*?)\s*\}", line)
+            mode = "DATA" if label is None or (m and m.group(1) == label) else "SKIP"
             continue
         if "{" in line or "}" in line or depth:
             depth += line.count("{") - line.count("}")
@@ -229,8 +241,10 @@ def read_table(lines):
     return axes, data
 
 
-def check_table(case, name, formula, tol):
-    axes, data = read_table(case.lines(name))
+def check_table(case, name, formula, tol, label=None):
+    axes, data = read_table(case.lines(name), label)
+    if label is not None and not data:
+        raise CheckFailed(f"{name}: no DATA block '{label}'")
     xs, ys, zs = axes.get("X", axes.get("DISTANCE", [])), axes.get("Y", [None]), axes.get("Z", [None])
     if not xs or len(data) != len(xs) * len(ys) * len(zs):
         raise CheckFailed(f"{name}: {len(xs)} x {len(ys)} x {len(zs)} axes, {len(data)} values")
@@ -247,7 +261,7 @@ def check_table(case, name, formula, tol):
                 n += 1
     if not worst <= tol:
         x, y, z, got, want = at
-        where = f"({x:g}, {y:g}" + (f", {z:g})" if z is not None else ")")
+        where = "(" + ", ".join(f"{c:g}" for c in (x, y, z) if c is not None) + ")"
         raise CheckFailed(f"{name}: at {where} expected {want:.10g} within {tol:.3g}, "
                           f"found {got:.10g} (largest error {worst:.3g})")
 
@@ -337,7 +351,7 @@ def main():
 
     settings = {"exit": 0, "args": ["-B", "-X"], "timeout": 120.0, "xfail": None}
     env = dict(os.environ)
-    copies, runs, tests = [a.name + ".pde"], [], []
+    copies, folders, runs, views, tests = [a.name + ".pde"], [], [], [], []
     for n, w in checks:
         kind = w[0]
         if kind == "exit":
@@ -355,8 +369,12 @@ def main():
                     env.pop(k, None)
         elif kind == "copy":
             copies.extend(w[1:])
+        elif kind == "mkdir":
+            folders.extend(w[1:])
         elif kind == "run":
             runs.append(w[1:])
+        elif kind == "view":
+            views.append(w[1:])
         elif kind == "xfail":
             settings["xfail"] = " ".join(w[1:])
         else:
@@ -366,14 +384,17 @@ def main():
     os.makedirs(a.work)
     for c in copies:
         shutil.copy(os.path.join(a.cases, c), a.work)
+    for d in folders:
+        os.makedirs(os.path.join(a.work, d), exist_ok=True)
 
     case = Case(a.work)
     faults = []
 
-    def run(script, status):
+    def run(script, status, args=None, out_name="stdout", err_name="stderr"):
         start = time.monotonic()
+        args = settings["args"] if args is None else args
         try:
-            p = subprocess.run([os.path.abspath(a.program)] + settings["args"] + [script],
+            p = subprocess.run([os.path.abspath(a.program)] + args + [script],
                                cwd=a.work, env=env, capture_output=True,
                                timeout=settings["timeout"])
         except subprocess.TimeoutExpired as e:
@@ -382,8 +403,8 @@ def main():
         else:
             out, err, code = p.stdout, p.stderr, p.returncode
         out, err = out.decode("latin-1"), err.decode("latin-1")
-        case.outputs["stdout"] = case.outputs.get("stdout", "") + out
-        case.outputs["stderr"] = case.outputs.get("stderr", "") + err
+        case.outputs[out_name] = case.outputs.get(out_name, "") + out
+        case.outputs[err_name] = case.outputs.get(err_name, "") + err
         if code is not None and code != status:
             faults.append(f"{script}: exit status {code}, expected {status}")
         for line in err.splitlines():
@@ -395,6 +416,8 @@ def main():
     elapsed = run(a.name + ".pde", settings["exit"])
     for r in runs:
         elapsed += run(r[0], int(r[1]) if len(r) > 1 else 0)
+    for v in views:
+        elapsed += run(v[0], int(v[1]) if len(v) > 1 else 0, ["-V"], "viewout", "viewerr")
 
     for n, w in tests:
         kind, m = w[0], re.fullmatch(r"(value)\[(-?\d+)\]", w[0])
@@ -460,7 +483,7 @@ def main():
                 if matches:
                     raise CheckFailed(f"unexpected file {os.path.basename(matches[0])}")
             elif kind == "table":
-                check_table(case, w[1], w[2], w[3])
+                check_table(case, w[1], w[2], w[3], w[4] if len(w) > 4 else None)
             elif kind == "history":
                 check_history(case, w[1], w[2], w[3], w[4])
             elif kind == "assert":

@@ -64,21 +64,23 @@ TEST(JointsQuantize, ResolutionFollowsTheClosestPair) {
   }
 }
 
-TEST_F(DomainTest, QuantizeSkipsCoincidentJointsAndPutsEveryJointOnTheGrid) {
+// The grid is set from the joints, which stay exactly where they were drawn: on the grid
+// they would leave the arcs made through them and change the domain.
+TEST_F(DomainTest, QuantizeSkipsCoincidentJointsAndLeavesEveryJointWhereItWasDrawn) {
   joints_make_joint(d->joints, 0.1, 0.2, d->bound);
   joints_make_joint(d->joints, 10.3, 7.7, d->bound);
   joints_new_joint(d->joints, 0.1, 0.2);  // the same point twice: distance 0
   uint16_t far = joints_new_joint(d->joints, 50.0, 0.6);
-  d->joints(far).kind = 4;  // kept out of the pairs, still moved onto the grid
+  d->joints(far).kind = 4;  // kept out of the pairs
   joints_quantize(d->joints, d->bound);
   EXPECT_NEAR(d->bound.spacing, 0.1, 1e-15);  // from the pairs 12.66 apart, not from 0
   const bounds& b = d->bound;
+  const double drawn[4][2] = {{0.1, 0.2}, {10.3, 7.7}, {0.1, 0.2}, {50.0, 0.6}};
   for (int32_t k = 1; k <= d->joints.count; ++k) {
-    double qx = (d->joints(k).x - b.xorigin) / b.quantum;
-    double qy = (d->joints(k).y - b.yorigin) / b.quantum;
-    EXPECT_EQ(qx, std::round(qx)) << k;
-    EXPECT_EQ(qy, std::round(qy)) << k;
+    EXPECT_EQ(d->joints(k).x, drawn[k - 1][0]) << k;
+    EXPECT_EQ(d->joints(k).y, drawn[k - 1][1]) << k;
   }
+  EXPECT_GT(b.quantum, 0.0);
   EXPECT_EQ(b.xorigin, bounding_qround(0.5 * (b.xmin + b.xmax), b.quantum));
 }
 

@@ -69,6 +69,47 @@ TEST_F(CairoTest, EveryFormatShowsTheScene) {
   }
 }
 
+// A painted picture tiles its area with polygons of one colour that share their edges: the
+// cells of a plot mesh, and the bands that meet inside a cell. Along a shared edge the
+// picture keeps the colour of the polygons, with no lighter seam left by the anti-aliasing
+// of each polygon's edge, in every format; a fill stays inside its outline within a pixel.
+TEST_F(CairoTest, PolygonsSharingAnEdgeLeaveNoSeam) {
+  scratch_dir dir("cairo");
+  uint16_t w = window(400, 400);
+  // A square of blue in four triangles meeting at its centre, edges at odd slopes, and a red
+  // band over its right part that meets the blue along a slanted line.
+  const pointd a{0.1, 0.13}, b{0.83, 0.1}, c{0.9, 0.87}, d{0.13, 0.9}, m{0.47, 0.53};
+  gfx_setcolor(w, 35);
+  for (auto [p, q] : {std::pair{a, b}, {b, c}, {c, d}, {d, a}}) {
+    pointd t[3] = {p, q, m};
+    gfx_polyfill(w, pointd_list{3, 3, t});
+  }
+  gfx_setcolor(w, 2);
+  pointd band[4] = {pointd{0.6, 0.1}, b, c, pointd{0.7, 0.88}};
+  gfx_polyfill(w, pointd_list{4, 4, band});
+  for (uint16_t kind : {cairodev_png, cairodev_svg, cairodev_pdf}) {
+    const std::string base = dir.path() + "/tiles" + std::to_string(kind);
+    ASSERT_TRUE(gfx_exportwindow(w, base.c_str(), kind)) << gfxdev_error();
+    picture p(as_png(base + "." + cairodev_extension(kind)));
+    ASSERT_TRUE(p.ok()) << kind;
+    SCOPED_TRACE(kind);
+    // Every pixel well inside the square is blue or red or, where the two meet, a mixture of
+    // both with no white in it. As a mixture of blue, red and white, a pixel's green and
+    // blue give its share of blue b and of white w: 72 b + 255 w = green, 230 b + 255 w =
+    // blue.
+    int light = 0;
+    for (int y = 60; y < 340; ++y)
+      for (int x = 60; x < 300; ++x) {
+        const rgb q = p.at(x, y);
+        const double share = (q.b - q.g) / 158.0, white_share = (q.g - 72 * share) / 255;
+        if (white_share > 0.1) ++light;
+      }
+    EXPECT_EQ(light, 0) << "pixels with white in them inside the tiles";
+    EXPECT_TRUE(near(p.at(8, 200), white)) << text_of(p.at(8, 200));
+    EXPECT_TRUE(near(p.at(200, 392), white)) << text_of(p.at(200, 392));
+  }
+}
+
 TEST_F(CairoTest, ExclusiveOrAndInvertUndoThemselves) {
   scratch_dir dir("cairo");
   uint16_t w = window(300, 300);

@@ -632,7 +632,8 @@ TEST_F(Charts, BandTableSecondColumnRepeatsTheBoundary) {
   EXPECT_EQ(t[22].text, " 8.00");
   EXPECT_EQ(t[23].text, " 8.00");
   EXPECT_EQ(t[24].text, " 7.00");
-  pointl p = device(N, N - 4.5);
+  // The last column's numbers end half a unit short of the view's right edge.
+  pointl p = device(N - 0.5, N - 4.5);
   EXPECT_NEAR(t[23].x, p.x, 2);
   EXPECT_NEAR(t[23].y, p.y, 2);
   vectord_free(v);

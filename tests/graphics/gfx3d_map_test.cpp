@@ -2,6 +2,7 @@
 // backing box and patches read back from the display list.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -330,6 +331,68 @@ TEST_F(Drawing3d, StereoRecordsCarryTheirEyesColoursAndModes) {
   geom3d_project(q, x.right, point3d{1, 0, 0});
   EXPECT_EQ(right.x, q.x);
   EXPECT_EQ(right.y, q.y);
+}
+
+}  // namespace
+
+namespace {
+
+// The labels of a backing box seen from every side, above and below: each label (the
+// stroke text after its justification) in the size it is given, the bound values in the
+// number size and the names in the name size, none over another and all inside the view.
+TEST_F(Drawing3d, BoxLabelsAreLegibleAndStandApart) {
+  gfx1d frame{};
+  gfx1d_init(frame);
+  const rect3d box{-1.05, -1.05, -1.1, 1.05, 1.05, 1.1};
+  strings x{}, y{}, z{};
+  strings_scope hold_x(x), hold_y(y), hold_z(z);
+  strings_copyto(x, "X");
+  strings_copyto(y, "Y");
+  strings_copyto(z, "SURFACE(u)");
+  struct extent {
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  };
+  for (double theta : {pi / 6, pi / 3, 0.45 * pi, 2 * pi / 3})
+    for (double phi : {0.3, 1.9, 3.5, 1.375 * pi, 5.8}) {
+      SCOPED_TRACE("theta " + std::to_string(theta) + ", phi " + std::to_string(phi));
+      gfx_clearview(view);
+      gfx3d_plotmap3(frame, box, 2.5, theta, phi, 0, 1, 0, 0, 1.1);
+      gfx_scaleview(view, frame.xlo, frame.ylo, frame.xhi, frame.yhi);
+      gfx3d_backing_box(view, frame, box, box.zlo, box.zhi, x, y, z);
+      // Each label begins with its justification; its strokes follow.
+      std::vector<extent> labels;
+      for (const gfx_record* r : records(view)) {
+        if (r->op == gfx_op_textcenter) labels.emplace_back();
+        if (r->op != gfx_op_polyline || labels.empty()) continue;
+        extent& e = labels.back();
+        for (int32_t i = 0; i < r->list.count; ++i) {
+          const points& q = r->list.data[i];
+          e.x0 = std::min<double>(e.x0, q.x), e.x1 = std::max<double>(e.x1, q.x);
+          e.y0 = std::min<double>(e.y0, q.y), e.y1 = std::max<double>(e.y1, q.y);
+        }
+      }
+      labels.erase(std::remove_if(labels.begin(), labels.end(), [](const extent& e) { return e.x1 < e.x0; }),
+                   labels.end());
+      ASSERT_EQ(labels.size(), 9u) << "two values and a name for each axis";
+      // Values: digits 144 / 256 of a cell high, a cell being 1/33.3 of the view (the number
+      // size of 40 lines, over 1.2).
+      const double digit = 144.0 / 256 / (40 / 1.2);
+      for (size_t k = 0; k < labels.size(); ++k) {
+        const extent& a = labels[k];
+        EXPECT_GE(a.x0, -1e-6) << k;
+        EXPECT_LE(a.x1, 1 + 1e-6) << k;
+        EXPECT_GE(a.y0, -1e-6) << k;
+        EXPECT_LE(a.y1, 1 + 1e-6) << k;
+        if (k % 3 != 2) {
+          EXPECT_GE(std::max(a.x1 - a.x0, a.y1 - a.y0), digit * 0.99) << k;
+        }
+        for (size_t j = 0; j < k; ++j) {
+          const extent& b = labels[j];
+          const bool apart = a.x1 <= b.x0 || b.x1 <= a.x0 || a.y1 <= b.y0 || b.y1 <= a.y0;
+          EXPECT_TRUE(apart) << "label " << k << " over label " << j;
+        }
+      }
+    }
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // Stroke fonts: metrics, placement, the built-in glyphs, the font file and its damage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
+#include <sstream>
 #include <set>
 
 #include "gfx_fixture.h"
@@ -139,6 +142,42 @@ TEST_F(Fonts, TextSizeAndRotation) {
   EXPECT_EQ(rec(thin).tlines, 20);
   EXPECT_EQ(records(thin).size(), 0u);
   EXPECT_EQ(records(w).size(), recorded);
+}
+
+// A stroke character of the whole cell is 1/n of the view's height in every view: in one
+// taller than wide (the legend beside a plot) as in a wide one, where the height is one
+// relative unit. The text's ink in a 200 by 400 view, 20 lines of aspect 1, is as tall as
+// in a 400 by 400 view and as wide as it is tall there.
+TEST_F(Fonts, AStrokeCellIsAnNthOfTheViewsHeightAlsoInATallView) {
+  uint16_t square = window(400, 400), tall = window(200, 400);
+  struct ink {
+    int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+  };
+  auto ink_of = [&](uint16_t v) {
+    gfx_scaleview(v, 0, 0, 1, 1);
+    gfx_textsize(v, 20, 1);
+    gfx_textcenter(v, 0, 0);
+    const size_t from = dev(v).log.size();
+    gfx_drawtext(v, pointd{0.1, 0.5}, "H");
+    ink b;
+    for (size_t i = from; i < dev(v).log.size(); ++i) {
+      std::istringstream in(dev(v).log[i]);
+      std::string op;
+      in >> op;
+      if (op != "polyline") continue;
+      int32_t x, y;
+      while (in >> x >> y) b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x), b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y);
+    }
+    return b;
+  };
+  const ink s = ink_of(square), t = ink_of(tall);
+  ASSERT_LT(s.y0, s.y1);
+  // Logical units: both views' height is 16384; the tall one is 8192 wide.
+  EXPECT_NEAR(t.y1 - t.y0, s.y1 - s.y0, 2);
+  EXPECT_NEAR(t.x1 - t.x0, s.x1 - s.x0, 2);
+  // The H is 12 of the grid's units high in a cell of 256 / 12 of them: 12 * 12 / 256 of a
+  // 20th of 16384 logical units.
+  EXPECT_NEAR(s.y1 - s.y0, 12.0 * 12 / 256 * 16384 / 20, 2);
 }
 
 TEST_F(Fonts, StrokeTextIsRecordedAsPolylinesAndPolygons) {

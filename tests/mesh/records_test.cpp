@@ -18,41 +18,90 @@ namespace {
 using mfix::mesh_holder;
 using bc = basisfun_code;
 
-// Capacity after each growth and the step after it, against the rule: grow by one step when
-// the raised count reaches the capacity; double the step while 32 steps are below the
-// capacity before the growth.
-TEST(MeshGrowth, CellsAndNodesGrowByADoublingStep) {
+// Capacity after each growth against the rule: when the raised count reaches the capacity
+// the table grows by half its capacity, by no less than the step (4096). The number of
+// growths is logarithmic, so a record is copied a bounded number of times on average, and
+// the traced byte count follows the capacity (capacity x record size), as the memory
+// figures of the log report it.
+TEST(MeshGrowth, CellsAndNodesGrowByHalfTheirCapacity) {
   struct expected_growth {
-    int32_t count_at_growth, capacity, step;
+    int32_t count_at_growth, capacity;
   };
-  // Written out from the rule: the 4096th cell grows 4096 to 8192; the step stays 4096
-  // until the capacity before a growth passes 32 x 4096 = 131072.
-  const expected_growth want[] = {
-      {1, 4096, 4096},       {4096, 8192, 4096},     {8192, 12288, 4096},
-      {126976, 131072, 4096}, {131072, 135168, 4096}, {135168, 139264, 8192},
-      {139264, 147456, 8192}};
+  // Written out from the rule: 0 + 4096, then 4096 + 4096, 8192 + 4096, 12288 + 6144, ...
+  const expected_growth want[] = {{1, 4096},      {4096, 8192},    {8192, 12288},
+                                  {12288, 18432}, {18432, 27648},  {27648, 41472},
+                                  {41472, 62208}, {62208, 93312},  {93312, 139968}};
   for (int table = 0; table < 2; ++table) {
     mesh_holder m;
     m->new_basis = bc::tri3;
     std::vector<expected_growth> got;
     int32_t last_capacity = 0;
-    for (int32_t i = 1; i <= 147456; ++i) {
+    int64_t copied = 0;
+    const int64_t before = vem_xmem;
+    for (int32_t i = 1; i < 139968; ++i) {
       int32_t k = table == 0 ? meshes_new_cell(*m) : meshes_new_node(*m, i, 0, 0);
       ASSERT_EQ(k, i);
       int32_t cap = table == 0 ? m->cells.capacity : m->nodes.capacity;
-      int32_t step = table == 0 ? m->cell_step : m->node_step;
-      if (cap != last_capacity) got.push_back({i, cap, step});
+      if (cap != last_capacity) {
+        got.push_back({i, cap});
+        copied += i - 1;
+      }
       last_capacity = cap;
     }
-    for (const expected_growth& w : want) {
-      auto it = std::find_if(got.begin(), got.end(),
-                             [&](const expected_growth& g) { return g.count_at_growth == w.count_at_growth; });
-      ASSERT_NE(it, got.end()) << "no growth at " << w.count_at_growth << " (table " << table << ")";
-      EXPECT_EQ(it->capacity, w.capacity) << w.count_at_growth;
-      EXPECT_EQ(it->step, w.step) << w.count_at_growth;
+    ASSERT_EQ(got.size(), std::size(want)) << "table " << table;
+    for (size_t g = 0; g < got.size(); ++g) {
+      EXPECT_EQ(got[g].count_at_growth, want[g].count_at_growth) << g;
+      EXPECT_EQ(got[g].capacity, want[g].capacity) << g;
     }
-    EXPECT_EQ(got.size(), 36u);  // 33 growths by 4096 up to 135168, then 139264, 147456 ...
+    EXPECT_LT(copied, 3 * 139968) << "records copied by the growths";
+    const int64_t record = table == 0 ? int64_t(sizeof(meshes_cell)) : int64_t(sizeof(meshes_node));
+    EXPECT_GE(vem_xmem - before, last_capacity * record);
   }
+}
+
+// A table reserved for a known count grows once for it, and not while it fills.
+TEST(MeshGrowth, AReservedTableGrowsOnceForTheCountItWasGiven) {
+  mesh_holder m;
+  m->new_basis = bc::tri3;
+  for (int i = 0; i < 10; ++i) meshes_new_cell(*m);
+  meshes_reserve_cells(*m, 100000);
+  const int32_t capacity = m->cells.capacity;
+  EXPECT_GE(capacity, 100011);
+  EXPECT_LT(capacity, 100011 + 4096);
+  for (int i = 0; i < 100000; ++i) meshes_new_cell(*m);
+  EXPECT_EQ(m->cells.capacity, capacity);
+  meshes_reserve_nodes(*m, 5);
+  EXPECT_GE(m->nodes.capacity, 6);
+  meshes_reserve_cells(*m, 0);  // room enough: nothing moves
+  EXPECT_EQ(m->cells.capacity, capacity);
+}
+
+// Copies of a record of the very table they grow: the source is read before the table
+// moves (the sanitizer build reports a read after the move).
+TEST(MeshGrowth, CopiesOfARecordOfTheGrowingTableKeepItsContents) {
+  mesh_holder m;
+  m->new_basis = bc::tri3;
+  const int32_t first = mfix::add_node(*m, 0.25, 0.75);
+  m->nodes(first).kind = meshes_edge;
+  m->nodes(first).number = 7;
+  meshes_new_nodecell2(*m, first, 3, 5);
+  while (m->nodes.count + 1 < m->nodes.capacity) meshes_new_node(*m, 1, 1, 0);
+  const int32_t capacity = m->nodes.capacity;
+  const int32_t copy = meshes_copy_node(*m, m->nodes(first));
+  ASSERT_GT(m->nodes.capacity, capacity) << "the copy grew the table";
+  const meshes_node& c = m->nodes(copy);
+  EXPECT_EQ(c.x, 0.25);
+  EXPECT_EQ(c.y, 0.75);
+  EXPECT_EQ(c.kind, meshes_edge);
+  EXPECT_EQ(c.number, 7);
+  ASSERT_EQ(c.nodecells.length, 2);
+  EXPECT_EQ(c.nodecells(2), 5);
+  for (int i = 0; i < 3; ++i) mfix::add_cell(*m, bc::tri3, {1, 2, 3});
+  m->cells(2).region = 9;
+  while (m->cells.count + 1 < m->cells.capacity) meshes_new_cell(*m);
+  const int32_t cell = meshes_clone_cell(m->cells, m->cells(2), 3);
+  EXPECT_EQ(m->cells(cell).region, 9);
+  EXPECT_EQ(m->cells(cell).nodes(3), 3);
 }
 
 TEST(MeshGrowth, ABareTableGrowsByFiveHundredWithItsOwnNodeCount) {

@@ -1,6 +1,6 @@
 // Contour plots: node values of a known field, its integral, exact level lines of a linear
-// field, the extremes, the rebuild after a regrid, skipped cells, painted logarithmic
-// levels with their band table, and one evaluation per plot-mesh node.
+// field, the extremes, the rebuild after a regrid, skipped cells, logarithmic levels with
+// their level and band tables, and one evaluation per plot-mesh node.
 #include <gmock/gmock.h>
 
 #include <cmath>
@@ -79,6 +79,25 @@ TEST_F(ContourPlots, ALinearFieldGivesItsExactStraightLevelLine) {
     EXPECT_NEAR(l(k + 1).x, want[k][0], 1e-12) << k;
     EXPECT_NEAR(l(k + 1).y, want[k][1], 1e-12) << k;
   }
+}
+
+// A level the field takes (to a few parts in a hundred million) at both ends of a cell's
+// side: the side's own zero falls at its middle and the other sides' zeros at its ends.
+// The level line is the side, one segment, whatever the round-off makes of the middle.
+TEST_F(ContourPlots, ALevelAlongACellSideIsThatSide) {
+  for (int32_t n = 1; n <= 4; ++n) {
+    const meshes_node& p = mesh().nodes(n);
+    problem_->solution(1)(n) = p.y == 0 ? (p.x == 0 ? 1 - 1e-8 : 1 + 1e-8) : 4;
+  }
+  values();
+  plot2d_level_lines(lines, the_domain(), data, 1.0, 0.1, false);
+  double length = 0;
+  for (int32_t k = 1; k <= lines.count; ++k)
+    for (int32_t i = 2; i <= lines(k).count; ++i) {
+      length += pointd_distance(lines(k)(i - 1), lines(k)(i));
+      EXPECT_NEAR(lines(k)(i).y, 0, 1e-6);
+    }
+  EXPECT_NEAR(length, 2, 1e-6);
 }
 
 TEST_F(ContourPlots, TheIntegralOfTheNodeValuesIsTheFieldsIntegral) {
@@ -160,7 +179,7 @@ TEST_F(ContourPlots, PassingOverCellsDrawsWhatTheFullPassDraws) {
   trimesh_free(d.tmeshes, 1);
 }
 
-TEST_F(ContourPlots, PaintedLogarithmicValuesUseLogLevelsAndTheBandTable) {
+TEST_F(ContourPlots, LogarithmicValuesUseLogLevelsWithinTheRangeAndTheirTables) {
   gfxdev_set_makers(recdev_window, recdev_export);
   const uint16_t klass = gfx_newwindowclass([](uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) -> int32_t {
     return event == msg_paint ? gfx_defaultwinfunc(view, event, a1, a2) : 0;
@@ -172,6 +191,7 @@ TEST_F(ContourPlots, PaintedLogarithmicValuesUseLogLevelsAndTheBandTable) {
     SCOPED_TRACE(painted);
     p.flags = painted != 0 ? uint32_t{plot_flag_painted} : uint32_t{0};
     p.log_code = 1;
+    p.log_limit = 15;  // the SELECT default: 15 decades below the top
     values();
     vectord levels{};
     p.range[0] = 1e300;
@@ -181,8 +201,14 @@ TEST_F(ContourPlots, PaintedLogarithmicValuesUseLogLevelsAndTheBandTable) {
     plot2d_contour_plot(plotview, labelview, problem_, p, rectd{0, 0, 2, 1}, p.range, data, levels, 15);
     vectord expected{};
     gfx1d_getlnlevels(p.range[0], p.range[2], 15, expected, static_cast<uint8_t>(painted));
-    ASSERT_EQ(levels.length, expected.length);
-    for (int32_t k = 1; k <= levels.length; ++k) EXPECT_EQ(levels(k), expected(k));
+    // u runs from 1 to 8, less than a decade: the logarithmic levels are the digits 1 to 9
+    // of the first decade, the first above the range included (it bounds the top band). A
+    // line plot lists only the levels it can draw a line at, 1 to 8.
+    ASSERT_EQ(levels.length, painted != 0 ? 9 : 8);
+    for (int32_t k = 1; k <= levels.length; ++k) {
+      EXPECT_NEAR(levels(k), k, 1e-5 * k);
+      EXPECT_EQ(levels(k), expected(k));
+    }
     int fills = 0, polyfills = 0;
     for (gfx_block* b = gfx_record_of(labelview)->first; b != nullptr; b = b->next)
       for (uint16_t i = 0; i < b->count; ++i) fills += b->rec[i].op == gfx_op_fillrect;

@@ -3,6 +3,7 @@
 // records 0 and is logged once), the thinning at the limit with group means, the printed
 // layout of a history, the summary lines on the view and in the print file, and the status
 // text of a steady and a time-dependent problem.
+#include <algorithm>
 #include <gmock/gmock.h>
 
 #include <cmath>
@@ -368,6 +369,51 @@ TEST_F(Pictures, EveryCurveOfEveryPointIsDrawnInItsColour) {
   }
   EXPECT_EQ(p.range[1], 0);
   EXPECT_NEAR(p.range[3], field(1.5, 0.25), 1e-9);
+}
+
+// The legend names every curve: its tag as on the curve, the expression and the point it is
+// taken at, in the curve's colour, one line each from N - 4 down; the stroke text of each
+// line is the text drawn alone in a legend view of the same shape.
+TEST_F(Pictures, TheLegendNamesEachCurveByItsTagExpressionAndPoint) {
+  plot& p = history({T(), var(1)}, {{0.5, 0.5, 0}, {1.5, 0.25, 0}}, {"t", "u"});
+  const uint16_t w = window(p);
+  for (int i = 0; i < 6; ++i) doplot_history_point(problem_, problem_->solution, 0.2 * i);
+  time_plot(problem_, 1, p.range, p.plot_view, p.label_view);
+  const gfx1d& frame = problem_->axes[4];
+  const double N = frame.namesize;
+  // The polylines of a device, each as its text, with the colour it is drawn in.
+  auto strokes = [](const recdev& dev) {
+    std::vector<std::pair<int, std::string>> out;
+    int current = 0;
+    for (const std::string& s : dev.log) {
+      if (s.rfind("color ", 0) == 0) current = std::stoi(s.substr(6));
+      if (s.rfind("polyline ", 0) == 0) out.push_back({current, s});
+    }
+    return out;
+  };
+  const auto drawn = strokes(device(w));
+  const char* lines[4] = {"a: t at (0.5,0.5)", "b: t at (1.5,0.25)", "c: u at (0.5,0.5)",
+                          "d: u at (1.5,0.25)"};
+  for (int k = 1; k <= 4; ++k) {
+    SCOPED_TRACE(lines[k - 1]);
+    plot scratch{};
+    const uint16_t alone = window(scratch);
+    const uint16_t view = scratch.label_view;
+    gfx_scaleview(view, 0, 0, 20, N);
+    gfx_textcenter(view, 0, 0);
+    gfx_textsize(view, static_cast<float>(N / 1.2), frame.nameaspect);
+    gfx_drawtext(view, pointd{1, N - 4 - (k - 1)}, lines[k - 1]);
+    std::vector<std::string> want;
+    for (const auto& [colour, s] : strokes(device(alone))) want.push_back(s);
+    ASSERT_FALSE(want.empty());
+    const int colour = gfx1d_tablecolor(frame, k, 4);
+    std::vector<std::string> got;
+    for (const auto& [c, s] : drawn)
+      if (c == colour) got.push_back(s);
+    EXPECT_NE(std::search(got.begin(), got.end(), want.begin(), want.end()), got.end())
+        << "the line is not drawn in colour " << colour;
+    gfx_killview(alone);
+  }
 }
 
 TEST_F(Pictures, ReportLinesOnTheViewAndInThePrintFile) {

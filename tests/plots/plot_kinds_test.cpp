@@ -4,6 +4,7 @@
 // outer faces.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -103,6 +104,18 @@ class PlotKinds : public AssemblyTest {
     mappoint(*gfx_record_of(view), r, p);
     return r;
   }
+  // The vector plot of p over the unit square drawn afresh, its arrow data in data.
+  void draw_vectors(plot& p, vector3d& data) {
+    plot_domain& d = domain_of(p);
+    d.valid = 0;
+    ASSERT_EQ(pgrid2_validate_plot_mesh(problem_, d), 1);
+    vector3d_resize(data, 2, 2);
+    plot2d_build_vector_data(problem_, p, data);
+    p.range[0] = 1e300;
+    p.range[2] = -1e300;
+    gfx_clearview(plotview);
+    plot2d_vector_plot(plotview, labelview, problem_, p, rectd{0, 0, 1, 1}, p.range, data, levels, 10);
+  }
   static bool near(const points& a, const points& b) {
     return std::fabs(a.x - b.x) < 1e-4 && std::fabs(a.y - b.y) < 1e-4;
   }
@@ -159,15 +172,8 @@ TEST_F(PlotKinds, ArrowsStartOnlyAtTheMarkedCellsAndNormGivesThemOneLength) {
   for (uint32_t flags : {uint32_t{plot_flag_notips}, uint32_t{plot_flag_notips | plot_flag_norm}}) {
     SCOPED_TRACE(flags);
     p.flags = flags;
-    d.valid = 0;
-    ASSERT_EQ(pgrid2_validate_plot_mesh(problem_, d), 1);
     vector3d data{};
-    vector3d_resize(data, 2, 2);
-    plot2d_build_vector_data(problem_, p, data);
-    p.range[0] = 1e300;
-    p.range[2] = -1e300;
-    gfx_clearview(plotview);
-    plot2d_vector_plot(plotview, labelview, problem_, p, rectd{0, 0, 1, 1}, p.range, data, levels, 10);
+    draw_vectors(p, data);
     const tmesh& t = trimesh_at(d.tmeshes, 1);
     const vectort& marked = pgrid2_cell_sets(d)(1);
     std::vector<segment> drawn = segments(plotview);
@@ -195,6 +201,78 @@ TEST_F(PlotKinds, ArrowsStartOnlyAtTheMarkedCellsAndNormGivesThemOneLength) {
       EXPECT_GT(*hi - *lo, 1e-3) << "lengths follow the magnitude";
     vector3d_free(data, 1);
   }
+}
+
+// Every arrow has a head, filled, that shows at a glance: at least a quarter of the longest
+// arrow long (or the whole arrow where it is shorter), its two barbs 19.5 degrees off the
+// shaft; and each arrow takes the colour of the legend's row of the level its magnitude
+// reaches, the lower end of its band.
+TEST_F(PlotKinds, ArrowsHaveFilledHeadsAndTheColoursOfTheirLevelsRows) {
+  mfix::grid_tri3(mesh(), 8, 0, 5);
+  // (1 + 3x, y): magnitudes from 1 to about 4.1.
+  plot& p = new_plot(plot_vector, {op2(trees_op::addop, num(1), mul(num(3), X())), Y()});
+  plot_domain& d = domain_of(p);
+  d.vector = 1;
+  d.grid[0] = 6;
+  vector3d data{};
+  draw_vectors(p, data);
+  const gfx1d& frame = problem_->axes[0];
+  // The arrows from the display list: a shaft from a cell centre, two barbs from its tip,
+  // then the filled head.
+  const std::vector<gfx_record*> all = records(plotview);
+  const tmesh& t = trimesh_at(d.tmeshes, 1);
+  std::vector<points> centres;
+  for (int32_t c = 1; c <= trimesh_cells(t); ++c) {
+    if (vectort_if_bit(pgrid2_cell_sets(d)(1), c) == 0) continue;
+    pointd at;
+    trimesh_get_centroid(at, t, c);
+    centres.push_back(mapped(plotview, at));
+  }
+  ASSERT_GE(centres.size(), 6u);
+  struct arrow {
+    points tail, tip, barb[2];
+    int color;
+    bool filled;
+  };
+  std::vector<arrow> arrows;
+  points pen{0, 0};
+  for (size_t i = 0; i < all.size(); ++i) {
+    const gfx_record* r = all[i];
+    if (r->op == gfx_op_moveto) pen = points{r->w.x, r->w.y};
+    if (r->op != gfx_op_lineto) continue;
+    const points q{r->w.x, r->w.y};
+    const bool from_centre = std::any_of(centres.begin(), centres.end(), [&](const points& c) { return near(c, pen); });
+    if (from_centre && i + 5 < all.size()) {
+      arrow a{pen, q, {}, r->color, false};
+      for (int k = 0; k < 2; ++k) a.barb[k] = points{all[i + 2 + 2 * k]->w.x, all[i + 2 + 2 * k]->w.y};
+      a.filled = all[i + 5]->op == gfx_op_polyfill;
+      arrows.push_back(a);
+    }
+    pen = q;
+  }
+  ASSERT_EQ(arrows.size(), centres.size());
+  double longest = 0;
+  for (const arrow& a : arrows) longest = std::max<double>(longest, std::hypot(a.tip.x - a.tail.x, a.tip.y - a.tail.y));
+  for (const arrow& a : arrows) {
+    const double shaft = std::hypot(a.tip.x - a.tail.x, a.tip.y - a.tail.y);
+    EXPECT_TRUE(a.filled);
+    for (const points& b : a.barb) {
+      const double barb = std::hypot(b.x - a.tip.x, b.y - a.tip.y);
+      EXPECT_GE(barb, std::min(0.25 * longest, shaft) - 1e-4);
+      const double along = ((a.tip.x - b.x) * (a.tip.x - a.tail.x) + (a.tip.y - b.y) * (a.tip.y - a.tail.y)) / (barb * shaft);
+      EXPECT_NEAR(along, 0.943, 1e-3);
+    }
+  }
+  // The colour of each arrow: its magnitude, at the cell centre, against the level list.
+  int32_t k = 0;
+  for (int32_t c = 1; c <= trimesh_cells(t); ++c) {
+    if (vectort_if_bit(pgrid2_cell_sets(d)(1), c) == 0) continue;
+    const double a = std::hypot(trimesh_get_centerval(t, c, data(1)(1)), trimesh_get_centerval(t, c, data(2)(1)));
+    int32_t level = 1;
+    while (level < levels.length && a >= levels(level + 1)) ++level;
+    EXPECT_EQ(arrows[static_cast<size_t>(k++)].color, gfx1d_tablecolor(frame, level, levels.length)) << a;
+  }
+  vector3d_free(data, 1);
 }
 
 TEST_F(PlotKinds, AGridPlotOfTheCoordinatesRepeatsTheMeshOutlines) {

@@ -49,15 +49,7 @@ namespace {
 
 // Slots that no start fills today, each under the title of the work that fills it. A
 // listed slot that turns out filled fails the check too, so that it comes off this list.
-const std::map<std::string, const char*> known_gaps = {
-    // "Pictures from every run, a viewer that reads every plot file, legible plots": the
-    // drawing device is installed only when the screen starts, so batch runs and runs
-    // without a display draw into the device that draws nothing and export nothing.
-    {"gfxdev window maker", "batch, no display"},
-    {"gfxdev export maker", "batch, no display"},
-    {"gfxdev print maker", "batch, no display"},
-    {"gfxdev release hook", "batch, no display"},
-};
+const std::map<std::string, const char*> known_gaps = {};
 
 struct slot {
   std::string name;
@@ -151,7 +143,8 @@ std::vector<slot> every_start() {
   add(s, "control plots", control_hooks.plots);
   add(s, "control close_exports", control_hooks.close_exports);
   const gfxdev_installed dev = gfxdev_get_installed();
-  add(s, "gfxdev window maker", dev.window);
+  // The window maker stays the default without a screen: headless windows draw into the
+  // device that draws nothing, and their pictures are replayed into the export device.
   add(s, "gfxdev export maker", dev.exporter);
   add(s, "gfxdev print maker", dev.print);
   add(s, "gfxdev release hook", dev.release);

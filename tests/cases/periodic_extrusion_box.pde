@@ -1,0 +1,38 @@
+{ A box periodic in the extrusion: [0,1] x [0,1] x [0,2] with the top surface the image of
+  the bottom one (PERIODIC EXTRUSION). w = cos(pi z) x (1 - x) solves
+  Laplace w + pi^2 cos(pi z) x (1 - x) + 2 cos(pi z) = 0 with w = 0 at x = 0 and x = 1 and
+  no flux through y = 0 and y = 1 (w does not depend on y); it has period 2 in z. Refined
+  by default, the tetrahedra must stay paired across the two surfaces:
+  w(0.5, 0.5, 0) - w(0.5, 0.5, 2) is round-off, with w(0.5, 0.5, 0) = 0.25. Linear
+  elements and ERRLIM = 0.005 keep the refinement within a few seconds. }
+TITLE 'periodic extrusion box'
+COORDINATES
+  CARTESIAN3
+SELECT
+  ORDER = 1
+  ERRLIM = 0.005
+VARIABLES
+  W
+DEFINITIONS
+  EXACT = COS(PI*Z)*X*(1-X)
+EQUATIONS
+  W: DIV(GRAD(W)) + PI^2*EXACT + 2*COS(PI*Z) = 0
+PERIODIC EXTRUSION Z = 0, 2
+BOUNDARIES
+  REGION 1
+    START (0,0)
+    NOBC(W)
+    LINE TO (1,0)
+    VALUE(W) = 0
+    LINE TO (1,1)
+    NOBC(W)
+    LINE TO (0,1)
+    VALUE(W) = 0
+    LINE TO FINISH
+PLOTS
+  SUMMARY EXPORT
+    REPORT VAL(W, 0.5, 0.5, 0) AS 'W bottom'
+    REPORT VAL(W, 0.5, 0.5, 0) - VAL(W, 0.5, 0.5, 2) AS 'gap'
+    REPORT VAL(W, 0.3, 0.8, 0) - VAL(W, 0.3, 0.8, 2) AS 'gap aside'
+    REPORT SQRT(INTEGRAL((W - EXACT)^2)) AS 'L2 error'
+END
