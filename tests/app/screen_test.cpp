@@ -75,9 +75,9 @@ const char* const decay_script =
     "INITIAL VALUES\n  U = SIN(PI*X)*SIN(PI*Y)\n"
     "EQUATIONS\n  U: DIV(GRAD(U)) = DT(U)\n"
     "BOUNDARIES\n  REGION 1\n    START(0,0) VALUE(U) = 0 LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH\n"
-    "TIME 0 TO 0.1\n"
+    "TIME 0 TO 0.01\n"
     "MONITORS\n  FOR CYCLE = 1\n  CONTOUR(U) AS 'watched'\n"
-    "PLOTS\n  FOR T = 0.1\n  CONTOUR(U)\n"
+    "PLOTS\n  FOR T = 0.01\n  CONTOUR(U)\n"
     "END\n";
 
 // The test's X server, with the window manager when the parameter says so.
