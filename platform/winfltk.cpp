@@ -886,10 +886,12 @@ bool winfltk_capture(const char* png, int32_t x, int32_t y, int32_t width, int32
   for (int r = 0; r < height; ++r)
     for (int c = 0; c < width; ++c) {
       const unsigned long p = XGetPixel(image, c, r);
-      const auto red = static_cast<uint32_t>((p & image->red_mask) >> __builtin_ctzl(image->red_mask));
-      const auto green = static_cast<uint32_t>((p & image->green_mask) >> __builtin_ctzl(image->green_mask));
-      const auto blue = static_cast<uint32_t>((p & image->blue_mask) >> __builtin_ctzl(image->blue_mask));
-      *reinterpret_cast<uint32_t*>(data + r * stride + c * 4) = red << 16 | green << 8 | blue;
+      // A colour's bits, shifted down from where the visual keeps them.
+      auto part = [p](unsigned long mask) {
+        return mask == 0 ? 0u : static_cast<uint32_t>((p & mask) >> __builtin_ctzl(mask)) & 0xFFu;
+      };
+      *reinterpret_cast<uint32_t*>(data + r * stride + c * 4) =
+          part(image->red_mask) << 16 | part(image->green_mask) << 8 | part(image->blue_mask);
     }
   XDestroyImage(image);
   cairo_surface_mark_dirty(s);
