@@ -772,6 +772,7 @@ static bool handle_flags(pde& p) {
     if (verdat_stopparse == 0) {
       if (p.eigen != 0) pdedat_eig_write(&p);
       if (control_hooks.close_exports != nullptr) control_hooks.close_exports(&p);
+      gui_haltmenu(&p);
       if (p.state != pdedat_state_halted) {
         display_report(p.pad, 0, "--STOP--");
         control_log_line(p, "--STOP--\n");
@@ -811,7 +812,14 @@ static bool schedule_batch() {
   return true;
 }
 
+// Whether the problem waits for the user (in the editor, halted or done) rather than runs.
+static bool waiting(const pde& p) {
+  return p.halted != 0 || p.state == pdedat_state_editing || p.state == pdedat_state_halted;
+}
+
 // An interrupt asks every problem to stop and close, and no further batch entry starts.
+// Only a problem that was running ends as interrupted: a session that waits for the user
+// ends as its problems did. With nothing open the session ends at once.
 static void take_interrupt() {
   if (vem_stop_signal() == 0) return;
   char said[48];
@@ -819,15 +827,21 @@ static void take_interrupt() {
   for (uint16_t i = 1; i <= pdedat_count; ++i) {
     pde* p = pdedat_table[i];
     if (!pdedat_live(p)) continue;
-    control_log_line(*p, said);
+    if (!waiting(*p)) {
+      control_log_line(*p, said);
+      pdedat_failed = 1;
+    }
     p->stop = p->close = 1;
   }
   vectorb& states = pdedat_batch_list.states;
   for (int32_t k = 1; k <= states.length; ++k)
-    if (states(k) == 0) states(k) = 2;
-  pdedat_failed = 1;
+    if (states(k) == 0) {
+      states(k) = 2;
+      pdedat_failed = 1;
+    }
   vem_clear_stop();
   if (pdedat_batch_mode == 0) verdat_exit = 1;
+  if (!any_live()) control_running = 0;
 }
 
 void control_control_loop() {
@@ -861,6 +875,9 @@ void control_control_loop() {
     if (pdedat_batch_mode != 0 && schedule_batch()) idle = false;
     if (control_running == 0) idle = false;
     control_hooks.pump(idle ? 1 : 0);
+    // A signal with no problem open (the viewer, the root window alone); the problems take
+    // theirs in the next pass, before they do any more work.
+    if (!any_live()) take_interrupt();
     // Without a window system no message can ever bring new work to an idle program.
     if (idle && !gfx_windowed()) control_running = 0;
   }
