@@ -94,6 +94,38 @@ double squared(const meshes& mesh, int32_t a, int32_t b) {
   return (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z);
 }
 
+// After its boundary ids are fixed, a straight cell of a higher basis takes the mesh basis
+// when one of its higher nodes is not where its corners put it: a split places new nodes
+// through the curved shape of its cell, and pushes them onto curved geometry, so a child
+// that touches no curve may still hold such nodes; drawn straight it would leave a gap
+// or an overlap against its curved neighbour, which shares them.
+void keep_curved_shape(meshes& mesh, int32_t cell, basisfun_code basis) {
+  meshes_cell& c = mesh.cells(cell);
+  if (basis == basisfun_code::tet4 || c.basis != basisfun_code::tet4) return;
+  const meshes_node* corner[4];
+  for (int k = 0; k < 4; ++k) corner[k] = &mesh.nodes(c.nodes(k + 1));
+  double size = 0;
+  for (int e = 5; e <= 10; ++e) size = std::max(size, squared(mesh, c.nodes(edge_ends[e][0]), c.nodes(edge_ends[e][1])));
+  const double tolerance = 1e-18 * size;  // (1e-9 of the longest edge) squared
+  const basisfun_points& pts = basisfun_node_lists[basisfun_index(basis)];
+  const int count = count_of(basis);
+  for (int r = 5; r <= count; ++r) {
+    const double* l = pts.points[r - 1].l;
+    double at[3] = {0, 0, 0};
+    for (int k = 0; k < 4; ++k) {
+      at[0] += l[k] * corner[k]->x;
+      at[1] += l[k] * corner[k]->y;
+      at[2] += l[k] * corner[k]->z;
+    }
+    const meshes_node& n = mesh.nodes(c.nodes(r));
+    const double d = (n.x - at[0]) * (n.x - at[0]) + (n.y - at[1]) * (n.y - at[1]) + (n.z - at[2]) * (n.z - at[2]);
+    if (d > tolerance) {
+      c.basis = basis;
+      return;
+    }
+  }
+}
+
 // The edge (5 .. 10) joining the two corners, or 0.
 int edge_of(const meshes_cell& c, int32_t a, int32_t b) {
   for (int e = 5; e <= 10; ++e) {
@@ -211,9 +243,7 @@ struct node_maker {
         n.kind = meshes_edge;
         n.number = e;
         if (!meshes_insert_bnode(mesh, e, ni, nj, m)) vem_fatal_here("Tangled Boundary List.");
-        const domain* d = mesh.dom;
-        const bool straight = d == nullptr || e > d->edges.count || d->edges(e).shape == edges_line ||
-                              d->edges(e).shape == edges_line3;
+        const bool straight = mesh.dom == nullptr || !mesh3_curved_edge(*mesh.dom, e);
         if (curved() && !straight && push.to_edge != nullptr) push.to_edge(mesh, e, p), moved(m, p);
       } else if (const uint16_t f = mesh3_common_face(mesh, region, ni, nj)) {
         n.kind = meshes_face;
@@ -387,6 +417,7 @@ void split_fan(meshes& mesh, int lv, int32_t after, int32_t a, int32_t b, basisf
       mesh.cells(x).error = e;
       mesh.cells(x).flags[refine2_split_mark] = 1;
       mesh3_fix_bdid3(mesh, x);
+      keep_curved_shape(mesh, x, basis);
       meshes_set_centroid(mesh, x);
     }
     if (mesh.find.built) mfinder_map_finder_cell(mesh.find, mesh, h);
@@ -499,6 +530,7 @@ uint16_t undo_group(meshes& mesh, basisfun_code basis, int lv) {
   for (int32_t k = 1; k <= n; ++k) {
     const int32_t s = made_scratch(2 * k - 1);
     mesh3_fix_bdid3(mesh, s);
+    keep_curved_shape(mesh, s, basis);
     meshes_set_centroid(mesh, s);
     if (mesh.find.built) mfinder_map_finder_cell(mesh.find, mesh, s);
   }
