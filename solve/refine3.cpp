@@ -424,17 +424,33 @@ void split_fan(meshes& mesh, int lv, int32_t after, int32_t a, int32_t b, basisf
   }
 }
 
+// The splits of an edge and of its periodic image made nodes at the same places of both:
+// each new node of the first (numbers first + 1 .. middle) that lies on a periodic joint,
+// edge or face is paired with the new node of the second (middle + 1 .. last) at its image,
+// at once, so that a later split in the same pass of an edge that ends there splits its
+// image too; nodes paired by a nested split keep their partners.
+void pair_splits(meshes& mesh, int32_t first, int32_t middle, int32_t last) {
+  for (int32_t n = first + 1; n <= middle; ++n) {
+    if (mesh.nodes(n).image != 0 || mesh.nodes(n).kind == meshes_body) continue;
+    for (int32_t m = middle + 1; m <= last; ++m)
+      if (mesh.nodes(m).image == 0 && meshes_pair_periodic(mesh, n, m)) break;
+  }
+}
+
 void subdivide(meshes& mesh, int32_t cell, basisfun_code basis, vectorvd& values, uint8_t log) {
   const meshes_cell& c = mesh.cells(cell);
   const int e = longest(mesh, cell, 0, 0);
   const int32_t a = c.nodes(edge_ends[e][0]), b = c.nodes(edge_ends[e][1]);
   const int32_t ia = mesh.nodes(a).image, ib = mesh.nodes(b).image;
+  const int32_t first = mesh.nodes.count;
   split_leg(mesh, a, b, basis, values, log);
   if (ia > 0 && ib > 0) {
     const vectorl& at = mesh.nodes(ia).nodecells;
     for (int32_t i = 1; i <= at.length; ++i)
       if (corner_of(mesh.cells(at(i)), ib) != 0) {
+        const int32_t middle = mesh.nodes.count;
         split_leg(mesh, ia, ib, basis, values, log);
+        pair_splits(mesh, first, middle, mesh.nodes.count);
         break;
       }
   }
