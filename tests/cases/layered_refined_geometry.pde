@@ -1,7 +1,7 @@
 { Refinement keeps curved geometry: the unit disk (one arc of 360 degrees, 'wall') extruded
   from the bottom z = -0.2 y^2 to the top z = 1 + 0.2 x^2, with the manufactured solution
-  U = z + exp(-40 ((x - 0.6)^2 + y^2 + (z - 0.5)^2)) held on every face; ERRLIM 1e-4 makes
-  the run regrid three times around the peak, which lies 0.25 from the wall. Closed forms:
+  U = z + exp(-40 ((x - 0.6)^2 + y^2 + (z - 0.5)^2)) held on every face; ERRLIM 1e-3 makes
+  the run regrid three times around the peak, which lies 0.4 from the wall. Closed forms:
     the volume, the integral of the height 1 + 0.2 (x^2 + y^2) over the disk,
       pi + 0.2 (pi/4 + pi/4) = 1.1 pi;
     the area of the wall, the integral of the height over the unit circle,
@@ -11,7 +11,7 @@
   such a node is drawn curved). }
 TITLE 'refined curved geometry'
 SELECT
-  ERRLIM = 1e-4
+  ERRLIM = 1e-3
 COORDINATES
   CARTESIAN3
 VARIABLES

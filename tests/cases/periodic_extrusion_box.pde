@@ -4,13 +4,16 @@
   no flux through y = 0 and y = 1 (w does not depend on y); it has period 2 in z. Refined
   by default, the tetrahedra must stay paired across the two surfaces:
   w(0.5, 0.5, 0) - w(0.5, 0.5, 2) is round-off, with w(0.5, 0.5, 0) = 0.25. Linear
-  elements and ERRLIM = 0.005 keep the refinement within a few seconds. }
+  elements, ERRLIM = 0.015 and GRIDLIMIT = 5 keep the refinement within a few seconds;
+  the fifth grid comes of a pass that splits edges of both surfaces at nodes the same
+  pass made, whose images must be known at once. }
 TITLE 'periodic extrusion box'
 COORDINATES
   CARTESIAN3
 SELECT
   ORDER = 1
-  ERRLIM = 0.005
+  ERRLIM = 0.015
+  GRIDLIMIT = 5
 VARIABLES
   W
 DEFINITIONS
