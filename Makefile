@@ -10,7 +10,7 @@ FUZZ_TARGETS := tokens script table transfer dxf batch plotfile
 EXAMPLE ?= examples/heat.pde
 PROGRAM := $(RELEASE)/quorvex
 
-.PHONY: run test deps build build-asan build-fuzz test-release test-asan test-fuzz fuzz bench clean
+.PHONY: run test deps build build-asan build-fuzz test-release test-asan test-fuzz fuzz bench bench-peers clean
 
 deps:
 	@scripts/install-deps
@@ -66,6 +66,11 @@ fuzz: build-fuzz
 
 bench: build
 	@for b in $(RELEASE)/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+
+# Quorvex against the FreeFEM peer, interleaved (see bench/peers.py; BASELINE=path/to/an
+# earlier quorvex adds the nonlinear heat problem against it).
+bench-peers: build
+	bench/peers.py --quorvex $(PROGRAM) $(if $(BASELINE),--baseline $(BASELINE))
 
 clean:
 	rm -rf build

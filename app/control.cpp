@@ -90,6 +90,14 @@ static uint8_t mesh_stage(pde* problem) {
   mesher2_review = {0, 0};
   if (layered && next == 6) next = mesher3_grid3d(problem);
   if (problem->dom != nullptr) features_free(problem->dom->feature);
+  // Whatever made it, a mesh without a cell has nothing to solve on.
+  if (next == pdedat_state_analyse && problem->mesh != nullptr && d != nullptr &&
+      d->regions.count > 0) {
+    const cellnode_cells& cells = problem->mesh->cells;
+    int32_t live = 0;
+    for (int32_t c = 1; c <= cells.count; ++c) live += cells(c).alive != 0;
+    if (live == 0) pdedat_parse_err(problem, d->regions(1).position, "Mesh generation made no cells");
+  }
   return next;
 }
 
@@ -104,6 +112,7 @@ static uint8_t solve_stage(pde* problem, control_solve_kind kind) {
   coupling_build_weights(problem);
   coupling_set_method(problem);
   init_initial_val(problem, problem->starttime);
+  if (!init_initial_equations(problem, problem->starttime)) return problem->state;
   if (kind == control_solve_kind::eigen) return eigensol_do_eigen(problem);
   if (kind == control_solve_kind::timedep) return timsolve_evolve(problem, 0);
   return kind == control_solve_kind::nonlinear ? cgsolve_do_nonlinear(problem)
@@ -499,6 +508,14 @@ void check_errlim(pde* problem) {
   if (t == nullptr) return;
   treeval_point origin{};
   p.errlim = treeval_eval(problem, t, origin);
+  // The limit is a relative error: one below the precision of the arithmetic can never be
+  // met, and one not above 0 means nothing.
+  if (!(p.errlim >= control_errlim_floor)) {
+    char text[120];
+    std::snprintf(text, sizeof text, "ERRLIM must be at least %g: found %g", control_errlim_floor,
+                  p.errlim);
+    pdedat_parse_err(problem, t->loc, text);
+  }
 }
 
 // ---- Sizes, mesh, solve -----------------------------------------------------------------
@@ -531,7 +548,10 @@ void sizes(pde* problem) {
     vectord_resize(*each, n, n);
   // Each variable's value-row scale is 1 until a scaling sets it.
   for (int32_t k = 1; k <= n; ++k) v.rowscale(k) = 1.0;
-  vector2d_resize(p.solution, n, n);
+  // Room for the block of constraint multipliers after the variables, which the drivers
+  // add later: the all-vector table below points into this vector's records, so it must
+  // never move.
+  vector2d_resize(p.solution, n, n + 1);
   if (p.timedep != 0) {
     for (vector2d& h : p.history) vector2d_resize(h, n, n);
     vectorvd_resize(p.refs, 7 * n, 7 * n);
@@ -745,6 +765,7 @@ static bool handle_flags(pde& p) {
     if (verdat_stopparse == 0) {
       if (p.eigen != 0) pdedat_eig_write(&p);
       if (control_hooks.close_exports != nullptr) control_hooks.close_exports(&p);
+      gui_haltmenu(&p);
       if (p.state != pdedat_state_halted) {
         display_report(p.pad, 0, "--STOP--");
         control_log_line(p, "--STOP--\n");
@@ -788,20 +809,36 @@ static bool schedule_batch() {
   return true;
 }
 
+// Whether the problem waits for the user (in the editor, halted or done) rather than runs.
+static bool waiting(const pde& p) {
+  return p.halted != 0 || p.state == pdedat_state_editing || p.state == pdedat_state_halted;
+}
+
 // An interrupt asks every problem to stop and close, and no further batch entry starts.
+// Only a problem that was running ends as interrupted: a session that waits for the user
+// ends as its problems did. With nothing open the session ends at once.
 static void take_interrupt() {
   if (vem_stop_signal() == 0) return;
+  char said[48];
+  std::snprintf(said, sizeof said, "%s\n", vem_stop_message());
   for (uint16_t i = 1; i <= pdedat_count; ++i) {
     pde* p = pdedat_table[i];
     if (!pdedat_live(p)) continue;
+    if (!waiting(*p)) {
+      control_log_line(*p, said);
+      pdedat_failed = 1;
+    }
     p->stop = p->close = 1;
   }
   vectorb& states = pdedat_batch_list.states;
   for (int32_t k = 1; k <= states.length; ++k)
-    if (states(k) == 0) states(k) = 2;
-  pdedat_failed = 1;
+    if (states(k) == 0) {
+      states(k) = 2;
+      pdedat_failed = 1;
+    }
   vem_clear_stop();
   if (pdedat_batch_mode == 0) verdat_exit = 1;
+  if (!any_live()) control_running = 0;
 }
 
 void control_control_loop() {
@@ -835,6 +872,9 @@ void control_control_loop() {
     if (pdedat_batch_mode != 0 && schedule_batch()) idle = false;
     if (control_running == 0) idle = false;
     control_hooks.pump(idle ? 1 : 0);
+    // A signal with no problem open (the viewer, the root window alone); the problems take
+    // theirs in the next pass, before they do any more work.
+    if (!any_live()) take_interrupt();
     // Without a window system no message can ever bring new work to an idle program.
     if (idle && !gfx_windowed()) control_running = 0;
   }

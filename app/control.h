@@ -46,6 +46,9 @@ void preset(pde* problem);
 void set_debug(pde* problem);
 void aliases(pde* problem);
 uint16_t find_magic(pde* problem, const char* name);
+// The error limit in force, from the script's ERRLIM when it has one; a limit below
+// control_errlim_floor (or not a number) is refused at its definition.
+constexpr double control_errlim_floor = 1e-15;
 void check_errlim(pde* problem);
 void sizes(pde* problem);
 void gridgen(pde* problem);

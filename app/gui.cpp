@@ -313,12 +313,15 @@ void gui_graphinit() {
   root_class = gfx_newwindowclass(rootwinfunc, "rootwin", "RootMenu", &fixed);
   const int32_t height =
       verdat_fullheight != 0 ? gui_screen.height : gui_screen.width / 14 + 40;
-  gui_rootwin = gfx_newwindow(0, root_class, 1, 1, static_cast<uint16_t>(gui_screen.width),
+  // From the work area's corner, so that the frame ends on its right and bottom edges.
+  gui_rootwin = gfx_newwindow(0, root_class, 0, 0, static_cast<uint16_t>(gui_screen.width),
                               static_cast<uint16_t>(height), strings_text(verdat_product), 0, 2);
   pointd size{};
   gfx_askrelsize(gui_rootwin, size);
   root_view = gfx_newview(gui_rootwin, 0, size.y - size.x / 15, size.x, size.y, 0);
   gfx_showwindow(gui_rootwin, 3);
+  // A window manager's caption is known once it has framed a window: the root's.
+  gui_screen.caption = winsys_header();
   int32_t client[2] = {0, 0};
   gfx_askpixsize(gui_rootwin, client);
   gui_screen.frame = std::max(height - client[1], 0);
@@ -648,8 +651,13 @@ bool gui_print_command(uint16_t view, uint32_t command) {
 }
 
 void gui_plot_sized(uint16_t view, uint32_t height) {
-  if (height > 320) set_menu(view, "PlotMenu");
-  else if (height < 280) set_menu(view, nullptr);
+  winsys_window* w = native(view);
+  if (w == nullptr) return;
+  // The window keeps its own menu (Rotate on a surface). The bar's rows count with the
+  // client, so that taking the bar away never gives the window room for it again.
+  const int64_t whole = int64_t{height} + w->bar_height;
+  if (whole > 320) winsys_menu_bar(w, true);
+  else if (whole < 280) winsys_menu_bar(w, false);
 }
 
 // ---- The editor -----------------------------------------------------------------------------

@@ -110,7 +110,8 @@ int32_t probwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2);
 int32_t plotwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2);
 int32_t editwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2);
 // What every plot window does: Print, Black_Print and Setup (true when the command was
-// one of them), and the menu bar on above a client height of 320, off below 280.
+// one of them), and the bar of its own menu on above a height of 320, off below 280 (the
+// client's height with the bar's rows).
 bool gui_print_command(uint16_t view, uint32_t command);
 void gui_plot_sized(uint16_t view, uint32_t height);
 // Kills the problem's plot and monitor windows and closes its plot file: before a parse.

@@ -1,6 +1,7 @@
-// gui: the mesher's pictures in the windows of its problem. The domain, its review and the
-// mesh are drawn into the status mesh view, which lies in the domain window; the review
-// waits there for the domain menu's Run or Edit (or the problem window's Modify).
+// gui: the mesher's pictures in the windows of its problem. The domain, its review, the
+// growing front, the swapped diagonals and the mesh are drawn into the status mesh view,
+// which lies in the domain window; the review waits there for the domain menu's Run or
+// Edit (or the problem window's Modify).
 #include <cstring>
 
 #include "app/gui.h"
@@ -10,6 +11,8 @@
 #include "graphics/gfx.h"
 #include "graphics/gfxscren.h"
 #include "graphics/gfxview.h"
+#include "mesh/gromesh2.h"
+#include "mesh/mesh2.h"
 #include "mesh/meshes.h"
 #include "mesh/mesher2.h"
 #include "platform/winsys.h"
@@ -63,24 +66,59 @@ void show_domain(pde* problem) {
   gfx_gflush();
 }
 
-// Each region's loops in the region's colour of the level table.
+// The loops of region i in the region's colour of the level table.
+void draw_region(pde& p, gfx1d& frame, int32_t i) {
+  const domain& d = *p.dom;
+  gfx1d_tablecolor(p.meshview, frame, i, d.regions.count);
+  const region& r = d.regions(i);
+  for (int32_t l = 1; l <= r.loops.length; ++l) {
+    const vectori& edges = d.loops(r.loops(l)).edges;
+    for (int32_t k = 1; k <= edges.length; ++k)
+      plot_show_segment(p.meshview, d, static_cast<uint16_t>(edges(k) < 0 ? -edges(k) : edges(k)));
+  }
+}
+
+// Each region's loops in its own colour.
 void show_review(pde* problem) {
   VEM_TRACE("gui_show_review");
   reviewed = problem;
   if (!drawable(problem)) return;
   pde& p = *problem;
-  const domain& d = *p.dom;
   gfx1d& frame = domain_frame(p);
-  for (int32_t i = 1; i <= d.regions.count; ++i) {
-    gfx1d_tablecolor(p.meshview, frame, i, d.regions.count);
-    const region& r = d.regions(i);
-    for (int32_t l = 1; l <= r.loops.length; ++l) {
-      const vectori& edges = d.loops(r.loops(l)).edges;
-      for (int32_t k = 1; k <= edges.length; ++k)
-        plot_show_segment(p.meshview, d, static_cast<uint16_t>(edges(k) < 0 ? -edges(k) : edges(k)));
-    }
-  }
+  for (int32_t i = 1; i <= p.dom->regions.count; ++i) draw_region(p, frame, i);
   gfx_gflush();
+}
+
+// ---- The advancing front and the diagonal swaps, while the domain window is in sight ----
+
+// The problem whose mesh is being made, when its pictures can be seen: the domain window
+// is shown for the GRID and PLOT selectors and for a review, hidden otherwise.
+pde* watched(const meshes& mesh) {
+  pde* p = owner(mesh);
+  if (!drawable(p)) return nullptr;
+  const VIEWREC* r = gfx_record_of(p->domainwin);
+  return r != nullptr && r->window != nullptr && r->window->visible != 0 ? p : nullptr;
+}
+
+// The region the front starts on, alone in the cleared domain window.
+void show_region(pde* problem, uint16_t region) {
+  VEM_TRACE("gui_show_region");
+  if (!drawable(problem) || region < 1 || region > problem->dom->regions.count) return;
+  draw_region(*problem, domain_frame(*problem), region);
+  gfx_gflush();
+}
+
+// The two sides a new triangle adds to the front; in the debug colour under GRID.
+void draw_side(meshes& mesh, double x1, double y1, double x2, double y2) {
+  pde* p = watched(mesh);
+  if (p == nullptr) return;
+  if (p->debug[pdedat_debug_grid] != 0) gfx_setcolor(p->meshview, 2);
+  gfx_drawline(p->meshview, x1, y1, x2, y2);
+}
+
+// A swapped diagonal, in the colour the relaxation chose.
+void draw_swap(const meshes& mesh, double x1, double y1, double x2, double y2) {
+  if (pde* p = watched(mesh)) gfx_drawline(p->meshview, x1, y1, x2, y2);
 }
 
 // The check pictures and the final mesh are the same picture, the status mesh: the
@@ -106,9 +144,12 @@ void set_menu(pde* problem, const char* menu) {
 
 // The window functions answer the review in the problem record, also before it began; the
 // mesher reads the answer from its own review state. Without a screen no message can come
-// once the queue is empty: the review then ends with the answer as it stands.
+// once the queue is empty, nor after a stop signal: the review then ends with the answer as
+// it stands.
 void pump() {
-  const bool nothing_can_come = !gfx_windowed() && winsys_pending() == 0;
+  // A stop signal is no answer either: the session is ending.
+  const bool nothing_can_come =
+      (!gfx_windowed() && winsys_pending() == 0) || vem_stop_signal() != 0;
   if (!nothing_can_come) gfxscren_dispatch(1);
   if (reviewed != nullptr) mesher2_review = {reviewed->domainreq, reviewed->domaincont};
   if (nothing_can_come) mesher2_review.request = 0;
@@ -138,10 +179,14 @@ void gui_mesh_views(bool install) {
   if (!install) {
     mesher2_set_view_hooks({});
     refine2_set_view_hooks({nullptr, nullptr, nullptr, nullptr});
+    gromesh2_set_view_hooks({nullptr, nullptr, nullptr});
+    mesh2_set_draw_hook(nullptr);
     return;
   }
   mesher2_set_view_hooks({show_domain, show_review,
                           [](pde* problem, meshes& mesh, int) { show_mesh(problem, mesh); },
                           wait_key, set_menu, fixcolors, pump});
   refine2_set_view_hooks({show_mesh, select_colour, wait_key, draw_line});
+  gromesh2_set_view_hooks({draw_side, show_region, wait_key});
+  mesh2_set_draw_hook(draw_swap);
 }

@@ -2,6 +2,7 @@
 // Reports go to message boxes, or to the log when no question may be asked.
 #include "app/pdedat.h"
 
+#include <cerrno>
 #include <string>
 
 #include "app/except.h"
@@ -307,7 +308,11 @@ void pdedat_log_time(FILE* stream) {
 void pdedat_open_log(pde* problem) {
   VEM_TRACE("pdedat_open_log_0");
   FILE* f = std::fopen(strings_text(problem->logpath), "w");
-  if (f == nullptr) pdedat_exec_err(problem, "Can't Open Log File");
+  if (f == nullptr) {
+    const std::string text = std::string("Can't Open Log File ") + strings_text(problem->logpath) +
+                             ": " + vem_errno_text(errno);
+    pdedat_exec_err(problem, text.c_str());
+  }
   problem->log = f;
   problem->logopen = 1;
   std::fprintf(f, "%s\n", strings_text(verdat_line));

@@ -90,6 +90,7 @@
 #include "linalg/bigmatx.h"
 #include "linalg/eispack.h"
 #include "linalg/sparsecg.h"
+#include "linalg/sparsechol.h"
 #include "linalg/timecg.h"
 #include "linalg/sparsemx.h"
 #include "mesh/cellnode.h"
@@ -129,6 +130,7 @@
 #include "plots/plot.h"
 #include "plots/pointv2d.h"
 #include "plots/trimesh.h"
+#include "solve/bordered.h"
 #include "solve/cgsolve.h"
 #include "solve/eigensol.h"
 #include "solve/init.h"
@@ -200,6 +202,7 @@ static const quorvex_module modules_in_order[] = {
     {"plot", plot_register_part}, {"arrayl", arrayl_register},
     {"array2l", array2l_register}, {"array2d", array2d_register}, {"bandmxd", bandmxd_register},
     {"sparsemx", sparsemx_register}, {"sparsecg", sparsecg_register},
+    {"sparsechol", sparsechol_register},
     {"array2n", array2n_register}, {"bigmatx", bigmatx_register}, {"textman", nullptr},
     {"xferdat", xferdat_register}, {"pdedat", pdedat_register}, {"scrdat", scrdat_register},
     {"sypde", nullptr}, {"gpmin", gpmin_register}, {"mtokeniz", mtokeniz_register},
@@ -222,7 +225,7 @@ static const quorvex_module modules_in_order[] = {
     {"mesher2", mesher2_register}, {"mesher3", mesher3_register}, {"switches", switches_register},
     {"rdbound", rdbound_register}, {"rdtime", rdtime_register}, {"rdbatch", rdbatch_register},
     {"ppde", ppde_register}, {"rddxf", rddxf_register}, {"buildeq", buildeq_register},
-    {"init", init_register}, {"cgsolve", cgsolve_register}, {"timecg", timecg_register}, {"timsolve", timsolve_register},
+    {"init", init_register}, {"cgsolve", cgsolve_register}, {"bordered", bordered_register}, {"timecg", timecg_register}, {"timsolve", timsolve_register},
     {"eispack", eispack_register}, {"eigensol", eigensol_register},
     {"control", control_register}, {"verdat", verdat_register}
 };
@@ -302,7 +305,7 @@ static void free_open_problems() {
 int quorvex_main() {
   vem_push(quorvex_name);
   vem_set_error_hook(hook);
-  if (!debug_debug_on("quorvex.dbg")) vem_fatal_text("Can't create Quorvex.dbg");
+  debug_debug_on_or_fail("quorvex.dbg");
   textin_text_echo(debug_stream());
   FILE* dbg = debug_stream();
   set_floating_point(dbg);

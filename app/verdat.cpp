@@ -131,7 +131,7 @@ void verdat_get_params() {
     }
   }
   if (debug_stream() == nullptr) {
-    if (!debug_debug_on("quorvex.dbg")) vem_fatal_text("Can't create Quorvex.dbg");
+    debug_debug_on_or_fail("quorvex.dbg");
     textin_text_echo(debug_stream());
   }
   std::fprintf(debug_stream(), "%s\n", strings_text(verdat_line));

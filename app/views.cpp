@@ -245,7 +245,8 @@ void show_group(uint16_t self, int32_t g) {
   VEM_TRACE("show_group_0");
   views_viewer* v = views_table[self];
   v->busy = 1;
-  while (g > 0 && v->window != 0) {
+  // A stop signal ends a movie, and the requests still waiting, with the session.
+  while (g > 0 && v->window != 0 && vem_stop_signal() == 0) {
     // Reading always starts where group current + 1 begins, also after a group that could
     // not be read.
     if (g <= v->current) v->current = static_cast<uint16_t>(g - 1);

@@ -53,8 +53,7 @@ void windower_get_tile_params(pde* problem, int32_t n) {
 void windower_menu_bar(uint16_t window, int32_t height) {
   VIEWREC* r = gfx_record_of(window);
   if (r == nullptr || r->window == nullptr) return;
-  const char* bar = r->window->menu != nullptr ? r->window->menu : "PlotMenu";
-  winsys_set_menu(r->window, height > 300 ? bar : nullptr);
+  winsys_menu_bar(r->window, height > 300);
 }
 
 static void queue(pde& p, uint16_t window, uint16_t hide) {
@@ -199,14 +198,15 @@ void windower_show_plot_windows(pde* problem) {
     windower_tile_eig_plots(problem, list, 0);
     return;
   }
-  // A time-dependent run keeps its histories in view beside the plots, after them.
+  // A time-dependent run keeps its histories and then its monitors in view beside the
+  // plots: it never switches between plots and monitors, and draws each at its own times.
   vectorn shown{};
   vem_scope<vectorn, vectorn_free> hold(shown);
   vectorn_copyto(shown, list);
   if (p.timedep != 0 && p.plt != nullptr)
-    for (int32_t k = 1; k <= p.plt->histories.length; ++k)
-      if (vectorn_inlist(shown, p.plt->histories(k)) == 0)
-        vectorn_one_more(shown, p.plt->histories(k));
+    for (const vectorn* more : {&p.plt->histories, &p.plt->monitors})
+      for (int32_t k = 1; k <= more->length; ++k)
+        if (vectorn_inlist(shown, (*more)(k)) == 0) vectorn_one_more(shown, (*more)(k));
   windower_get_tile_params(problem, shown.length);
   windower_tile_plots(problem, shown, 0);
 }

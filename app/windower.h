@@ -17,8 +17,8 @@ struct windower_tiles {
 windower_tiles windower_tile_size(int32_t n);
 // The tile record of the problem for n windows; unchanged for n = 0.
 void windower_get_tile_params(pde* problem, int32_t n);
-// A plot window in a tile of the given height keeps its menu bar above 300 pixels and has
-// none at or below (a window that lost its bar gets "PlotMenu" back).
+// A plot window in a tile of the given height shows its menu bar above 300 pixels and none
+// at or below; it keeps its own menu either way.
 void windower_menu_bar(uint16_t window, int32_t height);
 // Moves each window of the list (0 entries skipped) to the tiles start + 1, start + 2, ...
 // and shows it, or queues the show while the problem is iconized.
@@ -39,7 +39,8 @@ void windower_hide_eig_plots(pde* problem, const vectorn& list);
 void windower_enable_plots(pde* problem);
 void windower_enable_monitors(pde* problem);
 // The tiling a run starts with: the plot list's windows (per mode and the eigenvalue
-// window for an eigenvalue problem); a time-dependent run's histories follow its plots.
+// window for an eigenvalue problem); a time-dependent run's histories, then its monitors,
+// follow its plots.
 void windower_show_plot_windows(pde* problem);
 // Replays and empties the queued shows and hides.
 void do_tiling(pde* problem);

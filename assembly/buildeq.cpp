@@ -4,12 +4,14 @@
 #include "assembly/buildeq.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "assembly/fitting.h"
 #include "domain/dominpde.h"
 #include "fem/basisfun.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
+#include "symbolic/bcs.h"
 #include "symbolic/eqanalysis.h"
 #include "symbolic/formulas.h"
 #include "symbolic/metrics.h"
@@ -353,10 +355,10 @@ trees* cell_integrals(pde* problem, trees* t, int16_t r) {
       trees_free(body);
       return t;
     }
-    const uint16_t region = fitting_check_fit_region(problem, problem->dom, t->index);
+    const bool taken = fitting_fit_takes_region(problem, problem->dom, t->index, static_cast<uint16_t>(r));
     const textloc at = t->loc;
     trees_free(t);
-    if (region != 0 && region != r) {
+    if (!taken) {
       trees_free(body);
       return trees_new_real(0.0, at);
     }
@@ -400,7 +402,8 @@ void place(pde* problem, eqns_rec& eq, eqanalysis_result& out, int16_t e, int16_
   eqns_vectors& v = eq.vectors;
   const int32_t nr = buildeq_region_count(problem);
   const bool field = out.galerkin != nullptr;
-  for (trees_vector* jv : {&out.galerkin_jacobians, &out.surface_jacobians, &out.time_jacobians})
+  for (trees_vector* jv : {&out.galerkin_jacobians, &out.surface_jacobians, &out.time_jacobians,
+                           &out.source_jacobians})
     if (jv->data != nullptr) scalar_columns(problem, *jv, r);
   v.steady_trees[r] = out.steady;
   v.source_trees[r] = out.source;
@@ -414,6 +417,11 @@ void place(pde* problem, eqns_rec& eq, eqanalysis_result& out, int16_t e, int16_
     v.time_trees[r] = out.time;
     eq.nested[buildeq_time_jacobians][r] = out.time_jacobians;
     out.time_jacobians = trees_vector{};
+  }
+  if (out.source_jacobians.data != nullptr) {
+    if (eq.nested[buildeq_source_jacobians].data == nullptr) fresh(eq.nested[buildeq_source_jacobians], nr);
+    eq.nested[buildeq_source_jacobians][r] = out.source_jacobians;
+    out.source_jacobians = trees_vector{};
   }
   if (out.galerkin != nullptr) {
     dbeq(e, r, 0, out.galerkin, "GALERKIN INTEGRAL", 1);
@@ -534,7 +542,7 @@ void buildeq_build_equations(pde* problem) {
       if (t->data != nullptr) trees_free(*t, true);
     fresh(eq.nested[buildeq_galerkin_jacobians], nr);
     fresh(eq.nested[buildeq_surface_jacobians], nr);
-    for (int k : {buildeq_time_jacobians, buildeq_upwind_jacobians})
+    for (int k : {buildeq_time_jacobians, buildeq_upwind_jacobians, buildeq_source_jacobians})
       if (eq.nested[k].data != nullptr) trees_free(eq.nested[k], true);
     if (eq.tree == nullptr) continue;
     for (int32_t r = 1; r <= nr; ++r) {
@@ -582,7 +590,11 @@ void build_fits(pde* problem) {
       if (problem->dom != nullptr && r <= problem->dom->regions.count &&
           problem->dom->regions(r).type != regions_include)
         continue;
+      // A derivative by an unknown (DIFF) is its value where the fit is evaluated, as in a
+      // plot: the unknown's basis function counts 1 and the basis function's derivatives 0.
       trees* t = prepare(problem, f.tree, reg16(r));
+      treemods_patch_basis(t);
+      t = simp(t, reg16(r));
       treemods_erase_dot(t);
       treeclas_classify_value(problem, t, reg16(r), 0);
       treeclas_classify_rhs(problem, t, reg16(r));
@@ -593,6 +605,83 @@ void build_fits(pde* problem) {
     }
     fitting_fit_closure(problem, f.numbers);
   }
+}
+
+namespace {
+
+// The outward unit normal's component k at a side point: NORMAL(VECTOR(e_k)).
+trees* normal_component(int k, int dim, const textloc& at) {
+  trees* e = trees_new(O::vector, at);
+  e->nargs = static_cast<uint8_t>(dim);
+  for (int j = 1; j <= dim; ++j) e->slot[j] = trees_new_real(j == k ? 1.0 : 0.0, at);
+  return trees_insert(e, O::vncomp);
+}
+
+trees* node2(O op, trees* a, trees* b) {
+  trees* t = trees_new(op, a->loc);
+  t->slot[1] = a;
+  t->slot[2] = b;
+  return t;
+}
+
+// Every first derivative u_k of variable v in t (consumed) becomes u_k + (g - n.grad u) n_k:
+// the gradient with its normal part set to g. hit tells whether t held one.
+trees* set_normal_derivative(trees* t, int v, const trees* g, int dim, bool& hit) {
+  if (t == nullptr) return t;
+  if (t->opcode == O::varble && t->index == v && t->dlabel[0] >= 1 && t->dlabel[0] <= dim &&
+      t->dlabel[1] == 0) {
+    hit = true;
+    trees* along = nullptr;
+    for (int j = 1; j <= dim; ++j) {
+      trees* uj = trees_copy(t);
+      uj->dlabel[0] = static_cast<uint8_t>(j);
+      accumulate(along, O::addop, node2(O::mulop, normal_component(j, dim, t->loc), uj));
+    }
+    trees* gap = node2(O::subop, trees_copy(g), along);
+    const int k = t->dlabel[0];
+    return node2(O::addop, t, node2(O::mulop, gap, normal_component(k, dim, t->loc)));
+  }
+  if (t->opcode == O::subref) return t;
+  for (int k = 1; k <= t->nargs && k <= 3; ++k)
+    t->slot[k] = set_normal_derivative(t->slot[k], v, g, dim, hit);
+  return t;
+}
+
+// The boundary flux of variable v's equation in region r as the cell assembly integrates it
+// on a side (its BINTEGRAL terms), with v's normal derivative given the value g: a natural
+// condition that holds the normal derivative. Null when the flux has no derivative of v.
+trees* flux_with_normal_derivative(pde* problem, int v, int16_t r, const trees* g) {
+  const eqns& list = defs(problem).equations;
+  if (v < 1 || v > list.count || list.at(v).tree == nullptr) return nullptr;
+  // Without common subexpressions: every derivative of v stands in the tree itself.
+  const uint8_t cse = problem->cse;
+  const uint8_t nonlinear = problem->nonlinear;
+  problem->cse = 0;
+  eqanalysis_result out{};
+  eqanalysis_equation(problem, list.at(v).tree, static_cast<int16_t>(v), r, out);
+  problem->cse = cse;
+  problem->nonlinear = nonlinear;
+  trees* flux = out.surface;
+  out.surface = nullptr;
+  eqanalysis_free(out);
+  bool hit = false;
+  flux = set_normal_derivative(flux, v, g, std::clamp<int>(problem->dim, 1, 3), hit);
+  if (!hit) return trees_free(flux);
+  return simp(flux, r);
+}
+
+// A normal derivative holds through the flux of the domain's outline, a tangential one
+// ties the nodes along it: a side between two regions has neither.
+void outline_only(pde* problem, const bcs_rec& bc) {
+  if (bc.kind != bcs_normal && bc.kind != bcs_tangential) return;
+  pdedat_parse_err(problem, bc.formula != nullptr ? bc.formula->loc : textloc{},
+                   "NEUMANN, DNORMAL and DTANGENTIAL hold on the outer boundary only");
+}
+
+}  // namespace
+
+bool buildeq_flux_condition(const pde* problem, const bcs_rec& bc) {
+  return bc.kind == bcs_natural || (bc.kind == bcs_normal && problem->dim >= 2);
 }
 
 void buildeq_build_bcs(pde* problem) {
@@ -612,11 +701,13 @@ void buildeq_build_bcs(pde* problem) {
       for (int32_t i = 1; i <= dom->edges.count; ++i) {
         if (dominpde_find_edge_bc(*dom, static_cast<uint16_t>(i), bc.variable, fs) != k) continue;
         const edge& g = dom->edges(i);
+        if (dom->dim3 == 0 && g.left != 0 && g.right != 0) outline_only(problem, bc);
         for (uint16_t r : {g.left, g.right, g.regions2[0], g.regions2[1]})
           if (r != 0) vectorn_insert(bc.regions, r);
       }
       for (int32_t i = 1; i <= dom->faces.count; ++i) {
         if (dominpde_find_face_bc(*dom, static_cast<uint16_t>(i), bc.variable, fs) != k) continue;
+        if (dom->faces(i).regions[0] != 0 && dom->faces(i).regions[1] != 0) outline_only(problem, bc);
         for (uint16_t r : dom->faces(i).regions)
           if (r != 0) vectorn_insert(bc.regions, r);
       }
@@ -638,14 +729,24 @@ void buildeq_build_bcs(pde* problem) {
     fresh(bc.forms1, nb);
     fresh(bc.forms2, nb);
     fresh(bc.forms3, nb);
-    bc.coupled = bc.kind == bcs_normal || bc.kind == bcs_tangential ? 1 : 0;
+    // In two and three dimensions a normal derivative is held through the equation's own
+    // boundary flux, as a natural condition; along a line it keeps a row of its own.
+    const bool weak_normal = bc.kind == bcs_normal && buildeq_flux_condition(problem, bc);
+    bc.coupled = (bc.kind == bcs_normal && !weak_normal) || bc.kind == bcs_tangential ? 1 : 0;
     for (int32_t i = 1; i <= nb; ++i) {
       const int16_t r = static_cast<int16_t>(bc.regions(i));
       trees* value = prepare(problem, bc.formula, r);
       bc.forms1[i] = trees_copy(value);
       treemods_find_fits(problem, problem->plist[buildeq_equation_fits], value, r);
       trees* res = value;
-      if (bc.kind == bcs_natural) {
+      if (weak_normal) {
+        res = flux_with_normal_derivative(problem, bc.variable, r, value);
+        trees_free(value);
+        if (res == nullptr)
+          pdedat_parse_err(problem, bc.formula != nullptr ? bc.formula->loc : textloc{},
+                           "NEUMANN and DNORMAL need the variable's flux in its equation (a DIV "
+                           "of its gradient)");
+      } else if (bc.kind == bcs_natural) {
         if (metric != nullptr) {
           res = trees_insert(res, O::mulop);
           res->slot[2] = trees_copy(metric);
@@ -658,12 +759,14 @@ void buildeq_build_bcs(pde* problem) {
       if (bc.kind == bcs_value || bc.kind == bcs_point_value)
         for (int j = 1; j <= problem->nvars; ++j)
           if (!constant_zero(jac[j])) bc.coupled = 1;
-      if (bc.coupled != 0) {
+      // A tangential condition's rows integrate its value along the boundary (coupling): its
+      // trees stay the value and the value's derivatives.
+      if (bc.coupled != 0 && bc.kind != bcs_tangential) {
         trees* u = trees_new(O::varble, bc.formula->loc);
         u->index = bc.variable;
-        if (bc.kind == bcs_normal || bc.kind == bcs_tangential) {
+        if (bc.kind == bcs_normal) {
           trees* g = trees_insert(u, O::grad);
-          u = trees_insert(g, bc.kind == bcs_normal ? O::vncomp : O::vtcomp);
+          u = trees_insert(g, O::vncomp);
           u = treemods_expand_vecops(problem, u, r);
           u = simp(treedif_differ_tree(problem, u, r), r);
         }
@@ -770,6 +873,100 @@ static buildeq_plots_fn plot_builder;
 void buildeq_set_plot_builder(buildeq_plots_fn build) { plot_builder = build; }
 buildeq_plots_fn buildeq_get_plot_builder() { return plot_builder; }
 
+namespace {
+
+// Every tree of v (one per region, null allowed) and of its per-variable vectors passes f.
+template <class F>
+bool all_regions(const trees_vector& v, F&& f) {
+  for (int32_t r = 1; r <= v.length; ++r)
+    if (v.data != nullptr && v[r] != nullptr && !f(v[r], reg16(r))) return false;
+  return true;
+}
+template <class F>
+bool all_regions(const trees_vector2& v, F&& f) {
+  for (int32_t r = 1; r <= v.length; ++r)
+    for (int32_t j = 1; v.data != nullptr && j <= v[r].length; ++j)
+      if (v[r].data != nullptr && v[r][j] != nullptr && !f(v[r][j], reg16(r))) return false;
+  return true;
+}
+
+}  // namespace
+
+void classify_reuse(pde* problem) {
+  VEM_TRACE("classify_reuse");
+  pdedat_decls& d = problem->decl;
+  d.linearsource = d.fixedoperator = 0;
+  d.sourcetime = 0;
+  const formulas& f = defs(problem);
+  const eqns& list = f.equations;
+  const bool plain = buildeq_scalar_count(problem) == 0 && f.constraints.count == 0 &&
+                     list.count <= 63 && problem->nvars <= 63;
+  const auto fixed = [&](const trees* t, int16_t r) {
+    return treeclas_dependence(problem, t, r) == 0;
+  };
+  const auto linear = [&](const trees* t, int16_t r) {
+    return !treeclas_mentions_unknowns(problem, t, r);
+  };
+  // The source of each equation, for the time runs.
+  for (int32_t e = 1; e <= list.count && e <= 64; ++e) {
+    const eqns_vectors& v = list.at(e).vectors;
+    bool steady = all_regions(v.source_trees, fixed);
+    if (problem->upwind != 0)
+      steady = steady && all_regions(v.diffusion_trees, fixed) && all_regions(v.velocity_trees, fixed);
+    if (!steady) d.sourcetime |= uint64_t{1} << (e - 1);
+  }
+  if (!plain) return;
+  bool source = problem->eigen != 0, operator_ = problem->timedep != 0;
+  for (int32_t e = 1; e <= list.count; ++e) {
+    const eqns_rec& eq = list.at(e);
+    const eqns_vectors& v = eq.vectors;
+    if (source) {
+      // Streamline terms of a source have no mass matrix of their own.
+      source = v.upwind_trees.data == nullptr && eq.nested[buildeq_source_jacobians].data != nullptr &&
+               all_regions(v.source_trees, [&](const trees* t, int16_t r) {
+                 return treeclas_homogeneous(problem, t, r) &&
+                        (treeclas_dependence(problem, t, r) & treeclas_on_solution) == 0;
+               }) &&
+               all_regions(eq.nested[buildeq_source_jacobians], linear);
+    }
+    if (operator_) {
+      operator_ = all_regions(v.galerkin_trees, fixed) && all_regions(v.time_trees, fixed) &&
+                  all_regions(v.upwind_trees, fixed) && all_regions(v.diffusion_trees, fixed) &&
+                  all_regions(v.velocity_trees, fixed);
+      for (int k : {buildeq_galerkin_jacobians, buildeq_time_jacobians, buildeq_upwind_jacobians})
+        operator_ = operator_ && all_regions(eq.nested[k], linear) && all_regions(eq.nested[k], fixed);
+    }
+  }
+  // The flux conditions enter the residual's cell loop.
+  for (int32_t k = 1; operator_ && k <= f.conditions.count; ++k) {
+    const bcs_rec& bc = f.conditions.at(k);
+    if (!buildeq_flux_condition(problem, bc)) continue;
+    operator_ = all_regions(bc.forms2, fixed) && all_regions(bc.forms3, linear) &&
+                all_regions(bc.forms3, fixed);
+  }
+  d.linearsource = source ? 1 : 0;
+  d.fixedoperator = operator_ ? 1 : 0;
+  if (FILE* dbg = debug_stream())
+    std::fprintf(dbg, "CLASSES: LINEAR SOURCE %d FIXED OPERATOR %d SOURCE TIME %llx\n", d.linearsource,
+                 d.fixedoperator, static_cast<unsigned long long>(d.sourcetime));
+}
+
+void buildeq_order_equations(eqns& table, vectorn& numbers) {
+  if (numbers.length != table.count) return;
+  std::vector<eqns_rec*> by_number(static_cast<size_t>(table.count), nullptr);
+  std::vector<bool> named(static_cast<size_t>(table.count), false);
+  for (int32_t n = 1; n <= numbers.length; ++n) {
+    const int32_t e = numbers(n);
+    if (e < 1 || e > table.count || named[static_cast<size_t>(e - 1)]) return;
+    named[static_cast<size_t>(e - 1)] = true;
+    by_number[static_cast<size_t>(n - 1)] = table.data[e - 1];
+  }
+  for (int32_t n = 1; n <= table.count; ++n) {
+    table.data[n - 1] = by_number[static_cast<size_t>(n - 1)];
+    numbers(n) = static_cast<uint16_t>(n);
+  }
+}
+
 uint8_t buildeq_analyze_eq(pde* problem) {
   VEM_TRACE("buildeq_analyze_eq");
   const uint16_t line = display_report(problem->pad, 0, "Analyzing Equations");
@@ -777,6 +974,15 @@ uint8_t buildeq_analyze_eq(pde* problem) {
   vectord_resize(s.shared, 0, 0);
   vector2d_free(s.savedvec, 1);
   formulas& fs = defs(problem);
+  // Equation e holds the rows of variable e.
+  buildeq_order_equations(fs.equations, problem->decl.eqnlist);
+  if (problem->eigen != 0 && fs.equations2.count > 0) {
+    // At the start of the first initial equation: the leftmost place down its left side.
+    textloc at{};
+    for (const trees* t = fs.equations2.at(1).tree; t != nullptr; t = t->nargs >= 1 ? t->slot[1] : nullptr)
+      if (t->loc.file != 0 && (at.file == 0 || t->loc.column < at.column)) at = t->loc;
+    pdedat_parse_err(problem, at, "An eigenvalue problem takes no INITIAL EQUATIONS");
+  }
   const params_recursion rec = params_check_dependencies(fs.parameters);
   if (rec.param != 0) pdedat_parse_err(problem, rec.where, "Recursive Definition");
   lock_params(problem);
@@ -786,6 +992,7 @@ uint8_t buildeq_analyze_eq(pde* problem) {
   buildeq_build_equations(problem);
   buildeq_build_bcs(problem);
   buildeq_build_constraints(problem);
+  classify_reuse(problem);
   build_init(problem, problem->plist[buildeq_initial_fits]);
   fitting_fit_closure(problem, problem->plist[buildeq_equation_fits]);
   if (plot_builder != nullptr) plot_builder(problem);

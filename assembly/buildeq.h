@@ -10,22 +10,36 @@
 #include "problem/pdedat.h"
 #include "symbolic/trees.h"
 
+struct eqns;
+
 // Which of the problem's fit lists (pde::plist) holds what.
 enum : uint8_t { buildeq_equation_fits = 0, buildeq_initial_fits = 1 };
 // Which of an equation record's nested vectors (eqns_rec::nested) holds which Jacobians:
 // per region, one tree per variable.
 enum : uint8_t {
   buildeq_galerkin_jacobians = 0, buildeq_surface_jacobians = 1, buildeq_time_jacobians = 2,
-  buildeq_upwind_jacobians = 3
+  buildeq_upwind_jacobians = 3, buildeq_source_jacobians = 4
 };
 
 // The whole analysis; returns the problem state "solve".
 uint8_t buildeq_analyze_eq(pde* problem);
 void lock_params(pde* problem);
 void buildeq_build_equations(pde* problem);
+// The records of an equation table put in the order of their numbers: record n becomes the
+// equation given under number n (the script may give them in any order), and the number
+// list the identity. A table whose list does not name each record once stays as it is.
+void buildeq_order_equations(eqns& table, vectorn& numbers);
 void build_fits(pde* problem);
 void buildeq_build_bcs(pde* problem);
+struct bcs_rec;
+// Whether the condition is held through its equation's boundary flux, the side integrals of
+// the cell loop: a natural condition, and in two and three dimensions a normal-derivative
+// one (the flux with the normal derivative given).
+bool buildeq_flux_condition(const pde* problem, const bcs_rec& bc);
 void buildeq_build_constraints(pde* problem);
+// The reuse classes of pde::decl (linearsource, fixedoperator, sourcetime) from the built
+// equations, conditions and constraints.
+void classify_reuse(pde* problem);
 // Initial values of every variable in every built region; the fits they use go to list.
 void build_init(pde* problem, vectorn& list);
 

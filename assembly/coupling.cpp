@@ -33,6 +33,8 @@ constexpr int nmax = basisfun_max_functions;
 
 elements_context cell_ctx{};
 treeval_point eval_point{};
+// With a record set, the matrix sweeps copy their cell sums into it.
+coupling_kept* keeping = nullptr;
 
 // What one sweep needs of the problem, read once per operation.
 struct sweep {
@@ -90,7 +92,9 @@ bool boundary_cell(const meshes_cell& c) {
   return false;
 }
 
-// The natural condition of field e on side s of the cell, or null.
+// The natural condition of field e on side s of the cell, or null; in two and three
+// dimensions a normal-derivative condition is one (the equation's flux with the normal
+// derivative given).
 const bcs_rec* flux_condition(const sweep& s, const meshes_cell& c, int side, int e) {
   const uint16_t mark = c.bdid[side - 1];
   if (mark == 0 || s.p->dom == nullptr || s.defs == nullptr || s.defs->conditions.count == 0)
@@ -100,7 +104,7 @@ const bcs_rec* flux_condition(const sweep& s, const meshes_cell& c, int side, in
   const uint16_t k = dominpde_find_surf_bc(*s.p->dom, mark, static_cast<uint16_t>(e), *s.defs);
   if (k == 0) return nullptr;
   const bcs_rec& bc = s.defs->conditions.at(k);
-  return bc.kind == bcs_natural ? &bc : nullptr;
+  return buildeq_flux_condition(s.p, bc) ? &bc : nullptr;
 }
 
 void localize(const sweep& s, int32_t c, int mode) {
@@ -321,21 +325,25 @@ void coupling_cell_operate(pde* problem, vectord& F, vectord& G, int32_t c,
   }
 }
 
-void coupling_operate(pde* problem, vectord& F, vectord& G, const vector2d& u,
-                      const vector2d* udot, double t, double h, uint16_t state) {
-  VEM_TRACE("coupling_operate");
+namespace {
+
+// The cell loop of the residual: F and G zeroed to the system's size, then every live cell's
+// blocks and constraint terms.
+void operate_cells(pde* problem, vectord& F, vectord& G, const vector2d& u,
+                   const vector2d* udot, double t, double h, uint16_t state, bool shown) {
   const sweep s = sweep_of(problem);
   set_point(&u, udot, t);
   const double factor = h > 0.0 ? 1.0 / h : 1.0;
   const int mode = state == 2 && problem->moving != 0 ? 2 : 0;
-  const uint16_t line = display_report_num(problem->pad, 0, "Residual", s.mesh->cells.count);
+  const uint16_t line =
+      shown ? display_report_num(problem->pad, 0, "Residual", s.mesh->cells.count) : 0;
   const int32_t n = size_of(s);
   zero(F, n);
   if (problem->timedep != 0) zero(G, n);
   for (int32_t c = 1; c <= s.mesh->cells.count; ++c) {
     const meshes_cell& cell = s.mesh->cells(c);
     if (cell.alive == 0) continue;
-    display_update_num(problem->pad, line, s.mesh->cells.count - c + 1);
+    if (shown) display_update_num(problem->pad, line, s.mesh->cells.count - c + 1);
     localize(s, c, mode);
     coupling_cell_operate(problem, F, G, c, eval_point, state, true, true);
     for (int32_t g = 1; g <= s.ncon; ++g) {
@@ -360,21 +368,91 @@ void coupling_operate(pde* problem, vectord& F, vectord& G, const vector2d& u,
       }
     }
   }
+  if (shown) display_unreport(problem->pad, line);
+}
+
+// What follows the cell loop: periodic folding, value rows, point loads, SIMPLEX rows.
+void operate_rows(pde* problem, vectord& F, vectord& G, const vector2d& u, double t, double h,
+                  uint16_t state) {
   coupling_fold_periodic(problem, F, &u);
   if (problem->timedep != 0) coupling_fold_periodic(problem, G, nullptr);
+  coupling_fold_tangent(problem, F);
+  if (problem->timedep != 0) coupling_fold_tangent(problem, G);
   vbc_operate(problem, F, G, u, t, h, state);
   lbc_operate(problem, F, u, t, h, state);
   simplex_operate(problem, F, u);
-  display_unreport(problem->pad, line);
+}
+
+}  // namespace
+
+void coupling_operate(pde* problem, vectord& F, vectord& G, const vector2d& u,
+                      const vector2d* udot, double t, double h, uint16_t state) {
+  VEM_TRACE("coupling_operate");
+  operate_cells(problem, F, G, u, udot, t, h, state, true);
+  operate_rows(problem, F, G, u, t, h, state);
+}
+
+void coupling_keep_matrices(coupling_kept* kept) { keeping = kept; }
+
+void coupling_kept_offsets(pde* problem, coupling_kept& kept, double t, double h) {
+  VEM_TRACE("coupling_kept_offsets");
+  const pde& p = *problem;
+  for (vector2d* z : {&kept.zero_u, &kept.zero_dot}) {
+    if (z->length < p.nvars) vector2d_resize(*z, p.nvars, p.nvars);
+    for (int32_t v = 1; v <= p.nvars; ++v) {
+      const int32_t n = p.solution(v).length;
+      vectord_resize((*z)(v), n, std::max(n, (*z)(v).capacity));
+      for (int32_t k = 1; k <= n; ++k) (*z)(v)(k) = 0.0;
+    }
+  }
+  operate_cells(problem, kept.a0, kept.g0, kept.zero_u, &kept.zero_dot, t, h, 2, false);
+}
+
+void coupling_operate_kept(pde* problem, const coupling_kept& kept, vectord& F, vectord& G,
+                           const vector2d& u, const vector2d* udot, double t, double h,
+                           uint16_t state) {
+  VEM_TRACE("coupling_operate_kept");
+  coupling_kept& k = const_cast<coupling_kept&>(kept);
+  const sweep s = sweep_of(problem);
+  const int32_t n = size_of(s);
+  zero(k.w, n);
+  coupling_unmap(k.w, problem, u);
+  vectord_resize(F, n, std::max(n, F.capacity));
+  sparsemx_mv(F, kept.A, k.w);
+  for (int32_t i = 1; i <= n; ++i) F(i) += kept.a0(i);
+  if (state == 1)
+    for (int e = 1; e <= s.nf; ++e) {
+      if (timed(problem, e)) continue;
+      const vectorl& map = problem->mnest(e);
+      for (int32_t i = 1; i <= map.length; ++i) F(map(i)) = 0.0;
+    }
+  if (problem->timedep != 0) {
+    zero(k.w, n);
+    if (udot != nullptr) coupling_unmap(k.w, problem, *udot);
+    vectord_resize(G, n, std::max(n, G.capacity));
+    sparsemx_mv(G, kept.C, k.w);
+    for (int32_t i = 1; i <= n; ++i) G(i) += kept.g0(i);
+  }
+  operate_rows(problem, F, G, u, t, h, state);
+}
+
+void coupling_kept_free(coupling_kept& kept) {
+  sparsemx_free(kept.A, true);
+  sparsemx_free(kept.C, true);
+  for (vectord* v : {&kept.a0, &kept.g0, &kept.w, &kept.f}) vectord_free(*v);
+  vector2d_free(kept.zero_u, 1);
+  vector2d_free(kept.zero_dot, 1);
+  kept = coupling_kept{};
 }
 
 void coupling_cell_source(pde* problem, vectord& f, int32_t c, treeval_point& point, double t0,
-                          double t1, bool upwind, bool one_point) {
+                          double t1, bool upwind, bool one_point, uint64_t equations) {
   const sweep s = sweep_of(problem);
   const int32_t r = s.mesh->cells(c).region;
   const double span = t1 - t0;
   double block[nmax];
   for (int e = 1; e <= s.nvars; ++e) {
+    if (e <= 64 && ((equations >> (e - 1)) & 1u) == 0) continue;
     const trees* tree = tree_at(s.defs->equations.at(e).vectors.source_trees, r);
     if (tree == nullptr) continue;
     // A SCALAR's plain right side is a value, not an integral: its row takes it once.
@@ -399,7 +477,8 @@ void coupling_cell_source(pde* problem, vectord& f, int32_t c, treeval_point& po
   }
 }
 
-void coupling_build_source(pde* problem, vectord& f, double t0, double t1, bool one_point) {
+void coupling_build_source(pde* problem, vectord& f, double t0, double t1, bool one_point,
+                           uint64_t equations) {
   VEM_TRACE("coupling_build_source");
   const sweep s = sweep_of(problem);
   const uint16_t line = display_report(problem->pad, 0, "Computing Sources");
@@ -411,14 +490,17 @@ void coupling_build_source(pde* problem, vectord& f, double t0, double t1, bool 
     if (cell.alive == 0) continue;
     localize(s, c, 0);
     if (first) {
-      // Plain right sides of SCALAR equations and constraints, at the first cell in use.
+      // Plain right sides of SCALAR equations and constraints, at the first cell in use. A
+      // SCALAR equation has no time term: it holds at the end of the interval, where the
+      // single-point time rule of such an equation puts its source.
       first = false;
-      eval_point.t = t0;
+      eval_point.t = t1;
       for (int e = s.nf + 1; e <= s.nvars; ++e) {
         const trees* tree = tree_at(s.defs->equations.at(e).vectors.source_trees, cell.region);
         if (tree != nullptr && treemods_find_op(tree, static_cast<uint8_t>(trees_op::integral)) == 0)
           f(problem->mnest(e)(1)) = treeval_eval(problem, tree, eval_point);
       }
+      eval_point.t = t0;
       for (int32_t g = 1; g <= s.ncon; ++g) {
         const constrn_rec& k = s.defs->constraints.at(g);
         const trees* tree = tree_at(k.vectors[1], cell.region);
@@ -426,7 +508,7 @@ void coupling_build_source(pde* problem, vectord& f, double t0, double t1, bool 
           f(loading_constraint_unknown(problem, g)) = treeval_eval(problem, tree, eval_point);
       }
     }
-    coupling_cell_source(problem, f, c, eval_point, t0, t1, true, one_point);
+    coupling_cell_source(problem, f, c, eval_point, t0, t1, true, one_point, equations);
     eval_point.t = t1;
     for (int32_t g = 1; g <= s.ncon; ++g) {
       const constrn_rec& k = s.defs->constraints.at(g);
@@ -439,6 +521,7 @@ void coupling_build_source(pde* problem, vectord& f, double t0, double t1, bool 
     }
   }
   coupling_fold_periodic(problem, f, nullptr);
+  coupling_fold_tangent(problem, f);
   // Value rows carry no source; after the fold, as in the residual and the matrix.
   const int32_t nf = buildeq_nodal_fields(problem);
   for (int v = 1; v <= nf && v <= problem->nested[coupling_value_nodes].length; ++v) {
@@ -627,6 +710,9 @@ bool matrix_sweep(pde* problem, sparsemx& m, const vector2d& u, double t, bool t
     cell_matrix(s, m, c, time);
   }
   cell_positions = nullptr;
+  // The cell sums are what the residual's cell loop differentiates.
+  sparsemx* kept = keeping == nullptr ? nullptr : time ? &keeping->C : &keeping->A;
+  if (kept != nullptr) sparsemx_copyto(*kept, m);
   // A node out of use keeps its equation: u = its value, a unit diagonal.
   if (!time)
     for (int32_t k = 1; k <= s.mesh->nodes.count; ++k) {
@@ -645,10 +731,12 @@ bool matrix_sweep(pde* problem, sparsemx& m, const vector2d& u, double t, bool t
       localize(s, c, 0);
       position_cell(s, positions, c);
       cell_upwind(s, m, c);
+      if (kept != nullptr) cell_upwind(s, *kept, c);
     }
   }
   cell_positions = nullptr;
   coupling_fold_periodic(problem, m, !time);
+  coupling_fold_tangent(problem, m);
   if (!time)
     for (int32_t k = 1; k <= problem->decl.jacobians.length; ++k) {
       const fits_rec& f = s.defs->fitlist.at(problem->decl.jacobians(k));
@@ -715,6 +803,44 @@ void coupling_tr_matrix(pde* problem, const vector2d& u, double t, bool with_j) 
   scale_matrix(problem);
   coupling_print_matrix(problem, j, "JACOBIAN MATRIX");
   coupling_print_matrix(problem, *problem->sparse.timemx, "TIME JACOBIAN");
+}
+
+void coupling_source_matrix(pde* problem, sparsemx& m, const vector2d& u, double t) {
+  VEM_TRACE("coupling_source_matrix");
+  const sweep s = sweep_of(problem);
+  sparsemx_image(m, *problem->sparse.jacobian);
+  set_point(&u, &problem->history[0], t);
+  const vectorl* positions = nullptr;
+  if (cached_scatter) {
+    positions = &loading_cell_positions(problem);
+    if (positions->length == 0) positions = nullptr;
+  }
+  cell_slots = basisfun_functions[problem->basis];
+  double values[nmax * nmax];
+  for (int32_t c = 1; c <= s.mesh->cells.count; ++c) {
+    const meshes_cell& cell = s.mesh->cells(c);
+    if (cell.alive == 0) continue;
+    localize(s, c, 0);
+    position_cell(s, positions, c);
+    for (int i = 1; i <= s.nf; ++i) {
+      const eqns_rec& eq = s.defs->equations.at(i);
+      for (int j = 1; j <= s.nf; ++j) {
+        const trees* tree = tree_at(eq.nested[buildeq_source_jacobians], cell.region, j);
+        if (tree == nullptr || constant_zero(tree)) continue;
+        eval_point.side = 0;
+        const uint16_t got =
+            treeval_vol_jacobian(problem, values, tree, eval_point, s.code[i], s.code[j]);
+        check_block(problem, cell, tree, eq, got, functions(s.code[i]), functions(s.code[j]));
+        scatter(m, s, i, j, values, functions(s.code[i]), functions(s.code[j]));
+      }
+    }
+  }
+  cell_positions = nullptr;
+  coupling_fold_periodic(problem, m, false);
+  for (int v = 1; v <= s.nf && v <= problem->nested[coupling_value_nodes].length; ++v) {
+    const vectorl& nodes = problem->nested[coupling_value_nodes](v);
+    for (int32_t k = 1; k <= nodes.length; ++k) sparsemx_clear_row(m, problem->mnest(v)(nodes(k)));
+  }
 }
 
 void coupling_print_matrix(pde* problem, const sparsemx& m, const char* title) {

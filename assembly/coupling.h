@@ -36,6 +36,31 @@ bool coupling_side_taken(const meshes& mesh, int32_t c, int s);
 // field rows, so that J's constraint columns are the derivatives of F by the multipliers.
 void coupling_operate(pde* problem, vectord& F, vectord& G, const vector2d& u,
                       const vector2d* udot, double t, double h, uint16_t state);
+// Kept matrices of a time run whose residual is linear in the unknowns with coefficients
+// fixed in time (pde::decl.fixedoperator): A and C the cell sums of J and C as the
+// residual's cell loop differentiates them (flux sides and streamline terms included;
+// before nodes out of use, point loads, periodic folding, value and SIMPLEX rows and the
+// scaling), a0 and g0 that loop's F and G at zero values, and the time run's fixed
+// source f; the rest is scratch.
+struct coupling_kept {
+  sparsemx A{}, C{};
+  vectord a0{}, g0{}, f{}, w{};
+  vector2d zero_u{}, zero_dot{};
+};
+// With kept set, every later coupling_tr_matrix also copies its cell sums into kept->A (when
+// it assembles J) and kept->C; null stops it.
+void coupling_keep_matrices(coupling_kept* kept);
+// kept.a0 and kept.g0 from the cell loop at zero values and derivatives (state 2).
+void coupling_kept_offsets(pde* problem, coupling_kept& kept, double t, double h);
+// coupling_operate with the cell loop replaced by the products F = A u + a0 (the rows of
+// equations without a time term cleared in state 1) and G = C udot + g0; the folding and
+// the boundary rows follow as there. Equal to coupling_operate to rounding when
+// pde::decl.fixedoperator holds and the mesh does not move.
+void coupling_operate_kept(pde* problem, const coupling_kept& kept, vectord& F, vectord& G,
+                           const vector2d& u, const vector2d* udot, double t, double h,
+                           uint16_t state);
+void coupling_kept_free(coupling_kept& kept);
+
 // One cell's residual blocks added into F and G; with flux the cell's flux sides, without it
 // every side's surface trees (the error measure's form); with upwind the streamline terms.
 void coupling_cell_operate(pde* problem, vectord& F, vectord& G, int32_t c,
@@ -45,9 +70,13 @@ void coupling_cell_operate(pde* problem, vectord& F, vectord& G, int32_t c,
 // derivative values pde::history[0]: every equation's source tree integrated by its
 // time rule (one point: the single point 1 with weight 1), constraints and SCALAR
 // equations' right sides in their rows; periodic pairs folded.
-void coupling_build_source(pde* problem, vectord& f, double t0, double t1, bool one_point);
+// With equations, only the field equations e whose bit e - 1 is set integrate their source
+// (SCALAR right sides and constraints always take theirs).
+void coupling_build_source(pde* problem, vectord& f, double t0, double t1, bool one_point,
+                           uint64_t equations = ~uint64_t{0});
 void coupling_cell_source(pde* problem, vectord& f, int32_t c, treeval_point& point, double t0,
-                          double t1, bool upwind, bool one_point);
+                          double t1, bool upwind, bool one_point,
+                          uint64_t equations = ~uint64_t{0});
 
 // J := dF/du at (u, t), the derivative values read from pde::history[0], over all nodal
 // fields, SCALAR unknowns and constraints (their row and the equal column, and the
@@ -72,6 +101,13 @@ void coupling_set_cached_scatter(bool on);
 // else J stays empty and the estimates and upwind signs (+1 or -1, +1 for 0) come from C's
 // diagonal blocks; then value rows, simplex rows, the symmetry check and the scaling.
 void coupling_tr_matrix(pde* problem, const vector2d& u, double t, bool with_j);
+
+// m := df/du, the derivative of the source that coupling_build_source forms at (u, t), from
+// the source Jacobians of the equations (eigenvalue problems: the mass matrix of the
+// eigenvalue's terms), on J's pattern: folded over the periodic pairs as the source is and
+// with the value rows cleared. When pde::decl.linearsource is set, f = m x for the nodal
+// values x (through the unknown maps); m is not scaled.
+void coupling_source_matrix(pde* problem, sparsemx& m, const vector2d& u, double t);
 
 // Periodic pairs (a, b): b carries the equations of both nodes, row a the link
 // u_a - p u_b with p the problem's periodic factor. The vector form folds a residual
@@ -134,11 +170,34 @@ void coupling_build_precon(pde* problem, const sparsemx& matrix);
 
 // ---- Boundary-condition rows --------------------------------------------------------------
 // The BC tables of the problem (pde::nested: 0 value nodes, 1 their conditions, 2 load
-// nodes, 3 their conditions, per nodal field; pde::ilist: 0 the cells around nodes of
-// natural conditions, 1 around nodes of coupled value conditions, ascending).
+// nodes, 3 their conditions, 4 the links of tangential-derivative rows, per nodal field;
+// pde::ilist: 0 the cells around nodes of natural conditions, 1 around nodes of coupled
+// value conditions, ascending).
 enum : uint8_t { coupling_value_nodes = 0, coupling_value_bcs = 1, coupling_load_nodes = 2,
-                 coupling_load_bcs = 3 };
+                 coupling_load_bcs = 3, coupling_tangent_links = 4 };
 void coupling_tabulate_bcs(pde* problem);
+
+// A tangential-derivative condition fixes a field along the boundary up to a constant: the
+// nodes on its sides are joined, side piece by side piece, into trees that start at a node
+// of a value condition when one touches them, else at a root node of their own. The row of
+// every other node ties its value to the node before it: u - u_before = the integral of the
+// condition's value along the boundary between the two. A root keeps its equation, and the
+// equations of every node of its tree are added into it (fold): the flux through the whole
+// piece balances, as for a test function that is 1 along it.
+// The links, per nodal field, in pde::nested[coupling_tangent_links]: coupling_link_width
+// entries per node with a tied row, in node order.
+enum : uint8_t { coupling_link_node = 0, coupling_link_before = 1, coupling_link_cell = 2,
+                 coupling_link_slots = 3, coupling_link_bc = 4, coupling_link_root = 5,
+                 coupling_link_width = 6 };
+// Builds the links for the current mesh (empty lists without tangential conditions).
+void coupling_build_tangent_links(pde* problem);
+// Every root's link row in the node pattern takes the columns of the nodes of its tree
+// (and they take the root), so that the fold has its entries.
+void coupling_tangent_pattern(pde* problem, sparsemx& link);
+// The fold of the tied rows into their roots, for a vector and for a matrix (before their
+// value rows are set).
+void coupling_fold_tangent(pde* problem, vectord& vec);
+void coupling_fold_tangent(pde* problem, sparsemx& m);
 // The values of the uncoupled value conditions written into the nodal values at time t; a
 // coupled one lowers the symmetric flag instead.
 void coupling_set_bvals(pde* problem, vector2d& values, double t);
@@ -155,7 +214,8 @@ void vbc_operate(pde* problem, vectord& F, vectord& G, const vector2d& u, double
 void lbc_operate(pde* problem, vectord& F, const vector2d& u, double t, double h, uint16_t state);
 void lbc_matrix(pde* problem, const vector2d& u, double t);
 // The point's normal := the outward unit normal of the first cell of the node with a
-// boundary side through it; none is the fatal "BNORMAL CRASH".
+// boundary side through it; none is the fatal "BNORMAL CRASH". It moves the point into
+// that cell.
 void bnormal(pde* problem, int32_t node, treeval_point& point);
 // Value rows of J (and of C with second): an uncoupled condition's row s_v on the diagonal
 // with its column eliminated, a coupled one's row the derivative of its residual row.

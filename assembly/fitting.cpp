@@ -12,6 +12,7 @@
 #include "assembly/loading.h"
 #include "assembly/measures.h"
 #include "domain/domain.h"
+#include "fem/quature.h"
 #include "linalg/sparsecg.h"
 #include "mesh/meshes.h"
 #include "mesh/mfinder.h"
@@ -92,21 +93,54 @@ struct boundary_choice {
 
 bool layered(const pde* problem) { return problem->dim == 3; }
 
-// The region of a volume integral: by its name, else its number (0 for all regions). A
-// boundary name, a name of nothing or a number beyond the regions is a script error at the
-// fit.
-uint16_t choose_region(pde* problem, const domain* d, int32_t fit) {
+// The cells of a volume integral: those of one region, or (in a layered domain) of one
+// layer, or all (0 for either choice).
+struct region_choice {
+  uint16_t region;  // as the script numbers it: in a layered domain its column through every layer
+  uint16_t layer;
+};
+
+// The region as the script numbers it of region k of the domain: a layer region of an
+// extrusion stands for its base region.
+uint16_t script_region(const domain& d, uint16_t k) {
+  const regions_key key = regions_param_key(d.regions(k));
+  return key.region != 0 ? key.region : k;
+}
+
+// How many regions the script numbers: in a layered domain those of its plane domain.
+int32_t script_regions(const pde* problem, const domain& d) {
+  return layered(problem) && d.base != nullptr ? d.base->regions.count : d.regions.count;
+}
+
+// The region of a volume integral: by its name, else its number (0 for all regions); in a
+// layered domain a region's name or number selects it in every layer, and a layer's name
+// that layer of every region. A boundary or surface name, a name of nothing or a number
+// beyond the regions is a script error at the fit.
+region_choice choose_region(pde* problem, const domain* d, int32_t fit) {
   fits_rec& f = fitlist(problem).at(fit);
   if (d == nullptr) {
-    if (f.name.length == 0) return static_cast<uint16_t>(f.number2);
+    if (f.name.length == 0) return region_choice{static_cast<uint16_t>(f.number2), 0};
   } else if (f.name.length == 0) {
-    if (f.number2 >= 0 && f.number2 <= d->regions.count) return static_cast<uint16_t>(f.number2);
+    if (f.number2 >= 0 && f.number2 <= script_regions(problem, *d))
+      return region_choice{static_cast<uint16_t>(f.number2), 0};
   } else {
-    if (uint16_t k = find_region(*d, f.name)) return k;
-    if (find_path(*d, f.name) != 0 || (layered(problem) && find_listed(d->surface_names, f.name) != 0))
-      name_error(problem, f, "", " is not a Region name");
+    if (uint16_t k = find_region(*d, f.name))
+      return region_choice{layered(problem) ? script_region(*d, k) : k, 0};
+    if (layered(problem)) {
+      if (uint16_t l = find_listed(d->layer_names, f.name)) return region_choice{0, l};
+      if (find_listed(d->surface_names, f.name) != 0) name_error(problem, f, "", " is not a Region name");
+    }
+    if (find_path(*d, f.name) != 0) name_error(problem, f, "", " is not a Region name");
   }
   name_error(problem, f, "Can't Find Region ", "");
+}
+
+// Whether the cells of region k of the domain lie in the choice.
+bool region_taken(const pde* problem, const domain* d, region_choice c, uint16_t k) {
+  if (d == nullptr || k < 1 || k > d->regions.count || !layered(problem))
+    return c.region == 0 || k == c.region;
+  const regions_key key = regions_param_key(d->regions(k));
+  return (c.region == 0 || script_region(*d, k) == c.region) && (c.layer == 0 || key.layer == c.layer);
 }
 
 // The boundary of a boundary integral. A name is a boundary path, or in a layered domain a
@@ -138,7 +172,11 @@ boundary_choice choose_boundary(pde* problem, const domain* d, int32_t fit) {
 
 uint16_t fitting_check_fit_region(pde* problem, const domain* d, int32_t fit) {
   VEM_TRACE("fitting_check_fit_region");
-  return choose_region(problem, d, fit);
+  return choose_region(problem, d, fit).region;
+}
+
+bool fitting_fit_takes_region(pde* problem, const domain* d, int32_t fit, uint16_t region) {
+  return region_taken(problem, d, choose_region(problem, d, fit), region);
 }
 
 uint16_t fitting_check_fit_path(pde* problem, const domain* d, int32_t fit) {
@@ -227,9 +265,24 @@ void scatter(sparsemx& m, int n, const double* values, double factor) {
   loading_load_cell_block(m, n, n, context, scaled);
 }
 
+// The rules of a FIT: the mass matrix of basis order p is a polynomial of degree 2p on a
+// straight cell, and so is the load of a function the basis holds. A volume rule exact to
+// less has fewer points than the cell has basis functions, and its rank-deficient element
+// matrices leave the solve ill-conditioned, so the volume rule is one exact to 2p where
+// the problem's is not.
+cellint_rules fit_rules(const pde* problem) {
+  cellint_rules rules = cellint_rules_of(problem);
+  const int order = problem->order != 0 ? problem->order : basisfun_order[problem->basis];
+  if (quature_vdegree(rules.volume) < 2 * order) {
+    const uint8_t exact = quature_vrule_exact(problem->dim, 2 * order);
+    if (quature_vdegree(exact) > quature_vdegree(rules.volume)) rules.volume = exact;
+  }
+  return rules;
+}
+
 void mass_matrix(pde* problem, int32_t fit, sparsemx& m) {
   meshes& mesh = *problem->mesh;
-  const cellint_rules rules = cellint_rules_of(problem);
+  const cellint_rules rules = fit_rules(problem);
   const double s = fitlist(problem).at(fit).param;
   const double c = 4.0 * s * s;
   double element[nmax * nmax];
@@ -280,7 +333,7 @@ void fitting_fit(pde* problem, int32_t fit, const vector2d& values, double time)
   vectord& d = vector2d_get_work(pool, nnodes);
   vem_scope<vectord, vector2d_free_work> give_d(d);
   for (int32_t i = 1; i <= nnodes; ++i) b(i) = 0.0;
-  const cellint_rules rules = cellint_rules_of(problem);
+  const cellint_rules rules = fit_rules(problem);
   start_point(values, time);
   double load[nmax];
   for (int32_t k = 1; k <= mesh.cells.count; ++k) {
@@ -346,14 +399,14 @@ void find_minmax(pde* problem, int32_t fit, const vector2d& values, double time)
 }
 
 void do_volint(pde* problem, int32_t fit, const vector2d& values, double time) {
-  const uint16_t r = fitting_check_fit_region(problem, problem->dom, fit);
+  const region_choice choice = choose_region(problem, problem->dom, fit);
   meshes& mesh = *problem->mesh;
   const uint8_t rule = cellint_rules_of(problem).volume;
   start_point(values, time);
   double sum = 0.0;
   for (int32_t k = 1; k <= mesh.cells.count; ++k) {
     const meshes_cell& cell = mesh.cells(k);
-    if (cell.alive == 0 || (r != 0 && cell.region != r)) continue;
+    if (cell.alive == 0 || !region_taken(problem, problem->dom, choice, cell.region)) continue;
     meshes_localize(mesh, k, context, 1);
     sum += cellint_volume(problem, fitting_cell_tree(problem, fit, context), point, rule);
   }
@@ -478,13 +531,34 @@ void do_surfint(pde* problem, int32_t fit, const vector2d& values, double time) 
                                              : path_integral(problem, fit, choice.number, rule);
 }
 
+// The log's warning, once for the fit, that no cell holds its point.
+void warn_outside(pde* problem, fits_rec& f, const treeval_point& at) {
+  if (f.warned != 0) return;
+  f.warned = 1;
+  char where[96];
+  if (problem->dim == 3)
+    std::snprintf(where, sizeof where, "(%g, %g, %g)", at.x, at.y, at.z);
+  else
+    std::snprintf(where, sizeof where, "(%g, %g)", at.x, at.y);
+  const int line = f.second != nullptr && f.second->loc.line != 0 ? f.second->loc.line
+                   : f.tree != nullptr                             ? f.tree->loc.line
+                                                                   : 0;
+  const char* format = "WARNING: VAL point %s at line %d lies outside the mesh; its value is 0\n";
+  if (FILE* d = debug_stream()) std::fprintf(d, format, where, line);
+  if (problem->logopen != 0 && problem->log != nullptr) std::fprintf(problem->log, format, where, line);
+}
+
 // The fit's expression at its point, in the tree of the region whose cell holds the point;
-// 0 when no cell does.
+// 0, with a warning, when no cell does.
 double point_value(pde* problem, int32_t fit, const vector2d& values, double time) {
   start_point(values, time);
   treeval_point at{};
   at.cell = &context;
-  if (!treeval_locate(problem, fitlist(problem).at(fit).second, point, at)) return 0.0;
+  fits_rec& f = fitlist(problem).at(fit);
+  if (!treeval_locate(problem, f.second, point, at)) {
+    warn_outside(problem, f, at);
+    return 0.0;
+  }
   return treeval_eval(problem, fitting_cell_tree(problem, fit, context), at);
 }
 

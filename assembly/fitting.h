@@ -22,13 +22,17 @@ void fitting_validate_fits(pde* problem, const vectorn& list, const vector2d& va
 void fitting_invalidate_fits(pde* problem, uint8_t level);
 // Appends to the list, transitively, every fit a listed fit depends on.
 void fitting_fit_closure(pde* problem, vectorn& list);
-// The region of a volume integral (its name looked up when it has one, 0 for all regions)
-// and the boundary path of a boundary integral (0 for a surface or the whole boundary of a
+// The region of a volume integral (its name looked up when it has one, 0 for all regions or
+// a layer) and the boundary path of a boundary integral (0 for a surface or the whole boundary of a
 // layered domain, whose side walls, surfaces and boundary faces the integral runs over); a
 // name of the other kind or of nothing, a layer name for a boundary, and a number beyond the
 // regions or paths are script errors at the fit's position.
 uint16_t fitting_check_fit_region(pde* problem, const domain* d, int32_t fit);
 uint16_t fitting_check_fit_path(pde* problem, const domain* d, int32_t fit);
+// Whether the cells of region `region` of the domain (a layer region in a layered domain)
+// lie in the volume integral's selection: a region as the script numbers it is its column
+// through every layer, a layer name that layer of every region. Checked as above.
+bool fitting_fit_takes_region(pde* problem, const domain* d, int32_t fit, uint16_t region);
 // The fit's prepared tree for the region of the cell loaded in the context (the expression
 // as written for a region without one). Every evaluation of a fit in a cell reads it here.
 const trees* fitting_cell_tree(pde* problem, int32_t fit, const elements_context& cell);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "assembly/buildeq.h"
+#include "assembly/coupling.h"
 #include "base/math.h"
 #include "fem/elements.h"
 #include "linalg/bigmatx.h"
@@ -122,6 +123,7 @@ void loading_link_matrix(pde* problem, sparsemx& link, int32_t nnodes, uint8_t b
     }
   }
   vectorl_free(scratch);
+  coupling_tangent_pattern(problem, link);
   problem->linkmesh = mesh.changes + 1;
   display_unreport(problem->pad, line);
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/debug.h"
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
 
@@ -43,13 +44,16 @@
   vem_fatal_here("Memory allocation failed");
 }
 
-// "name: reason" for the system error err.
+// "name: reason" for the system error err: what the user is told. The debug file also
+// gets the operation that met it.
 [[noreturn]] static void sys_error(const IOfile* f, int err) {
   VEM_TRACE("sys_error_0");
   std::string text(strings_text(f->name));
   text += ": ";
   text += vem_errno_text(err);
-  vem_fatal_here(text);
+  if (FILE* d = debug_stream())
+    std::fprintf(d, "%s IN %s\n", text.c_str(), vem_depth() > 1 ? vem_base[vem_top + 1] : "sys_error_0");
+  vem_fatal_text(text);
 }
 
 // A length field of the file format is 16 bits; a longer text cannot be written.

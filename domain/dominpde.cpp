@@ -29,6 +29,27 @@ static void merge_code(const bcs& table, vectorn& work, uint16_t code) {
 
 using work_scope = vem_scope<vectorn, vectorn_free>;
 
+static bool fixes_value(const bcs& table, uint16_t record) {
+  if (record == 0) return false;
+  const uint8_t kind = table.at(record).kind;
+  return kind == bcs_value || kind == bcs_point_value;
+}
+
+// At a joint (or, in layered 3D, an edge) a value or point value of its own or of an edge or
+// face through it stands against a normal or tangential derivative merged after it. A tangential derivative fixes a field
+// along its edge only up to a constant, which the value at an end settles; a normal
+// derivative holds through the flux of its edge's sides, while the joint's own equation
+// would take the flux of the valued edge beside it as well.
+static void keep_values(const bcs& table, vectorn& work, uint16_t code) {
+  if (code == 0) return;
+  const vectorn& c = combination(table, code);
+  for (int32_t v = 1; v <= work.length && v <= c.length; ++v) {
+    if (work(v) == 0 || !fixes_value(table, c(v))) continue;
+    const uint8_t kind = table.at(work(v)).kind;
+    if (kind == bcs_tangential || kind == bcs_normal) work(v) = c(v);
+  }
+}
+
 static bcs& conditions(pde* problem) { return problem->sym->defs->conditions; }
 
 void dominpde_joint_bcs(pde* problem) {
@@ -44,6 +65,9 @@ void dominpde_joint_bcs(pde* problem) {
     start_work(work, table, problem->nvars, jt.bc);
     for (int32_t i = 1; i <= jt.edges.length; ++i) merge_code(table, work, d.edges(jt.edges(i)).bc);
     for (int32_t i = 1; i <= jt.faces.length; ++i) merge_code(table, work, d.faces(jt.faces(i)).bc);
+    keep_values(table, work, jt.bc);
+    for (int32_t i = 1; i <= jt.edges.length; ++i) keep_values(table, work, d.edges(jt.edges(i)).bc);
+    for (int32_t i = 1; i <= jt.faces.length; ++i) keep_values(table, work, d.faces(jt.faces(i)).bc);
     jt.bc = bcs_make_bctag(table, work);
   }
 }
@@ -59,6 +83,8 @@ void dominpde_edge_bcs(pde* problem) {
     edge& e = d.edges(k);
     start_work(work, table, problem->nvars, e.bc);
     for (int32_t i = 1; i <= e.faces.length; ++i) merge_code(table, work, d.faces(e.faces(i)).bc);
+    keep_values(table, work, e.bc);
+    for (int32_t i = 1; i <= e.faces.length; ++i) keep_values(table, work, d.faces(e.faces(i)).bc);
     e.bc = bcs_make_bctag(table, work);
   }
 }

@@ -186,6 +186,12 @@ void build_selection() {
   set(3, 3, 11, 11, 8);
 }
 
+// Per volume rule: the cell's dimension and the degree to which the rule is exact.
+constexpr struct {
+  int dimension, degree;
+} exactness[quature_volume_rules + 1] = {{0, 0}, {1, 3}, {1, 5}, {1, 9}, {1, 13}, {1, 17}, {2, 2},
+                                         {2, 3}, {2, 5}, {2, 7}, {3, 3}, {3, 5}};
+
 void tabulate(quature_table& table, const quature_rule& rule, basisfun_code code) {
   quature_free_table(table);
   vem_alloc(table.values, rule.count);
@@ -243,6 +249,24 @@ uint8_t quature_sselect(int dimension, int order, int time_dependent) {
   VEM_TRACE("quature_sselect_0");
   if (dimension < 1 || dimension > 3 || order < 1 || order > 3) return 0;
   return sselect[dimension - 1][order - 1][time_dependent != 0];
+}
+
+int quature_vdegree(int rule) {
+  VEM_TRACE("quature_vdegree_0");
+  if (rule < 0 || rule > quature_volume_rules) vem_fatal_here("BAD VOLUME RULE");
+  return exactness[rule].degree;
+}
+
+uint8_t quature_vrule_exact(int dimension, int degree) {
+  VEM_TRACE("quature_vrule_exact_0");
+  // The rules of a cell stand in the order of their point counts and degrees.
+  uint8_t last = 0;
+  for (int r = 1; r <= quature_volume_rules; ++r) {
+    if (exactness[r].dimension != dimension) continue;
+    if (exactness[r].degree >= degree) return static_cast<uint8_t>(r);
+    last = static_cast<uint8_t>(r);
+  }
+  return last;
 }
 
 void quature_vquad_basis(quature_table& table, uint8_t rule, basisfun_code code) {

@@ -54,6 +54,12 @@ quature_rule quature_srule(int rule, int side);
 // (0 steady, 1 time dependent); 0 where no rule is set and for arguments out of range.
 uint8_t quature_vselect(int dimension, int order, int time_dependent);
 uint8_t quature_sselect(int dimension, int order, int time_dependent);
+// The degree to which volume rule r integrates every polynomial exactly (0 for rule 0).
+int quature_vdegree(int rule);
+// The volume rule over a cell of the dimension (1 line, 2 triangle, 3 tetrahedron) with the
+// fewest points that is exact to the degree; when none is, the most exact rule of that cell.
+// 0 for a dimension out of range.
+uint8_t quature_vrule_exact(int dimension, int degree);
 
 // Frees the table's blocks and tabulates the code at every point of the volume rule.
 void quature_vquad_basis(quature_table& table, uint8_t rule, basisfun_code code);

@@ -42,6 +42,10 @@ double bounding_xround(double x, double origin, double q) {
   return origin + decade_round(d, q);
 }
 
+bool bounding_size_meshable(const bounds& b) {
+  return b.size >= bounding_min_size && b.size <= bounding_max_size;
+}
+
 void bounding_get_quantum(bounds& b) {
   VEM_TRACE("bounding_get_quantum_0");
   int e = 0;

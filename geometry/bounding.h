@@ -23,6 +23,14 @@ struct bounds {
 // Largest count of quanta a coordinate may lie from the origin.
 constexpr double bounding_limit = 4294967280.0;
 
+// The sizes a domain may have and still be meshed and solved: lengths, areas and the
+// higher powers of the size that the mesher and the error measures form stay well inside
+// the range of a double.
+constexpr double bounding_min_size = 1e-30;
+constexpr double bounding_max_size = 1e30;
+// True when the record's size lies between the two (a size that is not a number does not).
+bool bounding_size_meshable(const bounds& b);
+
 int bounding_register();
 
 // x rounded to a multiple of q scaled up by tens until q * 1e8 reaches |x|; halves round

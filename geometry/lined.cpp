@@ -27,6 +27,12 @@ int lined_register() {
 void lined_line_params(line& l, const pointd& p1, const pointd& p2) {
   VEM_TRACE("lined_line_params_0");
   double len = std::sqrt((p2.x - p1.x) * (p2.x - p1.x) + (p2.y - p1.y) * (p2.y - p1.y));
+  // Coinciding points (or a length whose square is below the range of a double) have no
+  // direction: the line is left without a normal.
+  if (!(len > 0.0)) {
+    l.a = l.b = l.c = 0.0;
+    return;
+  }
   l.a = (p2.y - p1.y) / len;
   l.b = (p1.x - p2.x) / len;
   l.c = (p2.x * p1.y - p1.x * p2.y) / len;

@@ -3,6 +3,7 @@
 // reading back and writes a line to the debug file when forced.
 #include "graphics/display.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -43,6 +44,7 @@ static uint16_t put(display& pad, uint16_t line, uint8_t kind, const char* title
   l.text[0] = '\0';
   l.num = 0;
   l.real = 0.0;
+  pad.counted = 0;
   return n;
 }
 
@@ -165,7 +167,26 @@ void display_update_num(display& pad, uint16_t line, int32_t value) {
   if (!valid(pad, line)) return;
   display_line& l = pad.line[line];
   l.num = value;
-  if ((echo_stream == nullptr && pad.view == 0) || vem_elapsed_ms(pad.drawn) < 500) return;
+  if (echo_stream == nullptr && pad.view == 0) return;
+  // Called from long loops, some once per cell: the clock is read every few milliseconds.
+  if (line != pad.counted) {
+    pad.counted = line;
+    pad.skip = 0;
+    pad.stride = 1;
+  }
+  if (pad.skip > 1) {
+    --pad.skip;
+    return;
+  }
+  const uint32_t now = vem_elapsed_ms(0);
+  const uint32_t apart = now - pad.read;
+  uint32_t stride = pad.stride > 0 ? pad.stride : 1;
+  if (apart < 2 && stride < 4096) stride *= 2;
+  else if (apart > 8) stride = std::max<uint32_t>(1, static_cast<uint32_t>(uint64_t{stride} * 4 / apart));
+  pad.stride = stride;
+  pad.skip = stride;
+  pad.read = now;
+  if (now - pad.drawn < 500) return;
   // Called from long loops: only every 500 ms does it write or draw.
   if (echo_stream != nullptr) {
     std::fprintf(echo_stream, "%s %d\n", l.title, value);
@@ -197,6 +218,10 @@ void display_unreport(display& pad, uint16_t line) {
 
 bool display_checkkey(display& pad) {
   VEM_TRACE("display_checkkey_0");
+  if (vem_stop_signal() != 0) {
+    if (pad.halt != nullptr) *pad.halt = 1;
+    return true;
+  }
   return pad.halt != nullptr && *pad.halt != 0;
 }
 

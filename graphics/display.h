@@ -29,6 +29,12 @@ struct display {
   uint8_t* halt;     // the owner's stop request, polled by long computations
   double textsize;   // text size factor of the last report layout
   uint32_t drawn;    // clock of the last redraw, for the 500 ms rule
+  // Number updates read the clock only every stride-th call: skip counts down to the next
+  // reading, and stride doubles (to at most 4096) while readings come less than 2 ms apart
+  // and shrinks in proportion while they come more than 8 ms apart (0 counts as 1). A
+  // report, or an update of another line than the last (counted), starts it again at 1.
+  uint32_t skip, stride, read;
+  uint16_t counted;
   display_line line[display_max_lines + 1];  // 1-based
 };
 
@@ -50,7 +56,9 @@ uint16_t display_report_real(display& pad, uint16_t line, const char* title, dou
 void display_update_num(display& pad, uint16_t line, int32_t value);
 uint16_t display_force_num(display& pad, uint16_t line, const char* title, int32_t value);
 void display_unreport(display& pad, uint16_t line);
-// True when the owner asked to halt.
+// True when the owner asked to halt, or when an interrupt or termination signal came: the
+// signal becomes the owner's stop request here, so that every long loop that polls its
+// pad stops at once rather than at the end of its stage.
 bool display_checkkey(display& pad);
 int display_waitkey(int mode);
 

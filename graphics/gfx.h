@@ -130,6 +130,14 @@ bool gfx_exportwindow(uint16_t view, const char* name, uint16_t kind);
 bool gfx_printwindow(uint16_t view, uint8_t mode, uint8_t black, uint8_t first, uint8_t last);
 // Ends an open print job without writing it.
 void gfx_printrelease();
+// Prints a text as a job of its own: A4 pages of lines in the device's font, each line
+// broken where it no longer fits, each page with the title and "Page k of n" at its foot.
+// False when the job could not be made or written.
+bool gfx_printlines(const char* title, const char* text);
+// The Print command of an editor window: its text, titled by its caption; a failure is
+// told to the user.
+constexpr uint16_t gfx_cmd_editprint = 2010;
+bool gfx_printedit(uint16_t view);
 void gfx_printsetup(uint16_t view, uint8_t mode);
 void gfx_printsetup(uint16_t view);
 // The display lists of the view and of every view below it, depth first.

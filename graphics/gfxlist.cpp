@@ -1,8 +1,11 @@
 // gfxlist: display lists of views, their replay into a drawing device, the export of a
 // window, and the dumps of view records into the debug file.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "graphics/gfx.h"
 #include "graphics/gfxfont.h"
@@ -261,6 +264,104 @@ bool gfx_printwindow(uint16_t view, uint8_t mode, uint8_t black, uint8_t first, 
     return true;
   }
   return job->finish(0);
+}
+
+// ---- Printing a text ---------------------------------------------------------------------
+
+namespace {
+
+// A page of a printed text in points: A4 with margins, lines of 10 points 12 apart.
+constexpr int32_t page_width = 595, page_height = 842, page_margin = 56;
+constexpr int32_t text_height = 10, text_pitch = 12;
+constexpr int32_t lines_per_page = (page_height - 2 * page_margin) / text_pitch - 2;
+
+int32_t width_of(gfxdev& d, const std::string& s) {
+  const int32_t w = d.text_width(s.data(), static_cast<int32_t>(s.size()));
+  // A device that cannot measure: a wide letter's share of the height per character.
+  return w > 0 || s.empty() ? w : static_cast<int32_t>(s.size()) * text_height * 3 / 5;
+}
+
+// The text's lines, tabs set to every eighth column, each broken where it no longer fits
+// the width: after its last blank that fits, else before the character that does not fit
+// (never inside a character of several bytes).
+std::vector<std::string> break_lines(gfxdev& d, const char* text, int32_t width) {
+  std::vector<std::string> out;
+  std::string line;
+  auto flush = [&](std::string& l) {
+    while (width_of(d, l) > width) {
+      size_t fit = 0, blank = 0;
+      for (size_t k = 1; k <= l.size(); ++k) {
+        if (k < l.size() && (static_cast<unsigned char>(l[k]) & 0xC0) == 0x80) continue;
+        if (width_of(d, l.substr(0, k)) > width) break;
+        fit = k;
+        if (l[k - 1] == ' ') blank = k;
+      }
+      const size_t cut = blank > 0 ? blank : std::max<size_t>(fit, 1);
+      out.push_back(l.substr(0, cut));
+      l.erase(0, cut);
+    }
+    out.push_back(l);
+    l.clear();
+  };
+  for (const char* c = text; *c != 0; ++c) {
+    if (*c == '\r') continue;
+    if (*c == '\n') flush(line);
+    else if (*c == '\t') line.append(8 - line.size() % 8, ' ');
+    else line += *c;
+  }
+  if (!line.empty()) flush(line);
+  return out;
+}
+
+void page_text(gfxdev& d, int32_t x, int32_t y, const std::string& s, float align) {
+  d.textstyle(1, text_height, 0, align, 0);
+  d.moveto(x, y);
+  d.text(s.data(), static_cast<int32_t>(s.size()));
+}
+
+}  // namespace
+
+bool gfx_printlines(const char* title, const char* text) {
+  VEM_TRACE("gfx_printlines_0");
+  gfxdev* job = gfxdev_make_print(gfxscren_printname());
+  held_device hold{job, nullptr, {0, 0}};
+  if (job == nullptr) return false;
+  const gfxdev_mapping page{page_width, page_height, page_width, page_height};
+  job->page(page_width, page_height);
+  job->mapping(page);
+  job->textstyle(1, text_height, 0, 0, 0);
+  const std::vector<std::string> lines = break_lines(*job, text, page_width - 2 * page_margin);
+  const size_t count = lines.size();
+  const size_t pages = std::max<size_t>(1, (count + lines_per_page - 1) / lines_per_page);
+  for (size_t p = 0; p < pages; ++p) {
+    if (p > 0) {
+      job->page(page_width, page_height);
+      job->mapping(page);
+    }
+    job->color(0, 0, 0, 0, 0);
+    for (size_t k = 0; k < static_cast<size_t>(lines_per_page) && p * lines_per_page + k < count; ++k)
+      page_text(*job, page_margin,
+                page_height - page_margin - static_cast<int32_t>(k + 1) * text_pitch,
+                lines[p * lines_per_page + k], 0);
+    const std::string number = "Page " + std::to_string(p + 1) + " of " + std::to_string(pages);
+    page_text(*job, page_margin, page_margin / 2, title, 0);
+    page_text(*job, page_width - page_margin, page_margin / 2, number, 1);
+    job->endpage();
+  }
+  return job->finish(0);
+}
+
+bool gfx_printedit(uint16_t view) {
+  VEM_TRACE("gfx_printedit_0");
+  VIEWREC* r = gfx_record_of(view);
+  if (r == nullptr || r->window == nullptr) return false;
+  strings text{};
+  strings_scope hold(text);
+  if (!winsys_edit_text(r->window, text)) return false;
+  if (gfx_printlines(strings_text(r->window->caption), strings_text(text))) return true;
+  const std::string why = "The text was not printed: " + gfxdev_error();
+  winsys_message(r->window, why.c_str(), "PRINT");
+  return false;
 }
 
 void gfx_printrelease() {

@@ -62,6 +62,12 @@ int32_t WindowFunc(winsys_window* w, uint8_t message, uint32_t wparam, uint32_t 
           gfx_showmessage(r->number, "Edit Control Out Of Space!", "EDIT");
         return 0;
       }
+      // The editor's Print is the graphics layer's: its text goes to the print device.
+      if ((wparam & 0xFFFFu) == gfx_cmd_editprint && goodclass(r->klass) &&
+          (gfx_classes[r->klass]->style & gfx_style_editor) != 0) {
+        gfx_printedit(r->number);
+        return 0;
+      }
       return send_event(*r, msg_menu, wparam, lparam);
     }
     case winsys_msg_hscroll:
@@ -127,12 +133,13 @@ bool gfxscren_screenwindow(VIEWREC& r, const gfx_class& k, int16_t x, int16_t y,
                                    width, height, title, r.number);
   r.window = w;
   r.dc = w->device;
+  // The class menu's bar takes its rows from the window before the client is measured.
+  if (k.menu != nullptr && *k.menu != 0) winsys_set_menu(w, k.menu);
   r.client[0] = w->width;
   r.client[1] = w->height;
   gfxscren_screenaspect(r, static_cast<int16_t>(w->width), static_cast<int16_t>(w->height));
   isomapping(r, r.dc);
   r.dc->pen(gfxscren_pen_width());
-  if (k.menu != nullptr && *k.menu != 0) winsys_set_menu(w, k.menu);
   return true;
 }
 

@@ -768,6 +768,7 @@ void gromesh2_growfront(pde* problem, meshes& mesh) {
   }
   for (int32_t r = d.regions.count; r >= 1; --r) {
     if (d.regions(r).type != regions_include) continue;
+    const int32_t cells_before = mesh.cells.count;
     st.region = static_cast<uint16_t>(r);
     const uint16_t region_line = display_report_num(*run.pad, 0, "REGION ", r);
     run.cells_line = display_report_num(*run.pad, 0, "CELLS ", mesh.cells.count);
@@ -813,6 +814,14 @@ void gromesh2_growfront(pde* problem, meshes& mesh) {
     if (stalled) {
       release(st, mesh);
       const std::string text = "Mesh generation failed in region " + std::to_string(r);
+      pdedat_parse_err(problem, d.regions(r).position, text.c_str());
+    }
+    // A region without area, or one too thin for any cell of its spacing, makes no leg
+    // and so no cell: nothing would be solved there.
+    if (mesh.cells.count == cells_before) {
+      release(st, mesh);
+      const std::string text = "Mesh generation made no cells in region " + std::to_string(r) +
+                               " (it has no area, or is too thin for the mesh spacing)";
       pdedat_parse_err(problem, d.regions(r).position, text.c_str());
     }
   }

@@ -119,6 +119,8 @@ uint8_t mesher2_freshmesh(pde* problem, uint8_t midside_request, uint16_t featur
   mesh.new_basis = static_cast<basisfun_code>(p.basis);
   mesh.window = p.probwin;
   mesh.find.built = 0;
+  // Under the GRID selector the swaps of the relaxation draw their new diagonals.
+  mesh.flags[mesh2_show_swaps] = grid ? 1 : 0;
 
   dominpde_get_transforms(problem, 2);
   {
@@ -162,6 +164,7 @@ uint8_t mesher2_freshmesh(pde* problem, uint8_t midside_request, uint16_t featur
   const basisfun_code basis = static_cast<basisfun_code>(p.basis);
   if (midside_request != 0 && basis != basisfun_code::tri3) {
     mesher2_midsides(problem, mesh, basis);
+    if (p.stop != 0) return p.state;
   } else {
     for (int32_t c = 1; c <= mesh.cells.count; ++c) mesh2_fix_bdid2(mesh, c);
   }

@@ -45,6 +45,8 @@ void mesher2_midsides(pde* problem, meshes& mesh, basisfun_code basis) {
   const domain* d = mesh.dom;
   const int32_t slots = basisfun_functions[basisfun_index(basis)];
   for (int32_t c = 1; c <= mesh.cells.count; ++c) {
+    // A stop leaves the mesh unfinished: the pipeline gives it up.
+    if ((c & 4095) == 0 && problem != nullptr && display_checkkey(problem->pad)) return;
     // The front makes three-node cells: each becomes a cell of the new basis with room for
     // its midside nodes.
     meshes_cell& cell = mesh.cells(c);

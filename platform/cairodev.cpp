@@ -292,11 +292,7 @@ void cairodev::text(const char* text, int32_t length) {
   cairo_rotate(cr_, font_angle_ * M_PI / 180);
   // Text is laid out with y down from its baseline.
   cairo_scale(cr_, 1, -1);
-  cairo_select_font_face(cr_, font_kind_ == 1 ? "sans-serif" : "serif",
-                         font_kind_ == 1 || font_kind_ == 2 ? CAIRO_FONT_SLANT_NORMAL
-                                                             : CAIRO_FONT_SLANT_ITALIC,
-                         CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr_, font_height_);
+  select_font();
   cairo_text_extents_t e;
   cairo_text_extents(cr_, s.c_str(), &e);
   double above = -e.y_bearing, below = e.height + e.y_bearing;
@@ -304,6 +300,25 @@ void cairodev::text(const char* text, int32_t length) {
   cairo_move_to(cr_, -font_cx_ * e.x_advance, font_cy_ * v);
   cairo_show_text(cr_, s.c_str());
   cairo_restore(cr_);
+}
+
+void cairodev::select_font() {
+  cairo_select_font_face(cr_, font_kind_ == 1 ? "sans-serif" : "serif",
+                         font_kind_ == 1 || font_kind_ == 2 ? CAIRO_FONT_SLANT_NORMAL
+                                                             : CAIRO_FONT_SLANT_ITALIC,
+                         CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr_, font_height_);
+}
+
+int32_t cairodev::text_width(const char* text, int32_t length) {
+  if (failed() || length <= 0 || font_height_ <= 0) return 0;
+  std::string s(text, static_cast<size_t>(length));
+  cairo_save(cr_);
+  select_font();
+  cairo_text_extents_t e;
+  cairo_text_extents(cr_, s.c_str(), &e);
+  cairo_restore(cr_);
+  return static_cast<int32_t>(std::ceil(e.x_advance));
 }
 
 void cairodev::bitmap(int32_t x, int32_t y, const char* name) {

@@ -49,6 +49,7 @@ class cairodev : public gfxdev {
   void dot(int32_t x, int32_t y) override;
   void textstyle(uint8_t kind, int32_t height, float angle, float cx, float cy) override;
   void text(const char* text, int32_t length) override;
+  int32_t text_width(const char* text, int32_t length) override;
   void bitmap(int32_t x, int32_t y, const char* name) override;
   bool tile(const char* name) override;
   bool page(int32_t width, int32_t height) override;
@@ -57,6 +58,7 @@ class cairodev : public gfxdev {
 
  private:
   void make_context();
+  void select_font();
   void set_matrix();
   void stroke();
   void set_size(int32_t width, int32_t height);

@@ -31,6 +31,7 @@ void gfxdev::dot(int32_t, int32_t) {}
 void gfxdev::flood(int32_t, int32_t, uint8_t) {}
 void gfxdev::textstyle(uint8_t, int32_t, float, float, float) {}
 void gfxdev::text(const char*, int32_t) {}
+int32_t gfxdev::text_width(const char*, int32_t) { return 0; }
 void gfxdev::bitmap(int32_t, int32_t, const char*) {}
 bool gfxdev::tile(const char*) { return false; }
 bool gfxdev::page(int32_t, int32_t) { return true; }

@@ -49,6 +49,9 @@ class gfxdev {
   virtual void textstyle(uint8_t kind, int32_t height, float angle, float cx, float cy);
   // Device text at the current position.
   virtual void text(const char* text, int32_t length);
+  // How far device text of the font of textstyle advances, in logical units; 0 for a
+  // device that cannot tell.
+  virtual int32_t text_width(const char* text, int32_t length);
   // The named bitmap 1:1 in pixels, its top-left corner on the pixel of (x, y).
   virtual void bitmap(int32_t x, int32_t y, const char* name);
   // Covers the whole surface with copies of the named bitmap from the top-left corner;

@@ -1,11 +1,16 @@
 // winfltk: the window system on an X display through FLTK. Each window record gets a
-// native window: a menu bar on top when it has a menu, its client area (an edit control
-// in an editor window) and, with scroll bars, a bar on the right and one below. The client
+// native window: a menu bar on top when it has a menu (in as many rows as its labels need
+// at the window's width), its client area (an edit control in an editor window) and, with
+// scroll bars, a bar on the right and one below. The program sizes and places a window by
+// its outer frame; what a window manager draws around it is taken out of that. The client
 // area shows the window's Cairo image: a paint replays into the image inside the widget's
-// draw, and the image is then copied to the screen.
+// draw, and the image is then copied to the screen. A stop signal ends every wait for the
+// user (the pump's wait, a key wait, a dialog, which then counts as cancelled).
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/winsys.h"
 
@@ -31,3 +36,15 @@ bool winfltk_pick(winsys_window* w, uint16_t command);
 bool winfltk_pixel(winsys_window* w, int32_t x, int32_t y, uint8_t rgb[3]);
 // Inserts text at the caret of an editor window as typing would.
 bool winfltk_type(winsys_window* w, const char* text);
+// The labels of the window's menu bar as it draws them: each top-level item's text (the
+// access-key marks taken out) and its box on the screen.
+struct winfltk_label {
+  std::string text;
+  int32_t x, y, width, height;
+};
+std::vector<winfltk_label> winfltk_menu_labels(winsys_window* w);
+// The window's frame on the screen, the window manager's decorations included: x, y,
+// width, height; false for a window that is not shown.
+bool winfltk_frame(winsys_window* w, int32_t out[4]);
+// Writes the screen's rectangle as a PNG file.
+bool winfltk_capture(const char* png, int32_t x, int32_t y, int32_t width, int32_t height);

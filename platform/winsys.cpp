@@ -85,6 +85,16 @@ void winsys_set_menu(winsys_window* w, const char* name) {
   VEM_TRACE("winsys_set_menu_0");
   const winsys_menu_item* items = winsys_find_menu(name);
   w->menu = items != nullptr ? name : nullptr;
+  w->bar = items != nullptr ? 1 : 0;
+  if (screen != nullptr) screen->menu(w, items);
+}
+
+void winsys_menu_bar(winsys_window* w, bool shown) {
+  VEM_TRACE("winsys_menu_bar_0");
+  const winsys_menu_item* items = shown ? winsys_find_menu(w->menu) : nullptr;
+  const uint8_t bar = items != nullptr ? 1 : 0;
+  if (bar == w->bar) return;
+  w->bar = bar;
   if (screen != nullptr) screen->menu(w, items);
 }
 

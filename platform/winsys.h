@@ -37,7 +37,9 @@ struct winsys_scroll {
   uint8_t enabled;  // 0 for a bar whose range fits in one page
 };
 
-// A window. Width and height are the client area in pixels, never below 1.
+// A window. Width and height are the client area in pixels, never below 1; the program
+// places and sizes a window by its outer frame (caption, borders, menu bar and scroll bars
+// included), of which a screen takes what it draws around the client area.
 struct winsys_window {
   uint16_t user;  // the owner's word, kept for it
   uint32_t style;
@@ -53,6 +55,9 @@ struct winsys_window {
   gfxdev* device;  // made with the window, released with it
   void* native;    // the screen's own part; null headless
   const char* menu;  // the name of the window's menu, or null
+  uint8_t bar;       // 1 while the menu shows as a bar on the window
+  int32_t bar_height;  // the rows of the bar on the screen, in pixels (0 headless)
+  uint8_t user_sized;  // the user gave the window its size: the program's moves keep it
 };
 
 // A menu is a table of items ended by an item of kind winsys_menu_end; a popup's items
@@ -78,12 +83,13 @@ class winsys_screen {
   // The window is about to be freed; its destroy message has been sent.
   virtual void destroy(winsys_window* w) = 0;
   virtual void show(winsys_window* w, uint8_t state) = 0;
-  // Places the window and gives it the client size; the size message follows from the
-  // screen when the size changed.
+  // Places the window's frame and gives it the outer size (a window the user sized keeps
+  // its size); the record's client size follows, and the size message when it changed.
   virtual void move(winsys_window* w, int32_t x, int32_t y, int32_t width, int32_t height) = 0;
   virtual void invalidate(winsys_window* w) = 0;
   virtual void caption(winsys_window* w) = 0;
   virtual void scroll(winsys_window* w, int bar) = 0;
+  // The bar of the items, or none for null; the window keeps its outer size.
   virtual void menu(winsys_window* w, const winsys_menu_item* items) = 0;
   // wait: block until at least one event has come; then handle every event there is.
   virtual void pump(bool wait) = 0;
@@ -108,8 +114,9 @@ using winsys_proc = int32_t (*)(winsys_window* w, uint8_t message, uint32_t wpar
                                 uint32_t lparam);
 void winsys_set_proc(winsys_proc proc);
 
-// A hidden window whose client area is width by height (0 counts as 1); x or y below 0
-// places it at the default position.
+// A hidden window whose outer frame is width by height (0 counts as 1): a screen takes its
+// decorations, menu bar and scroll bars out of it, headless the client area is the whole.
+// x or y below 0 places it at the default position.
 winsys_window* winsys_create(uint32_t style, winsys_window* owner, int32_t x, int32_t y,
                              int32_t width, int32_t height, const char* caption, uint16_t user);
 // Sends the destroy message, drops the window's queued messages and frees it.
@@ -128,7 +135,7 @@ int32_t winsys_default(winsys_window* w, uint8_t message, uint32_t wparam, uint3
 // Entering and leaving the minimized state queues the size message; a visible window that
 // is not minimized is invalidated.
 void winsys_show(winsys_window* w, uint8_t state);
-// New position and client size (0 counts as 1); queues the size message and a paint.
+// New position and outer size (0 counts as 1); queues the size message and a paint.
 void winsys_move(winsys_window* w, int32_t x, int32_t y, int32_t width, int32_t height);
 // Queues a paint unless one is pending; begin_paint validates.
 void winsys_invalidate(winsys_window* w);
@@ -140,8 +147,11 @@ void winsys_scrollset(winsys_window* w, int bar, int32_t min, int32_t max, int32
 // Destroys every window left and empties the queue.
 void winsys_release();
 
-// The window's menu by name: the defined table, or no menu for an unknown or null name.
+// The window's menu by name, shown as its bar: the defined table, or no menu for an unknown
+// or null name.
 void winsys_set_menu(winsys_window* w, const char* name);
+// Shows or takes away the bar of the window's menu; the window keeps its menu.
+void winsys_menu_bar(winsys_window* w, bool shown);
 // Headless the pump only drains the queue (winsys_next); a screen handles its events,
 // waiting first when asked.
 void winsys_pump(bool wait);

@@ -22,6 +22,7 @@
 #include "plots/pgrid2.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
+#include "runtime/vem_scope.h"
 #include "solve/pservices.h"
 #include "symbolic/treeval.h"
 
@@ -366,6 +367,23 @@ void doplot_show_eig_monitors(pde* problem, const vectorn& list, uint16_t mode) 
   }
 }
 
+namespace {
+
+// The plots of a list that a time run has not drawn at the state it ended in: its plot
+// times drew each of the others at the last step already, and a second block, file or
+// record of the same time would repeat it.
+void not_drawn_at_end(const pde& pr, const vectorn& list, vectorn& out) {
+  for (int32_t k = 1; k <= list.length; ++k) {
+    const uint16_t n = list(k);
+    const plot* r = n >= 1 && n <= pr.plt->plots.count ? &pr.plt->plots(n) : nullptr;
+    if (r != nullptr && r->drawn_stage == pr.stage && r->drawn_cycle == static_cast<int32_t>(pr.cycle))
+      continue;
+    vectorn_one_more(out, n);
+  }
+}
+
+}  // namespace
+
 void doplot_plot_state(pde* problem) {
   VEM_TRACE("doplot_plot_state_0");
   pde& pr = *problem;
@@ -373,8 +391,17 @@ void doplot_plot_state(pde* problem) {
   if (pr.stages > 1 && pservices.history_point != nullptr)
     pservices.history_point(problem, pr.solution, pr.stageval);
   if (doplot_app.enable_plots != nullptr) doplot_app.enable_plots(problem);
-  doplot_show_plots(problem, pr.plt->list);
-  doplot_do_exports(problem, pr.plt->exports);
+  if (pr.timedep == 0) {
+    doplot_show_plots(problem, pr.plt->list);
+    doplot_do_exports(problem, pr.plt->exports);
+    return;
+  }
+  vectorn plots{}, exports{};
+  vem_scope<vectorn, vectorn_free> hold_plots(plots), hold_exports(exports);
+  not_drawn_at_end(pr, pr.plt->list, plots);
+  not_drawn_at_end(pr, pr.plt->exports, exports);
+  if (plots.length > 0) doplot_show_plots(problem, plots);
+  doplot_do_exports(problem, exports);
 }
 
 // ---- Labels ------------------------------------------------------------------------------
@@ -537,7 +564,10 @@ void doplot_time_plots(pde* problem, const vectorn& list) {
   for (int32_t k = 1; k <= list.length; ++k) {
     const uint16_t n = list(k);
     if (n < 1 || n > pr.plt->plots.count) continue;
-    vectorn_one_more(plot_is_export(pr.plt->plots(n).kind) ? exports : drawn, n);
+    plot& r = pr.plt->plots(n);
+    r.drawn_stage = pr.stage;
+    r.drawn_cycle = static_cast<int32_t>(pr.cycle);
+    vectorn_one_more(plot_is_export(r.kind) ? exports : drawn, n);
   }
   doplot_show_plots(problem, drawn);
   doplot_do_exports(problem, exports);

@@ -222,9 +222,6 @@ void exporter_cdf_export(pde* problem, plot& p) {
             if (located && mfinder_find_cell(point, mesh, 0.1) != 0) {
               const trees* t = cell.region >= 1 && cell.region <= per.length ? per[cell.region] : nullptr;
               v = treeval_eval(problem, t, point);
-              // The range holds the values as the file stores them: a value rounded to
-              // single precision may fall just outside the range of the exact ones.
-              if (type != netcdf_double) v = static_cast<float>(v);
               if (v < p.cdf[0](e)) p.cdf[0](e) = v;
               if (v > p.cdf[1](e)) p.cdf[1](e) = v;
               any = true;
@@ -242,9 +239,14 @@ void exporter_cdf_export(pde* problem, plot& p) {
   }
   netcdf_cdf_sync(id);
   netcdf_cdf_redefine(id);
+  // The range of the values as stored: single floats round each value, and rounding keeps
+  // the order, so the rounded extremes bound every stored value.
+  const auto stored = [&](double v) {
+    return value_type(pr) == netcdf_double ? v : static_cast<double>(static_cast<float>(v));
+  };
   for (int32_t e = 1; e <= p.compiled.length; ++e)
     netcdf_cdf_def_attr_double(id, static_cast<uint16_t>(e + (recorded ? 1 : 0) + (three ? 3 : 2)),
-                               "valid_range", p.cdf[0](e), p.cdf[1](e));
+                               "valid_range", stored(p.cdf[0](e)), stored(p.cdf[1](e)));
   if (!netcdf_cdf_enddef(id, recorded ? p.cdf_records : 0)) cdf_fail(problem, p, "CDF Header Error");
   if (!netcdf_cdf_publish(id)) cdf_fail(problem, p, "Can't write Export File");
 }

@@ -71,6 +71,8 @@ struct plot {
   uint16_t export_writes;
   uint32_t cdf_records;    // records written to its netCDF file
   uint16_t picture_writes; // pictures written of its plot-file entries
+  uint16_t drawn_stage;    // the stage and cycle of a time run at which its plot times
+  int32_t drawn_cycle;     // last drew it (stage 0: never)
   uint16_t log_limit;      // decades shown on a logarithmic axis
   uint16_t window, plot_view, label_view;
   matrixn mode_views;      // eigenvalue problems: per mode (window, plot view, label view)

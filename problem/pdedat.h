@@ -129,6 +129,17 @@ struct pdedat_decls {
   uint8_t timedeclared; // TIME(t) or a TIME section named the time
   uint8_t velocity;     // the velocities of a moving frame are declared
   uint8_t printmatrix;
+  // Set by the analysis from the classes of the built trees. linearsource: an eigenvalue
+  // problem whose sources are linear and homogeneous in the unknowns, so that a mass matrix
+  // forms them. fixedoperator: the residual and time terms of every equation (flux
+  // conditions included) are linear in the unknowns with coefficients that depend neither
+  // on the time nor on values formed from the solution, and there are no SCALAR unknowns
+  // or constraints; a time run may then keep its matrices and form the residual by
+  // products. sourcetime: bit e - 1 set when the source of equation e depends on the time
+  // or on values formed from the solution.
+  uint8_t linearsource;
+  uint8_t fixedoperator;
+  uint64_t sourcetime;
 };
 
 // Debug selectors that modules read directly (DEBUG section), for the whole program.
@@ -195,7 +206,7 @@ struct pde {
   // ---- definitions and symbols
   symdat* sym;  // the symbolic part
   scrdat* scr;  // the script part
-  vector2l nested[4];
+  vector2l nested[5];
   vectorl ilist[2];
   vectorn nlist;
   double refcentre[5];

@@ -2,6 +2,10 @@
 #include "runtime/debug.h"
 
 #include <pthread.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
 
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
@@ -27,6 +31,16 @@ bool debug_debug_on(const char* name) {
   vem_set_trace_stream(f);
   vem_register_stream(f, flush_debug);
   return true;
+}
+
+void debug_debug_on_or_fail(const char* name) {
+  VEM_TRACE("debug_debug_on_or_fail_0");
+  if (debug_debug_on(name)) return;
+  const int err = errno;
+  std::string path = name;
+  char here[4096];
+  if (name[0] != '/' && ::getcwd(here, sizeof here) != nullptr) path = std::string(here) + "/" + name;
+  vem_fatal_text("Can't create " + path + ": " + vem_errno_text(err));
 }
 
 void debug_debug_off() {

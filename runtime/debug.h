@@ -10,6 +10,9 @@ extern bool debug_on;    // the file is open
 extern bool debug_echo;  // other modules echo their traces while this is set
 
 bool debug_debug_on(const char* name);
+// debug_debug_on, and when the file cannot be made the fatal end says where and why:
+// "Can't create /dir/quorvex.dbg: Permission denied".
+void debug_debug_on_or_fail(const char* name);
 void debug_debug_off();
 FILE* debug_stream();  // the open file, or nullptr
 void debug_dbshow(std::string_view text);

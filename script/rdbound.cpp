@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "domain/joints.h"
 #include "domain/periodic.h"
 #include "domain/regions.h"
+#include "geometry/bounding.h"
 #include "mesh/meshpde3_bounds.h"
 #include "problem/pdedat.h"
 #include "runtime/vem.h"
@@ -57,6 +59,7 @@ struct state {
   double cx = 0, cy = 0, radius = 0, last_cx = 0, last_cy = 0;
   // Points of the point productions; a point item's integer is its index here.
   std::vector<std::array<double, 3>> points;
+  textloc section{};  // where BOUNDARIES stands
 };
 state st;
 
@@ -426,11 +429,19 @@ void rdomain_boundstart(ppde_item&, ppde_item* const* items, int) {
   st.region = 0;
   st.spacing = 0;
   st.in_section = true;
+  st.section = items[1]->value.position;
 }
 
 void rdomain_endbdry(ppde_item&, ppde_item* const*, int) {
   VEM_TRACE("rdomain_endbdry_0");
   domain& d = D();
+  if (d.joints.count > 0 && !bounding_size_meshable(d.bound)) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "The domain's size %g is outside what can be meshed (%g to %g)", d.bound.size,
+                  bounding_min_size, bounding_max_size);
+    pdedat_parse_err(P(), st.section, text);
+  }
   joints_quantize(d.joints, d.bound);
   rdexpr_set_context(0, 0);
   st.in_section = false;
@@ -464,8 +475,11 @@ void rdomain_endregion(ppde_item&, ppde_item* const* items, int) {
   rdexpr_set_context(0, 0);
 }
 
-void rdomain_moreloop(ppde_item&, ppde_item* const*, int) {
+void rdomain_moreloop(ppde_item&, ppde_item* const* items, int) {
   if (st.region == 0 || st.loop == 0) return;
+  // A region's path bounds it only when closed; a feature's line may stay open.
+  if (st.region_kind != regions_feature && !st.closed && st.current != st.start)
+    err(items[2], "The path is not closed: end it with TO FINISH or return to its start");
   vectorn_one_more(D().regions(st.region).loops, st.loop);
 }
 
@@ -549,6 +563,9 @@ void rdomain_natbc(ppde_item&, ppde_item* const* items, int) { condition(items, 
 void rdomain_valbc(ppde_item&, ppde_item* const* items, int) { condition(items, bcs_value); }
 void rdomain_neubc(ppde_item&, ppde_item* const* items, int) { condition(items, bcs_normal); }
 void rdomain_tanbc(ppde_item&, ppde_item* const* items, int) {
+  // Along a plane boundary the tangent is one direction; on a surface the tangential
+  // derivative has two components, which one condition cannot fix.
+  if (P()->dim != 2) err(items[1], "DTANGENTIAL needs a two-dimensional problem");
   condition(items, bcs_tangential);
 }
 void rdomain_bcoff(ppde_item&, ppde_item* const* items, int) {

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "problem/pdedat.h"
@@ -498,9 +500,58 @@ class importer {
 
 double distance(const point3& a, const point3& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
+// The segments' start and end points by cells of twice the joining tolerance: a point
+// within the tolerance of another lies in its cell or in one of the eight around it. An
+// entry stays when its segment moves on (a turned segment is entered again at its new
+// ends); every candidate is checked against the segment as it now is.
+class end_index {
+ public:
+  explicit end_index(double tolerance) : cell_(2 * tolerance) {}
+  void add(const point3& p, int segment) { cells_[key(p)].push_back(segment); }
+  // The lowest-numbered segment among those entered near p that take(segment) accepts; 0
+  // when none does.
+  template <class Take>
+  int lowest(const point3& p, Take take) const {
+    const std::pair<int64_t, int64_t> k = key(p);
+    int found = 0;
+    for (int64_t dx = -1; dx <= 1; ++dx)
+      for (int64_t dy = -1; dy <= 1; ++dy) {
+        const auto it = cells_.find({k.first + dx, k.second + dy});
+        if (it == cells_.end()) continue;
+        for (int j : it->second)
+          if ((found == 0 || j < found) && take(j)) found = j;
+      }
+    return found;
+  }
+
+ private:
+  struct hash {
+    size_t operator()(const std::pair<int64_t, int64_t>& k) const {
+      const uint64_t x = static_cast<uint64_t>(k.first), y = static_cast<uint64_t>(k.second);
+      return std::hash<uint64_t>()(x * 1000003u + y);
+    }
+  };
+  // Far-off coordinates share the outermost cells, which only makes their searches longer.
+  static int64_t part(double v) {
+    return static_cast<int64_t>(std::clamp(std::floor(v), -4e18, 4e18));
+  }
+  std::pair<int64_t, int64_t> key(const point3& p) const {
+    return {part(p.x / cell_), part(p.y / cell_)};
+  }
+  double cell_;
+  std::unordered_map<std::pair<int64_t, int64_t>, std::vector<int>, hash> cells_;
+};
+
 void importer::linkup() {
   auto P = [&](int n) -> segment_rec& { return segments_[static_cast<size_t>(n - 1)]; };
   const int count = static_cast<int>(segments_.size());
+  // Nothing lies within no tolerance: a drawing without extent joins nothing.
+  if (!(tolerance_ > 0)) return;
+  end_index starts(tolerance_), ends(tolerance_);
+  for (int j = 1; j <= count; ++j) {
+    starts.add(P(j).start, j);
+    ends.add(P(j).end, j);
+  }
   for (int i = 1; i <= count; ++i) {
     if (P(i).next != 0) continue;
     int head = i;
@@ -508,19 +559,24 @@ void importer::linkup() {
     int tail = i;
     for (int guard = 0; guard < count; ++guard) {
       const segment_rec& t = P(tail);
-      int found = 0;
-      for (int j = 1; j <= count && found == 0; ++j)
-        if (P(j).layer == t.layer && P(j).prev == 0 && distance(P(j).start, t.end) < tolerance_)
-          found = j;
+      // The first segment in the drawing's order whose start meets this end.
+      int found = starts.lowest(t.end, [&](int j) {
+        return P(j).layer == t.layer && P(j).prev == 0 && distance(P(j).start, t.end) < tolerance_;
+      });
       // A segment met end to end is turned round; only a segment on its own can be, so that
       // no chain already made is cut.
-      for (int j = 1; j <= count && found == 0; ++j) {
-        segment_rec& c = P(j);
-        if (j != tail && c.layer == t.layer && c.prev == 0 && c.next == 0 &&
-            distance(c.end, t.end) < tolerance_) {
+      if (found == 0) {
+        found = ends.lowest(t.end, [&](int j) {
+          const segment_rec& c = P(j);
+          return j != tail && c.layer == t.layer && c.prev == 0 && c.next == 0 &&
+                 distance(c.end, t.end) < tolerance_;
+        });
+        if (found != 0) {
+          segment_rec& c = P(found);
           std::swap(c.start, c.end);
           c.angle = -c.angle;
-          found = j;
+          starts.add(c.start, found);
+          ends.add(c.end, found);
         }
       }
       if (found == 0) break;

@@ -337,6 +337,8 @@ void define_equation(const ppde_item* at, int32_t number, trees* tree) {
     if (!st.initial_table) vectorb_resize(p.decl.eqntime, number, cap);
   }
   if (list(number) != 0) err(at, "DUPLICATE EQUATION");
+  // The initial equations give the state at the start time: a steady problem.
+  if (st.initial_table && st.time_derivative) err(at, "INITIAL EQUATIONS cannot hold a time derivative");
   int32_t e = eqns_new_equation(*st.table);
   eqns_define_equation(*st.table, e, tree);
   list(number) = static_cast<uint16_t>(e);
@@ -440,6 +442,27 @@ double fold(ppde_item& item, bool stage, bool* staged) {
 }  // namespace
 
 // ---- Helpers ----------------------------------------------------------------------------
+
+namespace {
+
+bool before(const textloc& a, const textloc& b) {
+  return a.line < b.line || (a.line == b.line && a.column < b.column);
+}
+
+void leftmost(const trees* t, textloc& at) {
+  if (t == nullptr) return;
+  if (t->loc.file != 0 && (at.file == 0 || before(t->loc, at))) at = t->loc;
+  if (t->opcode == O::subref) return;
+  for (int k = 1; k <= t->nargs && k <= 3; ++k) leftmost(t->slot[k], at);
+}
+
+}  // namespace
+
+textloc rdexpr_start_of(const ppde_item& item) {
+  textloc at{};
+  leftmost(item.value.tree, at);
+  return at.file != 0 ? at : item.value.position;
+}
 
 double rdexpr_constize(ppde_item& item) {
   VEM_TRACE("rdexpr_constize_0");
@@ -955,7 +978,11 @@ void rdexpr_startvar(ppde_item&, ppde_item* const* items, int) {
 namespace {
 void declare_variable(ppde_item& result, const ppde_item* name, uint8_t scalar) {
   symtab_idrec* r = ident_of(name);
-  if (!is_new(r)) err(name, "MULTIPLY DEFINED");
+  if (!is_new(r)) {
+    // A name given twice right after a misspelt heading: the heading was read as a name.
+    rdpde_misheading_err(name->value.position);
+    err(name, "MULTIPLY DEFINED");
+  }
   r = enter_top(r);
   rdexpr_newvar(r, scalar, 0, name->value.position);
   result.value.ident = r;
@@ -1214,13 +1241,12 @@ void rdexpr_starteq(ppde_item&, ppde_item* const* items, int) {
   equations_table(D().equations, false);
 }
 
+// No solution driver solves groups of equations one after the other: THEN is refused.
 void rdexpr_groupeq(ppde_item&, ppde_item* const* items, int) {
   st.time_derivative = false;
   st.eqnum = 0;
-  if (st.table != nullptr && st.table->count > 0) {
-    st.in_equations = false;
-    err(items[2], "DUPLICATE SECTION");
-  }
+  st.in_equations = false;
+  err(items[2], "Equation groups (THEN) are not supported: give all equations in one group");
 }
 
 void rdexpr_equation(ppde_item& result, ppde_item* const* items, int) {

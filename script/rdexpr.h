@@ -28,6 +28,9 @@ double rdexpr_constize(ppde_item& item);
 // names a staged parameter or STAGE (directly or through parameters) and nothing else that
 // varies takes its value at the current stage, and staged is set; otherwise as above.
 double rdexpr_stageize(ppde_item& item, bool& staged);
+// Where the text of the item's expression starts (the sign of "-5"): its leftmost node;
+// the item itself keeps the place of its last symbol.
+textloc rdexpr_start_of(const ppde_item& item);
 // Sets up the coordinate system once per parse (the one selected so far, else the default
 // cartesian one); a coordinate name that another name holds is "DUPLICATE COORDINATE NAME"
 // at where.

@@ -82,6 +82,60 @@ void push_back() {
   pdedat_parse_err(pdedat_current, position, message);
 }
 
+// ---- Misspelt section headings -----------------------------------------------------------
+
+// A section heading misspelt reads as a name: the parse goes on and fails a line or two
+// later, at a place that says nothing of the cause. The last fresh name that stood first
+// on its line and lies one or two edits from a heading is kept until a true heading comes.
+const char* const headings[] = {"TITLE",    "SELECT",    "COORDINATES", "VARIABLES",
+                                "DEFINITIONS", "INITIAL", "EQUATIONS",   "CONSTRAINTS",
+                                "EXTRUSION", "BOUNDARIES", "TIME",       "MONITORS",
+                                "PLOTS",     "HISTORIES"};
+struct misheading_rec {
+  bool held = false;
+  textloc at{};
+  char name[64] = {};
+  const char* heading = nullptr;
+};
+misheading_rec misheading{};
+textloc last_start{};  // where the token before the current one started
+
+bool is_heading(const char* word) {
+  for (const char* h : headings)
+    if (std::strcmp(h, word) == 0) return true;
+  return false;
+}
+
+// Edits (insertions, deletions, changes, swaps of neighbours) from a to b.
+size_t edits(const char* a, const char* b) {
+  const size_t n = std::strlen(a), m = std::strlen(b);
+  if (n > 40 || m > 40) return 99;
+  size_t d[41][41];
+  for (size_t i = 0; i <= n; ++i) d[i][0] = i;
+  for (size_t j = 0; j <= m; ++j) d[0][j] = j;
+  for (size_t i = 1; i <= n; ++i)
+    for (size_t j = 1; j <= m; ++j) {
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[n][m];
+}
+
+// A fresh name first on its line: kept when it is a heading misspelt.
+void note_name(const char* name, const textloc& at) {
+  for (const char* h : headings) {
+    const size_t allowed = std::strlen(h) <= 5 ? 1 : 2;
+    const size_t e = edits(name, h);
+    if (e == 0 || e > allowed) continue;
+    misheading.held = true;
+    misheading.at = at;
+    std::snprintf(misheading.name, sizeof misheading.name, "%s", name);
+    misheading.heading = h;
+    return;
+  }
+}
+
 // ---- Reserved words and identifiers -------------------------------------------------------
 
 // Texts longer than the table's 15 characters are cut, as the names of the table are.
@@ -103,11 +157,14 @@ bool func_kind(symtab_idkind k, bool problem) {
          k == symtab_idkind::diffun || (problem && k == symtab_idkind::fparamnam);
 }
 
-uint16_t identifier(ppde_item& item) {
+uint16_t identifier(ppde_item& item, bool first_on_line) {
   strings& name = cur.value.text;
   strings_upstring(name);
   uint16_t hash = strings_hashfn(name);
-  if (uint16_t s = reserved(name, hash); s != 0) return s;
+  if (uint16_t s = reserved(name, hash); s != 0) {
+    if (is_heading(words[s])) misheading.held = false;
+    return s;
+  }
   if (symtab_idrec* r = symtab_lookupid(rdpde_globals, name, hash)) {
     item.value.ident = r;
     return func_kind(r->kind, false) ? sym_func : sym_ident;
@@ -123,6 +180,7 @@ uint16_t identifier(ppde_item& item) {
   }
   // Not yet known: a fresh record, which the action that declares it enters in a table;
   // one that nothing enters is freed when the next input is selected.
+  if (first_on_line) note_name(strings_text(name), cur.value.start);
   item.value.ident = symtab_newfresh(name, hash);
   return sym_ident;
 }
@@ -234,13 +292,16 @@ uint16_t symbol(ppde_item& item) {
     next_token();
     item.value.character = cur.value.first;
     item.value.position = cur.value.start;
+    const textloc& at = cur.value.start;
+    const bool first_on_line = at.file != last_start.file || at.line != last_start.line;
+    last_start = at;
     switch (cur.code) {
       case mtokeniz_eof:
         if (depth == 0) return sym_eof;
         stream = returns[--depth];
         continue;
       case mtokeniz_ident:
-        return identifier(item);
+        return identifier(item, first_on_line);
       case mtokeniz_integer:
       case mtokeniz_hex:
         item.value.integer = cur.value.integer;
@@ -316,6 +377,8 @@ void rdpde_select_input(uint16_t s, symtab* t) {
   symtab_free_fresh();
   close_included();
   stream = base_stream = s;
+  misheading = misheading_rec{};
+  last_start = textloc{};
   textin_reset_text(s);
   table = t;
   errors = 0;
@@ -342,7 +405,17 @@ void rdpde_rpterror(uint16_t state, const ppde_item& got, uint16_t wanted) {
   VEM_TRACE("rdpde_rpterror_0");
   (void)state;
   (void)wanted;
+  rdpde_misheading_err(got.value.position);
   report(got.value.position, "Illegal Symbol");
+}
+
+void rdpde_misheading_err(const textloc& at) {
+  VEM_TRACE("rdpde_misheading_err_0");
+  const misheading_rec& m = misheading;
+  if (!m.held || m.at.file != at.file || at.line < m.at.line || at.line > m.at.line + 3) return;
+  char text[160];
+  std::snprintf(text, sizeof text, "Unknown section heading %s (%s?)", m.name, m.heading);
+  report(m.at, text);
 }
 
 void rdpde_texterror(const char* message, const textloc& position) {
@@ -377,7 +450,7 @@ void rdpde_reclassify(ppde_item& item, const strings& name) {
   VEM_TRACE("rdpde_reclassify_0");
   strings_copyto(cur.value.text, name);
   item.value.ident = nullptr;
-  uint16_t s = identifier(item);
+  uint16_t s = identifier(item, false);
   item.symbol = s;
   item.value.symbol = static_cast<uint8_t>(s);
 }

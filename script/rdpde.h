@@ -26,6 +26,11 @@ void rdpde_init_symbol();
 uint16_t rdpde_readsymbol(ppde_item& item);
 // Reports "Illegal Symbol" at the symbol got; does not return.
 [[noreturn]] void rdpde_rpterror(uint16_t state, const ppde_item& got, uint16_t wanted);
+// A parse error met at `at`, on the line of a misspelt section heading or the three after
+// it (a fresh name first on its line, one or two edits from a heading, with no true heading
+// since), is a misread heading: "Unknown section heading EQUATOINS (EQUATIONS?)" at that
+// name, which does not return. Otherwise nothing happens.
+void rdpde_misheading_err(const textloc& at);
 // The error hook of the tokenizer and the macro processor; does not return.
 [[noreturn]] void rdpde_texterror(const char* message, const textloc& position);
 // Switch a reserved word on or off; the state lasts from one parse to the next.

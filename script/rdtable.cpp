@@ -4,6 +4,7 @@
 #include "script/rdtable.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "domain/domain.h"
@@ -154,6 +155,24 @@ void load_axis(file_reader& in, arrays& axis) {
   for (int32_t i = 1; i <= count; ++i) axis(i) = values[static_cast<size_t>(i - 1)];
 }
 
+// Values after the last one the axes call for: refused with both counts, as too few are
+// refused, rather than read as if they were not there.
+void refuse_surplus(file_reader& in, int64_t needed) {
+  int64_t more = 0;
+  textloc first{};
+  for (in.next(); in.integer_token() || in.code() == mtokeniz_short_real ||
+                  in.code() == mtokeniz_long_real || in.code() == minus_token;
+       in.next()) {
+    if (in.code() == minus_token) continue;
+    if (more++ == 0) first = in.at();
+  }
+  if (more == 0) return;
+  char text[160];
+  std::snprintf(text, sizeof text, "The table holds %lld DATA values where its axes call for %lld",
+                static_cast<long long>(needed + more), static_cast<long long>(needed));
+  err(first, text);
+}
+
 // The values, the first axis varying fastest. They are read before anything is sized, so
 // counts that a cut or garbled file cannot fill end in an error, not in an allocation.
 void load_data(file_reader& in, lintabs& t) {
@@ -161,6 +180,7 @@ void load_data(file_reader& in, lintabs& t) {
   for (int k = 0; k < t.dims; ++k) total *= t.axis[k].size;
   std::vector<float> values;
   for (int64_t i = 0; i < total; ++i) values.push_back(static_cast<float>(in.number()));
+  refuse_surplus(in, total);
   size_t next = 0;
   const int32_t n1 = t.axis[0].size, n2 = t.axis[1].size, n3 = t.axis[2].size;
   if (t.dims == 1) {

@@ -53,8 +53,16 @@ void rdomain_tend2(ppde_item&, ppde_item* const* items, int) {
   rdexpr_set_timedep(at);
 }
 
+// The first step of the run: a step that does not move time forward is refused.
 void rdomain_tby2(ppde_item&, ppde_item* const* items, int) {
-  P()->deltat = rdexpr_constize(*items[2]);
+  const textloc at = rdexpr_start_of(*items[2]);
+  const double step = rdexpr_constize(*items[2]);
+  if (!(step > 0)) {
+    char text[96];
+    std::snprintf(text, sizeof text, "The time step BY must be positive: found %g", step);
+    pdedat_parse_err(P(), at, text);
+  }
+  P()->deltat = step;
 }
 
 void rdomain_haltdt(ppde_item&, ppde_item* const* items, int) {

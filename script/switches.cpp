@@ -22,8 +22,12 @@ pde& P() { return *pdedat_current; }
 
 using V = switches_value;
 
-#define W16(NAME, FIELD) {NAME, [](const V& x) { P().FIELD = static_cast<uint16_t>(x.w); }}
-#define W32(NAME, FIELD) {NAME, [](const V& x) { P().FIELD = x.w; }}
+// A 16-bit count takes 0 to 65535 unless its meaning narrows it; a 32-bit field takes its
+// whole value, which the 16-bit form would wrap.
+#define W16R(NAME, FIELD, LOW, HIGH) \
+  {NAME, [](const V& x) { P().FIELD = static_cast<uint16_t>(x.w); }, LOW, HIGH}
+#define W16(NAME, FIELD) W16R(NAME, FIELD, 0, 65535)
+#define W32(NAME, FIELD) {NAME, [](const V& x) { P().FIELD = x.l; }, INT32_MIN, INT32_MAX}
 #define REAL(NAME, FIELD) {NAME, [](const V& x) { P().FIELD = x.v; }}
 #define ONOFF(NAME, FIELD) {NAME, [](const V& x) { P().FIELD = x.onoff; }}
 #define TRI(NAME, FIELD) {NAME, [](const V& x) { P().FIELD = x.b; }}
@@ -40,13 +44,14 @@ const switches_option switches_options[] = {
     W16("SURFACEGRID", surfacegrid), W16("VECTORGRID", vectorgrid),
     W16("ELEVATIONGRID", elevationgrid), W16("EXPORTGRID", exportgrid),
     W16("CDFGRID", cdfgrid), W16("COLORCYCLE", colorcycle), W16("LOGLIMIT", loglimit),
-    W16("ORDER", order), W16("TORDER", torder), W16("CONTOURS", contours),
+    W16R("ORDER", order, 1, 3), W16("TORDER", torder), W16("CONTOURS", contours),
     W16("SUBSPACE", subspace), W16("FINDERBINS", finderbins),
     W32("DEADTIME", deadtime), W32("OPTION", option),
-    {"DELAY", [](const V& x) { P().delay = static_cast<uint8_t>(x.w & 0xff); }},
+    {"DELAY", [](const V& x) { P().delay = static_cast<uint8_t>(x.w & 0xff); }, 0, 255},
     REAL("ASPECT", decl.aspect), REAL("CHANGECLAMP", changeclamp),
     REAL("CHANGELIM", changelim), REAL("COERSCE", coersce), REAL("CONTROL2", control2),
-    REAL("DELTAT", deltat),
+    // The first time step; 0 leaves it to the time integration.
+    {"DELTAT", [](const V& x) { P().deltat = x.v; }, 0, HUGE_VAL, true},
     {"ENDTIME",
      [](const V& x) {
        P().endtime = x.v;
@@ -85,22 +90,25 @@ const switches_option switches_options[] = {
     TRI("VANDENBERG", vandenberg), TRI("CURVATURE_ERROR", curvature_error),
     TRI("GALERKIN_ERROR", galerkin_error), TRI("CENTER_ERROR", center_error),
     // A script can lower the node limit, never raise it.
-    {"NODELIMIT", [](const V& x) { P().nodelimit = std::min(P().nodelimit, x.l); }},
+    {"NODELIMIT", [](const V& x) { P().nodelimit = std::min(P().nodelimit, x.l); }, 1, INT32_MAX},
+    // The subspace of the modes, eight more than they, is a 16-bit count too.
     {"MODES",
      [](const V& x) {
        P().modes = static_cast<uint16_t>(x.w);
        P().eigen = x.w > 0 ? 1 : 0;
        rdpde_enable_name("LAMBDA");
-     }},
+     },
+     0, 65527},
     {"USEVOLJ", [](const V&) { rdpde_enable_name("VOLJ"); }},
-    {"FONT", [](const V& x) { pdedat_allfonts(&P(), static_cast<uint8_t>(x.w & 0xff)); }},
+    {"FONT", [](const V& x) { pdedat_allfonts(&P(), static_cast<uint8_t>(x.w & 0xff)); }, 0, 255},
     {"BANDLU",
      [](const V& x) {
        if (x.w <= 0) return;
        P().bandlu = 2;
        P().dense = 1;
        P().decl.bandcount = static_cast<uint16_t>(x.w > 1 ? x.w : 10);
-     }},
+     },
+     0, 65535},
     {"NONSYMMETRIC", [](const V& x) { P().symmetric = x.onoff != 0 ? 0 : 1; }},
     SET("CUBIC", order, 3), SET("QUADRATIC", order, 2), SET("SIMPLEX", order, 1),
     SET("RGSTEREO", stereo, 9), SET("XSTEREO", stereo, 10), SET("MONO", colormode, 1),
@@ -111,6 +119,7 @@ const switches_option switches_options[] = {
 };
 const int switches_option_count = static_cast<int>(sizeof switches_options / sizeof switches_options[0]);
 
+#undef W16R
 #undef W16
 #undef W32
 #undef REAL
@@ -193,12 +202,36 @@ switches_value switches_value_of(double v) {
   return x;
 }
 
-void selectlist(const ppde_item& name, double value) {
+namespace {
+
+// "NGRID must be between 0 and 65535: found -5"; a bound that is not finite is left out.
+[[noreturn]] void out_of_range(const switches_option& o, double value, const textloc& at) {
+  char text[160];
+  if (std::isfinite(o.low) && std::isfinite(o.high))
+    std::snprintf(text, sizeof text, "%s must be between %.15g and %.15g: found %.15g", o.name, o.low,
+                  o.high, value);
+  else if (std::isfinite(o.low))
+    std::snprintf(text, sizeof text, "%s must be at least %.15g: found %.15g", o.name, o.low, value);
+  else
+    std::snprintf(text, sizeof text, "%s must be at most %.15g: found %.15g", o.name, o.high, value);
+  pdedat_parse_err(pdedat_current, at, text);
+}
+
+}  // namespace
+
+void selectlist(const ppde_item& name, double value) { selectlist(name, value, name.value.position); }
+
+void selectlist(const ppde_item& name, double value, const textloc& at) {
   VEM_TRACE("selectlist_0");
   const char* text = name_of(name, "BAD SELECT");
   for (int k = 0; k < switches_option_count; ++k) {
-    if (std::strcmp(switches_options[k].name, text) != 0) continue;
-    switches_options[k].set(switches_value_of(value));
+    const switches_option& o = switches_options[k];
+    if (std::strcmp(o.name, text) != 0) continue;
+    // A value that is not a number fits no range.
+    const bool ranged = std::isfinite(o.low) || std::isfinite(o.high);
+    const double stored = o.real ? value : std::trunc(value);
+    if (ranged && !(stored >= o.low && stored <= o.high)) out_of_range(o, value, at);
+    o.set(switches_value_of(value));
     return;
   }
   debug_line("BAD SELECT: %s\n", text);
@@ -227,7 +260,8 @@ void switches_selectval(ppde_item& result, ppde_item* const* items, int) {
     rdexpr_define_name(result, *items[2], *items[4]);
     return;
   }
-  selectlist(*items[2], rdexpr_constize(*items[4]));
+  const textloc at = rdexpr_start_of(*items[4]);
+  selectlist(*items[2], rdexpr_constize(*items[4]), at);
 }
 
 void switches_selectlit(ppde_item& result, ppde_item* const* items, int) {
@@ -238,7 +272,7 @@ void switches_selectlit(ppde_item& result, ppde_item* const* items, int) {
     rdexpr_define_name(result, *items[2], literal);
     return;
   }
-  selectlist(*items[2], literal.value.real);
+  selectlist(*items[2], literal.value.real, literal.value.position);
 }
 
 void switches_selectalias(ppde_item&, ppde_item* const* items, int) {

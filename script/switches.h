@@ -2,6 +2,7 @@
 // selectors. The actions only store values in the problem record; the stages read them.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "script/ppde.h"
@@ -16,16 +17,24 @@ struct switches_value {
 };
 switches_value switches_value_of(double v);
 
-// The options in the order they are compared; the first match wins.
+// The options in the order they are compared; the first match wins. A value outside low
+// to high (what the field holds and the option means) is refused; a count by its whole
+// part, the part it stores, a real by itself.
 struct switches_option {
   const char* name;
   void (*set)(const switches_value& value);
+  double low = -HUGE_VAL;
+  double high = HUGE_VAL;
+  bool real = false;
 };
 extern const switches_option switches_options[];
 extern const int switches_option_count;
 
-// Sets the option the name item names; an unknown name is "Undefined SELECTOR" there.
+// Sets the option the name item names; an unknown name is "Undefined SELECTOR" there, a
+// value outside the option's range "NAME must be between LOW and HIGH: found VALUE" at the
+// value's place (at, the name's own place when the value is implied).
 void selectlist(const ppde_item& name, double value);
+void selectlist(const ppde_item& name, double value, const textloc& at);
 // Sets the DEBUG selector the flag item names; an unknown one is "BAD DEBUG FLAG" there.
 void dbsetter(const ppde_item& flag, uint8_t value);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "assembly/buildeq.h"
 #include "assembly/coupling.h"
@@ -125,18 +126,18 @@ void grid_start(pde* problem) {
   ++p.gridnum;
   status(problem);
   loading_map_matrix(problem, 1);
-  fitting_validate_fits(problem, p.plist[buildeq_equation_fits], p.solution, 0.0);
+  fitting_validate_fits(problem, p.plist[buildeq_equation_fits], p.solution, p.time);
   coupling_tabulate_bcs(problem);
-  coupling_set_bvals(problem, p.solution, 0.0);
+  coupling_set_bvals(problem, p.solution, p.time);
 }
 
 // J's preconditioner, the source, the ranges and b = (f - F) r at the nodal values.
 void grid_system(pde* problem) {
   pde& p = *problem;
   coupling_build_precon(problem, *p.sparse.jacobian);
-  coupling_build_source(problem, p.mvec.source, 0.0, 0.0, false);
+  coupling_build_source(problem, p.mvec.source, p.time, p.time, false);
   measures_get_range(problem, p.solution);
-  coupling_operate(problem, p.mvec.operator_, p.mvec.timeterm, p.solution, nullptr, 0.0, 0.0, 0);
+  coupling_operate(problem, p.mvec.operator_, p.mvec.timeterm, p.solution, nullptr, p.time, 0.0, 0);
   cgsolve_residual(problem, p.mvec.rhs, p.mvec.operator_, p.mvec.source);
 }
 
@@ -146,9 +147,9 @@ void grid_end(pde* problem, pacing& pace) {
   fitting_invalidate_fits(problem, 3);
   monitors(p, pace, true);
   p.moninterval = pace.interval;
-  p.rmserr = measures_measure(problem, p.solution, 0.0, 1.0, 0);
+  p.rmserr = measures_measure(problem, p.solution, p.time, 1.0, 0);
   p.maxerr = measures_max_measure(p.mesh->cells) / p.sensitivity;
-  if (measures_resolve_count(problem) > 0) measures_resolve(problem, 0.0);
+  if (measures_resolve_count(problem) > 0) measures_resolve(problem, p.time);
   status(problem);
   log_linstep(problem);
 }
@@ -163,10 +164,46 @@ void warn_solve(pde* problem, const sparsecg_result& r) {
   cgsolve_warn_solve(problem, what, r);
 }
 
+// A solve that leaves a residual no smaller than its right side has not solved anything.
+// When a field has no VALUE condition and the problem no constraint, its system is
+// singular and, with such a residual, inconsistent (a natural problem whose sources do
+// not balance): its "solution" is out of all proportion to the data, and the run ends.
+void refuse_singular(pde* problem, const sparsecg_result& r) {
+  pde& p = *problem;
+  if (p.eigen != 0 || !(r.residual >= 1.0)) return;
+  if (p.mnest.length > p.nvars && p.mnest(p.nvars + 1).length > 0) return;
+  std::string loose;
+  const int32_t nf = buildeq_nodal_fields(problem);
+  const vector2l& held_nodes = p.nested[coupling_value_nodes];
+  for (int32_t v = 1; v <= nf; ++v) {
+    const bool held = v <= held_nodes.length && held_nodes(v).length > 0;
+    if (held || v > p.decl.varnames.count) continue;
+    if (!loose.empty()) loose += ", ";
+    loose += strings_text(strlist_entry(p.decl.varnames, v));
+  }
+  if (loose.empty()) return;
+  char text[320];
+  std::snprintf(text, sizeof text,
+                "The %s is singular or inconsistent on grid %d: no VALUE condition and no "
+                "constraint fixes %s, and its linear solve left a relative residual of %.3g",
+                p.nonlinear != 0 ? "Newton system at the current values" : "system", p.gridnum,
+                loose.c_str(), r.residual);
+  pdedat_exec_err(problem, text);
+}
+
 void give_up(pde* problem, const char* what, double res) {
   char text[200];
   std::snprintf(text, sizeof text, "Warning: %s on grid %d, residual ", what, problem->gridnum);
   cgsolve_log_number(problem, text, res);
+}
+
+[[noreturn]] void unconverged(pde* problem, double res, double target, int steps, const char* why) {
+  char text[240];
+  std::snprintf(text, sizeof text,
+                "Newton iteration did not converge on grid %d: residual %.5g after %d steps "
+                "(%s; the target is %g)",
+                problem->gridnum, res, steps, why, target);
+  pdedat_exec_err(problem, text);
 }
 
 // ---- The line search ----------------------------------------------------------------------
@@ -220,8 +257,8 @@ double res_test(pde* problem, double lambda, const vectord& old, double clamp) {
   change_measure = std::sqrt(sum / (static_cast<double>(std::max<int32_t>(nnodes, 1)) *
                                     std::max<int32_t>(p.nvars, 1)));
   fitting_invalidate_fits(problem, 3);
-  fitting_validate_fits(problem, p.plist[buildeq_equation_fits], values, 0.0);
-  coupling_operate(problem, p.mvec.operator_, p.mvec.timeterm, values, nullptr, 0.0, 0.0, 0);
+  fitting_validate_fits(problem, p.plist[buildeq_equation_fits], values, p.time);
+  coupling_operate(problem, p.mvec.operator_, p.mvec.timeterm, values, nullptr, p.time, 0.0, 0);
   cgsolve_residual(problem, p.mvec.rhs, p.mvec.operator_, p.mvec.source);
   const vectord& b = p.mvec.rhs;
   double phi = 0.0;
@@ -357,6 +394,7 @@ double cgsolve_solve(pde* problem, double rel, double abs, uint16_t divisor) {
   display_unreport(p.pad, line);
   if (last_solve.status == sparsecg_no_convergence || last_solve.status == sparsecg_breakdown)
     warn_solve(problem, last_solve);
+  refuse_singular(problem, last_solve);
   return last_solve.norm;
 }
 
@@ -461,7 +499,7 @@ uint8_t cgsolve_do_linear(pde* problem) {
     grid_start(problem);
     uint16_t pass = 1;
     const uint16_t linear = display_report_num(p.pad, 0, "Linear", 1);
-    coupling_ss_matrix(problem, p.solution, 0.0);
+    coupling_ss_matrix(problem, p.solution, p.time);
     if (halt(p)) return p.state;
     grid_system(problem);
     measures_res_norm(problem, p.varvec.resnorm);
@@ -518,7 +556,7 @@ uint8_t cgsolve_do_nonlinear(pde* problem) {
     grid_start(problem);
     uint16_t step = 1, refresh = 1;
     const uint16_t nonlinear = display_report_num(p.pad, 0, "Nonlinear", 1);
-    coupling_ss_matrix(problem, p.solution, 0.0);
+    coupling_ss_matrix(problem, p.solution, p.time);
     if (p.terminated != 0 || p.stop != 0) return p.state;
     grid_system(problem);
     const double target = p.overshoot * p.errlim;
@@ -549,7 +587,7 @@ uint8_t cgsolve_do_nonlinear(pde* problem) {
       if (lambda < 1.0 || change_measure > 0.1 || refresh >= 5) {
         vectord& b = p.mvec.rhs;
         for (int32_t i = 1; i <= b.length; ++i) b(i) /= p.mvec.rowscale(i);
-        coupling_ss_matrix(problem, p.solution, 0.0);
+        coupling_ss_matrix(problem, p.solution, p.time);
         if (halt(p)) return p.state;
         coupling_build_precon(problem, *p.sparse.jacobian);
         for (int32_t i = 1; i <= b.length; ++i) b(i) *= p.mvec.rowscale(i);
@@ -568,10 +606,10 @@ uint8_t cgsolve_do_nonlinear(pde* problem) {
       std::snprintf(text, sizeof text, "Newton Step %d Error=", step);
       cgsolve_log_number(problem, text, res);
     }
-    if (res > target && p.stop == 0 && p.terminated == 0) {
-      if (diverged()) give_up(problem, "Newton did not converge: the residual grew", res);
-      else give_up(problem, "Newton did not converge: the step limit was reached", res);
-    }
+    // An unconverged grid ends the run: its values are no solution to measure, regrid
+    // from or plot.
+    if (res > target && p.stop == 0 && p.terminated == 0)
+      unconverged(problem, res, target, step, diverged() ? "the residual grew" : "the step limit");
     grid_end(problem, pace);
     if (p.regrid != 0 && !requested(p)) split = cgsolve_split_check(problem);
   } while (split > 0 && p.gridnum < p.gridlimit && !display_checkkey(p.pad) && !requested(p));

@@ -22,7 +22,8 @@ struct cgsolve_app_hooks {
 extern cgsolve_app_hooks cgsolve_app;
 
 // The linear run and the Newton run: 8 (plots) when they end normally, else the state byte
-// unchanged (a halt, or a stop request).
+// unchanged (a halt, or a stop request). Their expressions see the time pde::time (0 for a
+// steady problem; STARTTIME when they solve the initial equations of a time-dependent one).
 uint8_t cgsolve_do_linear(pde* problem);
 uint8_t cgsolve_do_nonlinear(pde* problem);
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <vector>
 
 #include "assembly/buildeq.h"
 #include "assembly/coupling.h"
@@ -18,6 +19,7 @@
 #include "graphics/display.h"
 #include "linalg/eispack.h"
 #include "linalg/sparsecg.h"
+#include "linalg/sparsechol.h"
 #include "mesh/meshes.h"
 #include "problem/pdedat.h"
 #include "runtime/debug.h"
@@ -35,6 +37,27 @@ static matrixd pa{}, pb{}, pz{};
 static vectord reduced{};
 // The reduced b before the QZ step destroys it.
 static matrixd b_kept{};
+
+// The solvers of one grid: the mass matrix that forms the sources by products, when the
+// sources are linear in the unknowns, and the factor of the system matrix, when it is
+// symmetric positive definite and fits in memory. Without them the sources are integrated
+// and each mode is solved iteratively.
+static bool fast_mass = true, fast_factor = true;
+static sparsemx mass{};
+static bool with_mass = false;
+static sparsechol factor{};
+// The right sides of all modes, then their solutions, one after another; and the modes
+// scattered into the global positions, one after another.
+static vectord block{};
+static vectord scattered{};
+
+void eigensol_set_fast(bool with_mass_matrix, bool with_factor) {
+  fast_mass = with_mass_matrix;
+  fast_factor = with_factor;
+}
+static bool factored = false, massed = false;
+bool eigensol_last_factored() { return factored; }
+bool eigensol_last_mass() { return massed; }
 
 int32_t eigensol_subspace_size(pde* problem) {
   VEM_TRACE("eigensol_subspace_size_0");
@@ -171,6 +194,46 @@ void eigensol_expand(vector3d& modes, int32_t n, const matrixd& z) {
   }
 }
 
+int32_t eigensol_free_unknowns(pde* problem) {
+  VEM_TRACE("eigensol_free_unknowns");
+  pde& p = *problem;
+  const meshes& mesh = *p.mesh;
+  const int32_t nf = buildeq_nodal_fields(problem);
+  int32_t rows_count = 0;
+  for (int32_t v = 1; v <= p.mnest.length; ++v)
+    for (int32_t k = 1; k <= p.mnest(v).length; ++k)
+      rows_count = std::max(rows_count, p.mnest(v)(k));
+  // Global rows that no mode can move: value conditions, periodic images, dead nodes.
+  std::vector<uint8_t> tied(static_cast<size_t>(rows_count) + 1, 0);
+  const auto tie = [&](int32_t v, int32_t node) {
+    if (node < 1 || node > p.mnest(v).length) return;
+    const int32_t r = p.mnest(v)(node);
+    if (r >= 1 && r < static_cast<int32_t>(tied.size())) tied[static_cast<size_t>(r)] = 1;
+  };
+  for (int32_t v = 1; v <= nf && v <= p.mnest.length; ++v) {
+    for (int32_t k = 1; k <= mesh.nodes.count; ++k)
+      if (mesh.nodes(k).alive == 0) tie(v, k);
+    if (v <= p.nested[coupling_value_nodes].length) {
+      const vectorl& held = p.nested[coupling_value_nodes](v);
+      for (int32_t k = 1; k <= held.length; ++k) tie(v, held(k));
+    }
+    for (int32_t k = 1; k <= mesh.periodic.length; ++k) tie(v, mesh.periodic.index(k));
+  }
+  int32_t free = 0;
+  for (int32_t v = 1; v <= nf && v <= p.mnest.length; ++v) {
+    const vectorl& rows = p.mnest(v);
+    for (int32_t k = 1; k <= rows.length; ++k) {
+      const int32_t r = rows(k);
+      if (r >= 1 && r < static_cast<int32_t>(tied.size()) && tied[static_cast<size_t>(r)] == 0) {
+        tied[static_cast<size_t>(r)] = 1;  // a row two nodes share counts once
+        ++free;
+      }
+    }
+  }
+  const int32_t constraints = p.mnest.length > p.nvars ? p.mnest(p.nvars + 1).length : 0;
+  return std::max<int32_t>(free - constraints, 0);
+}
+
 // ---- The run ---------------------------------------------------------------------------
 
 namespace {
@@ -189,13 +252,68 @@ void report_time(pde* problem) {
   if (cgsolve_app.report_time != nullptr) cgsolve_app.report_time(problem, problem->line_elapsed);
 }
 
-// The boundary values and the source f of mode set k, the mode made current.
+// The mode's nodal values at their global positions in w (length size); positions no node
+// maps to (constraints, SCALARs) hold 0 and take no part in the products.
+void scatter(pde* problem, uint16_t k, double* w, int32_t size) {
+  for (int32_t i = 0; i < size; ++i) w[i] = 0.0;
+  const vector2d& x = problem->eigvecs(k);
+  for (int32_t v = 1; v <= x.length && v <= problem->mnest.length; ++v)
+    for (int32_t i = 1; i <= x(v).length && i <= problem->mnest(v).length; ++i)
+      w[problem->mnest(v)(i) - 1] = x(v)(i);
+}
+
+// The boundary values and the source f of mode set k, the mode made current: by the product
+// with the mass matrix when the grid has one, else integrated.
 void mode_source(pde* problem, uint16_t k) {
   pde& p = *problem;
   p.mode = k;
   coupling_set_bvals(problem, p.eigvecs(k), 0.0);
-  coupling_build_source(problem, p.mvec.source, 0.0, 0.0, true);
+  vectord& f = p.mvec.source;
+  if (!with_mass) {
+    coupling_build_source(problem, f, 0.0, 0.0, true);
+    return;
+  }
+  const int32_t size = mass.length;
+  vectord& w = vector2d_get_work(p.pool, size);
+  scatter(problem, k, w.data, size);
+  vectord_resize(f, size, std::max(f.capacity, size));
+  sparsemx_mv(f, mass, w);
+  vector2d_free_work(w);
 }
+
+// The grid's solvers after its matrix and preconditioner: the mass matrix and the factor.
+void grid_solvers(pde* problem) {
+  pde& p = *problem;
+  with_mass = fast_mass && p.decl.linearsource != 0;
+  if (with_mass) coupling_source_matrix(problem, mass, p.eigvecs(1), 0.0);
+  sparsechol_status status = sparsechol_unavailable;
+  if (fast_factor) status = sparsechol_factor(factor, *p.sparse.jacobian);
+  else sparsechol_free(factor);
+  factored = status == sparsechol_factored;
+  massed = with_mass;
+  if (FILE* d = debug_stream())
+    std::fprintf(d, "EIGEN SOLVES: %s, %s\n", with_mass ? "mass matrix" : "integrated sources",
+                 status == sparsechol_factored ? "sparse Cholesky" : sparsechol_status_name(status));
+}
+
+void free_solvers() {
+  sparsemx_free(mass, true);
+  mass = sparsemx{};
+  with_mass = false;
+  sparsechol_free(factor);
+  vectord_free(block);
+  block = vectord{};
+  vectord_free(scattered);
+  scattered = vectord{};
+}
+
+// The module's grid solvers go when the run ends, on an error too.
+struct solvers_scope {
+  solvers_scope() = default;
+  solvers_scope(const solvers_scope&) = delete;
+  solvers_scope& operator=(const solvers_scope&) = delete;
+  ~solvers_scope() { free_solvers(); }
+};
 
 // One inverse-iteration step for every mode: K x_k' = s(x_k), x_k := x_k'. False when a
 // halt ended a solve.
@@ -216,10 +334,29 @@ bool e_solve(pde* problem, int32_t n, double tolerance) {
     vectord& b = p.mvec.rhs;
     vectord_resize(b, f.length, f.capacity);
     for (int32_t i = 1; i <= f.length; ++i) b(i) = f(i) * r(i);
+    if (factor.n > 0) {
+      // The right side waits for the solve of all modes together.
+      const int32_t size = factor.n;
+      if (k == 1) vectord_resize(block, size * n, std::max(block.capacity, size * n));
+      for (int32_t i = 0; i < size; ++i) block.data[(k - 1) * size + i] = b.data[i];
+      continue;
+    }
     cgsolve_solve(problem, tolerance, 0.0, 1);
     report_time(problem);
     halted = cgsolve_last_solve().status == sparsecg_halted;
     if (!halted) cgsolve_store(problem, x);
+  }
+  if (factor.n > 0) {
+    // Each mode's solution replaces it, as each used only its own old values.
+    const int32_t size = factor.n;
+    sparsechol_solve(factor, block.data, block.data, n);
+    vectord& y = p.mvec.correction;
+    vectord_resize(y, size, std::max(y.capacity, size));
+    for (uint16_t k = 1; k <= n; ++k) {
+      for (int32_t i = 0; i < size; ++i) y.data[i] = block.data[(k - 1) * size + i];
+      cgsolve_store(problem, p.eigvecs(k));
+    }
+    report_time(problem);
   }
   display_unreport(p.pad, line);
   return !halted;
@@ -235,23 +372,26 @@ void subspace(pde* problem, int32_t n, matrixd& a, matrixd& b) {
   const vectord& f = p.mvec.source;
   vectord& y = p.mvec.correction;
   vectord& w = vector2d_get_work(p.pool, size);
-  // Positions no node maps to (constraints, SCALARs) take no part in the products.
-  const auto scatter = [&](uint16_t j) {
-    vectord_copyto(w, 0.0);
-    coupling_unmap(w, problem, p.eigvecs(j));
+  // Every mode as it stands, then mode k again once its boundary values are set: the
+  // products see the modes after k as they were and those up to k with their values set.
+  vectord_resize(scattered, size * n, std::max(scattered.capacity, size * n));
+  const auto at = [&](uint16_t j) {
+    return scattered.data + static_cast<size_t>(j - 1) * static_cast<size_t>(size);
   };
+  for (uint16_t j = 1; j <= n; ++j) scatter(problem, j, at(j), size);
   for (uint16_t k = 1; k <= n; ++k) {
     mode_source(problem, k);
-    scatter(k);
-    for (int32_t i = 1; i <= size; ++i) w(i) /= c(i);
+    scatter(problem, k, at(k), size);
+    const double* wk = at(k);
+    for (int32_t i = 1; i <= size; ++i) w(i) = wk[i - 1] / c(i);
     sparsemx_mv(y, *p.sparse.jacobian, w);
     for (int32_t i = 1; i <= size; ++i) y(i) /= r(i);
     for (uint16_t j = 1; j <= n; ++j) {
-      scatter(j);
+      const double* wj = at(j);
       double ay = 0.0, bf = 0.0;
-      for (int32_t i = 1; i <= size; ++i) {
-        ay += w(i) * y(i);
-        bf += w(i) * f(i);
+      for (int32_t i = 0; i < size; ++i) {
+        ay += wj[i] * y.data[i];
+        bf += wj[i] * f.data[i];
       }
       a(j, k) = ay;
       b(j, k) = bf;
@@ -269,6 +409,27 @@ bool show_mode(pde* problem, uint16_t k) {
   if (list != nullptr && pservices.show_eig_monitors != nullptr)
     pservices.show_eig_monitors(problem, *list, k);
   return true;
+}
+
+// The subspace a grid can hold: at most its free unknowns, the wanted modes lowered to it
+// with a warning. A grid without a free unknown has no eigenvalue at all.
+int32_t grid_subspace(pde* problem, int32_t n, int32_t& m) {
+  pde& p = *problem;
+  const int32_t free = eigensol_free_unknowns(problem);
+  if (free < 1)
+    pdedat_exec_err(problem, "The eigenvalue problem has no free unknown: VALUE conditions "
+                             "hold every node value");
+  if (m > free) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "Warning: grid %d has %d free unknowns: MODES = %d is lowered to %d\n", p.gridnum,
+                  free, m, free);
+    cgsolve_log_text(problem, text);
+    if (FILE* d = debug_stream()) std::fputs(text, d);
+    m = free;
+    p.modes = static_cast<uint16_t>(free);
+  }
+  return std::min(n, free);
 }
 
 // The monitors of every wanted mode; false when a halt came meanwhile.
@@ -301,28 +462,31 @@ bool measure_modes(pde* problem, int32_t m) {
 uint8_t eigensol_do_eigen(pde* problem) {
   VEM_TRACE("eigensol_do_eigen");
   pde& p = *problem;
-  const int32_t m = p.modes;
-  const int32_t n = eigensol_subspace_size(problem);
+  int32_t m = p.modes;
+  const int32_t room = eigensol_subspace_size(problem);
   const double tau_solve = p.overshoot * 0.0001 * p.errlim;
-  matrixd_resize(pa, n, n);
-  matrixd_resize(pb, n, n);
-  matrixd_resize(pz, n, n);
-  vectord_resize(reduced, n, n);
-  // The estimates the initial values left stand in the room for n values.
-  vectord_resize(p.eigenvalues, n, n);
   uint32_t t0 = vem_elapsed_ms(0);
   int32_t interval = std::max(p.deadtime, p.moninterval);
   p.gridnum = 0;
   int32_t split = 0;
+  solvers_scope solvers;
   do {
     ++p.gridnum;
     eig_status(problem);
     loading_map_matrix(problem, 3);
     coupling_tabulate_bcs(problem);
+    const int32_t n = grid_subspace(problem, room, m);
+    matrixd_resize(pa, n, n);
+    matrixd_resize(pb, n, n);
+    matrixd_resize(pz, n, n);
+    vectord_resize(reduced, n, n);
+    // The estimates the initial values (or the last grid) left stand in the room for n values.
+    vectord_resize(p.eigenvalues, n, room);
     p.mode = 0;
     coupling_ss_matrix(problem, p.eigvecs(1), 0.0);
     if (display_checkkey(p.pad)) return result(p);
     coupling_build_precon(problem, *p.sparse.jacobian);
+    grid_solvers(problem);
     uint16_t pass = 0;
     double delta = 1.0;
     for (;;) {

@@ -20,6 +20,12 @@ constexpr uint16_t eigensol_pass_limit = 20;
 // run measures and compares the first m of the n modes.
 int32_t eigensol_subspace_size(pde* problem);
 
+// The unknowns a mode can move on the current layout: the node unknowns of the fields of
+// live nodes, less those a value condition holds and those a periodic image ties to its
+// source, less one per constraint. A subspace larger than this holds vectors with no
+// eigenvalue of their own, and reports spurious ones.
+int32_t eigensol_free_unknowns(pde* problem);
+
 // Solves the reduced problem a z = mu b z of order n = a.rows, by QZ when the problem's
 // EISPACK switch is on, else by the symmetric-definite solver on a and (b + b^T) / 2; a and
 // b are destroyed. mu(i) is the real part of eigenvalue i, +infinity where QZ gives beta 0.
@@ -48,10 +54,23 @@ void eigensol_expand(vector3d& modes, int32_t n, const matrixd& z);
 // grid, the system matrix and its preconditioner built once, then passes of inverse
 // iteration on all n modes with the Rayleigh-Ritz projection until the first MODES
 // eigenvalues change by less than 0.1 ERRLIM (or 21 passes), then the error of the wanted
-// modes and the regrid. The eigenvalues end in pde::eigenvalues (n values, the wanted ones
-// first) and the modes in pde::eigvecs. Returns 8 (plots), or the state byte unchanged
-// when a stop or termination was requested. While it works on mode k, pde::mode is k, so
+// modes and the regrid. On a grid with fewer free unknowns than the subspace, the subspace
+// is that count, and MODES is lowered to it (a warning in the log says so); a grid without
+// one is an execution error. The eigenvalues end in pde::eigenvalues (as many as the
+// subspace of the last grid, the wanted ones first) and the modes in pde::eigvecs. Returns
+// 8 (plots), or the state byte unchanged when a stop or termination was requested. While it works on mode k, pde::mode is k, so
 // that the variables and LAMBDA evaluate from that mode; 0 at the end of a run not halted.
 uint8_t eigensol_do_eigen(pde* problem);
+
+// With mass on (the default), each grid forms the sources of eigenvalue terms that are
+// linear in the unknowns by products with their mass matrix; off, every pass integrates
+// them. With factor on (the default), each grid solves all modes together with one sparse
+// Cholesky factor of the system matrix where it has one; off, each mode is solved
+// iteratively. Both ways give the same modes and eigenvalues within the solver's
+// tolerance; the switches are there to compare them.
+void eigensol_set_fast(bool mass, bool factor);
+// Whether the last grid had the factor, and the mass matrix.
+bool eigensol_last_factored();
+bool eigensol_last_mass();
 
 int eigensol_register();

@@ -2,6 +2,7 @@
 // the smoothing of higher-order edge nodes, and the trial modes of an eigenvalue run.
 #include "solve/init.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "runtime/debug.h"
 #include "runtime/vem.h"
 #include "solve/appservices.h"
+#include "solve/cgsolve.h"
 #include "solve/pservices.h"
 #include "solve/refiner.h"
 #include "symbolic/formulas.h"
@@ -134,6 +136,10 @@ double initial_error(pde* problem, context& c, squares& sq) {
   return nv > 0 ? std::sqrt(s / nv) : 0.0;
 }
 
+bool smoothing(const pde* problem) {
+  return problem->smoothinit != 0 && basisfun_order[static_cast<int>(problem->mesh->basis)] > 1;
+}
+
 bool interrupted(pde* problem) {
   return display_checkkey(problem->pad) || problem->stop != 0 || problem->terminated != 0;
 }
@@ -181,7 +187,7 @@ void init_ss(pde* problem, double t0) {
   meshes& mesh = *problem->mesh;
   context c(problem->solution, t0);
   squares sq;
-  const double limit = 10.0 * problem->errlim;
+  const double limit = problem->errlim;
   const int32_t n0 = mesh.nodes.count;
   uint16_t resolving = 0;
   for (uint16_t pass = 1;; ++pass) {
@@ -192,6 +198,8 @@ void init_ss(pde* problem, double t0) {
     if (problem->timedep == 0) break;
     coupling_tabulate_bcs(problem);
     coupling_set_bvals(problem, problem->solution, t0);
+    // The refinement judges the values the run starts from: smoothed, when they are.
+    if (smoothing(problem)) smoothinit(problem);
     if (problem->regrid == 0 || pass > problem->initgridlimit || n >= problem->nodelimit ||
         n >= 10 * static_cast<int64_t>(n0) || interrupted(problem))
       break;
@@ -211,8 +219,7 @@ void init_ss(pde* problem, double t0) {
     if (k == 0 || pass >= problem->initgridlimit || interrupted(problem)) break;
   }
   if (resolving != 0) display_unreport(problem->pad, resolving);
-  if (problem->smoothinit != 0 && basisfun_order[static_cast<int>(mesh.basis)] > 1)
-    smoothinit(problem);
+  if (problem->timedep == 0 && smoothing(problem)) smoothinit(problem);
 }
 
 void smoothinit(pde* problem) {
@@ -251,6 +258,83 @@ void smoothinit(pde* problem) {
       }
     }
   }
+}
+
+namespace {
+
+// Each variable without an initial equation gets v - (its initial value) = 0; then the
+// records are put in the order of their variables.
+void complete_initial_equations(pde& p) {
+  formulas& f = *p.sym->defs;
+  vectorn& numbers = p.decl.ieqnlist;
+  for (int v = 1; v <= p.nvars; ++v) {
+    if (v <= numbers.length && numbers(v) != 0) continue;
+    trees* u = trees_new(trees_op::varble, textloc{});
+    u->index = v;
+    const trees* given = v <= f.initials.length ? f.initials[v] : nullptr;
+    trees* eq = trees_new(trees_op::subop, textloc{});
+    eq->slot[1] = u;
+    eq->slot[2] = given != nullptr ? trees_copy(given) : trees_new_real(0.0);
+    const int32_t e = eqns_new_equation(f.equations2);
+    eqns_define_equation(f.equations2, e, eq);
+    if (v > numbers.length) vectorn_resize(numbers, v, std::max(v, numbers.capacity));
+    numbers(v) = static_cast<uint16_t>(e);
+  }
+  buildeq_order_equations(f.equations2, numbers);
+}
+
+// While the initial equations are solved they stand as the problem's equations and the
+// problem is steady; every way out puts the problem back.
+struct initial_scope {
+  pde& p;
+  uint8_t timedep, nonlinear, symmetric;
+  double time;
+  std::vector<double> rowscale;
+  explicit initial_scope(pde& problem)
+      : p(problem), timedep(problem.timedep), nonlinear(problem.nonlinear),
+        symmetric(problem.symmetric), time(problem.time) {
+    const vectord& s = p.varvec.rowscale;
+    rowscale.assign(s.data, s.data + s.length);
+    std::swap(p.sym->defs->equations, p.sym->defs->equations2);
+    p.timedep = 0;
+  }
+  ~initial_scope() {
+    std::swap(p.sym->defs->equations, p.sym->defs->equations2);
+    p.timedep = timedep;
+    p.nonlinear = nonlinear;
+    p.symmetric = symmetric;
+    p.time = time;
+    vectord& s = p.varvec.rowscale;
+    for (int32_t k = 1; k <= s.length && k <= static_cast<int32_t>(rowscale.size()); ++k)
+      s(k) = rowscale[static_cast<size_t>(k - 1)];
+  }
+  initial_scope(const initial_scope&) = delete;
+  initial_scope& operator=(const initial_scope&) = delete;
+};
+
+}  // namespace
+
+bool init_initial_equations(pde* problem, double t0) {
+  VEM_TRACE("init_initial_equations");
+  pde& p = *problem;
+  if (p.stage > 1 || p.eigen != 0 || p.sym == nullptr || p.sym->defs == nullptr) return true;
+  if (p.sym->defs->equations2.count == 0) return true;
+  cgsolve_log_text(problem, "INITIAL EQUATIONS\n");
+  const uint16_t line = display_report(p.pad, 0, "Initial Equations");
+  complete_initial_equations(p);
+  uint8_t state = 0;
+  {
+    initial_scope scope(p);
+    buildeq_build_equations(problem);
+    fitting_fit_closure(problem, p.plist[buildeq_equation_fits]);
+    symdat& s = *p.sym;
+    vector2d_resize(s.savedvec, s.shared.length, std::max(s.shared.capacity, s.savedvec.capacity));
+    p.time = t0;
+    state = p.nonlinear != 0 ? cgsolve_do_nonlinear(problem) : cgsolve_do_linear(problem);
+  }
+  fitting_invalidate_fits(problem, 3);
+  display_unreport(p.pad, line);
+  return state == pdedat_state_plots;
 }
 
 void init_eigen(pde* problem, double /*t0*/) {

@@ -18,6 +18,14 @@ void init_initial_val(pde* problem, double t0);
 // time-dependent problem with the value conditions imposed and the mesh refined until
 // the values are resolved. Then SMOOTHINIT's smoothing of the edge nodes.
 void init_ss(pde* problem, double t0);
+// The INITIAL EQUATIONS of a steady or time-dependent problem in its first stage: the
+// state they define at time t0 is solved for with the steady driver (linear, or Newton for
+// a nonlinear problem), under the problem's own boundary conditions and constraints, from
+// the initial values, with the regrid loop; it becomes the start of the run. A variable
+// without an initial equation keeps its initial value (the equation v = its initial
+// value). False when that solve halted or stopped; nothing is done without initial
+// equations.
+bool init_initial_equations(pde* problem, double t0);
 // Trial modes into the mode sets: sine products with TRIGINIT, else one random value per
 // node shared by every variable; each eigenvalue 1.
 void init_eigen(pde* problem, double t0);

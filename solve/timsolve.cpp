@@ -19,6 +19,7 @@
 #include "runtime/debug.h"
 #include "runtime/vem.h"
 #include "solve/appservices.h"
+#include "solve/bordered.h"
 #include "solve/cgsolve.h"
 #include "solve/init.h"
 #include "solve/pservices.h"
@@ -42,6 +43,15 @@ uint64_t matrices = 0, formed_from = 0;
 double formed_h = 0.0;
 bool formed = false;
 bool reuse = true;
+// The residual by products with the kept cell matrices, for a problem whose classes allow
+// it (linear, coefficients fixed in time, no SCALARs or constraints) on a fixed mesh.
+bool kept_allowed = true;
+coupling_kept kept{};
+bool kept_valid = false;
+
+bool kept_path(const pde& p) {
+  return kept_allowed && p.decl.fixedoperator != 0 && p.nonlinear == 0 && p.moving == 0;
+}
 init_refiner refine_step = refiner_refine;
 double tn2 = 0.0, tn1 = 0.0, tn = 0.0;
 double proposed = 0.0;  // DT, the proposed next step
@@ -59,6 +69,22 @@ bool time_dependent(const pde& p, int32_t v) {
   const vectorb& t = p.decl.eqntime;
   const vectord& e = p.varvec.timeestimate;
   return v <= t.length && t(v) != 0 && v <= e.length && e(v) != 0.0;
+}
+
+// Whether variable v's equation has a time term: the residual of the old state leaves out
+// the rows of an equation without one.
+bool has_time_term(const pde& p, int32_t v) {
+  const vectorb& t = p.decl.eqntime;
+  return v <= t.length && t(v) != 0;
+}
+
+// The global row of each unknown of variable v: one per node for a field, one for a SCALAR.
+const vectorl& rows_of(const pde& p, int32_t v) { return p.mnest(v); }
+
+// A SCALAR's one value stands at every entry of its vector.
+void spread_scalar(vector2d& values, int32_t v) {
+  vectord& u = values(v);
+  for (int32_t k = 2; k <= u.length; ++k) u(k) = u(1);
 }
 
 void tr_status(pde* problem) {
@@ -147,9 +173,10 @@ double first_udot(pde* problem, double t0) {
   ++matrices;
   sparsemx& C = *p.sparse.timemx;
   const int32_t nf = buildeq_nodal_fields(problem);
-  for (int32_t v = 1; v <= nf; ++v) {
+  // The rows of the fields and SCALARs without a time term.
+  for (int32_t v = 1; v <= p.nvars; ++v) {
     if (time_dependent(p, v)) continue;
-    const vectorl& map = p.mnest(v);
+    const vectorl& map = rows_of(p, v);
     for (int32_t k = 1; k <= map.length; ++k) sparsemx_store(C, map(k), map(k), 1.0);
   }
   sparsemx_diag_dip(p.mvec.diagprecon, C, true);
@@ -176,35 +203,58 @@ double first_udot(pde* problem, double t0) {
       ++n;
     }
   }
+  // A SCALAR has no time term: it starts at rest.
+  for (int32_t v = nf + 1; v <= p.nvars; ++v)
+    for (int32_t k = 1; k <= udot(v).length; ++k) udot(v)(k) = 0.0;
   periodic_udot(p, udot);
   return n > 0 ? std::pow(s / n, 0.25) : 0.0;
 }
 
-// b := (f - theta (F + G) - (1 - theta)(F_old + G_old)) r.
+// b := (f - theta (F + G) - (1 - theta)(F_old + G_old)) r. The equation of a field or
+// SCALAR without a time term holds at the new time: its rows, which have no old state and
+// whose rows of T are theta J, take theta (f - F) r, so that the step solves F = f there.
 void tresidual(pde* problem) {
   pde& p = *problem;
   const double theta = p.tcenter;
   const pdedat_mvecs& m = p.mvec;
   vectord& b = p.mvec.rhs;
   vectord_resize(b, m.source.length, std::max(b.capacity, m.source.length));
+  auto now = [&](int32_t i) { return m.operator_(i) + (i <= m.timeterm.length ? m.timeterm(i) : 0.0); };
   for (int32_t i = 1; i <= b.length; ++i) {
-    const double now = m.operator_(i) + (i <= m.timeterm.length ? m.timeterm(i) : 0.0);
     const double old = m.operator_old(i) + (i <= m.timeterm_old.length ? m.timeterm_old(i) : 0.0);
-    b(i) = (m.source(i) - theta * now - (1.0 - theta) * old) * m.rowscale(i);
+    b(i) = (m.source(i) - theta * now(i) - (1.0 - theta) * old) * m.rowscale(i);
+  }
+  for (int32_t v = 1; v <= p.nvars; ++v) {
+    if (has_time_term(p, v)) continue;
+    const vectorl& map = rows_of(p, v);
+    for (int32_t k = 1; k <= map.length; ++k) {
+      const int32_t i = map(k);
+      if (i <= b.length) b(i) = theta * (m.source(i) - now(i)) * m.rowscale(i);
+    }
   }
 }
 
 // One solve with T = C/h + theta J; T, its column norms and preconditioner are formed on the
 // first corrector iteration unless h, J and C are what they were formed from (then the same
-// inputs would give the same factors). Returns the RMS of the scaled correction.
+// inputs would give the same factors). The rows of SCALAR unknowns (and constraints) after
+// the node unknowns have no diagonal, which the iterative solvers cannot take: with them T
+// is solved by its node block and the Schur complement of the rest. Returns the RMS of the
+// scaled correction.
 double tsolve(pde* problem, double rh, double theta, double rel, double abs, bool first) {
   pde& p = *problem;
   const double h = 1.0 / rh;
+  const int32_t nodal = loading_node_unknowns(problem);
   if (first && !(reuse && formed && formed_from == matrices && formed_h == h)) {
     sparsemx_copyto(tmat, *p.sparse.timemx, rh);
     sparsemx_addto(tmat, *p.sparse.jacobian, theta);
-    sparsemx_ata_dip(p.mvec.colnorms, tmat, true);
-    coupling_build_precon(problem, tmat);
+    if (tmat.length > nodal) {
+      // The node block's preconditioner may take the column norms of the block: T's after.
+      bordered_form(problem, tmat, nodal, rel, p.iterate);
+      sparsemx_ata_dip(p.mvec.colnorms, tmat, true);
+    } else {
+      sparsemx_ata_dip(p.mvec.colnorms, tmat, true);
+      coupling_build_precon(problem, tmat);
+    }
     formed = true;
     formed_from = matrices;
     formed_h = h;
@@ -217,8 +267,10 @@ double tsolve(pde* problem, double rh, double theta, double rel, double abs, boo
   const bandmxd& band = p.band != nullptr ? *p.band : no_band;
   const uint16_t line = display_report(p.pad, 0, "Solving:");
   const sparsecg_result r =
-      sparsecg_cg(x, tmat, precon, p.mvec.rhs, p.mvec.diagprecon, band, p.pool, rel, abs,
-                  p.iterate, &p.pad, p.method[0], p.method[1], loading_node_unknowns(problem));
+      tmat.length > nodal
+          ? bordered_solve(problem, tmat, x, p.mvec.rhs, rel, abs, p.iterate)
+          : sparsecg_cg(x, tmat, precon, p.mvec.rhs, p.mvec.diagprecon, band, p.pool, rel, abs,
+                        p.iterate, &p.pad, p.method[0], p.method[1], nodal);
   coupling_meet_periodic_links(problem, tmat, p.mvec.rhs, x);
   display_unreport(p.pad, line);
   warn_unconverged(problem, r, "time-step solve");
@@ -261,8 +313,9 @@ void move(pde* problem, double h, bool proto) {
   }
 }
 
-// One predictor and corrector sequence from t0 = t_n to t1 = t_{n+1}.
-void onestep(pde* problem, double t0, double t1, bool refresh) {
+// One predictor and corrector sequence from t0 = t_n to t1 = t_{n+1}; false when a nonlinear
+// corrector allowed more than one iteration (NRUPDATE) ended without settling.
+bool onestep(pde* problem, double t0, double t1, bool refresh) {
   pde& p = *problem;
   const double h = t1 - t0;
   const double theta = p.tcenter;
@@ -272,12 +325,38 @@ void onestep(pde* problem, double t0, double t1, bool refresh) {
   const vector2d& un = level(p, timsolve_un);
   const uint16_t line = nonlinear ? display_report_num(p.pad, 0, "NonLinear", 1) : 0;
   fitting_validate_fits(problem, p.plist[buildeq_equation_fits], un, t0);
+  const bool products = kept_path(p);
   if (refresh) {
     measures_get_range(problem, un);
+    coupling_keep_matrices(products ? &kept : nullptr);
     coupling_tr_matrix(problem, un, t0, true);
+    coupling_keep_matrices(nullptr);
     ++matrices;
+    kept_valid = false;
+    if (products) {
+      // The parts of the residual that no unknown moves, and the sources fixed in time.
+      coupling_kept_offsets(problem, kept, t0, h);
+      const uint64_t fixed = ~p.decl.sourcetime;
+      coupling_build_source(problem, kept.f, t0, t1, false, fixed);
+      kept_valid = true;
+      ++counts.kept;
+      if (FILE* d = debug_stream())
+        std::fprintf(d, "KEPT CELL MATRICES FOR THE RESIDUAL AT CYCLE %u\n", p.cycle);
+    }
   }
-  coupling_build_source(problem, p.mvec.source, t0, t1, false);
+  if (products && kept_valid) {
+    // Only the sources that move with the time are integrated again.
+    vectord& f = p.mvec.source;
+    if (p.decl.sourcetime != 0) {
+      coupling_build_source(problem, f, t0, t1, false, p.decl.sourcetime);
+      for (int32_t i = 1; i <= f.length && i <= kept.f.length; ++i) f(i) += kept.f(i);
+    } else {
+      vectord_resize(f, kept.f.length, std::max(f.capacity, kept.f.length));
+      for (int32_t i = 1; i <= f.length; ++i) f(i) = kept.f(i);
+    }
+  } else {
+    coupling_build_source(problem, p.mvec.source, t0, t1, false);
+  }
   for (int32_t v = 1; v <= p.nvars; ++v) {
     if (!time_dependent(p, v)) continue;
     for (int32_t k = 1; k <= u(v).length; ++k) u(v)(k) = un(v)(k) + p.extrap * h * udot(v)(k);
@@ -286,6 +365,7 @@ void onestep(pde* problem, double t0, double t1, bool refresh) {
   set_bdot(problem, h);
   const double target = p.overshoot * 10.0 * p.errlim;
   const int32_t nf = buildeq_nodal_fields(problem);
+  bool converged = true;
   for (int32_t i = 1;; ++i) {
     if (nonlinear && i > 1) {
       display_report_num(p.pad, line, "NonLinear", i);
@@ -296,8 +376,13 @@ void onestep(pde* problem, double t0, double t1, bool refresh) {
       }
     }
     if (p.moving != 0) move(problem, h, true);
-    coupling_operate(problem, p.mvec.operator_old, p.mvec.timeterm_old, un, &udot, t0, h, 1);
-    coupling_operate(problem, p.mvec.operator_, p.mvec.timeterm, u, &udot, t1, h, 2);
+    if (products && kept_valid) {
+      coupling_operate_kept(problem, kept, p.mvec.operator_old, p.mvec.timeterm_old, un, &udot, t0, h, 1);
+      coupling_operate_kept(problem, kept, p.mvec.operator_, p.mvec.timeterm, u, &udot, t1, h, 2);
+    } else {
+      coupling_operate(problem, p.mvec.operator_old, p.mvec.timeterm_old, un, &udot, t0, h, 1);
+      coupling_operate(problem, p.mvec.operator_, p.mvec.timeterm, u, &udot, t1, h, 2);
+    }
     tresidual(problem);
     vectord& x = p.mvec.correction;
     vectord_resize(x, p.mvec.rhs.length, std::max(x.capacity, p.mvec.rhs.length));
@@ -305,21 +390,32 @@ void onestep(pde* problem, double t0, double t1, bool refresh) {
     // After a reassembly in this step T is formed again (matrices moved on).
     const double value = tsolve(problem, 1.0 / h, theta, target, 0.0, i == 1 || formed_from != matrices);
     if (i <= corrector.length) corrector(i) = value;
-    for (int32_t v = 1; v <= nf; ++v) {
+    // A SCALAR's correction is taken whole, as the solve made it with the fields'
+    // corrections: it has no spread of values over the mesh to limit its change by.
+    for (int32_t v = 1; v <= p.nvars; ++v) {
       const double limit =
-          nonlinear ? p.changelim * p.varvec.range(v) : 9.999999999999998e36;
-      const vectorl& map = p.mnest(v);
+          nonlinear && v <= nf ? p.changelim * p.varvec.range(v) : 9.999999999999998e36;
+      const vectorl& map = rows_of(p, v);
       for (int32_t k = 1; k <= map.length; ++k) {
         const double d = x(map(k));
         u(v)(k) += std::max(-limit, std::min(limit, d));
         udot(v)(k) += d / h;
       }
+      if (v > nf) {
+        spread_scalar(u, v);
+        spread_scalar(udot, v);
+      }
     }
-    if (!(i < p.nrupdate && nonlinear && value >= 10.0 * p.errlim * corrector(1) &&
-          !display_checkkey(p.pad)))
+    const bool settled = !(value >= 10.0 * p.errlim * corrector(1));
+    if (!nonlinear || settled || i >= p.nrupdate) {
+      // A corrector that may iterate and spent its iterations has not found the step.
+      converged = !nonlinear || settled || p.nrupdate <= 1;
       break;
+    }
+    if (display_checkkey(p.pad)) break;
   }
   if (nonlinear) display_unreport(p.pad, line);
+  return converged;
 }
 
 // The sum of one level's values of variable v at the cell's m vertices.
@@ -347,6 +443,7 @@ bool regrid(pde* problem, bool plot_step) {
   copy_values(accdot, level(p, timsolve_udot));
   copy_values(level(p, timsolve_accepted), p.solution);
   formed = false;
+  kept_valid = false;
   fitting_invalidate_fits(problem, 1);
   if (pservices.invalidate_plotmeshes != nullptr) pservices.invalidate_plotmeshes(problem);
   tr_status(problem);
@@ -636,68 +733,100 @@ bool timsolve_decide(timsolve_control& c, double rho, double dt, double& DT, boo
   return true;
 }
 
+double timsolve_second_derivative(double theta, const double t[4], const double u[4],
+                                  double slope, bool first_step) {
+  const double h = t[3] - t[2];
+  const double s1 = (u[3] - u[2]) / h;
+  // The secant of a theta step is the derivative near t + theta h: this step's against that
+  // of the step before, or before the first step against the initial derivative at t_n.
+  double s0 = slope, span = theta * h;
+  if (!first_step) {
+    const double hp = t[2] - t[1];
+    s0 = (u[2] - u[1]) / hp;
+    span += (1.0 - theta) * hp;
+  }
+  return (s1 - s0) / span;
+}
+
+double timsolve_third_term(const double t[4], const double u[4]) {
+  // The third divided difference over the four levels, u'''/6, from the differences
+  // against u_n so that a large common value cancels first.
+  double d[4];
+  for (int i = 0; i < 4; ++i) d[i] = u[i] - u[2];
+  for (int order = 1; order <= 3; ++order)
+    for (int i = 3; i >= order; --i) d[i] = (d[i] - d[i - 1]) / (t[i] - t[i - order]);
+  const double h = t[3] - t[2];
+  return 0.5 * h * h * h * std::fabs(d[3]);
+}
+
+double timsolve_step_allowance(double errlim, int order) {
+  return errlim * std::pow(10.0 * errlim, 1.0 / order);
+}
+
 double check_timestep(pde* problem) {
   pde& p = *problem;
-  const double h = p.time - tn;
   const double E = p.errlim;
   const meshes& mesh = *p.mesh;
   const int32_t nnodes = mesh.nodes.count;
   const int32_t nf = buildeq_nodal_fields(problem);
-  double S = 0.0;
-  if (p.cycle < 3) {
-    const vector2d& udot = level(p, timsolve_udot);
-    const vector2d& udotn = level(p, timsolve_udotn);
-    for (int32_t v = 1; v <= nf; ++v) {
-      if (!time_dependent(p, v)) continue;
-      const double scale = E * p.varvec.range(v);
+  // The errors are relative to the size of the values the step reached, as every other
+  // measure is to the ranges: a solution that grows or decays is judged against itself. The
+  // size is the range, or the largest magnitude where that is more: a field that hardly
+  // varies over the domain is judged against its value, not its spread.
+  measures_get_range(problem, p.solution);
+  const double theta = p.tcenter;
+  const bool centred = theta == 0.5;
+  const bool first_step = p.cycle < 2;
+  // A centred step is of second order: its error is the third-order term, which needs four
+  // levels. Until they exist the error is bounded by that of a backward Euler step.
+  const bool third = centred && p.cycle >= 3;
+  const double first = centred ? 0.5 : std::fabs(theta - 0.5);
+  const double times[4] = {tn2, tn1, tn, p.time};
+  const double h = p.time - tn;
+  const int m = p.dim + 1;
+  int32_t live = 0;
+  for (int32_t c = 1; c <= mesh.cells.count; ++c) live += mesh.cells(c).alive != 0;
+  const vector2d* levels[4] = {&level(p, timsolve_un2), &level(p, timsolve_un1),
+                               &level(p, timsolve_un), &p.solution};
+  const vector2d& udotn = level(p, timsolve_udotn);
+  double timed = 0.0, change = 0.0;
+  for (int32_t v = 1; v <= nf; ++v) {
+    const double range = p.varvec.range(v);
+    if (time_dependent(p, v)) {
+      const double size = std::max(
+          {range, std::fabs(p.varvec.minimum(v)), std::fabs(p.varvec.maximum(v))});
+      // Each cell by the means at its vertices.
+      double e = 0.0;
+      for (int32_t c = 1; c <= mesh.cells.count; ++c) {
+        const meshes_cell& cell = mesh.cells(c);
+        if (cell.alive == 0) continue;
+        double u[4];
+        for (int l = 0; l < 4; ++l) u[l] = vertex_sum((*levels[l])(v), cell, m) / m;
+        const double local =
+            third ? timsolve_third_term(times, u)
+                  : first * h * h *
+                        std::fabs(timsolve_second_derivative(
+                            theta, times, u, vertex_sum(udotn(v), cell, m) / m, first_step));
+        const double w = local / size;
+        e += w * w * w * w;
+      }
+      timed += e / std::max<int32_t>(live, 1);
+    } else {
+      const double scale = p.changelim * range;
       const double denom = nnodes * scale * scale * scale * scale;
-      double e = 0.0;
       for (int32_t k = 1; k <= nnodes; ++k) {
-        const double d = p.dt * (udot(v)(k) - udotn(v)(k));
-        e += d * d * d * d;
+        const double d = p.solution(v)(k) - level(p, timsolve_un)(v)(k);
+        change += d * d * d * d / denom;
       }
-      S += e / denom;
     }
-  } else {
-    const double a = tn2 - tn, b = tn1 - tn;
-    const double pp = (h - b) / a, q = (h - a) / b, r = (b - a) / h;
-    const double K = h * h / (a * b * (pp - q + r));
-    const int m = p.dim + 1;
-    int32_t live = 0;
-    for (int32_t c = 1; c <= mesh.cells.count; ++c) live += mesh.cells(c).alive != 0;
-    const vector2d& un = level(p, timsolve_un);
-    const vector2d& un1 = level(p, timsolve_un1);
-    const vector2d& un2 = level(p, timsolve_un2);
-    for (int32_t v = 1; v <= nf; ++v) {
-      const double range = p.varvec.range(v);
-      double e = 0.0;
-      if (time_dependent(p, v)) {
-        for (int32_t c = 1; c <= mesh.cells.count; ++c) {
-          const meshes_cell& cell = mesh.cells(c);
-          if (cell.alive == 0) continue;
-          const double sn = vertex_sum(un(v), cell, m);
-          const double d = (pp * (vertex_sum(un2(v), cell, m) - sn) -
-                            q * (vertex_sum(un1(v), cell, m) - sn) +
-                            r * (vertex_sum(p.solution(v), cell, m) - sn)) / m;
-          const double w = K * d / (E * range);
-          e += w * w * w * w;
-        }
-        e /= std::max<int32_t>(live, 1);
-      } else {
-        const double scale = p.changelim * range;
-        const double denom = nnodes * scale * scale * scale * scale;
-        for (int32_t k = 1; k <= nnodes; ++k) {
-          const double d = p.solution(v)(k) - un(v)(k);
-          e += d * d * d * d / denom;
-        }
-      }
-      S += e;
-    }
-    S = std::sqrt(S);
   }
-  if (p.control2 > 0.0) S *= p.control2 * p.control2 * (16.0 * p.tcenter - 7.0);
-  if (S == 0.0) S = 1.0;
-  return std::sqrt(S);
+  const double ratio = std::pow(timed, 0.25) / timsolve_step_allowance(E, centred ? 2 : 1);
+  // The ratio's square root is the factor the step should shrink by: the error goes as h^2
+  // (first-order term) or h^3 (third-order term), the change of a variable without a time
+  // term as h.
+  double rho = std::max(third ? std::pow(ratio, 2.0 / 3.0) : ratio, std::sqrt(change));
+  if (p.control2 > 0.0) rho *= p.control2;
+  return rho == 0.0 ? 1.0 : rho;
 }
 
 // ---- Plot timing ------------------------------------------------------------------------------
@@ -783,11 +912,15 @@ struct run_scope {
   ~run_scope() {
     sparsemx_free(tmat, true);
     tmat = sparsemx{};
+    bordered_free();
     vector2d_free(accdot, 1);
     accdot = vector2d{};
     vectord_free(corrector);
     corrector = vectord{};
     formed = false;
+    coupling_keep_matrices(nullptr);
+    coupling_kept_free(kept);
+    kept_valid = false;
   }
 };
 
@@ -801,6 +934,15 @@ void shift_levels(pde& p) {
   tn2 = tn1;
   tn1 = tn;
   tn = p.time;
+}
+
+[[noreturn]] void unsettled_fixed_step(pde* problem) {
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "The corrector did not settle in %u iterations at time %g, and FIXDT keeps the "
+                "step %g from being cut",
+                problem->nrupdate, tn, problem->dt);
+  pdedat_exec_err(problem, text);
 }
 
 void refuse_span(pde* problem) {
@@ -851,7 +993,7 @@ uint8_t timsolve_evolve(pde* problem, uint8_t single) {
       tr_status(problem);
       if (proposed < timsolve_min_step(problem, tn)) {
         if (appservices.message != nullptr)
-          appservices.message(problem, "Timestep is below threshhold", "HALT");
+          appservices.message(problem, "Timestep is below threshold", "HALT");
         char text[120];
         std::snprintf(text, sizeof text, "HALT: the step %g is below the minimum %g at time %g\n",
                       proposed, timsolve_min_step(problem, tn), tn);
@@ -867,15 +1009,26 @@ uint8_t timsolve_evolve(pde* problem, uint8_t single) {
       if (p.line_time != 0) display_report_real(p.pad, p.line_time, "TIME", p.time);
       if (p.line_dt != 0) display_report_real(p.pad, p.line_dt, "DT", p.dt);
       ++counts.steps;
-      onestep(problem, tn, p.time, refresh);
-      if (p.stop != 0 || p.terminated != 0) {
+      const bool converged = onestep(problem, tn, p.time, refresh);
+      // The pad's poll also takes up an interrupt that came during the step.
+      if (display_checkkey(p.pad) || p.stop != 0 || p.terminated != 0) {
         p.dt = proposed;
         tr_status(problem);
         return pdedat_state_plots;
       }
-      if (p.fixdt != 0) break;
-      const double rho = check_timestep(problem);
-      if (timsolve_decide(control, rho, p.dt, proposed, plot_step, p.tgrowth)) break;
+      if (!converged) {
+        // The step is cut as a rejected one is; a fixed step cannot be.
+        if (p.fixdt != 0) unsettled_fixed_step(problem);
+        proposed = 0.5 * p.dt;
+        if (FILE* d = debug_stream())
+          std::fprintf(d, "STEP %u AT %g: THE CORRECTOR DID NOT SETTLE, STEP CUT TO %g\n", p.cycle,
+                       tn, proposed);
+      } else if (p.fixdt != 0) {
+        break;
+      } else if (timsolve_decide(control, check_timestep(problem), p.dt, proposed, plot_step,
+                                 p.tgrowth)) {
+        break;
+      }
       ++counts.rejected;
       copy_values(p.solution, level(p, timsolve_un));
       copy_values(level(p, timsolve_udot), level(p, timsolve_udotn));
@@ -892,6 +1045,8 @@ uint8_t timsolve_evolve(pde* problem, uint8_t single) {
 const timsolve_counts& timsolve_last_counts() { return counts; }
 
 void timsolve_set_reuse(bool on) { reuse = on; }
+
+void timsolve_set_kept_residual(bool on) { kept_allowed = on; }
 
 void timsolve_set_refiner(init_refiner refine) { refine_step = refine != nullptr ? refine : refiner_refine; }
 

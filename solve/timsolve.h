@@ -44,9 +44,28 @@ struct timsolve_control {
 bool timsolve_decide(timsolve_control& control, double rho, double dt, double& DT,
                      bool plot_step, double growth);
 
-// The step's error ratio from the derivatives (first two cycles) or the four solution
-// levels, relative to ERRLIM and the variables' ranges.
+// The local error a step may make, relative to the range: ERRLIM (10 ERRLIM)^(1/order) for
+// a scheme of that order (1, or 2 for TCENTER 1/2). The errors of the steps add up over a
+// run, and such a scheme takes about (10 ERRLIM)^(-1/order) steps for each e-fold of change
+// of its solution when they do so to about ERRLIM: each step gets that share.
+double timsolve_step_allowance(double errlim, int order);
+// The step's error ratio: the local error of the step (a 4-norm over the cells, each cell
+// by the means at its vertices, relative to each variable's range in the values reached)
+// against the step allowance, taken to the power 2 / (order of the error in h), so that its
+// square root is the factor by which the step should shrink; times CONTROL2 when that is
+// positive. The error of theta != 1/2 is the first-order term |theta - 1/2| h^2 |u''|; that
+// of theta = 1/2 is the third-order term 1/2 h^3 |u[t_{n-2}, t_{n-1}, t_n, t_{n+1}]| from
+// the fourth level on, and the bound 1/2 h^2 |u''| before. A variable without a time term
+// weighs its change against CHANGELIM times its range. A ratio of 0 is 1.
 double check_timestep(pde* problem);
+// u'' at one point from the levels t[0..3] = t_{n-2} .. t_{n+1} and u[0..3]: the change of the
+// step's secant slope over the time between the points theta of the way along each step;
+// before the first step (first_step), against the initial derivative slope at t_n.
+double timsolve_second_derivative(double theta, const double t[4], const double u[4],
+                                  double slope, bool first_step);
+// The local error of a centred step at one point, 1/2 h^3 |u'''| / 6, from the third
+// divided difference of the four levels.
+double timsolve_third_term(const double t[4], const double u[4]);
 // The earliest pending plot time after t of the time records driven by times, or ENDTIME.
 double next_plot_time(pde* problem, double t);
 // The time records due at t (by cycle or by time, within a hundredth of dt), drawn with
@@ -57,11 +76,18 @@ void showplots(pde* problem, double t, double dt, int32_t cycle);
 // them (h, J and C unchanged since they were formed).
 struct timsolve_counts {
   int32_t formed, reused, steps, rejected;
+  int32_t kept;  // assemblies whose cell matrices were kept for the residual by products
 };
 const timsolve_counts& timsolve_last_counts();
 // On (the default), T and its preconditioner are kept while h, J and C stay as they were;
 // off, they are formed on every step. Both give the same results bit for bit.
 void timsolve_set_reuse(bool on);
+// On (the default), a problem whose equations are linear in the unknowns with coefficients
+// fixed in time (pde::decl.fixedoperator), on a mesh that does not move, keeps the cell
+// matrices of each assembly and forms the residual of each step by products with them,
+// integrating again only the sources that depend on the time; off, every step integrates
+// the residual and all sources. Both give the same steps to rounding.
+void timsolve_set_kept_residual(bool on);
 
 // The regrid after each accepted step: refiner_refine unless replaced (null puts it back).
 void timsolve_set_refiner(init_refiner refine);

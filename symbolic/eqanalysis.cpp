@@ -168,6 +168,12 @@ void eqanalysis_equation(pde* problem, const trees* equation, int16_t e, int16_t
   source = simp(source, r);
   finish(problem, source);
   out.source = trees_insert(source, O::integral);
+  // The source of an eigenvalue problem holds the eigenvalue's terms: their derivatives
+  // form its mass matrix.
+  if (problem->eigen != 0) {
+    uint8_t nonlinear = 0;
+    jacobians(problem, out.source, r, out.source_jacobians, nonlinear);
+  }
   // Time split.
   trees* steady = unknown != nullptr ? unknown : trees_new_real(0.0);
   steady = treemods_expand_vecops(problem, simp(steady, r), r);
@@ -218,6 +224,7 @@ void eqanalysis_free(eqanalysis_result& out) {
   if (out.galerkin_jacobians.data != nullptr) trees_free(out.galerkin_jacobians, true);
   if (out.surface_jacobians.data != nullptr) trees_free(out.surface_jacobians, true);
   if (out.time_jacobians.data != nullptr) trees_free(out.time_jacobians, true);
+  if (out.source_jacobians.data != nullptr) trees_free(out.source_jacobians, true);
   vectorn_free(out.fits);
   out = eqanalysis_result{};
 }

@@ -19,6 +19,8 @@ struct eqanalysis_result {
   trees* surface;       // surface integrand
   trees_vector galerkin_jacobians;  // element j: d(galerkin)/d(unknowns of variable j)
   trees_vector surface_jacobians;
+  // Eigenvalue problems: element j, d(source)/d(unknowns of variable j); empty otherwise.
+  trees_vector source_jacobians;
   vectorn fits;         // fits and global quantities the equation uses
   // With the problem's UPWIND switch on: copies of the second-order, first-order and body
   // terms of the steady part as they entered the Galerkin form (null for an empty part).

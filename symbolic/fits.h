@@ -22,6 +22,7 @@ struct fits_rec {
   strings name;        // second form
   uint8_t kind;
   uint8_t level;       // the largest dependence class of its readied trees, at least 1
+  uint8_t warned;      // a point value whose point no cell holds has been reported so
 };
 
 // Fits 1 .. count; fit n is at(n).

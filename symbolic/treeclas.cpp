@@ -582,3 +582,151 @@ int treeclas_register() {
   VEM_TRACE("treeclas");
   return 0;
 }
+
+// ---- Dependence beyond the unknowns --------------------------------------------------------
+
+namespace {
+
+constexpr int deepest = 64;
+
+const trees* child(const trees* t, int k) { return k <= t->nargs && k <= 3 ? t->slot[k] : nullptr; }
+
+bool derived_leaf(O op) {
+  switch (op) {
+    case O::fitfun: case O::savefun: case O::partfun: case O::globalmin: case O::globalmax:
+    case O::volint: case O::surfint: case O::cutint: case O::minspot: case O::maxspot:
+    case O::evalop:
+      return true;
+    default: return false;
+  }
+}
+
+bool mentions_unknowns(pde* p, const trees* t, int16_t region, int depth);
+
+const trees* param_tree(pde* p, const trees* t, int16_t region) {
+  formulas* defs = defs_of(p);
+  if (defs == nullptr || t->index < 1 || t->index > defs->parameters.count) return nullptr;
+  return params_find_param_tree(defs->parameters, t->index, region);
+}
+
+// The definition trees of a derived leaf (its fit's tree and second tree).
+void fit_trees(pde* p, const trees* t, int16_t region, const trees* out[2]) {
+  out[0] = out[1] = nullptr;
+  formulas* defs = defs_of(p);
+  if (defs == nullptr || t->index < 1 || t->index > defs->fitlist.count) return;
+  out[0] = fits_find_fit_tree(defs->fitlist, t->index, region);
+  out[1] = defs->fitlist.at(t->index).second;
+}
+
+bool mentions_unknowns(pde* p, const trees* t, int16_t region, int depth) {
+  if (t == nullptr) return false;
+  if (depth > deepest) return true;
+  if (t->group == trees_group::leafop) {
+    switch (t->opcode) {
+      case O::undef: case O::varble: case O::vardot: case O::eigvec: case O::jelem: return true;
+      case O::param: case O::stageparam:
+        return mentions_unknowns(p, param_tree(p, t, region), region, depth + 1);
+      case O::tableval: return table_rhs(p, t, region) == R::varex;
+      default:
+        if (derived_leaf(t->opcode)) {
+          const trees* def[2];
+          fit_trees(p, t, region, def);
+          return mentions_unknowns(p, def[0], region, depth + 1) ||
+                 mentions_unknowns(p, def[1], region, depth + 1);
+        }
+        return false;
+    }
+  }
+  if (t->opcode == O::subref) return mentions_unknowns(p, child(t, 1), region, depth + 1);
+  if (t->opcode == O::fparam && mentions_unknowns(p, param_tree(p, t, region), region, depth + 1))
+    return true;
+  for (int k = 1; k <= t->nargs && k <= 3; ++k)
+    if (mentions_unknowns(p, t->slot[k], region, depth + 1)) return true;
+  return false;
+}
+
+uint8_t dependence(pde* p, const trees* t, int16_t region, int depth) {
+  if (t == nullptr) return 0;
+  if (depth > deepest) return treeclas_on_time | treeclas_on_solution;
+  if (t->group == trees_group::leafop) {
+    switch (t->opcode) {
+      case O::tcoord: case O::deltat: return treeclas_on_time;
+      case O::jelem: return treeclas_on_solution;
+      case O::param: case O::stageparam:
+        return dependence(p, param_tree(p, t, region), region, depth + 1);
+      case O::tableval: {
+        formulas* defs = defs_of(p);
+        if (defs == nullptr || t->index < 1 || t->index > defs->parameters.tables.count)
+          return treeclas_on_time | treeclas_on_solution;
+        uint8_t d = 0;
+        for (uint16_t key : defs->parameters.tables.at(t->index).key) {
+          if (key == 4) d |= treeclas_on_time;
+          if (key > 100) {
+            const int32_t n = key - 100;
+            if (n > defs->parameters.count) return treeclas_on_time | treeclas_on_solution;
+            d |= dependence(p, params_find_param_tree(defs->parameters, n, region), region, depth + 1);
+          }
+        }
+        return d;
+      }
+      default:
+        if (derived_leaf(t->opcode)) {
+          const trees* def[2];
+          fit_trees(p, t, region, def);
+          uint8_t d = dependence(p, def[0], region, depth + 1) | dependence(p, def[1], region, depth + 1);
+          if (mentions_unknowns(p, def[0], region, depth + 1) ||
+              mentions_unknowns(p, def[1], region, depth + 1))
+            d |= treeclas_on_solution;
+          return d;
+        }
+        return 0;
+    }
+  }
+  uint8_t d = 0;
+  if (t->opcode == O::subref) return dependence(p, child(t, 1), region, depth + 1);
+  if (t->opcode == O::fparam) d |= dependence(p, param_tree(p, t, region), region, depth + 1);
+  for (int k = 1; k <= t->nargs && k <= 3; ++k) d |= dependence(p, t->slot[k], region, depth + 1);
+  return d;
+}
+
+bool homogeneous(pde* p, const trees* t, int16_t region, int depth) {
+  if (t == nullptr || depth > deepest) return false;
+  const auto h = [&](int k) { return homogeneous(p, child(t, k), region, depth + 1); };
+  const auto free_of = [&](int k) { return !mentions_unknowns(p, child(t, k), region, depth + 1); };
+  switch (t->opcode) {
+    case O::varble: case O::vardot: case O::eigvec: return true;
+    case O::realzero: return true;
+    case O::realval: return t->value == 0.0;
+    case O::param: case O::stageparam:
+      return homogeneous(p, param_tree(p, t, region), region, depth + 1);
+    case O::addop: case O::subop: return h(1) && h(2);
+    case O::negateop: case O::integral: case O::bintegral: case O::subref: case O::subdef:
+    case O::deriv: case O::grad: case O::vdiv: case O::vcurl: case O::scurl: case O::del2:
+      return h(1);
+    case O::mulop: case O::vdot: return (h(1) && free_of(2)) || (free_of(1) && h(2));
+    case O::divop: return h(1) && free_of(2);
+    case O::vector: {
+      for (int k = 1; k <= t->nargs && k <= 3; ++k)
+        if (child(t, k) != nullptr && !h(k)) return false;
+      return true;
+    }
+    default: return false;
+  }
+}
+
+}  // namespace
+
+uint8_t treeclas_dependence(pde* problem, const trees* tree, int16_t region) {
+  VEM_TRACE("treeclas_dependence");
+  return dependence(problem, tree, region, 0);
+}
+
+bool treeclas_homogeneous(pde* problem, const trees* tree, int16_t region) {
+  VEM_TRACE("treeclas_homogeneous");
+  return homogeneous(problem, tree, region, 0);
+}
+
+bool treeclas_mentions_unknowns(pde* problem, const trees* tree, int16_t region) {
+  VEM_TRACE("treeclas_mentions_unknowns");
+  return mentions_unknowns(problem, tree, region, 0);
+}

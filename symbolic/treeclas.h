@@ -30,6 +30,24 @@ void classmerge_order(trees* node);
 // not classified here).
 trees_rhsclass tableclass(pde* problem, int32_t id, int16_t region);
 
+// What a readied tree depends on beyond the nodal values of the unknowns and the
+// coordinates, parameters followed into their definitions for the region: the bits of
+// treeclas_on_time (the time, the time step, a table along the time, a fit or global value
+// whose definition depends on them) and treeclas_on_solution (a fit, integral, extremum,
+// point or saved value, or a Jacobian diagonal, whose definition depends on the unknowns:
+// values that are formed anew from the solution and that no Jacobian differentiates). A
+// definition nested deeper than 64 levels counts as both.
+enum : uint8_t { treeclas_on_time = 1, treeclas_on_solution = 2 };
+uint8_t treeclas_dependence(pde* problem, const trees* tree, int16_t region);
+// Whether the tree is linear and homogeneous in the unknowns by its form: a sum of terms
+// each of which is an unknown (or its derivative) times factors free of the unknowns,
+// through integrals, negation, division by factors free of them and shared subtrees. A
+// constant 0 is. Any other form (a function of the unknowns, a constant term) is not.
+bool treeclas_homogeneous(pde* problem, const trees* tree, int16_t region);
+// Whether the tree reads an unknown: a variable, its time derivative or a mode, or a
+// definition, table or derived value that does.
+bool treeclas_mentions_unknowns(pde* problem, const trees* tree, int16_t region);
+
 // "ILLEGAL OPERATOR: " and the operator's name, at the node.
 [[noreturn]] void treeclas_trapop(pde* problem, const trees* node);
 // "TYPE CONFLICT" at the node, after the tree is written to the debug file. The value

@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "graphics/gfx1d.h"
+#include "mesh/gromesh2.h"
+#include "mesh/mesh2.h"
 #include "mesh/meshes.h"
 
 using ::testing::HasSubstr;
@@ -451,4 +453,107 @@ TEST_F(GuiMeshTest, ALayeredMeshIsShownInSpace) {
   EXPECT_EQ(fills, faces) << "one patch per outer face";
   EXPECT_TRUE(drawn(p->meshview).empty()) << "the base mesh's outlines were replaced";
   pdedat_free_pde(p);
+}
+
+// Under the GRID selector the domain window is in sight: the advancing front draws the two
+// new sides of each triangle there in the debug colour, region by region on a cleared
+// window, the relaxation draws each swapped diagonal, and above 1 the front waits for a key
+// after its closing and its protonode steps. Without the selector nobody sees the window
+// and nothing is drawn into it while the mesh grows.
+namespace front_watch {
+struct seen {
+  int sides = 0, debug_sides = 0, lines = 0, regions = 0, swaps = 0, swap_lines = 0, waits = 0;
+};
+seen counts;
+pde* problem = nullptr;
+gromesh2_view_hooks front{};
+mesh2_draw_fn swap = nullptr;
+// The lines of the mesh view's display list, and the colour of the last one.
+size_t lines(int* colour = nullptr) {
+  size_t n = 0;
+  for (const gfx_block* k = gfx_record_of(problem->meshview)->first; k != nullptr; k = k->next)
+    for (uint16_t i = 0; i < k->count; ++i)
+      if (k->rec[i].op == gfx_op_lineto) {
+        ++n;
+        if (colour != nullptr) *colour = k->rec[i].color;
+      }
+  return n;
+}
+void draw_side(meshes& mesh, double x1, double y1, double x2, double y2) {
+  const size_t before = lines();
+  front.draw_side(mesh, x1, y1, x2, y2);
+  ++counts.sides;
+  int colour = -1;
+  const size_t after = lines(&colour);
+  counts.lines += static_cast<int>(after - before);
+  if (after > before && colour == 2) ++counts.debug_sides;
+}
+void show_region(pde* p, uint16_t region) {
+  front.show_region(p, region);
+  ++counts.regions;
+}
+void wait_key() {
+  front.wait_key();
+  ++counts.waits;
+}
+void draw_swap(const meshes& mesh, double x1, double y1, double x2, double y2) {
+  const size_t before = lines();
+  swap(mesh, x1, y1, x2, y2);
+  ++counts.swaps;
+  counts.swap_lines += static_cast<int>(lines() - before);
+}
+}  // namespace front_watch
+
+TEST_F(GuiMeshTest, UnderTheGridSelectorTheFrontAndTheSwapsAreDrawnInTheDomainWindow) {
+  namespace w = front_watch;
+  w::front = gromesh2_get_view_hooks();
+  w::swap = mesh2_get_draw_hook();
+  ASSERT_NE(w::front.draw_side, nullptr) << "the windows install the front's drawing";
+  ASSERT_NE(w::front.show_region, nullptr);
+  ASSERT_NE(w::front.wait_key, nullptr);
+  ASSERT_NE(w::swap, nullptr);
+  gromesh2_set_view_hooks({w::draw_side, w::show_region, w::wait_key});
+  mesh2_set_draw_hook(w::draw_swap);
+  for (int grid : {0, 1, 2}) {
+    pde* p = new_problem();
+    std::string text = script;
+    text.insert(text.find("VARIABLES"),
+                "SELECT ORDER=1" + (grid > 0 ? " DEBUG(GRID=" + std::to_string(grid) + ")" : "") + "\n");
+    buffer(p) = text;
+    command(p->editwin, gui_cmd_edit_run);
+    pdedat_open_log(p);
+    control_parse_file(p);
+    ASSERT_EQ(p->state, pdedat_state_mesh) << grid;
+    w::problem = p;
+    w::counts = {};
+    sizes(p);
+    gridgen(p);
+    ASSERT_EQ(p->state, pdedat_state_analyse) << grid;
+    const int cells = p->mesh->cells.count;
+    EXPECT_EQ(w::counts.sides, 2 * cells) << "two new sides for each triangle of the front";
+    if (grid == 0) {
+      EXPECT_EQ(native(p->domainwin).visible, 0);
+      EXPECT_EQ(w::counts.lines, 0) << "nothing drawn into the hidden window";
+      EXPECT_EQ(w::counts.regions, 0);
+    } else {
+      EXPECT_EQ(native(p->domainwin).visible, 1) << grid;
+      EXPECT_EQ(w::counts.lines, 2 * cells) << grid;
+      EXPECT_EQ(w::counts.debug_sides, 2 * cells) << "in the debug colour";
+      EXPECT_EQ(w::counts.regions, 2) << "each region started on a cleared window";
+    }
+    // The front's meshes seldom need a swap: flattened to a fifth of their height, many
+    // pairs of triangles take the other diagonal, each drawn only under the selector.
+    for (int32_t n = 1; n <= p->mesh->nodes.count; ++n) p->mesh->nodes(n).y *= 0.2;
+    w::counts.swaps = w::counts.swap_lines = 0;
+    vector2d none{};
+    const int32_t swaps = mesh2_best_leg(*p->mesh, basisfun_code::tri3, none);
+    EXPECT_GT(swaps, 0);
+    EXPECT_EQ(w::counts.swaps, grid > 0 ? swaps : 0) << grid;
+    EXPECT_EQ(w::counts.swap_lines, grid > 0 ? swaps : 0) << "one line per swapped diagonal";
+    if (grid == 2) EXPECT_GE(w::counts.waits, 2) << "a key after each step of a pass";
+    else EXPECT_EQ(w::counts.waits, 0) << grid;
+    pdedat_free_pde(p);
+  }
+  gromesh2_set_view_hooks(w::front);
+  mesh2_set_draw_hook(w::swap);
 }

@@ -20,7 +20,9 @@
 #include "mesh/meshes.h"
 #include "script/rdpde.h"
 #include "assembly/measures.h"
+#include "linalg/sparsechol.h"
 #include "solve/cgsolve.h"
+#include "solve/eigensol.h"
 #include "solve/pservices.h"
 #include "solve/refine2.h"
 #include "solve/timsolve.h"
@@ -445,6 +447,8 @@ TEST_F(SolveRun, EigenvaluesOfTheSquareApproachFromAboveAtTheRatesOfTheirBasis) 
         EXPECT_NEAR(eigen.rms[k], 1.0, 1e-12) << "mode " << k + 1;
         e.push_back(eigen.lambda[k] - exact_values[k]);
       }
+      // The pair's eigenvalues split by rounding alone; the modes of a group are made
+      // orthogonal to each other, so the pair is orthogonal whatever the split.
       EXPECT_LT(std::fabs(eigen.cosine23), 1e-5) << "ORDER " << r.order << " NGRID " << n;
       errors.push_back(e);
       nodes.push_back(eigen.nodes);
@@ -512,6 +516,47 @@ TEST_F(SolveRun, BothReducedSolversGiveTheSameEigenvalues) {
   for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(by[1][k], by[0][k], 1e-6 * by[0][k]) << "mode " << k + 1;
 }
 
+// The sources of the eigenvalue terms by products with the mass matrix, and all modes
+// solved with one factor of the system matrix, against the integrated sources and the
+// iterative solves of every mode: the same eigenvalues and the same passes, from the same
+// start. The iterative
+// solves stop on the stagnation of their solution norm, which on the first passes leaves
+// errors well above their tolerance: they run here with a tighter one (OVERSHOOT 1e-9).
+TEST_F(SolveRun, MassMatrixAndFactorGiveTheEigenvaluesOfTheIntegratedPath) {
+  control_hooks.plots = measure_modes;
+  struct row {
+    bool mass, factor;
+    const char* select;
+  };
+  // TRIGINIT: every run starts from the same modes.
+  const row rows[] = {{true, true, "TRIGINIT = ON"}, {true, false, "TRIGINIT = ON\n  OVERSHOOT = 1e-9"},
+                      {false, false, "TRIGINIT = ON\n  OVERSHOOT = 1e-9"}, {false, true, "TRIGINIT = ON"}};
+  std::vector<double> by[4];
+  std::string passes[4];
+  for (int k = 0; k < 4; ++k) {
+    eigensol_set_fast(rows[k].mass, rows[k].factor);
+    const std::string log = run("eigen_square.pde", {{"order", "1"}, {"ngrid", "20"}, {"select", rows[k].select}});
+    eigensol_set_fast(true, true);
+    ASSERT_EQ(pdedat_failed, 0) << log;
+    EXPECT_TRUE(eigensol_last_mass() == rows[k].mass) << k;
+    EXPECT_EQ(eigensol_last_factored(), rows[k].factor && sparsechol_available()) << k;
+    by[k] = eigen.lambda;
+    for (size_t at = 0; (at = log.find(" Pass ", at)) != std::string::npos; ++at)
+      passes[k] += log.substr(at, log.find('=', at) - at) + ";";
+  }
+  for (int k = 1; k < 4; ++k) {
+    ASSERT_EQ(by[k].size(), 4u);
+    EXPECT_EQ(passes[k], passes[0]) << k;
+    for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(by[k][i], by[0][i], 1e-10 * by[0][i]) << "row " << k << " mode " << i + 1;
+  }
+  // The closed form 2, 5, 5 and 8 pi^2, from above to the accuracy of the grid.
+  const double exact[4] = {2, 5, 5, 8};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_GT(by[0][i], exact[i] * M_PI * M_PI);
+    EXPECT_LT(by[0][i], exact[i] * M_PI * M_PI * 1.05) << i;
+  }
+}
+
 // ---- Time-dependent problems --------------------------------------------------------------
 
 namespace {
@@ -544,6 +589,7 @@ class TimeRun : public SolveRun {
   }
   void TearDown() override {
     timsolve_set_reuse(true);
+    timsolve_set_kept_residual(true);
     timsolve_set_refiner(nullptr);
     SolveRun::TearDown();
   }
@@ -620,31 +666,102 @@ TEST_F(TimeRun, KeepingTheStepMatrixChangesNoBit) {
   for (size_t i = 0; i < values[0].size(); ++i) ASSERT_EQ(values[0][i], values[1][i]) << "node " << i + 1;
 }
 
-// The controller alone (REGRID off): it holds the four-level (third-order) estimate of each
-// step near ERRLIM, so with TCENTER 0.5, whose local error is of that order, the error at the
-// end stays within a small multiple of ERRLIM; with the default 2/3, first order, it is
-// larger but still falls with ERRLIM.
-TEST_F(TimeRun, TheStepControllerKeepsTheErrorNearErrlim) {
+// The residual by products with the kept cell matrices, and only the sources that move with
+// the time integrated again, against the residual and sources integrated on every step: the
+// same steps (each log line of the controller's decisions), and the same values to 1e-10
+// of their size. The rows cover refinement (a fresh assembly after each regrid), fixed and
+// controlled steps, a source in time, convection and an affine flux condition.
+TEST_F(TimeRun, KeptCellMatricesGiveTheStepsOfTheIntegratedResidual) {
   struct row {
-    const char* tcenter;
-    double multiple;  // of ERRLIM that the relative error stays below; 0: only falling
+    const char* script;
+    std::vector<std::pair<std::string, std::string>> subs;
   };
-  for (const row r : {row{"TCENTER = 0.5", 25.0}, row{"", 0.0}}) {
-    double before = 1.0;
-    for (const double limit : {1e-3, 1e-4}) {
+  const row rows[] = {
+      // The controlled rows at a coarse ERRLIM: the paths are compared step by step, and a
+      // few dozen steps show every kind of step (accepted, rejected, regridded).
+      {"heat.pde", {{"order", "2"}, {"ngrid", "8"}, {"select", "ERRLIM = 1e-2"}, {"end", "0.05"}, {"by", ""}, {"plots", ""}}},
+      {"heat.pde", {{"order", "1"}, {"ngrid", "12"}, {"select", "FIXDT\n  REGRID = OFF"}, {"end", "0.02"},
+                    {"by", "BY 0.002"}, {"plots", ""}}},
+      {"heat_terms.pde", {{"order", "2"}, {"ngrid", "8"}, {"select", "ERRLIM = 1e-2"}, {"convection", "DX(U)"},
+                          {"source", "SIN(10*T)*X + 2*Y"}, {"end", "0.05"}, {"by", ""}}},
+      {"heat_terms.pde", {{"order", "1"}, {"ngrid", "10"}, {"select", "REGRID = OFF\n  ERRLIM = 1e-2"}, {"convection", "0"},
+                          {"source", "3*X*Y"}, {"end", "0.05"}, {"by", ""}}},
+  };
+  for (const row& r : rows) {
+    std::vector<double> values[2];
+    std::vector<std::string> steps[2];
+    timsolve_counts counts[2];
+    for (int k = 0; k < 2; ++k) {
+      timsolve_set_kept_residual(k == 0);
+      control_hooks.plots = [](pde* p) {
+        measure_time_run(p);
+        drawn_at.assign(&p->solution(1)(1), &p->solution(1)(1) + p->solution(1).length);
+      };
+      const std::string log = run(r.script, r.subs);
+      timsolve_set_kept_residual(true);
+      ASSERT_EQ(pdedat_failed, 0) << log;
+      counts[k] = timsolve_last_counts();
+      values[k] = drawn_at;
+      for (size_t at = 0; (at = log.find("Step ", at)) != std::string::npos; ++at)
+        steps[k].push_back(log.substr(at, log.find('\n', at) - at));
+    }
+    const std::string what = std::string(r.script) + " " + r.subs[2].second;
+    EXPECT_GT(counts[0].kept, 0) << what;
+    EXPECT_EQ(counts[1].kept, 0) << what;
+    EXPECT_EQ(counts[0].steps, counts[1].steps) << what;
+    EXPECT_EQ(counts[0].rejected, counts[1].rejected) << what;
+    EXPECT_EQ(steps[0], steps[1]) << what;
+    ASSERT_EQ(values[0].size(), values[1].size()) << what;
+    double size = 0.0;
+    for (double v : values[1]) size = std::max(size, std::fabs(v));
+    for (size_t i = 0; i < values[0].size(); ++i)
+      ASSERT_NEAR(values[0][i], values[1][i], 1e-10 * size) << what << " node " << i + 1;
+  }
+}
+
+// Whether a run keeps its matrices comes from the classes of its equations: a linear one
+// with fixed coefficients does, whatever its sources; a nonlinear one and one whose
+// coefficient depends on the time integrate every step as before.
+TEST_F(TimeRun, OnlyLinearEquationsWithFixedCoefficientsKeepTheirMatrices) {
+  struct row {
+    const char* convection;
+    const char* source;
+    bool kept;
+  };
+  static uint8_t fixed = 0;
+  control_hooks.plots = [](pde* p) {
+    measure_time_run(p);
+    fixed = p->decl.fixedoperator;
+  };
+  for (const row& r : {row{"0", "SIN(T)", true}, row{"U^2", "0", false},
+                       row{"(1 + T)*DX(U)", "0", false}, row{"DX(U)/(1 + U)", "1", false}}) {
+    const std::string log = run("heat_terms.pde", {{"order", "1"}, {"ngrid", "6"}, {"select", "REGRID = OFF"},
+                                                   {"convection", r.convection}, {"source", r.source},
+                                                   {"end", "0.01"}, {"by", ""}});
+    ASSERT_EQ(pdedat_failed, 0) << log;
+    EXPECT_EQ(fixed != 0, r.kept) << r.convection;
+    EXPECT_EQ(timsolve_last_counts().kept > 0, r.kept) << r.convection;
+  }
+}
+
+// The controller alone (REGRID off): each step is held to its share of ERRLIM by the local
+// error of its own order (the first-order term for TCENTER 2/3 and 1, the third-order one
+// for 1/2), so the error at the end stays within a small multiple of ERRLIM for every
+// centring, and the steps grow in number as ERRLIM falls.
+TEST_F(TimeRun, TheStepControllerKeepsTheErrorNearErrlim) {
+  for (const char* tcenter : {"TCENTER = 0.5", "", "TCENTER = 1"}) {
+    int32_t steps = 0;
+    for (const double limit : {1e-2, 3e-3}) {
       char select[96];
       std::snprintf(select, sizeof select, "REGRID = OFF\n  SMOOTHINIT = OFF\n  %s\n  ERRLIM = %g",
-                    r.tcenter, limit);
-      const std::string log = heat("2", "16", select, 0.1, "");
+                    tcenter, limit);
+      const std::string log = heat("2", "10", select, 0.1, "");
       ASSERT_EQ(pdedat_failed, 0) << log;
       const double error = last.l2 / heat_norm(0.1);
-      if (r.multiple > 0) {
-        EXPECT_LT(error, r.multiple * limit) << select << "\n" << log;
-      }
-      EXPECT_LT(error, before) << select;
-      before = error;
+      EXPECT_LT(error, 10 * limit) << select << "\n" << log;
       EXPECT_NEAR(finished.time, 0.1, 1e-12) << select;
-      EXPECT_GT(timsolve_last_counts().steps, 10) << select;
+      EXPECT_GT(timsolve_last_counts().steps, steps) << select;
+      steps = timsolve_last_counts().steps;
     }
   }
 }
@@ -662,16 +779,16 @@ TEST_F(TimeRun, PlotTimesAreMetExactly) {
 }
 
 // The minimum step: the HALT step of the script, and without one a step too small for the
-// time span, end the run with "Timestep is below threshhold" and the halted state.
+// time span, end the run with "Timestep is below threshold" and the halted state.
 TEST_F(TimeRun, AStepBelowTheMinimumHaltsTheRun) {
   // In batch mode the message is a log line and ends the problem.
   std::string log = heat("1", "6", "REGRID = OFF", 0.1, "BY 0.01 HALT 0.05");
   EXPECT_EQ(finished.stop, 0) << "the plot stage is not reached";
-  EXPECT_NE(log.find("HALT: Timestep is below threshhold"), std::string::npos) << log;
+  EXPECT_NE(log.find("HALT: Timestep is below threshold"), std::string::npos) << log;
   // Without HALT: an error limit that cuts the first step below a 1e-12 part of the span.
-  log = heat("1", "6", "REGRID = OFF\n  ERRLIM = 1e-300", 0.1, "");
+  log = heat("1", "6", "REGRID = OFF\n  ERRLIM = 1e-15", 0.1, "");
   EXPECT_EQ(finished.stop, 0) << "the plot stage is not reached";
-  EXPECT_NE(log.find("HALT: Timestep is below threshhold"), std::string::npos) << log;
+  EXPECT_NE(log.find("HALT: Timestep is below threshold"), std::string::npos) << log;
 }
 
 // A time range that is empty or reversed is refused before the first step.
@@ -684,13 +801,14 @@ TEST_F(TimeRun, AnEmptyTimeRangeIsRefused) {
 }
 
 // The default settings, adaptive in time and space, against the closed form: the default
-// TCENTER 2/3 is first order, and its controller holds the third-order estimate near ERRLIM,
-// so the error at the end is a few per cent (SMOOTHINIT's pull on the edge nodes adds to it).
+// TCENTER 2/3 is first order, its controller holds the first-order error of each step to
+// its share of ERRLIM, and the initial refinement holds the smoothed initial values to
+// ERRLIM: the error at the end is within a few times ERRLIM.
 TEST_F(TimeRun, TheHeatEquationWithDefaultSettingsFollowsItsClosedForm) {
   const std::string log = heat("2", "10", "", 0.1, "");
   ASSERT_EQ(pdedat_failed, 0) << log;
-  EXPECT_LT(last.l2 / heat_norm(0.1), 0.1) << log;
-  EXPECT_NEAR(last.at_centre, std::exp(-0.2 * M_PI * M_PI), 0.1 * std::exp(-0.2 * M_PI * M_PI)) << log;
+  EXPECT_LT(last.l2 / heat_norm(0.1), 0.01) << log;
+  EXPECT_NEAR(last.at_centre, std::exp(-0.2 * M_PI * M_PI), 0.01 * std::exp(-0.2 * M_PI * M_PI)) << log;
   EXPECT_NEAR(finished.time, 0.1, 1e-12);
   EXPECT_NE(log.find("| Step 1 Time="), std::string::npos) << log;
 }

@@ -859,22 +859,132 @@ TEST_F(Coupling, AHaltEndsTheMatrixBuildAtOnce) {
   EXPECT_EQ(builds, 3) << "three matrix builds";
 }
 
-// A normal-component condition at a node none of whose cells has a boundary side through it.
-TEST_F(Coupling, ANormalConditionOffTheBoundaryIsBnormalCrash) {
-  variables(2);
+// The boundary normal of a node none of whose cells has a boundary side through it.
+TEST_F(Coupling, TheNormalOffTheBoundaryIsBnormalCrash) {
   mfix::grid_tri3(mesh(), 2, 0.0, 8);
-  outer_conditions({{0, nullptr}, {bcs_normal, mul(var(1), var(2))}});
-  equation(1, poisson(1, 1));
-  equation(2, add(poisson(1, 1, 2), var(1)));
-  prepare();
+  int32_t centre = 0;
   for (int32_t k = 1; k <= mesh().nodes.count; ++k)
-    if (mesh().nodes(k).x == 0.5 && mesh().nodes(k).y == 0.5) {
-      mesh().nodes(k).kind = meshes_edge;
-      mesh().nodes(k).number = dom().edges.count;
-    }
+    if (mesh().nodes(k).x == 0.5 && mesh().nodes(k).y == 0.5) centre = k;
+  ASSERT_GT(centre, 0);
+  elements_context cell{};
+  treeval_point point{};
+  point.cell = &cell;
+  EXPECT_EQ(fatal_message([&] { bnormal(problem_, centre, point); }), "BNORMAL CRASH IN bnormal");
+  bnormal(problem_, 1, point);  // the corner (0, 0): the normal of a side through it
+  EXPECT_NEAR(std::hypot(point.normal[0], point.normal[1]), 1.0, 1e-15);
+}
+
+// In the plane a normal-derivative condition is the equation's own boundary flux with the
+// normal derivative set to the given value: for div(k grad u) the flux k du/dn becomes k g.
+// So u with NEUMANN(u) = g and v with NATURAL(v) = k g, both under div(2 grad .) + 1 and
+// with the same nodal values, have equal rows in the residual, the source and the matrix,
+// whatever the values are; neither has value rows.
+TEST_F(Coupling, ANormalDerivativeIsTheFluxWithTheNormalDerivativeGiven) {
+  variables(2);
+  mfix::grid_tri3(mesh(), 3, 0.2, 14);
+  outer_conditions({{bcs_normal, add(X(), mul(num(3), Y()))},
+                    {bcs_natural, mul(num(2), add(X(), mul(num(3), Y())))}});
+  equation(1, poisson(2, 1));
+  equation(2, poisson(2, 1, 2));
+  prepare();
   coupling_tabulate_bcs(problem_);
-  values(2);
-  EXPECT_EQ(fatal_message([&] { residual(F_); }), "BNORMAL CRASH IN bnormal");
+  EXPECT_EQ(problem_->nested[coupling_value_nodes](1).length, 0);
+  values(15);
+  vectord_copyto(u_(2), u_(1));
+  residual(F_);
+  coupling_build_source(problem_, f_, 0, 0, true);
+  space_matrix(problem_, u_, 0.0);
+  coupling_vbc_matrix(problem_, u_, false, 0.0);
+  const int32_t n = mesh().nodes.count;
+  double fmax = 0.0;
+  for (int32_t k = 1; k <= n; ++k) {
+    const int32_t a = problem_->mnest(1)(k), b = problem_->mnest(2)(k);
+    EXPECT_NEAR(F_(a), F_(b), 1e-12) << k;
+    EXPECT_NEAR(f_(a), f_(b), 1e-12) << k;
+    fmax = std::max(fmax, std::fabs(f_(b)));
+    for (int32_t m = 1; m <= n; ++m)
+      EXPECT_NEAR(j(a, problem_->mnest(1)(m)), j(b, problem_->mnest(2)(m)), 1e-12) << k << " " << m;
+  }
+  EXPECT_GT(fmax, 0.01);
+  // The rows of v's stiffness sum to 0 (the test functions sum to 1); the natural term adds
+  // the flux around the square, the integral of 2 (x + 3 y) along its sides: 16.
+  double sum = 0.0;
+  for (int32_t k = 1; k <= n; ++k) sum += F_(problem_->mnest(2)(k));
+  EXPECT_NEAR(std::fabs(sum), 16.0, 1e-9);
+}
+
+// A tangential derivative on the whole outline of the square: its nodes form one closed
+// piece without a value, so its first node (the corner (0, 0)) keeps its equation and takes
+// those of all the others (u is fixed along the outline up to a constant, which the flux
+// balance settles); every other node's row ties it to its neighbour along the outline.
+class TangentialRows : public Coupling {
+ protected:
+  // u: div(grad u) + 1 with DTANGENTIAL(u) = g; v: the same equation without conditions.
+  void build(trees* g, unsigned seed) {
+    variables(2);
+    mfix::grid_tri3(mesh(), 4, 0.2, seed);
+    outer_conditions({{bcs_tangential, g}, {0, nullptr}});
+    equation(1, poisson(1, 1));
+    equation(2, poisson(1, 1, 2));
+    prepare();
+    coupling_tabulate_bcs(problem_);
+    values(seed);
+  }
+  std::vector<int32_t> boundary() {
+    std::vector<int32_t> nodes;
+    for (int32_t k = 1; k <= mesh().nodes.count; ++k)
+      if (mesh().nodes(k).kind == meshes_edge) nodes.push_back(k);
+    return nodes;
+  }
+};
+
+TEST_F(TangentialRows, TheRowsTieTheOutlineAndTheFirstNodeTakesItsEquations) {
+  build(num(0), 16);
+  const std::vector<int32_t> outline = boundary();
+  ASSERT_EQ(outline.size(), 16u);
+  const vectorl& tied = problem_->nested[coupling_value_nodes](1);
+  ASSERT_EQ(tied.length, 15);
+  for (int32_t k = 1; k <= tied.length; ++k) EXPECT_NE(tied(k), 1) << "the root keeps its row";
+  vectord_copyto(u_(2), u_(1));
+  residual(F_);
+  // The root's row is the sum of the Galerkin rows of the outline, which v's rows are.
+  double folded = 0.0;
+  for (int32_t k : outline) folded += F_(problem_->mnest(2)(k));
+  EXPECT_NEAR(F_(problem_->mnest(1)(1)), folded, 1e-12);
+  EXPECT_GT(std::fabs(folded), 0.01);
+  // A tied row: s (u_b - u_a) with g = 0, its neighbour a one step along the outline.
+  const vectord& scales = problem_->varvec.rowscale;
+  const double s = scales.length >= 1 ? scales(1) : 1.0;
+  for (int32_t k = 1; k <= tied.length; ++k) {
+    const int32_t b = tied(k);
+    double best = 1e300;
+    for (int32_t a : outline) {
+      if (a == b) continue;
+      const meshes_node &p = mesh().nodes(a), &q = mesh().nodes(b);
+      if (std::hypot(p.x - q.x, p.y - q.y) > 0.2501) continue;
+      best = std::min(best, std::fabs(F_(problem_->mnest(1)(b)) - s * (u_(1)(b) - u_(1)(a))));
+    }
+    EXPECT_LT(best, 1e-12) << b;
+  }
+}
+
+TEST_F(TangentialRows, ALinearFieldMeetsItsOwnTangentialDerivative) {
+  // u = x + 2 y has the tangential derivative TANGENTIAL((1, 2)) along every side.
+  build(op1(O::vtcomp, op2(O::vector, num(1), num(2))), 17);
+  for (int32_t k = 1; k <= mesh().nodes.count; ++k)
+    u_(1)(k) = mesh().nodes(k).x + 2 * mesh().nodes(k).y;
+  residual(F_);
+  const vectorl& tied = problem_->nested[coupling_value_nodes](1);
+  ASSERT_EQ(tied.length, 15);
+  for (int32_t k = 1; k <= tied.length; ++k)
+    EXPECT_NEAR(F_(problem_->mnest(1)(tied(k))), 0.0, 1e-13) << tied(k);
+}
+
+TEST_F(TangentialRows, TheMatrixIsTheDerivativeOfTheResidual) {
+  // A value depending on both fields: the tied rows carry its derivatives, the fold the
+  // rows of the outline.
+  build(add(mul(var(1), var(2)), X()), 18);
+  expect_jacobian_of_residual();
 }
 
 // Without flux conditions every side's surface terms are integrated: for a linear u the

@@ -88,6 +88,26 @@ class Fitting : public AssemblyTest {
     for (int32_t k : fits) vectorn_one_more(list_, static_cast<uint16_t>(k));
     fitting_validate_fits(problem_, list_, values_, 0.0);
   }
+  // Integrals of 1 over selections that name nothing of their kind, each alone as the fit
+  // at line 3: the builder's script error.
+  struct wrong_selection {
+    const char* name;
+    int16_t number;
+    const char* error;
+  };
+  void expect_errors(O kind, std::initializer_list<wrong_selection> rows) {
+    for (const wrong_selection& w : rows) {
+      fits_free(defs().fitlist);
+      integral(kind, num(1), w.number, w.name);
+      EXPECT_EQ(script_error([&] { build_fits(problem_); }), w.error) << w.number << w.name;
+    }
+  }
+  static void add_name(strlist& list, const char* name) {
+    strings s{};
+    strings_copyto(s, name);
+    strings_one_more(list, s);
+    strings_free(s);
+  }
   double result(int32_t k) { return problem_->fitglobal(k); }
   const vectord& nodal(int32_t k) { return problem_->fitvecs(k); }
   // Nodal values of u on the current mesh.
@@ -299,12 +319,6 @@ TEST_F(Fitting, BoundaryIntegralsOverTheFacesOfALayeredMesh) {
     for (size_t i = 0; i < path.size(); ++i) d.loops(p).edges(static_cast<int32_t>(i + 1)) = path[i];
   }
   strings_copyto(d.loops(1).name, "WALL");
-  auto add_name = [](strlist& list, const char* name) {
-    strings s{};
-    strings_copyto(s, name);
-    strings_one_more(list, s);
-    strings_free(s);
-  };
   for (const char* name : {"BOTTOM", "MIDDLE", "TOP"}) add_name(d.surface_names, name);
   for (const char* name : {"LOWER", "UPPER"}) add_name(d.layer_names, name);
   for (uint16_t s = 1; s <= 3; ++s) {
@@ -367,19 +381,67 @@ TEST_F(Fitting, BoundaryIntegralsOverTheFacesOfALayeredMesh) {
   fitting_validate_fits(problem_, list_, values_, 0.0);
   for (const row& r : rows) EXPECT_NEAR(result(r.fit), r.expected, 1e-12) << r.what;
   // Selections that name no boundary of the layered domain.
-  const struct {
-    const char* name;
-    int16_t number;
-    const char* error;
-  } wrong[] = {
-      {"upper", 0, "Line 3 ERROR: upper is not a Boundary name"},
-      {"", 4, "Line 3 ERROR: Can't Find Boundary 4"},
-  };
-  for (const auto& w : wrong) {
-    fits_free(defs().fitlist);
-    integral(O::surfint, num(1), w.number, w.name);
-    EXPECT_EQ(script_error([&] { build_fits(problem_); }), w.error) << w.name;
+  expect_errors(O::surfint, {{"upper", 0, "Line 3 ERROR: upper is not a Boundary name"},
+                             {"", 4, "Line 3 ERROR: Can't Find Boundary 4"}});
+}
+
+// Two base regions (x < 1/2 and x > 1/2, 'BOX' and 'CORE') extruded into two layers
+// (z < 1/2 'LOWER', z > 1/2 'UPPER'): a region's name or number is its column through both
+// layers, a layer's name the slab through both regions.
+TEST_F(Fitting, VolumeIntegralsOfALayeredMeshByRegionAndLayer) {
+  coordinates(3);
+  problem_->basis = static_cast<uint8_t>(basisfun_index(B::tet4));
+  problem_->vrule = 10;
+  cube_tet4(mesh(), 2, 0.0, 1);
+  domain& d = dom();
+  domain plane{};
+  for (uint16_t r = 1; r <= 2; ++r) regions_new_region(plane.regions, regions_include, r, 0);
+  d.base = &plane;
+  const char* names[2] = {"BOX", "CORE"};
+  for (uint16_t layer = 1; layer <= 2; ++layer)
+    for (uint16_t r = 1; r <= 2; ++r) {
+      const uint16_t k = regions_new_region(d.regions, regions_include, r, layer);
+      strings_copyto(d.regions(k).name, names[r - 1]);
+    }
+  for (const char* name : {"BOTTOM", "MIDDLE", "TOP"}) add_name(d.surface_names, name);
+  for (const char* name : {"LOWER", "UPPER"}) add_name(d.layer_names, name);
+  for (int32_t c = 1; c <= mesh().cells.count; ++c) {
+    meshes_cell& cell = mesh().cells(c);
+    double x = 0, z = 0;
+    for (int k = 1; k <= 4; ++k) {
+      x += mesh().nodes(cell.nodes(k)).x / 4;
+      z += mesh().nodes(cell.nodes(k)).z / 4;
+    }
+    cell.region = static_cast<uint16_t>((x < 0.5 ? 1 : 2) + (z < 0.5 ? 0 : 2));
   }
+  struct row {
+    const char* what;
+    int32_t fit;
+    double expected;
+    bool takes[4];  // the layer regions 1 .. 4 the selection holds
+  };
+  const row rows[] = {
+      {"CORE's column", integral(O::volint, X(), 0, "core"), 0.375, {false, true, false, true}},
+      {"region 2 by number", integral(O::volint, X(), 2), 0.375, {false, true, false, true}},
+      {"BOX's column", integral(O::volint, X(), 0, "BOX"), 0.125, {true, false, true, false}},
+      {"the lower layer", integral(O::volint, X(), 0, "lower"), 0.25, {true, true, false, false}},
+      {"the upper layer", integral(O::volint, Z(), 0, "UPPER"), 0.375, {false, false, true, true}},
+      {"everything", integral(O::volint, num(1), 0), 1.0, {true, true, true, true}},
+  };
+  vectorn_resize(list_, 0, 0);
+  build_fits(problem_);
+  for (const row& r : rows) vectorn_one_more(list_, static_cast<uint16_t>(r.fit));
+  fitting_validate_fits(problem_, list_, values_, 0.0);
+  for (const row& r : rows) {
+    EXPECT_NEAR(result(r.fit), r.expected, 1e-12) << r.what;
+    for (uint16_t k = 1; k <= 4; ++k)
+      EXPECT_EQ(fitting_fit_takes_region(problem_, &d, r.fit, k), r.takes[k - 1]) << r.what << " " << k;
+  }
+  // The layer regions are not numbered by the script, and a surface is no volume.
+  expect_errors(O::volint, {{"", 3, "Line 3 ERROR: Can't Find Region 3"},
+                            {"middle", 0, "Line 3 ERROR: middle is not a Region name"}});
+  d.base = nullptr;
+  regions_free(plane.regions);
 }
 
 TEST_F(Fitting, NamesOfTheWrongKindAreScriptErrors) {
@@ -477,9 +539,18 @@ TEST_F(Fitting, APointValueIsTheExpressionWhereTheMeshHoldsThePoint) {
   const int32_t inside = fits_make_fit(defs().fitlist, mul(var(1), X()), point(0.5, 0.25),
                                        static_cast<uint8_t>(O::evalop));
   const int32_t outside = fits_make_fit(defs().fitlist, num(7), point(3, 3), static_cast<uint8_t>(O::evalop));
+  debug_file dbg;
   validate({inside, outside});
   EXPECT_NEAR(result(inside), (1 + 0.5 - 0.25) * 0.5, 1e-6) << "the finder snaps to single precision";
   EXPECT_EQ(result(outside), 0.0) << "a point outside the mesh gives 0";
+  fitting_invalidate_fits(problem_, 1);
+  fitting_validate_fits(problem_, list_, values_, 0.0);
+  EXPECT_EQ(result(outside), 0.0);
+  const std::string text = dbg.text();
+  const std::string warning = "WARNING: VAL point (3, 3) at line 0 lies outside the mesh; its value is 0";
+  ASSERT_NE(text.find(warning), std::string::npos) << text;
+  EXPECT_EQ(text.find("lies outside", text.find(warning) + warning.size()), std::string::npos)
+      << "warned once, and not for the point inside:\n" << text;
 }
 
 TEST_F(Fitting, SavedValuesAndExtremaSkipDeadNodes) {

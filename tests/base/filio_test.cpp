@@ -10,10 +10,12 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "runtime/debug.h"
 #include "runtime/vem.h"
 #include "test_support.h"
 
@@ -392,7 +394,7 @@ TEST_F(Filio, StateTraps) {
       {"null record put", [&] { filio_put_line(nullptr, "x"); }, "NIL IOfile IN nil_file_0"},
       {"no buffer room", [&] { filio_open_put(&z.f, 0, out.c_str()); }, "Memory allocation failed IN bad_alloc_0"},
       {"create in a missing directory", [&] { filio_open_put(&z.f, 8, (dir_ + "/no/such").c_str()); },
-       dir_ + "/no/such: No such file or directory IN sys_error_0"},
+       dir_ + "/no/such: No such file or directory"},
   };
   for (const auto& c : cases) EXPECT_EQ(fatal_message(c.op), c.message) << c.what;
   EXPECT_EQ(z.f.state, filio_closed);
@@ -476,7 +478,7 @@ TEST_F(Filio, OpenRecordsAreFlushedByTheFatalEnd) {
   std::string block(3000, 'w');
   filio_put_block(&f, block.data(), 3000);
   std::string m = fatal_message([&] { filio_put_buffer(&f); });
-  bool ok = m == p + ": File too large IN sys_error_0" && fs::file_size(p) == 1000;
+  bool ok = m == p + ": File too large" && fs::file_size(p) == 1000;
   // The record was given back with the report: closing it again does nothing.
   ok = ok && f.state == filio_closed && f.buffer == nullptr && f.handle == 0;
   ok = ok && fatal_message([&] { filio_close_put(&f); }).empty();
@@ -492,6 +494,27 @@ TEST_F(Filio, ShortWriteIsAFailure) {
 
 // A full device refuses every write with a system error, whichever operation sends the
 // bytes; the record is closed by the report and serves the next open as before.
+// The user reads the file and the system's reason; the operation that met the error goes to
+// the debug file only.
+TEST_F(Filio, ASystemErrorNamesItsOperationInTheDebugFileOnly) {
+  if (debug_stream() != nullptr) GTEST_SKIP() << "the debug file was opened elsewhere";
+  const std::string dbg = path("quorvex.dbg");
+  ASSERT_TRUE(debug_debug_on(dbg.c_str()));
+  file_rec r;
+  filio_open_put(&r.f, 16, "/dev/full");
+  const std::string message = fatal_message([&] {
+    filio_put_line(&r.f, "pending");
+    filio_close_put(&r.f);
+  });
+  debug_debug_off();
+  EXPECT_EQ(message, "/dev/full: No space left on device");
+  std::ifstream in(dbg);
+  std::string line, found;
+  while (std::getline(in, line))
+    if (line.rfind("/dev/full: No space left on device IN ", 0) == 0) found = line;
+  EXPECT_EQ(found, "/dev/full: No space left on device IN filio_close_put_0") << "the debug file";
+}
+
 TEST_F(Filio, WriteErrorClosesTheRecord) {
   struct { const char* what; std::function<void(IOfile*)> put; } cases[] = {
       {"put_buffer", [](IOfile* f) { filio_put_block(f, "0123456789", 10); filio_put_buffer(f); }},
@@ -502,7 +525,7 @@ TEST_F(Filio, WriteErrorClosesTheRecord) {
       {"put_patch", [](IOfile* f) { filio_put_patch(f, 0, "P", 1); }},
       {"seek", [](IOfile* f) { filio_put_byte(f, 's'); filio_seek_file(f, 0); }},
   };
-  const std::string full = "/dev/full: No space left on device IN sys_error_0";
+  const std::string full = "/dev/full: No space left on device";
   int streams = vem_flush_streams();
   for (const auto& c : cases) {
     file_rec r;
@@ -543,7 +566,7 @@ TEST_F(Filio, ReadErrorClosesTheRecord) {
   int streams = vem_flush_streams();
   for (int round = 1; round <= 2; ++round) {
     EXPECT_EQ(fatal_message([&] { filio_open_get(&r.f, 64, "/proc/self/mem"); }),
-              "/proc/self/mem: I/O error IN sys_error_0")
+              "/proc/self/mem: I/O error")
         << "round " << round;
     EXPECT_EQ(r.f.state, filio_closed);
     EXPECT_EQ(r.f.buffer, nullptr);
@@ -558,7 +581,7 @@ TEST_F(Filio, SeekErrorClosesTheRecord) {
   std::string p = write("seek.bin", "abc");
   file_rec r;
   ASSERT_TRUE(filio_open_get(&r.f, 8, p.c_str()));
-  EXPECT_EQ(fatal_message([&] { filio_seek_file(&r.f, -1); }), p + ": Invalid argument IN sys_error_0");
+  EXPECT_EQ(fatal_message([&] { filio_seek_file(&r.f, -1); }), p + ": Invalid argument");
   EXPECT_EQ(r.f.state, filio_closed);
   EXPECT_EQ(r.f.buffer, nullptr);
   ASSERT_TRUE(filio_open_get(&r.f, 8, p.c_str()));

@@ -552,7 +552,7 @@ TEST(TextinWrite, UnwritableFileIsAFileError) {
 TEST(TextinWrite, FullDeviceFailsEveryWrite) {
   uint16_t n = open_bytes("full", "ab\ncd\n");
   ASSERT_NE(n, 0);
-  const std::string full = "/dev/full: No space left on device IN sys_error_0";
+  const std::string full = "/dev/full: No space left on device";
   EXPECT_EQ(fatal_message([&] { textin_copy_text(n, str("/dev/full")); }), full);
   EXPECT_EQ(fatal_message([&] { textin_copy_text(n, str("/dev/full")); }), full);
   std::string out = path_of("after_full");
@@ -564,7 +564,7 @@ TEST(TextinWrite, FullDeviceFailsEveryWrite) {
 // A file that opens but cannot be read is reported at every open; the shared reader file
 // is free again after the report.
 TEST(TextinWrite, ReadErrorFailsEveryOpen) {
-  const std::string unreadable = "/proc/self/mem: I/O error IN sys_error_0";
+  const std::string unreadable = "/proc/self/mem: I/O error";
   EXPECT_EQ(fatal_message([&] { textin_open_text(str("/proc/self/mem"), false); }), unreadable);
   EXPECT_EQ(fatal_message([&] { textin_open_text(str("/proc/self/mem"), false); }), unreadable);
   uint16_t n = open_bytes("after_unreadable", "ok\n");

@@ -1,8 +1,9 @@
 { A time run whose grid must change in mid-run: the source grows the mode
   S3 = sin(3 pi x) sin(3 pi y) from nothing on top of S1 = sin(pi x) sin(pi y):
     u = S1 + t S3 solves u_t = Laplace u + f with f = 2 pi^2 S1 + (1 + 18 pi^2 t) S3,
-  u = 0 on the sides, u0 = S1. With the defaults the regrids after accepted steps refine
-  the grid made for S1 as S3 grows, each time carrying the time state to the new nodes.
+  u = 0 on the sides, u0 = S1. With the defaults the regrids after accepted steps coarsen
+  the grid made for S1 where it is finer than the run needs, then refine it as S3 grows,
+  each time carrying the time state to the new nodes.
   At t = 0.5 and 1: u(1/2, 1/2) = 1 + t (S1 = 1 and S3 = sin(3 pi/2)^2 = 1 there), and the
   relative L2 error stays below one per cent. }
 TITLE 'growing mode'

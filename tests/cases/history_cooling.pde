@@ -1,5 +1,5 @@
 { A plate cooling from its edges, recorded over time: u_t = div(K grad u), K = 1, on the
-  2 x 1 plate from u = 1 with u = 0 on its sides, with the default step control. The
+  2 x 1 plate from u = 1 with u = 0 on its sides, with the step control. The
   series solution is
     u = sum over odd m, n of 16 / (pi^2 m n) sin(m pi x / 2) sin(n pi y)
         exp(-pi^2 (m^2/4 + n^2) t).
@@ -9,8 +9,14 @@
   from t = 0.5 to 1 the decay at the rate pi^2 (1/4 + 1) of the first mode within 5 per
   cent, whose shape makes the ratio of the two points sqrt 2 at t = 1
   (history_cooling.py). The summary prints its reports at each plot time: the time,
-  2 K = 2 and a text. }
+  2 K = 2 and a text. ERRLIM 1e-2 on a finer start grid (NGRID 20): the checks ask for a
+  few per cent in time and a thousandth of the shape in space, and the default 1e-3 would
+  hold the first-order default TCENTER to a thousandth of the field over the twelve
+  e-folds of its decay, with some two thousand steps. }
 TITLE 'Cooling plate'
+SELECT
+  ERRLIM = 1e-2
+  NGRID = 20
 COORDINATES
   CARTESIAN2
 VARIABLES

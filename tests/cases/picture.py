@@ -158,3 +158,43 @@ def blend_of(colour, c, weight=0.5):
         return False
     a = sum(alphas) / len(alphas)
     return all(abs(c[k] - (a * colour[k] + (1 - a) * 255)) <= 6 for k in range(3))
+
+
+# A plot window: 640 x 480 pixels, its user window 0 to 4/3 across and 0 to 1 up; the frame
+# of a drawn plot is in the axis colour (palette 37).
+WIDTH, HEIGHT = 640, 480
+AXIS = (78, 16, 230)
+
+
+def page_faults(name, p, title, framed=True):
+    """What a picture of one plot lacks: its size, its title and, for a drawn plot (framed),
+    a frame in the axis colour on a mostly white page. The title is stroke text of the label
+    size, 30 lines per window height (a cell of 256 font units is 16 pixels high; across,
+    the text size rule of the stroke fonts scales by the window's height over its width,
+    3/4), its baseline starting at the top left corner of the plot area (0.04, 0.96): its
+    ink runs from x = 0.04 * 480 to that plus its advance in pixels, in the rows above
+    y = 0.04 * 480, left of the time and version texts in the last quarter. Returns a list of
+    faults, empty when the picture holds."""
+    if (p.width, p.height) != (WIDTH, HEIGHT):
+        return [f"{name}: {p.width} x {p.height}, not {WIDTH} x {HEIGHT}"]
+    faults = []
+    colours = p.colours()
+    white = colours.get(b"\xff\xff\xff", 0) / (WIDTH * HEIGHT)
+    if framed:
+        if not 0.5 < white < 0.99:
+            faults.append(f"{name}: {white:.3f} of the pixels white")
+        if not any(blend_of(AXIS, tuple(c), 0.9) for c in colours):
+            faults.append(f"{name}: no frame in the axis colour")
+    elif not p.ink((0, round(0.04 * HEIGHT) + 2, WIDTH, HEIGHT)):
+        faults.append(f"{name}: nothing below the title")
+    ink = p.ink((0, 0, WIDTH * 3 // 4, round(0.04 * HEIGHT) + 1))
+    if not ink:
+        return faults + [f"{name}: no title"]
+    cell = HEIGHT / 30
+    left = 0.04 * HEIGHT
+    right = left + stroke_width(title) / 256 * cell * HEIGHT / WIDTH
+    xs = [x for x, _ in ink]
+    if abs(min(xs) - left) > 2 or abs(max(xs) + 1 - right) > 2:
+        faults.append(f"{name}: the title's ink runs from x = {min(xs)} to {max(xs) + 1}, "
+                      f"expected {left:.1f} to {right:.1f}")
+    return faults

@@ -45,10 +45,13 @@ closed form.  OP is one of = <= >= < > (with `=` the check is |found - expected|
                                COLUMN of the echoed script line
   file PATTERN [N]             files matching the glob exist and are not empty (N of them)
   nofile PATTERN               no file matches the glob
-  table FILE EXPR TOL          every value of a printed or exported table (X, Y [, Z] axes
+  table FILE EXPR TOL [LABEL]  every value of a printed or exported table (X, Y [, Z] axes
                                and DATA) within TOL of EXPR in x, y, z (and v, the
                                value found, for points the check leaves free); a printed
-                               elevation's DISTANCE axis is d
+                               elevation's DISTANCE axis is d. With LABEL only the values
+                               of the DATA block of that heading count (the text in braces
+                               after DATA, as "XCOMP(FLUX)" in a printed elevation of
+                               several expressions)
   history FILE LABEL EXPR TOL  every value of the printed history LABEL (the text of its
                                DATA heading, as "U AT (0.5,0.5)") within TOL of EXPR,
                                both in t, the time of the value (and v, the value found)
@@ -212,13 +215,15 @@ def compare(what, found, op, want_text, tol_text=None):
         raise CheckFailed(f"{what}: expected {op} {want:.10g}, found {found:.10g}")
 
 
-def read_table(lines):
-    """Axes and values of a printed or exported table; braces hold its comments."""
+def read_table(lines, label=None):
+    """Axes and values of a printed or exported table; braces hold its comments. With a
+    label, only the DATA block whose braced heading is that label gives values."""
     axes, data, mode, depth = {}, [], None, 0
     for line in lines:
         words = line.split()
         if not depth and words[:1] == ["DATA"]:  # "DATA" may carry a braced label
-            mode = "DATA"
+            m = re.search(r"\{\s*(.*?)\s*\}", line)
+            mode = "DATA" if label is None or (m and m.group(1) == label) else "SKIP"
             continue
         if "{" in line or "}" in line or depth:
             depth += line.count("{") - line.count("}")
@@ -236,8 +241,10 @@ def read_table(lines):
     return axes, data
 
 
-def check_table(case, name, formula, tol):
-    axes, data = read_table(case.lines(name))
+def check_table(case, name, formula, tol, label=None):
+    axes, data = read_table(case.lines(name), label)
+    if label is not None and not data:
+        raise CheckFailed(f"{name}: no DATA block '{label}'")
     xs, ys, zs = axes.get("X", axes.get("DISTANCE", [])), axes.get("Y", [None]), axes.get("Z", [None])
     if not xs or len(data) != len(xs) * len(ys) * len(zs):
         raise CheckFailed(f"{name}: {len(xs)} x {len(ys)} x {len(zs)} axes, {len(data)} values")
@@ -254,7 +261,7 @@ def check_table(case, name, formula, tol):
                 n += 1
     if not worst <= tol:
         x, y, z, got, want = at
-        where = f"({x:g}, {y:g}" + (f", {z:g})" if z is not None else ")")
+        where = "(" + ", ".join(f"{c:g}" for c in (x, y, z) if c is not None) + ")"
         raise CheckFailed(f"{name}: at {where} expected {want:.10g} within {tol:.3g}, "
                           f"found {got:.10g} (largest error {worst:.3g})")
 
@@ -476,7 +483,7 @@ def main():
                 if matches:
                     raise CheckFailed(f"unexpected file {os.path.basename(matches[0])}")
             elif kind == "table":
-                check_table(case, w[1], w[2], w[3])
+                check_table(case, w[1], w[2], w[3], w[4] if len(w) > 4 else None)
             elif kind == "history":
                 check_history(case, w[1], w[2], w[3], w[4])
             elif kind == "assert":

@@ -367,6 +367,35 @@ TEST_F(JointConditions, EdgesMeetingAtAJointMergeTheLaterValueWinning) {
   EXPECT_EQ(dominpde_find_face_bc(d, face, 1, f), 0);
 }
 
+TEST_F(JointConditions, AValueStandsAgainstADerivativeMergedAfterIt) {
+  // Edges 1 .. 4 end to end: value, normal, tangential on variable 1; joint 4 between the
+  // tangential edge 3 and a natural edge 4 holds a point value of its own. A later normal or
+  // tangential edge takes a joint from an earlier value only where no value touches it.
+  domain& d = *p->dom;
+  int32_t v1 = condition(bcs_value, 1), n1 = condition(bcs_normal, 1),
+          t1 = condition(bcs_tangential, 1), a1 = condition(bcs_natural, 1),
+          pv = condition(bcs_point_value, 1);
+  for (int i = 0; i < 5; ++i) joints_new_joint(d.joints, i, 0);
+  const uint16_t kinds[4] = {code({uint16_t(v1), 0}), code({uint16_t(n1), 0}),
+                             code({uint16_t(t1), 0}), code({uint16_t(a1), 0})};
+  for (uint16_t e = 1; e <= 4; ++e) d.edges(edges_new_edge(d.edges, e, uint16_t(e + 1))).bc = kinds[e - 1];
+  d.joints(4).bc = code({uint16_t(pv), 0});
+  edges_joinings(d.edges, d.joints);
+  dominpde_joint_bcs(p);
+  const formulas& f = *p->sym->defs;
+  EXPECT_EQ(dominpde_find_joint_bc(d, 2, 1, f), v1);  // value, then normal
+  EXPECT_EQ(dominpde_find_joint_bc(d, 3, 1, f), t1);  // normal, then tangential: the later
+  EXPECT_EQ(dominpde_find_joint_bc(d, 4, 1, f), pv);  // its point value, against tangential
+  EXPECT_EQ(dominpde_find_joint_bc(d, 5, 1, f), a1);
+  // Extruded: a face with the normal derivative over the valued edge 1 leaves it valued.
+  d.dim3 = 1;
+  const uint16_t face = faces_new_face(d.faces, 0, 0, 0);
+  d.faces(face).bc = kinds[1];
+  vectorn_one_more(d.edges(1).faces, face);
+  dominpde_edge_bcs(p);
+  EXPECT_EQ(dominpde_find_edge_bc(d, 1, 1, f), v1);
+}
+
 TEST_F(JointConditions, NoConditionsAnywhereKeepEveryCodeZero) {
   domain& d = *p->dom;
   for (int i = 0; i < 3; ++i) joints_new_joint(d.joints, i, 0);

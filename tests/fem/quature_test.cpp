@@ -66,6 +66,7 @@ TEST_P(VolumeRules, ExactOnMonomialsToItsDegree) {
   volume_case c = GetParam();
   quature_rule r = quature_vrule(c.rule);
   ASSERT_EQ(r.count, c.points);
+  EXPECT_EQ(quature_vdegree(c.rule), c.degree);
   const int slot[4] = {0, 1, 2, 3};
   int checked = 0;
   each_monomial(c.dim + 1, c.degree, [&](const int* e) {
@@ -208,6 +209,17 @@ TEST(QuadratureRules, SelectionTables) {
   }
   EXPECT_EQ(quature_vselect(0, 1, 0), 0);
   EXPECT_EQ(quature_vselect(2, 4, 1), 0);
+}
+
+TEST(QuadratureRules, TheRuleOfFewestPointsExactToADegree) {
+  fem_start();
+  struct {
+    int dim, degree, rule;
+  } cases[] = {{1, 1, 1}, {1, 4, 2}, {1, 17, 5}, {1, 18, 5}, {2, 0, 6}, {2, 2, 6}, {2, 3, 7},
+               {2, 4, 8}, {2, 6, 9}, {2, 8, 9}, {3, 2, 10}, {3, 4, 11}, {3, 6, 11},
+               {0, 1, 0}, {4, 1, 0}};
+  for (auto& c : cases) EXPECT_EQ(quature_vrule_exact(c.dim, c.degree), c.rule) << c.dim << " " << c.degree;
+  EXPECT_EQ(quature_vdegree(0), 0);
 }
 
 TEST(QuadratureTables, TabulationMatchesTheBasis) {

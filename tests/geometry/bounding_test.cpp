@@ -130,6 +130,25 @@ TEST(BoundingCheck, ASinglePointSetsTheRelativeToleranceOnly) {
   EXPECT_EQ(b.xorigin, 0);        // the 2D update leaves the origin
 }
 
+// A domain can be meshed from a size of 1e-30 to 1e30; a point, or a size whose square
+// leaves the range of a double, cannot.
+TEST(BoundingCheck, TheSizesThatCanBeMeshed) {
+  const struct {
+    double side;
+    bool meshable;
+  } rows[] = {{1, true}, {1e-30, true}, {1e30, true}, {1e-31, false}, {1e31, false},
+              {1e-300, false}, {1e300, false}, {0, false}};
+  for (const auto& r : rows) {
+    bounds b = empty_bounds();
+    bounding_check_bounds(b, 0, 0);
+    bounding_check_bounds(b, r.side, r.side / 2);
+    EXPECT_EQ(bounding_size_meshable(b), r.meshable) << r.side;
+  }
+  bounds b = empty_bounds();
+  b.size = std::nan("");
+  EXPECT_FALSE(bounding_size_meshable(b));
+}
+
 TEST(BoundingCheck, SpaceUpdateMovesTheOriginWithTheOldTolerance) {
   bounds b = empty_bounds();
   b.tolerance = 0.1;

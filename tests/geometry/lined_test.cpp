@@ -44,6 +44,18 @@ TEST(Lined, ImplicitLineHasItsNormalToTheRight) {
   }
 }
 
+// Two points that coincide, or lie so close that the square of their distance is below the
+// range of a double, give a line without a normal instead of a division by zero.
+TEST(Lined, CoincidingPointsGiveNoNormal) {
+  for (const pointd q : {pointd{0, 0}, pointd{1e-300, 1e-300}}) {
+    line l{1, 1, 1};
+    lined_line_params(l, {0, 0}, q);
+    EXPECT_EQ(l.a, 0);
+    EXPECT_EQ(l.b, 0);
+    EXPECT_EQ(l.c, 0);
+  }
+}
+
 TEST(Lined, ThreeDLineForms) {
   line3 l;
   lined_line3_params(l, {1, 2, 3}, {4, 6, 3});

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "graphics/gfx_fixture.h"
 #include "graphics/gfxfont.h"
 #include "runtime/debug.h"
+#include "runtime/vem.h"
 #include "test_support.h"
 
 namespace {
@@ -93,6 +95,28 @@ TEST_F(Pad, HaltFlagIsTheOwnersStopRequest) {
   stop = 1;
   EXPECT_TRUE(display_checkkey(pad_));
   EXPECT_EQ(display_waitkey(1), 0);
+}
+
+// An interrupt that came meanwhile is a halt at the next poll, and becomes the owner's stop
+// request, so that the loops that read the request rather than the pad stop too.
+TEST_F(Pad, AnInterruptIsAHaltAndTheOwnersStopRequest) {
+  vem_start_signals();
+  uint8_t stop = 0;
+  pad_.halt = &stop;
+  EXPECT_FALSE(display_checkkey(pad_));
+  for (int sig : {SIGINT, SIGTERM}) {
+    std::raise(sig);
+    EXPECT_TRUE(display_checkkey(pad_)) << sig;
+    EXPECT_EQ(stop, 1) << sig;
+    EXPECT_EQ(vem_stop_signal(), sig) << "the control loop takes the signal up itself";
+    vem_clear_stop();
+    stop = 0;
+  }
+  pad_.halt = nullptr;
+  std::raise(SIGINT);
+  EXPECT_TRUE(display_checkkey(pad_)) << "a pad without an owner halts too";
+  vem_clear_stop();
+  EXPECT_FALSE(display_checkkey(pad_));
 }
 
 TEST_F(Pad, ForcedLinesGoToTheDebugFile) {
@@ -218,4 +242,27 @@ TEST_F(PadInAView, APadWhoseViewIsGoneKeepsItsLinesAndDrawsNothing) {
   display_report_num(pad_, 0, "Freeing Memory", 64);
   display_redisplay(pad_);
   EXPECT_EQ(text_of(pad_, 1), "Freeing Memory 64");
+}
+
+// Updates from a tight loop read the clock only every few milliseconds: the stride between
+// readings grows while readings come faster than that (to 4096 updates), and a new line,
+// whose updates come slowly, is read on every update again. A due line is still shown.
+TEST_F(PadInAView, TightUpdateLoopsReadTheClockEveryFewMilliseconds) {
+  uint16_t n = display_report_num(pad_, 0, "Residual", 0);
+  for (int32_t k = 0; k < 2000000; ++k) display_update_num(pad_, n, k);
+  EXPECT_GT(pad_.stride, 64u) << "the clock read on nearly every update";
+  EXPECT_LE(pad_.stride, 8192u);
+  const uint16_t slow = display_report_num(pad_, 0, "Solving", 0);
+  for (int k = 0; k < 12; ++k) {
+    const uint32_t t0 = vem_elapsed_ms(0);
+    while (vem_elapsed_ms(t0) < 10) {
+    }
+    display_update_num(pad_, slow, k);
+  }
+  EXPECT_LE(pad_.stride, 2u);
+  n = display_report_num(pad_, n, "Residual", 0);
+  EXPECT_EQ(pad_.counted, 0);
+  pad_.drawn = vem_elapsed_ms(0) - 600;
+  for (int k = 0; k < 4; ++k) display_update_num(pad_, n, 7000 + k);
+  EXPECT_THAT(shown(), ::testing::Contains(::testing::StartsWith("3 8737 Residual 700")));
 }

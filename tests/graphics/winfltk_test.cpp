@@ -1,15 +1,15 @@
 // Windows on a screen: the tests start an X server of their own (Xvfb) and drive FLTK
 // windows through the graphics package. Pictures are read back from the screen; menus are
 // picked from the menu bar and keys arrive as X key events, as a user's would.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
 #include <cstdlib>
+#include <iterator>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "gfx_fixture.h"
 #include "graphics/display.h"
@@ -17,6 +17,7 @@
 #include "test_support.h"
 
 // Xlib's macros (None, Status) clash with the test framework's names: it comes last.
+#include "xserver.h"
 #include <FL/Fl.H>
 #include <FL/Fl_Scrollbar.H>
 #include <FL/Fl_Window.H>
@@ -34,53 +35,6 @@ struct shade {
   int r, g, b;
 };
 }  // namespace
-
-// Xvfb on the first free display; it names the display on a pipe once it takes clients.
-class xserver {
- public:
-  ~xserver() { stop(); }
-  bool start(std::string& why) {
-    if (pid_ > 0) return true;
-    int fds[2];
-    if (pipe(fds) != 0) {
-      why = "no pipe for Xvfb";
-      return false;
-    }
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      int null = open("/dev/null", O_RDWR);
-      dup2(null, 1);
-      dup2(null, 2);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-             "tcp", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    char c = 0;
-    while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) {
-      stop();
-      why = "Xvfb could not be started (Debian package xvfb; scripts/install-deps installs it)";
-      return false;
-    }
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    return true;
-  }
-  void stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
 
 static uint8_t stop_request = 0;
 static const winsys_menu_item test_menu[] = {
@@ -105,10 +59,7 @@ class OnScreen : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string why;
-    if (!server().start(why)) {
-      if (std::getenv("QUORVEX_NEED_XVFB") != nullptr) FAIL() << why;
-      GTEST_SKIP() << why;
-    }
+    XSERVER_OR_SKIP(xserver::the().start(why), why);
     xmem_start = vem_xmem;
     ASSERT_TRUE(winfltk_start()) << "the display of the test's own X server opens";
     events_seen().clear();
@@ -166,11 +117,6 @@ class OnScreen : public ::testing::Test {
     for (const event_seen& e : events_seen()) n += e.event == event ? 1 : 0;
     return n;
   }
-  // One server for the process: the toolkit keeps its display connection.
-  static xserver& server() {
-    static xserver s;
-    return s;
-  }
   int64_t xmem_start = 0;
   uint16_t klass = 0, plain = 0;
 };
@@ -195,9 +141,10 @@ static void press(Window to, KeySym key) {
 
 TEST_F(OnScreen, MenuCommandsReachTheClassByNumberAndCommandOneNever) {
   uint16_t v = shown(klass, 300, 200);
-  EXPECT_EQ(rec(v).client[0], 300) << "the menu bar is added above the client area";
-  EXPECT_EQ(rec(v).client[1], 200);
-  EXPECT_GT(native(v)->h(), 200);
+  EXPECT_EQ(native(v)->w(), 300) << "the window keeps the size it was given";
+  EXPECT_EQ(native(v)->h(), 200);
+  EXPECT_EQ(rec(v).client[0], 300);
+  EXPECT_EQ(rec(v).client[1], 200 - 25) << "the menu bar takes its row from the window";
   events_seen().clear();
   for (uint16_t command : {uint16_t{210}, uint16_t{300}, uint16_t{1}})
     EXPECT_TRUE(winfltk_pick(rec(v).window, command)) << command;
@@ -362,8 +309,10 @@ TEST_F(OnScreen, ScrollBarsStayVisibleDisabledAndSendCodeAndPosition) {
   const uint32_t style = winfltk_scrollbars;
   uint16_t k = gfx_newwindowclass(logging_class, "rotation", &style);
   uint16_t v = shown(k, 200, 200);
-  EXPECT_EQ(rec(v).client[0], 200) << "the bars lie outside the client area";
   auto* n = native(v);
+  EXPECT_EQ(n->w(), 200);
+  EXPECT_EQ(rec(v).client[0], 200 - 16) << "the bars take their room from the window";
+  EXPECT_EQ(rec(v).client[1], 200 - 16);
   Fl_Scrollbar* bars[2] = {nullptr, nullptr};
   for (int i = 0; i < n->children(); ++i)
     if (auto* s = dynamic_cast<Fl_Scrollbar*>(n->child(i))) bars[s->type() == FL_HORIZONTAL ? 0 : 1] = s;
@@ -477,4 +426,185 @@ TEST_F(OnScreen, AFramelessPopupIsPlacedInsideItsOwnersClientArea) {
   EXPECT_EQ(native(box)->x(), native(owner)->x() + 10);
   EXPECT_EQ(native(box)->y(), native(owner)->y() + 20);
   EXPECT_EQ(native(owner)->x(), 100) << "a placed window goes where it was asked";
+}
+
+// ---- The window's outer size, its menu bar, the user's size, stop signals -----------------
+
+static const winsys_menu_item wide_menu[] = {
+    {winsys_menu_command, "&Restart", 702}, {winsys_menu_command, "&Previous", 701},
+    {winsys_menu_command, "&Next", 700},    {winsys_menu_command, "Print &All", 703},
+    {winsys_menu_command, "&Movie", 704},   {winsys_menu_end, nullptr, 0}};
+
+static bool inside(const winfltk_label& l, const int32_t frame[4]) {
+  return l.x >= frame[0] && l.y >= frame[1] && l.x + l.width <= frame[0] + frame[2] &&
+         l.y + l.height <= frame[1] + frame[3];
+}
+
+TEST_F(OnScreen, AMenuTooWideForItsWindowWrapsIntoRowsThatKeepEveryLabelInside) {
+  winsys_define_menu("WideMenu", wide_menu);
+  const uint16_t k = gfx_newwindowclass(screen_class, "narrow", "WideMenu");
+  const uint16_t v = shown(k, 150, 300);
+  winsys_window* w = rec(v).window;
+  int32_t frame[4];
+  ASSERT_TRUE(winfltk_frame(w, frame));
+  EXPECT_EQ(frame[2], 150) << "the window keeps the size it was given";
+  EXPECT_EQ(frame[3], 300);
+  std::vector<winfltk_label> labels = winfltk_menu_labels(w);
+  std::vector<std::string> texts;
+  std::set<int32_t> rows;
+  for (const winfltk_label& l : labels) {
+    texts.push_back(l.text);
+    rows.insert(l.y);
+    EXPECT_TRUE(inside(l, frame)) << l.text << " at " << l.x << "+" << l.width;
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"Restart", "Previous", "Next", "Print All", "Movie"}));
+  ASSERT_GE(rows.size(), 2u) << "five labels need more than one row in 150 pixels";
+  const auto bar = static_cast<int32_t>(25 * rows.size());
+  EXPECT_EQ(w->bar_height, bar);
+  EXPECT_EQ(rec(v).client[1], 300 - bar) << "the rows come out of the window's height";
+  events_seen().clear();
+  EXPECT_TRUE(winfltk_pick(w, 704)) << "the last label is on the bar";
+  ASSERT_EQ(count(msg_menu), 1);
+  EXPECT_EQ(first(msg_menu)->a1 & 0xFFFFu, 704u);
+
+  // Widened by the user, the labels go back into one row and the client takes the room.
+  native(v)->size(600, 300);
+  settle(v);
+  labels = winfltk_menu_labels(w);
+  rows.clear();
+  for (const winfltk_label& l : labels) rows.insert(l.y);
+  EXPECT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rec(v).client[1], 300 - 25);
+}
+
+TEST_F(OnScreen, TakingTheBarAwayKeepsTheWindowsSizeAndItsMenu) {
+  const uint16_t v = shown(klass, 300, 200);
+  winsys_window* w = rec(v).window;
+  winsys_menu_bar(w, false);
+  settle(v);
+  EXPECT_EQ(native(v)->h(), 200);
+  EXPECT_EQ(rec(v).client[1], 200) << "the client takes the bar's row";
+  EXPECT_STREQ(w->menu, "TestMenu") << "the window keeps its menu";
+  EXPECT_TRUE(winfltk_menu_labels(w).empty());
+  EXPECT_FALSE(winfltk_pick(w, 300));
+  winsys_menu_bar(w, true);
+  settle(v);
+  EXPECT_EQ(native(v)->h(), 200);
+  EXPECT_EQ(rec(v).client[1], 175);
+  EXPECT_TRUE(winfltk_pick(w, 300)) << "the same menu comes back";
+}
+
+TEST_F(OnScreen, AWindowTheUserSizedKeepsThatSizeWhenTheProgramMovesIt) {
+  const uint16_t v = shown(plain, 300, 200);
+  winsys_window* w = rec(v).window;
+  gfx_movewindow(v, 40, 50, 320, 210);
+  settle(v);
+  EXPECT_EQ(w->user_sized, 0) << "the program's own size";
+  EXPECT_EQ(native(v)->w(), 320);
+  // As a user would drag it, through the server.
+  XResizeWindow(fl_display, fl_xid(native(v)), 420, 260);
+  for (int i = 0; i < 100 && native(v)->w() != 420; ++i) settle(v);
+  ASSERT_EQ(native(v)->w(), 420);
+  EXPECT_EQ(w->user_sized, 1);
+  gfx_movewindow(v, 100, 90, 200, 150);
+  settle(v);
+  int32_t frame[4];
+  ASSERT_TRUE(winfltk_frame(w, frame));
+  EXPECT_EQ(frame[0], 100) << "the program still places it";
+  EXPECT_EQ(frame[1], 90);
+  EXPECT_EQ(frame[2], 420) << "and the user's size stays";
+  EXPECT_EQ(frame[3], 260);
+}
+
+// The runtime's stop handlers for the test's duration, the process's own afterwards.
+class stop_handlers {
+ public:
+  stop_handlers() {
+    for (size_t k = 0; k < std::size(signals_); ++k) sigaction(signals_[k], nullptr, &saved_[k]);
+    vem_start_signals();
+  }
+  ~stop_handlers() {
+    vem_clear_stop();
+    for (size_t k = 0; k < std::size(signals_); ++k) sigaction(signals_[k], &saved_[k], nullptr);
+  }
+  stop_handlers(const stop_handlers&) = delete;
+  stop_handlers& operator=(const stop_handlers&) = delete;
+
+ private:
+  static constexpr int signals_[7] = {SIGINT, SIGTERM, SIGSEGV, SIGBUS, SIGILL, SIGABRT, SIGFPE};
+  struct sigaction saved_[7] = {};
+};
+
+TEST_F(OnScreen, AStopSignalEndsEveryWaitForTheUser) {
+  stop_handlers handlers;
+  const uint16_t v = shown(plain, 200, 100);
+  Fl::add_timeout(0.3, [](void*) { raise(SIGTERM); });
+  auto t0 = clock_type::now();
+  EXPECT_EQ(gfx_yesnomessage(v, "Quit PROB1?", "Quorvex"), 0) << "the open question counts as no";
+  EXPECT_LT(clock_type::now() - t0, std::chrono::seconds(3));
+  EXPECT_EQ(vem_stop_signal(), SIGTERM);
+  // While the signal waits to be taken, nothing waits for the user at all.
+  t0 = clock_type::now();
+  gfxscren_dispatch(1);
+  EXPECT_EQ(display_waitkey(0), 0);
+  strings name{};
+  strings_scope hold(name);
+  EXPECT_FALSE(winsys_file_dialog(rec(v).window, true, "pde", "/tmp", "PROB1.pde", name));
+  gfx_showmessage(v, "DONE\nClick to continue", "PROB1");
+  EXPECT_LT(clock_type::now() - t0, std::chrono::seconds(1));
+}
+
+static std::string command_output(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    pclose(p);
+  }
+  return out;
+}
+
+// The editor's Print belongs to the graphics layer: the edit control's text goes to the
+// print device as A4 pages of 58 lines in the device's font, a line too long for the page
+// broken at a blank, each page with the caption and its number at the foot.
+TEST_F(OnScreen, TheEditorsPrintWritesItsTextOnNumberedPages) {
+  static const winsys_menu_item print_menu[] = {{winsys_menu_command, "&Print", gfx_cmd_editprint},
+                                                {winsys_menu_end, nullptr, 0}};
+  winsys_define_menu("PrintMenu", print_menu);
+  const uint32_t style = winfltk_editor;
+  const uint16_t k = gfx_newwindowclass(logging_class, "editwin", "PrintMenu", &style);
+  const uint16_t v = gfx_newwindow(0, k, 20, 20, 400, 300, "long.pde", 0, 3);
+  settle(v);
+  std::string script;
+  for (int i = 1; i <= 199; ++i) script += "line" + std::to_string(i) + " = " + std::to_string(i * i) + "\n";
+  std::string wide = "WIDE";
+  for (int i = 0; i < 60; ++i) wide += " word" + std::to_string(i);
+  script += wide + " LAST\n";
+  ASSERT_TRUE(winsys_edit_fill(rec(v).window, script.c_str(), 1, 1));
+  scratch_dir dir("winfltk_editprint");
+  const std::string file = dir.path() + "/print.pdf";
+  gfxscren_printfile(file.c_str());
+  events_seen().clear();
+  ASSERT_TRUE(winfltk_pick(rec(v).window, gfx_cmd_editprint));
+  gfxscren_printfile("print.pdf");
+  EXPECT_EQ(count(msg_menu), 0) << "the window function never sees the command";
+  ASSERT_TRUE(std::filesystem::exists(file));
+  const std::string info = command_output("pdfinfo '" + file + "'");
+  EXPECT_NE(info.find("Pages:           4"), std::string::npos) << info;
+  const std::string text = command_output("pdftotext -layout '" + file + "' -");
+  for (int page = 1; page <= 4; ++page)
+    EXPECT_NE(text.find("Page " + std::to_string(page) + " of 4"), std::string::npos) << page;
+  EXPECT_NE(text.find("long.pde"), std::string::npos) << "the caption at the foot";
+  for (const char* line : {"line1 = 1", "line58 = 3364", "line59 = 3481", "line199 = 39601",
+                           "word0", "word59 LAST"})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  // The wide line is broken at blanks over several lines: no word is cut in two.
+  const size_t last = text.find("word59 LAST");
+  const size_t start = text.rfind('\n', last);
+  EXPECT_EQ(text.substr(start, last - start).find("WIDE"), std::string::npos) << "a line of its own";
+  for (int i = 0; i < 60; ++i)
+    EXPECT_NE(text.find("word" + std::to_string(i)), std::string::npos) << i;
+  EXPECT_LT(text.find("line58 = 3364"), text.find("Page 1 of 4")) << "58 lines on the first page";
+  EXPECT_GT(text.find("line59 = 3481"), text.find("Page 1 of 4"));
 }

@@ -171,6 +171,25 @@ TEST_F(BoundaryTest, ErrorsAtTheirPositions) {
   });
 }
 
+// A region's path must close, by FINISH or by coming back to its start; a feature's line
+// may end anywhere. The error stands at the path's START.
+TEST_F(BoundaryTest, ARegionsPathMustBeClosed) {
+  const char* open = "The path is not closed: end it with TO FINISH or return to its start";
+  expect_errors({
+      {script("  REGION 1\n    START(0,0) LINE TO (1,0) TO (1,1) TO (0,1)\n"), open, 7, 5},
+      {script("  REGION 1\n    START(0,0) LINE TO (2,0) TO (2,2) TO FINISH\n"
+              "    START(0.5,0.5) LINE TO (1,0.5) TO (1,1)\n  REGION 2\n"),
+       open, 8, 5},
+      {script("  EXCLUDE\n    START(0,0) LINE TO (1,0) TO (1,1)\n"), open, 7, 5},
+      {"TITLE 'b'\nCOORDINATES CARTESIAN3\nVARIABLES U\nEQUATIONS\n  U: DIV(GRAD(U)) = 0\n"
+       "EXTRUSION Z = 0, 1\nBOUNDARIES\n  REGION 1\n    START(0,0) DTANGENTIAL(U) = 0\n",
+       "DTANGENTIAL needs a two-dimensional problem", 9, 16},
+  });
+  parse(script("  REGION 1\n    START(0,0) LINE TO (1,0) TO (1,1) TO (0,0)\n"
+               "  FEATURE\n    START(0.2,0.1) LINE TO (0.8,0.1)\n"));
+  EXPECT_EQ(loop_of(1, 1).edges.length, 3);
+}
+
 // A point that varies with the stage alone, by a staged parameter directly or through
 // another parameter, takes its first stage's value and makes the geometry staged; a staged
 // value that also varies in space at some stage is no coordinate.

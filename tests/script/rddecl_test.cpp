@@ -128,7 +128,10 @@ TEST_F(ActionTest, DeclarationErrorsAreReportedWhereTheyStand) {
       {with("EQUATIONS\n  U = 1\n  U: V = 1\n"), "DUPLICATE EQUATION", 6, 3},
       {with("EQUATIONS\n  U: U = 1\n  V: V = 0\nEQUATIONS\n  U = 2\n"), "DUPLICATE SECTION",
        7, 1},
-      {with("EQUATIONS\n  U: U = 1\n  V: V = 0\nTHEN\n  U = 2\n"), "DUPLICATE SECTION", 7, 1},
+      {with("EQUATIONS\n  U: U = 1\n  V: V = 0\nTHEN\n  U = 2\n"),
+       "Equation groups (THEN) are not supported: give all equations in one group", 7, 1},
+      {with("EQUATIONS\n  THEN\n  U: U = 1\n  V: V = 0\n"),
+       "Equation groups (THEN) are not supported: give all equations in one group", 5, 3},
       {with("CONSTRAINTS\n  U = 1\n"), "INTEGRAL CONSTRAINTS ONLY", 5, 3},
       {with("DEFINITIONS\n  A = 1\n  B = A + C\n"), "UNDEFINED NAME", 6, 11},
       {"TITLE 'l'\nCOORDINATES CARTESIAN2\nBOUNDARIES\n  REGION 1\n  FOR I = 1 TO 3 BY 0\n",
@@ -261,6 +264,29 @@ TEST_F(ActionTest, RegionDefinitionsAddToGlobalOnes) {
   rdexpr_set_context(3, 1);
   parse("TITLE 'r'\nDEFINITIONS\n  A = 1\nEND\n");
   EXPECT_NE(params_find_param_def(defs().parameters, name("A")->number, 0, 0), nullptr);
+}
+
+// A section heading misspelt reads as a name, and the parse fails a line or so later. The
+// error is then reported at the name, with the heading it resembles; a heading spelt right
+// in between, or a name far from the error, leaves the error as it was.
+TEST_F(ActionTest, AMisspeltHeadingIsReportedWhereItStands) {
+  const std::string eq = "  U: DIV(GRAD(U)) + 1 = 0\n";
+  const std::string square =
+      "BOUNDARIES\n  REGION 1\n    START(0,0) LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH\nEND\n";
+  expect_errors({
+      {"TITLE 'h'\nVARIABLES\n  U\nEQUATOINS\n" + eq + square,
+       "Unknown section heading EQUATOINS (EQUATIONS?)", 4, 1},
+      {"TITLE 'h'\nVARIABLES\n  U\nDEFINITIONS\n  K = 1\nequatons\n" + eq + square,
+       "Unknown section heading EQUATONS (EQUATIONS?)", 6, 1},
+      {"TITLE 'h'\nVARIABLES\n  U\nEQUATIONS\n" + eq + "BOUNDRIES\n  REGION 1\nEND\n",
+       "Unknown section heading BOUNDRIES (BOUNDARIES?)", 6, 1},
+      // Spelt right, the heading clears the name before it; its own error stands.
+      {"TITLE 'h'\nVARIABLES\n  PLOT\nEQUATIONS\n  PLOT: DIV(GRAD(PLOT)) + = 0\n" + square,
+       "Illegal Symbol", 5, 27},
+      // A name given twice with no heading near is what it says.
+      {"TITLE 'h'\nVARIABLES\n  U\n  V\n  U\n" + square, "MULTIPLY DEFINED", 5, 3},
+      {"TITLE 'h'\nVARIABLES\n  TIMES\n  V\n\n\n\n  TIMES\n" + square, "MULTIPLY DEFINED", 8, 3},
+  });
 }
 
 }  // namespace

@@ -182,6 +182,53 @@ TEST_F(DxfMeshTest, TheImportedRectangleMeshesToItsArea) {
   }
 }
 
+// Pieces join in the drawing's order whatever the joining looks up: at a point where three
+// pieces meet, the end takes the first of them that starts there, then the first that
+// ends there (turned round); a piece far off by one coordinate only joins nothing.
+TEST_F(DxfTest, PiecesJoinInTheDrawingsOrder) {
+  const std::string script = import(items(drawing(join({
+      line(0, 0, 1, 0, "A"), line(1, 0, 1, 1, "A"), line(1, 0, 2, 0, "A"), line(3, 3, 1, 1, "A"),
+      line(0, 1, 1, 1, "A"), line(1000, 0, 1001, 0, "A")}), {"A"})));
+  EXPECT_NE(script.find("    start(0,0)\n    line to (1,0)\n    line to (1,1)\n    line to (3,3)\n"),
+            std::string::npos)
+      << script;
+  EXPECT_NE(script.find("    start(1,0)\n    line to (2,0)\n"), std::string::npos) << script;
+  EXPECT_NE(script.find("    start(0,1)\n    line to (1,1)\n"), std::string::npos) << script;
+  EXPECT_NE(script.find("    start(1000,0)\n    line to (1001,0)\n"), std::string::npos) << script;
+}
+
+// A polygon of many sides drawn in shuffled order, every third side backwards, is one closed
+// chain that goes round in order.
+TEST_F(DxfTest, AShuffledPolygonIsOneChainInOrder) {
+  constexpr int sides = 600;
+  std::vector<item_list> pieces;
+  for (int i = 0; i < sides; ++i) {
+    const double a = 2 * pi * i / sides, b = 2 * pi * (i + 1) / sides;
+    double x0 = 10 * std::cos(a), y0 = 10 * std::sin(a), x1 = 10 * std::cos(b), y1 = 10 * std::sin(b);
+    if (i % 3 == 2) {
+      std::swap(x0, x1);
+      std::swap(y0, y1);
+    }
+    pieces.push_back(line(x0, y0, x1, y1, "A"));
+  }
+  std::vector<size_t> order(sides);
+  for (size_t i = 0; i < order.size(); ++i) order[i] = (i * 7919) % sides;  // a fixed shuffle
+  item_list all;
+  for (size_t k : order) all.insert(all.end(), pieces[k].begin(), pieces[k].end());
+  const std::string script = import(items(drawing(all, {"A"})));
+  size_t starts = 0, lines = 0, finishes = 0;
+  for (size_t at = script.find("start("); at != std::string::npos; at = script.find("start(", at + 1)) ++starts;
+  for (size_t at = script.find("line to"); at != std::string::npos; at = script.find("line to", at + 1)) ++lines;
+  for (size_t at = script.find("to finish"); at != std::string::npos; at = script.find("to finish", at + 1))
+    ++finishes;
+  EXPECT_EQ(starts, 1u);
+  EXPECT_EQ(lines, static_cast<size_t>(sides));
+  EXPECT_EQ(finishes, 1u);
+  parse("TITLE 'p'\nVARIABLES U\nEQUATIONS\n U: DIV(GRAD(U)) = 0\n" +
+        script.substr(script.find("BOUNDARIES")) + "END\n");
+  EXPECT_EQ(problem_->dom->edges.count, sides);
+}
+
 TEST_F(DxfTest, LayersOfTheDrawingAndSegmentsWithoutALayer) {
   // "0_WALLS" is a layer of its own; "HOLE" is missing from the table and still gets its
   // region; the segments on layer 0 come first, in a region without a name.

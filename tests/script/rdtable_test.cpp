@@ -178,6 +178,11 @@ TEST_F(TableTest, ErrorsInTheFileAreReportedAtItsLineAndColumn) {
       {"X 2 0 1\nY 2 0 1\nK 2 0 1\n  U 2 0 1\nDATA\n", "too many table axes", 4, 3},
       {"X 2 0 1\nNOSUCH 2 0 1\n", "BAD Dependency", 2, 1},
       {"X 2 0 1 DATA 1 1e999\n", "Number out of range", 1, 16},
+      // More values than the axes call for, as too few, are refused: at the first surplus one.
+      {"X 3 0 1 2\nDATA 1 2 3\n 4 -5\n", "The table holds 5 DATA values where its axes call for 3", 3,
+       2},
+      {"X 2 0 1\nY 2 0 1\nDATA 1 2 3 4 5.5\n", "The table holds 5 DATA values where its axes call for 4",
+       3, 14},
   };
   for (const row& r : rows) {
     write("bad.tbl", r.file);

@@ -64,6 +64,15 @@ TEST_F(TimeTest, EveryOrderOfTheRangeSetsTheTimeFields) {
 }
 
 // The final checks run at END and equally at the end of the file.
+// A first step that does not move time forward is refused where its value starts.
+TEST_F(TimeTest, AStepThatIsNotPositiveIsRefused) {
+  expect_errors({
+      {heat("TIME 0 TO 1 BY -0.1\n"), "The time step BY must be positive: found -0.1", 5, 16},
+      {heat("TIME 0 TO 1 BY 0\n"), "The time step BY must be positive: found 0", 5, 16},
+      {heat("TIME 0 BY 0*2 TO 1\n"), "The time step BY must be positive: found 0", 5, 11},
+  });
+}
+
 TEST_F(TimeTest, TheFinalChecksRunAtEndAndAtTheEndOfTheFile) {
   const std::string steady = "TITLE 't'\nVARIABLES U\nEQUATIONS\n  U: DIV(GRAD(U)) = 0\n";
   // Without END the checks stand where the text ends, after its last token.

@@ -94,8 +94,10 @@ struct select_row {
 TEST_F(ActionTest, SelectStatementsSetTheirFields) {
   const select_row rows[] = {
       {"ORDER=2.9", [](const pde& p) { return p.order; }, 2},
-      {"ORDER=-1.5", [](const pde& p) { return static_cast<int16_t>(p.order); }, -1},
+      {"ORDER=1", [](const pde& p) { return p.order; }, 1},
       {"NGRID = 2*6", [](const pde& p) { return p.decl.ngrid; }, 12},
+      {"NGRID = 65535", [](const pde& p) { return p.decl.ngrid; }, 65535},
+      {"NGRID = 0", [](const pde& p) { return p.decl.ngrid; }, 0},
       {"NODELIMIT=50 NODELIMIT=100", [](const pde& p) { return p.nodelimit; }, 50},
       {"NODELIMIT=200000", [](const pde& p) { return p.nodelimit; }, 100000},
       {"BANDLU", [](const pde& p) { return p.decl.bandcount; }, 10},
@@ -112,8 +114,11 @@ TEST_F(ActionTest, SelectStatementsSetTheirFields) {
       {"QUADRATIC", [](const pde& p) { return p.order; }, 2},
       {"DELTAT = 1e-3", [](const pde& p) { return p.deltat; }, 1e-3},
       {"DEADSHARE = 0.5", [](const pde& p) { return p.decl.deadshare; }, 0.5},
-      {"DELAY = 300", [](const pde& p) { return p.delay; }, 44},
+      {"DELAY = 255", [](const pde& p) { return p.delay; }, 255},
       {"DEADTIME = -3", [](const pde& p) { return p.deadtime; }, -3},
+      {"DEADTIME = 100000", [](const pde& p) { return p.deadtime; }, 100000},
+      {"DELTAT = 0", [](const pde& p) { return p.deltat; }, 0},
+      {"MODES = 65527", [](const pde& p) { return p.modes; }, 65527},
       {"NONSYMMETRIC", [](const pde& p) { return p.symmetric; }, 0},
       {"NONSYMMETRIC OFF", [](const pde& p) { return p.symmetric; }, 1},
       {"BLACK", [](const pde& p) { return p.colormode; }, 2},
@@ -176,6 +181,31 @@ TEST_F(ActionTest, SelectErrorsAreReportedWhereTheyStand) {
       {"TITLE 's'\nSELECT\n  ORDER = U\nEND\n", "UNDEFINED NAME", 3, 11},
       {"TITLE 's'\nSELECT\n  ORDER = X\nCOORDINATES CARTESIAN2\nEND\n", "UNDEFINED NAME", 3, 11},
       {"TITLE 's'\nSELECT DEBUG(NOSUCH)\nEND\n", "BAD DEBUG FLAG", 2, 14},
+  });
+}
+
+// A value outside what the option's field holds and what it means is refused at the
+// value, with the range and the value found: it is never stored wrapped.
+TEST_F(ActionTest, SelectValuesOutOfRangeAreRefusedAtTheValue) {
+  expect_errors({
+      {"TITLE 's'\nSELECT\n  NGRID = -5\nEND\n", "NGRID must be between 0 and 65535: found -5", 3, 11},
+      {"TITLE 's'\nSELECT NGRID = 1000000\nEND\n", "NGRID must be between 0 and 65535: found 1000000",
+       2, 16},
+      {"TITLE 's'\nSELECT NGRID = 2*(0-3)\nEND\n", "NGRID must be between 0 and 65535: found -6", 2, 16},
+      {"TITLE 's'\nSELECT MODES = 100000\nEND\n", "MODES must be between 0 and 65527: found 100000",
+       2, 16},
+      {"TITLE 's'\nSELECT MODES = -3\nEND\n", "MODES must be between 0 and 65527: found -3", 2, 16},
+      {"TITLE 's'\nSELECT ORDER = 7\nEND\n", "ORDER must be between 1 and 3: found 7", 2, 16},
+      {"TITLE 's'\nSELECT ORDER=-1.5\nEND\n", "ORDER must be between 1 and 3: found -1.5", 2, 14},
+      {"TITLE 's'\nSELECT ORDER 0.5\nEND\n", "ORDER must be between 1 and 3: found 0.5", 2, 14},
+      {"TITLE 's'\nSELECT DELAY = 300\nEND\n", "DELAY must be between 0 and 255: found 300", 2, 16},
+      {"TITLE 's'\nSELECT NODELIMIT = 0\nEND\n", "NODELIMIT must be between 1 and 2147483647: found 0",
+       2, 20},
+      {"TITLE 's'\nSELECT DELTAT = -0.1\nEND\n", "DELTAT must be at least 0: found -0.1", 2, 17},
+      {"TITLE 's'\nSELECT ITERATE = 70000\nEND\n", "ITERATE must be between 0 and 65535: found 70000",
+       2, 18},
+      {"TITLE 's'\nSELECT DEADTIME = 3e9\nEND\n",
+       "DEADTIME must be between -2147483648 and 2147483647: found 3000000000", 2, 19},
   });
 }
 

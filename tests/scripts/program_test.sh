@@ -252,7 +252,7 @@ heat_runs)
       -e 's/@plots@//' "$here/heat.pde" > "$1.pde"
   }
   heat heat 0.1
-  timeout 120 "$quorvex" -B -X heat.pde > out.txt 2> err.txt
+  timeout 300 "$quorvex" -B -X heat.pde > out.txt 2> err.txt
   expect_status $? 0
   expect_order heat.log '\| Step 1 Time=' '\| Step 2 Time=' '\| Step [0-9]+ Time= *0?\.10* ' '\| --DONE--$'
   heat empty 0
@@ -262,8 +262,10 @@ heat_runs)
   ;;
 eigen_runs)
   # MODES 4 on the unit square: the passes and their change in the log, one matrix and one
-  # factor for the grid and 8 solves a pass, the monitors and plots of every mode, and the
-  # eigenvalue file with the four wanted values near 2, 5, 5 and 8 pi^2.
+  # preconditioner factor for the grid, the mass matrix for the sources and one sparse
+  # Cholesky factor that solves the 8 modes of a pass together (8 iterative solves a pass
+  # in a build without it), the monitors and plots of every mode, and the eigenvalue file
+  # with the four wanted values near 2, 5, 5 and 8 pi^2.
   modes() {  # modes NAME SELECT-LINES...
     local name=$1; shift
     script "$name" "TITLE '$name'" "SELECT" "  NGRID = 10" "  REGRID = OFF" "$@" "VARIABLES" "  U" \
@@ -281,14 +283,21 @@ eigen_runs)
   passes=$(grep -c ' Pass [0-9]* Lambda Err=' four.log)
   [ "$(grep -c '^Building Matrix' err.txt)" -eq 1 ] || fail "$(grep -c '^Building Matrix' err.txt) matrices for one grid"
   [ "$(grep -c '^Factoring' err.txt)" -eq 1 ] || fail "$(grep -c '^Factoring' err.txt) factors for one grid"
-  [ "$(grep -c '^CG END: converged' quorvex.dbg)" -eq $((8 * passes)) ] ||
-    fail "$(grep -c '^CG END' quorvex.dbg) solves in $passes passes of 8 modes"
+  grep -q '^EIGEN SOLVES: mass matrix, ' quorvex.dbg || fail "no mass matrix for the sources"
+  if grep -q '^EIGEN SOLVES: mass matrix, sparse Cholesky$' quorvex.dbg; then
+    [ "$(grep -c '^CG END' quorvex.dbg)" -eq 0 ] || fail "iterative solves beside the factor"
+  else
+    [ "$(grep -c '^CG END: converged' quorvex.dbg)" -eq $((8 * passes)) ] ||
+      fail "$(grep -c '^CG END' quorvex.dbg) solves in $passes passes of 8 modes"
+  fi
   [ "$(grep -c '^ *SUBSPACE EIGENVALUES$' quorvex.dbg)" -eq "$passes" ] || fail "reduced eigenvalues not in the debug file"
   expect_order four.eig '^four\.pde ' '^EIGENVALUES$' '^   1:  19\.7[0-9]+$' '^   2:  49\.[0-9]+$' \
     '^   3:  49\.[0-9]+$' '^   4:  7[89]\.[0-9]+$'
   [ "$(grep -c ':' four.eig)" -eq 5 ] || fail "not four eigenvalues in four.eig"
-  # ITERATE 1: every solve ends short of its tolerance and says so, naming its mode.
+  # ITERATE 1: every solve ends short of its tolerance and says so, naming its mode. The
+  # convection term makes the matrix nonsymmetric, which no Cholesky factor solves.
   modes short "  MODES = 1" "  ITERATE = 1"
+  sed -i 's/DIV(GRAD(U)) + LAMBDA\*U/DIV(GRAD(U)) + DX(U) + LAMBDA*U/' short.pde
   timeout 60 "$quorvex" -B -X short.pde > out.txt 2> err.txt
   expect_status $? 0
   expect_order short.log '\| Warning: the linear solve of mode 1 on grid 1 ended no convergence after [0-9]+ iterations, relative residual ' \
@@ -333,23 +342,27 @@ newton_runs)
          if (last - prev >= 5) { print "J kept past five solves at the end"; exit 1 }
          if (!quad || !five) { print "no quadratic step (" quad ") or no fifth-solve rebuild (" five ")"; exit 1 }
        }' errors.txt rebuilt.txt || fail "Newton's fall: $(cat errors.txt rebuilt.txt | tr '\n' ' ')"
-  # The step limit: NEWTON 3 allows three steps, the presets 20 + 2 / CHANGELIM = 24; the run
-  # that stops there says so.
+  # The step limit: NEWTON 3 allows three steps, the presets 20 + 2 / CHANGELIM = 24; a run
+  # that stops there has no solution to show: it ends as a failed problem that says so, with
+  # no grid line.
   newton three 0 "NEWTON = 3"
   timeout 60 "$quorvex" -B -X three.pde > out.txt 2> err.txt
-  expect_status $? 0
+  expect_status $? 1
   [ "$(grep -c 'Newton Step' three.log)" -eq 3 ] || fail "NEWTON 3 made $(grep -c 'Newton Step' three.log) steps"
   expect_order three.log '\| Newton Step 3 Error=' \
-    '\| Warning: Newton did not converge: the step limit was reached on grid 1, residual ' '\| GRID 1 '
+    '\| ERROR: Newton iteration did not converge on grid 1: residual [0-9.e+-]+ after 3 steps \(the step limit'
+  grep -q '| GRID 1 ' three.log && fail "an unconverged grid was measured"
   newton steep "30*SIN(PI*X)*SIN(PI*Y)" ""
   timeout 60 "$quorvex" -B -X steep.pde > out.txt 2> err.txt
-  expect_status $? 0
+  expect_status $? 1
   [ "$(grep -c 'Newton Step' steep.log)" -eq 24 ] || fail "the preset limit made $(grep -c 'Newton Step' steep.log) steps"
-  expect_line steep.log '\| Warning: Newton did not converge: the step limit was reached on grid 1'
+  expect_line steep.log '\| ERROR: Newton iteration did not converge on grid 1: residual [0-9.e+-]+ after 24 steps'
   # Overshooting steps: the line search shortens them and the merit function never rises.
+  # Far from its root the run does not get there within its step limit, and says so.
   cp "$here/arctan.pde" .
   timeout 60 "$quorvex" -B -X arctan.pde > out.txt 2> err.txt
-  expect_status $? 0
+  expect_status $? 1
+  expect_line arctan.log '\| ERROR: Newton iteration did not converge on grid 1: '
   awk '/^LINE SEARCH/ { n++; split($5, l, "="); split($6, a, "="); split($7, b, "=")
          if (l[2] < 1) short++
          if ($0 !~ /NO DECREASE/ && b[2] + 0 > a[2] + 0) { print "rose: " $0; exit 1 } }

@@ -267,12 +267,12 @@ TEST_F(Init, TheInitialRefinementStopsAtEachOfItsLimits) {
     else
       EXPECT_GT(off, 0.01) << "the last refinement's new nodes hold the carried values";
     if (c.calls > 0) {
-      EXPECT_DOUBLE_EQ(seen.split, 10 * problem_->errlim);
-      EXPECT_DOUBLE_EQ(seen.merge, 10 * problem_->errlim);
+      EXPECT_DOUBLE_EQ(seen.split, problem_->errlim);
+      EXPECT_DOUBLE_EQ(seen.merge, problem_->errlim);
       EXPECT_EQ(seen.node_limit, c.nodelimit);
       EXPECT_EQ(seen.merging, 0);
       EXPECT_TRUE(seen.values_are_the_table);
-      for (double e : seen.max_errors) EXPECT_GT(e, 10 * problem_->errlim);
+      for (double e : seen.max_errors) EXPECT_GT(e, problem_->errlim);
     }
   }
 }
@@ -398,6 +398,52 @@ TEST_F(Init, TheSmoothingOfEachBasisFollowsItsEdges) {
       for (int32_t k = 1; k <= nv; ++k) EXPECT_EQ(u(v, k), before[v][k]) << "vertices keep theirs";
     EXPECT_EQ(problem_->smoothinit, 1);
     EXPECT_EQ(shown.count, 0);
+  }
+}
+
+// u0 = x^2 on two six-node cells: their interpolant is exact, so without SMOOTHINIT nothing
+// is refined; the smoothing pulls every edge node whose edge runs along x off the parabola,
+// by (x_a - x_b)^2 / 8 on the first pass, and the refinement judges those values. The run
+// starts from the very values judged: they are not smoothed a second time.
+TEST_F(Init, TheRefinementJudgesTheSmoothedValuesTheRunStartsFrom) {
+  for (int smooth : {0, 1}) {
+    SCOPED_TRACE(smooth != 0 ? "SMOOTHINIT" : "no smoothing");
+    TearDown();
+    SetUp();
+    static std::vector<double> judged;
+    judged.clear();
+    init_set_refiner([](pde* problem, meshes&, double, double, int32_t, vectorvd&, uint8_t) {
+      const vectord& u = problem->solution(1);
+      judged.assign(u.data, u.data + u.length);
+      return int32_t{0};
+    });
+    const int32_t a = mfix::add_node(mesh(), 0, 0), b = mfix::add_node(mesh(), 1, 0),
+                  c = mfix::add_node(mesh(), 0, 1), d = mfix::add_node(mesh(), 1, 1);
+    std::vector<int32_t> first = mfix::straight_nodes(mesh(), basisfun_code::tri6, {a, b, c});
+    mfix::add_cell(mesh(), basisfun_code::tri6, first);
+    const int32_t m6 = mfix::add_node(mesh(), 1, 0.5), m4 = mfix::add_node(mesh(), 0.5, 1);
+    mfix::add_cell(mesh(), basisfun_code::tri6, {b, d, c, m4, first[3], m6});
+    mfix::link_nabors(mesh());
+    mesh().basis = basisfun_code::tri6;
+    problem_->basis = static_cast<uint8_t>(basisfun_index(basisfun_code::tri6));
+    rule_order_ = 2;
+    problem({op1(O::square, X())}, true);
+    problem_->smoothinit = static_cast<uint8_t>(smooth);
+    init_initial_val(problem_, 0.0);
+    const int32_t n = mesh().nodes.count;
+    if (smooth == 0) {
+      EXPECT_TRUE(judged.empty()) << "an exact interpolant needs no refinement";
+      continue;
+    }
+    ASSERT_EQ(judged.size(), static_cast<size_t>(n)) << "the smoothed values are off the parabola";
+    double pulled = 0;
+    for (int32_t k = 1; k <= n; ++k) {
+      EXPECT_EQ(u(1, k), judged[static_cast<size_t>(k - 1)]) << "node " << k;
+      pulled = std::max(pulled, u(1, k) - mesh().nodes(k).x * mesh().nodes(k).x);
+    }
+    // The node on the edge from (1, 0) to (0, 1) is pulled by 1/8 in the first cell and by
+    // 1/16 more in the second: 0.4375 where the parabola has 0.25.
+    EXPECT_NEAR(pulled, 0.1875, 1e-12);
   }
 }
 

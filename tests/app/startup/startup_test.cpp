@@ -49,14 +49,7 @@ namespace {
 
 // Slots that no start fills today, each under the title of the work that fills it. A
 // listed slot that turns out filled fails the check too, so that it comes off this list.
-const std::map<std::string, const char*> known_gaps = {
-    // "Interactive windows a person can use": the front's drawing and key wait under DEBUG
-    // GRID and the drawing of swapped diagonals are installed by nothing.
-    {"gromesh2 view draw_side", "windows"},
-    {"gromesh2 view show_region", "windows"},
-    {"gromesh2 view wait_key", "windows"},
-    {"mesh2 draw hook", "windows"},
-};
+const std::map<std::string, const char*> known_gaps = {};
 
 struct slot {
   std::string name;

@@ -1,0 +1,205 @@
+// bordered: the global unknowns of a system eliminated through its Schur complement, the
+// node block solved by the problem's iterative solver.
+#include "solve/bordered.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "assembly/coupling.h"
+#include "containers/vector2d.h"
+#include "linalg/bandmxd.h"
+#include "problem/pdedat.h"
+#include "runtime/vem.h"
+
+namespace {
+
+sparsemx block{};     // A, the node rows and columns
+vectord columns{};    // A^-1 B, column g at entries (g - 1) nodal + 1 .. g nodal
+vectord schur{};      // S = D - C A^-1 B, row-major, factored in place (L below, U on and above)
+vectorl pivots{};     // the row taken as pivot at each step of the factoring
+int32_t nodal = 0, extra = 0;
+bool singular = false;
+sparsecg_result column_result{};  // the worst solve of a column, when one did not converge
+const sparsemx no_matrix{};
+const bandmxd no_band{};
+
+// The entries of row i of m in the node columns: the row's columns ascend, so they come first.
+int32_t node_entries(const vectorld& row) {
+  int32_t k = 0;
+  while (k < row.length && row.indices[k] <= nodal) ++k;
+  return k;
+}
+
+void sized(vectord& v, int32_t n) { vectord_resize(v, n, std::max(n, v.capacity)); }
+
+bool failed(const sparsecg_result& r) {
+  return r.status == sparsecg_no_convergence || r.status == sparsecg_breakdown;
+}
+
+// x := A^-1 b by the problem's solver on the node block.
+sparsecg_result node_solve(pde& p, vectord& x, const vectord& b, double rel, double abs, uint16_t maxit) {
+  sized(x, nodal);
+  for (int32_t i = 1; i <= nodal; ++i) x(i) = 0.0;
+  const sparsemx& precon = p.sparse.precon != nullptr ? *p.sparse.precon : no_matrix;
+  const bandmxd& band = p.band != nullptr ? *p.band : no_band;
+  return sparsecg_cg(x, block, precon, b, p.mvec.diagprecon, band, p.pool, rel, abs, maxit, &p.pad,
+                     p.method[0], p.method[1], nodal);
+}
+
+// Gaussian elimination with partial pivoting of the k x k matrix S in place.
+bool factor_schur() {
+  const int32_t k = extra;
+  double scale = 0.0;
+  for (int32_t i = 1; i <= k * k; ++i) scale = std::max(scale, std::fabs(schur(i)));
+  auto at = [&](int32_t i, int32_t j) -> double& { return schur((i - 1) * k + j); };
+  for (int32_t c = 1; c <= k; ++c) {
+    int32_t best = c;
+    for (int32_t r = c + 1; r <= k; ++r)
+      if (std::fabs(at(r, c)) > std::fabs(at(best, c))) best = r;
+    pivots(c) = best;
+    if (!(std::fabs(at(best, c)) > 1e-14 * scale)) return false;
+    if (best != c)
+      for (int32_t j = 1; j <= k; ++j) std::swap(at(best, j), at(c, j));
+    for (int32_t r = c + 1; r <= k; ++r) {
+      const double f = at(r, c) / at(c, c);
+      at(r, c) = f;
+      for (int32_t j = c + 1; j <= k; ++j) at(r, j) -= f * at(c, j);
+    }
+  }
+  return true;
+}
+
+// s := S^-1 s with the factored S.
+void solve_schur(vectord& s) {
+  const int32_t k = extra;
+  auto at = [&](int32_t i, int32_t j) { return schur((i - 1) * k + j); };
+  for (int32_t c = 1; c <= k; ++c) {
+    std::swap(s(c), s(pivots(c)));
+    for (int32_t r = c + 1; r <= k; ++r) s(r) -= at(r, c) * s(c);
+  }
+  for (int32_t r = k; r >= 1; --r) {
+    double v = s(r);
+    for (int32_t j = r + 1; j <= k; ++j) v -= at(r, j) * s(j);
+    s(r) = v / at(r, r);
+  }
+}
+
+}  // namespace
+
+bool bordered_form(pde* problem, const sparsemx& m, int32_t node_unknowns, double rel, uint16_t maxit) {
+  VEM_TRACE("bordered_form");
+  pde& p = *problem;
+  nodal = node_unknowns;
+  extra = m.length - nodal;
+  column_result = sparsecg_result{};
+  sparsemx_resize(block, nodal, std::max(nodal, block.capacity));
+  for (int32_t i = 1; i <= nodal; ++i) {
+    const vectorld& row = m.row(i);
+    vectorld& to = block.row(i);
+    const int32_t n = node_entries(row);
+    vectorld_resize(to, n, std::max(n, to.capacity));
+    for (int32_t k = 0; k < n; ++k) {
+      to.indices[k] = row.indices[k];
+      to.values[k] = row.values[k];
+    }
+  }
+  coupling_build_precon(problem, block);
+  sized(columns, nodal * extra);
+  sized(schur, extra * extra);
+  vectorl_resize(pivots, extra, std::max(extra, pivots.capacity));
+  if (p.pool.capacity < p.pool.length + 16) vector2d_resize(p.pool, p.pool.length, p.pool.length + 16);
+  vectord& b = vector2d_get_work(p.pool, nodal);
+  vectord& z = vector2d_get_work(p.pool, nodal);
+  for (int32_t g = 1; g <= extra; ++g) {
+    // Column nodal + g of the node rows: B's column g.
+    for (int32_t i = 1; i <= nodal; ++i) b(i) = 0.0;
+    for (int32_t i = 1; i <= nodal; ++i) {
+      const vectorld& row = m.row(i);
+      for (int32_t k = node_entries(row); k < row.length; ++k)
+        if (row.indices[k] == nodal + g) b(i) = row.values[k];
+    }
+    const sparsecg_result r = node_solve(p, z, b, rel, 0.0, maxit);
+    if (failed(r) && !failed(column_result)) column_result = r;
+    for (int32_t i = 1; i <= nodal; ++i) columns((g - 1) * nodal + i) = z(i);
+  }
+  vector2d_free_work(z);
+  vector2d_free_work(b);
+  // S = D - C A^-1 B from the global rows.
+  for (int32_t g = 1; g <= extra; ++g) {
+    const vectorld& row = m.row(nodal + g);
+    const int32_t own = node_entries(row);
+    for (int32_t h = 1; h <= extra; ++h) {
+      double s = 0.0;
+      for (int32_t k = own; k < row.length; ++k)
+        if (row.indices[k] == nodal + h) s = row.values[k];
+      for (int32_t k = 0; k < own; ++k) s -= row.values[k] * columns((h - 1) * nodal + row.indices[k]);
+      schur((g - 1) * extra + h) = s;
+    }
+  }
+  singular = !factor_schur();
+  return !singular;
+}
+
+sparsecg_result bordered_solve(pde* problem, const sparsemx& m, vectord& x, const vectord& b,
+                               double rel, double abs, uint16_t maxit) {
+  VEM_TRACE("bordered_solve");
+  pde& p = *problem;
+  const int32_t n = nodal + extra;
+  sized(x, n);
+  if (p.pool.capacity < p.pool.length + 16) vector2d_resize(p.pool, p.pool.length, p.pool.length + 16);
+  vectord& b1 = vector2d_get_work(p.pool, nodal);
+  vectord& y = vector2d_get_work(p.pool, nodal);
+  vectord& s = vector2d_get_work(p.pool, extra);
+  for (int32_t i = 1; i <= nodal; ++i) b1(i) = b(i);
+  sparsecg_result r = node_solve(p, y, b1, rel, abs, maxit);
+  // s := S^-1 (b2 - C y), x := (y - A^-1 B s, s).
+  for (int32_t g = 1; g <= extra; ++g) {
+    const vectorld& row = m.row(nodal + g);
+    const int32_t own = node_entries(row);
+    double v = b(nodal + g);
+    for (int32_t k = 0; k < own; ++k) v -= row.values[k] * y(row.indices[k]);
+    s(g) = v;
+  }
+  if (singular) {
+    for (int32_t g = 1; g <= extra; ++g) s(g) = 0.0;
+    r.status = sparsecg_breakdown;
+  } else {
+    solve_schur(s);
+  }
+  for (int32_t i = 1; i <= nodal; ++i) {
+    double v = y(i);
+    for (int32_t g = 1; g <= extra; ++g) v -= columns((g - 1) * nodal + i) * s(g);
+    x(i) = v;
+  }
+  for (int32_t g = 1; g <= extra; ++g) x(nodal + g) = s(g);
+  vector2d_free_work(s);
+  vector2d_free_work(y);
+  vector2d_free_work(b1);
+  if (failed(column_result) && !failed(r)) {
+    r.status = column_result.status;
+    r.iterations = column_result.iterations;
+    r.residual = column_result.residual;
+  }
+  double xx = 0.0;
+  for (int32_t i = 1; i <= n; ++i) xx += x(i) * x(i);
+  r.norm = n > 0 ? std::sqrt(xx / n) : 0.0;
+  return r;
+}
+
+void bordered_free() {
+  sparsemx_free(block, true);
+  block = sparsemx{};
+  for (vectord* v : {&columns, &schur}) {
+    vectord_free(*v);
+    *v = vectord{};
+  }
+  vectorl_free(pivots);
+  pivots = vectorl{};
+  nodal = extra = 0;
+  singular = false;
+}
+
+int bordered_register() {
+  VEM_TRACE("bordered");
+  return 0;
+}

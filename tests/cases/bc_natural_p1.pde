@@ -1,0 +1,26 @@
+{ The flux on one side, linear triangles refined to the default error limit: the reference
+  of bc_neumann_p1. u = x^2 + x y + 2 y^2 solves Laplace u = 6; the flux of the Laplacian
+  through x = 1 is du/dx = 2 + y (NATURAL there), the other sides hold u's own values:
+    u(0.3, 0.7) = 1.28, the integral of u = 5/4.
+  Linear elements are second order in L2: the adaptive run ends well inside 2e-3 of these. }
+TITLE 'NATURAL, P1'
+SELECT
+  ORDER = 1
+VARIABLES
+  U
+DEFINITIONS
+  EXACT = X^2 + X*Y + 2*Y^2
+EQUATIONS
+  U: DIV(GRAD(U)) - 6 = 0
+BOUNDARIES
+  REGION 1
+    START(0,0) VALUE(U) = EXACT
+    LINE TO (1,0) NATURAL(U) = 2 + Y
+    LINE TO (1,1) VALUE(U) = EXACT
+    LINE TO (0,1) TO FINISH
+PLOTS
+  SUMMARY EXPORT
+    REPORT VAL(U, 0.3, 0.7) AS 'u'
+    REPORT INTEGRAL(U) AS 'integral'
+    REPORT SQRT(INTEGRAL((U - EXACT)^2)) AS 'L2 error'
+END
