@@ -80,11 +80,14 @@ double cell_moment_scale(int dim) { return dim == 3 ? tet_cell_share / tri_cell_
 double side_moment_scale(int dim) { return dim == 3 ? tet_side_share / tri_side_share : 1.0; }
 
 // The volume rule of the bubble moments: the problem's, except that a tetrahedron's bubble
-// (of degree 4) takes the fifteen-point rule, exact to degree 5, where the problem's rule is
-// the five-point one of degree 3. That rule cannot integrate the bubble against a residual:
-// its error, as large as the residual of a quadratic field itself, would set the figure.
+// (of degree 4) takes a rule exact to degree 5 (the fifteen-point one) where the problem's
+// is exact to less (the five-point rule of degree 3). Such a rule cannot integrate the
+// bubble against a residual: its error, as large as the residual of a quadratic field
+// itself, would set the figure.
 uint8_t bubble_rule(const pde& p) {
-  return p.dim == 3 && p.vrule != 0 && p.vrule < 11 ? uint8_t{11} : static_cast<uint8_t>(p.vrule);
+  constexpr int degree = 5;
+  if (p.dim != 3 || p.vrule == 0 || quature_vdegree(p.vrule) >= degree) return static_cast<uint8_t>(p.vrule);
+  return quature_vrule_exact(3, degree);
 }
 
 // While it lives, the problem's volume rule is the bubble rule and every volume table the
