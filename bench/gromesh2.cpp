@@ -15,6 +15,7 @@
 #include "domain/dominpde.h"
 #include "fem/basisfun.h"
 #include "fem/quature.h"
+#include "graphics/windat.h"
 #include "mesh/gromesh2.h"
 #include "mesh/meshes.h"
 #include "mesh/mservices.h"
@@ -136,7 +137,7 @@ void BM_Front(benchmark::State& state) {
   build(*d, kind);
   // About 1.95 triangles per h^2 of area at a uniform spacing h.
   const double h = std::sqrt(1.95 * area_of(kind) / wanted);
-  dominpde_build_features(p, *d, static_cast<int32_t>(std::lround(d->bound.size / h)), p->pad);
+  dominpde_build_features(p, *d, static_cast<int32_t>(std::lround(d->bound.size / h)), p->win->pad);
   dfeature_build_grid(*d);
   int64_t triangles = 0;
   angles a;

@@ -1,5 +1,7 @@
 // bordered: the global unknowns of a system eliminated through its Schur complement, the
 // node block solved by the problem's iterative solver.
+#include "assembly/sysdat.h"
+#include "graphics/windat.h"
 #include "solve/bordered.h"
 
 #include <algorithm>
@@ -40,9 +42,9 @@ bool failed(const sparsecg_result& r) {
 sparsecg_result node_solve(pde& p, vectord& x, const vectord& b, double rel, double abs, uint16_t maxit) {
   sized(x, nodal);
   for (int32_t i = 1; i <= nodal; ++i) x(i) = 0.0;
-  const sparsemx& precon = p.sparse.precon != nullptr ? *p.sparse.precon : no_matrix;
-  const bandmxd& band = p.band != nullptr ? *p.band : no_band;
-  return sparsecg_cg(x, block, precon, b, p.mvec.diagprecon, band, p.pool, rel, abs, maxit, &p.pad,
+  const sparsemx& precon = p.sys->sparse.precon != nullptr ? *p.sys->sparse.precon : no_matrix;
+  const bandmxd& band = p.sys->band != nullptr ? *p.sys->band : no_band;
+  return sparsecg_cg(x, block, precon, b, p.sys->mvec.diagprecon, band, p.pool, rel, abs, maxit, &p.win->pad,
                      p.method[0], p.method[1], nodal);
 }
 

@@ -1,5 +1,6 @@
 // refiner: the regrid loop over sorted cell errors, merging below a rising threshold and
 // splitting above the limit, by the operations of the mesh's dimension.
+#include "graphics/windat.h"
 #include "solve/refiner.h"
 
 #include <algorithm>
@@ -72,7 +73,7 @@ struct regrid_scope {
   explicit regrid_scope(pde* p) : problem(p), outer(regridding) {
     regridding = p;
     if (problem != nullptr) {
-      line = display_report(problem->pad, 0, "Regridding");
+      line = display_report(problem->win->pad, 0, "Regridding");
       errors = &vector2d_get_work(problem->pool, 1);
     } else {
       errors = &own_errors;
@@ -81,7 +82,7 @@ struct regrid_scope {
   ~regrid_scope() {
     regridding = outer;
     if (problem == nullptr) return;
-    display_unreport(problem->pad, line);
+    display_unreport(problem->win->pad, line);
     vector2d_free_work(*errors);
   }
   regrid_scope(const regrid_scope&) = delete;

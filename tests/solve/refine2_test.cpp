@@ -2,6 +2,7 @@
 // checked with the mesh invariant checkers.
 #include <gtest/gtest.h>
 
+#include "assembly/sysdat.h"
 #include "mesh/mesh2.h"
 #include "mesh/mfinder.h"
 #include "mesh/mservices.h"
@@ -9,6 +10,7 @@
 #include "symbolic/treeval.h"
 #include "mesh/mesh_fixture.h"
 #include "solve/refine2.h"
+#include "windows_part.h"
 
 using namespace mfix;
 
@@ -90,6 +92,8 @@ TEST(Refine2, GridSelectorShowsEveryStepAndAStopEndsTheSwaps) {
     mesh_holder m;
     marked_square_grid(*m, 12, 0.35, 9);
     for (int32_t v = 1; v <= m->nodes.count; ++v) m->nodes(v).value = float(0.5 / 12);
+    register_windows_part();
+    sysdat_register_part();
     pde* problem = pdedat_new_pde("refine2.pde");
     problem->debug[pdedat_debug_grid] = r.grid;
     problem->stop = r.stop;
