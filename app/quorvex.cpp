@@ -352,7 +352,7 @@ int quorvex_main() {
   std::fprintf(dbg, "FP_CW[2]=%x\n", x87_control_word());
   free_open_problems();
   gfx_closegraph();
-  views_release();
+  gui_release();  // the windows, classes and views went with the graphics package
   winfltk_stop();
   debug_debug_off();
   vem_pop(quorvex_name);
