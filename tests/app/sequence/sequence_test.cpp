@@ -39,7 +39,9 @@ int run_in_child(const std::vector<std::string>& scripts) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     // The status lines the pad echoes are not what is compared.
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) ::_exit(127);
+    if (std::freopen("/dev/null", "w", stdout) == nullptr ||
+        std::freopen("/dev/null", "w", stderr) == nullptr)
+      ::_exit(127);
     ::_exit(start_each(scripts));
   }
   int status = 0;
@@ -129,6 +131,12 @@ TEST_F(Sequence, ATimeRunThenAnAdaptiveSteadyRunGiveWhatEachGivesAlone) {
 TEST_F(Sequence, TheSameScriptTwiceGivesTheSameTwice) {
   same_as_alone({"decay_nonlinear", "decay_nonlinear"});
   same_as_alone({"adaptive_corner_p1", "adaptive_corner_p1"});
+}
+
+// The subspace iteration starts from random vectors: each start of the program draws the
+// same ones.
+TEST_F(Sequence, AnEigenvalueRunTwiceGivesTheSameModesTwice) {
+  same_as_alone({"modes_cap", "modes_cap"});
 }
 
 }  // namespace
