@@ -24,6 +24,7 @@
 #include "symbolic/symdat.h"
 #include "symbolic/symtab.h"
 #include "symbolic/treemods_util.h"
+#include "tests/windows_part.h"
 
 namespace {
 
@@ -72,6 +73,8 @@ pde* problem_of(int n, bool reorder) {
   symdat_register();
   domain_register_part();
   meshes_register_part();
+  sysdat_register_part();
+  register_windows_part();
   quature_init_quadrature();
   basisfun_node_coords();
   pde* p = pdedat_new_pde("/tmp/bench_assembly.pde");
@@ -132,6 +135,8 @@ struct poisson_p1 {
     symdat_register();
     domain_register_part();
     meshes_register_part();
+    sysdat_register_part();
+    register_windows_part();
     quature_init_quadrature();
     basisfun_node_coords();
     p = pdedat_new_pde("/tmp/bench_coupling.pde");

@@ -15,7 +15,6 @@
 #include "domain/dominpde.h"
 #include "fem/basisfun.h"
 #include "fem/quature.h"
-#include "graphics/windat.h"
 #include "mesh/gromesh2.h"
 #include "mesh/meshes.h"
 #include "mesh/mservices.h"
@@ -23,6 +22,7 @@
 #include "solve/refine2.h"
 #include "symbolic/formulas.h"
 #include "symbolic/symdat.h"
+#include "tests/windows_part.h"
 
 namespace {
 
@@ -62,6 +62,7 @@ pde* problem() {
     symdat_register();
     domain_register_part();
     refine2_register();
+    register_windows_part();
     pde* q = pdedat_new_pde("/tmp/quorvex_bench_front.pde");
     q->sym->defs = formulas_new();
     q->nvars = 1;
