@@ -63,6 +63,75 @@ basisfun_code cell_bubble(int dim) {
 
 int32_t functions(basisfun_code c) { return basisfun_functions[basisfun_index(c)]; }
 
+// The centre estimator divides a bubble moment (the residual of a cell, or the jump across
+// a side, tested against its bubble) by the column norm of a node. For a unit residual the
+// node's own residual gathers 1/(d + 1) of the volume of each cell around it and 1/d of the
+// measure of each side through it (d N / 2 sides for N cells), where a moment weighs its
+// cell or side by the bubble's mean: 3/20 for 9 L1 L2 L3 over a triangle, 2/3 for 4 L1 L2
+// over its side, 2/105 for 16 L1 L2 L3 L4 over a tetrahedron, 3/20 for 9 L1 L2 L3 over a
+// face. With the N = 6 triangles or 24 tetrahedra about a node of a regular mesh, these are
+// the node's residual per moment; the plane's figure stays as it is, and a tetrahedron's
+// moments are scaled by the ratio of the two, so that the figure relates to the true error
+// alike in the plane and in space.
+constexpr double tri_cell_share = (6.0 / 3) / (3.0 / 20), tri_side_share = (6.0 / 2) / (2.0 / 3);
+constexpr double tet_cell_share = (24.0 / 4) / (2.0 / 105), tet_side_share = (24.0 / 2) / (3.0 / 20);
+
+double cell_moment_scale(int dim) { return dim == 3 ? tet_cell_share / tri_cell_share : 1.0; }
+double side_moment_scale(int dim) { return dim == 3 ? tet_side_share / tri_side_share : 1.0; }
+
+// The volume rule of the bubble moments: the problem's, except that a tetrahedron's bubble
+// (of degree 4) takes a rule exact to degree 5 (the fifteen-point one) where the problem's
+// is exact to less (the five-point rule of degree 3). Such a rule cannot integrate the
+// bubble against a residual: its error, as large as the residual of a quadratic field
+// itself, would set the figure.
+uint8_t bubble_rule(const pde& p) {
+  constexpr int degree = 5;
+  if (p.dim != 3 || p.vrule == 0 || quature_vdegree(p.vrule) >= degree) return static_cast<uint8_t>(p.vrule);
+  return quature_vrule_exact(3, degree);
+}
+
+// While it lives, the problem's volume rule is the bubble rule and every volume table the
+// problem keeps is one of the same code at that rule's points; the problem's own come back
+// at its end, also when a trap leaves the estimator. The tables are all made before any is
+// put in place.
+class bubble_tables {
+ public:
+  explicit bubble_tables(pde& p) : p_(p), rule_(p.vrule) {
+    const uint8_t rule = bubble_rule(p);
+    if (rule == p.vrule) return;
+    try {
+      for (int k = 0; k < 21; ++k)
+        if (p.vquad[k] != nullptr)
+          quature_vquad_basis(own_[k].tables[0], rule, basisfun_code_of(static_cast<uint8_t>(k)));
+    } catch (...) {
+      for (quature& q : own_) quature_free_table(q.tables[0]);
+      throw;
+    }
+    for (int k = 0; k < 21; ++k) {
+      if (p.vquad[k] == nullptr) continue;
+      kept_[k] = p.vquad[k];
+      p.vquad[k] = &own_[k];
+    }
+    p.vrule = rule;
+  }
+  ~bubble_tables() {
+    for (int k = 0; k < 21; ++k) {
+      if (kept_[k] == nullptr) continue;
+      p_.vquad[k] = kept_[k];
+      quature_free_table(own_[k].tables[0]);
+    }
+    p_.vrule = rule_;
+  }
+  bubble_tables(const bubble_tables&) = delete;
+  bubble_tables& operator=(const bubble_tables&) = delete;
+
+ private:
+  pde& p_;
+  uint16_t rule_;
+  quature* kept_[21] = {};
+  quature own_[21] = {};
+};
+
 double weight(const pde* p, int32_t v) {
   const vectord& w = p->varvec.errweight;
   return v <= w.length ? w(v) : 1.0;
@@ -351,6 +420,7 @@ double measure_zgalerkin(pde* problem, const vector2d& solution, double time,
   // the two cells that share a side: fluxes holds each cell's per side, and half of each jump,
   // squared, goes to either cell.
   const int nsides = p.dim + 1;
+  const double cell_scale = cell_moment_scale(p.dim), side_scale = side_moment_scale(p.dim);
   bool any_linear = false;
   for (int32_t v = 1; v <= nf; ++v) any_linear = any_linear || linear_code(code_of(problem, v));
   vectord* fluxes = nullptr;
@@ -370,7 +440,7 @@ double measure_zgalerkin(pde* problem, const vector2d& solution, double time,
           double side[basisfun_max_functions];
           eval_point.side = static_cast<uint8_t>(s);
           treeval_surf_galerkin(problem, side, t, eval_point, sides[s - 1]);
-          (*fluxes)(((cell - 1) * nsides + s - 1) * nf + v) = side[0];
+          (*fluxes)(((cell - 1) * nsides + s - 1) * nf + v) = side_scale * side[0];
         }
         eval_point.side = 0;
       }
@@ -392,6 +462,7 @@ double measure_zgalerkin(pde* problem, const vector2d& solution, double time,
     }
     return e;
   };
+  const bubble_tables moments(p);
   for (int32_t cell = 1; cell <= mesh.cells.count; ++cell) {
     pad.count(mesh.cells.count - cell);
     meshes_cell& rec = mesh.cells(cell);
@@ -408,7 +479,8 @@ double measure_zgalerkin(pde* problem, const vector2d& solution, double time,
         if (treeval_vol_galerkin(problem, &a, t, eval_point, bubble) != 1) vem_fatal_text("ZGalerkin Failed!");
       if (const trees* t = tree_at(ev.galerkin_trees, r))
         if (treeval_vol_galerkin(problem, &b, t, eval_point, bubble) != 1) vem_fatal_text("ZGalerkin Failed!");
-      double e = (b - source_factor * a) * (b - source_factor * a);
+      const double moment = cell_scale * (b - source_factor * a);
+      double e = moment * moment;
       if (fluxes != nullptr && linear_code(code_of(problem, v))) e += jumps(rec, cell, v);
       if (nbc) {
         for (int s = 1; s <= p.dim + 1; ++s) {
@@ -431,7 +503,7 @@ double measure_zgalerkin(pde* problem, const vector2d& solution, double time,
             g = side[0];
           }
           eval_point.side = 0;
-          e += (f - g) * (f - g);
+          e += side_scale * side_scale * (f - g) * (f - g);
         }
       }
       double m = 0.0;

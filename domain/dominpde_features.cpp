@@ -98,9 +98,12 @@ double dominpde_threed_feature(pde* problem, const domain& d, const pointd& p) {
     double t = treeval_eval(problem, d.divergences[s], pt);
     bool counts = (t > 0 && s > 1) || (t < 0 && s < n);
     if (!counts || !(std::fabs(t) > 1e-37) || s > d.gradients.length) continue;
-    double g[3] = {0, 0, 0};
-    treeval_eval_vec(problem, g, d.gradients[s], pt);
-    h = std::min(h, 4 * std::sqrt(1 + g[0] * g[0] + g[1] * g[1]) / std::fabs(t));
+    // The gradient is the pair of partial derivatives as built, not a classified vector
+    // expression: its two components are evaluated one by one.
+    const trees* gradient = d.gradients[s];
+    const double gx = treeval_eval(problem, gradient->slot[1], pt);
+    const double gy = treeval_eval(problem, gradient->slot[2], pt);
+    h = std::min(h, 4 * std::sqrt(1 + gx * gx + gy * gy) / std::fabs(t));
   }
   return h;
 }

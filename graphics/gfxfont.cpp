@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -380,8 +381,9 @@ void gfx_textangle(uint16_t view, float degrees) {
   double g = degrees;
   while (g < 0) g += 360;
   while (g > 360) g -= 360;
-  r->tsin = static_cast<float>(std::sin(g * 0.017453292));
-  r->tcos = static_cast<float>(std::cos(g * 0.017453292));
+  constexpr double degree = std::numbers::pi / 180;
+  r->tsin = static_cast<float>(std::sin(g * degree));
+  r->tcos = static_cast<float>(std::cos(g * degree));
   r->tangle = degrees;
   record_angle(*r, degrees);
 }

@@ -181,8 +181,7 @@ bool touches_curve(const meshes& mesh, const meshes_cell& r) {
       const int32_t a = r.nodes(i), b = r.nodes(j);
       if (!boundary(mesh, a) || !boundary(mesh, b)) continue;
       if (const uint16_t e = meshes_common_edge(mesh, a, b)) {
-        const uint8_t shape = curve_shape(d, d.edges(e));
-        if (shape != edges_line && shape != edges_line3) return true;
+        if (mesh3_curved_edge(d, e)) return true;
       } else if (curved_face(d, mesh3_common_face(mesh, r.region, a, b))) {
         return true;
       }
@@ -191,6 +190,17 @@ bool touches_curve(const meshes& mesh, const meshes_cell& r) {
 }
 
 }  // namespace
+
+bool mesh3_curved_edge(const domain& d, uint16_t e) {
+  if (e == 0 || e > d.edges.count) return false;
+  const edge& r = d.edges(e);
+  if (r.shape == edges_line3) return false;
+  if (curve_shape(d, r) != edges_line) return true;
+  // A line of the base plane lifted onto a surface is as curved as that surface: base edges
+  // lie on the bottom surface, extruded edges on the surface they were lifted to.
+  const int32_t s = r.shape == edges_extrud ? r.extrusion : 1;
+  return d.extrusion != 0 && s >= 1 && s <= d.flat.length && d.flat(s) == 0;
+}
 
 void mesh3_fix_bdid3(meshes& mesh, int32_t cell) {
   meshes_cell& r = mesh.cells(cell);

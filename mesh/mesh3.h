@@ -29,6 +29,11 @@ uint16_t mesh3_common_face(const meshes& mesh, uint16_t region, int32_t a, int32
 // surface that is not a constant; an edge on a domain edge that is neither a line nor a
 // vertical line (an extruded edge counts by its base edge), or on such a curved face.
 void mesh3_fix_bdid3(meshes& mesh, int32_t cell);
+// Whether domain edge e of a layered domain is curved: its curve (an extruded edge's base
+// curve) is neither a line nor a vertical line, or it is a line lying on an extrusion
+// surface that is not a constant (a base edge on the bottom surface, an extruded edge on
+// the surface it was lifted to).
+bool mesh3_curved_edge(const domain& d, uint16_t e);
 
 struct pde;
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,7 @@
 
 namespace {
 
-constexpr double degree = 0.017453292;
+constexpr double degree = std::numbers::pi / 180;
 // A continued arc turns at most a half circle; the slack admits a half circle's rounding.
 constexpr double half_turn = 3.1400001;
 // The sweep of one piece of a centre-and-angle arc.

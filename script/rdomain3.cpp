@@ -4,6 +4,7 @@
 #include "script/rdomain3.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "domain/domain.h"
 #include "domain/periodic.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr double degree = 0.017453292;
+constexpr double degree = std::numbers::pi / 180;
 
 pde* P() { return pdedat_current; }
 domain& D() { return *P()->dom; }

@@ -94,6 +94,38 @@ double squared(const meshes& mesh, int32_t a, int32_t b) {
   return (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z);
 }
 
+// After its boundary ids are fixed, a straight cell of a higher basis takes the mesh basis
+// when one of its higher nodes is not where its corners put it: a split places new nodes
+// through the curved shape of its cell, and pushes them onto curved geometry, so a child
+// that touches no curve may still hold such nodes; drawn straight it would leave a gap
+// or an overlap against its curved neighbour, which shares them.
+void keep_curved_shape(meshes& mesh, int32_t cell, basisfun_code basis) {
+  meshes_cell& c = mesh.cells(cell);
+  if (basis == basisfun_code::tet4 || c.basis != basisfun_code::tet4) return;
+  const meshes_node* corner[4];
+  for (int k = 0; k < 4; ++k) corner[k] = &mesh.nodes(c.nodes(k + 1));
+  double size = 0;
+  for (int e = 5; e <= 10; ++e) size = std::max(size, squared(mesh, c.nodes(edge_ends[e][0]), c.nodes(edge_ends[e][1])));
+  const double tolerance = 1e-18 * size;  // (1e-9 of the longest edge) squared
+  const basisfun_points& pts = basisfun_node_lists[basisfun_index(basis)];
+  const int count = count_of(basis);
+  for (int r = 5; r <= count; ++r) {
+    const double* l = pts.points[r - 1].l;
+    double at[3] = {0, 0, 0};
+    for (int k = 0; k < 4; ++k) {
+      at[0] += l[k] * corner[k]->x;
+      at[1] += l[k] * corner[k]->y;
+      at[2] += l[k] * corner[k]->z;
+    }
+    const meshes_node& n = mesh.nodes(c.nodes(r));
+    const double d = (n.x - at[0]) * (n.x - at[0]) + (n.y - at[1]) * (n.y - at[1]) + (n.z - at[2]) * (n.z - at[2]);
+    if (d > tolerance) {
+      c.basis = basis;
+      return;
+    }
+  }
+}
+
 // The edge (5 .. 10) joining the two corners, or 0.
 int edge_of(const meshes_cell& c, int32_t a, int32_t b) {
   for (int e = 5; e <= 10; ++e) {
@@ -211,9 +243,7 @@ struct node_maker {
         n.kind = meshes_edge;
         n.number = e;
         if (!meshes_insert_bnode(mesh, e, ni, nj, m)) vem_fatal_here("Tangled Boundary List.");
-        const domain* d = mesh.dom;
-        const bool straight = d == nullptr || e > d->edges.count || d->edges(e).shape == edges_line ||
-                              d->edges(e).shape == edges_line3;
+        const bool straight = mesh.dom == nullptr || !mesh3_curved_edge(*mesh.dom, e);
         if (curved() && !straight && push.to_edge != nullptr) push.to_edge(mesh, e, p), moved(m, p);
       } else if (const uint16_t f = mesh3_common_face(mesh, region, ni, nj)) {
         n.kind = meshes_face;
@@ -387,9 +417,23 @@ void split_fan(meshes& mesh, int lv, int32_t after, int32_t a, int32_t b, basisf
       mesh.cells(x).error = e;
       mesh.cells(x).flags[refine2_split_mark] = 1;
       mesh3_fix_bdid3(mesh, x);
+      keep_curved_shape(mesh, x, basis);
       meshes_set_centroid(mesh, x);
     }
     if (mesh.find.built) mfinder_map_finder_cell(mesh.find, mesh, h);
+  }
+}
+
+// The splits of an edge and of its periodic image made nodes at the same places of both:
+// each new node of the first (numbers first + 1 .. middle) that lies on a periodic joint,
+// edge or face is paired with the new node of the second (middle + 1 .. last) at its image,
+// at once, so that a later split in the same pass of an edge that ends there splits its
+// image too; nodes paired by a nested split keep their partners.
+void pair_splits(meshes& mesh, int32_t first, int32_t middle, int32_t last) {
+  for (int32_t n = first + 1; n <= middle; ++n) {
+    if (mesh.nodes(n).image != 0 || mesh.nodes(n).kind == meshes_body) continue;
+    for (int32_t m = middle + 1; m <= last; ++m)
+      if (mesh.nodes(m).image == 0 && meshes_pair_periodic(mesh, n, m)) break;
   }
 }
 
@@ -398,12 +442,15 @@ void subdivide(meshes& mesh, int32_t cell, basisfun_code basis, vectorvd& values
   const int e = longest(mesh, cell, 0, 0);
   const int32_t a = c.nodes(edge_ends[e][0]), b = c.nodes(edge_ends[e][1]);
   const int32_t ia = mesh.nodes(a).image, ib = mesh.nodes(b).image;
+  const int32_t first = mesh.nodes.count;
   split_leg(mesh, a, b, basis, values, log);
   if (ia > 0 && ib > 0) {
     const vectorl& at = mesh.nodes(ia).nodecells;
     for (int32_t i = 1; i <= at.length; ++i)
       if (corner_of(mesh.cells(at(i)), ib) != 0) {
+        const int32_t middle = mesh.nodes.count;
         split_leg(mesh, ia, ib, basis, values, log);
+        pair_splits(mesh, first, middle, mesh.nodes.count);
         break;
       }
   }
@@ -499,6 +546,7 @@ uint16_t undo_group(meshes& mesh, basisfun_code basis, int lv) {
   for (int32_t k = 1; k <= n; ++k) {
     const int32_t s = made_scratch(2 * k - 1);
     mesh3_fix_bdid3(mesh, s);
+    keep_curved_shape(mesh, s, basis);
     meshes_set_centroid(mesh, s);
     if (mesh.find.built) mfinder_map_finder_cell(mesh.find, mesh, s);
   }

@@ -255,10 +255,10 @@ TEST_F(MeshGeometry, PeriodicMeshesStayPairedThroughRefinement) {
       {"strip1", "TITLE 's'\nSELECT\n  ORDER = 1\n" + strip, -2, 0, 0, 0, 2, 0},
       {"strip2", "TITLE 's'\n" + strip, -2, 0, 0, 0, 2, 0},
       {"strip3", "TITLE 's'\nSELECT\n  ORDER = 3\n" + strip, -2, 0, 0, 0, 2, 0},
-      {"box1", "TITLE 'b'\nSELECT\n  ORDER = 1\n  ERRLIM = 0.01\n" + box, -2, 0, 0, 0, 2, 0},
-      {"box2", "TITLE 'b'\nSELECT\n  ERRLIM = 5e-4\n" + box, -2, 0, 0, 0, 2, 0},
-      {"sloped1", "TITLE 'b'\nSELECT\n  ORDER = 1\n  NGRID = 10\n  ERRLIM = 0.01\n" + sloped, -2, 0, 0, 0, 2, 0},
-      {"stack1", "TITLE 'e'\nSELECT\n  ORDER = 1\n  ERRLIM = 0.005\n" + stack, 0, 0, -2, 2, 2, 0},
+      {"box1", "TITLE 'b'\nSELECT\n  ORDER = 1\n  ERRLIM = 0.1\n" + box, -2, 0, 0, 0, 2, 0},
+      {"box2", "TITLE 'b'\nSELECT\n  ERRLIM = 5e-3\n" + box, -2, 0, 0, 0, 2, 0},
+      {"sloped1", "TITLE 'b'\nSELECT\n  ORDER = 1\n  NGRID = 10\n  ERRLIM = 0.1\n" + sloped, -2, 0, 0, 0, 2, 0},
+      {"stack1", "TITLE 'e'\nSELECT\n  ORDER = 1\n  ERRLIM = 0.06\n" + stack, 0, 0, -2, 2, 2, 0},
   };
   for (const periodic_script& s : scripts) {
     SCOPED_TRACE(s.name);

@@ -3,13 +3,13 @@
   u = 64 x (1 - x) y (1 - y) z (1 - z), u = 0 on every face, at the default ORDER 2. With
   GRIDLIMIT 2 the run regrids once and logs "GRID LIMIT"; its L2 error against u is below
   0.8 times the error of the first grid alone, which the second script of the case
-  (adaptive_box_once.pde, the same problem with REGRID OFF) reports. ERRLIM 8e-5 asks for
-  more than the first grid gives (the 3D estimate runs below the true error). }
+  (adaptive_box_once.pde, the same problem with REGRID OFF) reports. ERRLIM 5e-4 asks for
+  more than the first grid gives. }
 TITLE 'block, regridded once'
 COORDINATES
   CARTESIAN3
 SELECT
-  ERRLIM = 8e-5
+  ERRLIM = 5e-4
   GRIDLIMIT = 2
 VARIABLES
   U

@@ -4,17 +4,18 @@
   u = sin(pi x) sin(pi y) sin(pi z) + (x + 2 y + 3 z)/6, which is held on every face.
     u(1/2, 1/2, 1/2) = 1 + (0.5 + 1 + 1.5)/6 = 1.5
     the volume, INTEGRAL(1) = 1
-  The error is measured against the solution's own norm. In three dimensions the error
-  estimate runs below the true error (with REGRID OFF on the sine mode of the cube, 4 to
-  8 times at ORDER 1 and 2, where in 2D it runs 4 to 7 times above it), so the true
-  relative L2 error is held to 10 ERRLIM here, the estimate to ERRLIM. NGRID 5 keeps the
-  case fast (the first grid has sides near 0.2). }
+  The error is measured against the solution's own norm: refined until the estimate is
+  below ERRLIM, the true relative L2 error is below it too. Linear elements in space need
+  many cells for a small error, so ERRLIM is 0.02 here; the estimate ends below half of
+  it and the true error below 1e-2. NGRID 5 keeps the case fast (the first grid has sides
+  near 0.2). }
 TITLE 'layered Newton, order 1'
 COORDINATES
   CARTESIAN3
 SELECT
   ORDER = 1
   NGRID = 5
+  ERRLIM = 0.02
 VARIABLES
   U
 DEFINITIONS

@@ -3,14 +3,14 @@
   + 2 cos(pi x) = 0 with w = 0 at y = 0 and y = 1 and no flux through the surfaces z = 0
   and z = 1 (w does not depend on z). Refined by default, the tetrahedra must stay paired
   across the periodic faces: w(0, 0.5, 0.5) - w(2, 0.5, 0.5) is round-off, with
-  w(0, 0.5, 0.5) = 0.25. Linear elements and ERRLIM = 0.01 keep the refinement within a
+  w(0, 0.5, 0.5) = 0.25. Linear elements and ERRLIM = 0.05 keep the refinement within a
   few seconds. }
 TITLE 'periodic layered box'
 COORDINATES
   CARTESIAN3
 SELECT
   ORDER = 1
-  ERRLIM = 0.01
+  ERRLIM = 0.05
 VARIABLES
   W
 DEFINITIONS

@@ -4,11 +4,9 @@
   ORDER 2 with the default error limit and regridding.
     u(1/2, 1/2, 1/2) = 1 + (0.5 + 1 + 1.5)/6 = 1.5
     the volume, INTEGRAL(1) = 1
-  The error is measured against the solution's own norm. In three dimensions the error
-  estimate runs below the true error (with REGRID OFF on the sine mode of the cube, 4 to
-  8 times at ORDER 1 and 2, where in 2D it runs 4 to 7 times above it), so the true
-  relative L2 error is held to 10 ERRLIM here, the estimate to ERRLIM. NGRID 5 keeps the
-  case fast (the first grid has sides near 0.2). }
+  The error is measured against the solution's own norm: refined until the estimate is
+  below the default ERRLIM (0.002), the true relative L2 error is below it too. NGRID 5
+  keeps the case fast (the first grid has sides near 0.2). }
 TITLE 'layered Poisson, order 2'
 COORDINATES
   CARTESIAN3
