@@ -550,11 +550,11 @@ void sizes(pde* problem) {
   // Each variable's value-row scale is 1 until a scaling sets it.
   for (int32_t k = 1; k <= n; ++k) v.rowscale(k) = 1.0;
   // Room for the block of constraint multipliers after the variables, which the drivers
-  // add later: the all-vector table below points into this vector's records, so it must
-  // never move.
+  // add later: the all-vector table below points into the records of these vectors, so
+  // they must never move.
   vector2d_resize(p.solution, n, n + 1);
   if (p.timedep != 0) {
-    for (vector2d& h : p.history) vector2d_resize(h, n, n);
+    for (vector2d& h : p.history) vector2d_resize(h, n, n + 1);
     vectorvd_resize(p.refs, 7 * n, 7 * n);
     for (int32_t k = 1; k <= n; ++k) {
       p.refs(7 * (k - 1) + 1) = &p.solution(k);

@@ -15,6 +15,7 @@
 #include "domain/dominpde.h"
 #include "fem/basisfun.h"
 #include "fem/quature.h"
+#include "graphics/windat.h"
 #include "mesh/gromesh2.h"
 #include "mesh/meshes.h"
 #include "mesh/mservices.h"
