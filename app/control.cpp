@@ -405,8 +405,8 @@ class stage_record {
     vem_alloc(record_, 1);
     ::new (static_cast<void*>(record_)) pde{};
     vem_xmem += static_cast<int64_t>(sizeof(pde));
-    for (pdedat_part part : {pdedat_part::symbolic, pdedat_part::script, pdedat_part::domain,
-                             pdedat_part::mesh, pdedat_part::plots})
+    for (pdedat_part part : {pdedat_part::windows, pdedat_part::symbolic, pdedat_part::script,
+                             pdedat_part::domain, pdedat_part::mesh, pdedat_part::plots})
       if (pdedat_part_fn make = pdedat_get_part(part).make) make(record_);
     strings_copyto(record_->name, owner.name);
     strings_copyto(record_->directory, owner.directory);

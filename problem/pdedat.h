@@ -333,7 +333,9 @@ bool pdedat_live(const pde* problem);
 // null. A part without hooks is never made; a null hook is skipped. Close is called first
 // by pdedat_free_pde, while every part is still whole (the windows go there).
 
-enum class pdedat_part : uint8_t { symbolic, script, domain, mesh, plots, assembly, windows, count };
+enum class pdedat_part : uint8_t {
+  symbolic, script, domain, mesh, plots, assembly, windows, count
+};
 using pdedat_part_fn = void (*)(pde* problem);
 struct pdedat_part_hooks {
   pdedat_part_fn make;
