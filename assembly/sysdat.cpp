@@ -49,6 +49,7 @@ int sysdat_register_part() {
                      if (p->sys != nullptr) return;
                      vem_alloc(p->sys, 1);
                      ::new (static_cast<void*>(p->sys)) sysdat{};
+                     vem_xmem += static_cast<int64_t>(sizeof(sysdat));
                    },
                    [](pde* p) {
                      if (p->sys != nullptr) sysdat_clear(*p->sys);
@@ -57,6 +58,7 @@ int sysdat_register_part() {
                      if (p->sys == nullptr) return;
                      sysdat_clear(*p->sys);
                      vem_free(p->sys);
+                     vem_xmem -= static_cast<int64_t>(sizeof(sysdat));
                    }});
   return 0;
 }

@@ -11,6 +11,7 @@ windat* windat_new(uint8_t* halt) {
   windat* w = nullptr;
   vem_alloc(w, 1);
   ::new (static_cast<void*>(w)) windat{};
+  vem_xmem += static_cast<int64_t>(sizeof(windat));
   static const uint8_t tick_types[6] = {3, 5, 3, 3, 5, 5};
   for (int i = 0; i < 6; ++i) {
     gfx1d_init(w->axes[i]);
@@ -25,6 +26,7 @@ void windat_free(windat*& w) {
   VEM_TRACE("windat_free_0");
   if (w == nullptr) return;
   vem_free(w);
+  vem_xmem -= static_cast<int64_t>(sizeof(windat));
 }
 
 void windat_allfonts(windat& w, uint8_t font) {

@@ -1,5 +1,6 @@
 // The windows part of a problem as the application core registers it (a status pad and the
-// chart frames; no windows to kill), for the tests of the layers below the application.
+// chart frames; no windows to kill), for the tests and benchmarks of the layers below the
+// application.
 #pragma once
 
 #include "graphics/windat.h"
