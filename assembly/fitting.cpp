@@ -11,6 +11,7 @@
 #include "assembly/cellint.h"
 #include "assembly/loading.h"
 #include "assembly/measures.h"
+#include "assembly/padmonitor.h"
 #include "domain/domain.h"
 #include "fem/quature.h"
 #include "linalg/sparsecg.h"
@@ -363,8 +364,10 @@ void fitting_fit(pde* problem, int32_t fit, const vector2d& values, double time)
   const double rel = problem->fittol > 0 ? problem->fittol : 1e-6;
   const uint16_t maxit = problem->fitlimit > 0 ? problem->fitlimit : 200;
   bandmxd band{};
-  const sparsecg_result r = sparsecg_cg(x, m, m, b, d, band, pool, rel, 0.0, maxit, &problem->pad,
-                                        method, sparsecg_diprecon, nnodes);
+  padmonitor monitor(problem->pad);
+  const linsolve_settings settings{.method = method, .precon = sparsecg_diprecon, .rel = rel,
+                                   .abs = 0.0, .maxit = maxit, .nunknowns = nnodes};
+  const sparsecg_result r = sparsecg_cg(x, m, m, b, d, band, pool, settings, &monitor);
   if (r.status != sparsecg_converged) warn(problem, fit, r);
   display_unreport(problem->pad, line);
 }

@@ -12,6 +12,7 @@
 #include "assembly/fitting.h"
 #include "assembly/loading.h"
 #include "assembly/measures.h"
+#include "assembly/padmonitor.h"
 #include "base/strings.h"
 #include "mesh/meshes.h"
 #include "runtime/debug.h"
@@ -387,9 +388,12 @@ double cgsolve_solve(pde* problem, double rel, double abs, uint16_t divisor) {
   const uint16_t line = display_report(p.pad, 0, "Solving:");
   const sparsemx& precon = p.sparse.precon != nullptr ? *p.sparse.precon : no_matrix;
   const bandmxd& band = p.band != nullptr ? *p.band : no_band;
+  padmonitor monitor(p.pad);
+  const linsolve_settings settings{.method = p.method[0], .precon = p.method[1], .rel = rel,
+                                   .abs = abs, .maxit = maxit,
+                                   .nunknowns = loading_node_unknowns(problem)};
   last_solve = sparsecg_cg(p.mvec.correction, *p.sparse.jacobian, precon, p.mvec.rhs,
-                           p.mvec.diagprecon, band, p.pool, rel, abs, maxit, &p.pad, p.method[0],
-                           p.method[1], loading_node_unknowns(problem));
+                           p.mvec.diagprecon, band, p.pool, settings, &monitor);
   coupling_meet_periodic_links(problem, *p.sparse.jacobian, p.mvec.rhs, p.mvec.correction);
   display_unreport(p.pad, line);
   if (last_solve.status == sparsecg_no_convergence || last_solve.status == sparsecg_breakdown)
