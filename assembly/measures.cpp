@@ -76,7 +76,12 @@ int32_t functions(basisfun_code c) { return basisfun_functions[basisfun_index(c)
 constexpr double tri_cell_share = (6.0 / 3) / (3.0 / 20), tri_side_share = (6.0 / 2) / (2.0 / 3);
 constexpr double tet_cell_share = (24.0 / 4) / (2.0 / 105), tet_side_share = (24.0 / 2) / (3.0 / 20);
 
-double cell_moment_scale(int dim) { return dim == 3 ? tet_cell_share / tri_cell_share : 1.0; }
+}  // namespace
+
+double measures_cell_moment_scale(int dim) { return dim == 3 ? tet_cell_share / tri_cell_share : 1.0; }
+
+namespace {
+
 double side_moment_scale(int dim) { return dim == 3 ? tet_side_share / tri_side_share : 1.0; }
 
 // The volume rule of the bubble moments: the problem's, except that a tetrahedron's bubble
@@ -90,47 +95,38 @@ uint8_t bubble_rule(const pde& p) {
   return quature_vrule_exact(3, degree);
 }
 
-// While it lives, the problem's volume rule is the bubble rule and every volume table the
-// problem keeps is one of the same code at that rule's points; the problem's own come back
-// at its end, also when a trap leaves the estimator. The tables are all made before any is
-// put in place.
-class bubble_tables {
- public:
-  explicit bubble_tables(pde& p) : p_(p), rule_(p.vrule) {
-    const uint8_t rule = bubble_rule(p);
-    if (rule == p.vrule) return;
-    try {
-      for (int k = 0; k < 21; ++k)
-        if (p.vquad[k] != nullptr)
-          quature_vquad_basis(own_[k].tables[0], rule, basisfun_code_of(static_cast<uint8_t>(k)));
-    } catch (...) {
-      for (quature& q : own_) quature_free_table(q.tables[0]);
-      throw;
-    }
-    for (int k = 0; k < 21; ++k) {
-      if (p.vquad[k] == nullptr) continue;
-      kept_[k] = p.vquad[k];
-      p.vquad[k] = &own_[k];
-    }
-    p.vrule = rule;
-  }
-  ~bubble_tables() {
-    for (int k = 0; k < 21; ++k) {
-      if (kept_[k] == nullptr) continue;
-      p_.vquad[k] = kept_[k];
-      quature_free_table(own_[k].tables[0]);
-    }
-    p_.vrule = rule_;
-  }
-  bubble_tables(const bubble_tables&) = delete;
-  bubble_tables& operator=(const bubble_tables&) = delete;
+}  // namespace
 
- private:
-  pde& p_;
-  uint16_t rule_;
-  quature* kept_[21] = {};
-  quature own_[21] = {};
-};
+// The tables are all made before any is put in place.
+measures_bubble_rule::measures_bubble_rule(pde& p) : p_(p), rule_(p.vrule) {
+  const uint8_t rule = bubble_rule(p);
+  if (rule == p.vrule) return;
+  try {
+    for (int k = 0; k < 21; ++k)
+      if (p.vquad[k] != nullptr)
+        quature_vquad_basis(own_[k].tables[0], rule, basisfun_code_of(static_cast<uint8_t>(k)));
+  } catch (...) {
+    for (quature& q : own_) quature_free_table(q.tables[0]);
+    throw;
+  }
+  for (int k = 0; k < 21; ++k) {
+    if (p.vquad[k] == nullptr) continue;
+    kept_[k] = p.vquad[k];
+    p.vquad[k] = &own_[k];
+  }
+  p.vrule = rule;
+}
+
+measures_bubble_rule::~measures_bubble_rule() {
+  for (int k = 0; k < 21; ++k) {
+    if (kept_[k] == nullptr) continue;
+    p_.vquad[k] = kept_[k];
+    quature_free_table(own_[k].tables[0]);
+  }
+  p_.vrule = rule_;
+}
+
+namespace {
 
 double weight(const pde* p, int32_t v) {
   const vectord& w = p->varvec.errweight;
@@ -280,6 +276,53 @@ double measures_max_measure(const cellnode_cells& cells) {
   return m;
 }
 
+// ---- Row weights ----------------------------------------------------------------------------
+
+measures_row_weights::measures_row_weights(pde* problem)
+    : p_(problem),
+      weight_(&vector2d_get_work(problem->pool, problem->mvec.rhs.length)),
+      mean_(&vector2d_get_work(problem->pool, std::max<int32_t>(buildeq_nodal_fields(problem), 1))) {
+  const pde& p = *problem;
+  const vectord& norms = p.mvec.colnorms;
+  const vectord& rs = p.mvec.rowscale;
+  vectord& w = *weight_;
+  for (int32_t i = 1; i <= w.length; ++i)
+    w(i) = std::fabs((i <= norms.length ? norms(i) : 1.0) * (i <= rs.length ? rs(i) : 1.0));
+  const int32_t nf = buildeq_nodal_fields(problem);
+  for (int32_t v = 1; v <= nf; ++v) {
+    if (v <= p.nested[coupling_value_nodes].length) {
+      const vectorl& nodes = p.nested[coupling_value_nodes](v);
+      for (int32_t k = 1; k <= nodes.length; ++k) w(p.mnest(v)(nodes(k))) = 0.0;
+    }
+    double sum = 0.0;
+    int32_t count = 0;
+    const vectorl& map = p.mnest(v);
+    for (int32_t k = 1; k <= map.length; ++k) {
+      const int32_t i = map(k);
+      if (i < 1 || i > w.length || w(i) == 0.0) continue;
+      sum += w(i);
+      ++count;
+    }
+    (*mean_)(v) = count > 0 ? sum / count : 1.0;
+  }
+}
+
+measures_row_weights::~measures_row_weights() {
+  vector2d_free_work(*mean_);
+  vector2d_free_work(*weight_);
+}
+
+double measures_row_weights::cell(int32_t v, const int32_t* nodes, int32_t count) const {
+  const vectord& w = *weight_;
+  const vectorl& map = p_->mnest(v);
+  double m = 0.0;
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t i = map(nodes[k]);
+    if (i >= 1 && i <= w.length) m = std::max(m, w(i));
+  }
+  return m > 0.0 ? m : (*mean_)(v);
+}
+
 // ---- The estimators -------------------------------------------------------------------------
 
 double measures_measure(pde* problem, const vector2d& solution, double time,
@@ -411,16 +454,15 @@ double measure_zgalerkin(pde* problem, const vector2d& solution, double time,
     area += std::fabs(rec.value);
   }
   const double mean_area = area / std::max<int32_t>(mesh.cells.count, 1);
-  const vectord& norms = p.mvec.colnorms;
-  const vectord& rs = p.mvec.rowscale;
   const bool nbc = p.nbcmeasure != 0 && p.dim >= 2 && p.dom != nullptr;
+  const measures_row_weights weights(problem);
   // A linear field leaves no residual inside its cells under a second-order operator: the
   // cell bubble would see only the sources. Its error lies in the jumps of the flux across
   // interior sides, found from the equation's side integrals against the side bubbles of
   // the two cells that share a side: fluxes holds each cell's per side, and half of each jump,
   // squared, goes to either cell.
   const int nsides = p.dim + 1;
-  const double cell_scale = cell_moment_scale(p.dim), side_scale = side_moment_scale(p.dim);
+  const double cell_scale = measures_cell_moment_scale(p.dim), side_scale = side_moment_scale(p.dim);
   bool any_linear = false;
   for (int32_t v = 1; v <= nf; ++v) any_linear = any_linear || linear_code(code_of(problem, v));
   vectord* fluxes = nullptr;
@@ -462,7 +504,7 @@ double measure_zgalerkin(pde* problem, const vector2d& solution, double time,
     }
     return e;
   };
-  const bubble_tables moments(p);
+  const measures_bubble_rule moments(p);
   for (int32_t cell = 1; cell <= mesh.cells.count; ++cell) {
     pad.count(mesh.cells.count - cell);
     meshes_cell& rec = mesh.cells(cell);
@@ -506,12 +548,7 @@ double measure_zgalerkin(pde* problem, const vector2d& solution, double time,
           e += side_scale * side_scale * (f - g) * (f - g);
         }
       }
-      double m = 0.0;
-      const int32_t count = functions(code_of(problem, v));
-      for (int32_t k = 0; k < count; ++k) {
-        const int32_t i = p.mnest(v)(cell_ctx.nodes[k]);
-        m = std::max(m, std::fabs((i <= norms.length ? norms(i) : 1.0) * (i <= rs.length ? rs(i) : 1.0)));
-      }
+      const double m = weights.cell(v, cell_ctx.nodes, functions(code_of(problem, v)));
       const double w2 = weight(problem, v) * weight(problem, v);
       num += w2 * e * m * m * hc;
       den += w2;
