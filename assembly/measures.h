@@ -31,6 +31,21 @@ double measure_galerkin(pde* problem, const vector2d& solution, double time,
 // Residuals tested against the cell's bubble (the line bubble on line cells).
 double measure_zgalerkin(pde* problem, const vector2d& solution, double time,
                          double source_factor, uint8_t accumulate);
+// Whether the centre estimate of m modes of an eigenvalue problem is taken at once by
+// measures_measure_modes: the estimator is the centre one, there is no FRONT entry, and the
+// equations' trees are linear and homogeneous in the unknowns and read no fit or value
+// formed from them, so that each cell's moments are linear in its node values, and m
+// exceeds the number of those values per cell.
+bool measures_modes_at_once(pde* problem, int32_t m);
+// Off, measures_modes_at_once is false for every problem and the modes are measured one at
+// a time (on by default; the tests compare the two).
+void measures_set_modes_at_once(bool allowed);
+// The centre estimate of the m modes (modes[k], source factor factors[k]) with their errors
+// combined in each cell as m calls of measures_measure would combine them (the first
+// replacing the cell's error, the later ones accumulating): each cell's moments are taken
+// once, as coefficients of its node values, for all the modes. Returns the RMS of the cell
+// errors at the end.
+double measures_measure_modes(pde* problem, const vector2d* const* modes, const double* factors, int32_t m);
 // Second derivatives at the centroid scaled by the cell's extent; fields of tri3, tet4 and
 // lin2, whose own second derivatives vanish, take them from nodal gradients recovered by
 // averaging the cell gradients around each node. hysteresis non-zero blends with the old
