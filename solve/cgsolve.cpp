@@ -14,6 +14,7 @@
 #include "assembly/fitting.h"
 #include "assembly/loading.h"
 #include "assembly/measures.h"
+#include "assembly/padmonitor.h"
 #include "base/strings.h"
 #include "mesh/meshes.h"
 #include "runtime/debug.h"
@@ -212,9 +213,12 @@ sparsecg_result whole_solve(pde* problem, double rel, double abs, uint16_t maxit
   }
   const sparsemx& precon = p.sys->sparse.precon != nullptr ? *p.sys->sparse.precon : no_matrix;
   const bandmxd& band = p.sys->band != nullptr ? *p.sys->band : no_band;
+  padmonitor monitor(p.win->pad);
+  const linsolve_settings settings{.method = p.method[0], .precon = p.method[1], .rel = rel,
+                                   .abs = abs, .maxit = maxit,
+                                   .nunknowns = loading_node_unknowns(problem)};
   return sparsecg_cg(p.sys->mvec.correction, *p.sys->sparse.jacobian, precon, p.sys->mvec.rhs, p.sys->mvec.diagprecon,
-                     band, p.pool, rel, abs, maxit, &p.win->pad, p.method[0], p.method[1],
-                     loading_node_unknowns(problem));
+                     band, p.pool, settings, &monitor);
 }
 
 // The node block by the problem's solver, the global rows through their Schur complement;
@@ -469,9 +473,12 @@ double cgsolve_solve(pde* problem, double rel, double abs, uint16_t divisor) {
   } else {
     const sparsemx& precon = p.sys->sparse.precon != nullptr ? *p.sys->sparse.precon : no_matrix;
     const bandmxd& band = p.sys->band != nullptr ? *p.sys->band : no_band;
+    padmonitor monitor(p.win->pad);
+    const linsolve_settings settings{.method = p.method[0], .precon = p.method[1], .rel = rel,
+                                     .abs = abs, .maxit = maxit,
+                                     .nunknowns = loading_node_unknowns(problem)};
     last_solve = sparsecg_cg(p.sys->mvec.correction, *p.sys->sparse.jacobian, precon, p.sys->mvec.rhs,
-                             p.sys->mvec.diagprecon, band, p.pool, rel, abs, maxit, &p.win->pad, p.method[0],
-                             p.method[1], loading_node_unknowns(problem));
+                             p.sys->mvec.diagprecon, band, p.pool, settings, &monitor);
   }
   coupling_meet_periodic_links(problem, *p.sys->sparse.jacobian, p.sys->mvec.rhs, p.sys->mvec.correction);
   display_unreport(p.win->pad, line);

@@ -16,6 +16,7 @@
 #include "assembly/fitting.h"
 #include "assembly/loading.h"
 #include "assembly/measures.h"
+#include "assembly/padmonitor.h"
 #include "mesh/meshes.h"
 #include "problem/pdedat.h"
 #include "runtime/debug.h"
@@ -323,10 +324,13 @@ double first_udot(pde* problem, double t0) {
   sparsemx_diag_dip(p.sys->mvec.diagprecon, C, true);
   vectord& x = p.sys->mvec.correction;
   vectord_resize(x, p.sys->mvec.rhs.length, std::max(x.capacity, p.sys->mvec.rhs.length));
+  padmonitor monitor(p.win->pad);
+  const linsolve_settings settings{.method = sparsecg_orthomin, .precon = sparsecg_diprecon,
+                                   .rel = 0.0001, .abs = 0.0, .maxit = p.iterate,
+                                   .nunknowns = loading_node_unknowns(problem)};
   const sparsecg_result r =
-      sparsecg_cg(x, C, no_matrix, p.sys->mvec.rhs, p.sys->mvec.diagprecon, no_band, p.pool, 0.0001, 0.0,
-                  p.iterate, &p.win->pad, sparsecg_orthomin, sparsecg_diprecon,
-                  loading_node_unknowns(problem));
+      sparsecg_cg(x, C, no_matrix, p.sys->mvec.rhs, p.sys->mvec.diagprecon, no_band, p.pool, settings,
+                  &monitor);
   warn_unconverged(problem, r, "first-derivative solve");
   const vectord& c = p.sys->mvec.colscale;
   double s = 0.0;
@@ -411,11 +415,14 @@ double tsolve(pde* problem, double rh, double theta, double rel, double abs, boo
   const sparsemx& precon = p.sys->sparse.precon != nullptr ? *p.sys->sparse.precon : no_matrix;
   const bandmxd& band = p.sys->band != nullptr ? *p.sys->band : no_band;
   const uint16_t line = display_report(p.win->pad, 0, "Solving:");
+  padmonitor monitor(p.win->pad);
+  const linsolve_settings settings{.method = p.method[0], .precon = p.method[1], .rel = rel,
+                                   .abs = abs, .maxit = p.iterate, .nunknowns = nodal};
   const sparsecg_result r =
       tmat.length > nodal
           ? bordered_solve(problem, tmat, x, p.sys->mvec.rhs, rel, abs, p.iterate)
-          : sparsecg_cg(x, tmat, precon, p.sys->mvec.rhs, p.sys->mvec.diagprecon, band, p.pool, rel, abs,
-                        p.iterate, &p.win->pad, p.method[0], p.method[1], nodal);
+          : sparsecg_cg(x, tmat, precon, p.sys->mvec.rhs, p.sys->mvec.diagprecon, band, p.pool, settings,
+                        &monitor);
   coupling_meet_periodic_links(problem, tmat, p.sys->mvec.rhs, x);
   display_unreport(p.win->pad, line);
   warn_unconverged(problem, r, "time-step solve");
@@ -736,9 +743,11 @@ double bubble_integral(pde* problem, const trees* tree, treeval_point& point, ba
 
 // The centre measure of a time step: each cell's theta-weighted residual of the old and new
 // states against the step's source (by the time rule of its equation), tested against the
-// cell's bubble and scaled by the largest row factor of the variable at the cell's vertices.
-// The equation of a field without a time term holds at the new time, as the step solves
-// it: its residual is that of the new state alone, as in a steady solve.
+// cell's bubble and scaled by the largest row weight of the variable at the cell's vertices
+// (measures_row_weights); in space the moments take the bubble rule and factor of the
+// steady centre estimate (measures_bubble_rule, measures_cell_moment_scale). The equation
+// of a field without a time term holds at the new time, as the step solves it: its
+// residual is that of the new state alone, as in a steady solve.
 double tzmeasure(pde* problem, double t0, double t1) {
   pde& p = *problem;
   meshes& mesh = *p.mesh;
@@ -746,8 +755,10 @@ double tzmeasure(pde* problem, double t0, double t1) {
   const int32_t nf = buildeq_nodal_fields(problem);
   const double theta = p.tcenter, h = t1 - t0;
   const basisfun_code bubble = p.dim == 3 ? basisfun_code::teterr : basisfun_code::trierr;
-  const pdedat_mvecs& m = p.sys->mvec;
+  const measures_row_weights rows(problem);
+  const double moment_scale = measures_cell_moment_scale(p.dim);
   fitting_validate_fits(problem, p.plist[buildeq_equation_fits], p.solution, t1);
+  const measures_bubble_rule moments(p);
   const uint16_t line = display_report_num(p.win->pad, 0, "Measuring Error", mesh.cells.count);
   elements_context ctx{};
   treeval_point old{}, now{};
@@ -785,12 +796,8 @@ double tzmeasure(pde* problem, double t0, double t1) {
         sigma += weights[j] * bubble_integral(problem, source, now, bubble);
       }
       now.t = t1;
-      double scale = 0.0;
-      for (int32_t j = 1; j <= p.dim + 1 && j <= cell.nodes.length; ++j) {
-        const int32_t i = p.sys->mnest(v)(cell.nodes(j));
-        scale = std::max(scale, row_weight(m, i));
-      }
-      const double e = scale * ((1.0 - weight) * g0 + weight * g1 - sigma);
+      const double scale = rows.cell(v, &cell.nodes(1), std::min<int32_t>(p.dim + 1, cell.nodes.length));
+      const double e = scale * moment_scale * ((1.0 - weight) * g0 + weight * g1 - sigma);
       sum += e * e * std::sqrt(std::fabs(mu));
     }
     cell.error = sum;  // the cell's entries until the scaling below

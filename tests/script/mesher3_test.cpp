@@ -23,8 +23,8 @@
 #include "script/rdomain3.h"
 #include "script/rdplot.h"
 #include "script/rdtime.h"
-#include "solve/refine2.h"
-#include "solve/refine3.h"
+#include "mesh/refine2.h"
+#include "mesh/refine3.h"
 #include "solve/refiner.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "script/rdbound.h"
 #include "script/rdplot.h"
 #include "script/rdtime.h"
-#include "solve/refine2.h"
+#include "mesh/refine2.h"
 
 class PipelineTest : public ActionTest {
  protected:

@@ -21,7 +21,7 @@
 #include "script/rddxf.h"
 #include "script/rdplot.h"
 #include "script/rdtime.h"
-#include "solve/refine2.h"
+#include "mesh/refine2.h"
 
 namespace {
 
