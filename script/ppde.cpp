@@ -7,6 +7,7 @@
 #include "runtime/debug.h"
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
+#include "script/ppde_actions.h"
 #include "script/ppde_tables.h"
 
 namespace {
@@ -161,6 +162,13 @@ void ppde_set_action(uint16_t code, ppde_action routine) {
   hooks.actions[code] = routine;
 }
 
+void ppde_bind_actions() {
+  VEM_TRACE("ppde_bind_actions_0");
+  if (ppde_tables_action_count >= action_slots) vem_fatal_text("BAD ACTION CODE");
+  for (int code = 1; code <= ppde_tables_action_count; ++code)
+    hooks.actions[code] = ppde_tables_actions[code];
+}
+
 ppde_action ppde_get_action(uint16_t code) {
   return code < action_slots ? hooks.actions[code] : nullptr;
 }
@@ -238,5 +246,6 @@ void ppde_parse() {
 
 int ppde_register() {
   VEM_TRACE("ppde");
+  ppde_bind_actions();
   return 0;
 }

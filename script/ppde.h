@@ -45,7 +45,11 @@ void ppde_set_error(ppde_error report);
 // Resets of the action modules, called after the reader's at the start of every parse, in
 // the order they were added; adding one twice keeps one.
 void ppde_add_reset(void (*reset)());
-// Routine of an action code; a code without a routine only passes item 1 on as the result.
+// Binds every action code to the routine the grammar names for it: the one install step of
+// the statement actions, done by ppde_register.
+void ppde_bind_actions();
+// Routine of an action code, in place of the grammar's; a code without a routine only passes
+// item 1 on as the result.
 void ppde_set_action(uint16_t code, ppde_action routine);
 ppde_action ppde_get_action(uint16_t code);
 

@@ -137,16 +137,3 @@ void rdbatch_free(rdbatch_list& list) {
   vectorb_free(list.states);
   strings_free(list.dir);
 }
-
-int rdbatch_register() {
-  VEM_TRACE("rdbatch");
-  ppde_set_action(4, rdbatch_batch);
-  ppde_set_action(8, rdbatch_batchlist1);
-  ppde_set_action(9, rdbatch_batcheck1);
-  ppde_set_action(10, rdbatch_batcheck2);
-  ppde_set_action(11, rdbatch_batchname);
-  ppde_set_action(12, rdbatch_batchcat);
-  ppde_set_action(13, rdbatch_batchcat2);
-  ppde_set_action(275, rdbatch_batchcut);
-  return 0;
-}

@@ -29,5 +29,3 @@ void rdbatch_batcheck2(ppde_item& result, ppde_item* const* items, int n);
 void rdbatch_batch(ppde_item& result, ppde_item* const* items, int n);
 // Frees the entries, the states and the directory.
 void rdbatch_free(rdbatch_list& list);
-// Installs the actions in the parser's dispatch.
-int rdbatch_register();

@@ -708,33 +708,6 @@ void rdbound_qualify(uint16_t layer, uint16_t surface) {
 
 int rdbound_register() {
   VEM_TRACE("rdbound");
-  const struct {
-    uint16_t code;
-    ppde_action routine;
-  } table_of[] = {
-      {18, rdomain_endbdry},       {59, rdomain_meshspace},     {60, rdomain_meshdens},
-      {93, rdomain_globalize},     {94, rdomain_endregion},     {95, rdomain_boundstart},
-      {96, rdomain_moreloop},      {98, rdomain_startregion},   {99, rdomain_startfeature},
-      {100, rdomain_startexclude}, {101, rdomain_tagregion},    {102, rdomain_nameregion},
-      {112, rdomain_flushlayer},   {115, rdomain_startpoint},   {116, rdomain_namestart},
-      {117, rdomain_natbc},        {118, rdomain_valbc},        {119, rdomain_neubc},
-      {120, rdomain_tanbc},        {121, rdomain_bcoff},        {124, rdomain_startline},
-      {125, rdomain_moreline},     {127, rdomain_arccangle},    {128, rdomain_arcctopoint},
-      {129, rdomain_arcrtopoint},  {130, rdomain_arcrdangle},   {131, rdomain_arctoptop},
-      {132, rdomain_arcstopoint},  {140, rdomain_radangle},     {141, rdomain_setradius},
-      {142, rdomain_setdir},       {143, rdomain_arcr},         {144, rdomain_arcrd},
-      {145, rdomain_arcrd1},       {146, rdomain_arcc},         {147, rdomain_arcc1},
-      {148, rdomain_defpoint},     {149, rdomain_defpoint3},    {150, rdomain_barepoint3},
-      {151, rdomain_barepoint},    {152, rdomain_topoint0},     {153, rdomain_topoint},
-      {154, rdomain_tofinish},     {97, rdomain_fixpoint},      {113, rdomain_pointbcs},
-      {114, rdomain_fixstart},     {122, rdomain_nodespace},    {123, rdomain_nodedens},
-      {126, rdomain_endlinelist},  {133, rdomain_periodic1},    {134, rdomain_periodic2},
-      {135, rdomain_periodic3},    {136, rdomain_perflag},      {137, rdomain_aperflag},
-      {138, rdomain_fillet},       {139, rdomain_bevel},        {155, rdomain_pointvalue},
-      {156, rdomain_pointload},    {157, rdomain_startpointlist}, {158, rdomain_listpoint},
-      {159, rdomain_listpoint0},   {276, rdomain_spline},
-  };
-  for (const auto& e : table_of) ppde_set_action(e.code, e.routine);
   rdexpr_set_point_reader(point_reader);
   ppde_add_reset(reset_module);
   return 0;

@@ -70,8 +70,7 @@ RDBOUND_ACTION(rdomain_arctoptop);
 RDBOUND_ACTION(rdomain_arcstopoint);
 #undef RDBOUND_ACTION
 
-// Installs the BOUNDARIES routines under their action codes, the point reader VAL uses and
-// the reset of the section's parse state.
+// Installs the point reader VAL uses and the reset of the section's parse state.
 int rdbound_register();
 
 // The section state the layer and surface qualifiers act on: the current region (0 outside

@@ -13,6 +13,7 @@
 #include "domain/domain.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
+#include "script/ppde_symbols.h"
 #include "script/rdpde.h"
 #include "symbolic/formulas.h"
 #include "symbolic/metrics.h"
@@ -27,8 +28,6 @@ using O = trees_op;
 using K = symtab_idkind;
 
 constexpr int max_loops = 64;
-constexpr uint16_t sym_ltn = 22, sym_equal = 23, sym_gtr = 24, sym_neq = 34, sym_leq = 35,
-                   sym_geq = 36;
 
 // What the actions keep between the reductions of one parse.
 struct module_state {
@@ -620,12 +619,12 @@ void rdexpr_relation1(ppde_item& result, ppde_item* const* items, int) {
   VEM_TRACE("rdexpr_relation1_0");
   O op;
   switch (items[2]->value.symbol) {
-    case sym_ltn: op = O::ltnop; break;
-    case sym_leq: op = O::leqop; break;
-    case sym_equal: op = O::equop; break;
-    case sym_neq: op = O::neqop; break;
-    case sym_geq: op = O::geqop; break;
-    case sym_gtr: op = O::gtrop; break;
+    case ppde_sym_ltn: op = O::ltnop; break;
+    case ppde_sym_leq: op = O::leqop; break;
+    case ppde_sym_equal: op = O::equop; break;
+    case ppde_sym_neq: op = O::neqop; break;
+    case ppde_sym_geq: op = O::geqop; break;
+    case ppde_sym_gtr: op = O::gtrop; break;
     default: vem_fatal_here("BAD RELATION");
   }
   binary(result, items, op);
@@ -1360,48 +1359,10 @@ void reset_module() {
   if (pdedat_live(pdedat_current) && pdedat_current->sym != nullptr)
     trees_pool_use(&pdedat_current->sym->nodes);
 }
-
-struct code_row {
-  uint16_t code;
-  ppde_action routine;
-};
-
-const code_row codes[] = {
-    {14, rdexpr_endvar},          {15, rdexpr_eqnum},           {16, rdexpr_eqnum1},
-    {19, rdexpr_titlestring},     {31, rdexpr_copystring},      {42, rdexpr_startvar},
-    {43, rdexpr_newvar1},         {44, rdexpr_scalarvar},       {45, rdexpr_newvarrg1},
-    {46, rdexpr_newvarrg2},       {47, rdexpr_newvarex1},       {48, rdexpr_newvarex2},
-    {49, rdexpr_buggervar},       {50, rdexpr_errwtvar},        {51, rdexpr_startdef},
-    {53, rdexpr_declare},         {54, rdexpr_fdefine},         {55, rdexpr_sdefine},
-    {56, rdexpr_stagex},          {57, rdexpr_arrayx},          {58, rdexpr_define},
-    {61, rdexpr_lastarg},         {62, rdexpr_defarg1},         {63, rdexpr_defarg2},
-    {64, rdexpr_deffunc},         {65, rdexpr_stage1},          {66, rdexpr_stage2},
-    {67, rdexpr_array1},          {68, rdexpr_array2},          {69, rdexpr_startiv},
-    {70, rdexpr_initial},         {71, rdexpr_startiniteq},     {72, rdexpr_starteq},
-    {73, rdexpr_groupeq},         {74, rdexpr_equation},        {75, rdexpr_equation2},
-    {76, rdexpr_startconstraint}, {77, rdexpr_constraint1},     {78, rdexpr_constraint2},
-    {79, rdexpr_resolve1},        {80, rdexpr_resolvewt},       {81, rdexpr_frontdef},
-    {103, rdexpr_sumstring},      {104, rdexpr_intstring},      {229, rdexpr_plus},
-    {230, rdexpr_minus},          {231, rdexpr_plusterm},       {232, rdexpr_minusterm},
-    {233, rdexpr_times},          {234, rdexpr_divide},         {235, rdexpr_power},
-    {236, rdexpr_groupex},        {237, rdexpr_groupif},        {238, rdexpr_vec2},
-    {239, rdexpr_vec3},           {241, rdexpr_equalex},        {242, rdexpr_commex},
-    {243, rdexpr_variable},       {244, rdexpr_indexed},        {245, rdexpr_literal},
-    {246, rdexpr_lambdavar},      {247, rdexpr_stagevar},       {248, rdexpr_voljvar},
-    {249, rdexpr_fcall1},         {250, rdexpr_fcall2},         {251, rdexpr_fcall2s},
-    {252, rdexpr_fcall3},         {253, rdexpr_valpt},          {254, rdexpr_sumend},
-    {255, rdexpr_sumheader},      {260, rdexpr_litint},         {261, rdexpr_litflt},
-    {262, rdexpr_offval},         {263, rdexpr_onval},          {264, rdexpr_ifthenex},
-    {265, rdexpr_ifthenelse},     {266, rdexpr_ifex},           {267, rdexpr_reland},
-    {268, rdexpr_relor},          {269, rdexpr_relation1},      {270, rdexpr_relnot},
-    {271, rdexpr_repeater},       {272, rdexpr_repeatbyto},     {273, rdexpr_repeattoby},
-    {274, rdexpr_endrepeat},
-};
 }  // namespace
 
 int rdexpr_register() {
   VEM_TRACE("rdexpr");
-  for (const code_row& c : codes) ppde_set_action(c.code, c.routine);
   ppde_add_reset(reset_module);
   return 0;
 }

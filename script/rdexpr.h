@@ -161,6 +161,5 @@ RDEXPR_ACTION(rdexpr_repeatbyto);
 RDEXPR_ACTION(rdexpr_endrepeat);
 #undef RDEXPR_ACTION
 
-// Installs the routines under their action codes and the reset of the module state, which
-// runs at the start of every parse.
+// Installs the reset of the module state, which runs at the start of every parse.
 int rdexpr_register();

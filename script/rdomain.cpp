@@ -101,18 +101,3 @@ void rdomain_coordtime(ppde_item&, ppde_item* const* items, int) {
 void rdomain_coordvel1(ppde_item&, ppde_item* const* items, int n) { velocities(items, 1, n); }
 void rdomain_coordvel2(ppde_item&, ppde_item* const* items, int n) { velocities(items, 2, n); }
 void rdomain_coordvel3(ppde_item&, ppde_item* const* items, int n) { velocities(items, 3, n); }
-
-int rdomain_register() {
-  VEM_TRACE("rdomain");
-  ppde_set_action(32, rdomain_coordspec0);
-  ppde_set_action(33, rdomain_coordspec);
-  ppde_set_action(34, rdomain_coordspec1);
-  ppde_set_action(35, rdomain_coordspec2);
-  ppde_set_action(36, rdomain_coordspec3);
-  ppde_set_action(37, rdomain_coordeq);
-  ppde_set_action(38, rdomain_coordtime);
-  ppde_set_action(39, rdomain_coordvel1);
-  ppde_set_action(40, rdomain_coordvel2);
-  ppde_set_action(41, rdomain_coordvel3);
-  return 0;
-}

@@ -15,6 +15,3 @@ void rdomain_coordtime(ppde_item& result, ppde_item* const* items, int n);
 void rdomain_coordvel1(ppde_item& result, ppde_item* const* items, int n);
 void rdomain_coordvel2(ppde_item& result, ppde_item* const* items, int n);
 void rdomain_coordvel3(ppde_item& result, ppde_item* const* items, int n);
-
-// Installs the COORDINATES routines under their action codes.
-int rdomain_register();

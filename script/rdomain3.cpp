@@ -191,21 +191,3 @@ void rdomain3_laydefine2(ppde_item& result, ppde_item* const* items, int) {
   name.value.text = strings{};
   define_layered(result, name, *items[3], items[1]->value.integer + 1);
 }
-
-int rdomain3_register() {
-  VEM_TRACE("rdomain3");
-  const struct {
-    uint16_t code;
-    ppde_action routine;
-  } table_of[] = {
-      {17, rdomain3_endextrud},   {82, rdomain3_shearang},     {83, rdomain3_yshearang},
-      {84, rdomain3_namedz0},     {85, rdomain3_nextlayer},    {86, rdomain3_labelayer},
-      {87, rdomain3_extrusion},   {88, rdomain3_pextrusion},   {89, rdomain3_apextrusion},
-      {90, rdomain3_named_layer}, {91, rdomain3_zsurface},     {92, rdomain3_named_zsurface},
-      {105, rdomain3_voidlayer},  {106, rdomain3_layertag},    {107, rdomain3_layername},
-      {108, rdomain3_surfacetag}, {109, rdomain3_surfacename}, {110, rdomain3_laydefine1},
-      {111, rdomain3_laydefine2},
-  };
-  for (const auto& e : table_of) ppde_set_action(e.code, e.routine);
-  return 0;
-}

@@ -26,6 +26,3 @@ RDOMAIN3_ACTION(rdomain3_voidlayer);
 RDOMAIN3_ACTION(rdomain3_laydefine1);
 RDOMAIN3_ACTION(rdomain3_laydefine2);
 #undef RDOMAIN3_ACTION
-
-// Installs the routines under their action codes.
-int rdomain3_register();

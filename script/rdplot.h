@@ -10,5 +10,5 @@
 // The most plot times one time clause may list.
 constexpr int rdplot_max_times = 100000;
 
-// Installs the plot actions under their action codes.
+// Installs the reset of the section's parse state.
 int rdplot_register();

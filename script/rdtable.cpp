@@ -403,14 +403,3 @@ void rdtable_transfer2(ppde_item& result, ppde_item* const* items, int) {
 }
 
 void rdtable_transferx(ppde_item&, ppde_item* const*, int) {}
-
-int rdtable_register() {
-  VEM_TRACE("rdtable");
-  ppde_set_action(256, rdtable_table1);
-  ppde_set_action(257, rdtable_table2);
-  ppde_set_action(240, rdtable_tablex);
-  ppde_set_action(258, rdtable_transfer1);
-  ppde_set_action(259, rdtable_transfer2);
-  ppde_set_action(52, rdtable_transferx);
-  return 0;
-}

@@ -14,6 +14,3 @@ void rdtable_tablex(ppde_item& result, ppde_item* const* items, int n);
 void rdtable_transfer1(ppde_item& result, ppde_item* const* items, int n);
 void rdtable_transfer2(ppde_item& result, ppde_item* const* items, int n);
 void rdtable_transferx(ppde_item& result, ppde_item* const* items, int n);
-
-// Installs the actions under their grammar codes.
-int rdtable_register();

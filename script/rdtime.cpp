@@ -88,18 +88,3 @@ void rdomain_eof_end(ppde_item&, ppde_item* const* items, int) {
 }
 
 void rdomain_diegasp(ppde_item&, ppde_item* const*, int) { note("DIE,  GASP!\n"); }
-
-int rdtime_register() {
-  VEM_TRACE("rdtime");
-  ppde_set_action(1, rdomain_end_key);
-  ppde_set_action(2, rdomain_end_key1);
-  ppde_set_action(3, rdomain_eof_end);
-  ppde_set_action(5, rdomain_diegasp);
-  ppde_set_action(6, rdomain_uncoded_end);
-  ppde_set_action(160, rdomain_haltdt);
-  ppde_set_action(161, rdomain_tstart2);
-  ppde_set_action(162, rdomain_tstart1);
-  ppde_set_action(163, rdomain_tend2);
-  ppde_set_action(164, rdomain_tby2);
-  return 0;
-}

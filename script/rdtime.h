@@ -14,6 +14,3 @@ void rdomain_end_key(ppde_item& result, ppde_item* const* items, int n);
 void rdomain_end_key1(ppde_item& result, ppde_item* const* items, int n);
 void rdomain_eof_end(ppde_item& result, ppde_item* const* items, int n);
 void rdomain_diegasp(ppde_item& result, ppde_item* const* items, int n);
-
-// Installs the TIME and end-of-script routines under their action codes.
-int rdtime_register();

@@ -307,18 +307,3 @@ void switches_setprint(ppde_item&, ppde_item* const* items, int) {
 }
 
 void switches_setpgrid(ppde_item&, ppde_item* const*, int) { P().printgrid = 1; }
-
-int switches_register() {
-  VEM_TRACE("switches");
-  ppde_set_action(20, switches_selector);
-  ppde_set_action(21, switches_selectval);
-  ppde_set_action(22, switches_selectlit);
-  ppde_set_action(23, switches_selectalias);
-  ppde_set_action(25, switches_setdebug);
-  ppde_set_action(26, switches_setdebugint);
-  ppde_set_action(27, switches_setdbgrid);
-  ppde_set_action(28, switches_setdbgridint);
-  ppde_set_action(29, switches_setprint);
-  ppde_set_action(30, switches_setpgrid);
-  return 0;
-}

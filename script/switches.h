@@ -48,6 +48,3 @@ void switches_setdbgrid(ppde_item& result, ppde_item* const* items, int n);
 void switches_setdbgridint(ppde_item& result, ppde_item* const* items, int n);
 void switches_setprint(ppde_item& result, ppde_item* const* items, int n);
 void switches_setpgrid(ppde_item& result, ppde_item* const* items, int n);
-
-// Installs the routines under their action codes.
-int switches_register();

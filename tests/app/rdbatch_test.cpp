@@ -10,6 +10,7 @@
 #include "app/except.h"
 #include "app/pdedat.h"
 #include "runtime/debug.h"
+#include "script/action_binding.h"
 #include "script/ppde.h"
 #include "script/ppde_tables.h"
 #include "script/rdbatch.h"
@@ -69,7 +70,7 @@ class BatchList : public ::testing::Test {
     pdedat_register();
     symdat_register();
     scrdat_register();
-    rdbatch_register();
+    bind_actions({script_actions::batch});
     ppde_set_reader(token_reader);
     except_armed = true;
     pdedat_batch_mode = 0;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "action_binding.h"
 #include "domain/domain.h"
 #include "rdpde_fixture.h"
 #include "script/ppde.h"
@@ -34,8 +35,8 @@ class ActionTest : public ReaderTest {
     for (int code = 1; code <= ppde_tables_action_count; ++code)
       ppde_set_action(static_cast<uint16_t>(code), nullptr);
     rdexpr_register();
-    rdomain_register();
-    switches_register();
+    bind_actions({script_actions::expressions, script_actions::coordinates,
+                  script_actions::switches});
     points.clear();
     ppde_set_action(148, [](ppde_item&, ppde_item* const* items, int) {
       double x = rdexpr_constize(*items[2]);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "action_binding.h"
 #include "actions_fixture.h"
 #include "pipeline_fixture.h"
 #include "mesh/mesh_fixture.h"
@@ -35,9 +36,11 @@ class LayeredMesh : public ActionTest {
     meshes_register_part();
     ActionTest::SetUp();
     rdbound_register();
-    rdomain3_register();
-    rdtime_register();
+    bind_actions({script_actions::boundaries});
+    bind_actions({script_actions::extrusion});
+    bind_actions({script_actions::time_and_end});
     rdplot_register();
+    bind_actions({script_actions::plots});
     refine2_register();
     mfix::init_fem();
     mesher2_review = {0, 0};

@@ -3,6 +3,7 @@
 // element tables the mesher uses.
 #pragma once
 
+#include "action_binding.h"
 #include "actions_fixture.h"
 #include "mesh/mesh_fixture.h"
 #include "mesh/mesher2.h"
@@ -21,8 +22,10 @@ class PipelineTest : public ActionTest {
     meshes_register_part();
     ActionTest::SetUp();
     rdbound_register();
-    rdtime_register();
+    bind_actions({script_actions::boundaries});
+    bind_actions({script_actions::time_and_end});
     rdplot_register();
+    bind_actions({script_actions::plots});
     refine2_register();
     mfix::init_fem();
   }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "action_binding.h"
 #include "actions_fixture.h"
 #include "domain/edges.h"
 #include "domain/regions.h"
@@ -21,7 +22,8 @@ class BoundaryTest : public ActionTest {
   void SetUp() override {
     ActionTest::SetUp();
     rdbound_register();
-    rdomain3_register();
+    bind_actions({script_actions::boundaries});
+    bind_actions({script_actions::extrusion});
   }
   domain& dom() { return *problem_->dom; }
   const joint& joint_at(uint16_t j) { return dom().joints(j); }

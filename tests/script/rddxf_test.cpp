@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "action_binding.h"
 #include "actions_fixture.h"
 #include "domain/regions.h"
 #include "mesh/mesh_fixture.h"
@@ -68,8 +69,10 @@ class DxfTest : public ActionTest {
     plot_register_part();
     ActionTest::SetUp();
     rdbound_register();
-    rdtime_register();
+    bind_actions({script_actions::boundaries});
+    bind_actions({script_actions::time_and_end});
     rdplot_register();
+    bind_actions({script_actions::plots});
     said.clear();
     answer = false;
     rddxf_set_hooks(rddxf_hooks{[](const char* m, const char*) { said.emplace_back(m); },

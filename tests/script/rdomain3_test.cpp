@@ -2,6 +2,7 @@
 // statement actions installed, and the surface, layer and void lists they leave.
 #include <string>
 
+#include "action_binding.h"
 #include "actions_fixture.h"
 #include "domain/periodic.h"
 #include "script/rdbound.h"
@@ -16,7 +17,8 @@ class ExtrusionTest : public ActionTest {
   void SetUp() override {
     ActionTest::SetUp();
     rdbound_register();
-    rdomain3_register();
+    bind_actions({script_actions::boundaries});
+    bind_actions({script_actions::extrusion});
   }
   domain& dom() { return *problem_->dom; }
   std::string layer(int k) { return strings_text(strlist_entry(dom().layer_names, k)); }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "action_binding.h"
 #include "actions_fixture.h"
 #include "plots/plot.h"
 #include "runtime/vem_alloc.h"
@@ -21,9 +22,11 @@ class PlotTest : public ActionTest {
     plot_register_part();
     ActionTest::SetUp();
     rdbound_register();
-    rdomain3_register();
-    rdtime_register();
+    bind_actions({script_actions::boundaries});
+    bind_actions({script_actions::extrusion});
+    bind_actions({script_actions::time_and_end});
     rdplot_register();
+    bind_actions({script_actions::plots});
   }
 
   // A parse of a text stream made once, as parse does it.

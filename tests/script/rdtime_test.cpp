@@ -2,6 +2,7 @@
 // actions installed.
 #include <string>
 
+#include "action_binding.h"
 #include "actions_fixture.h"
 #include "script/rdbound.h"
 #include "script/rdtime.h"
@@ -14,7 +15,8 @@ class TimeTest : public ActionTest {
   void SetUp() override {
     ActionTest::SetUp();
     rdbound_register();
-    rdtime_register();
+    bind_actions({script_actions::boundaries});
+    bind_actions({script_actions::time_and_end});
   }
   // A configuration file parsed for itself, with the script it may carry on by #BODY.
   caught_error parse_configuration(const std::string& text, const std::string& script) {
