@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "app/gui.h"
-#include "app/pdedat.h"
+#include "app/pdedat_report.h"
 #include "app/verdat.h"
 #include "app/views.h"
 #include "app/windower.h"

@@ -10,7 +10,7 @@
 #include "domain/periodic.h"
 #include "problem/pdedat.h"
 #include "runtime/vem.h"
-#include "script/rdbound.h"
+#include "script/rdomain.h"
 #include "script/rdexpr.h"
 #include "symbolic/treesimp.h"
 #include "symbolic/trees.h"
@@ -73,7 +73,7 @@ void periodic_extrusion(const ppde_item* keyword, double factor) {
 
 // Both qualifiers are cleared before an error leaves, so no later segment takes them.
 [[noreturn]] void qualifier_err(const ppde_item* item, const char* message) {
-  rdbound_qualify(0, 0);
+  rdomain_qualify(0, 0);
   rdexpr_err(item, message);
 }
 
@@ -94,10 +94,10 @@ uint16_t named(ppde_item* item, const strlist& names, const char* unknown) {
 // Value k of a LAYERED list defines the name in the current region for layer k.
 void define_layered(ppde_item& result, ppde_item& name, ppde_item& value, int32_t k) {
   if (k > D().layer_names.count) rdexpr_err(&value, "Bad Layer Number");
-  const uint16_t region = rdbound_region();
+  const uint16_t region = rdomain_region();
   rdexpr_set_context(region, k);
   rdexpr_define_name(result, name, value);
-  rdexpr_set_context(region, rdbound_layer());
+  rdexpr_set_context(region, rdomain_layer());
   result.value.integer = k;
 }
 
@@ -165,21 +165,21 @@ void rdomain3_endextrud(ppde_item&, ppde_item* const* items, int) {
 }
 
 void rdomain3_layertag(ppde_item&, ppde_item* const* items, int) {
-  rdbound_qualify(numbered(items[2], D().layer_names.count), 0);
+  rdomain_qualify(numbered(items[2], D().layer_names.count), 0);
 }
 void rdomain3_layername(ppde_item&, ppde_item* const* items, int) {
-  rdbound_qualify(named(items[2], D().layer_names, "Unknown Layer Name"), 0);
+  rdomain_qualify(named(items[2], D().layer_names, "Unknown Layer Name"), 0);
 }
 void rdomain3_surfacetag(ppde_item&, ppde_item* const* items, int) {
-  rdbound_qualify(0, numbered(items[2], D().surfaces.length));
+  rdomain_qualify(0, numbered(items[2], D().surfaces.length));
 }
 void rdomain3_surfacename(ppde_item&, ppde_item* const* items, int) {
-  rdbound_qualify(0, named(items[2], D().surface_names, "Unknown Surface Name"));
+  rdomain_qualify(0, named(items[2], D().surface_names, "Unknown Surface Name"));
 }
 
 void rdomain3_voidlayer(ppde_item&, ppde_item* const*, int) {
-  const uint16_t l = rdbound_layer();
-  if (l > 0) domain_add_void(D(), l, rdbound_region());
+  const uint16_t l = rdomain_layer();
+  if (l > 0) domain_add_void(D(), l, rdomain_region());
 }
 
 void rdomain3_laydefine1(ppde_item& result, ppde_item* const* items, int) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/except.h"
-#include "app/pdedat.h"
+#include "app/pdedat_report.h"
 #include "runtime/debug.h"
 #include "script/action_binding.h"
 #include "script/ppde.h"

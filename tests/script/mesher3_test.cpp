@@ -19,10 +19,9 @@
 #include "mesh/meshpde3_bounds.h"
 #include "graphics/display.h"
 #include "plots/plot.h"
-#include "script/rdbound.h"
+#include "script/rdomain.h"
 #include "script/rdomain3.h"
 #include "script/rdplot.h"
-#include "script/rdtime.h"
 #include "solve/refine2.h"
 #include "solve/refine3.h"
 #include "solve/refiner.h"
@@ -35,7 +34,7 @@ class LayeredMesh : public ActionTest {
     plot_register_part();
     meshes_register_part();
     ActionTest::SetUp();
-    rdbound_register();
+    rdomain_register();
     bind_actions({script_actions::boundaries});
     bind_actions({script_actions::extrusion});
     bind_actions({script_actions::time_and_end});

@@ -10,9 +10,8 @@
 #include "mesh/mesher3.h"
 #include "mesh/meshpde3_bounds.h"
 #include "plots/plot.h"
-#include "script/rdbound.h"
+#include "script/rdomain.h"
 #include "script/rdplot.h"
-#include "script/rdtime.h"
 #include "solve/refine2.h"
 
 class PipelineTest : public ActionTest {
@@ -21,7 +20,7 @@ class PipelineTest : public ActionTest {
     plot_register_part();
     meshes_register_part();
     ActionTest::SetUp();
-    rdbound_register();
+    rdomain_register();
     bind_actions({script_actions::boundaries});
     bind_actions({script_actions::time_and_end});
     rdplot_register();

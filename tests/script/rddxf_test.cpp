@@ -15,10 +15,9 @@
 #include "mesh/mesh_fixture.h"
 #include "mesh/mesher2.h"
 #include "plots/plot.h"
-#include "script/rdbound.h"
+#include "script/rdomain.h"
 #include "script/rddxf.h"
 #include "script/rdplot.h"
-#include "script/rdtime.h"
 #include "solve/refine2.h"
 
 namespace {
@@ -68,7 +67,7 @@ class DxfTest : public ActionTest {
   void SetUp() override {
     plot_register_part();
     ActionTest::SetUp();
-    rdbound_register();
+    rdomain_register();
     bind_actions({script_actions::boundaries});
     bind_actions({script_actions::time_and_end});
     rdplot_register();

@@ -5,7 +5,7 @@
 #include "action_binding.h"
 #include "actions_fixture.h"
 #include "domain/periodic.h"
-#include "script/rdbound.h"
+#include "script/rdomain.h"
 #include "script/rdomain3.h"
 #include "symbolic/formulas.h"
 #include "symbolic/params.h"
@@ -16,7 +16,7 @@ class ExtrusionTest : public ActionTest {
  protected:
   void SetUp() override {
     ActionTest::SetUp();
-    rdbound_register();
+    rdomain_register();
     bind_actions({script_actions::boundaries});
     bind_actions({script_actions::extrusion});
   }

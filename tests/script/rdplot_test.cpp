@@ -9,10 +9,9 @@
 #include "actions_fixture.h"
 #include "plots/plot.h"
 #include "runtime/vem_alloc.h"
-#include "script/rdbound.h"
+#include "script/rdomain.h"
 #include "script/rdomain3.h"
 #include "script/rdplot.h"
-#include "script/rdtime.h"
 
 namespace {
 
@@ -21,7 +20,7 @@ class PlotTest : public ActionTest {
   void SetUp() override {
     plot_register_part();
     ActionTest::SetUp();
-    rdbound_register();
+    rdomain_register();
     bind_actions({script_actions::boundaries});
     bind_actions({script_actions::extrusion});
     bind_actions({script_actions::time_and_end});

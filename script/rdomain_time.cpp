@@ -1,7 +1,7 @@
-// rdtime: the TIME section gives the time range; the end of the script checks that the
+// rdomain_time: the TIME section gives the time range; the end of the script checks that the
 // problem is complete: a time range for a time-dependent problem, a domain, and no FOR loop
 // left open.
-#include "script/rdtime.h"
+#include "script/rdomain.h"
 
 #include <cstdio>
 

@@ -4,8 +4,7 @@
 
 #include "action_binding.h"
 #include "actions_fixture.h"
-#include "script/rdbound.h"
-#include "script/rdtime.h"
+#include "script/rdomain.h"
 #include "symbolic/bcs.h"
 
 namespace {
@@ -14,7 +13,7 @@ class TimeTest : public ActionTest {
  protected:
   void SetUp() override {
     ActionTest::SetUp();
-    rdbound_register();
+    rdomain_register();
     bind_actions({script_actions::boundaries});
     bind_actions({script_actions::time_and_end});
   }

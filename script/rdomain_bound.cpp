@@ -1,7 +1,7 @@
-// rdbound: the BOUNDARIES section. The section keeps a parse state of its own from
+// rdomain_bound: the BOUNDARIES section. The section keeps a parse state of its own from
 // BOUNDARIES to its end: the current region and path, the path's start and last joints,
 // the conditions pending for the next segments and the surface conditions in force.
-#include "script/rdbound.h"
+#include "script/rdomain.h"
 
 #include <array>
 #include <cmath>
@@ -698,16 +698,16 @@ void rdomain_arcstopoint(ppde_item&, ppde_item* const* items, int) {
   continue_arc(static_cast<uint16_t>(items[2]->value.integer), items[2]);
 }
 
-uint16_t rdbound_region() { return st.region; }
-uint16_t rdbound_layer() { return st.layer; }
-void rdbound_qualify(uint16_t layer, uint16_t surface) {
+uint16_t rdomain_region() { return st.region; }
+uint16_t rdomain_layer() { return st.layer; }
+void rdomain_qualify(uint16_t layer, uint16_t surface) {
   st.layer = layer;
   st.surface = surface;
   rdexpr_set_context(st.region, layer);
 }
 
-int rdbound_register() {
-  VEM_TRACE("rdbound");
+int rdomain_register() {
+  VEM_TRACE("rdomain");
   rdexpr_set_point_reader(point_reader);
   ppde_add_reset(reset_module);
   return 0;

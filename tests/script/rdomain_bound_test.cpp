@@ -7,7 +7,7 @@
 #include "actions_fixture.h"
 #include "domain/edges.h"
 #include "domain/regions.h"
-#include "script/rdbound.h"
+#include "script/rdomain.h"
 #include "script/rdomain3.h"
 #include "symbolic/bcs.h"
 #include "domain/periodic.h"
@@ -21,7 +21,7 @@ class BoundaryTest : public ActionTest {
  protected:
   void SetUp() override {
     ActionTest::SetUp();
-    rdbound_register();
+    rdomain_register();
     bind_actions({script_actions::boundaries});
     bind_actions({script_actions::extrusion});
   }
