@@ -7,6 +7,7 @@
 #include "runtime/debug.h"
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
+#include "script/parsectx.h"
 #include "script/ppde_actions.h"
 #include "script/ppde_tables.h"
 
@@ -33,6 +34,7 @@ struct parse_state {
   int32_t item_count = 0;
   int32_t depth = 0;
   uint16_t state = 1;
+  parsectx* context = nullptr;  // the context of the parse running
   // The right side of the production being reduced: rhs[1..n], rhs[n] the top.
   ppde_item* rhs[256] = {};
 };
@@ -105,7 +107,7 @@ void reduce(uint16_t p) {
   } else {
     result = take_item();
     copy_item(*result, *run.rhs[1]);
-    if (routine != nullptr) routine(*result, run.rhs, n);
+    if (routine != nullptr) routine(*run.context, *result, run.rhs, n);
     // The right side goes back as it lay on the stack, the top item first in the free list.
     for (int k = 1; k <= n; ++k) give_back(run.rhs[k]);
   }
@@ -196,13 +198,15 @@ struct release_on_throw {
 };
 }  // namespace
 
-void ppde_parse() {
+void ppde_parse(parsectx& pc) {
   VEM_TRACE("ppde_parse_0");
   if (hooks.reader == nullptr) vem_fatal_text("PARSER HAS NO SYMBOL READER");
   // Items of an earlier parse that ended in an error are released here.
   ppde_release();
   release_on_throw release;
+  run.context = &pc;
   if (hooks.reset_reader != nullptr) hooks.reset_reader();
+  parsectx_start(pc);
   for (auto* r : hooks.resets)
     if (r != nullptr) r();
   run.state = 1;

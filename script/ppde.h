@@ -7,6 +7,7 @@
 #include "base/strings.h"
 #include "base/textin.h"
 
+struct parsectx;
 struct trees;
 struct symtab_idrec;
 
@@ -33,8 +34,9 @@ struct ppde_item {
 
 // Reads the next symbol into the item's value and returns its number.
 using ppde_reader = uint16_t (*)(ppde_item& item);
-// An action routine: result arrives as a copy of items[1]; items[1..n] are the right side.
-using ppde_action = void (*)(ppde_item& result, ppde_item* const* items, int n);
+// An action routine: result arrives as a copy of items[1]; items[1..n] are the right side;
+// the context is the one the parse was started with.
+using ppde_action = void (*)(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
 // Reports a symbol that the state cannot take; it must not return.
 using ppde_error = void (*)(uint16_t state, const ppde_item& got, uint16_t wanted);
 
@@ -42,8 +44,8 @@ void ppde_set_reader(ppde_reader reader);
 // Called at the start of every parse: the reader forgets a token it had given back.
 void ppde_set_reset(void (*reset)());
 void ppde_set_error(ppde_error report);
-// Resets of the action modules, called after the reader's at the start of every parse, in
-// the order they were added; adding one twice keeps one.
+// Resets called at the start of every parse, after the reader's and the start of the
+// parse's context, in the order they were added; adding one twice keeps one.
 void ppde_add_reset(void (*reset)());
 // Binds every action code to the routine the grammar names for it: the one install step of
 // the statement actions, done by ppde_register.
@@ -53,10 +55,11 @@ void ppde_bind_actions();
 void ppde_set_action(uint16_t code, ppde_action routine);
 ppde_action ppde_get_action(uint16_t code);
 
-// Parses the whole input of the reader until the start symbol is accepted. A syntax error
+// Parses the whole input of the reader until the start symbol is accepted, the context
+// started afresh and handed to every action. A syntax error
 // goes to the error report, which leaves the parse by the recovery throw; the items of a parse
 // left by a throw are released as it unwinds.
-void ppde_parse();
+void ppde_parse(parsectx& pc);
 // The look-ahead the engine has read but not yet taken while it reduces, else null. A
 // production reduced on its look-ahead runs its action with this item already read.
 ppde_item* ppde_pending();

@@ -7,31 +7,66 @@
 // the final checks of the parse.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "base/textin.h"
 #include "script/ppde.h"
 
-void rdomain_coordspec0(ppde_item& result, ppde_item* const* items, int n);
-void rdomain_coordspec(ppde_item& result, ppde_item* const* items, int n);
-void rdomain_coordspec1(ppde_item& result, ppde_item* const* items, int n);
-void rdomain_coordspec2(ppde_item& result, ppde_item* const* items, int n);
-void rdomain_coordspec3(ppde_item& result, ppde_item* const* items, int n);
-void rdomain_coordeq(ppde_item& result, ppde_item* const* items, int n);
-void rdomain_coordtime(ppde_item& result, ppde_item* const* items, int n);
-void rdomain_coordvel1(ppde_item& result, ppde_item* const* items, int n);
-void rdomain_coordvel2(ppde_item& result, ppde_item* const* items, int n);
-void rdomain_coordvel3(ppde_item& result, ppde_item* const* items, int n);
+// One condition slot: the record number and the kind of the condition, (0, 0) for none.
+struct rdomain_slot {
+  uint16_t record, kind;
+};
+using rdomain_table = std::vector<std::vector<rdomain_slot>>;  // row r - 1, variable v - 1
 
-void rdomain_tstart1(ppde_item& result, ppde_item* const* items, int n);
-void rdomain_tstart2(ppde_item& result, ppde_item* const* items, int n);
-void rdomain_tend2(ppde_item& result, ppde_item* const* items, int n);
-void rdomain_tby2(ppde_item& result, ppde_item* const* items, int n);
-void rdomain_haltdt(ppde_item& result, ppde_item* const* items, int n);
-void rdomain_uncoded_end(ppde_item& result, ppde_item* const* items, int n);
-void rdomain_end_key(ppde_item& result, ppde_item* const* items, int n);
-void rdomain_end_key1(ppde_item& result, ppde_item* const* items, int n);
-void rdomain_eof_end(ppde_item& result, ppde_item* const* items, int n);
-void rdomain_diegasp(ppde_item& result, ppde_item* const* items, int n);
+// The BOUNDARIES section's parse state, in the parse context: the current region and path,
+// the path's start and last joints, the conditions pending for the next segments and the
+// surface conditions in force.
+struct rdomain_state {
+  uint16_t region = 0, loop = 0, start = 0, current = 0;
+  uint8_t region_kind = 0;
+  bool started = false, closed = false, given = false, feature = false;
+  bool in_section = false;  // between BOUNDARIES and the end of the section
+  uint16_t layer = 0, surface = 0, periodic = 0;
+  int16_t spacing = 0;
+  uint16_t rows = 1;
+  rdomain_table pending, surfaces, defaults;
+  std::vector<rdomain_slot> point_pending;  // conditions of the joint just reached
+  uint16_t reached = 0;                     // the joint of the last point read on a path
+  std::vector<int32_t> listed;  // points of a LINE LIST or SPLINE, by point index
+  // The arc being read: its centre and radius, and the centre of the last arc made, which a
+  // further TO point continues about.
+  double cx = 0, cy = 0, radius = 0, last_cx = 0, last_cy = 0;
+  // Points of the point productions; a point item's integer is its index here.
+  std::vector<std::array<double, 3>> points;
+  textloc section{};  // where BOUNDARIES stands
+};
 
-#define RDOMAIN_ACTION(name) void name(ppde_item& result, ppde_item* const* items, int n)
+void rdomain_coordspec0(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
+void rdomain_coordspec(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
+void rdomain_coordspec1(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
+void rdomain_coordspec2(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
+void rdomain_coordspec3(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
+void rdomain_coordeq(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
+void rdomain_coordtime(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
+void rdomain_coordvel1(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
+void rdomain_coordvel2(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
+void rdomain_coordvel3(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
+
+void rdomain_tstart1(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
+void rdomain_tstart2(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
+void rdomain_tend2(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
+void rdomain_tby2(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
+void rdomain_haltdt(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
+void rdomain_uncoded_end(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
+void rdomain_end_key(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
+void rdomain_end_key1(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
+void rdomain_eof_end(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
+void rdomain_diegasp(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
+
+#define RDOMAIN_ACTION(name) \
+  void name(parsectx& pc, ppde_item& result, ppde_item* const* items, int n)
 RDOMAIN_ACTION(rdomain_boundstart);
 RDOMAIN_ACTION(rdomain_endbdry);
 RDOMAIN_ACTION(rdomain_globalize);
@@ -96,12 +131,12 @@ RDOMAIN_ACTION(rdomain_arctoptop);
 RDOMAIN_ACTION(rdomain_arcstopoint);
 #undef RDOMAIN_ACTION
 
-// Installs the point reader VAL uses and the reset of the BOUNDARIES section's parse state.
+// Installs the point reader VAL uses.
 int rdomain_register();
 
 // The section state the layer and surface qualifiers act on: the current region (0 outside
 // one) and the qualifiers in force, which hold until the next segment. Setting them also
 // makes the definitions that follow belong to the region in that layer.
-uint16_t rdomain_region();
-uint16_t rdomain_layer();
-void rdomain_qualify(uint16_t layer, uint16_t surface);
+uint16_t rdomain_region(parsectx& pc);
+uint16_t rdomain_layer(parsectx& pc);
+void rdomain_qualify(parsectx& pc, uint16_t layer, uint16_t surface);

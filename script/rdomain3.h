@@ -5,7 +5,8 @@
 
 #include "script/ppde.h"
 
-#define RDOMAIN3_ACTION(name) void name(ppde_item& result, ppde_item* const* items, int n)
+#define RDOMAIN3_ACTION(name) \
+  void name(parsectx& pc, ppde_item& result, ppde_item* const* items, int n)
 RDOMAIN3_ACTION(rdomain3_extrusion);
 RDOMAIN3_ACTION(rdomain3_pextrusion);
 RDOMAIN3_ACTION(rdomain3_apextrusion);

@@ -19,18 +19,18 @@ namespace {
 
 pde* P() { return pdedat_current; }
 
-void start(ppde_item& value) {
-  if (rdexpr_timerange()) pdedat_parse_err(P(), value.value.position, "TIME RANGE DUPLICATION");
-  P()->starttime = rdexpr_constize(value);
-  rdexpr_set_timerange(true);
+void start(parsectx& pc, ppde_item& value) {
+  if (rdexpr_timerange(pc)) pdedat_parse_err(P(), value.value.position, "TIME RANGE DUPLICATION");
+  P()->starttime = rdexpr_constize(pc, value);
+  rdexpr_set_timerange(pc, true);
   P()->decl.timedeclared = 1;
 }
 
 // The checks of a complete script; at is where the script ends.
-void final_checks(const textloc& at) {
+void final_checks(parsectx& pc, const textloc& at) {
   VEM_TRACE("final_checks_0");
   pde& p = *P();
-  rdexpr_tcheck(at, false);
+  rdexpr_tcheck(pc, at, false);
   if (p.dom == nullptr || p.dom->edges.count == 0)
     pdedat_parse_err(&p, at, "No BOUNDARIES Specified");
   const formulas* f = p.sym->defs;
@@ -44,19 +44,23 @@ void note(const char* line) {
 
 }  // namespace
 
-void rdomain_tstart2(ppde_item&, ppde_item* const* items, int) { start(*items[2]); }
-void rdomain_tstart1(ppde_item&, ppde_item* const* items, int) { start(*items[1]); }
+void rdomain_tstart2(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  start(pc, *items[2]);
+}
+void rdomain_tstart1(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  start(pc, *items[1]);
+}
 
-void rdomain_tend2(ppde_item&, ppde_item* const* items, int) {
+void rdomain_tend2(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
   const textloc at = items[2]->value.position;
-  P()->endtime = rdexpr_constize(*items[2]);
+  P()->endtime = rdexpr_constize(pc, *items[2]);
   rdexpr_set_timedep(at);
 }
 
 // The first step of the run: a step that does not move time forward is refused.
-void rdomain_tby2(ppde_item&, ppde_item* const* items, int) {
+void rdomain_tby2(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
   const textloc at = rdexpr_start_of(*items[2]);
-  const double step = rdexpr_constize(*items[2]);
+  const double step = rdexpr_constize(pc, *items[2]);
   if (!(step > 0)) {
     char text[96];
     std::snprintf(text, sizeof text, "The time step BY must be positive: found %g", step);
@@ -65,26 +69,26 @@ void rdomain_tby2(ppde_item&, ppde_item* const* items, int) {
   P()->deltat = step;
 }
 
-void rdomain_haltdt(ppde_item&, ppde_item* const* items, int) {
-  P()->haltstep = rdexpr_constize(*items[3]);
+void rdomain_haltdt(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  P()->haltstep = rdexpr_constize(pc, *items[3]);
 }
 
-void rdomain_uncoded_end(ppde_item&, ppde_item* const* items, int) {
+void rdomain_uncoded_end(parsectx&, ppde_item&, ppde_item* const* items, int) {
   P()->decl.endpos = items[1]->value.position;
 }
 
-void rdomain_end_key(ppde_item&, ppde_item* const* items, int) {
-  final_checks(items[2]->value.position);
+void rdomain_end_key(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  final_checks(pc, items[2]->value.position);
 }
-void rdomain_end_key1(ppde_item&, ppde_item* const* items, int) {
-  final_checks(items[2]->value.position);
+void rdomain_end_key1(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  final_checks(pc, items[2]->value.position);
 }
 
 // A script may end with its file: the same checks run, except while a configuration file
 // is read for itself (it need not describe a problem).
-void rdomain_eof_end(ppde_item&, ppde_item* const* items, int) {
+void rdomain_eof_end(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
   note("EOF END!\n");
-  if (!rdpde_reading_configuration()) final_checks(items[2]->value.position);
+  if (!rdpde_reading_configuration()) final_checks(pc, items[2]->value.position);
 }
 
-void rdomain_diegasp(ppde_item&, ppde_item* const*, int) { note("DIE,  GASP!\n"); }
+void rdomain_diegasp(parsectx&, ppde_item&, ppde_item* const*, int) { note("DIE,  GASP!\n"); }

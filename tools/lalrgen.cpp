@@ -211,7 +211,9 @@ struct automaton {
   std::vector<std::vector<std::pair<int, int>>> moves;  // per state: (symbol, target state)
 };
 
-bool is_nonterminal(const grammar& g, int s) { return s >= first_nonterminal && s != g.error_symbol; }
+bool is_nonterminal(const grammar& g, int s) {
+  return s >= first_nonterminal && s != g.error_symbol;
+}
 
 std::vector<item> closure(const grammar& g, const std::vector<item>& kernel) {
   std::vector<item> out(kernel);
@@ -387,7 +389,8 @@ bool write_actions(const char* path, const std::vector<std::string>& routines) {
   std::set<std::string> declared;
   for (const auto& r : routines)
     if (!r.empty() && declared.insert(r).second)
-      std::fprintf(out, "void %s(ppde_item& result, ppde_item* const* items, int n);\n", r.c_str());
+      std::fprintf(out, "void %s(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);\n",
+                   r.c_str());
   std::fprintf(out, "\n// Entry k is the routine of action code k (1 .. ppde_tables_action_count); null "
                     "for a code\n// no production of the grammar has.\n"
                     "extern const ppde_action ppde_tables_actions[];\n");

@@ -96,7 +96,7 @@ class BatchList : public ::testing::Test {
     tokens = std::move(t);
     next_token = 0;
     try {
-      ppde_parse();
+      parse_fresh();
     } catch (const vem_recovery& r) {
       return r.code;
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "script/parsectx.h"
 #include "script/ppde.h"
 #include "script/ppde_actions.h"
 #include "script/ppde_tables.h"
@@ -47,4 +48,10 @@ inline void bind_actions(std::initializer_list<script_actions> sections) {
     for (script_actions wanted : sections)
       if (s == wanted) ppde_set_action(static_cast<uint16_t>(code), ppde_tables_actions[code]);
   }
+}
+
+// A parse of the reader's input with a context of its own, as the program parses.
+inline void parse_fresh() {
+  parsectx pc{};
+  ppde_parse(pc);
 }

@@ -38,7 +38,6 @@ class LayeredMesh : public ActionTest {
     bind_actions({script_actions::boundaries});
     bind_actions({script_actions::extrusion});
     bind_actions({script_actions::time_and_end});
-    rdplot_register();
     bind_actions({script_actions::plots});
     refine2_register();
     mfix::init_fem();

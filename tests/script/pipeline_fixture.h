@@ -23,7 +23,6 @@ class PipelineTest : public ActionTest {
     rdomain_register();
     bind_actions({script_actions::boundaries});
     bind_actions({script_actions::time_and_end});
-    rdplot_register();
     bind_actions({script_actions::plots});
     refine2_register();
     mfix::init_fem();

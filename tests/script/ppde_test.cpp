@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "action_binding.h"
 #include "runtime/debug.h"
 #include "script/ppde.h"
 #include "script/ppde_tables.h"
@@ -49,7 +50,7 @@ struct reduction {
 std::vector<reduction> recorded;
 
 template <int Code>
-void record(ppde_item& result, ppde_item* const* items, int n) {
+void record(parsectx&, ppde_item& result, ppde_item* const* items, int n) {
   reduction r{Code, {}, {}, next_input};
   for (int k = 1; k <= n; ++k) {
     r.lines.push_back(items[k]->value.position.line);
@@ -89,7 +90,7 @@ class ParserEngine : public ::testing::Test {
     next_input = 0;
     std::istringstream in(symbols);
     for (std::string w; in >> w;) input.push_back(symbol_of(w));
-    ppde_parse();
+    parse_fresh();
   }
 
   static std::vector<int> codes() {
@@ -218,7 +219,7 @@ uint16_t addressed_reader(ppde_item& item) {
   return list_reader(item);
 }
 
-void keep_rhs(ppde_item&, ppde_item* const* items, int n) {
+void keep_rhs(parsectx&, ppde_item&, ppde_item* const* items, int n) {
   last_rhs.assign(items + 1, items + n + 1);
 }
 
@@ -386,7 +387,7 @@ TEST_F(ParserEngine, EveryParseResetsTheReaderFirst) {
 TEST(ParserEngineSetup, MisuseIsFatal) {
   EXPECT_EQ(fatal_message([] { ppde_set_action(0, nullptr); }), "BAD ACTION CODE");
   ppde_set_reader(nullptr);
-  EXPECT_EQ(fatal_message([] { ppde_parse(); }), "PARSER HAS NO SYMBOL READER");
+  EXPECT_EQ(fatal_message([] { parse_fresh(); }), "PARSER HAS NO SYMBOL READER");
 }
 
 }  // namespace

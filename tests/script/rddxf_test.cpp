@@ -70,7 +70,6 @@ class DxfTest : public ActionTest {
     rdomain_register();
     bind_actions({script_actions::boundaries});
     bind_actions({script_actions::time_and_end});
-    rdplot_register();
     bind_actions({script_actions::plots});
     said.clear();
     answer = false;

@@ -296,7 +296,7 @@ TEST_F(BoundaryTest, SpacingAndPeriodicLabelsHoldForOneSegment) {
 // A domain that is periodic across its extrusion takes no periodic segment. The extrusion
 // section's own actions come later; a stand-in marks the extrusion periodic.
 TEST_F(BoundaryTest, APeriodicSegmentInAPeriodicExtrusionIsRefused) {
-  ppde_set_action(88, [](ppde_item&, ppde_item* const*, int) {
+  ppde_set_action(88, [](parsectx&, ppde_item&, ppde_item* const*, int) {
     pdedat_current->dom->extrusion_byte = 1;
   });
   const std::string body =

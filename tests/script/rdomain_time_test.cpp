@@ -28,7 +28,7 @@ class TimeTest : public ActionTest {
       problem_->scr->script = stream("main.pde", script);
       problem_->scr->cfg = stream("main.cfg", text);
       rdpde_select_input(problem_->scr->cfg, &problem_->sym->ids);
-      ppde_parse();
+      parse_fresh();
     });
   }
 };

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "action_binding.h"
 #include "rdpde_fixture.h"
 #include "script/ppde.h"
 
@@ -37,7 +38,7 @@ class ScriptParse : public ReaderTest {
   void parse(uint16_t s) {
     rdpde_select_input(s, &problem_->sym->ids);
     rdpde_init_symbol();
-    ppde_parse();
+    parse_fresh();
   }
 };
 

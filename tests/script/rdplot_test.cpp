@@ -24,7 +24,6 @@ class PlotTest : public ActionTest {
     bind_actions({script_actions::boundaries});
     bind_actions({script_actions::extrusion});
     bind_actions({script_actions::time_and_end});
-    rdplot_register();
     bind_actions({script_actions::plots});
   }
 
@@ -37,7 +36,7 @@ class PlotTest : public ActionTest {
     symtab_resize(problem_->sym->ids, 1);
     trees_pool_use(&problem_->sym->nodes);
     rdpde_select_input(in, &problem_->sym->ids);
-    ppde_parse();
+    parse_fresh();
   }
 
   plotdat& plots() { return *problem_->plt; }
