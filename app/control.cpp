@@ -551,11 +551,11 @@ void sizes(pde* problem) {
   // Each variable's value-row scale is 1 until a scaling sets it.
   for (int32_t k = 1; k <= n; ++k) v.rowscale(k) = 1.0;
   // Room for the block of constraint multipliers after the variables, which the drivers
-  // add later: the all-vector table below points into this vector's records, so it must
-  // never move.
+  // add later: the all-vector table below points into the records of these vectors, so
+  // they must never move.
   vector2d_resize(p.solution, n, n + 1);
   if (p.timedep != 0) {
-    for (vector2d& h : p.history) vector2d_resize(h, n, n);
+    for (vector2d& h : p.history) vector2d_resize(h, n, n + 1);
     vectorvd_resize(p.refs, 7 * n, 7 * n);
     for (int32_t k = 1; k <= n; ++k) {
       p.refs(7 * (k - 1) + 1) = &p.solution(k);
@@ -674,11 +674,12 @@ static void step_stage_end(pde& p) {
       return;
     }
   }
-  p.stop = 1;
   p.state = pdedat_state_halted;
   if (pdedat_batch_mode != 0) p.close = 1;
   if (p.eigen != 0) pdedat_eig_write(&p);
   if (control_hooks.close_exports != nullptr) control_hooks.close_exports(&p);
+  // Asked for once the files are written: one that could not be has ended the problem.
+  p.stop = 1;
   pdedat_do_status(&p, p.timedep != 0 ? 2 : p.eigen != 0 ? 3 : 1);
   display_report(p.pad, 0, "--DONE--");
   control_log_line(p, "--DONE--\n");
@@ -764,6 +765,12 @@ static bool handle_flags(pde& p) {
   if (p.terminated != 0) control_log_line(p, "TERMINATED\n");
   if (p.stop != 0) {
     busy = true;
+    // The request is taken before its files are written: a file that cannot be written
+    // ends the problem with its error once, not the same stop again and again.
+    p.halted = 1;
+    p.stop = 0;
+    // Nobody answers a halted problem in batch mode: it closes.
+    if (pdedat_batch_mode != 0) p.close = 1;
     if (verdat_stopparse == 0) {
       if (p.eigen != 0) pdedat_eig_write(&p);
       if (control_hooks.close_exports != nullptr) control_hooks.close_exports(&p);
@@ -773,10 +780,6 @@ static bool handle_flags(pde& p) {
         control_log_line(p, "--STOP--\n");
       }
     }
-    p.halted = 1;
-    p.stop = 0;
-    // Nobody answers a halted problem in batch mode: it closes.
-    if (pdedat_batch_mode != 0) p.close = 1;
   }
   if (p.close != 0 || p.terminated != 0) {
     busy = true;

@@ -12,6 +12,7 @@
 #include "graphics/gfx.h"
 #include "mesh/meshes.h"
 #include "runtime/debug.h"
+#include "runtime/outfile.h"
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
 #include "script/scrdat.h"
@@ -307,10 +308,11 @@ void pdedat_log_time(FILE* stream) {
 
 void pdedat_open_log(pde* problem) {
   VEM_TRACE("pdedat_open_log_0");
-  FILE* f = std::fopen(strings_text(problem->logpath), "w");
+  const char* reason = nullptr;
+  FILE* f = outfile_fopen(strings_text(problem->logpath), reason);
   if (f == nullptr) {
     const std::string text = std::string("Can't Open Log File ") + strings_text(problem->logpath) +
-                             ": " + vem_errno_text(errno);
+                             ": " + reason;
     pdedat_exec_err(problem, text.c_str());
   }
   problem->log = f;
@@ -329,9 +331,14 @@ void pdedat_eig_write(pde* problem) {
   strings_copyto(path, p.directory);
   strings_addto(path, p.name);
   strings_addto(path, ".eig");
-  FILE* f = std::fopen(path.text, "w");
+  const char* reason = nullptr;
+  FILE* f = outfile_fopen(path.text, reason);
+  if (f == nullptr) {
+    const std::string text = std::string("Can't open Eigenvalue File ") + path.text + ": " + reason;
+    strings_free(path);
+    pdedat_exec_err(problem, text.c_str());
+  }
   strings_free(path);
-  if (f == nullptr) pdedat_exec_err(problem, "Can't open Eigenvalue File");
   std::fprintf(f, "%s\n", strings_text(p.header));
   std::fprintf(f, "\nEIGENVALUES\n");
   strings value{};

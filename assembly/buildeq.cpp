@@ -4,6 +4,7 @@
 #include "assembly/buildeq.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "assembly/fitting.h"
@@ -95,6 +96,59 @@ bool constant_zero(const trees* t) {
 bool scalar(const pde* problem, int32_t v) {
   const vectorb& s = problem->decl.varscalar;
   return v >= 1 && v <= s.length && s(v) != 0;
+}
+
+// The first SCALAR unknown whose value t reads (0 for none).
+int32_t scalar_in(const pde* problem, const trees* t) {
+  if (t == nullptr) return 0;
+  if (t->opcode == O::varble || t->opcode == O::vardot) return scalar(problem, t->index) ? t->index : 0;
+  if (t->group == trees_group::leafop) return 0;
+  for (int k = 1; k <= t->nargs && k <= 3; ++k)
+    if (const int32_t s = scalar_in(problem, t->slot[k])) return s;
+  return 0;
+}
+
+// The first time derivative in t, of a SCALAR unknown only unless any is set; null for
+// none. A time derivative is a derivative node or a variable leaf whose first label is the
+// time axis (4), or a time-derivative leaf.
+const trees* time_derivative(const pde* problem, const trees* t, bool any) {
+  if (t == nullptr) return nullptr;
+  const bool timed = t->opcode == O::vardot ||
+                     ((t->group == trees_group::derivop || t->opcode == O::varble) && t->dlabel[0] == 4);
+  if (timed && (any || scalar_in(problem, t) != 0)) return t;
+  if (t->group == trees_group::leafop) return nullptr;
+  for (int k = 1; k <= t->nargs && k <= 3; ++k)
+    if (const trees* d = time_derivative(problem, t->slot[k], any)) return d;
+  return nullptr;
+}
+
+std::string variable_name(const pde* problem, int32_t v) {
+  if (v < 1 || v > problem->decl.varnames.count) return std::string{};
+  const strings& name = strlist_entry(problem->decl.varnames, v);
+  return std::string(name.text, static_cast<size_t>(name.length));
+}
+
+// A SCALAR is one global value held by its equation at each time: neither it nor its
+// equation is stepped in time, so a time derivative of a SCALAR, or one in a SCALAR's
+// equation, is refused where it is written. tree (taken) is equation e with the parameters
+// of its region in place, and its integrals as cell integrals.
+void refuse_scalar_time(pde* problem, trees* tree, int32_t e) {
+  std::string text;
+  textloc at{};
+  if (const trees* d = time_derivative(problem, tree, false)) {
+    text = "The SCALAR " + variable_name(problem, scalar_in(problem, d)) +
+           " has no time derivative: a SCALAR unknown is not stepped in time, its equation "
+           "holds at each time";
+    at = d->loc;
+  } else if (scalar(problem, e)) {
+    if (const trees* f = time_derivative(problem, tree, true)) {
+      text = "The equation of the SCALAR " + variable_name(problem, e) +
+             " holds at each time and can hold no time derivative";
+      at = f->loc;
+    }
+  }
+  trees_free(tree);
+  if (!text.empty()) pdedat_parse_err(problem, at, text.c_str());
 }
 
 // A SCALAR unknown is one global value: in a derivative by it every trial-function leaf is
@@ -375,10 +429,11 @@ trees* cell_integrals(pde* problem, trees* t, int16_t r) {
 // A SCALAR variable's equation is one global row: its residual is the unknown side built as
 // a constraint's, with its derivatives by every variable, and its right side is kept as a
 // constraint's (the terms free of the unknowns, not multiplied by a test function).
-void scalar_equation(pde* problem, eqns_rec& eq, int16_t r) {
+void scalar_equation(pde* problem, eqns_rec& eq, int32_t e, int16_t r) {
   trees* rhs = nullptr;
   trees* tree = cell_integrals(
       problem, treemods_copy_params(problem, trees_copy(eq.tree), static_cast<uint16_t>(r)), r);
+  refuse_scalar_time(problem, trees_copy(tree), e);
   trees* lhs = global_form(problem, tree, r, rhs, eq.nested[buildeq_galerkin_jacobians][r], 0);
   trees_free(tree);
   eq.vectors.steady_trees[r] = trees_copy(lhs);
@@ -548,9 +603,12 @@ void buildeq_build_equations(pde* problem) {
     for (int32_t r = 1; r <= nr; ++r) {
       if (!buildeq_region_built(problem, r)) continue;
       if (scalar(problem, e)) {
-        scalar_equation(problem, eq, reg16(r));
+        scalar_equation(problem, eq, e, reg16(r));
         continue;
       }
+      if (buildeq_scalar_count(problem) > 0)
+        refuse_scalar_time(problem,
+                           treemods_copy_params(problem, trees_copy(eq.tree), static_cast<uint16_t>(r)), e);
       eqanalysis_result out{};
       eqanalysis_equation(problem, eq.tree, static_cast<int16_t>(e), reg16(r), out);
       // A steady problem's equation without time terms has no time integrand; in a

@@ -330,10 +330,9 @@ namespace {
 // The cell loop of the residual: F and G zeroed to the system's size, then every live cell's
 // blocks and constraint terms.
 void operate_cells(pde* problem, vectord& F, vectord& G, const vector2d& u,
-                   const vector2d* udot, double t, double h, uint16_t state, bool shown) {
+                   const vector2d* udot, double t, uint16_t state, bool shown) {
   const sweep s = sweep_of(problem);
   set_point(&u, udot, t);
-  const double factor = h > 0.0 ? 1.0 / h : 1.0;
   const int mode = state == 2 && problem->moving != 0 ? 2 : 0;
   const uint16_t line =
       shown ? display_report_num(problem->pad, 0, "Residual", s.mesh->cells.count) : 0;
@@ -352,7 +351,7 @@ void operate_cells(pde* problem, vectord& F, vectord& G, const vector2d& u,
       double v = 0.0;
       eval_point.side = 0;
       treeval_vol_galerkin(problem, &v, tree, eval_point, basisfun_code::no_basis);
-      F(loading_constraint_unknown(problem, g)) += v * factor;
+      F(loading_constraint_unknown(problem, g)) += v;
       // The multiplier's term in the field rows: lambda times the constraint's derivative,
       // the values its column in J holds.
       const double lambda = multiplier(s, eval_point, g);
@@ -388,13 +387,13 @@ void operate_rows(pde* problem, vectord& F, vectord& G, const vector2d& u, doubl
 void coupling_operate(pde* problem, vectord& F, vectord& G, const vector2d& u,
                       const vector2d* udot, double t, double h, uint16_t state) {
   VEM_TRACE("coupling_operate");
-  operate_cells(problem, F, G, u, udot, t, h, state, true);
+  operate_cells(problem, F, G, u, udot, t, state, true);
   operate_rows(problem, F, G, u, t, h, state);
 }
 
 void coupling_keep_matrices(coupling_kept* kept) { keeping = kept; }
 
-void coupling_kept_offsets(pde* problem, coupling_kept& kept, double t, double h) {
+void coupling_kept_offsets(pde* problem, coupling_kept& kept, double t) {
   VEM_TRACE("coupling_kept_offsets");
   const pde& p = *problem;
   for (vector2d* z : {&kept.zero_u, &kept.zero_dot}) {
@@ -405,7 +404,7 @@ void coupling_kept_offsets(pde* problem, coupling_kept& kept, double t, double h
       for (int32_t k = 1; k <= n; ++k) (*z)(v)(k) = 0.0;
     }
   }
-  operate_cells(problem, kept.a0, kept.g0, kept.zero_u, &kept.zero_dot, t, h, 2, false);
+  operate_cells(problem, kept.a0, kept.g0, kept.zero_u, &kept.zero_dot, t, 2, false);
 }
 
 void coupling_operate_kept(pde* problem, const coupling_kept& kept, vectord& F, vectord& G,
@@ -490,8 +489,8 @@ void coupling_build_source(pde* problem, vectord& f, double t0, double t1, bool 
     if (cell.alive == 0) continue;
     localize(s, c, 0);
     if (first) {
-      // Plain right sides of SCALAR equations and constraints, at the first cell in use. A
-      // SCALAR equation has no time term: it holds at the end of the interval, where the
+      // Plain right sides of SCALAR equations and constraints, at the first cell in use.
+      // Neither has a time term: each holds at the end of the interval, where the
       // single-point time rule of such an equation puts its source.
       first = false;
       eval_point.t = t1;
@@ -500,7 +499,6 @@ void coupling_build_source(pde* problem, vectord& f, double t0, double t1, bool 
         if (tree != nullptr && treemods_find_op(tree, static_cast<uint8_t>(trees_op::integral)) == 0)
           f(problem->mnest(e)(1)) = treeval_eval(problem, tree, eval_point);
       }
-      eval_point.t = t0;
       for (int32_t g = 1; g <= s.ncon; ++g) {
         const constrn_rec& k = s.defs->constraints.at(g);
         const trees* tree = tree_at(k.vectors[1], cell.region);

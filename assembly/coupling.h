@@ -51,7 +51,7 @@ struct coupling_kept {
 // it assembles J) and kept->C; null stops it.
 void coupling_keep_matrices(coupling_kept* kept);
 // kept.a0 and kept.g0 from the cell loop at zero values and derivatives (state 2).
-void coupling_kept_offsets(pde* problem, coupling_kept& kept, double t, double h);
+void coupling_kept_offsets(pde* problem, coupling_kept& kept, double t);
 // coupling_operate with the cell loop replaced by the products F = A u + a0 (the rows of
 // equations without a time term cleared in state 1) and G = C udot + g0; the folding and
 // the boundary rows follow as there. Equal to coupling_operate to rounding when

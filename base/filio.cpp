@@ -12,6 +12,7 @@
 #include <string>
 
 #include "runtime/debug.h"
+#include "runtime/outfile.h"
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
 
@@ -46,15 +47,17 @@
 
 // "name: reason" for the system error err: what the user is told. The debug file also
 // gets the operation that met it.
-[[noreturn]] static void sys_error(const IOfile* f, int err) {
+[[noreturn]] static void sys_error(const IOfile* f, const char* reason) {
   VEM_TRACE("sys_error_0");
   std::string text(strings_text(f->name));
   text += ": ";
-  text += vem_errno_text(err);
+  text += reason;
   if (FILE* d = debug_stream())
     std::fprintf(d, "%s IN %s\n", text.c_str(), vem_depth() > 1 ? vem_base[vem_top + 1] : "sys_error_0");
   vem_fatal_text(text);
 }
+
+[[noreturn]] static inline void sys_error(const IOfile* f, int err) { sys_error(f, vem_errno_text(err)); }
 
 // A length field of the file format is 16 bits; a longer text cannot be written.
 [[noreturn]] static void bad_length(int64_t n) {
@@ -393,18 +396,14 @@ bool filio_eof(IOfile* f) {
 
 // ---- Putting ---------------------------------------------------------------------------
 
-void filio_open_put(IOfile* f, int32_t size, const char* name) {
-  VEM_TRACE("filio_open_put_0");
+static void open_put(IOfile* f, int32_t size, const char* name, outfile_links links) {
   check(f);
   if (f->state != filio_closed) bad_state(f->state);
   if (f->buffer != nullptr) bad_buffer();
   strings_copyto(f->name, name);
-  int fd;
-  // Read and write for everyone the user's umask lets in, as every other output file.
-  constexpr mode_t everyone = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
-  do fd = ::open(strings_text(f->name), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, everyone);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) sys_error(f, errno);
+  const char* reason = nullptr;
+  const int fd = outfile_open(strings_text(f->name), O_RDWR | O_TRUNC, links, reason);
+  if (fd < 0) sys_error(f, reason);
   if (size <= 0) {
     ::close(fd);
     bad_alloc();
@@ -419,6 +418,16 @@ void filio_open_put(IOfile* f, int32_t size, const char* name) {
   f->total = 0;
   f->state = filio_putting;
   vem_register_stream(f, flush_record);
+}
+
+void filio_open_put(IOfile* f, int32_t size, const char* name) {
+  VEM_TRACE("filio_open_put_0");
+  open_put(f, size, name, outfile_links::refuse);
+}
+
+void filio_open_put_through_link(IOfile* f, int32_t size, const strings& name) {
+  VEM_TRACE("filio_open_put_through_link_0");
+  open_put(f, size, strings_text(name), outfile_links::follow);
 }
 
 void filio_open_put(IOfile* f, int32_t size, const strings& name) {

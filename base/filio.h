@@ -62,9 +62,14 @@ void filio_get_line(IOfile* f, strings& s);
 int32_t filio_get_line(IOfile* f, char* area, int32_t room);
 bool filio_eof(IOfile* f);
 
-// Creates or truncates the file (owner read and write); failure is fatal "name: reason".
+// Creates or empties the file (read and write as the umask allows); failure is fatal
+// "name: reason". Only a regular file is written: a symbolic link, a directory, a device,
+// a FIFO or a socket at the name is refused ("Is a FIFO", ...) and left as it was.
 void filio_open_put(IOfile* f, int32_t size, const char* name);
 void filio_open_put(IOfile* f, int32_t size, const strings& name);
+// The same for a name the user chose for the file itself (an editor's save): a symbolic
+// link to a regular file is followed and that file written.
+void filio_open_put_through_link(IOfile* f, int32_t size, const strings& name);
 // Writes the pending bytes.
 void filio_put_buffer(IOfile* f);
 void filio_close_put(IOfile* f);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "runtime/outfile.h"
 #include "runtime/vem.h"
 
 safefile::~safefile() { safefile_abandon(*this); }
@@ -31,6 +32,10 @@ bool safefile_open(safefile& f, const char* name) {
   safefile_abandon(f);
   f.name = name != nullptr ? name : "";
   f.error.clear();
+  if (const char* refusal = outfile_refusal(f.name.c_str())) {
+    set_error(f, refusal);
+    return false;
+  }
   std::string pattern = f.name + ".tmpXXXXXX";
   int h = ::mkstemp(pattern.data());
   if (h < 0) return fail_errno(f, errno);
@@ -69,6 +74,20 @@ bool safefile_commit(safefile& f) {
   int h = f.handle;
   f.handle = -1;
   if (::close(h) != 0) return fail_errno(f, errno);
+  return safefile_publish(f);
+}
+
+bool safefile_publish(safefile& f) {
+  VEM_TRACE("safefile_publish_0");
+  if (f.temp.empty()) {
+    set_error(f, "not open for writing");
+    return false;
+  }
+  // What came to stand at the name since the open is not replaced either.
+  if (const char* refusal = outfile_refusal(f.name.c_str())) {
+    safefile_fail(f, refusal);
+    return false;
+  }
   if (::rename(f.temp.c_str(), f.name.c_str()) != 0) return fail_errno(f, errno);
   f.temp.clear();
   return true;

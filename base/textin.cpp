@@ -277,7 +277,10 @@ uint16_t textin_preset_text(const strings& name, bool echo, const char* text) {
 // and makes the close trap.
 static void write_lines(textfile& t, const strings& name, bool rename) {
   if (t.more) close_reader(t);
-  filio_open_put(&writer, buffer_size, name);
+  // A text saved under its own name is the user's file, a link to it kept; a copy is the
+  // program's own.
+  if (rename) filio_open_put_through_link(&writer, buffer_size, name);
+  else filio_open_put(&writer, buffer_size, name);
   if (rename) {
     if (&t.name != &name) strings_copyto(t.name, name);
     t.in_use = 1;

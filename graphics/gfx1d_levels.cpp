@@ -228,11 +228,12 @@ struct legend {
         xr = half;
         next_x1 = half + 1;
         next_xr = right;
-        shrink = (half - 1.5) / widest;
+        if (widest > 0) shrink = (half - 1.5) / widest;
       }
     } else {
       xr = w > 10 ? std::min(right, end) : right;
-      shrink = (xr - 1) / widest;
+      // A table of no rows (a legend of its title alone) has nothing to shrink.
+      if (widest > 0) shrink = (xr - 1) / widest;
     }
     if (shrink < 1)
       gfx_textsize(view, static_cast<float>(N / 1.2 / std::max(shrink, 0.5)), frame.nameaspect);

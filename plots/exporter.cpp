@@ -26,6 +26,7 @@
 #include "plots/trimesh.h"
 #include "platform/gfxdev.h"
 #include "runtime/debug.h"
+#include "runtime/outfile.h"
 #include "runtime/vem.h"
 #include "runtime/vem_scope.h"
 #include "symbolic/treeval.h"
@@ -209,10 +210,23 @@ bool exporter_open_file(exporter_file& f, const char* name, bool append) {
   f.name = name;
   f.error.clear();
   f.text.clear();
-  if (!append) return safefile_open(f.fresh, f.name.c_str());
-  f.append = ::open(f.name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (!append) {
+    if (safefile_open(f.fresh, f.name.c_str())) return true;
+    f.error = f.fresh.error;
+    return false;
+  }
+  const char* reason = nullptr;
+  f.append = outfile_open(f.name.c_str(), O_WRONLY | O_APPEND, outfile_links::refuse, reason);
   struct stat st {};
-  if (f.append < 0 || ::fstat(f.append, &st) != 0) return false;
+  if (f.append >= 0 && ::fstat(f.append, &st) != 0) {
+    reason = vem_errno_text(errno);
+    ::close(f.append);  // not cut back: nothing of this write is in it
+    f.append = -1;
+  }
+  if (reason != nullptr) {
+    f.error = f.name + ": " + reason;
+    return false;
+  }
   f.start = st.st_size;
   return true;
 }
@@ -224,7 +238,7 @@ void exporter_get_print_file(pde* problem, plot& p, uint8_t form, exporter_file&
   const uint8_t no_counter = merge || p.kind == plot_history ? 1 : 0;
   print_file_name(problem, p, form == 1 ? ".p" : ".tbl", no_counter, form);
   if (exporter_open_file(f, strings_text(p.export_name), p.export_writes > 1 && merge)) return;
-  std::string message = "Can't open Export File " + f.name;
+  std::string message = "Can't open Export File " + f.error;
   if (problem->log != nullptr) std::fprintf(problem->log, "%s\n", message.c_str());
   pdedat_exec_err(problem, message.c_str());
 }

@@ -76,7 +76,8 @@ plot_domain* exporter_domain_of(pde& pr, const plot& p);
 const char* exporter_coordinate_name(const pde& pr, int k);
 
 // Opens f under name: a new file through the temporary-name writer, or with append an
-// existing one whose length is kept for cutting back. False when it cannot be opened.
+// existing one whose length is kept for cutting back. False, with the error "name: reason",
+// when it cannot be opened or something other than a regular file stands at the name.
 bool exporter_open_file(exporter_file& f, const char* name, bool append);
 
 // Forms the export file name of the plot into its export_name: the problem directory and

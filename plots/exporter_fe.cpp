@@ -156,7 +156,7 @@ void exporter_tecp_export(pde* problem, plot& p) {
   exporter_file f;
   const bool append = p.export_writes != 0 && merge;
   if (!exporter_open_file(f, strings_text(p.export_name), append)) {
-    std::string message = "Can't Open TECPLOT Output File " + f.name;
+    std::string message = "Can't Open TECPLOT Output File " + f.error;
     pdedat_exec_err(problem, message.c_str());
   }
   if (!append) {
@@ -205,7 +205,8 @@ void exporter_transfer_export(pde* problem, plot& p) {
   meshes* mesh = pr.mesh;
   exporter_file f;
   if (mesh == nullptr || !exporter_open_file(f, strings_text(p.export_name), false)) {
-    std::string message = "Can't Open TRANSFER Output File " + std::string(strings_text(p.export_name));
+    std::string message = "Can't Open TRANSFER Output File " +
+                          (f.error.empty() ? std::string(strings_text(p.export_name)) : f.error);
     pdedat_exec_err(problem, message.c_str());
   }
   exporter_print_header(problem, f, p);

@@ -480,11 +480,10 @@ bool netcdf_cdf_publish(uint16_t id) {
   if (e == nullptr || e->failed) return false;
   if (e->published) return true;
   if (!flush(*e)) return false;
-  if (::rename(e->file.temp.c_str(), e->file.name.c_str()) != 0) {
-    fail(*e, vem_errno_text(errno));
+  if (!safefile_publish(e->file)) {
+    e->failed = true;  // the file keeps the name and the reason
     return false;
   }
-  e->file.temp.clear();
   e->published = true;
   return true;
 }

@@ -8,7 +8,7 @@
 //   level table lists it, with a filled head at least a quarter of that spacing; NORM draws
 //   every arrow that long, NOTIPS without heads;
 // - a grid plot draws every plot cell at the positions its two expressions give, framed on
-//   the range of their values.
+//   the range of their values, and heads its legend with its title as the other plots do.
 #include <algorithm>
 #include <cmath>
 
@@ -102,6 +102,10 @@ void grid_kind(doplot_job& job) {
   plot_fixcolors(frame, problem->colormode, problem->colorcycle, problem->thermal_colors);
   plot2d_grid_plot(job.plotview, problem, p, data, xrange, yrange);
   doplot_plot_labels(problem, frame, job.window, job.plotview, p, 1);
+  // The legend of a grid plot has no levels: its title and clause above the rule, where
+  // every other plot writes them.
+  static const vectord none{};
+  gfx1d_level_table(job.labelview, frame, none, 0, 1, 0, 0, p.title, p.zoom_text);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "graphics/gfx.h"
 #include "linalg/bandmxd.h"
 #include "linalg/sparsemx.h"
+#include "runtime/outfile.h"
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
 
@@ -309,7 +310,10 @@ void pdedat_free_pde(pde* problem) {
   // The pool is sized again at every parse; it goes with the problem.
   vector2d_free(p.pool, 1);
   p.probwin = 0;
-  if (strings_length(p.runcopy) > 0) std::remove(strings_text(p.runcopy));
+  // The run copy goes with the problem; whatever else stands at its name (a copy refused
+  // there) is not the problem's to remove.
+  if (strings_length(p.runcopy) > 0 && outfile_refusal(strings_text(p.runcopy)) == nullptr)
+    std::remove(strings_text(p.runcopy));
   strings_free(p.runcopy);
   // The batch log is shared by every problem of the list.
   if (p.log != nullptr && p.log != pdedat_batch_log) std::fclose(p.log);

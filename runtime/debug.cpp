@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string>
 
+#include "runtime/outfile.h"
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
 
@@ -18,10 +19,11 @@ static int32_t lowest_stack = 16777215;
 
 static void flush_debug(void* f) { std::fflush(static_cast<FILE*>(f)); }
 
-bool debug_debug_on(const char* name) {
-  VEM_TRACE("debug_debug_on_0");
+// Opens the debug file; false, with the reason, when it cannot be made.
+static bool open_debug(const char* name, const char*& reason) {
+  reason = nullptr;
   if (debug_file != nullptr) return true;
-  FILE* f = std::fopen(name, "w");
+  FILE* f = outfile_fopen(name, reason);
   if (f == nullptr) return false;
   // Line by line: a fault report is written past stdio, and must not overtake or lose the
   // lines before it.
@@ -33,14 +35,20 @@ bool debug_debug_on(const char* name) {
   return true;
 }
 
+bool debug_debug_on(const char* name) {
+  VEM_TRACE("debug_debug_on_0");
+  const char* reason = nullptr;
+  return open_debug(name, reason);
+}
+
 void debug_debug_on_or_fail(const char* name) {
   VEM_TRACE("debug_debug_on_or_fail_0");
-  if (debug_debug_on(name)) return;
-  const int err = errno;
+  const char* reason = nullptr;
+  if (open_debug(name, reason)) return;
   std::string path = name;
   char here[4096];
   if (name[0] != '/' && ::getcwd(here, sizeof here) != nullptr) path = std::string(here) + "/" + name;
-  vem_fatal_text("Can't create " + path + ": " + vem_errno_text(err));
+  vem_fatal_text("Can't create " + path + ": " + reason);
 }
 
 void debug_debug_off() {

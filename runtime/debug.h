@@ -9,6 +9,7 @@
 extern bool debug_on;    // the file is open
 extern bool debug_echo;  // other modules echo their traces while this is set
 
+// Opens the debug file (only a regular file: see runtime/outfile.h); false when it cannot.
 bool debug_debug_on(const char* name);
 // debug_debug_on, and when the file cannot be made the fatal end says where and why:
 // "Can't create /dir/quorvex.dbg: Permission denied".

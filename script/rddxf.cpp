@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "problem/pdedat.h"
 #include "runtime/debug.h"
+#include "runtime/outfile.h"
 #include "runtime/vem.h"
 
 namespace {
@@ -774,6 +774,11 @@ int rddxf_scan_dxf(const char* base) {
     return 1;
   }
   const std::string script = std::string(base) + ".pde";
+  // Nothing but a regular file is replaced, and what cannot be is not asked about.
+  if (const char* refusal = outfile_refusal(script.c_str())) {
+    message("Can't Open PDE Output File " + script + ": " + refusal);
+    return 1;
+  }
   struct stat info;
   if (::stat(script.c_str(), &info) == 0) {
     const std::string question = script + " exists. Replace it?";
@@ -787,8 +792,12 @@ int rddxf_scan_dxf(const char* base) {
   in.linkup();
   in.assign_bcs();
   output_file out;
-  out.f = std::fopen(script.c_str(), "w");
-  if (out.f == nullptr) pdedat_exec_err("Can't Open PDE Output File");
+  const char* reason = nullptr;
+  out.f = outfile_fopen(script.c_str(), reason);
+  if (out.f == nullptr) {
+    message("Can't Open PDE Output File " + script + ": " + reason);
+    return 1;
+  }
   in.write(out.f);
   return in.errors();
 }

@@ -17,6 +17,7 @@ sparsemx block{};     // A, the node rows and columns
 vectord columns{};    // A^-1 B, column g at entries (g - 1) nodal + 1 .. g nodal
 vectord schur{};      // S = D - C A^-1 B, row-major, factored in place (L below, U on and above)
 vectorl pivots{};     // the row taken as pivot at each step of the factoring
+vectord kept_norms{}; // the problem's column norms, which the block's preconditioner may take
 int32_t nodal = 0, extra = 0;
 bool singular = false;
 sparsecg_result column_result{};  // the worst solve of a column, when one did not converge
@@ -103,7 +104,14 @@ bool bordered_form(pde* problem, const sparsemx& m, int32_t node_unknowns, doubl
       to.values[k] = row.values[k];
     }
   }
+  // The block's preconditioner may take the column norms of the block: the problem's stay.
+  vectord& norms = p.mvec.colnorms;
+  sized(kept_norms, norms.length);
+  for (int32_t i = 1; i <= norms.length; ++i) kept_norms(i) = norms(i);
+  const int32_t had = norms.length;
   coupling_build_precon(problem, block);
+  vectord_resize(norms, had, std::max(had, norms.capacity));
+  for (int32_t i = 1; i <= had; ++i) norms(i) = kept_norms(i);
   sized(columns, nodal * extra);
   sized(schur, extra * extra);
   vectorl_resize(pivots, extra, std::max(extra, pivots.capacity));
@@ -174,14 +182,23 @@ sparsecg_result bordered_solve(pde* problem, const sparsemx& m, vectord& x, cons
   for (int32_t g = 1; g <= extra; ++g) x(nodal + g) = s(g);
   vector2d_free_work(s);
   vector2d_free_work(y);
-  vector2d_free_work(b1);
   if (failed(column_result) && !failed(r)) {
     r.status = column_result.status;
     r.iterations = column_result.iterations;
-    r.residual = column_result.residual;
   }
-  double xx = 0.0;
-  for (int32_t i = 1; i <= n; ++i) xx += x(i) * x(i);
+  // The residual is that of the whole system, |b - m x| / |b| (|b - m x| for b = 0).
+  vectord& w = b1;
+  vectord_resize(w, n, std::max(n, w.capacity));
+  sparsemx_mv(w, m, x);
+  double rr = 0.0, bb = 0.0, xx = 0.0;
+  for (int32_t i = 1; i <= n; ++i) {
+    rr += (b(i) - w(i)) * (b(i) - w(i));
+    bb += b(i) * b(i);
+    xx += x(i) * x(i);
+  }
+  vector2d_free_work(b1);
+  r.residual = bb > 0.0 ? std::sqrt(rr / bb) : std::sqrt(rr);
+  if (!std::isfinite(r.residual) && r.status == sparsecg_converged) r.status = sparsecg_breakdown;
   r.norm = n > 0 ? std::sqrt(xx / n) : 0.0;
   return r;
 }
@@ -189,7 +206,7 @@ sparsecg_result bordered_solve(pde* problem, const sparsemx& m, vectord& x, cons
 void bordered_free() {
   sparsemx_free(block, true);
   block = sparsemx{};
-  for (vectord* v : {&columns, &schur}) {
+  for (vectord* v : {&columns, &schur, &kept_norms}) {
     vectord_free(*v);
     *v = vectord{};
   }

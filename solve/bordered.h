@@ -16,14 +16,15 @@
 struct pde;
 
 // Forms A from the first `nodal` rows and columns of m, A's preconditioner (the problem's
-// method, into the problem's preconditioner records), the columns A^-1 B (solved to the
-// relative tolerance rel within the iteration limit maxit) and the factored S. False when S
-// is singular.
+// method, into the problem's preconditioner records; the problem's column norms are left
+// as they were), the columns A^-1 B (solved to the relative tolerance rel within the
+// iteration limit maxit) and the factored S. False when S is singular.
 bool bordered_form(pde* problem, const sparsemx& m, int32_t nodal, double rel, uint16_t maxit);
 // Solves m x = b with the parts of the last form (m is that matrix), x sized to m's rows.
-// The result is that of the node block's solve of b1, with the norm the RMS of the whole x;
-// a column solve of the form that did not converge, or a singular S (whose solve leaves
-// the global unknowns at 0), makes it a failure.
+// The result is the status and iteration count of the node block's solve of b1, with the
+// relative residual of the whole system and the norm the RMS of the whole x; a column solve
+// of the form that did not converge, or a singular S (whose solve leaves the global
+// unknowns at 0), makes it a failure.
 sparsecg_result bordered_solve(pde* problem, const sparsemx& m, vectord& x, const vectord& b,
                                double rel, double abs, uint16_t maxit);
 // Releases the module's parts.

@@ -16,6 +16,7 @@
 #include "mesh/meshes.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
+#include "solve/bordered.h"
 #include "solve/pservices.h"
 #include "solve/refiner.h"
 
@@ -27,6 +28,15 @@ double change_measure = 0.0;
 sparsecg_result last_solve{};
 const sparsemx no_matrix{};
 const bandmxd no_band{};
+
+// What the solves of the current J have formed: the preconditioner of the whole matrix, or
+// the bordered solve's parts (the node block's preconditioner among them) to the relative
+// tolerance formed_rel; and which of the two solves goes first for a system with global
+// rows.
+enum class formed_parts : uint8_t { none, whole, bordered };
+formed_parts formed = formed_parts::none;
+double formed_rel = 0.0;
+bool bordered_first = false;
 
 bool requested(const pde& p) { return p.stop != 0 || p.finish != 0 || p.terminated != 0; }
 bool halt(pde& p) { return display_checkkey(p.pad) || last_solve.status == sparsecg_halted; }
@@ -134,7 +144,7 @@ void grid_start(pde* problem) {
 // J's preconditioner, the source, the ranges and b = (f - F) r at the nodal values.
 void grid_system(pde* problem) {
   pde& p = *problem;
-  coupling_build_precon(problem, *p.sparse.jacobian);
+  cgsolve_prepare(problem);
   coupling_build_source(problem, p.mvec.source, p.time, p.time, false);
   measures_get_range(problem, p.solution);
   coupling_operate(problem, p.mvec.operator_, p.mvec.timeterm, p.solution, nullptr, p.time, 0.0, 0);
@@ -191,11 +201,78 @@ void refuse_singular(pde* problem, const sparsecg_result& r) {
   pdedat_exec_err(problem, text);
 }
 
+// The whole system by the problem's solver and preconditioner.
+sparsecg_result whole_solve(pde* problem, double rel, double abs, uint16_t maxit) {
+  pde& p = *problem;
+  if (formed != formed_parts::whole) {
+    coupling_build_precon(problem, *p.sparse.jacobian);
+    formed = formed_parts::whole;
+  }
+  const sparsemx& precon = p.sparse.precon != nullptr ? *p.sparse.precon : no_matrix;
+  const bandmxd& band = p.band != nullptr ? *p.band : no_band;
+  return sparsecg_cg(p.mvec.correction, *p.sparse.jacobian, precon, p.mvec.rhs, p.mvec.diagprecon,
+                     band, p.pool, rel, abs, maxit, &p.pad, p.method[0], p.method[1],
+                     loading_node_unknowns(problem));
+}
+
+// The node block by the problem's solver, the global rows through their Schur complement;
+// the parts are formed again for a J they were not formed from, or for a tighter tolerance.
+// The problem's column norms stay those of J.
+sparsecg_result node_block_solve(pde* problem, double rel, double abs, uint16_t maxit) {
+  pde& p = *problem;
+  const sparsemx& J = *p.sparse.jacobian;
+  if (formed != formed_parts::bordered || rel < formed_rel) {
+    bordered_form(problem, J, loading_node_unknowns(problem), rel, maxit);
+    formed = formed_parts::bordered;
+    formed_rel = rel;
+  }
+  return bordered_solve(problem, J, p.mvec.correction, p.mvec.rhs, rel, abs, maxit);
+}
+
+// A system with global rows (SCALAR unknowns, constraint multipliers) is solved whole or by
+// its node block and the Schur complement of the global rows. The whole solve takes a
+// system whose node block is singular (flux conditions all round, the constant fixed by a
+// constraint); the bordered one a system whose global rows, which have no diagonal of
+// their own, the preconditioners of the whole one cannot take (the Jacobi and block
+// preconditioners, an unsymmetric border). The way that served last goes first; when it
+// fails the other is tried, and the result is the other's.
+sparsecg_result global_solve(pde* problem, double rel, double abs, uint16_t maxit) {
+  const auto solve = [&](bool bordered) {
+    return bordered ? node_block_solve(problem, rel, abs, maxit) : whole_solve(problem, rel, abs, maxit);
+  };
+  const sparsecg_result r = solve(bordered_first);
+  if (!cgsolve_solve_failed(r, rel)) return r;
+  if (FILE* d = debug_stream())
+    std::fprintf(d, "THE %s SOLVE ENDED %s: THE %s SOLVE TRIED\n", bordered_first ? "BORDERED" : "WHOLE",
+                 sparsecg_status_name(r.status), bordered_first ? "WHOLE" : "BORDERED");
+  const sparsecg_result other = solve(!bordered_first);
+  if (!cgsolve_solve_failed(other, rel)) bordered_first = !bordered_first;
+  return other;
+}
+
 void give_up(pde* problem, const char* what, double res) {
   char text[200];
   std::snprintf(text, sizeof text, "Warning: %s on grid %d, residual ", what, problem->gridnum);
   cgsolve_log_number(problem, text, res);
 }
+
+// A linear solve that broke down leaves no solution: the grid's values are not the answer.
+[[noreturn]] void broke_down(pde* problem, double res) {
+  char text[240];
+  std::snprintf(text, sizeof text,
+                "The linear solve broke down on grid %d after %d iterations (relative residual "
+                "%g): the residual left is %.5g, no solution",
+                problem->gridnum, last_solve.iterations, last_solve.residual, res);
+  pdedat_exec_err(problem, text);
+}
+
+// The solves of a run start afresh and leave nothing formed behind, on an error too.
+struct solves_scope {
+  solves_scope() { cgsolve_release(); }
+  ~solves_scope() { cgsolve_release(); }
+  solves_scope(const solves_scope&) = delete;
+  solves_scope& operator=(const solves_scope&) = delete;
+};
 
 [[noreturn]] void unconverged(pde* problem, double res, double target, int steps, const char* why) {
   char text[240];
@@ -385,11 +462,15 @@ double cgsolve_solve(pde* problem, double rel, double abs, uint16_t divisor) {
   pde& p = *problem;
   const uint16_t maxit = cgsolve_iteration_limit(problem, divisor);
   const uint16_t line = display_report(p.pad, 0, "Solving:");
-  const sparsemx& precon = p.sparse.precon != nullptr ? *p.sparse.precon : no_matrix;
-  const bandmxd& band = p.band != nullptr ? *p.band : no_band;
-  last_solve = sparsecg_cg(p.mvec.correction, *p.sparse.jacobian, precon, p.mvec.rhs,
-                           p.mvec.diagprecon, band, p.pool, rel, abs, maxit, &p.pad, p.method[0],
-                           p.method[1], loading_node_unknowns(problem));
+  if (p.sparse.jacobian->length > loading_node_unknowns(problem)) {
+    last_solve = global_solve(problem, rel, abs, maxit);
+  } else {
+    const sparsemx& precon = p.sparse.precon != nullptr ? *p.sparse.precon : no_matrix;
+    const bandmxd& band = p.band != nullptr ? *p.band : no_band;
+    last_solve = sparsecg_cg(p.mvec.correction, *p.sparse.jacobian, precon, p.mvec.rhs,
+                             p.mvec.diagprecon, band, p.pool, rel, abs, maxit, &p.pad, p.method[0],
+                             p.method[1], loading_node_unknowns(problem));
+  }
   coupling_meet_periodic_links(problem, *p.sparse.jacobian, p.mvec.rhs, p.mvec.correction);
   display_unreport(p.pad, line);
   if (last_solve.status == sparsecg_no_convergence || last_solve.status == sparsecg_breakdown)
@@ -399,6 +480,22 @@ double cgsolve_solve(pde* problem, double rel, double abs, uint16_t divisor) {
 }
 
 const sparsecg_result& cgsolve_last_solve() { return last_solve; }
+
+bool cgsolve_solve_failed(const sparsecg_result& r, double rel) {
+  return (r.status == sparsecg_no_convergence || r.status == sparsecg_breakdown) &&
+         !(r.residual <= rel);
+}
+
+void cgsolve_prepare(pde* problem) {
+  coupling_build_precon(problem, *problem->sparse.jacobian);
+  formed = formed_parts::whole;
+}
+
+void cgsolve_release() {
+  bordered_free();
+  formed = formed_parts::none;
+  bordered_first = false;
+}
 
 double cgsolve_lupdate(pde* problem, vector2d& values) {
   VEM_TRACE("cgsolve_lupdate");
@@ -491,6 +588,7 @@ uint8_t cgsolve_do_linear(pde* problem) {
   VEM_TRACE("cgsolve_do_linear");
   pde& p = *problem;
   p.gridnum = 0;
+  solves_scope solves;
   pacing pace = pace_start(p);
   bool first = true;
   int32_t split = 0;
@@ -510,7 +608,7 @@ uint8_t cgsolve_do_linear(pde* problem) {
       if (halt(p)) return p.state;
       res = cgsolve_lupdate(problem, p.solution);
       coupling_rescale_matrix(problem, p.solution, p.mvec.rhs);
-      coupling_build_precon(problem, *p.sparse.jacobian);
+      cgsolve_prepare(problem);
       first = false;
     } else {
       cgsolve_solve(problem, target, 0.0, 1);
@@ -532,7 +630,10 @@ uint8_t cgsolve_do_linear(pde* problem) {
       check_finite(problem, res, "linear pass", pass);
       display_report_real(p.pad, error_line, "Soln Error", res);
     }
-    if (res > target && p.stop == 0 && p.terminated == 0) give_up(problem, "linear passes exhausted", res);
+    if (res > target && p.stop == 0 && p.terminated == 0) {
+      if (last_solve.status == sparsecg_breakdown) broke_down(problem, res);
+      give_up(problem, "linear passes exhausted", res);
+    }
     grid_end(problem, pace);
     if (halt(p)) return p.state;
     if (p.regrid != 0 && !requested(p)) split = cgsolve_split_check(problem);
@@ -547,6 +648,7 @@ uint8_t cgsolve_do_nonlinear(pde* problem) {
   VEM_TRACE("cgsolve_do_nonlinear");
   pde& p = *problem;
   p.gridnum = 0;
+  solves_scope solves;
   pacing pace = pace_start(p);
   p.rmserr = p.maxerr = 1.0;
   const uint16_t limit = cgsolve_newton_limit(problem);
@@ -589,7 +691,7 @@ uint8_t cgsolve_do_nonlinear(pde* problem) {
         for (int32_t i = 1; i <= b.length; ++i) b(i) /= p.mvec.rowscale(i);
         coupling_ss_matrix(problem, p.solution, p.time);
         if (halt(p)) return p.state;
-        coupling_build_precon(problem, *p.sparse.jacobian);
+        cgsolve_prepare(problem);
         for (int32_t i = 1; i <= b.length; ++i) b(i) *= p.mvec.rowscale(i);
         refresh = 0;
         if (FILE* f = debug_stream()) std::fprintf(f, "NEWTON STEP %d: JACOBIAN REBUILT\n", step);

@@ -32,10 +32,22 @@ void cgsolve_residual(pde* problem, vectord& b, const vectord& F, const vectord&
 // One preconditioned solve of J x = b with the problem's method and preconditioner; the
 // iteration limit is max(1, ITERATE / divisor), ITERATE defaulting first to 1000 for the
 // normal-equations method and 500 otherwise. Returns the solver's norm; a solve that ends
-// unconverged writes a warning with its residual to the log.
+// unconverged writes a warning with its residual to the log. A system with global rows
+// (SCALAR unknowns, constraint multipliers) is solved whole or, when that fails, by its node
+// block and the Schur complement of the global rows (solve/bordered), the way that served
+// going first next time.
 double cgsolve_solve(pde* problem, double rel, double abs, uint16_t divisor);
+// Whether a solve failed: it broke down or did not converge, and left a relative residual
+// above the tolerance rel it was given (or one that is not a number).
+bool cgsolve_solve_failed(const sparsecg_result& r, double rel);
 // How the last cgsolve_solve ended.
 const sparsecg_result& cgsolve_last_solve();
+// J is new (assembled or scaled anew): its preconditioner is built, and what the solves
+// formed from the J before is given up.
+void cgsolve_prepare(pde* problem);
+// The end of a run of solves: what they formed is released, and the next run starts with
+// the whole solve.
+void cgsolve_release();
 uint16_t cgsolve_iteration_limit(pde* problem, uint16_t divisor);
 // values += x c at every unknown, the ranges refreshed, the extra global corrections
 // cleared, b := b - J x; returns the residual norm of the updated values.

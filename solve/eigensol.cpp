@@ -307,12 +307,16 @@ void free_solvers() {
   scattered = vectord{};
 }
 
-// The module's grid solvers go when the run ends, on an error too.
+// The module's grid solvers, and what the steady solves formed, go when the run ends, on
+// an error too.
 struct solvers_scope {
-  solvers_scope() = default;
+  solvers_scope() { cgsolve_release(); }
   solvers_scope(const solvers_scope&) = delete;
   solvers_scope& operator=(const solvers_scope&) = delete;
-  ~solvers_scope() { free_solvers(); }
+  ~solvers_scope() {
+    free_solvers();
+    cgsolve_release();
+  }
 };
 
 // One inverse-iteration step for every mode: K x_k' = s(x_k), x_k := x_k'. False when a
@@ -485,7 +489,7 @@ uint8_t eigensol_do_eigen(pde* problem) {
     p.mode = 0;
     coupling_ss_matrix(problem, p.eigvecs(1), 0.0);
     if (display_checkkey(p.pad)) return result(p);
-    coupling_build_precon(problem, *p.sparse.jacobian);
+    cgsolve_prepare(problem);
     grid_solvers(problem);
     uint16_t pass = 0;
     double delta = 1.0;

@@ -37,12 +37,18 @@ timsolve_counts counts{};
 vectord corrector{};  // the corrector value of each iteration of a step
 vector2d accdot{};    // the accepted derivative
 sparsemx tmat{};      // T = C/h + theta J
+// The consistent start's marks per node unknown: whether the correction may move it, and
+// whether it is the periodic image of a pair.
+vectorb moves{}, image{};
 // T and its preconditioner are formed again only when h or the matrices they came from
 // changed: matrices counts the assemblies of J and C, formed_from the count T was made at.
 uint64_t matrices = 0, formed_from = 0;
 double formed_h = 0.0;
 bool formed = false;
 bool reuse = true;
+// Whether a solve of the step being taken broke down: the step then has no correction to
+// take. (A solve that ran out of iterations is logged, and its correction taken.)
+bool solve_failed = false;
 // The residual by products with the kept cell matrices, for a problem whose classes allow
 // it (linear, coefficients fixed in time, no SCALARs or constraints) on a fixed mesh.
 bool kept_allowed = true;
@@ -81,6 +87,27 @@ bool has_time_term(const pde& p, int32_t v) {
 // The global row of each unknown of variable v: one per node for a field, one for a SCALAR.
 const vectorl& rows_of(const pde& p, int32_t v) { return p.mnest(v); }
 
+// The constraints: each has one multiplier, entry g of the block after the variables in
+// every set of values, and one global row, without a time term.
+int32_t constraint_count(const pde& p) {
+  return p.sym != nullptr && p.sym->defs != nullptr ? p.sym->defs->constraints.count : 0;
+}
+const vectorl* multiplier_rows(const pde& p) {
+  return constraint_count(p) > 0 && p.mnest.length > p.nvars ? &p.mnest(p.nvars + 1) : nullptr;
+}
+
+// The block of multipliers after the variables of a set of values, made (at 0) where the
+// set lacks it; its values stay. Every set's room for the block is kept from the start, so
+// that the records the regrid's all-vector table points at never move.
+void size_multipliers(vector2d& set, int32_t nvars, int32_t ncon) {
+  if (ncon == 0) return;
+  if (set.length <= nvars) vector2d_resize(set, nvars + 1, std::max(set.capacity, nvars + 1));
+  vectord& l = set(nvars + 1);
+  const int32_t had = std::min(l.length, ncon);
+  vectord_resize(l, ncon, std::max(ncon, l.capacity));
+  for (int32_t g = had + 1; g <= ncon; ++g) l(g) = 0.0;
+}
+
 // A SCALAR's one value stands at every entry of its vector.
 void spread_scalar(vector2d& values, int32_t v) {
   vectord& u = values(v);
@@ -113,7 +140,10 @@ void size_time(pde* problem) {
   size(p.solution);
   for (vector2d& h : p.history) size(h);
   size(accdot);
-  const int32_t m = loading_node_unknowns(problem) + buildeq_scalar_count(problem);
+  const int32_t ncon = constraint_count(p);
+  for (vector2d* set : {&p.solution, &accdot}) size_multipliers(*set, p.nvars, ncon);
+  for (vector2d& h : p.history) size_multipliers(h, p.nvars, ncon);
+  const int32_t m = loading_node_unknowns(problem) + buildeq_scalar_count(problem) + ncon;
   const int32_t rows = std::max(m, p.sparse.jacobian != nullptr ? p.sparse.jacobian->length : 0);
   pdedat_mvecs& mv = p.mvec;
   for (vectord* each : {&mv.rhs, &mv.correction, &mv.operator_, &mv.timeterm, &mv.operator_old,
@@ -123,16 +153,24 @@ void size_time(pde* problem) {
   vectord_resize(corrector, p.nrupdate, p.nrupdate);
 }
 
-// The periodic image of a pair takes the derivative of the node that carries the pair's
-// equations (the link row ties the image to it).
-void periodic_udot(pde& p, vector2d& udot) {
+// The periodic image of a pair takes factor times the entry of the node that carries the
+// pair's equations.
+void periodic_images(pde& p, vector2d& set, double factor) {
   const vectorll& pairs = p.mesh->periodic;
   const int32_t nf = buildeq_nodal_fields(&p);
   for (int32_t k = 1; k <= pairs.length; ++k) {
     const int32_t a = pairs.index(k), b = pairs.value(k);
     if (a < 1 || b < 1 || a > p.mesh->nodes.count || b > p.mesh->nodes.count) continue;
-    for (int32_t v = 1; v <= nf; ++v) udot(v)(a) = udot(v)(b);
+    for (int32_t v = 1; v <= nf; ++v) set(v)(a) = factor * set(v)(b);
   }
+}
+
+// The image's derivative is its partner's (the link row ties the image to it).
+void periodic_udot(pde& p, vector2d& udot) { periodic_images(p, udot, 1.0); }
+
+// The image's value is its partner's times the periodic factor, as its link row holds.
+void periodic_values(pde& p, vector2d& values) {
+  periodic_images(p, values, coupling_periodic_factor(&p));
 }
 
 // The derivative at the nodes of uncoupled value conditions follows their imposed values.
@@ -155,9 +193,98 @@ void set_bdot(pde* problem, double h) {
 
 void warn_unconverged(pde* problem, const sparsecg_result& r, const char* what) {
   if (r.status != sparsecg_no_convergence && r.status != sparsecg_breakdown) return;
-  char text[64];
+  char text[128];
   std::snprintf(text, sizeof text, "the %s at cycle %u", what, problem->cycle);
   cgsolve_warn_solve(problem, text, r);
+}
+
+// The initial values made to meet the global rows (constraints, SCALAR equations) that hold
+// time-dependent fields: a start that misses them (values that ignore a constraint, or
+// meet it only as far as their interpolation does) would make the first step jump to them,
+// a jump no step is short enough to resolve. The fields take the correction nearest their
+// values in the norm of C, x = -C^-1 G^T mu with G x = (f - F) r in those rows, G the rows
+// of J at the unknowns the correction may move (time-dependent fields away from value
+// conditions). C (scaled, with the unit diagonals of the rows without a time term) and b
+// = (f - F) r are those of the start; J is the start's. True when the values moved.
+bool consistent_start(pde* problem, const sparsemx& C) {
+  pde& p = *problem;
+  const sparsemx& J = *p.sparse.jacobian;
+  const int32_t nodal = loading_node_unknowns(problem);
+  const int32_t n = J.length;
+  if (n <= nodal || C.length != n) return false;
+  // The unknowns the correction may move, and those whose rows may take G's columns (a
+  // periodic image's row is its link to its partner).
+  for (vectorb* mark : {&moves, &image}) {
+    vectorb_resize(*mark, nodal, std::max(nodal, mark->capacity));
+    for (int32_t i = 1; i <= nodal; ++i) (*mark)(i) = 0;
+  }
+  const int32_t nf = buildeq_nodal_fields(problem);
+  for (int32_t v = 1; v <= nf; ++v) {
+    if (!time_dependent(p, v)) continue;
+    const vectorl& map = p.mnest(v);
+    for (int32_t k = 1; k <= map.length; ++k)
+      if (p.mesh->nodes(k).alive != 0) moves(map(k)) = 1;
+    if (v <= p.nested[coupling_value_nodes].length) {
+      const vectorl& held = p.nested[coupling_value_nodes](v);
+      for (int32_t k = 1; k <= held.length; ++k) moves(map(held(k))) = 0;
+    }
+  }
+  for (int32_t i = 1; i <= nodal; ++i)
+    if (moves(i) != 0 && !(sparsemx_fetch(C, i, i) != 0.0)) moves(i) = 0;
+  const vectorll& pairs = p.mesh->periodic;
+  for (int32_t k = 1; k <= pairs.length; ++k) {
+    const int32_t a = pairs.index(k);
+    if (a < 1 || a > p.mesh->nodes.count) continue;
+    for (int32_t v = 1; v <= nf; ++v) image(p.mnest(v)(a)) = 1;
+  }
+  // T := C with G^T in the node rows' global columns, G in the global rows; a global row
+  // that holds no unknown the correction moves keeps its unknown: a unit row.
+  sparsemx_copyto(tmat, C);
+  for (int32_t i = 1; i <= nodal; ++i) {
+    vectorld& row = tmat.row(i);
+    for (int32_t k = 0; k < row.length; ++k)
+      if (row.indices[k] > nodal) row.values[k] = 0.0;
+    if (moves(i) == 0 && !(sparsemx_fetch(C, i, i) != 0.0)) sparsemx_store(tmat, i, i, 1.0);
+  }
+  bool any = false;
+  vectord& x = p.mvec.correction;
+  vectord& b = vector2d_get_work(p.pool, n);
+  for (int32_t i = 1; i <= nodal; ++i) b(i) = 0.0;
+  for (int32_t g = nodal + 1; g <= n; ++g) {
+    const vectorld& from = J.row(g);
+    vectorld& row = tmat.row(g);
+    for (int32_t k = 0; k < row.length; ++k) row.values[k] = 0.0;
+    bool holds = false;
+    for (int32_t k = 0; k < from.length; ++k) {
+      const int32_t j = from.indices[k];
+      if (j > nodal || moves(j) == 0 || from.values[k] == 0.0) continue;
+      holds = true;
+      sparsemx_store(tmat, g, j, from.values[k]);
+      if (image(j) == 0) sparsemx_store(tmat, j, g, from.values[k]);
+    }
+    if (!holds) sparsemx_store(tmat, g, g, 1.0);
+    b(g) = holds ? p.mvec.rhs(g) : 0.0;
+    any = any || (holds && b(g) != 0.0);
+  }
+  formed = false;
+  if (!any) {
+    vector2d_free_work(b);
+    return false;
+  }
+  const double rel = p.overshoot * p.errlim;
+  bordered_form(problem, tmat, nodal, rel, p.iterate);
+  const sparsecg_result r = bordered_solve(problem, tmat, x, b, rel, 0.0, p.iterate);
+  vector2d_free_work(b);
+  warn_unconverged(problem, r, "solve for initial values that meet the constraints");
+  if (cgsolve_solve_failed(r, rel)) return false;
+  const vectord& c = p.mvec.colscale;
+  for (int32_t v = 1; v <= nf; ++v) {
+    const vectorl& map = p.mnest(v);
+    for (int32_t k = 1; k <= map.length; ++k)
+      if (moves(map(k)) != 0) p.solution(v)(k) += x(map(k)) * c(map(k));
+  }
+  periodic_values(p, p.solution);
+  return true;
 }
 
 // The initial derivative: C udot = f - F at t0, the rows of variables without a time term
@@ -169,19 +296,29 @@ double first_udot(pde* problem, double t0) {
   coupling_build_source(problem, p.mvec.source, t0, t0, false);
   coupling_set_bvals(problem, p.solution, t0);
   measures_get_range(problem, p.solution);
+  // C alone gives the time estimates; the start is made consistent with the global rows
+  // through J's rows, so a system with global rows assembles J with C after it.
   coupling_tr_matrix(problem, p.solution, t0, false);
+  if (buildeq_scalar_count(problem) + constraint_count(p) > 0)
+    coupling_tr_matrix(problem, p.solution, t0, true);
   ++matrices;
   sparsemx& C = *p.sparse.timemx;
   const int32_t nf = buildeq_nodal_fields(problem);
-  // The rows of the fields and SCALARs without a time term.
+  // The rows of the fields and SCALARs without a time term, and of the constraints.
   for (int32_t v = 1; v <= p.nvars; ++v) {
     if (time_dependent(p, v)) continue;
     const vectorl& map = rows_of(p, v);
     for (int32_t k = 1; k <= map.length; ++k) sparsemx_store(C, map(k), map(k), 1.0);
   }
-  sparsemx_diag_dip(p.mvec.diagprecon, C, true);
+  if (const vectorl* rows = multiplier_rows(p))
+    for (int32_t g = 1; g <= rows->length; ++g) sparsemx_store(C, (*rows)(g), (*rows)(g), 1.0);
   coupling_operate(problem, p.mvec.operator_, p.mvec.timeterm, p.solution, &udot, t0, p.dt, 0);
   cgsolve_residual(problem, p.mvec.rhs, p.mvec.operator_, p.mvec.source);
+  if (consistent_start(problem, C)) {
+    coupling_operate(problem, p.mvec.operator_, p.mvec.timeterm, p.solution, &udot, t0, p.dt, 0);
+    cgsolve_residual(problem, p.mvec.rhs, p.mvec.operator_, p.mvec.source);
+  }
+  sparsemx_diag_dip(p.mvec.diagprecon, C, true);
   vectord& x = p.mvec.correction;
   vectord_resize(x, p.mvec.rhs.length, std::max(x.capacity, p.mvec.rhs.length));
   const sparsecg_result r =
@@ -203,16 +340,17 @@ double first_udot(pde* problem, double t0) {
       ++n;
     }
   }
-  // A SCALAR has no time term: it starts at rest.
-  for (int32_t v = nf + 1; v <= p.nvars; ++v)
+  // A SCALAR has no time term: it starts at rest, as the multipliers do.
+  for (int32_t v = nf + 1; v <= p.nvars + 1 && v <= udot.length; ++v)
     for (int32_t k = 1; k <= udot(v).length; ++k) udot(v)(k) = 0.0;
   periodic_udot(p, udot);
   return n > 0 ? std::pow(s / n, 0.25) : 0.0;
 }
 
 // b := (f - theta (F + G) - (1 - theta)(F_old + G_old)) r. The equation of a field or
-// SCALAR without a time term holds at the new time: its rows, which have no old state and
-// whose rows of T are theta J, take theta (f - F) r, so that the step solves F = f there.
+// SCALAR without a time term holds at the new time, as every constraint does: its rows,
+// which have no old state and whose rows of T are theta J, take theta (f - F) r, so that
+// the step solves F = f there.
 void tresidual(pde* problem) {
   pde& p = *problem;
   const double theta = p.tcenter;
@@ -232,6 +370,11 @@ void tresidual(pde* problem) {
       if (i <= b.length) b(i) = theta * (m.source(i) - now(i)) * m.rowscale(i);
     }
   }
+  if (const vectorl* rows = multiplier_rows(p))
+    for (int32_t g = 1; g <= rows->length; ++g) {
+      const int32_t i = (*rows)(g);
+      if (i <= b.length) b(i) = theta * (m.source(i) - now(i)) * m.rowscale(i);
+    }
 }
 
 // One solve with T = C/h + theta J; T, its column norms and preconditioner are formed on the
@@ -274,6 +417,7 @@ double tsolve(pde* problem, double rh, double theta, double rel, double abs, boo
   coupling_meet_periodic_links(problem, tmat, p.mvec.rhs, x);
   display_unreport(p.pad, line);
   warn_unconverged(problem, r, "time-step solve");
+  if (r.status == sparsecg_breakdown && cgsolve_solve_failed(r, rel)) solve_failed = true;
   double xx = 0.0;
   for (int32_t i = 1; i <= x.length; ++i) xx += x(i) * x(i);
   const double norm = x.length > 0 ? std::sqrt(xx / x.length) : 0.0;
@@ -314,7 +458,8 @@ void move(pde* problem, double h, bool proto) {
 }
 
 // One predictor and corrector sequence from t0 = t_n to t1 = t_{n+1}; false when a nonlinear
-// corrector allowed more than one iteration (NRUPDATE) ended without settling.
+// corrector allowed more than one iteration (NRUPDATE) ended without settling, or when a
+// solve of the step broke down (solve_failed is then set).
 bool onestep(pde* problem, double t0, double t1, bool refresh) {
   pde& p = *problem;
   const double h = t1 - t0;
@@ -335,7 +480,7 @@ bool onestep(pde* problem, double t0, double t1, bool refresh) {
     kept_valid = false;
     if (products) {
       // The parts of the residual that no unknown moves, and the sources fixed in time.
-      coupling_kept_offsets(problem, kept, t0, h);
+      coupling_kept_offsets(problem, kept, t0);
       const uint64_t fixed = ~p.decl.sourcetime;
       coupling_build_source(problem, kept.f, t0, t1, false, fixed);
       kept_valid = true;
@@ -366,6 +511,7 @@ bool onestep(pde* problem, double t0, double t1, bool refresh) {
   const double target = p.overshoot * 10.0 * p.errlim;
   const int32_t nf = buildeq_nodal_fields(problem);
   bool converged = true;
+  solve_failed = false;
   for (int32_t i = 1;; ++i) {
     if (nonlinear && i > 1) {
       display_report_num(p.pad, line, "NonLinear", i);
@@ -390,6 +536,10 @@ bool onestep(pde* problem, double t0, double t1, bool refresh) {
     // After a reassembly in this step T is formed again (matrices moved on).
     const double value = tsolve(problem, 1.0 / h, theta, target, 0.0, i == 1 || formed_from != matrices);
     if (i <= corrector.length) corrector(i) = value;
+    if (solve_failed) {
+      converged = false;
+      break;
+    }
     // A SCALAR's correction is taken whole, as the solve made it with the fields'
     // corrections: it has no spread of values over the mesh to limit its change by.
     for (int32_t v = 1; v <= p.nvars; ++v) {
@@ -406,6 +556,13 @@ bool onestep(pde* problem, double t0, double t1, bool refresh) {
         spread_scalar(udot, v);
       }
     }
+    // The multipliers, like the SCALARs, take their corrections whole.
+    if (const vectorl* rows = multiplier_rows(p))
+      for (int32_t g = 1; g <= rows->length; ++g) {
+        const double d = x((*rows)(g));
+        u(p.nvars + 1)(g) += d;
+        udot(p.nvars + 1)(g) += d / h;
+      }
     const bool settled = !(value >= 10.0 * p.errlim * corrector(1));
     if (!nonlinear || settled || i >= p.nrupdate) {
       // A corrector that may iterate and spent its iterations has not found the step.
@@ -471,7 +628,9 @@ double row_weight(const pdedat_mvecs& m, int32_t i) {
 
 // The Galerkin measure of a time step: each node's residual of the theta-weighted old and
 // new states against the source of the step (0 at value-condition nodes), scaled by the row scale and column norm of
-// its unknown and by the root measure of each cell, shared out among the node's cells.
+// its unknown and by the root measure of each cell, shared out among the node's cells. The
+// row of a field without a time term holds at the new time, as the step solves it: its
+// residual is that of the new state alone, as in a steady solve.
 // Sets each live cell's error and returns the RMS error (1.0 when terminated meanwhile).
 double tmeasure(pde* problem, double t0, double t1) {
   pde& p = *problem;
@@ -516,13 +675,15 @@ double tmeasure(pde* problem, double t0, double t1) {
     const double mu = ctx.work.measure;
     measure += mu;
     const double root = std::sqrt(std::fabs(mu));
-    for (int32_t v = 1; v <= nf; ++v)
+    for (int32_t v = 1; v <= nf; ++v) {
+      const double weight = has_time_term(p, v) ? theta : 1.0;
       for (int32_t j = 1; j <= cell.nodes.length; ++j) {
         const int32_t i = p.mnest(v)(cell.nodes(j));
-        const double r = row_weight(m, i) * ((1.0 - theta) * (m.operator_old(i) + m.timeterm_old(i)) +
-                                  theta * (m.operator_(i) + m.timeterm(i)) - m.source(i));
+        const double r = row_weight(m, i) * ((1.0 - weight) * (m.operator_old(i) + m.timeterm_old(i)) +
+                                  weight * (m.operator_(i) + m.timeterm(i)) - m.source(i));
         w(i) += r * r * root;
       }
+    }
   }
   display_unreport(p.pad, line);
   // A value-condition row holds the condition, met by the imposed value, not the equation.
@@ -574,6 +735,8 @@ double bubble_integral(pde* problem, const trees* tree, treeval_point& point, ba
 // The centre measure of a time step: each cell's theta-weighted residual of the old and new
 // states against the step's source (by the time rule of its equation), tested against the
 // cell's bubble and scaled by the largest row factor of the variable at the cell's vertices.
+// The equation of a field without a time term holds at the new time, as the step solves
+// it: its residual is that of the new state alone, as in a steady solve.
 double tzmeasure(pde* problem, double t0, double t1) {
   pde& p = *problem;
   meshes& mesh = *p.mesh;
@@ -601,12 +764,15 @@ double tzmeasure(pde* problem, double t0, double t1) {
     double sum = 0.0;
     for (int32_t v = 1; v <= nf; ++v) {
       const eqns_vectors& ev = defs.equations.at(v).vectors;
-      double g0 = 0.0, g1 = 0.0;
+      double g0 = 0.0, g1 = 0.0, weight = theta;
       if (time_dependent(p, v)) {
         const trees* time = region_tree(ev.time_trees, r);
         const trees* space = region_tree(ev.galerkin_trees, r);
         g0 = bubble_integral(problem, time, old, bubble) + bubble_integral(problem, space, old, bubble);
         g1 = bubble_integral(problem, time, now, bubble) + bubble_integral(problem, space, now, bubble);
+      } else if (!has_time_term(p, v)) {
+        g1 = bubble_integral(problem, region_tree(ev.galerkin_trees, r), now, bubble);
+        weight = 1.0;
       }
       double points[5], weights[5];
       const int k = coupling_time_rule(problem, v, points, weights);
@@ -622,7 +788,7 @@ double tzmeasure(pde* problem, double t0, double t1) {
         const int32_t i = p.mnest(v)(cell.nodes(j));
         scale = std::max(scale, row_weight(m, i));
       }
-      const double e = scale * ((1.0 - theta) * g0 + theta * g1 - sigma);
+      const double e = scale * ((1.0 - weight) * g0 + weight * g1 - sigma);
       sum += e * e * std::sqrt(std::fabs(mu));
     }
     cell.error = sum;  // the cell's entries until the scaling below
@@ -917,6 +1083,10 @@ struct run_scope {
     accdot = vector2d{};
     vectord_free(corrector);
     corrector = vectord{};
+    for (vectorb* mark : {&moves, &image}) {
+      vectorb_free(*mark);
+      *mark = vectorb{};
+    }
     formed = false;
     coupling_keep_matrices(nullptr);
     coupling_kept_free(kept);
@@ -938,10 +1108,16 @@ void shift_levels(pde& p) {
 
 [[noreturn]] void unsettled_fixed_step(pde* problem) {
   char text[200];
-  std::snprintf(text, sizeof text,
-                "The corrector did not settle in %u iterations at time %g, and FIXDT keeps the "
-                "step %g from being cut",
-                problem->nrupdate, tn, problem->dt);
+  if (solve_failed)
+    std::snprintf(text, sizeof text,
+                  "The time-step solve broke down at time %g, and FIXDT keeps the step %g from "
+                  "being cut",
+                  tn, problem->dt);
+  else
+    std::snprintf(text, sizeof text,
+                  "The corrector did not settle in %u iterations at time %g, and FIXDT keeps the "
+                  "step %g from being cut",
+                  problem->nrupdate, tn, problem->dt);
   pdedat_exec_err(problem, text);
 }
 
@@ -972,8 +1148,9 @@ uint8_t timsolve_evolve(pde* problem, uint8_t single) {
   coupling_tabulate_bcs(problem);
   size_time(problem);
   start_records(problem);
-  copy_values(level(p, timsolve_accepted), p.solution);
+  // The start's values are accepted as first_udot leaves them, made to meet the global rows.
   const double slope = first_udot(problem, tn);
+  copy_values(level(p, timsolve_accepted), p.solution);
   if (p.fixdt == 0 && slope > 0.0 && p.errlim / slope < p.dt) {
     p.dt = proposed = p.errlim / slope;
     if (FILE* d = debug_stream())
@@ -1021,8 +1198,8 @@ uint8_t timsolve_evolve(pde* problem, uint8_t single) {
         if (p.fixdt != 0) unsettled_fixed_step(problem);
         proposed = 0.5 * p.dt;
         if (FILE* d = debug_stream())
-          std::fprintf(d, "STEP %u AT %g: THE CORRECTOR DID NOT SETTLE, STEP CUT TO %g\n", p.cycle,
-                       tn, proposed);
+          std::fprintf(d, "STEP %u AT %g: %s, STEP CUT TO %g\n", p.cycle, tn,
+                       solve_failed ? "THE SOLVE BROKE DOWN" : "THE CORRECTOR DID NOT SETTLE", proposed);
       } else if (p.fixdt != 0) {
         break;
       } else if (timsolve_decide(control, check_timestep(problem), p.dt, proposed, plot_step,

@@ -2,7 +2,10 @@
 // exceptions the test can catch, and scratch directories.
 #pragma once
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <climits>
 #include <cstdio>
@@ -92,6 +95,31 @@ inline std::string read_file(const std::string& path) {
   }
   return s;
 }
+
+// For the life of the object every write of this process into a regular file at or past
+// limit bytes fails with EFBIG ("File too large"): the system's own refusal of a write,
+// as a full disk would give, without a device. The soft limit and the action of SIGXFSZ
+// come back at the end.
+class file_size_limit {
+ public:
+  explicit file_size_limit(rlim_t limit) {
+    if (::getrlimit(RLIMIT_FSIZE, &saved_) != 0) std::abort();
+    saved_signal_ = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lowered = saved_;
+    lowered.rlim_cur = limit;
+    if (::setrlimit(RLIMIT_FSIZE, &lowered) != 0) std::abort();
+  }
+  ~file_size_limit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, saved_signal_);
+  }
+  file_size_limit(const file_size_limit&) = delete;
+  file_size_limit& operator=(const file_size_limit&) = delete;
+
+ private:
+  struct rlimit saved_ {};
+  void (*saved_signal_)(int) = SIG_DFL;
+};
 
 // A directory of its own under /tmp for the life of the object, removed with all it holds
 // at the end. With enter, it is the process directory meanwhile. The process directory it

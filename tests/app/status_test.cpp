@@ -209,7 +209,9 @@ TEST_F(Status, UnwritableEigenvalueFileIsAnExecutionError) {
   strings_copyto(p_->directory, (dir_ + "/no/such/place/").c_str());
   EXPECT_EQ(recovery_code([&] { pdedat_eig_write(p_); }), vem_code_reported);
   std::fflush(pdedat_batch_log);
-  EXPECT_NE(read_file(log).find("ERROR: Can't open Eigenvalue File\n"), std::string::npos);
+  EXPECT_NE(read_file(log).find("ERROR: Can't open Eigenvalue File " + dir_ +
+                                "/no/such/place/run.eig: No such file or directory\n"),
+            std::string::npos);
   EXPECT_EQ(p_->terminated, 1);
 }
 

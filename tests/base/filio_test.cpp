@@ -492,27 +492,69 @@ TEST_F(Filio, ShortWriteIsAFailure) {
   EXPECT_EXIT(short_write_child(p), ::testing::ExitedWithCode(0), "reported");
 }
 
-// A full device refuses every write with a system error, whichever operation sends the
-// bytes; the record is closed by the report and serves the next open as before.
+// Only a regular file is written in place: a FIFO (whose writer would wait for a reader),
+// a directory or a symbolic link at the name is refused with the name and the reason, the
+// record stays closed, and what stands there is left as it was. A name the user chose for
+// the file itself follows a link to a regular file and writes that file.
+TEST_F(Filio, OnlyARegularFileIsWrittenInPlace) {
+  write("mine", "the user's");
+  ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0666), 0);
+  fs::create_directory(path("folder"));
+  fs::create_symlink(path("mine"), path("link"));
+  const struct { const char* name; const char* reason; } cases[] = {
+      {"pipe", "Is a FIFO"}, {"folder", "Is a directory"}, {"link", "Is a symbolic link"}};
+  for (const auto& c : cases) {
+    file_rec r;
+    EXPECT_EQ(fatal_message([&] { filio_open_put(&r.f, 16, path(c.name).c_str()); }),
+              path(c.name) + ": " + c.reason);
+    EXPECT_EQ(r.f.state, filio_closed) << c.name;
+    EXPECT_EQ(r.f.buffer, nullptr) << c.name;
+  }
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(path("pipe"))));
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(path("folder"))));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path("link"))));
+  EXPECT_EQ(read_file(path("mine")), "the user's");
+  file_rec r;
+  strings link{};
+  strings_copyto(link, path("link").c_str());
+  filio_open_put_through_link(&r.f, 16, link);
+  filio_put_line(&r.f, "saved");
+  filio_close_put(&r.f);
+  strings_free(link);
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path("link"))));
+  EXPECT_EQ(read_file(path("mine")), "saved\n");
+}
+
+// A write the system refuses (here one past the file size limit, as a full disk refuses
+// every write) is a system error, whichever operation sends the bytes; the record is
+// closed by the report and serves the next open as before.
 // The user reads the file and the system's reason; the operation that met the error goes to
 // the debug file only.
 TEST_F(Filio, ASystemErrorNamesItsOperationInTheDebugFileOnly) {
   if (debug_stream() != nullptr) GTEST_SKIP() << "the debug file was opened elsewhere";
   const std::string dbg = path("quorvex.dbg");
+  const std::string out = path("limited.bin");
   ASSERT_TRUE(debug_debug_on(dbg.c_str()));
   file_rec r;
-  filio_open_put(&r.f, 16, "/dev/full");
-  const std::string message = fatal_message([&] {
-    filio_put_line(&r.f, "pending");
-    filio_close_put(&r.f);
-  });
+  std::string message;
+  {
+    // The record writes past the limit, the debug file's few lines stay below it.
+    constexpr int64_t limit = 1 << 20;
+    file_size_limit none_past(limit);
+    filio_open_put(&r.f, 16, out.c_str());
+    filio_seek_file(&r.f, 2 * limit);
+    message = fatal_message([&] {
+      filio_put_line(&r.f, "pending");
+      filio_close_put(&r.f);
+    });
+  }
   debug_debug_off();
-  EXPECT_EQ(message, "/dev/full: No space left on device");
+  EXPECT_EQ(message, out + ": File too large");
   std::ifstream in(dbg);
   std::string line, found;
   while (std::getline(in, line))
-    if (line.rfind("/dev/full: No space left on device IN ", 0) == 0) found = line;
-  EXPECT_EQ(found, "/dev/full: No space left on device IN filio_close_put_0") << "the debug file";
+    if (line.rfind(out + ": File too large IN ", 0) == 0) found = line;
+  EXPECT_EQ(found, out + ": File too large IN filio_close_put_0") << "the debug file";
 }
 
 TEST_F(Filio, WriteErrorClosesTheRecord) {
@@ -525,13 +567,18 @@ TEST_F(Filio, WriteErrorClosesTheRecord) {
       {"put_patch", [](IOfile* f) { filio_put_patch(f, 0, "P", 1); }},
       {"seek", [](IOfile* f) { filio_put_byte(f, 's'); filio_seek_file(f, 0); }},
   };
-  const std::string full = "/dev/full: No space left on device";
+  const std::string refused = path("refused.bin");
   int streams = vem_flush_streams();
   for (const auto& c : cases) {
     file_rec r;
     for (int round = 1; round <= 2; ++round) {
-      filio_open_put(&r.f, 16, "/dev/full");
-      EXPECT_EQ(fatal_message([&] { c.put(&r.f); }), full) << c.what << " round " << round;
+      filio_open_put(&r.f, 16, refused.c_str());
+      std::string m;
+      {
+        file_size_limit no_bytes(0);
+        m = fatal_message([&] { c.put(&r.f); });
+      }
+      EXPECT_EQ(m, refused + ": File too large") << c.what << " round " << round;
       EXPECT_EQ(r.f.state, filio_closed) << c.what;
       EXPECT_EQ(r.f.buffer, nullptr) << c.what;
       EXPECT_EQ(vem_flush_streams(), streams) << c.what;

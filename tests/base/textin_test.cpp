@@ -547,14 +547,21 @@ TEST(TextinWrite, UnwritableFileIsAFileError) {
   textin_close_text(n);
 }
 
-// A write error is reported at every write, not only at the first: the shared writer file
-// is free again after the report.
-TEST(TextinWrite, FullDeviceFailsEveryWrite) {
+// A write error (the system refusing every write, as a full disk does) is reported at every
+// write, not only at the first: the shared writer file is free again after the report.
+TEST(TextinWrite, AWriteErrorFailsEveryWrite) {
   uint16_t n = open_bytes("full", "ab\ncd\n");
   ASSERT_NE(n, 0);
-  const std::string full = "/dev/full: No space left on device";
-  EXPECT_EQ(fatal_message([&] { textin_copy_text(n, str("/dev/full")); }), full);
-  EXPECT_EQ(fatal_message([&] { textin_copy_text(n, str("/dev/full")); }), full);
+  const std::string refused = path_of("refused");
+  const std::string why = refused + ": File too large";
+  std::string first, second;
+  {
+    file_size_limit no_bytes(0);
+    first = fatal_message([&] { textin_copy_text(n, str(refused)); });
+    second = fatal_message([&] { textin_copy_text(n, str(refused)); });
+  }
+  EXPECT_EQ(first, why);
+  EXPECT_EQ(second, why);
   std::string out = path_of("after_full");
   textin_copy_text(n, str(out));
   EXPECT_EQ(read_file(out), "ab\ncd\n");

@@ -1,5 +1,5 @@
-{ A SCALAR unknown read directly. On the unit square, -U'' = S with U = 0 at x = 0 and
-  x = 1 and no flux through y = 0 and y = 1 gives U = S x (1 - x) / 2, whose integral is
+{ A SCALAR unknown read directly. On the unit square, -U'' = S with U = 0 at y = 0 and
+  y = 1 and no flux through x = 0 and x = 1 gives U = S y (1 - y) / 2, whose integral is
   S / 12; the constraint INTEGRAL(U) = 0.1 makes S = 1.2 exactly, and the largest U is
   S / 8 = 0.15. Six-node triangles hold U exactly. S is the same number wherever it is
   read: alone, in an expression, at a point, as an extreme and under an integral over the

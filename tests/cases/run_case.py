@@ -17,6 +17,9 @@ closed form.  OP is one of = <= >= < > (with `=` the check is |found - expected|
   copy FILE...                 more files of the cases folder copied beside the script
   mkdir DIR...                 folders made in the scratch folder before the run (a folder
                                where the program would write a file makes the write fail)
+  fifo NAME...                 FIFOs (named pipes) made in the scratch folder before the run
+  link NAME TARGET             a symbolic link NAME to TARGET (which need not exist) made in
+                               the scratch folder before the run
   run SCRIPT [STATUS]          after the main run, run another script of the scratch folder
   view FILE [STATUS]           after the main run and the scripts, the viewer on a plot file
                                of the scratch folder (`-V FILE`, with the case's env); its
@@ -45,6 +48,8 @@ closed form.  OP is one of = <= >= < > (with `=` the check is |found - expected|
                                COLUMN of the echoed script line
   file PATTERN [N]             files matching the glob exist and are not empty (N of them)
   nofile PATTERN               no file matches the glob
+  kind PATH KIND               what stands at PATH of the scratch folder, not following a
+                               link: regular, directory, fifo, link or none
   table FILE EXPR TOL [LABEL]  every value of a printed or exported table (X, Y [, Z] axes
                                and DATA) within TOL of EXPR in x, y, z (and v, the
                                value found, for points the check leaves free); a printed
@@ -79,6 +84,7 @@ import os
 import re
 import shlex
 import shutil
+import stat
 import subprocess
 import sys
 import time
@@ -101,6 +107,19 @@ CHECK_PYTHON = "/usr/bin/python3" if os.access("/usr/bin/python3", os.X_OK) else
 
 class CheckFailed(Exception):
     pass
+
+
+def path_kind(path):
+    """What stands at path, a link itself rather than what it points to."""
+    try:
+        mode = os.lstat(path).st_mode
+    except FileNotFoundError:
+        return "none"
+    for test, name in ((stat.S_ISLNK, "link"), (stat.S_ISREG, "regular"),
+                       (stat.S_ISDIR, "directory"), (stat.S_ISFIFO, "fifo")):
+        if test(mode):
+            return name
+    return "other"
 
 
 class Case:
@@ -352,6 +371,7 @@ def main():
     settings = {"exit": 0, "args": ["-B", "-X"], "timeout": 120.0, "xfail": None}
     env = dict(os.environ)
     copies, folders, runs, views, tests = [a.name + ".pde"], [], [], [], []
+    fifos, links = [], []
     for n, w in checks:
         kind = w[0]
         if kind == "exit":
@@ -371,6 +391,10 @@ def main():
             copies.extend(w[1:])
         elif kind == "mkdir":
             folders.extend(w[1:])
+        elif kind == "fifo":
+            fifos.extend(w[1:])
+        elif kind == "link":
+            links.append((w[1], w[2]))
         elif kind == "run":
             runs.append(w[1:])
         elif kind == "view":
@@ -386,6 +410,10 @@ def main():
         shutil.copy(os.path.join(a.cases, c), a.work)
     for d in folders:
         os.makedirs(os.path.join(a.work, d), exist_ok=True)
+    for name in fifos:
+        os.mkfifo(os.path.join(a.work, name))
+    for name, target in links:
+        os.symlink(target, os.path.join(a.work, name))
 
     case = Case(a.work)
     faults = []
@@ -482,6 +510,10 @@ def main():
                 matches = glob.glob(os.path.join(a.work, w[1]))
                 if matches:
                     raise CheckFailed(f"unexpected file {os.path.basename(matches[0])}")
+            elif kind == "kind":
+                found = path_kind(os.path.join(a.work, w[1]))
+                if found != w[2]:
+                    raise CheckFailed(f"{w[1]} is {found}, expected {w[2]}")
             elif kind == "table":
                 check_table(case, w[1], w[2], w[3], w[4] if len(w) > 4 else None)
             elif kind == "history":

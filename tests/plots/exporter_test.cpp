@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <filesystem>
@@ -245,20 +246,41 @@ TEST(ExporterFillin, UndefinedValuesTakeTheirNeighbours) {
   }
 }
 
+// A missing folder, a FIFO or a symbolic link at the name, for a new file and for a MERGE
+// file's later appends alike: the file and the reason, and what stands there is kept.
 TEST_F(Exporter, AFileThatCannotBeOpenedIsAnExecutionErrorAndALogLine) {
+  dir_.write("mine", "the user's");
+  ASSERT_EQ(::mkfifo((dir_.path() + "/pipe").c_str(), 0666), 0);
+  std::filesystem::create_symlink(dir_.path() + "/mine", dir_.path() + "/link");
+  const struct { const char* name; bool merged; const char* reason; } cases[] = {
+      {"missing/out.txt", false, "No such file or directory"},
+      {"pipe", false, "Is a FIFO"},
+      {"pipe", true, "Is a FIFO"},
+      {"link", false, "Is a symbolic link"},
+      {"link", true, "Is a symbolic link"},
+  };
   std::string log_path = dir_.path() + "/run.log";
-  problem_->log = std::fopen(log_path.c_str(), "w");
-  plot_.flags |= plot_flag_file;
-  strings_copyto(plot_.file_name, (dir_.path() + "/missing/out.txt").c_str());
-  exporter_file f;
-  EXPECT_EQ(raise_capture_run([&] { exporter_get_print_file(problem_, plot_, 1, f); }),
-            vem_code_reported);
-  const std::string want = "Can't open Export File " + dir_.path() + "/missing/out.txt";
-  EXPECT_EQ(raise_capture::last().message, want);
-  EXPECT_TRUE(raise_capture::last().exec);
-  std::fclose(problem_->log);
-  problem_->log = nullptr;
-  EXPECT_EQ(read_file(log_path), want + "\n");
+  for (const auto& c : cases) {
+    problem_->log = std::fopen(log_path.c_str(), "w");
+    plot_.flags |= plot_flag_file;
+    if (c.merged) plot_.flags |= plot_flag_merge;
+    else plot_.flags &= ~static_cast<uint32_t>(plot_flag_merge);
+    plot_.export_writes = c.merged ? 1 : 0;  // a merged write after the first appends
+    strings_copyto(plot_.file_name, (dir_.path() + "/" + c.name).c_str());
+    exporter_file f;
+    EXPECT_EQ(raise_capture_run([&] { exporter_get_print_file(problem_, plot_, 1, f); }),
+              vem_code_reported);
+    const std::string want =
+        "Can't open Export File " + dir_.path() + "/" + c.name + ": " + c.reason;
+    EXPECT_EQ(raise_capture::last().message, want) << c.name << (c.merged ? " merged" : "");
+    EXPECT_TRUE(raise_capture::last().exec);
+    std::fclose(problem_->log);
+    problem_->log = nullptr;
+    EXPECT_EQ(read_file(log_path), want + "\n");
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(dir_.path() + "/pipe")));
+  EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(dir_.path() + "/link")));
+  EXPECT_EQ(read_file(dir_.path() + "/mine"), "the user's");
 }
 
 // In a child, under a file-size limit: a new file that cannot be completed leaves the older

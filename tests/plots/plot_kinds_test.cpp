@@ -1,12 +1,13 @@
 // Vector, grid and mesh pictures read back from the display list: arrows at the marked
 // cells only and of equal length with NORM, a grid plot of the coordinates themselves
 // repeating the mesh's outlines, the status mesh in its view and the 3D mesh picture's
-// outer faces.
+// outer faces, and the title over a grid plot's legend.
 #include <gmock/gmock.h>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -301,6 +302,35 @@ TEST_F(PlotKinds, AGridPlotOfTheCoordinatesRepeatsTheMeshOutlines) {
     }
   }
   vector3d_free(data, 1);
+}
+
+// A grid plot heads its legend as every plot does: its title (the AS text) at (1, N - 2)
+// and the clause of its domain at (1, N - 3) of the table's units, N the frame's name size,
+// over the rule at N - 3.5; it has no levels, so nothing is written below.
+TEST_F(PlotKinds, AGridPlotHeadsItsLegendWithItsTitle) {
+  square();
+  plot& p = new_plot(plot_grid, {X(), Y()});
+  strings_copyto(p.title, "Deformed grid");
+  strings_copyto(p.zoom_text, "ON REGION 1");
+  doplot_job job{problem_, &p, &domain_of(p), 1, 1, plotview, plotview, labelview,
+                 rectd{0, 0, 1, 1}, 0, false};
+  doplot_kinds[plot_grid](job);
+  std::vector<std::pair<points, std::string>> texts;
+  std::vector<segment> rules = segments(labelview);
+  points pen{0, 0};
+  for (const gfx_record* r : records(labelview)) {
+    if (r->op == gfx_op_moveto) pen = points{r->w.x, r->w.y};
+    if (r->op == gfx_op_text) texts.emplace_back(pen, std::string(r->text.bytes, r->text.length));
+  }
+  const float N = problem_->axes[0].namesize;
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].second, "Deformed grid");
+  EXPECT_TRUE(near(texts[0].first, mapped(labelview, pointd{1, N - 2.0})));
+  EXPECT_EQ(texts[1].second, "ON REGION 1");
+  EXPECT_TRUE(near(texts[1].first, mapped(labelview, pointd{1, N - 3.0})));
+  ASSERT_EQ(rules.size(), 1u);
+  EXPECT_TRUE(near(rules[0].a, mapped(labelview, pointd{1, N - 3.5})));
+  strings_free(p.zoom_text);
 }
 
 TEST_F(PlotKinds, TheStatusMeshIsDrawnIntoItsView) {

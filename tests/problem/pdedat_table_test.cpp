@@ -1,7 +1,9 @@
 // The problem table: slots, reuse, names and log paths, the part hooks, and errors raised
 // through the error hooks.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -278,4 +280,26 @@ TEST_F(ProblemTable, AHookThatReturnsIsFollowedByTheFatalEnd) {
         pdedat_exec_err("Returned from its run report");
       },
       testing::ExitedWithCode(1), "Returned from its run report");
+}
+
+// The run copy of an edited script goes with its problem; a FIFO, a folder or a link that
+// stood at its name (so the copy was refused) is left there.
+TEST_F(ProblemTable, FreeingRemovesTheRunCopyAndNothingElse) {
+  scratch_dir dir("runcopy");
+  const std::string copy = dir.write("copy.pde", "TITLE 'copy'\n");
+  const std::string pipe = dir.path() + "/pipe.pde";
+  const std::string folder = dir.path() + "/folder.pde";
+  const std::string link = dir.path() + "/link.pde";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+  std::filesystem::create_directory(folder);
+  std::filesystem::create_symlink(copy, link);
+  for (const std::string& name : {pipe, folder, link, copy}) {
+    pde* p = pdedat_new_pde("edited.pde");
+    strings_copyto(p->runcopy, name.c_str());
+    pdedat_free_pde(p);
+  }
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(copy)));
+  EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(pipe)));
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::symlink_status(folder)));
+  EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(link)));
 }

@@ -2,8 +2,11 @@
 // with the script they must give, which then parses with every statement action; arcs from
 // bulges, circles and ellipses checked against their geometry; the question before a
 // script is replaced; every prefix of a drawing read to an error or to the end.
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -363,6 +366,28 @@ TEST_F(DxfTest, ErrorsAndAnExistingScriptAreReportedAndNothingIsReplacedUnasked)
   answer = true;
   EXPECT_EQ(rddxf_scan_dxf(base().c_str()), 0);
   EXPECT_EQ(read_script(), rectangle_script);
+}
+
+// The script's name taken by what is not a regular file: a link (to nothing, so that
+// following it would make a file) or a FIFO is refused without a question, even with yes
+// as the answer, and left as it was.
+TEST_F(DxfTest, AScriptNameTakenByALinkOrAFifoIsRefused) {
+  write("plate.DXF", items(rectangle()));
+  answer = true;
+  const std::string script = base() + ".pde";
+  std::filesystem::create_symlink(dir_ + "/made.pde", script);
+  said.clear();
+  EXPECT_EQ(rddxf_scan_dxf(base().c_str()), 1);
+  EXPECT_EQ(said, std::vector<std::string>{"Can't Open PDE Output File " + script +
+                                           ": Is a symbolic link"});
+  EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(script)));
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/made.pde"));
+  std::filesystem::remove(script);
+  ASSERT_EQ(::mkfifo(script.c_str(), 0666), 0);
+  said.clear();
+  EXPECT_EQ(rddxf_scan_dxf(base().c_str()), 1);
+  EXPECT_EQ(said, std::vector<std::string>{"Can't Open PDE Output File " + script + ": Is a FIFO"});
+  EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(script)));
 }
 
 TEST_F(DxfTest, EveryPrefixOfADrawingEndsInAnErrorAtItsLineOrAScript) {
