@@ -35,10 +35,8 @@ class LayeredMesh : public ActionTest {
     meshes_register_part();
     ActionTest::SetUp();
     rdomain_register();
-    bind_actions({script_actions::boundaries});
-    bind_actions({script_actions::extrusion});
-    bind_actions({script_actions::time_and_end});
-    bind_actions({script_actions::plots});
+    bind_actions({script_actions::boundaries, script_actions::extrusion,
+                  script_actions::time_and_end, script_actions::plots});
     refine2_register();
     mfix::init_fem();
     mesher2_review = {0, 0};

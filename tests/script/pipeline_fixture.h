@@ -21,9 +21,7 @@ class PipelineTest : public ActionTest {
     meshes_register_part();
     ActionTest::SetUp();
     rdomain_register();
-    bind_actions({script_actions::boundaries});
-    bind_actions({script_actions::time_and_end});
-    bind_actions({script_actions::plots});
+    bind_actions({script_actions::boundaries, script_actions::time_and_end, script_actions::plots});
     refine2_register();
     mfix::init_fem();
   }

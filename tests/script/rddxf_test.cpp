@@ -71,9 +71,7 @@ class DxfTest : public ActionTest {
     plot_register_part();
     ActionTest::SetUp();
     rdomain_register();
-    bind_actions({script_actions::boundaries});
-    bind_actions({script_actions::time_and_end});
-    bind_actions({script_actions::plots});
+    bind_actions({script_actions::boundaries, script_actions::time_and_end, script_actions::plots});
     said.clear();
     answer = false;
     rddxf_set_hooks(rddxf_hooks{[](const char* m, const char*) { said.emplace_back(m); },

@@ -17,8 +17,7 @@ class ExtrusionTest : public ActionTest {
   void SetUp() override {
     ActionTest::SetUp();
     rdomain_register();
-    bind_actions({script_actions::boundaries});
-    bind_actions({script_actions::extrusion});
+    bind_actions({script_actions::boundaries, script_actions::extrusion});
   }
   domain& dom() { return *problem_->dom; }
   std::string layer(int k) { return strings_text(strlist_entry(dom().layer_names, k)); }

@@ -22,8 +22,7 @@ class BoundaryTest : public ActionTest {
   void SetUp() override {
     ActionTest::SetUp();
     rdomain_register();
-    bind_actions({script_actions::boundaries});
-    bind_actions({script_actions::extrusion});
+    bind_actions({script_actions::boundaries, script_actions::extrusion});
   }
   domain& dom() { return *problem_->dom; }
   const joint& joint_at(uint16_t j) { return dom().joints(j); }

@@ -14,8 +14,7 @@ class TimeTest : public ActionTest {
   void SetUp() override {
     ActionTest::SetUp();
     rdomain_register();
-    bind_actions({script_actions::boundaries});
-    bind_actions({script_actions::time_and_end});
+    bind_actions({script_actions::boundaries, script_actions::time_and_end});
   }
   // A configuration file parsed for itself, with the script it may carry on by #BODY.
   caught_error parse_configuration(const std::string& text, const std::string& script) {

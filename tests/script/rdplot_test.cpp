@@ -21,10 +21,8 @@ class PlotTest : public ActionTest {
     plot_register_part();
     ActionTest::SetUp();
     rdomain_register();
-    bind_actions({script_actions::boundaries});
-    bind_actions({script_actions::extrusion});
-    bind_actions({script_actions::time_and_end});
-    bind_actions({script_actions::plots});
+    bind_actions({script_actions::boundaries, script_actions::extrusion,
+                  script_actions::time_and_end, script_actions::plots});
   }
 
   // A parse of a text stream made once, as parse does it.
