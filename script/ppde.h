@@ -32,6 +32,21 @@ struct ppde_item {
   ppde_item* all;   // every item of the engine, for the release at the start of a parse
 };
 
+// The engine's share of a parse, kept in the parse's context: three lists of items run
+// through their link fields, the parse stack (top first), the waiting list of set-aside
+// look-aheads and the free list; every item the parse made, and the production being reduced.
+struct ppde_run {
+  ppde_item* stack = nullptr;
+  ppde_item* waiting = nullptr;
+  ppde_item* free_items = nullptr;
+  ppde_item* every_item = nullptr;
+  int32_t item_count = 0;
+  int32_t depth = 0;
+  uint16_t state = 1;
+  // The right side of the production being reduced: rhs[1..n], rhs[n] the top.
+  ppde_item* rhs[256] = {};
+};
+
 // Reads the next symbol into the item's value and returns its number.
 using ppde_reader = uint16_t (*)(ppde_item& item);
 // An action routine: result arrives as a copy of items[1]; items[1..n] are the right side;
@@ -56,15 +71,15 @@ void ppde_set_action(uint16_t code, ppde_action routine);
 ppde_action ppde_get_action(uint16_t code);
 
 // Parses the whole input of the reader until the start symbol is accepted, the context
-// started afresh and handed to every action. A syntax error
-// goes to the error report, which leaves the parse by the recovery throw; the items of a parse
-// left by a throw are released as it unwinds.
+// started afresh and handed to every action. A syntax error goes to the error report, which
+// leaves the parse by the recovery throw; the items of a parse are released when it accepts
+// and, when a throw leaves it, as the throw unwinds.
 void ppde_parse(parsectx& pc);
 // The look-ahead the engine has read but not yet taken while it reduces, else null. A
 // production reduced on its look-ahead runs its action with this item already read.
-ppde_item* ppde_pending();
-// Frees every parse item the engine holds.
-void ppde_release();
-// Items the engine holds now (for tests: 0 after an accepted parse).
-int32_t ppde_item_count();
+ppde_item* ppde_pending(parsectx& pc);
+// Frees every parse item the context holds.
+void ppde_release(parsectx& pc);
+// Items the context holds now (for tests: 0 after a parse).
+int32_t ppde_item_count(const parsectx& pc);
 int ppde_register();

@@ -137,10 +137,10 @@ void open_scope() {
 
 // Closes the innermost scope. A look-ahead read while it was open and naming one of its
 // entries is looked up again, so that no item keeps a freed record.
-void close_scope() {
+void close_scope(parsectx& pc) {
   symtab& t = ids();
   if (t.count <= 1) return;
-  ppde_item* ahead = ppde_pending();
+  ppde_item* ahead = ppde_pending(pc);
   bool again = ahead != nullptr && ahead->value.ident != nullptr &&
                symtab_lookupid(t.root(t.count), ahead->value.ident->name,
                                ahead->value.ident->hash) == ahead->value.ident;
@@ -359,7 +359,7 @@ void repeat(parsectx& pc, ppde_item& result, ppde_item* const* items, ppde_item*
   if (c == 0) err(by, "Zero loop increment");
   // The clause is reduced on the symbol after it, which the engine has read already: the
   // body starts there, not where the reader stands.
-  const ppde_item* ahead = ppde_pending();
+  const ppde_item* ahead = ppde_pending(pc);
   VEM_ASSERT(ahead != nullptr, "a FOR clause is reduced on its look-ahead");
   textloc start = ahead != nullptr ? ahead->value.position : textloc{};
   st.loops[loops.depth] = rdpde_mark_at(start);
@@ -1127,7 +1127,7 @@ void formal_argument(parsectx& pc, const ppde_item* name) {
 // The body of a function ends its argument scope.
 void end_function(parsectx& pc, ppde_item& result, const ppde_item* body) {
   rdexpr_state& st = pc.expr;
-  close_scope();
+  close_scope(pc);
   st.argcount = 0;
   result.value.ident = st.function;
   result.value.tree = nullptr;
@@ -1375,7 +1375,7 @@ void rdexpr_endrepeat(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
   VEM_TRACE("rdexpr_endrepeat_0");
   forloops& loops = D().loops;
   if (loops.depth < 1) err(items[1], "Unmatched ENDFOR");
-  VEM_ASSERT(ppde_pending() == nullptr, "ENDFOR is reduced before anything after it is read");
+  VEM_ASSERT(ppde_pending(pc) == nullptr, "ENDFOR is reduced before anything after it is read");
   forloops_rec& loop = loops.at(loops.depth);
   loop.value += loop.third;
   bool again = loop.third > 0 ? loop.value <= loop.second : loop.value >= loop.second;
@@ -1386,5 +1386,5 @@ void rdexpr_endrepeat(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
     return;
   }
   forloops_pop(loops);
-  close_scope();
+  close_scope(pc);
 }

@@ -78,7 +78,7 @@ class BatchList : public ::testing::Test {
     pdedat_current = problem_;
   }
   void TearDown() override {
-    ppde_release();
+    ppde_release(test_context());
     if (pdedat_live(problem_)) pdedat_free_pde(problem_);
     pdedat_current = nullptr;
     for (symtab_idrec* id : names) {

@@ -50,8 +50,11 @@ inline void bind_actions(std::initializer_list<script_actions> sections) {
   }
 }
 
-// A parse of the reader's input with a context of its own, as the program parses.
-inline void parse_fresh() {
-  parsectx pc{};
-  ppde_parse(pc);
+// The tests' parse context; every parse starts it afresh, as the program's do theirs.
+inline parsectx& test_context() {
+  static parsectx pc{};
+  return pc;
 }
+
+// A parse of the reader's input in the tests' context.
+inline void parse_fresh() { ppde_parse(test_context()); }

@@ -58,7 +58,7 @@ class ActionTest : public ReaderTest {
   }
 
   void TearDown() override {
-    ppde_release();
+    ppde_release(test_context());
     rdpde_enable_name("LAMBDA");
     rdpde_enable_name("VOLJ");
     ReaderTest::TearDown();

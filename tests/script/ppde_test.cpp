@@ -83,7 +83,7 @@ class ParserEngine : public ::testing::Test {
     ppde_set_error(throwing_report);
     recorded.clear();
   }
-  void TearDown() override { ppde_release(); }
+  void TearDown() override { ppde_release(test_context()); }
 
   static void parse(const std::string& symbols) {
     input.clear();
@@ -108,7 +108,7 @@ TEST_F(ParserEngine, BatchListReducesInOrder) {
   // <batchname> is reduced again into the list at once, with no symbol read in between.
   EXPECT_EQ(recorded[1].read, 2u);
   EXPECT_EQ(recorded[2].read, 2u);
-  EXPECT_EQ(ppde_item_count(), 0);  // every item freed after acceptance
+  EXPECT_EQ(ppde_item_count(test_context()), 0);  // every item freed after acceptance
 }
 
 TEST_F(ParserEngine, BatchListEndedByEndBehavesAsEndOfFile) {
@@ -191,7 +191,7 @@ TEST_F(ParserEngine, RejectedSequencesStopAtTheOffendingSymbol) {
     } catch (const syntax_error& e) {
       EXPECT_EQ(e.line, at) << text;
     }
-    EXPECT_EQ(ppde_item_count(), 0) << text;
+    EXPECT_EQ(ppde_item_count(test_context()), 0) << text;
   }
 }
 
@@ -204,10 +204,10 @@ TEST_F(ParserEngine, ItemsOfAFailedParseDoNotOutliveIt) {
       failed = true;
     }
     EXPECT_TRUE(failed);
-    EXPECT_EQ(ppde_item_count(), 0);  // released while the error unwound the parse
+    EXPECT_EQ(ppde_item_count(test_context()), 0);  // released while the error unwound the parse
   }
   parse("BATCH <string> <eof>");
-  EXPECT_EQ(ppde_item_count(), 0);
+  EXPECT_EQ(ppde_item_count(test_context()), 0);
 }
 
 // Addresses of the items the reader filled, in reading order, and of the last right side.
@@ -365,7 +365,7 @@ TEST_F(ParserEngine, EveryProductionReducesInASentenceDerivedThroughIt) {
     for (const auto& rec : recorded)
       found |= rec.code == r.code && rec.lines.size() == r.rhs.size();
     EXPECT_TRUE(found) << "production " << r.number << " not reduced in: " << text;
-    EXPECT_EQ(ppde_item_count(), 0);
+    EXPECT_EQ(ppde_item_count(test_context()), 0);
     ++checked;
   }
   EXPECT_GT(checked, 300);

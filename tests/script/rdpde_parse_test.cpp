@@ -31,7 +31,7 @@ class ScriptParse : public ReaderTest {
   }
 
   void TearDown() override {
-    ppde_release();
+    ppde_release(test_context());
     ReaderTest::TearDown();
   }
 
@@ -82,7 +82,7 @@ const char* const steady =
 
 TEST_F(ScriptParse, ARealScriptIsAccepted) {
   parse(stream("main.pde", steady));
-  EXPECT_EQ(ppde_item_count(), 0);
+  EXPECT_EQ(ppde_item_count(test_context()), 0);
 }
 
 // The example a new user runs first must stay a script the parser accepts.
@@ -92,7 +92,7 @@ TEST_F(ScriptParse, TheShippedExampleIsAccepted) {
   std::string text = read_file(std::string(tests) + "/../examples/heat.pde");
   ASSERT_FALSE(text.empty());
   parse(stream("heat.pde", text));
-  EXPECT_EQ(ppde_item_count(), 0);
+  EXPECT_EQ(ppde_item_count(test_context()), 0);
 }
 
 TEST_F(ScriptParse, LowerCaseKeywordsAndIncludedSectionsAreAccepted) {

@@ -61,7 +61,7 @@ class TableTest : public ActionTest {
           EXPECT_LE(e.where.line, lines) << "prefix " << n << ": " << e.message;
         }
       }
-      ppde_release();
+      ppde_release(test_context());
     }
   }
 
