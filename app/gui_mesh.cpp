@@ -19,7 +19,7 @@
 #include "plots/doplot3.h"
 #include "plots/plot_ranges.h"
 #include "runtime/vem.h"
-#include "solve/refine2.h"
+#include "mesh/refine2.h"
 
 namespace {
 

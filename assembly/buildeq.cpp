@@ -548,13 +548,8 @@ void lock_params(pde* problem) {
     if (p.regional == 0) continue;
     for (int32_t r = 1; r <= nr; ++r) {
       const domain* d = problem->dom;
-      // Without a domain record a region is keyed by its own number, as in a plane domain.
-      regions_key key{.region = static_cast<uint16_t>(r), .layer = 0};
-      if (d != nullptr && r <= d->regions.count) {
-        if (d->regions(r).type != regions_include) continue;
-        key = regions_param_key(d->regions(r));
-      }
-      if (const trees* def = params_find_param_def(list, n, key.region, key.layer))
+      if (d != nullptr && r <= d->regions.count && d->regions(r).type != regions_include) continue;
+      if (const trees* def = domain_region_param(d, list, n, r))
         params_define_expanded_param(list, n, r, expand(def, reg16(r)));
     }
   }

@@ -7,6 +7,7 @@
 #include "assembly/coupling.h"
 #include "assembly/loading.h"
 #include "assembly/measures.h"
+#include "assembly/padmonitor.h"
 #include "linalg/bandmxd.h"
 #include "linalg/sparsecg.h"
 #include "mesh/meshes.h"
@@ -339,6 +340,7 @@ void coupling_diagonal_signs(pde* problem) {
 void coupling_build_precon(pde* problem, const sparsemx& a) {
   VEM_TRACE("coupling_build_precon");
   pde& p = *problem;
+  padmonitor monitor(p.pad);
   vectord& d = p.mvec.diagprecon;
   const bool cg = p.method[0] == sparsecg_orthomin;
   const int32_t nnodes = p.mesh != nullptr ? p.mesh->nodes.count : 0;
@@ -359,21 +361,21 @@ void coupling_build_precon(pde* problem, const sparsemx& a) {
       case sparsecg_luprecon: {
         sparsemx& f = made(p.sparse.precon);
         sparsemx_copyto(f, a);
-        built = cg ? sparsemx_inchol_factor(f, loading_node_unknowns(problem), &p.pad)
-                   : sparsemx_inclu_factor(f, d, &p.pad);
+        built = cg ? sparsemx_inchol_factor(f, loading_node_unknowns(problem), &monitor)
+                   : sparsemx_inclu_factor(f, d, &monitor);
         break;
       }
       case sparsecg_bluprecon:
         if (cg) {
           sparsemx& f = made(p.sparse.precon);
-          sparsemx_make_band(f, a, band_width(problem), &p.pad);
-          built = sparsemx_inchol_factor(f, loading_node_unknowns(problem), &p.pad);
+          sparsemx_make_band(f, a, band_width(problem), &monitor);
+          built = sparsemx_inchol_factor(f, loading_node_unknowns(problem), &monitor);
         } else {
           if (p.band == nullptr) {
             vem_alloc(p.band, 1);
             ::new (static_cast<void*>(p.band)) bandmxd{};
           }
-          sparsemx_make_band(*p.band, a, band_width(problem), &p.pad);
+          sparsemx_make_band(*p.band, a, band_width(problem), &monitor);
           built = bandmxd_lu_factor(*p.band);
         }
         break;

@@ -11,6 +11,7 @@
 #include "assembly/cellint.h"
 #include "assembly/loading.h"
 #include "assembly/measures.h"
+#include "assembly/padmonitor.h"
 #include "domain/domain.h"
 #include "fem/quature.h"
 #include "linalg/sparsecg.h"
@@ -33,6 +34,14 @@ fits& fitlist(pde* problem) { return problem->sym->defs->fitlist; }
 
 // The fit's position for its errors: that of its tree.
 trees* where(fits_rec& f) { return f.tree; }
+
+// Where the script puts the region or the boundary of an integral: by a name when it gives
+// one, else by a number (0 for all). Both are the fields of the fit's second form.
+struct fit_place {
+  const strings& name;
+  int32_t number;
+};
+fit_place place_of(const fits_rec& f) { return fit_place{f.name, f.number2}; }
 
 bool same_name(const strings& a, const strings& b) {
   if (a.length != b.length) return false;
@@ -67,11 +76,12 @@ uint16_t find_listed(const strlist& list, const strings& name) {
   strings text{};
   strings_scope keep(text);
   strings_copyto(text, before);
-  if (f.name.length > 0) {
-    strings_addto(text, f.name);
+  const fit_place place = place_of(f);
+  if (place.name.length > 0) {
+    strings_addto(text, place.name);
   } else {
     char digits[16];
-    std::snprintf(digits, sizeof digits, "%d", f.number2);
+    std::snprintf(digits, sizeof digits, "%d", place.number);
     strings_addto(text, digits);
   }
   strings_addto(text, after);
@@ -102,10 +112,7 @@ struct region_choice {
 
 // The region as the script numbers it of region k of the domain: a layer region of an
 // extrusion stands for its base region.
-uint16_t script_region(const domain& d, uint16_t k) {
-  const regions_key key = regions_param_key(d.regions(k));
-  return key.region != 0 ? key.region : k;
-}
+uint16_t script_region(const domain& d, uint16_t k) { return domain_region_key(&d, k).region; }
 
 // How many regions the script numbers: in a layered domain those of its plane domain.
 int32_t script_regions(const pde* problem, const domain& d) {
@@ -118,19 +125,20 @@ int32_t script_regions(const pde* problem, const domain& d) {
 // beyond the regions is a script error at the fit.
 region_choice choose_region(pde* problem, const domain* d, int32_t fit) {
   fits_rec& f = fitlist(problem).at(fit);
+  const fit_place place = place_of(f);
   if (d == nullptr) {
-    if (f.name.length == 0) return region_choice{static_cast<uint16_t>(f.number2), 0};
-  } else if (f.name.length == 0) {
-    if (f.number2 >= 0 && f.number2 <= script_regions(problem, *d))
-      return region_choice{static_cast<uint16_t>(f.number2), 0};
+    if (place.name.length == 0) return region_choice{static_cast<uint16_t>(place.number), 0};
+  } else if (place.name.length == 0) {
+    if (place.number >= 0 && place.number <= script_regions(problem, *d))
+      return region_choice{static_cast<uint16_t>(place.number), 0};
   } else {
-    if (uint16_t k = find_region(*d, f.name))
+    if (uint16_t k = find_region(*d, place.name))
       return region_choice{layered(problem) ? script_region(*d, k) : k, 0};
     if (layered(problem)) {
-      if (uint16_t l = find_listed(d->layer_names, f.name)) return region_choice{0, l};
-      if (find_listed(d->surface_names, f.name) != 0) name_error(problem, f, "", " is not a Region name");
+      if (uint16_t l = find_listed(d->layer_names, place.name)) return region_choice{0, l};
+      if (find_listed(d->surface_names, place.name) != 0) name_error(problem, f, "", " is not a Region name");
     }
-    if (find_path(*d, f.name) != 0) name_error(problem, f, "", " is not a Region name");
+    if (find_path(*d, place.name) != 0) name_error(problem, f, "", " is not a Region name");
   }
   name_error(problem, f, "Can't Find Region ", "");
 }
@@ -139,8 +147,8 @@ region_choice choose_region(pde* problem, const domain* d, int32_t fit) {
 bool region_taken(const pde* problem, const domain* d, region_choice c, uint16_t k) {
   if (d == nullptr || k < 1 || k > d->regions.count || !layered(problem))
     return c.region == 0 || k == c.region;
-  const regions_key key = regions_param_key(d->regions(k));
-  return (c.region == 0 || script_region(*d, k) == c.region) && (c.layer == 0 || key.layer == c.layer);
+  const regions_key key = domain_region_key(d, k);
+  return (c.region == 0 || key.region == c.region) && (c.layer == 0 || key.layer == c.layer);
 }
 
 // The boundary of a boundary integral. A name is a boundary path, or in a layered domain a
@@ -149,21 +157,22 @@ bool region_taken(const pde* problem, const domain* d, region_choice c, uint16_t
 // number beyond the paths is a script error at the fit.
 boundary_choice choose_boundary(pde* problem, const domain* d, int32_t fit) {
   fits_rec& f = fitlist(problem).at(fit);
+  const fit_place place = place_of(f);
   const bool three = layered(problem);
-  if (f.name.length == 0) {
-    const int32_t n = f.number2;
+  if (place.name.length == 0) {
+    const int32_t n = place.number;
     if (n == 0) return three ? boundary_choice{boundary_kind::whole, 0} : boundary_choice{boundary_kind::path, 1};
     if (d == nullptr || (n >= 1 && n <= d->loops.count))
       return boundary_choice{boundary_kind::path, static_cast<uint16_t>(n)};
   } else if (d != nullptr) {
-    if (uint16_t k = find_path(*d, f.name)) return boundary_choice{boundary_kind::path, k};
+    if (uint16_t k = find_path(*d, place.name)) return boundary_choice{boundary_kind::path, k};
     if (three) {
-      if (uint16_t k = find_listed(d->surface_names, f.name))
+      if (uint16_t k = find_listed(d->surface_names, place.name))
         return boundary_choice{boundary_kind::surface, k};
-      if (find_listed(d->layer_names, f.name) != 0)
+      if (find_listed(d->layer_names, place.name) != 0)
         name_error(problem, f, "", " is not a Boundary name");
     }
-    if (find_region(*d, f.name) != 0) name_error(problem, f, "", " is not a Boundary name");
+    if (find_region(*d, place.name) != 0) name_error(problem, f, "", " is not a Boundary name");
   }
   name_error(problem, f, "Can't Find Boundary ", "");
 }
@@ -185,8 +194,12 @@ uint16_t fitting_check_fit_path(pde* problem, const domain* d, int32_t fit) {
   return b.kind == boundary_kind::path ? b.number : 0;
 }
 
+const trees* fitting_region_tree(pde* problem, int32_t fit, int32_t region) {
+  return fits_find_fit_tree(fitlist(problem), fit, region);
+}
+
 const trees* fitting_cell_tree(pde* problem, int32_t fit, const elements_context& cell) {
-  return fits_find_fit_tree(fitlist(problem), fit, cell.region);
+  return fitting_region_tree(problem, fit, cell.region);
 }
 
 void fitting_fit_closure(pde* problem, vectorn& list) {
@@ -351,8 +364,10 @@ void fitting_fit(pde* problem, int32_t fit, const vector2d& values, double time)
   const double rel = problem->fittol > 0 ? problem->fittol : 1e-6;
   const uint16_t maxit = problem->fitlimit > 0 ? problem->fitlimit : 200;
   bandmxd band{};
-  const sparsecg_result r = sparsecg_cg(x, m, m, b, d, band, pool, rel, 0.0, maxit, &problem->pad,
-                                        method, sparsecg_diprecon, nnodes);
+  padmonitor monitor(problem->pad);
+  const linsolve_settings settings{.method = method, .precon = sparsecg_diprecon, .rel = rel,
+                                   .abs = 0.0, .maxit = maxit, .nunknowns = nnodes};
+  const sparsecg_result r = sparsecg_cg(x, m, m, b, d, band, pool, settings, &monitor);
   if (r.status != sparsecg_converged) warn(problem, fit, r);
   display_unreport(problem->pad, line);
 }

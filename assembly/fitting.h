@@ -33,8 +33,10 @@ uint16_t fitting_check_fit_path(pde* problem, const domain* d, int32_t fit);
 // lie in the volume integral's selection: a region as the script numbers it is its column
 // through every layer, a layer name that layer of every region. Checked as above.
 bool fitting_fit_takes_region(pde* problem, const domain* d, int32_t fit, uint16_t region);
-// The fit's prepared tree for the region of the cell loaded in the context (the expression
-// as written for a region without one). Every evaluation of a fit in a cell reads it here.
+// The fit's prepared tree for the region (the expression as written for a region without
+// one), and for the region of the cell loaded in the context. Every evaluation of a fit in
+// a cell reads it here.
+const trees* fitting_region_tree(pde* problem, int32_t fit, int32_t region);
 const trees* fitting_cell_tree(pde* problem, int32_t fit, const elements_context& cell);
 // Sets the fit number of the fitted-function leaves and the basis code of the basis leaves
 // of the eight fit trees.

@@ -698,8 +698,7 @@ double measures_map_fronts(pde* problem, double rms) {
     for (int32_t c = 1; c <= mesh.cells.count; ++c) {
       meshes_cell& rec = mesh.cells(c);
       if (rec.alive == 0) continue;
-      const trees* front = tree_at(fit.regions, rec.region);
-      if (front == nullptr) front = fit.tree;
+      const trees* front = fitting_region_tree(problem, list(e), rec.region);
       double lo = 9.999999999999998e36, hi = -9.999999999999998e36, delta = 0.0;
       const int32_t n = std::min<int32_t>(rec.nodes.length, functions(mesh.basis));
       for (int32_t k = 1; k <= n; ++k) {
@@ -754,8 +753,7 @@ void measures_resolve(pde* problem, double time) {
       misfit(c) = 0.0;
       if (rec.alive == 0) continue;
       localize(mesh, c);
-      const trees* expr = tree_at(fit.regions, rec.region);
-      if (expr == nullptr) expr = fit.tree;
+      const trees* expr = fitting_region_tree(problem, list(e), rec.region);
       for (int32_t k = 0; k < m; ++k) fitted[k] = values(cell_ctx.nodes[k]);
       double integral = 0.0, squares = 0.0;
       for (uint16_t q = 0; q < rule.count; ++q) {

@@ -17,9 +17,8 @@
 #include "fem/quature.h"
 #include "mesh/gromesh2.h"
 #include "mesh/meshes.h"
-#include "mesh/mservices.h"
 #include "problem/pdedat.h"
-#include "solve/refine2.h"
+#include "mesh/refine2.h"
 #include "symbolic/formulas.h"
 #include "symbolic/symdat.h"
 
@@ -150,7 +149,7 @@ void BM_Front(benchmark::State& state) {
     gromesh2_grid_edges(p, *mesh);
     gromesh2_growfront(p, *mesh);
     const auto t1 = clock::now();
-    mservices.relax_hooks(p, *mesh);
+    refine2_relax_hooks(p, *mesh);
     const auto t2 = clock::now();
     front_seconds += std::chrono::duration<double>(t1 - t0).count();
     relax_seconds += std::chrono::duration<double>(t2 - t1).count();

@@ -134,8 +134,9 @@ void bm_iccg_poisson(benchmark::State& st) {
   double csr_product =
       product_seconds(sys.n, [&](vectord& y, const vectord& x) { sparsepack_mv(y, csr, x); });
   sparsepack_free(csr);
-  bool was_packing = sparsecg_packing();
-  sparsecg_set_packing(st.range(1) != 0);
+  const linsolve_settings settings{.method = sparsecg_orthomin, .precon = sparsecg_luprecon,
+                                   .rel = 1e-6, .abs = 0.0, .maxit = 500, .nunknowns = sys.n,
+                                   .packing = st.range(1) != 0};
   vector2d_pool pool{};
   vector2d_resize(pool, 0, 20);
   sparsemx factor{};
@@ -149,8 +150,7 @@ void bm_iccg_poisson(benchmark::State& st) {
     if (!sparsemx_inchol_factor(factor, sys.n)) st.SkipWithError("factor failed");
     factor_s = seconds_since(t0);
     t0 = clock_type::now();
-    r = sparsecg_cg(x, sys.m, factor, sys.b, none, band, pool, 1e-6, 0.0, 500, nullptr,
-                    sparsecg_orthomin, sparsecg_luprecon, sys.n);
+    r = sparsecg_cg(x, sys.m, factor, sys.b, none, band, pool, settings, nullptr);
     solve_s = seconds_since(t0);
   }
   st.counters["unknowns"] = sys.n;
@@ -164,7 +164,6 @@ void bm_iccg_poisson(benchmark::State& st) {
   st.counters["iteration_per_product"] = solve_s / r.iterations / product;
   st.counters["csr_product_ms"] = 1e3 * csr_product;
   st.counters["iteration_per_csr_product"] = solve_s / r.iterations / csr_product;
-  sparsecg_set_packing(was_packing);
   sparsemx_free(factor, true);
   vectord_free(x);
   vector2d_free(pool, 1);

@@ -10,6 +10,7 @@
 #include "problem/pdedat.h"
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
+#include "symbolic/params.h"
 
 int domain_register() {
   VEM_TRACE("domain");
@@ -127,6 +128,19 @@ bool domain_is_void(const domain& d, uint16_t layer, uint16_t region) {
   for (int32_t i = 1; i <= d.voids.count; ++i)
     if (d.voids(i).x == layer && d.voids(i).y == region) return true;
   return false;
+}
+
+regions_key domain_region_key(const domain* d, int32_t r) {
+  if (d != nullptr && r >= 1 && r <= d->regions.count) {
+    const regions_key key = regions_param_key(d->regions(r));
+    if (key.region != 0) return key;
+  }
+  return regions_key{.region = static_cast<uint16_t>(r), .layer = 0};
+}
+
+const trees* domain_region_param(const domain* d, const params& list, int32_t number, int32_t r) {
+  const regions_key key = domain_region_key(d, r);
+  return params_find_param_def(list, number, key.region, key.layer);
 }
 
 int domain_register_part() {

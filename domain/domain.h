@@ -83,6 +83,18 @@ void domain_print(FILE* out, const domain* d);
 void domain_add_void(domain& d, uint16_t layer, uint16_t region);
 bool domain_is_void(const domain& d, uint16_t layer, uint16_t region);
 
+// ---- Region keys ------------------------------------------------------------------------
+
+struct params;
+
+// The key of region r's parameter definitions, by which its parameters, its material and the
+// void layers of an extrusion go: the one the script or the extrusion gave it. Without a
+// domain record, beyond its regions or for a region given none, region r is keyed by its own
+// number, as in a plane domain.
+regions_key domain_region_key(const domain* d, int32_t r);
+// The definition of parameter `number` stored under region r's key; null when none is.
+const trees* domain_region_param(const domain* d, const params& list, int32_t number, int32_t r);
+
 // ---- Regions: point location, bounds and edge sides -------------------------------------
 
 // Whether p lies inside region r: strictly within its box, and an odd count of crossings of

@@ -14,14 +14,10 @@
 
 // ---- Materials ----------------------------------------------------------------------------
 
-static const trees* definition(const params& list, int32_t p, const region& r) {
-  const regions_key key = regions_param_key(r);
-  return params_find_param_def(list, p, key.region, key.layer);
-}
-
-static bool same_definitions(const params& list, const region& a, const region& b) {
+static bool same_definitions(const domain& d, const params& list, int32_t a, int32_t b) {
   for (int32_t p = 1; p <= list.count; ++p)
-    if (!trees_compare(definition(list, p, a), definition(list, p, b))) return false;
+    if (!trees_compare(domain_region_param(&d, list, p, a), domain_region_param(&d, list, p, b)))
+      return false;
   return true;
 }
 
@@ -36,7 +32,7 @@ void dominpde_sort_materials(domain& d, const params& list) {
     // Feature regions have no material to share, so only earlier material regions count.
     for (int32_t q = 1; q < r && material == 0; ++q) {
       const region& other = d.regions(q);
-      if (other.type != regions_feature && same_definitions(list, other, reg))
+      if (other.type != regions_feature && same_definitions(d, list, q, r))
         material = other.cleared;
     }
     if (material == 0) material = ++count;

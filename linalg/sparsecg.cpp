@@ -34,10 +34,6 @@ static branch branch_of(uint8_t method, uint8_t precon) {
 // the time-step solvers, which is why they outlive a solve.
 static double history[12];
 static double mean_norm = 1.0;
-static bool packing = true;
-
-void sparsecg_set_packing(bool on) { packing = on; }
-bool sparsecg_packing() { return packing; }
 
 double sparsecg_mean() { return mean_norm; }
 void sparsecg_set_mean(double g) { mean_norm = g; }
@@ -138,7 +134,7 @@ struct packed {
   sparsepack_factor factor{};
   const sparsepack* mp = nullptr;
   const sparsepack_factor* fp = nullptr;
-  packed(const sparsemx& a, const sparsemx& l, bool with_factor) {
+  packed(const sparsemx& a, const sparsemx& l, bool with_factor, bool packing) {
     if (!packing || !sparsepack_pack(m, a)) return;
     mp = &m;
     if (with_factor && l.length == a.length && sparsepack_pack_factor(factor, l)) fp = &factor;
@@ -317,9 +313,12 @@ struct solver {
 
 sparsecg_result sparsecg_cg(vectord& x, const sparsemx& m, const sparsemx& p, const vectord& b,
                             const vectord& d, const bandmxd& band, vector2d_pool& pool,
-                            double rel, double abs, uint16_t maxit, display* pad, uint8_t method,
-                            uint8_t precon, int32_t nunknowns) {
+                            const linsolve_settings& settings, linsolve_monitor* monitor) {
   VEM_TRACE("sparsecg_cg_0");
+  const uint8_t method = settings.method, precon = settings.precon;
+  const int32_t nunknowns = settings.nunknowns;
+  double rel = settings.rel, abs = settings.abs;
+  uint16_t maxit = settings.maxit;
   branch br = branch_of(method, precon);
   FILE* dbg = debug_stream();
   if (dbg != nullptr)
@@ -339,7 +338,7 @@ sparsecg_result sparsecg_cg(vectord& x, const sparsemx& m, const sparsemx& p, co
   int32_t counted = nunknowns < 0 ? 0 : nunknowns > n ? n : nunknowns;
 
   sparsecg_loans held;
-  packed pk(m, p, br == olu || br == olb);
+  packed pk(m, p, br == olu || br == olb, settings.packing);
   solver s{m, p, d, band, br, pk, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
   s.r = &held.take(pool, n);
   s.pv = &held.take(pool, n);
@@ -370,9 +369,9 @@ sparsecg_result sparsecg_cg(vectord& x, const sparsemx& m, const sparsemx& p, co
     rho = dot(r, r);
   }
   uint16_t counter = 0, conv = 0;
-  if (pad != nullptr) {
-    counter = display_report_num(*pad, 0, branch_titles[br], 1);
-    conv = display_report_real(*pad, 0, "Convergence", 1.0);
+  if (monitor != nullptr) {
+    counter = monitor->report_count(0, branch_titles[br], 1);
+    conv = monitor->report_value(0, "Convergence", 1.0);
   }
   double factor = std::pow(100.0, 1.0 / maxit);
   mean_norm = 1.0;
@@ -387,9 +386,9 @@ sparsecg_result sparsecg_cg(vectord& x, const sparsemx& m, const sparsemx& p, co
       rel *= factor;
       abs *= factor;
     }
-    if (pad != nullptr) {
-      display_update_num(*pad, counter, k);
-      display_report_real(*pad, conv, "Convergence", a);
+    if (monitor != nullptr) {
+      monitor->update_count(counter, k);
+      monitor->report_value(conv, "Convergence", a);
     }
     s.product();
     if (lanczos) s.shadow_product();
@@ -436,7 +435,7 @@ sparsecg_result sparsecg_cg(vectord& x, const sparsemx& m, const sparsemx& p, co
       status = sparsecg_no_convergence;
       break;
     }
-    if (pad != nullptr && display_checkkey(*pad)) {
+    if (monitor != nullptr && monitor->halt_requested()) {
       status = sparsecg_halted;
       break;
     }
@@ -466,9 +465,9 @@ sparsecg_result sparsecg_cg(vectord& x, const sparsemx& m, const sparsemx& p, co
   if (dbg != nullptr)
     std::fprintf(dbg, "CG END: %s after %d iterations, true relative residual %g\n",
                  sparsecg_status_name(status), k, residual);
-  if (pad != nullptr) {
-    display_unreport(*pad, conv);
-    display_unreport(*pad, counter);
+  if (monitor != nullptr) {
+    monitor->remove(conv);
+    monitor->remove(counter);
   }
   return sparsecg_result{norm, status, residual, k};
 }

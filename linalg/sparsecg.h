@@ -6,7 +6,7 @@
 
 #include "containers/vector2d.h"
 #include "containers/vectord.h"
-#include "graphics/display.h"
+#include "linalg/linsolve.h"
 #include "linalg/bandmxd.h"
 #include "linalg/sparsemx.h"
 
@@ -20,7 +20,7 @@ enum : uint8_t {
 enum sparsecg_status : uint8_t {
   sparsecg_converged = 0,  // the stagnation test held (or the right-hand side was zero)
   sparsecg_no_convergence, // stopped after 4 maxit iterations
-  sparsecg_halted,         // the status pad asked to halt
+  sparsecg_halted,         // the monitor asked to halt
   sparsecg_breakdown       // a zero denominator or rho with a nonzero residual, or a norm not finite
 };
 
@@ -33,23 +33,15 @@ struct sparsecg_result {
 
 const char* sparsecg_status_name(sparsecg_status status);
 
-// Solves M x = b from x = 0. P is the block matrix or the incomplete factor, d the diagonal
-// vector or the incomplete-LU pivots, band the factored band; only those the branch uses
-// need to be built. maxit (0 taken as 1) is the count after which rel and abs loosen by
-// 100^(1/maxit) per iteration; the solve ends at the latest after 4 maxit + 1 iterations.
-// nunknowns counts the node unknowns, over which the solution norm is taken. pad may be
-// null. Method 3, and Vandenberg with "luprecon", are fatal traps.
+// Solves M x = b from x = 0 by the settings' method and preconditioner. P is the block
+// matrix or the incomplete factor, d the diagonal vector or the incomplete-LU pivots, band
+// the factored band; only those the branch uses need to be built. After maxit iterations
+// (0 taken as 1) rel and abs loosen by 100^(1/maxit) per iteration; the solve ends at the
+// latest after 4 maxit + 1 iterations. The monitor may be null. Method 3, and Vandenberg
+// with "luprecon", are fatal traps.
 sparsecg_result sparsecg_cg(vectord& x, const sparsemx& m, const sparsemx& p, const vectord& b,
                             const vectord& d, const bandmxd& band, vector2d_pool& pool,
-                            double rel, double abs, uint16_t maxit, display* pad, uint8_t method,
-                            uint8_t precon, int32_t nunknowns);
-
-// On (the default), a solve runs its products with M, and the incomplete Cholesky branches
-// their triangular solves, over copies of M and the factor packed once per solve into
-// contiguous rows; off, over the row blocks themselves. Both give the same iterates and
-// results bit for bit; the switch is there to compare them.
-void sparsecg_set_packing(bool on);
-bool sparsecg_packing();
+                            const linsolve_settings& settings, linsolve_monitor* monitor);
 
 // Pushes the norm v of iteration k into the history and returns the stagnation measure:
 // v itself before iteration 12, then the root mean square of the last twelve changes.

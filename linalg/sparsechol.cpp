@@ -21,9 +21,7 @@
 
 namespace {
 
-double budget = 0.0;
-
-double allowed_bytes() {
+double allowed_bytes(double budget) {
   if (budget > 0.0) return budget;
   const long pages = sysconf(_SC_AVPHYS_PAGES), size = sysconf(_SC_PAGESIZE);
   if (pages <= 0 || size <= 0) return 1e9;
@@ -47,7 +45,6 @@ bool symmetric(const sparsemx& a) {
 
 }  // namespace
 
-void sparsechol_set_budget(double bytes) { budget = bytes; }
 
 const char* sparsechol_status_name(sparsechol_status status) {
   switch (status) {
@@ -100,7 +97,8 @@ void sparsechol_free(sparsechol& f) {
   f.n = 0;
 }
 
-sparsechol_status sparsechol_factor(sparsechol& f, const sparsemx& a) {
+sparsechol_status sparsechol_factor(sparsechol& f, const sparsemx& a,
+                                    const linsolve_settings& settings) {
   VEM_TRACE("sparsechol_factor");
   sparsechol_free(f);
   const int32_t n = a.length;
@@ -153,8 +151,8 @@ sparsechol_status sparsechol_factor(sparsechol& f, const sparsemx& a) {
                              : 12.0 * c.lnz;
     if (FILE* d = debug_stream())
       std::fprintf(d, "SPARSE CHOLESKY N=%d NNZ(L)=%g BYTES=%g ALLOWED=%g\n", n, c.lnz, bytes,
-                   allowed_bytes());
-    if (bytes > allowed_bytes()) {
+                   allowed_bytes(settings.budget));
+    if (bytes > allowed_bytes(settings.budget)) {
       status = sparsechol_too_large;
     } else if (cholmod_factorize(m, f.s->factor, &c) == 0 || c.status == CHOLMOD_OUT_OF_MEMORY) {
       status = sparsechol_failed;
@@ -197,9 +195,12 @@ void sparsechol_free(sparsechol& f) {
   f.s = nullptr;
   f.n = 0;
 }
-sparsechol_status sparsechol_factor(sparsechol& f, const sparsemx& a) {
+sparsechol_status sparsechol_factor(sparsechol& f, const sparsemx& a,
+                                    const linsolve_settings& settings) {
   sparsechol_free(f);
   (void)a;
+  (void)settings;
+  (void)allowed_bytes;
   (void)symmetric;
   return sparsechol_unavailable;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "linalg/linsolve.h"
 #include "linalg/sparsemx.h"
 
 enum sparsechol_status : uint8_t {
@@ -32,16 +33,14 @@ bool sparsechol_available();
 
 // Factors rows and columns 1 .. a.length of a (any factor f held before is released). a
 // counts as symmetric when |a(i,j) - a(j,i)| <= 1e-12 max(|a(i,j)|, |a(j,i)|) for every
-// stored entry (a missing entry being 0); its upper triangle is what is factored.
-sparsechol_status sparsechol_factor(sparsechol& f, const sparsemx& a);
+// stored entry (a missing entry being 0); its upper triangle is what is factored. Of the
+// settings it reads the memory budget of the factor.
+sparsechol_status sparsechol_factor(sparsechol& f, const sparsemx& a,
+                                    const linsolve_settings& settings);
 // x(:, k) := A^-1 b(:, k) for k = 1 .. nrhs, each column f.n values long and the columns
 // stored one after another (x may be b). The factor's workspace grows to the widest block
 // met and is kept.
 void sparsechol_solve(sparsechol& f, const double* b, double* x, int32_t nrhs);
 void sparsechol_free(sparsechol& f);
-
-// The memory a factor may take, in bytes; 0 (the default) allows half of the physical
-// memory that is free when the factor is made.
-void sparsechol_set_budget(double bytes);
 
 int sparsechol_register();

@@ -9,7 +9,7 @@
 #include "containers/vectord.h"
 #include "containers/vectorl.h"
 #include "containers/vectorld.h"
-#include "graphics/display.h"
+#include "linalg/linsolve.h"
 
 struct bandmxd;
 
@@ -142,7 +142,7 @@ bool sparsemx_diag_bip(sparsemx& p, const sparsemx& a, const vectord& v, uint16_
 // entries become L, the diagonal 1/L(i,i), the strict upper entries the mirror L(j,i). A
 // negative pivot in a row beyond nunknowns continues with its magnitude; one within them,
 // or a zero pivot, writes a debug line and returns false (the factor is then partial).
-bool sparsemx_inchol_factor(sparsemx& l, int32_t nunknowns, display* pad);
+bool sparsemx_inchol_factor(sparsemx& l, int32_t nunknowns, linsolve_monitor* monitor);
 bool sparsemx_inchol_factor(sparsemx& l, int32_t nunknowns);
 // y must already have length entries; y may be b.
 void sparsemx_inchol_forward(vectord& y, const sparsemx& l, const vectord& b);  // L y = b
@@ -154,7 +154,7 @@ void sparsemx_inchol_solve(vectord& y, const sparsemx& l, const vectord& b);
 // entries U, D the pivots. Fill reached inside a column takes part in that column's sums
 // but is not stored. A pivot at most sparsemx_pivot_tolerance times its row's largest
 // magnitude stops the factorization with a debug line and false.
-bool sparsemx_inclu_factor(sparsemx& lu, vectord& d, display* pad);
+bool sparsemx_inclu_factor(sparsemx& lu, vectord& d, linsolve_monitor* monitor);
 bool sparsemx_inclu_factor(sparsemx& lu, vectord& d);
 // y = (L U)^-1 b and y = (L U)^-T b; y is sized to length and may be b.
 void sparsemx_inclu_solve(vectord& y, const sparsemx& lu, const vectord& d, const vectord& b);
@@ -164,10 +164,10 @@ void sparsemx_inclu_solvet(vectord& y, const sparsemx& lu, const vectord& d, con
 
 // With h = bw/2: row i of P holds every column max(1, i-h) .. min(n, i+h), with M's values
 // there and 0 elsewhere.
-void sparsemx_make_band(sparsemx& p, const sparsemx& m, uint16_t bw, display* pad);
-void sparsemx_make_band(bandmxd& b, const sparsemx& m, uint16_t bw, display* pad);
+void sparsemx_make_band(sparsemx& p, const sparsemx& m, uint16_t bw, linsolve_monitor* monitor);
+void sparsemx_make_band(bandmxd& b, const sparsemx& m, uint16_t bw, linsolve_monitor* monitor);
 // Row i of P: the columns lo .. hi of M's envelope, values 0.
-void sparsemx_map_fillin(sparsemx& p, const sparsemx& m, display* pad);
+void sparsemx_map_fillin(sparsemx& p, const sparsemx& m, linsolve_monitor* monitor);
 void sparsemx_map_fillin(sparsemx& p, const sparsemx& m);
 // Renumbers the link matrix in place by repeated mean-neighbour sorting; position(node)
 // is the node's new position and order(position) the node there. Fatal "UNLINKED NODE"

@@ -261,11 +261,11 @@ static double rowdot(const vectorld& ri, const vectorld& rj, int32_t lim) {
   return s;
 }
 
-static bool inchol_rows(sparsemx& l, int32_t nunknowns, display* pad, uint16_t line) {
+static bool inchol_rows(sparsemx& l, int32_t nunknowns, linsolve_monitor* monitor, uint16_t line) {
   int32_t n = l.length;
   int32_t* diag = rows_of(cursor, n);
   for (int32_t i = 1; i <= n; ++i) {
-    if (pad != nullptr) display_update_num(*pad, line, n - i + 1);
+    if (monitor != nullptr) monitor->update_count(line, n - i + 1);
     vectorld& r = l.row(i);
     diag[i] = 0;
     for (int32_t k = 0; k < r.length && r.indices[k] <= i; ++k) {
@@ -296,7 +296,7 @@ static bool inchol_rows(sparsemx& l, int32_t nunknowns, display* pad, uint16_t l
       return false;
     }
   }
-  if (pad != nullptr) display_report_num(*pad, line, "Transpose", n);
+  if (monitor != nullptr) monitor->report_count(line, "Transpose", n);
   for (int32_t i = 1; i <= n; ++i) {
     vectorld& r = l.row(i);
     for (int32_t k = diag[i]; k < r.length; ++k) {
@@ -309,11 +309,11 @@ static bool inchol_rows(sparsemx& l, int32_t nunknowns, display* pad, uint16_t l
   return true;
 }
 
-bool sparsemx_inchol_factor(sparsemx& l, int32_t nunknowns, display* pad) {
+bool sparsemx_inchol_factor(sparsemx& l, int32_t nunknowns, linsolve_monitor* monitor) {
   VEM_TRACE("sparsemx_inchol_factor_0");
-  uint16_t line = pad != nullptr ? display_report_num(*pad, 0, "Factoring", l.length) : 0;
-  bool ok = inchol_rows(l, nunknowns, pad, line);
-  if (pad != nullptr) display_unreport(*pad, line);
+  uint16_t line = monitor != nullptr ? monitor->report_count(0, "Factoring", l.length) : 0;
+  bool ok = inchol_rows(l, nunknowns, monitor, line);
+  if (monitor != nullptr) monitor->remove(line);
   return ok;
 }
 
@@ -369,7 +369,7 @@ void sparsemx_inchol_solve(vectord& y, const sparsemx& l, const vectord& b) {
 // U(j,i) or the unstored fill there; only the rows whose first..last columns span i can give
 // anything, so those alone are visited, in ascending order as the sums need. A row leaving
 // the span has its w cleared, which is what every later column reads for it.
-static bool inclu_columns(sparsemx& lu, vectord& d, display* pad, uint16_t line) {
+static bool inclu_columns(sparsemx& lu, vectord& d, linsolve_monitor* monitor, uint16_t line) {
   int32_t n = lu.length;
   int32_t *first, *last;
   row_ends(lu, first, last);
@@ -387,7 +387,7 @@ static bool inclu_columns(sparsemx& lu, vectord& d, display* pad, uint16_t line)
   sweep rows;
   rows.start(first, n);
   for (int32_t i = 1; i <= n; ++i) {
-    if (pad != nullptr) display_update_num(*pad, line, n - i + 1);
+    if (monitor != nullptr) monitor->update_count(line, n - i + 1);
     rows.advance(i, [&](int32_t r) {
       if (last[r] >= i) return true;
       w[r] = 0.0;
@@ -434,12 +434,12 @@ static bool inclu_columns(sparsemx& lu, vectord& d, display* pad, uint16_t line)
   return true;
 }
 
-bool sparsemx_inclu_factor(sparsemx& lu, vectord& d, display* pad) {
+bool sparsemx_inclu_factor(sparsemx& lu, vectord& d, linsolve_monitor* monitor) {
   VEM_TRACE("sparsemx_inclu_factor_0");
   fit_length(d, lu.length);
-  uint16_t line = pad != nullptr ? display_report_num(*pad, 0, "Factoring", lu.length) : 0;
-  bool ok = inclu_columns(lu, d, pad, line);
-  if (pad != nullptr) display_unreport(*pad, line);
+  uint16_t line = monitor != nullptr ? monitor->report_count(0, "Factoring", lu.length) : 0;
+  bool ok = inclu_columns(lu, d, monitor, line);
+  if (monitor != nullptr) monitor->remove(line);
   return ok;
 }
 
@@ -547,13 +547,13 @@ static void full_row(sparsemx& p, int32_t i, int32_t lo, int32_t hi) {
   }
 }
 
-void sparsemx_make_band(sparsemx& p, const sparsemx& m, uint16_t bw, display* pad) {
+void sparsemx_make_band(sparsemx& p, const sparsemx& m, uint16_t bw, linsolve_monitor* monitor) {
   VEM_TRACE("sparsemx_make_band_0");
   int32_t n = m.length, h = bw / 2;
-  uint16_t line = pad != nullptr ? display_report_num(*pad, 0, "Banding Matrix", n) : 0;
+  uint16_t line = monitor != nullptr ? monitor->report_count(0, "Banding Matrix", n) : 0;
   sparsemx_resize(p, n, n);
   for (int32_t i = 1; i <= n; ++i) {
-    if (pad != nullptr) display_update_num(*pad, line, n - i + 1);
+    if (monitor != nullptr) monitor->update_count(line, n - i + 1);
     int32_t lo = std::max(1, i - h), hi = std::min(n, i + h);
     full_row(p, i, lo, hi);
     const vectorld& r = m.row(i);
@@ -563,28 +563,28 @@ void sparsemx_make_band(sparsemx& p, const sparsemx& m, uint16_t bw, display* pa
       if (c >= lo && c <= hi) out.values[c - lo] = r.values[k];
     }
   }
-  if (pad != nullptr) display_unreport(*pad, line);
+  if (monitor != nullptr) monitor->remove(line);
 }
 
-void sparsemx_make_band(bandmxd& b, const sparsemx& m, uint16_t bw, display* pad) {
+void sparsemx_make_band(bandmxd& b, const sparsemx& m, uint16_t bw, linsolve_monitor* monitor) {
   VEM_TRACE("sparsemx_make_band_1");
   int32_t n = m.length, h = bw / 2;
-  uint16_t line = pad != nullptr ? display_report_num(*pad, 0, "Banding Matrix", n) : 0;
+  uint16_t line = monitor != nullptr ? monitor->report_count(0, "Banding Matrix", n) : 0;
   bandmxd_resize(b, n, bw);
   bandmxd_copyto(b, 0.0);
   for (int32_t i = 1; i <= n; ++i) {
-    if (pad != nullptr) display_update_num(*pad, line, n - i + 1);
+    if (monitor != nullptr) monitor->update_count(line, n - i + 1);
     const vectorld& r = m.row(i);
     for (int32_t k = 0; k < r.length; ++k)
       if (std::abs(r.indices[k] - i) <= h) bandmxd_store(b, i, r.indices[k], r.values[k]);
   }
-  if (pad != nullptr) display_unreport(*pad, line);
+  if (monitor != nullptr) monitor->remove(line);
 }
 
-void sparsemx_map_fillin(sparsemx& p, const sparsemx& m, display* pad) {
+void sparsemx_map_fillin(sparsemx& p, const sparsemx& m, linsolve_monitor* monitor) {
   VEM_TRACE("sparsemx_map_fillin_0");
   int32_t n = m.length;
-  uint16_t line = pad != nullptr ? display_report_num(*pad, 0, "Matrix Fill-in", n) : 0;
+  uint16_t line = monitor != nullptr ? monitor->report_count(0, "Matrix Fill-in", n) : 0;
   // lo(i): the smallest first column of rows i .. n, gathered from the bottom up.
   int32_t* lo = rows_of(first_col, n);
   lo[n + 1] = n + 1;
@@ -595,12 +595,12 @@ void sparsemx_map_fillin(sparsemx& p, const sparsemx& m, display* pad) {
   sparsemx_resize(p, n, n);
   int32_t hi = 1;
   for (int32_t i = 1; i <= n; ++i) {
-    if (pad != nullptr) display_update_num(*pad, line, n - i + 1);
+    if (monitor != nullptr) monitor->update_count(line, n - i + 1);
     const vectorld& r = m.row(i);
     if (r.length > 0) hi = std::max(hi, r.indices[r.length - 1]);
     full_row(p, i, lo[i], hi);
   }
-  if (pad != nullptr) display_unreport(*pad, line);
+  if (monitor != nullptr) monitor->remove(line);
 }
 
 void sparsemx_map_fillin(sparsemx& p, const sparsemx& m) {

@@ -115,7 +115,8 @@ struct iteration {
 };
 
 double solve(const char* name, vectord& x, const timeop& op, const vectord& b, const vectord* w,
-             vector2d_pool& pool, double rel, double abs, uint16_t maxit, display* pad) {
+             vector2d_pool& pool, double rel, double abs, uint16_t maxit,
+             linsolve_monitor* monitor) {
   FILE* dbg = debug_stream();
   bool lanczos = op.fam == family::lanczos;
   if (dbg != nullptr) {
@@ -155,9 +156,9 @@ double solve(const char* name, vectord& x, const timeop& op, const vectord& b, c
   double rr = dot(r, r), rr0 = rr > 0.0 ? rr : 1.0;
   double rho = lanczos ? dot(*it.rt, r) : rr;
   uint16_t counter = 0, conv = 0;
-  if (pad != nullptr) {
-    counter = display_report_num(*pad, 0, lanczos ? "Lanczos" : "Orthomin", 1);
-    conv = display_report_real(*pad, 0, "Convergence", 1.0);
+  if (monitor != nullptr) {
+    counter = monitor->report_count(0, lanczos ? "Lanczos" : "Orthomin", 1);
+    conv = monitor->report_value(0, "Convergence", 1.0);
   }
   sparsecg_set_mean(1.0);
   double rel0 = rel, abs0 = abs, alpha = 0.0, beta = 0.0, norm = 0.0;
@@ -167,9 +168,9 @@ double solve(const char* name, vectord& x, const timeop& op, const vectord& b, c
       rel += rel0;
       abs += abs0;
     }
-    if (pad != nullptr) {
-      display_update_num(*pad, counter, k);
-      display_report_real(*pad, conv, "Convergence", rr / rr0);
+    if (monitor != nullptr) {
+      monitor->update_count(counter, k);
+      monitor->report_value(conv, "Convergence", rr / rr0);
     }
     // An exactly zero residual is the solution itself (b = 0 among them).
     if (rho == 0.0 && rr == 0.0) break;
@@ -203,20 +204,20 @@ double solve(const char* name, vectord& x, const timeop& op, const vectord& b, c
     double a = sparsecg_asymptote(static_cast<uint16_t>(k > 65535 ? 65535 : k), norm);
     if (k > 12 && a <= rel * sparsecg_mean() + abs) break;
     if (k > cap) break;
-    if (pad != nullptr && display_checkkey(*pad)) break;
+    if (monitor != nullptr && monitor->halt_requested()) break;
   }
-  if (pad != nullptr) {
-    display_update_num(*pad, counter, k);
-    display_report_real(*pad, conv, "Convergence", rr / rr0);
+  if (monitor != nullptr) {
+    monitor->update_count(counter, k);
+    monitor->report_value(conv, "Convergence", rr / rr0);
   }
   if (dbg != nullptr)
     std::fprintf(dbg, lanczos ? "ITERATION %d, RTDOTR=%g, XNORM=%g, ALPHA=%g, BETA=%g\n"
                               : "ITERATION %d, RDOTR=%g, XNORM=%g, ALPHA=%g, BETA=%g\n",
                  k, lanczos ? rho : rr, norm, alpha, beta);
   it.finish(x);
-  if (pad != nullptr) {
-    display_unreport(*pad, conv);
-    display_unreport(*pad, counter);
+  if (monitor != nullptr) {
+    monitor->remove(conv);
+    monitor->remove(counter);
   }
   return norm;
 }
@@ -227,34 +228,42 @@ const vectord* present(const vectord* d) { return d != nullptr && d->length > 0 
 
 double timecg_orthomin_tim(vectord& x, const sparsemx& e, const sparsemx& a0, const sparsemx& a1,
                            const vectord& b, const vectord* d, const vectord* w, vector2d_pool& pool,
-                           double f1, double f0, double rel, double abs, uint16_t maxit, display* pad) {
+                           double f1, double f0, const linsolve_settings& settings,
+                          linsolve_monitor* monitor) {
   VEM_TRACE("timecg_orthomin_tim");
   timeop op{e, a0, a1, f1, f0, present(d), nullptr, family::orthomin};
-  return solve("ORTHOMIN_TIM", x, op, b, w, pool, rel, abs, maxit, pad);
+  return solve("ORTHOMIN_TIM", x, op, b, w, pool, settings.rel, settings.abs, settings.maxit,
+               monitor);
 }
 
 double timecg_orthomin_bit(vectord& x, const sparsemx& e, const sparsemx& a0, const sparsemx& a1,
                            const vectord& b, const sparsemx& p, const vectord* w, vector2d_pool& pool,
-                           double f1, double f0, double rel, double abs, uint16_t maxit, display* pad) {
+                           double f1, double f0, const linsolve_settings& settings,
+                          linsolve_monitor* monitor) {
   VEM_TRACE("timecg_orthomin_bit");
   timeop op{e, a0, a1, f1, f0, nullptr, &p, family::orthomin};
-  return solve("ORTHOMIN_BIT", x, op, b, w, pool, rel, abs, maxit, pad);
+  return solve("ORTHOMIN_BIT", x, op, b, w, pool, settings.rel, settings.abs, settings.maxit,
+               monitor);
 }
 
 double timecg_lanczos_tim(vectord& x, const sparsemx& e, const sparsemx& a0, const sparsemx& a1,
                           const vectord& b, const vectord* d, const vectord* w, vector2d_pool& pool,
-                          double f1, double f0, double rel, double abs, uint16_t maxit, display* pad) {
+                          double f1, double f0, const linsolve_settings& settings,
+                          linsolve_monitor* monitor) {
   VEM_TRACE("timecg_lanczos_tim");
   timeop op{e, a0, a1, f1, f0, present(d), nullptr, family::lanczos};
-  return solve("LANCZOS_TIM", x, op, b, w, pool, rel, abs, maxit, pad);
+  return solve("LANCZOS_TIM", x, op, b, w, pool, settings.rel, settings.abs, settings.maxit,
+               monitor);
 }
 
 double timecg_lanczos_bit(vectord& x, const sparsemx& e, const sparsemx& a0, const sparsemx& a1,
                           const vectord& b, const sparsemx& p, const vectord* w, vector2d_pool& pool,
-                          double f1, double f0, double rel, double abs, uint16_t maxit, display* pad) {
+                          double f1, double f0, const linsolve_settings& settings,
+                          linsolve_monitor* monitor) {
   VEM_TRACE("timecg_lanczos_bit");
   timeop op{e, a0, a1, f1, f0, nullptr, &p, family::lanczos};
-  return solve("LANCZOS_BIT", x, op, b, w, pool, rel, abs, maxit, pad);
+  return solve("LANCZOS_BIT", x, op, b, w, pool, settings.rel, settings.abs, settings.maxit,
+               monitor);
 }
 
 int timecg_register() {

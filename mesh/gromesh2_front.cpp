@@ -11,7 +11,7 @@
 #include "mesh/gromesh2.h"
 #include "mesh/gromesh2_inner.h"
 #include "mesh/mesh2.h"
-#include "mesh/mservices.h"
+#include "mesh/refine2.h"
 #include "problem/pdedat.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
@@ -837,7 +837,7 @@ void gromesh2_growfront(pde* problem, meshes& mesh) {
       if (!cell.alive) continue;
       const pointd a = at(mesh, cell.nodes(1)), b = at(mesh, cell.nodes(2)), q = at(mesh, cell.nodes(3));
       if (!meshes_incell(a, b, q, p, -1e-6)) continue;
-      if (mservices.radial_split_tri3 != nullptr) mservices.radial_split_tri3(mesh, c, node);
+      refine2_radial_split_tri3(mesh, c, node);
       mesh.nodes(node).alive = 1;
     }
   }

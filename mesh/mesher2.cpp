@@ -13,7 +13,7 @@
 #include "graphics/display.h"
 #include "mesh/gromesh2.h"
 #include "mesh/mesh2.h"
-#include "mesh/mservices.h"
+#include "mesh/refine2.h"
 #include "problem/pdedat.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
@@ -156,7 +156,7 @@ uint8_t mesher2_freshmesh(pde* problem, uint8_t midside_request, uint16_t featur
     meshes_cell& cell = mesh.cells(c);
     if (cell.region >= 1 && cell.region <= d.shorts.length) cell.mt = d.shorts(cell.region);
   }
-  if (mservices.relax_hooks != nullptr) mservices.relax_hooks(problem, mesh);
+  refine2_relax_hooks(problem, mesh);
   if (p.stop != 0) return p.state;
   if (mesh.report != 0 || grid) print_mesh(p, mesh, "RELAXED");
   if (grid) show_and_wait(problem, mesh);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "assembly/coupling.h"
+#include "assembly/padmonitor.h"
 #include "containers/vector2d.h"
 #include "linalg/bandmxd.h"
 #include "problem/pdedat.h"
@@ -43,8 +44,10 @@ sparsecg_result node_solve(pde& p, vectord& x, const vectord& b, double rel, dou
   for (int32_t i = 1; i <= nodal; ++i) x(i) = 0.0;
   const sparsemx& precon = p.sparse.precon != nullptr ? *p.sparse.precon : no_matrix;
   const bandmxd& band = p.band != nullptr ? *p.band : no_band;
-  return sparsecg_cg(x, block, precon, b, p.mvec.diagprecon, band, p.pool, rel, abs, maxit, &p.pad,
-                     p.method[0], p.method[1], nodal);
+  padmonitor monitor(p.pad);
+  const linsolve_settings settings{.method = p.method[0], .precon = p.method[1], .rel = rel,
+                                   .abs = abs, .maxit = maxit, .nunknowns = nodal};
+  return sparsecg_cg(x, block, precon, b, p.mvec.diagprecon, band, p.pool, settings, &monitor);
 }
 
 // Gaussian elimination with partial pivoting of the k x k matrix S in place.

@@ -12,6 +12,7 @@
 #include "assembly/fitting.h"
 #include "assembly/loading.h"
 #include "assembly/measures.h"
+#include "assembly/padmonitor.h"
 #include "base/strings.h"
 #include "mesh/meshes.h"
 #include "runtime/debug.h"
@@ -210,9 +211,12 @@ sparsecg_result whole_solve(pde* problem, double rel, double abs, uint16_t maxit
   }
   const sparsemx& precon = p.sparse.precon != nullptr ? *p.sparse.precon : no_matrix;
   const bandmxd& band = p.band != nullptr ? *p.band : no_band;
+  padmonitor monitor(p.pad);
+  const linsolve_settings settings{.method = p.method[0], .precon = p.method[1], .rel = rel,
+                                   .abs = abs, .maxit = maxit,
+                                   .nunknowns = loading_node_unknowns(problem)};
   return sparsecg_cg(p.mvec.correction, *p.sparse.jacobian, precon, p.mvec.rhs, p.mvec.diagprecon,
-                     band, p.pool, rel, abs, maxit, &p.pad, p.method[0], p.method[1],
-                     loading_node_unknowns(problem));
+                     band, p.pool, settings, &monitor);
 }
 
 // The node block by the problem's solver, the global rows through their Schur complement;
@@ -467,9 +471,12 @@ double cgsolve_solve(pde* problem, double rel, double abs, uint16_t divisor) {
   } else {
     const sparsemx& precon = p.sparse.precon != nullptr ? *p.sparse.precon : no_matrix;
     const bandmxd& band = p.band != nullptr ? *p.band : no_band;
+    padmonitor monitor(p.pad);
+    const linsolve_settings settings{.method = p.method[0], .precon = p.method[1], .rel = rel,
+                                     .abs = abs, .maxit = maxit,
+                                     .nunknowns = loading_node_unknowns(problem)};
     last_solve = sparsecg_cg(p.mvec.correction, *p.sparse.jacobian, precon, p.mvec.rhs,
-                             p.mvec.diagprecon, band, p.pool, rel, abs, maxit, &p.pad, p.method[0],
-                             p.method[1], loading_node_unknowns(problem));
+                             p.mvec.diagprecon, band, p.pool, settings, &monitor);
   }
   coupling_meet_periodic_links(problem, *p.sparse.jacobian, p.mvec.rhs, p.mvec.correction);
   display_unreport(p.pad, line);

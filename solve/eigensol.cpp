@@ -287,7 +287,7 @@ void grid_solvers(pde* problem) {
   with_mass = fast_mass && p.decl.linearsource != 0;
   if (with_mass) coupling_source_matrix(problem, mass, p.eigvecs(1), 0.0);
   sparsechol_status status = sparsechol_unavailable;
-  if (fast_factor) status = sparsechol_factor(factor, *p.sparse.jacobian);
+  if (fast_factor) status = sparsechol_factor(factor, *p.sparse.jacobian, linsolve_settings{});
   else sparsechol_free(factor);
   factored = status == sparsechol_factored;
   massed = with_mass;

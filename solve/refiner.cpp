@@ -9,13 +9,12 @@
 #include "fem/basisfun.h"
 #include "graphics/display.h"
 #include "graphics/gfxscren.h"
-#include "mesh/mesh3.h"
 #include "problem/pdedat.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
-#include "solve/refine1.h"
-#include "solve/refine2.h"
-#include "solve/refine3.h"
+#include "mesh/refine1.h"
+#include "mesh/refine2.h"
+#include "mesh/refine3.h"
 
 namespace {
 
@@ -40,37 +39,23 @@ uint16_t merge_cell(meshes& mesh, int dim, int32_t cell, double threshold) {
   }
 }
 
-bool split_cell(meshes& mesh, uint8_t basis, int32_t cell, vectorvd& values) {
+bool split_cell(pde* problem, meshes& mesh, uint8_t basis, int32_t cell, vectorvd& values) {
   switch (basisfun_known(basisfun_code(basis)) ? basisfun_dimension[basisfun_index(basisfun_code(basis))] : 0) {
     case 1: refine1_subdivide1(mesh, cell, basis, values, 1); return true;
     case 2: refine2_subdivide2(mesh, cell, basis, values, 1, 1); return true;
-    case 3: refine3_subdivide3(mesh, cell, basis, values, 1); return true;
+    case 3: refine3_subdivide3(problem, mesh, cell, basis, values, 1); return true;
     default: return false;
   }
 }
 
 int32_t live_nodes(const meshes& mesh) { return mesh.nodes.count - mesh.deleted_nodes; }
 
-// The problem whose mesh a regrid is working on: the 3D moves onto curved edges and faces
-// evaluate its surfaces. Null outside a regrid, where new nodes stay where the cells put them.
-pde* regridding = nullptr;
-
-void push_to_edge(const meshes&, uint16_t edge, double point[3]) {
-  if (regridding != nullptr) meshpde3_push_to_edge(regridding, edge, point);
-}
-void push_to_face(const meshes&, uint16_t face, double point[3], double spacing) {
-  if (regridding != nullptr) meshpde3_push_to_face(regridding, face, point, spacing);
-}
-
-// The status line, the work vector and the problem being regridded, given back on every
-// way out.
+// The status line and the work vector, given back on every way out.
 struct regrid_scope {
   pde* problem;
-  pde* outer;
   uint16_t line = 0;
   vectord* errors = nullptr;
-  explicit regrid_scope(pde* p) : problem(p), outer(regridding) {
-    regridding = p;
+  explicit regrid_scope(pde* p) : problem(p) {
     if (problem != nullptr) {
       line = display_report(problem->pad, 0, "Regridding");
       errors = &vector2d_get_work(problem->pool, 1);
@@ -79,7 +64,6 @@ struct regrid_scope {
     }
   }
   ~regrid_scope() {
-    regridding = outer;
     if (problem == nullptr) return;
     display_unreport(problem->pad, line);
     vector2d_free_work(*errors);
@@ -136,7 +120,7 @@ int32_t refiner_refine(pde* problem, meshes& mesh, double split_limit, double me
       const meshes_cell& c = mesh.cells(k);
       if (c.alive && !c.flags[refine2_merged_mark] && c.error > split_limit) {
         ++split_now;
-        split_cell(mesh, uint8_t(mesh.basis), k, values);
+        split_cell(problem, mesh, uint8_t(mesh.basis), k, values);
       }
     }
     splits += split_now;
@@ -171,11 +155,10 @@ int32_t refiner_count_splits(const meshes& mesh, double limit) {
 
 void refiner_subdivide(meshes& mesh, int32_t cell, uint8_t basis, vectorvd& values) {
   VEM_TRACE("refiner_subdivide_0");
-  if (!split_cell(mesh, basis, cell, values)) vem_fatal_here("BAD BASIS");
+  if (!split_cell(nullptr, mesh, basis, cell, values)) vem_fatal_here("BAD BASIS");
 }
 
 int refiner_register() {
   VEM_TRACE("refiner_register_0");
-  refine3_set_push_hooks({push_to_edge, push_to_face});
   return 0;
 }

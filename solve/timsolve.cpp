@@ -14,6 +14,7 @@
 #include "assembly/fitting.h"
 #include "assembly/loading.h"
 #include "assembly/measures.h"
+#include "assembly/padmonitor.h"
 #include "mesh/meshes.h"
 #include "problem/pdedat.h"
 #include "runtime/debug.h"
@@ -321,10 +322,13 @@ double first_udot(pde* problem, double t0) {
   sparsemx_diag_dip(p.mvec.diagprecon, C, true);
   vectord& x = p.mvec.correction;
   vectord_resize(x, p.mvec.rhs.length, std::max(x.capacity, p.mvec.rhs.length));
+  padmonitor monitor(p.pad);
+  const linsolve_settings settings{.method = sparsecg_orthomin, .precon = sparsecg_diprecon,
+                                   .rel = 0.0001, .abs = 0.0, .maxit = p.iterate,
+                                   .nunknowns = loading_node_unknowns(problem)};
   const sparsecg_result r =
-      sparsecg_cg(x, C, no_matrix, p.mvec.rhs, p.mvec.diagprecon, no_band, p.pool, 0.0001, 0.0,
-                  p.iterate, &p.pad, sparsecg_orthomin, sparsecg_diprecon,
-                  loading_node_unknowns(problem));
+      sparsecg_cg(x, C, no_matrix, p.mvec.rhs, p.mvec.diagprecon, no_band, p.pool, settings,
+                  &monitor);
   warn_unconverged(problem, r, "first-derivative solve");
   const vectord& c = p.mvec.colscale;
   double s = 0.0;
@@ -409,11 +413,14 @@ double tsolve(pde* problem, double rh, double theta, double rel, double abs, boo
   const sparsemx& precon = p.sparse.precon != nullptr ? *p.sparse.precon : no_matrix;
   const bandmxd& band = p.band != nullptr ? *p.band : no_band;
   const uint16_t line = display_report(p.pad, 0, "Solving:");
+  padmonitor monitor(p.pad);
+  const linsolve_settings settings{.method = p.method[0], .precon = p.method[1], .rel = rel,
+                                   .abs = abs, .maxit = p.iterate, .nunknowns = nodal};
   const sparsecg_result r =
       tmat.length > nodal
           ? bordered_solve(problem, tmat, x, p.mvec.rhs, rel, abs, p.iterate)
-          : sparsecg_cg(x, tmat, precon, p.mvec.rhs, p.mvec.diagprecon, band, p.pool, rel, abs,
-                        p.iterate, &p.pad, p.method[0], p.method[1], nodal);
+          : sparsecg_cg(x, tmat, precon, p.mvec.rhs, p.mvec.diagprecon, band, p.pool, settings,
+                        &monitor);
   coupling_meet_periodic_links(problem, tmat, p.mvec.rhs, x);
   display_unreport(p.pad, line);
   warn_unconverged(problem, r, "time-step solve");

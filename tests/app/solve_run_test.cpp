@@ -24,7 +24,7 @@
 #include "solve/cgsolve.h"
 #include "solve/eigensol.h"
 #include "solve/pservices.h"
-#include "solve/refine2.h"
+#include "mesh/refine2.h"
 #include "solve/timsolve.h"
 #include "symbolic/symdat.h"
 

@@ -337,9 +337,11 @@ class ConstrainedPoisson : public Coupling, public ::testing::WithParamInterface
     bandmxd band{};
     vector2d_pool pool{};
     vector2d_resize(pool, 0, 20);
+    const linsolve_settings settings{.method = sparsecg_vandenberg, .precon = sparsecg_noprecon,
+                                     .rel = 1e-13, .abs = 0.0, .maxit = 2000,
+                                     .nunknowns = loading_node_unknowns(problem_)};
     const sparsecg_result r =
-        sparsecg_cg(x, J, none, b, problem_->mvec.diagprecon, band, pool, 1e-13, 0.0, 2000,
-                    nullptr, sparsecg_vandenberg, sparsecg_noprecon, loading_node_unknowns(problem_));
+        sparsecg_cg(x, J, none, b, problem_->mvec.diagprecon, band, pool, settings, nullptr);
     vector2d_free(pool, 1);
     EXPECT_EQ(r.status, sparsecg_converged) << sparsecg_status_name(r.status);
     // x is the step in global order: back into the nodal values and the multiplier.

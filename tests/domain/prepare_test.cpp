@@ -406,4 +406,37 @@ TEST_F(Prepare, MaterialsShareEqualDefinitionsAndSkipFeatureRegions) {
   EXPECT_EQ(d->plotcount, 1);
 }
 
+// Region 1 is keyed by the script as region 1, region 2 by an extrusion as layer 2 of base
+// region 1, region 3 by nobody; K is 1 globally, 2 in region 1, 7 in its layer 2 and 4 in
+// region 3.
+TEST_F(Prepare, RegionKeysNameTheDefinitionsOfTheirRegions) {
+  params& list = p->sym->defs->parameters;
+  const int32_t k = params_new_param(list, "K");
+  trees* global = num(1);
+  trees* own = num(2);
+  trees* layer2 = num(7);
+  trees* third = num(4);
+  params_define_param(list, k, 0, 0, global);
+  params_define_param(list, k, 1, 0, own);
+  params_define_param(list, k, 1, 2, layer2);
+  params_define_param(list, k, 3, 0, third);
+  regions_new_region(d->regions, regions_include, 1, 0);
+  regions_new_region(d->regions, regions_include, 1, 2);
+  regions_new_region(d->regions, regions_include, 0, 0);
+  const struct {
+    const domain* dom;
+    int32_t r;
+    uint16_t region, layer;
+    const trees* def;
+  } rows[] = {{d, 1, 1, 0, own},     {d, 2, 1, 2, layer2},      {d, 3, 3, 0, third},
+              {d, 4, 4, 0, global},  {nullptr, 1, 1, 0, own},   {nullptr, 2, 2, 0, global},
+              {nullptr, 3, 3, 0, third}};
+  for (const auto& row : rows) {
+    const regions_key key = domain_region_key(row.dom, row.r);
+    EXPECT_EQ(key.region, row.region) << row.r << (row.dom != nullptr ? "" : " without a domain");
+    EXPECT_EQ(key.layer, row.layer) << row.r << (row.dom != nullptr ? "" : " without a domain");
+    EXPECT_EQ(domain_region_param(row.dom, list, k, row.r), row.def) << row.r;
+  }
+}
+
 }  // namespace

@@ -205,3 +205,42 @@ inline void expect_logged(const std::string& text, const std::string& want) {
     EXPECT_NE(text.find(want), std::string::npos) << text;
   }
 }
+
+// A monitor that keeps the lines a solve shows, in the order made, and asks for a halt when
+// told to. A line is live from its report to its removal.
+struct Monitor final : linsolve_monitor {
+  struct line {
+    std::string title;
+    double value;
+    bool live;
+  };
+  std::vector<line> lines;
+  bool halt = false;
+  uint16_t report(uint16_t n, const char* title, double value) {
+    if (n == 0) {
+      lines.push_back({title, value, true});
+      return static_cast<uint16_t>(lines.size());
+    }
+    lines.at(n - 1u) = {title, value, true};
+    return n;
+  }
+  uint16_t report_count(uint16_t n, const char* title, int32_t value) override {
+    return report(n, title, value);
+  }
+  uint16_t report_value(uint16_t n, const char* title, double value) override {
+    return report(n, title, value);
+  }
+  void update_count(uint16_t n, int32_t value) override { lines.at(n - 1u).value = value; }
+  void remove(uint16_t n) override { lines.at(n - 1u).live = false; }
+  bool halt_requested() override { return halt; }
+  int live() const {
+    int k = 0;
+    for (const line& l : lines) k += l.live ? 1 : 0;
+    return k;
+  }
+};
+
+// The settings of a time-step solve: rel with abs 0, and maxit.
+inline linsolve_settings tolerances(double rel, uint16_t maxit) {
+  return linsolve_settings{.rel = rel, .abs = 0.0, .maxit = maxit};
+}

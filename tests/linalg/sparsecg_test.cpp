@@ -50,8 +50,11 @@ struct System {
   }
 
   sparsecg_result solve(Vec& x, Pool& pool, uint8_t method, uint8_t precon, double rel = 1e-10,
-                        uint16_t maxit = 500, display* pad = nullptr) {
-    return sparsecg_cg(x, m, p, b, d, band, pool.pool, rel, 0.0, maxit, pad, method, precon, n);
+                        uint16_t maxit = 500, linsolve_monitor* monitor = nullptr,
+                        bool packing = true) {
+    const linsolve_settings settings{.method = method, .precon = precon, .rel = rel, .abs = 0.0,
+                                     .maxit = maxit, .nunknowns = n, .packing = packing};
+    return sparsecg_cg(x, m, p, b, d, band, pool.pool, settings, monitor);
   }
 };
 
@@ -122,14 +125,17 @@ TEST(Sparsecg, HaltRequestEndsAfterTheIteration) {
   System s(poisson(8));
   Pool pool;
   Vec x;
-  display pad{};
-  display_initpad(pad, 10, 0);
-  uint8_t halt = 1;
-  pad.halt = &halt;
-  sparsecg_result r = s.solve(x, pool, sparsecg_orthomin, sparsecg_noprecon, 1e-10, 500, &pad);
+  Monitor monitor;
+  monitor.halt = true;
+  sparsecg_result r = s.solve(x, pool, sparsecg_orthomin, sparsecg_noprecon, 1e-10, 500, &monitor);
   EXPECT_EQ(r.status, sparsecg_halted);
   EXPECT_EQ(r.iterations, 1);
-  for (int i = 1; i <= display_max_lines; ++i) EXPECT_EQ(pad.line[i].kind, display_none);
+  // The branch's count and the convergence were shown, and are gone again.
+  ASSERT_EQ(monitor.lines.size(), 2u);
+  EXPECT_EQ(monitor.lines[0].title, "Orthomin");
+  EXPECT_EQ(monitor.lines[0].value, 1);
+  EXPECT_EQ(monitor.lines[1].title, "Convergence");
+  EXPECT_EQ(monitor.live(), 0);
 }
 
 TEST(Sparsecg, ZeroRightHandSideEndsAfterOneIteration) {
@@ -162,8 +168,9 @@ TEST(Sparsecg, ARightSideInTheGlobalRowAloneIsNoBreakdown) {
   ASSERT_TRUE(sparsemx_inchol_factor(s.p, nodes));
   Pool pool;
   Vec x;
-  const sparsecg_result r = sparsecg_cg(x, s.m, s.p, s.b, s.d, s.band, pool.pool, 1e-12, 0.0, 500,
-                                        nullptr, sparsecg_orthomin, sparsecg_luprecon, nodes);
+  const linsolve_settings settings{.method = sparsecg_orthomin, .precon = sparsecg_luprecon,
+                                   .rel = 1e-12, .abs = 0.0, .maxit = 500, .nunknowns = nodes};
+  const sparsecg_result r = sparsecg_cg(x, s.m, s.p, s.b, s.d, s.band, pool.pool, settings, nullptr);
   EXPECT_EQ(r.status, sparsecg_converged);
   EXPECT_LT(r.residual, 1e-9);
   double mean = 0.0;
@@ -219,10 +226,8 @@ static bool expect_packing_invisible(System& s, uint8_t method, uint8_t precon, 
   SCOPED_TRACE(testing::Message() << int(method) << "/" << int(precon) << " maxit " << maxit);
   Pool pool;
   Vec x1, x2;
-  sparsecg_set_packing(false);
-  sparsecg_result rows = s.solve(x1, pool, method, precon, rel, maxit);
-  sparsecg_set_packing(true);
-  sparsecg_result packed = s.solve(x2, pool, method, precon, rel, maxit);
+  sparsecg_result rows = s.solve(x1, pool, method, precon, rel, maxit, nullptr, false);
+  sparsecg_result packed = s.solve(x2, pool, method, precon, rel, maxit, nullptr, true);
   EXPECT_EQ(rows.status, packed.status);
   EXPECT_EQ(rows.iterations, packed.iterations);
   EXPECT_EQ(std::bit_cast<uint64_t>(rows.norm), std::bit_cast<uint64_t>(packed.norm));
@@ -235,7 +240,7 @@ static bool expect_packing_invisible(System& s, uint8_t method, uint8_t precon, 
 }
 
 TEST(Sparsecg, PackedRowsGiveTheRowBlockIteratesBitForBit) {
-  EXPECT_TRUE(sparsecg_packing());
+  EXPECT_TRUE(linsolve_settings{}.packing);
   std::mt19937 gen(5);
   const Dense matrices[] = {poisson(12), poisson(10, 3.0),
                             random_matrix(gen, 90, 11, 0.5, true, 0.3),
@@ -255,5 +260,4 @@ TEST(Sparsecg, PackedRowsGiveTheRowBlockIteratesBitForBit) {
       }
   }
   EXPECT_GE(incomplete_cholesky, 4);
-  EXPECT_TRUE(sparsecg_packing());
 }

@@ -57,8 +57,9 @@ struct Step {
     Vec dd;
     if (precon == sparsecg_diprecon) sparsemx_diag_dip(dd, sum, method == sparsecg_orthomin);
     Vec x;
-    sparsecg_result r = sparsecg_cg(x, sum, p, b, dd, band, pool, 1e-12, 0.0, 500, nullptr, method,
-                                    precon, n);
+    const linsolve_settings settings{.method = method, .precon = precon, .rel = 1e-12, .abs = 0.0,
+                                     .maxit = 500, .nunknowns = n};
+    sparsecg_result r = sparsecg_cg(x, sum, p, b, dd, band, pool, settings, nullptr);
     EXPECT_EQ(r.status, sparsecg_converged);
     return x.values();
   }
@@ -66,12 +67,12 @@ struct Step {
   double run(form f, Vec& x, vector2d_pool& pool, const vectord* w, double rel = 1e-12,
              uint16_t maxit = 500) {
     switch (f) {
-      case otim: return timecg_orthomin_tim(x, e, a0, a1, b, nullptr, w, pool, f1, f0, rel, 0.0, maxit, nullptr);
-      case otim_d: return timecg_orthomin_tim(x, e, a0, a1, b, &d.v, w, pool, f1, f0, rel, 0.0, maxit, nullptr);
-      case obit: return timecg_orthomin_bit(x, e, a0, a1, b, p, w, pool, f1, f0, rel, 0.0, maxit, nullptr);
-      case ltim: return timecg_lanczos_tim(x, e, a0, a1, b, nullptr, w, pool, f1, f0, rel, 0.0, maxit, nullptr);
-      case ltim_d: return timecg_lanczos_tim(x, e, a0, a1, b, &d.v, w, pool, f1, f0, rel, 0.0, maxit, nullptr);
-      case lbit: return timecg_lanczos_bit(x, e, a0, a1, b, p, w, pool, f1, f0, rel, 0.0, maxit, nullptr);
+      case otim: return timecg_orthomin_tim(x, e, a0, a1, b, nullptr, w, pool, f1, f0, tolerances(rel, maxit), nullptr);
+      case otim_d: return timecg_orthomin_tim(x, e, a0, a1, b, &d.v, w, pool, f1, f0, tolerances(rel, maxit), nullptr);
+      case obit: return timecg_orthomin_bit(x, e, a0, a1, b, p, w, pool, f1, f0, tolerances(rel, maxit), nullptr);
+      case ltim: return timecg_lanczos_tim(x, e, a0, a1, b, nullptr, w, pool, f1, f0, tolerances(rel, maxit), nullptr);
+      case ltim_d: return timecg_lanczos_tim(x, e, a0, a1, b, &d.v, w, pool, f1, f0, tolerances(rel, maxit), nullptr);
+      case lbit: return timecg_lanczos_bit(x, e, a0, a1, b, p, w, pool, f1, f0, tolerances(rel, maxit), nullptr);
     }
     return 0.0;
   }
@@ -186,17 +187,20 @@ TEST(Timecg, ReportsAndTheIterationCap) {
     expect_logged(dbg.text(), "ITERATION 9, RDOTR=");
   }
   {
-    display pad{};
-    display_initpad(pad, 10, 0);
-    uint8_t halt = 1;
-    pad.halt = &halt;
+    Monitor monitor;
+    monitor.halt = true;
     debug_capture dbg;
     Step s(mass_like(16), poisson(4), nullptr, 1.0, 1.0);
     Vec x;
-    timecg_lanczos_tim(x, s.e, s.a0, s.a1, s.b, nullptr, nullptr, pool.pool, 1.0, 1.0, 1e-12, 0.0,
-                       500, &pad);
+    timecg_lanczos_tim(x, s.e, s.a0, s.a1, s.b, nullptr, nullptr, pool.pool, 1.0, 1.0,
+                       tolerances(1e-12, 500), &monitor);
     expect_logged(dbg.text(), "ITERATION 1, RTDOTR=");
-    for (int i = 1; i <= display_max_lines; ++i) EXPECT_EQ(pad.line[i].kind, display_none);
+    // The count and the convergence were shown, and are gone again.
+    ASSERT_EQ(monitor.lines.size(), 2u);
+    EXPECT_EQ(monitor.lines[0].title, "Lanczos");
+    EXPECT_EQ(monitor.lines[0].value, 1);
+    EXPECT_EQ(monitor.lines[1].title, "Convergence");
+    EXPECT_EQ(monitor.live(), 0);
   }
   {
     Step s(mass_like(9), poisson(3), nullptr, 1.0, 1.0);
@@ -222,12 +226,12 @@ TEST(Timecg, BadInputAndBreakdownsAreTraps) {
   Vec b({1, 0}), short_b({1}), x;
   auto orthomin = [&](const sparsemx& m0, const sparsemx& m1, const sparsemx& e, const vectord& rhs) {
     return fatal_message([&] {
-      timecg_orthomin_tim(x, e, m0, m1, rhs, nullptr, nullptr, pool.pool, 1.0, 1.0, 1e-9, 0.0, 50, nullptr);
+      timecg_orthomin_tim(x, e, m0, m1, rhs, nullptr, nullptr, pool.pool, 1.0, 1.0, tolerances(1e-9, 50), nullptr);
     });
   };
   auto lanczos = [&](const sparsemx& m0, const sparsemx& m1) {
     return fatal_message([&] {
-      timecg_lanczos_tim(x, none, m0, m1, b, nullptr, nullptr, pool.pool, 1.0, 1.0, 1e-9, 0.0, 50, nullptr);
+      timecg_lanczos_tim(x, none, m0, m1, b, nullptr, nullptr, pool.pool, 1.0, 1.0, tolerances(1e-9, 50), nullptr);
     });
   };
   EXPECT_EQ(orthomin(none, a1, none, b), "BAD MATRIX IN timecg_orthomin_tim");
@@ -239,7 +243,7 @@ TEST(Timecg, BadInputAndBreakdownsAreTraps) {
   EXPECT_EQ(lanczos(a0, big), "LANCZOS FAILURE IN timecg_lanczos_tim");
   Vec d3({1, 1, 1});
   EXPECT_EQ(fatal_message([&] {
-              timecg_lanczos_tim(x, none, a0, a1, b, &d3.v, nullptr, pool.pool, 1, 1, 1e-9, 0, 50, nullptr);
+              timecg_lanczos_tim(x, none, a0, a1, b, &d3.v, nullptr, pool.pool, 1, 1, tolerances(1e-9, 50), nullptr);
             }),
             "MATRIX SIZE MISMATCH IN timecg_lanczos_tim");
   EXPECT_TRUE(pool.all_free());

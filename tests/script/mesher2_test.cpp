@@ -10,14 +10,13 @@
 #include "domain/dominpde.h"
 #include "mesh/gromesh2.h"
 #include "mesh/mesh2.h"
-#include "mesh/mservices.h"
 #include "mesh/mesh_fixture.h"
 #include "mesh/mesher2.h"
 #include "plots/plot.h"
 #include "raise_capture.h"
 #include "script/rdomain.h"
 #include "script/rdplot.h"
-#include "solve/refine2.h"
+#include "mesh/refine2.h"
 
 namespace {
 
@@ -269,15 +268,13 @@ TEST_F(MeshPipeline, AStopRequestReturnsTheStateHeldAtEachOfItsPlaces) {
         p->state = 9;
       };
     mesher2_set_view_hooks(hooks);
-    const mservices_table saved = mservices;
-    static mservices_table real;
-    real = saved;
+    // The smoothing shows the mesh before its first pass.
     if (place == 3)
-      mservices.relax_hooks = [](pde* p, meshes& m) {
-        real.relax_hooks(p, m);
-        p->stop = 1;
-        p->state = 11;
-      };
+      refine2_set_view_hooks({[](pde* p, meshes&) {
+                                p->stop = 1;
+                                p->state = 11;
+                              },
+                              nullptr, nullptr, nullptr});
     // The front asks for spacings while it grows.
     if (place == 2)
       gromesh2_module().spacing_at = [](meshes& m, const pointd& at) {
@@ -286,7 +283,7 @@ TEST_F(MeshPipeline, AStopRequestReturnsTheStateHeldAtEachOfItsPlaces) {
         return gspace_feature(m, at);
       };
     const uint8_t result = mesh_it(basisfun_code::tri6);
-    mservices = saved;
+    refine2_set_view_hooks({nullptr, nullptr, nullptr, nullptr});
     gromesh2_module().spacing_at = gspace_feature;
     EXPECT_EQ(result, place == 1 ? 9 : place == 2 ? 10 : 11) << place;
     if (place == 1) {

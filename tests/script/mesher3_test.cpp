@@ -22,8 +22,8 @@
 #include "script/rdomain.h"
 #include "script/rdomain3.h"
 #include "script/rdplot.h"
-#include "solve/refine2.h"
-#include "solve/refine3.h"
+#include "mesh/refine2.h"
+#include "mesh/refine3.h"
 #include "solve/refiner.h"
 
 namespace {

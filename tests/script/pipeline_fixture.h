@@ -12,7 +12,7 @@
 #include "plots/plot.h"
 #include "script/rdomain.h"
 #include "script/rdplot.h"
-#include "solve/refine2.h"
+#include "mesh/refine2.h"
 
 class PipelineTest : public ActionTest {
  protected:

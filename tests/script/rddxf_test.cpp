@@ -21,7 +21,7 @@
 #include "script/rdomain.h"
 #include "script/rddxf.h"
 #include "script/rdplot.h"
-#include "solve/refine2.h"
+#include "mesh/refine2.h"
 
 namespace {
 

@@ -16,10 +16,9 @@
 #include "mesh/gromesh2_inner.h"
 #include "mesh/mesh2.h"
 #include "mesh/mesh_fixture.h"
-#include "mesh/mservices.h"
 #include "raise_capture.h"
 #include "mesh/mesher2.h"
-#include "solve/refine2.h"
+#include "mesh/refine2.h"
 #include "solve/refiner.h"
 
 using namespace mfix;
@@ -91,7 +90,7 @@ class Front : public dfix::ProblemDomain {
   }
   void grow() { gromesh2_growfront(p, *mesh); }
   void relax() {
-    mservices.relax_hooks(p, *mesh);
+    refine2_relax_hooks(p, *mesh);
     for (int32_t c = 1; c <= mesh->cells.count; ++c) mesh2_fix_bdid2(*mesh, c);
   }
   // The area the boundary nodes of the region enclose, by the shoelace formula over the

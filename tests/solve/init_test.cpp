@@ -16,7 +16,7 @@
 #include "domain/dtable.h"
 #include "mesh/mesh_fixture.h"
 #include "solve/appservices.h"
-#include "solve/refine2.h"
+#include "mesh/refine2.h"
 #include "symbolic/bcs.h"
 #include "symbolic/eqns.h"
 #include "symbolic/treemods_util.h"

@@ -8,11 +8,11 @@
 
 #include "mesh/mesh3.h"
 #include "mesh/mesh_fixture.h"
-#include "refine_fixture.h"
-#include "solve/refine1.h"
-#include "solve/refine2.h"
+#include "mesh/refine_fixture.h"
+#include "mesh/refine1.h"
+#include "mesh/refine2.h"
 #include "problem/pdedat.h"
-#include "solve/refine3.h"
+#include "mesh/refine3.h"
 #include "solve/refiner.h"
 
 using namespace rfix;
@@ -275,7 +275,7 @@ TEST(Refiner, BasesWithoutTheirOperationAreFatal) {
   EXPECT_EQ(fatal_message([&] { refiner_subdivide(*m, 1, 0, none); }), "BAD BASIS IN refiner_subdivide_0");
   EXPECT_EQ(fatal_message([&] { refine2_subdivide2(*m, 1, uint8_t(basisfun_code::tet4), none, 1, 1); }),
             "BAD ORDER IN refine2_subdivide2_0");
-  EXPECT_EQ(fatal_message([&] { refine3_subdivide3(*m, 1, k_tri3, none, 1); }), "BAD ORDER IN refine3_subdivide3_0");
+  EXPECT_EQ(fatal_message([&] { refine3_subdivide3(nullptr, *m, 1, k_tri3, none, 1); }), "BAD ORDER IN refine3_subdivide3_0");
   EXPECT_EQ(fatal_message([&] { refine3_mergecell3(*m, 1, k_tri3, 1.0); }), "BAD ORDER IN refine3_mergecell3_0");
   // The dimension of the basis picks the operation: a triangle split through the table.
   refiner_subdivide(*m, 1, k_tri3, none);

@@ -24,7 +24,6 @@
 #include "mesh/mesh2.h"
 #include "mesh/mesher2.h"
 #include "mesh/meshes.h"
-#include "mesh/mservices.h"
 #include "platform/gfxdev.h"
 #include "plots/doplot.h"
 #include "plots/exporter.h"
@@ -39,8 +38,7 @@
 #include "solve/appservices.h"
 #include "solve/cgsolve.h"
 #include "solve/pservices.h"
-#include "solve/refine2.h"
-#include "solve/refine3.h"
+#include "mesh/refine2.h"
 #include "symbolic/treeval.h"
 #include "symbolic/xferdat.h"
 #include "test_support.h"
@@ -88,9 +86,6 @@ std::vector<slot> every_start() {
   add(s, "treeval mesh find_cell3", tv.find_cell3);
   add(s, "treeval mesh basis", tv.basis);
   add(s, "xferdat mesh free", xferdat_get_mesh_free());
-  add(s, "mservices radial_split_tri3", mservices.radial_split_tri3);
-  add(s, "mservices relax_hooks", mservices.relax_hooks);
-  add(s, "mservices subdivide2", mservices.subdivide2);
   add(s, "mesher2 history source", mesher2_get_history_source());
   add(s, "meshes check asks", meshes_get_check_hooks().asks);
   add(s, "meshes check question", meshes_get_check_hooks().question);
@@ -115,8 +110,6 @@ std::vector<slot> every_start() {
   add(s, "cgsolve_app report_time", cgsolve_app.report_time);
   add(s, "cgsolve_app warngrid", cgsolve_app.warngrid);
   add(s, "cgsolve_app tr_status", cgsolve_app.tr_status);
-  add(s, "refine3 push_to_edge", refine3_get_push_hooks().to_edge);
-  add(s, "refine3 push_to_face", refine3_get_push_hooks().to_face);
   s.push_back({"exporter banner", exporter_banner != nullptr});
   add(s, "doplot_app put_group", doplot_app.put_group);
   add(s, "doplot_app version", doplot_app.version);

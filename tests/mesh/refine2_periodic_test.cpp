@@ -10,7 +10,7 @@
 #include "domain/domain.h"
 #include "mesh/mesh2.h"
 #include "mesh/mesh_fixture.h"
-#include "solve/refine2.h"
+#include "mesh/refine2.h"
 
 using namespace mfix;
 

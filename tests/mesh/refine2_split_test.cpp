@@ -10,11 +10,10 @@
 #include "domain/domain.h"
 #include "mesh/mesh2.h"
 #include "mesh/mesher2.h"
-#include "mesh/mservices.h"
 #include "mesh/mesh_fixture.h"
 #include "refine_fixture.h"
-#include "solve/refine1.h"
-#include "solve/refine2.h"
+#include "mesh/refine1.h"
+#include "mesh/refine2.h"
 
 using namespace rfix;
 
@@ -93,10 +92,7 @@ TEST(Refine2Split, ARightTriangleIsCutThroughItsHypotenuse) {
   const int32_t cell = add_cell(*m, basisfun_code::tri3, {a, b, c});
   m->cells(cell).error = 0.8;
   vectorvd none{};
-  // Through the mesh layer's service table, as the extrusion reaches it.
-  refine2_register();
-  ASSERT_EQ(mservices.subdivide2, &refine2_subdivide2);
-  mservices.subdivide2(*m, cell, k_tri3, none, 1, 1);
+  refine2_subdivide2(*m, cell, k_tri3, none, 1, 1);
   ASSERT_EQ(m->cells.count, 2);
   ASSERT_EQ(m->nodes.count, 4);
   EXPECT_EQ(m->nodes(4).x, 0.5);

@@ -1,5 +1,5 @@
 // refine3: longest-edge bisection of tetrahedron fans and its undoing.
-#include "solve/refine3.h"
+#include "mesh/refine3.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,12 +13,10 @@
 #include "mesh/mesh3.h"
 #include "mesh/mfinder.h"
 #include "runtime/vem.h"
-#include "solve/refine1.h"
-#include "solve/refine2.h"
+#include "mesh/refine1.h"
+#include "mesh/refine2.h"
 
 namespace {
-
-refine3_push_hooks push = {nullptr, nullptr};
 
 // The ends of edges 5 .. 10, which are also the mid-edge slots of a ten-node cell.
 constexpr int edge_ends[11][2] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {2, 3},
@@ -197,10 +195,12 @@ int32_t order_cells(meshes& mesh, int32_t a, int32_t b, int lv) {
   vem_fatal_here("MISMATCH");
 }
 
-void split_leg(meshes& mesh, int32_t a, int32_t b, basisfun_code basis, vectorvd& values, uint8_t log);
+void split_leg(pde* problem, meshes& mesh, int32_t a, int32_t b, basisfun_code basis, vectorvd& values,
+               uint8_t log);
 
 // Places and links the nodes one fan split makes.
 struct node_maker {
+  pde* problem;  // whose curved edges and faces new boundary nodes move onto; may be null
   meshes& mesh;
   basisfun_code basis;
   vectorvd& values;
@@ -244,13 +244,13 @@ struct node_maker {
         n.number = e;
         if (!meshes_insert_bnode(mesh, e, ni, nj, m)) vem_fatal_here("Tangled Boundary List.");
         const bool straight = mesh.dom == nullptr || !mesh3_curved_edge(*mesh.dom, e);
-        if (curved() && !straight && push.to_edge != nullptr) push.to_edge(mesh, e, p), moved(m, p);
+        if (curved() && !straight && problem != nullptr) meshpde3_push_to_edge(problem, e, p), moved(m, p);
       } else if (const uint16_t f = mesh3_common_face(mesh, region, ni, nj)) {
         n.kind = meshes_face;
         n.number = f;
         n.value = float(std::sqrt(squared(mesh, ni, nj)));
         meshes_insert_fnode(mesh, f, m);
-        if (curved() && push.to_face != nullptr) push.to_face(mesh, f, p, n.value), moved(m, p);
+        if (curved() && problem != nullptr) meshpde3_push_to_face(problem, f, p, n.value), moved(m, p);
       }
     }
     finish(m);
@@ -276,7 +276,7 @@ struct node_maker {
       if (curved()) {
         n.value = float(std::cbrt(ctx.work.abs_det));
         double p[3] = {n.x, n.y, n.z};
-        if (push.to_face != nullptr) push.to_face(mesh, f, p, n.value), moved(m, p);
+        if (problem != nullptr) meshpde3_push_to_face(problem, f, p, n.value), moved(m, p);
       }
     }
     finish(m);
@@ -293,8 +293,8 @@ void grow(vectorl& v, int32_t n) {
 }
 
 // Splits every cell of fan_cells(lv) (around a-b; `after` as order_cells left it).
-void split_fan(meshes& mesh, int lv, int32_t after, int32_t a, int32_t b, basisfun_code basis,
-               vectorvd& values, uint8_t log) {
+void split_fan(pde* problem, meshes& mesh, int lv, int32_t after, int32_t a, int32_t b,
+               basisfun_code basis, vectorvd& values, uint8_t log) {
   const int32_t n = fan_cells(lv).length;
   const bool closed = after > 0;
   const int nn = count_of(basis);
@@ -315,7 +315,7 @@ void split_fan(meshes& mesh, int lv, int32_t after, int32_t a, int32_t b, basisf
   // New nodes, made before any cell changes. Per cell k (from 1 to n + 1): made(4k + 1..4).
   grow(made_scratch, 4 * (n + 2) + 8);
   auto made = [&](int32_t k, int i) -> int32_t& { return made_scratch(4 * k + i); };
-  node_maker mk{mesh, basis, values};
+  node_maker mk{problem, mesh, basis, values};
   int32_t M = 0, near_a = 0, near_b = 0;
   const int32_t c1 = cell_k(1), cn = cell_k(n);
   if (basis == basisfun_code::tet4) {
@@ -437,26 +437,28 @@ void pair_splits(meshes& mesh, int32_t first, int32_t middle, int32_t last) {
   }
 }
 
-void subdivide(meshes& mesh, int32_t cell, basisfun_code basis, vectorvd& values, uint8_t log) {
+void subdivide(pde* problem, meshes& mesh, int32_t cell, basisfun_code basis, vectorvd& values,
+               uint8_t log) {
   const meshes_cell& c = mesh.cells(cell);
   const int e = longest(mesh, cell, 0, 0);
   const int32_t a = c.nodes(edge_ends[e][0]), b = c.nodes(edge_ends[e][1]);
   const int32_t ia = mesh.nodes(a).image, ib = mesh.nodes(b).image;
   const int32_t first = mesh.nodes.count;
-  split_leg(mesh, a, b, basis, values, log);
+  split_leg(problem, mesh, a, b, basis, values, log);
   if (ia > 0 && ib > 0) {
     const vectorl& at = mesh.nodes(ia).nodecells;
     for (int32_t i = 1; i <= at.length; ++i)
       if (corner_of(mesh.cells(at(i)), ib) != 0) {
         const int32_t middle = mesh.nodes.count;
-        split_leg(mesh, ia, ib, basis, values, log);
+        split_leg(problem, mesh, ia, ib, basis, values, log);
         pair_splits(mesh, first, middle, mesh.nodes.count);
         break;
       }
   }
 }
 
-void split_leg(meshes& mesh, int32_t a, int32_t b, basisfun_code basis, vectorvd& values, uint8_t log) {
+void split_leg(pde* problem, meshes& mesh, int32_t a, int32_t b, basisfun_code basis, vectorvd& values,
+               uint8_t log) {
   level lv;
   for (;;) {
     const int32_t after = order_cells(mesh, a, b, lv.n);
@@ -465,12 +467,12 @@ void split_leg(meshes& mesh, int32_t a, int32_t b, basisfun_code basis, vectorvd
       const int32_t c = fan_cells(lv.n)(k);
       const int e = longest(mesh, c, a, b);
       if (edge_of(mesh.cells(c), a, b) != e) {
-        subdivide(mesh, c, basis, values, log);
+        subdivide(problem, mesh, c, basis, values, log);
         ready = false;
       }
     }
     if (ready) {
-      split_fan(mesh, lv.n, after, a, b, basis, values, log);
+      split_fan(problem, mesh, lv.n, after, a, b, basis, values, log);
       return;
     }
   }
@@ -570,15 +572,13 @@ int refine3_register() {
   return 0;
 }
 
-void refine3_set_push_hooks(const refine3_push_hooks& hooks) { push = hooks; }
-const refine3_push_hooks& refine3_get_push_hooks() { return push; }
-
-void refine3_subdivide3(meshes& mesh, int32_t cell, uint8_t basis, vectorvd& values, uint8_t log) {
+void refine3_subdivide3(pde* problem, meshes& mesh, int32_t cell, uint8_t basis, vectorvd& values,
+                        uint8_t log) {
   VEM_TRACE("refine3_subdivide3_0");
   const basisfun_code b = basisfun_code(basis);
   if (!tet_basis(b)) vem_fatal_here("BAD ORDER");
   build_tables();
-  subdivide(mesh, cell, b, values, log);
+  subdivide(problem, mesh, cell, b, values, log);
 }
 
 uint16_t refine3_mergecell3(meshes& mesh, int32_t cell, uint8_t basis, double merge_threshold) {

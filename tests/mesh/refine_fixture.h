@@ -18,7 +18,7 @@
 #include "mesh/mesh2.h"
 #include "mesh/mesher2.h"
 #include "mesh/mesh_fixture.h"
-#include "solve/refine2.h"
+#include "mesh/refine2.h"
 
 namespace rfix {
 
@@ -115,11 +115,12 @@ inline int32_t random_live_cell(const meshes& m, std::mt19937& rng) {
 
 // A domain whose joints are the given points, with edge e from joint e to the next (the
 // last back to the first when closed), edge 1 the quarter of the unit circle from (1, 0) to
-// (0, 1); and a node at each joint, which the returned list names.
+// (0, 1); and a node at each joint, which the returned list names. The domain is built in
+// `into` (a problem's, which the mesh then does not own) when given.
 inline std::vector<int32_t> arc_domain(meshes& m, const std::vector<std::array<double, 3>>& joints,
-                                       bool closed) {
-  m.dom = domain_new();
-  m.owns_domain = 1;
+                                       bool closed, domain* into = nullptr) {
+  m.dom = into != nullptr ? into : domain_new();
+  m.owns_domain = into != nullptr ? 0 : 1;
   const uint16_t n = uint16_t(joints.size());
   std::vector<int32_t> nodes;
   for (uint16_t j = 1; j <= n; ++j) {

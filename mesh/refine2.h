@@ -28,7 +28,7 @@ struct refine2_view_hooks {
 void refine2_set_view_hooks(const refine2_view_hooks& hooks);
 const refine2_view_hooks& refine2_get_view_hooks();
 
-// Installs the mesh generator's services; returns 0.
+// Nothing to install: the mesh generator calls the split and the smoothing directly; returns 0.
 int refine2_register();
 
 // Splits the straight triangle into three around the node, which must lie inside it and be

@@ -4,11 +4,10 @@
 
 #include "mesh/mesh2.h"
 #include "mesh/mfinder.h"
-#include "mesh/mservices.h"
 #include "problem/pdedat.h"
 #include "symbolic/treeval.h"
 #include "mesh/mesh_fixture.h"
-#include "solve/refine2.h"
+#include "mesh/refine2.h"
 
 using namespace mfix;
 
@@ -37,9 +36,7 @@ TEST(Refine2, RadialSplitMakesThreeConformingCells) {
   const int32_t p = add_node(*m, x, y);
   const double area = meshes_cell_area(*m, cell);
   const int32_t before = m->cells.count;
-  refine2_register();
-  ASSERT_EQ(mservices.radial_split_tri3, &refine2_radial_split_tri3);
-  mservices.radial_split_tri3(*m, cell, p);
+  refine2_radial_split_tri3(*m, cell, p);
   ASSERT_EQ(m->cells.count, before + 2);
   EXPECT_EQ(all_invariants(*m, 1.0), "");
   double parts = 0;
@@ -65,8 +62,7 @@ TEST(Refine2, RelaxHooksSmoothAFreshMeshAndShowIt) {
   const double before = min_angle(*m);
   refine2_set_view_hooks({[](pde*, meshes&) { ++shows; }, [](meshes&, int c) { colours += c == 4; },
                           [] { ++waits; }, nullptr});
-  refine2_register();
-  mservices.relax_hooks(nullptr, *m);
+  refine2_relax_hooks(nullptr, *m);
   refine2_set_view_hooks({nullptr, nullptr, nullptr, nullptr});
   EXPECT_EQ(all_invariants(*m, 1.0), "");
   EXPECT_GT(min_angle(*m), before);

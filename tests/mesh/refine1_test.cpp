@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "mesh/mesh_fixture.h"
-#include "solve/refine1.h"
+#include "mesh/refine1.h"
 
 using namespace mfix;
 

@@ -1,5 +1,5 @@
 // refine1: split histories, list rotation, and the line-mesh operations.
-#include "solve/refine1.h"
+#include "mesh/refine1.h"
 
 #include "runtime/vem.h"
 

@@ -10,10 +10,14 @@
 #include "mesh/mesh2.h"
 #include "mesh/mesh3.h"
 #include "mesh/mesh_fixture.h"
+#include "mesh/refine1.h"
+#include "mesh/refine2.h"
+#include "mesh/refine3.h"
+#include "problem/problem_fixture.h"
 #include "refine_fixture.h"
-#include "solve/refine1.h"
-#include "solve/refine2.h"
-#include "solve/refine3.h"
+#include "symbolic/symdat.h"
+#include "symbolic/treedif.h"
+#include "symbolic/trees.h"
 
 using namespace rfix;
 
@@ -61,7 +65,7 @@ TEST_P(Refine3Bases, RandomSplitsAndMergesKeepEveryInvariant) {
     std::mt19937 rng(seed);
     for (int round = 0; round < 4; ++round) {
       clear_marks(*m);
-      for (int i = 0; i < 12; ++i) refine3_subdivide3(*m, random_live_cell(*m, rng), uint8_t(basis), u.table, 1);
+      for (int i = 0; i < 12; ++i) refine3_subdivide3(nullptr, *m, random_live_cell(*m, rng), uint8_t(basis), u.table, 1);
       ASSERT_EQ(invariants3(*m, 1.0), "") << "seed " << seed << " round " << round;
       clear_marks(*m);
       for (int i = 0; i < 30; ++i) refine3_mergecell3(*m, random_live_cell(*m, rng), uint8_t(basis), 1e300);
@@ -79,7 +83,7 @@ TEST_P(Refine3Bases, SplitsThenMergesGiveTheMeshBackExactly) {
   const snapshot before(*m);
   const int32_t cells = m->cells.count, nodes = m->nodes.count;
   std::mt19937 rng(9);
-  for (int i = 0; i < 25; ++i) refine3_subdivide3(*m, random_live_cell(*m, rng), uint8_t(basis), u.table, 1);
+  for (int i = 0; i < 25; ++i) refine3_subdivide3(nullptr, *m, random_live_cell(*m, rng), uint8_t(basis), u.table, 1);
   ASSERT_GT(m->cells.count, cells + 25);
   const int32_t made = m->cells.count - m->deleted_cells - cells;
   EXPECT_EQ(merge_all(*m, 1e300, refine3_mergecell3), made);  // each kept cell swallowed one partner
@@ -102,7 +106,7 @@ TEST_P(Refine3Bases, FansMakeOneCellPerCellAndTheirCountOfNodes) {
     ASSERT_EQ(m->cells.count, 6);
     const int32_t nodes = m->nodes.count;
     vectorvd none{};
-    refine3_subdivide3(*m, 1, uint8_t(basis), none, 1);
+    refine3_subdivide3(nullptr, *m, 1, uint8_t(basis), none, 1);
     EXPECT_EQ(m->cells.count, 12);
     EXPECT_EQ(m->nodes.count - nodes, per_interior[which]);
     EXPECT_EQ(invariants3(*m, 1.0), "");
@@ -127,7 +131,7 @@ TEST_P(Refine3Bases, FansMakeOneCellPerCellAndTheirCountOfNodes) {
     const double volume = measure_sum(*m);
     const int32_t nodes = m->nodes.count;
     vectorvd none{};
-    refine3_subdivide3(*m, 1, uint8_t(basis), none, 1);
+    refine3_subdivide3(nullptr, *m, 1, uint8_t(basis), none, 1);
     EXPECT_EQ(m->cells.count, 2);
     EXPECT_EQ(m->nodes.count - nodes, per_boundary[which]);
     EXPECT_EQ(invariants3(*m, volume), "");
@@ -147,7 +151,7 @@ TEST(Refine3Split, EqualEdgesGoToEdgeFive) {
   if (triple(*m, m->cells(1)) < 0) std::swap(m->cells(1).nodes(3), m->cells(1).nodes(4));
   const int32_t p = m->cells(1).nodes(2), q = m->cells(1).nodes(3);
   vectorvd none{};
-  refine3_subdivide3(*m, 1, uint8_t(basisfun_code::tet4), none, 0);
+  refine3_subdivide3(nullptr, *m, 1, uint8_t(basisfun_code::tet4), none, 0);
   ASSERT_EQ(m->nodes.count, 5);
   EXPECT_EQ(m->nodes(5).x, 0.5 * (m->nodes(p).x + m->nodes(q).x));
   EXPECT_EQ(m->nodes(5).y, 0.5 * (m->nodes(p).y + m->nodes(q).y));
@@ -158,7 +162,7 @@ TEST(Refine3Merge, AGroupWithOneCellAboveTheThresholdStays) {
   mesh_holder m;
   cube_mesh(*m, basisfun_code::tet4, 1, 0, 1);
   vectorvd none{};
-  refine3_subdivide3(*m, 1, uint8_t(basisfun_code::tet4), none, 1);
+  refine3_subdivide3(nullptr, *m, 1, uint8_t(basisfun_code::tet4), none, 1);
   clear_marks(*m);
   m->cells(9).error = 0.3;
   EXPECT_EQ(refine3_mergecell3(*m, 1, uint8_t(basisfun_code::tet4), 0.25), 0);
@@ -167,35 +171,66 @@ TEST(Refine3Merge, AGroupWithOneCellAboveTheThresholdStays) {
   // Unrecorded splits are never undone.
   mesh_holder n;
   cube_mesh(*n, basisfun_code::tet4, 1, 0, 1);
-  refine3_subdivide3(*n, 1, uint8_t(basisfun_code::tet4), none, 0);
+  refine3_subdivide3(nullptr, *n, 1, uint8_t(basisfun_code::tet4), none, 0);
   clear_marks(*n);
   for (int32_t c = 1; c <= n->cells.count; ++c) EXPECT_EQ(refine3_mergecell3(*n, c, uint8_t(basisfun_code::tet4), 1e300), 0);
 }
 
-TEST(Refine3Split, ANewVertexOnACurvedDomainEdgeIsMovedOnlyWithTheCurvedSwitch) {
-  for (uint8_t curved : {uint8_t(1), uint8_t(0)}) {
-    mesh_holder m;
-    // The curve itself does not matter: the hook stands in for the move onto it.
-    const std::vector<int32_t> ends = arc_domain(*m, {{0, 0, 0}, {2, 0, 0}}, false);
-    const int32_t a = ends[0], b = ends[1], c = add_node(*m, 1, 1, 0), d = add_node(*m, 1, 0.5, 1);
-    add_cell(*m, basisfun_code::tet4, {a, b, c, d});
-    if (triple(*m, m->cells(1)) < 0) std::swap(m->cells(1).nodes(3), m->cells(1).nodes(4));
-    vector2l_resize(m->bnodes, 1, 1);
-    vectorl_one_more(m->bnodes(1), a);
-    vectorl_one_more(m->bnodes(1), b);
-    m->flags[mesh2_curved_take_basis] = curved;
-    refine3_set_push_hooks({[](const meshes&, uint16_t, double p[3]) { p[1] = -0.5; }, nullptr});
-    vectorvd none{};
-    refine3_subdivide3(*m, 1, uint8_t(basisfun_code::tet4), none, 1);
-    refine3_set_push_hooks({nullptr, nullptr});
-    const meshes_node& M = m->nodes(5);
-    EXPECT_EQ(M.kind, meshes_edge);
-    EXPECT_EQ(M.number, 1);
-    EXPECT_EQ(M.x, 1);
-    EXPECT_EQ(M.y, curved ? -0.5 : 0);
-    ASSERT_EQ(m->bnodes(1).length, 3);
-    EXPECT_EQ(m->bnodes(1)(2), 5);
+namespace {
+
+// A problem whose domain is the quarter of the unit circle of arc_domain, extruded from the
+// plane z = 0.
+class Refine3Curved : public ProblemTable {
+ protected:
+  void SetUp() override {
+    ProblemTable::SetUp();
+    symdat_register();
+    domain_register_part();
   }
+  // A new problem in place of the last one.
+  void fresh() {
+    if (p != nullptr) pdedat_free_pde(p);
+    p = pdedat_new_pde((dir_ + "/r3.pde").c_str());
+    pdedat_current = p;
+    trees_pool_use(&p->sym->nodes);
+    trees_one_more(p->dom->surfaces, trees_new_real(0));
+    trees_one_more(p->dom->gradients, treedif_gradient2(p->dom->surfaces[1]));
+  }
+  pde* p = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Refine3Curved, ANewVertexOnACurvedDomainEdgeIsMovedOntoItOnlyWithTheCurvedSwitch) {
+  // The edge runs from (1, 0) to (0, 1) on the unit circle: its chord's middle (1/2, 1/2)
+  // moves out along the radius to (1/sqrt 2, 1/sqrt 2), in the plane z = 0.
+  const double r = std::sqrt(0.5);
+  for (uint8_t curved : {uint8_t(1), uint8_t(0)})
+    for (bool with_problem : {true, false}) {
+      fresh();
+      mesh_holder m;
+      const std::vector<int32_t> ends = arc_domain(*m, {{1, 0, 0}, {0, 1, 0}}, false, p->dom);
+      const int32_t a = ends[0], b = ends[1], c = add_node(*m, 0.6, 0.6, 0.4),
+                    d = add_node(*m, 0.4, 0.4, -0.4);
+      add_cell(*m, basisfun_code::tet4, {a, b, c, d});
+      if (triple(*m, m->cells(1)) < 0) std::swap(m->cells(1).nodes(3), m->cells(1).nodes(4));
+      vector2l_resize(m->bnodes, 1, 1);
+      vectorl_one_more(m->bnodes(1), a);
+      vectorl_one_more(m->bnodes(1), b);
+      m->flags[mesh2_curved_take_basis] = curved;
+      vectorvd none{};
+      refine3_subdivide3(with_problem ? p : nullptr, *m, 1, uint8_t(basisfun_code::tet4), none, 1);
+      const bool moved = curved && with_problem;
+      const meshes_node& M = m->nodes(5);
+      EXPECT_EQ(M.kind, meshes_edge);
+      EXPECT_EQ(M.number, 1);
+      EXPECT_NEAR(M.x, moved ? r : 0.5, 1e-15);
+      EXPECT_NEAR(M.y, moved ? r : 0.5, 1e-15);
+      EXPECT_EQ(M.z, 0);
+      ASSERT_EQ(m->bnodes(1).length, 3);
+      EXPECT_EQ(m->bnodes(1)(2), 5);
+      m->dom = nullptr;
+    }
 }
 
 TEST(Refine3Split, ACellAroundTheEdgeTakesItWhenItIsNearlyItsLongest) {
@@ -213,7 +248,7 @@ TEST(Refine3Split, ACellAroundTheEdgeTakesItWhenItIsNearlyItsLongest) {
     link_nabors(*m);
     const double volume = measure_sum(*m);
     vectorvd none{};
-    refine3_subdivide3(*m, 1, uint8_t(basisfun_code::tet4), none, 1);
+    refine3_subdivide3(nullptr, *m, 1, uint8_t(basisfun_code::tet4), none, 1);
     EXPECT_EQ(invariants3(*m, volume), "");
     if (share > 0.9) {
       EXPECT_EQ(m->cells.count, 4);

@@ -1,5 +1,5 @@
 // refine2: radial split and the smoothing of fresh meshes.
-#include "solve/refine2.h"
+#include "mesh/refine2.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,10 +10,9 @@
 #include "domain/edges.h"
 #include "mesh/mesh2.h"
 #include "mesh/mfinder.h"
-#include "mesh/mservices.h"
 #include "problem/pdedat.h"
 #include "runtime/vem.h"
-#include "solve/refine1.h"
+#include "mesh/refine1.h"
 
 double refine2_error_factor = 0.25;
 
@@ -43,9 +42,6 @@ const refine2_view_hooks& refine2_get_view_hooks() { return view; }
 
 int refine2_register() {
   VEM_TRACE("refine2_register_0");
-  mservices.radial_split_tri3 = refine2_radial_split_tri3;
-  mservices.relax_hooks = refine2_relax_hooks;
-  mservices.subdivide2 = refine2_subdivide2;
   return 0;
 }
 

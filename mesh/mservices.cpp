@@ -1,3 +1,0 @@
-#include "mesh/mservices.h"
-
-mservices_table mservices = {nullptr, nullptr, nullptr};
