@@ -665,19 +665,22 @@ void rdomain_spline(parsectx&, ppde_item&, ppde_item* const* items, int) {
   err(items[1], "UNIMPLEMENTED");
 }
 
-void rdomain_arcc(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+namespace {
+// ARC (CENTER ...): the centre is the point item, the parentheses items 2 and close.
+void arc_centre(parsectx& pc, ppde_item* const* items, int point, int close) {
   rdomain_state& st = pc.bound;
-  check_parens(items[2], items[5]);
-  const std::array<double, 3>& c = point_of(pc, *items[4]);
+  check_parens(items[2], items[close]);
+  const std::array<double, 3>& c = point_of(pc, *items[point]);
   st.cx = c[0];
   st.cy = c[1];
 }
+}  // namespace
+
+void rdomain_arcc(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  arc_centre(pc, items, 4, 5);
+}
 void rdomain_arcc1(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
-  rdomain_state& st = pc.bound;
-  check_parens(items[2], items[6]);
-  const std::array<double, 3>& c = point_of(pc, *items[5]);
-  st.cx = c[0];
-  st.cy = c[1];
+  arc_centre(pc, items, 5, 6);
 }
 void rdomain_arcr(parsectx&, ppde_item&, ppde_item* const* items, int) {
   check_parens(items[2], items[4]);
