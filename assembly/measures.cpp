@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "assembly/buildeq.h"
 #include "assembly/coupling.h"
@@ -21,6 +22,7 @@
 #include "symbolic/fits.h"
 #include "symbolic/formulas.h"
 #include "symbolic/symdat.h"
+#include "symbolic/treeclas.h"
 #include "symbolic/treeval.h"
 #include "symbolic/treeval_cell.h"
 
@@ -76,7 +78,12 @@ int32_t functions(basisfun_code c) { return basisfun_functions[basisfun_index(c)
 constexpr double tri_cell_share = (6.0 / 3) / (3.0 / 20), tri_side_share = (6.0 / 2) / (2.0 / 3);
 constexpr double tet_cell_share = (24.0 / 4) / (2.0 / 105), tet_side_share = (24.0 / 2) / (3.0 / 20);
 
-double cell_moment_scale(int dim) { return dim == 3 ? tet_cell_share / tri_cell_share : 1.0; }
+}  // namespace
+
+double measures_cell_moment_scale(int dim) { return dim == 3 ? tet_cell_share / tri_cell_share : 1.0; }
+
+namespace {
+
 double side_moment_scale(int dim) { return dim == 3 ? tet_side_share / tri_side_share : 1.0; }
 
 // The volume rule of the bubble moments: the problem's, except that a tetrahedron's bubble
@@ -90,47 +97,38 @@ uint8_t bubble_rule(const pde& p) {
   return quature_vrule_exact(3, degree);
 }
 
-// While it lives, the problem's volume rule is the bubble rule and every volume table the
-// problem keeps is one of the same code at that rule's points; the problem's own come back
-// at its end, also when a trap leaves the estimator. The tables are all made before any is
-// put in place.
-class bubble_tables {
- public:
-  explicit bubble_tables(pde& p) : p_(p), rule_(p.vrule) {
-    const uint8_t rule = bubble_rule(p);
-    if (rule == p.vrule) return;
-    try {
-      for (int k = 0; k < 21; ++k)
-        if (p.vquad[k] != nullptr)
-          quature_vquad_basis(own_[k].tables[0], rule, basisfun_code_of(static_cast<uint8_t>(k)));
-    } catch (...) {
-      for (quature& q : own_) quature_free_table(q.tables[0]);
-      throw;
-    }
-    for (int k = 0; k < 21; ++k) {
-      if (p.vquad[k] == nullptr) continue;
-      kept_[k] = p.vquad[k];
-      p.vquad[k] = &own_[k];
-    }
-    p.vrule = rule;
-  }
-  ~bubble_tables() {
-    for (int k = 0; k < 21; ++k) {
-      if (kept_[k] == nullptr) continue;
-      p_.vquad[k] = kept_[k];
-      quature_free_table(own_[k].tables[0]);
-    }
-    p_.vrule = rule_;
-  }
-  bubble_tables(const bubble_tables&) = delete;
-  bubble_tables& operator=(const bubble_tables&) = delete;
+}  // namespace
 
- private:
-  pde& p_;
-  uint16_t rule_;
-  quature* kept_[21] = {};
-  quature own_[21] = {};
-};
+// The tables are all made before any is put in place.
+measures_bubble_rule::measures_bubble_rule(pde& p) : p_(p), rule_(p.vrule) {
+  const uint8_t rule = bubble_rule(p);
+  if (rule == p.vrule) return;
+  try {
+    for (int k = 0; k < 21; ++k)
+      if (p.vquad[k] != nullptr)
+        quature_vquad_basis(own_[k].tables[0], rule, basisfun_code_of(static_cast<uint8_t>(k)));
+  } catch (...) {
+    for (quature& q : own_) quature_free_table(q.tables[0]);
+    throw;
+  }
+  for (int k = 0; k < 21; ++k) {
+    if (p.vquad[k] == nullptr) continue;
+    kept_[k] = p.vquad[k];
+    p.vquad[k] = &own_[k];
+  }
+  p.vrule = rule;
+}
+
+measures_bubble_rule::~measures_bubble_rule() {
+  for (int k = 0; k < 21; ++k) {
+    if (kept_[k] == nullptr) continue;
+    p_.vquad[k] = kept_[k];
+    quature_free_table(own_[k].tables[0]);
+  }
+  p_.vrule = rule_;
+}
+
+namespace {
 
 double weight(const pde* p, int32_t v) {
   const vectord& w = p->varvec.errweight;
@@ -184,6 +182,13 @@ void extent(const elements_work& w, int dim, double h2[3]) {
     if (a >= dim) continue;
     for (int j = 0; j <= dim; ++j) h2[a] = std::max(h2[a], w.jac[a][j] * w.jac[a][j]);
   }
+}
+
+bool has_fronts(const pde* problem) {
+  const vectorn& list = problem->decl.resolvefits;
+  for (int32_t k = 1; k <= list.length; ++k)
+    if (problem->sym->defs->fitlist.at(list(k)).kind == measures_front_kind) return true;
+  return false;
 }
 
 bool value_node_unknowns(const pde* p, int32_t v, vectorb& mark) {
@@ -280,6 +285,53 @@ double measures_max_measure(const cellnode_cells& cells) {
   return m;
 }
 
+// ---- Row weights ----------------------------------------------------------------------------
+
+measures_row_weights::measures_row_weights(pde* problem)
+    : p_(problem),
+      weight_(&vector2d_get_work(problem->pool, problem->mvec.rhs.length)),
+      mean_(&vector2d_get_work(problem->pool, std::max<int32_t>(buildeq_nodal_fields(problem), 1))) {
+  const pde& p = *problem;
+  const vectord& norms = p.mvec.colnorms;
+  const vectord& rs = p.mvec.rowscale;
+  vectord& w = *weight_;
+  for (int32_t i = 1; i <= w.length; ++i)
+    w(i) = std::fabs((i <= norms.length ? norms(i) : 1.0) * (i <= rs.length ? rs(i) : 1.0));
+  const int32_t nf = buildeq_nodal_fields(problem);
+  for (int32_t v = 1; v <= nf; ++v) {
+    if (v <= p.nested[coupling_value_nodes].length) {
+      const vectorl& nodes = p.nested[coupling_value_nodes](v);
+      for (int32_t k = 1; k <= nodes.length; ++k) w(p.mnest(v)(nodes(k))) = 0.0;
+    }
+    double sum = 0.0;
+    int32_t count = 0;
+    const vectorl& map = p.mnest(v);
+    for (int32_t k = 1; k <= map.length; ++k) {
+      const int32_t i = map(k);
+      if (i < 1 || i > w.length || w(i) == 0.0) continue;
+      sum += w(i);
+      ++count;
+    }
+    (*mean_)(v) = count > 0 ? sum / count : 1.0;
+  }
+}
+
+measures_row_weights::~measures_row_weights() {
+  vector2d_free_work(*mean_);
+  vector2d_free_work(*weight_);
+}
+
+double measures_row_weights::cell(int32_t v, const int32_t* nodes, int32_t count) const {
+  const vectord& w = *weight_;
+  const vectorl& map = p_->mnest(v);
+  double m = 0.0;
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t i = map(nodes[k]);
+    if (i >= 1 && i <= w.length) m = std::max(m, w(i));
+  }
+  return m > 0.0 ? m : (*mean_)(v);
+}
+
 // ---- The estimators -------------------------------------------------------------------------
 
 double measures_measure(pde* problem, const vector2d& solution, double time,
@@ -291,11 +343,7 @@ double measures_measure(pde* problem, const vector2d& solution, double time,
     case 1: rms = measure_galerkin(problem, solution, time, source_factor, accumulate); break;
     default: rms = measure_zgalerkin(problem, solution, time, source_factor, accumulate); break;
   }
-  const vectorn& list = problem->decl.resolvefits;
-  for (int32_t k = 1; k <= list.length; ++k)
-    if (problem->sym->defs->fitlist.at(list(k)).kind == measures_front_kind)
-      return measures_map_fronts(problem, rms);
-  return rms;
+  return has_fronts(problem) ? measures_map_fronts(problem, rms) : rms;
 }
 
 double measure_galerkin(pde* problem, const vector2d& solution, double time,
@@ -387,9 +435,141 @@ double measure_galerkin(pde* problem, const vector2d& solution, double time,
   return rms_of(mesh.cells);
 }
 
-double measure_zgalerkin(pde* problem, const vector2d& solution, double time,
-                         double source_factor, uint8_t accumulate) {
-  VEM_TRACE("measure_zgalerkin");
+namespace {
+
+// The node values of the unknowns that are 0 but for the one a coefficient is taken at: the
+// trees of a linear estimate are evaluated on them, one basis function at a time. Kept from
+// call to call, grown with the mesh, all 0 between uses.
+vector2d unit_values{};
+
+void unit_sized(const pde& p) {
+  const int32_t nodes = p.mesh->nodes.count;
+  if (unit_values.length < p.nvars) vector2d_resize(unit_values, p.nvars, p.nvars);
+  for (int32_t v = 1; v <= p.nvars; ++v) {
+    vectord& u = unit_values(v);
+    if (u.length >= nodes) continue;
+    vectord_resize(u, nodes, nodes);
+    for (int32_t k = 1; k <= u.length; ++k) u(k) = 0.0;
+  }
+}
+
+// The variables of an eigenvalue problem's trees read the node values of the current mode's
+// set: while one of these lives, that set and the unit values trade places (back also when
+// a trap leaves the evaluation).
+class mode_set_swap {
+ public:
+  explicit mode_set_swap(pde& p)
+      : set_(p.mode >= 1 && p.mode <= p.eigvecs.length ? &p.eigvecs(p.mode) : nullptr) {
+    if (set_ != nullptr) std::swap(*set_, unit_values);
+  }
+  ~mode_set_swap() {
+    if (set_ != nullptr) std::swap(*set_, unit_values);
+  }
+  // Where the unit values are while it lives.
+  vector2d& unit() const { return set_ != nullptr ? *set_ : unit_values; }
+  mode_set_swap(const mode_set_swap&) = delete;
+  mode_set_swap& operator=(const mode_set_swap&) = delete;
+
+ private:
+  vector2d* set_;
+};
+
+// The basis functions of all fields: the coefficients of a linear moment, field by field.
+int32_t field_functions(const pde* p) {
+  int32_t n = 0;
+  for (int32_t v = 1; v <= buildeq_nodal_fields(p); ++v) n += functions(code_of(p, v));
+  return n;
+}
+
+// The bubble moments of the estimate for each of m solutions. Evaluated either on each
+// solution in turn, or, where the trees are linear and homogeneous in the unknowns, as
+// coefficients of the cell's node values taken once for every solution: the estimate of
+// every mode of an eigenvalue problem from one evaluation per basis function.
+class moments {
+ public:
+  moments(pde* problem, const vector2d* const* solutions, int32_t m, bool linear)
+      : p_(problem), sol_(solutions), m_(m), linear_(linear), nf_(buildeq_nodal_fields(problem)) {
+    if (linear_) unit_sized(*p_);
+  }
+  // The number of doubles a moment keeps: one per solution, or one per coefficient.
+  int32_t width() const { return linear_ ? field_functions(p_) : m_; }
+  // keep[0 .. width) for the tree evaluation eval() at the localized cell.
+  template <class Eval>
+  void take(double* keep, Eval&& eval) const {
+    if (!linear_) {
+      for (int32_t k = 0; k < m_; ++k) {
+        eval_point.values = sol_[k];
+        keep[k] = eval();
+      }
+      return;
+    }
+    const mode_set_swap swap(*p_);
+    vector2d& unit = swap.unit();
+    eval_point.values = &unit;
+    int32_t i = 0;
+    for (int32_t w = 1; w <= nf_; ++w) {
+      const int32_t n = functions(code_of(p_, w));
+      for (int32_t j = 0; j < n; ++j, ++i) {
+        // The value goes back to 0 also when a trap leaves the evaluation.
+        struct one_value {
+          double& x;
+          ~one_value() { x = 0.0; }
+        } one{unit(w)(cell_ctx.nodes[j])};
+        one.x = 1.0;
+        keep[i] = eval();
+      }
+    }
+  }
+  // The value for solution k of a kept moment of a cell with the given nodes.
+  double value(const double* keep, int32_t k, const vectorl& nodes) const {
+    if (!linear_) return keep[k];
+    const vector2d& u = *sol_[k];
+    double s = 0.0;
+    int32_t i = 0;
+    for (int32_t w = 1; w <= nf_; ++w) {
+      const int32_t n = functions(code_of(p_, w));
+      for (int32_t j = 0; j < n; ++j, ++i) s += keep[i] * u(w)(nodes(j + 1));
+    }
+    return s;
+  }
+
+ private:
+  pde* p_;
+  const vector2d* const* sol_;
+  int32_t m_;
+  bool linear_;
+  int32_t nf_;
+};
+
+// Whether every tree of the centre estimate is linear and homogeneous in the unknowns and
+// reads nothing formed from them (a fit, integral or extremum) nor the eigenvalue of the
+// current mode, so that its moments are linear in the cell's node values alike for every
+// mode.
+bool linear_moments(pde* problem) {
+  const pde& p = *problem;
+  if (p.nvars != buildeq_nodal_fields(problem) || p.plist[buildeq_equation_fits].length != 0) return false;
+  if (p.nbcmeasure != 0) return false;
+  const formulas& defs = *p.sym->defs;
+  for (int32_t v = 1; v <= p.nvars; ++v) {
+    const eqns_vectors& ev = defs.equations.at(v).vectors;
+    for (const trees_vector* list : {&ev.source_trees, &ev.galerkin_trees, &ev.surface_trees})
+      for (int32_t r = 1; list->data != nullptr && r <= list->length; ++r) {
+        const trees* t = (*list)[r];
+        if (t == nullptr) continue;
+        const auto region = static_cast<int16_t>(r);
+        if (!treeclas_homogeneous(problem, t, region) || treeclas_mentions_eigenvalue(problem, t, region) ||
+            (treeclas_dependence(problem, t, region) & treeclas_on_solution) != 0)
+          return false;
+      }
+  }
+  return true;
+}
+
+// The centre estimate of m solutions with their source factors, their errors combined in
+// each cell in turn as m estimates of one would (the first accumulating or not as asked,
+// the later ones always). Returns the RMS of the cells' errors at the end.
+double centre_estimate(pde* problem, const vector2d* const* solutions, const double* factors,
+                       int32_t m, double time, uint8_t accumulate, bool linear) {
   pde& p = *problem;
   meshes& mesh = *p.mesh;
   const formulas& defs = *p.sym->defs;
@@ -399,9 +579,10 @@ double measure_zgalerkin(pde* problem, const vector2d& solution, double time,
       p.dim == 3 ? basisfun_code::teterr1 : basisfun_code::trierr1,
       p.dim == 3 ? basisfun_code::teterr2 : basisfun_code::trierr2,
       p.dim == 3 ? basisfun_code::teterr3 : basisfun_code::trierr3, basisfun_code::teterr4};
-  measures_get_range(problem, solution);
-  set_point(solution, time);
-  fits_current(problem, solution, time);
+  const vector2d& last = *solutions[m - 1];
+  measures_get_range(problem, last);
+  set_point(last, time);
+  fits_current(problem, last, time);
   measuring pad(problem, mesh.cells.count);
   double area = 0.0;
   for (int32_t cell = 1; cell <= mesh.cells.count; ++cell) {
@@ -411,21 +592,25 @@ double measure_zgalerkin(pde* problem, const vector2d& solution, double time,
     area += std::fabs(rec.value);
   }
   const double mean_area = area / std::max<int32_t>(mesh.cells.count, 1);
-  const vectord& norms = p.mvec.colnorms;
-  const vectord& rs = p.mvec.rowscale;
   const bool nbc = p.nbcmeasure != 0 && p.dim >= 2 && p.dom != nullptr;
+  const measures_row_weights weights(problem);
+  const moments of(problem, solutions, m, linear);
+  const int32_t width = of.width();
   // A linear field leaves no residual inside its cells under a second-order operator: the
   // cell bubble would see only the sources. Its error lies in the jumps of the flux across
   // interior sides, found from the equation's side integrals against the side bubbles of
   // the two cells that share a side: fluxes holds each cell's per side, and half of each jump,
   // squared, goes to either cell.
   const int nsides = p.dim + 1;
-  const double cell_scale = cell_moment_scale(p.dim), side_scale = side_moment_scale(p.dim);
+  const double cell_scale = measures_cell_moment_scale(p.dim), side_scale = side_moment_scale(p.dim);
   bool any_linear = false;
   for (int32_t v = 1; v <= nf; ++v) any_linear = any_linear || linear_code(code_of(problem, v));
   vectord* fluxes = nullptr;
+  const auto flux_at = [&](int32_t cell, int s, int32_t v) {
+    return &(*fluxes)((((cell - 1) * nsides + s - 1) * nf + v - 1) * width + 1);
+  };
   if (any_linear && p.dim >= 2) {
-    fluxes = &vector2d_get_work(p.pool, mesh.cells.count * nsides * nf);
+    fluxes = &vector2d_get_work(p.pool, mesh.cells.count * nsides * nf * width);
     for (int32_t i = 1; i <= fluxes->length; ++i) (*fluxes)(i) = 0.0;
     for (int32_t cell = 1; cell <= mesh.cells.count; ++cell) {
       const meshes_cell& rec = mesh.cells(cell);
@@ -437,16 +622,18 @@ double measure_zgalerkin(pde* problem, const vector2d& solution, double time,
         if (t == nullptr) continue;
         for (int s = 1; s <= nsides; ++s) {
           if (rec.nabor[s - 1] <= 0) continue;
-          double side[basisfun_max_functions];
           eval_point.side = static_cast<uint8_t>(s);
-          treeval_surf_galerkin(problem, side, t, eval_point, sides[s - 1]);
-          (*fluxes)(((cell - 1) * nsides + s - 1) * nf + v) = side_scale * side[0];
+          of.take(flux_at(cell, s, v), [&] {
+            double side[basisfun_max_functions];
+            treeval_surf_galerkin(problem, side, t, eval_point, sides[s - 1]);
+            return side_scale * side[0];
+          });
         }
         eval_point.side = 0;
       }
     }
   }
-  const auto jumps = [&](const meshes_cell& rec, int32_t cell, int32_t v) {
+  const auto jumps = [&](const meshes_cell& rec, int32_t cell, int32_t v, int32_t k) {
     double e = 0.0;
     for (int s = 1; s <= nsides; ++s) {
       const int32_t other = rec.nabor[s - 1];
@@ -454,15 +641,21 @@ double measure_zgalerkin(pde* problem, const vector2d& solution, double time,
       const meshes_cell& o = mesh.cells(other);
       for (int t = 1; t <= nsides; ++t) {
         if (o.nabor[t - 1] != cell) continue;
-        const double jump = (*fluxes)(((cell - 1) * nsides + s - 1) * nf + v) +
-                            (*fluxes)(((other - 1) * nsides + t - 1) * nf + v);
+        const double jump = of.value(flux_at(cell, s, v), k, rec.nodes) +
+                            of.value(flux_at(other, t, v), k, o.nodes);
         e += 0.25 * jump * jump;
         break;
       }
     }
     return e;
   };
-  const bubble_tables moments(p);
+  // Per solution: the source and operator moments of a field, and the sums of the cell.
+  vectord& work = vector2d_get_work(p.pool, 2 * width + 2 * m);
+  double* const a = &work(1);
+  double* const b = a + width;
+  double* const num = b + width;
+  double* const e = num + m;
+  const measures_bubble_rule rule(p);
   for (int32_t cell = 1; cell <= mesh.cells.count; ++cell) {
     pad.count(mesh.cells.count - cell);
     meshes_cell& rec = mesh.cells(cell);
@@ -470,57 +663,94 @@ double measure_zgalerkin(pde* problem, const vector2d& solution, double time,
     localize(mesh, cell);
     const double hc = mean_area > 0.0 ? std::sqrt(std::fabs(cell_ctx.work.measure) / mean_area) : 1.0;
     const int32_t r = rec.region;
-    double num = 0.0, den = 0.0;
+    double den = 0.0;
+    for (int32_t k = 0; k < m; ++k) num[k] = 0.0;
     for (int32_t v = 1; v <= nf; ++v) {
       const eqns_vectors& ev = defs.equations.at(v).vectors;
-      double a = 0.0, b = 0.0;
       eval_point.side = 0;
-      if (const trees* t = tree_at(ev.source_trees, r))
-        if (treeval_vol_galerkin(problem, &a, t, eval_point, bubble) != 1) vem_fatal_text("ZGalerkin Failed!");
-      if (const trees* t = tree_at(ev.galerkin_trees, r))
-        if (treeval_vol_galerkin(problem, &b, t, eval_point, bubble) != 1) vem_fatal_text("ZGalerkin Failed!");
-      const double moment = cell_scale * (b - source_factor * a);
-      double e = moment * moment;
-      if (fluxes != nullptr && linear_code(code_of(problem, v))) e += jumps(rec, cell, v);
+      const auto bubble_moment = [&](double* keep, const trees* t) {
+        if (t == nullptr) {
+          for (int32_t i = 0; i < width; ++i) keep[i] = 0.0;
+          return;
+        }
+        of.take(keep, [&] {
+          double x = 0.0;
+          if (treeval_vol_galerkin(problem, &x, t, eval_point, bubble) != 1) vem_fatal_text("ZGalerkin Failed!");
+          return x;
+        });
+      };
+      bubble_moment(a, tree_at(ev.source_trees, r));
+      bubble_moment(b, tree_at(ev.galerkin_trees, r));
+      const bool jumping = fluxes != nullptr && linear_code(code_of(problem, v));
+      for (int32_t k = 0; k < m; ++k) {
+        const double moment = cell_scale * (of.value(b, k, rec.nodes) - factors[k] * of.value(a, k, rec.nodes));
+        e[k] = moment * moment;
+        if (jumping) e[k] += jumps(rec, cell, v, k);
+      }
       if (nbc) {
         for (int s = 1; s <= p.dim + 1; ++s) {
           const uint16_t mark = rec.bdid[s - 1];
           if (mark == 0) continue;
-          const uint16_t k = dominpde_find_surf_bc(*p.dom, mark, static_cast<uint16_t>(v), defs);
-          if (k == 0) continue;
-          const bcs_rec& bc = defs.conditions.at(k);
+          const uint16_t bk = dominpde_find_surf_bc(*p.dom, mark, static_cast<uint16_t>(v), defs);
+          if (bk == 0) continue;
+          const bcs_rec& bc = defs.conditions.at(bk);
           if (bc.kind != bcs_natural) continue;
           const int32_t ix = bcs_find_bc_regix(bc, r);
           const trees* flux = ix > 0 ? tree_at(bc.forms2, ix) : nullptr;
-          double f = 0.0, g = 0.0, side[basisfun_max_functions];
           eval_point.side = static_cast<uint8_t>(s);
-          if (flux != nullptr) {
-            treeval_surf_galerkin(problem, side, flux, eval_point, sides[s - 1]);
-            f = side[0];
-          }
-          if (const trees* t = tree_at(ev.surface_trees, r)) {
-            treeval_surf_galerkin(problem, side, t, eval_point, sides[s - 1]);
-            g = side[0];
+          for (int32_t k = 0; k < m; ++k) {
+            eval_point.values = solutions[k];
+            double f = 0.0, g = 0.0, side[basisfun_max_functions];
+            if (flux != nullptr) {
+              treeval_surf_galerkin(problem, side, flux, eval_point, sides[s - 1]);
+              f = side[0];
+            }
+            if (const trees* t = tree_at(ev.surface_trees, r)) {
+              treeval_surf_galerkin(problem, side, t, eval_point, sides[s - 1]);
+              g = side[0];
+            }
+            e[k] += side_scale * side_scale * (f - g) * (f - g);
           }
           eval_point.side = 0;
-          e += side_scale * side_scale * (f - g) * (f - g);
         }
       }
-      double m = 0.0;
-      const int32_t count = functions(code_of(problem, v));
-      for (int32_t k = 0; k < count; ++k) {
-        const int32_t i = p.mnest(v)(cell_ctx.nodes[k]);
-        m = std::max(m, std::fabs((i <= norms.length ? norms(i) : 1.0) * (i <= rs.length ? rs(i) : 1.0)));
-      }
+      const double mv = weights.cell(v, cell_ctx.nodes, functions(code_of(problem, v)));
       const double w2 = weight(problem, v) * weight(problem, v);
-      num += w2 * e * m * m * hc;
+      for (int32_t k = 0; k < m; ++k) num[k] += w2 * e[k] * mv * mv * hc;
       den += w2;
     }
-    set_error(rec, den > 0.0 ? num / den : 0.0, accumulate);
+    for (int32_t k = 0; k < m; ++k)
+      set_error(rec, den > 0.0 ? num[k] / den : 0.0, k > 0 ? uint8_t{1} : accumulate);
   }
+  vector2d_free_work(work);
   if (fluxes != nullptr) vector2d_free_work(*fluxes);
   pad.done();
   return rms_of(mesh.cells);
+}
+
+}  // namespace
+
+double measure_zgalerkin(pde* problem, const vector2d& solution, double time,
+                         double source_factor, uint8_t accumulate) {
+  VEM_TRACE("measure_zgalerkin");
+  const vector2d* one = &solution;
+  return centre_estimate(problem, &one, &source_factor, 1, time, accumulate, false);
+}
+
+namespace {
+bool at_once_allowed = true;
+}  // namespace
+
+void measures_set_modes_at_once(bool allowed) { at_once_allowed = allowed; }
+
+bool measures_modes_at_once(pde* problem, int32_t m) {
+  return at_once_allowed && problem->estimator == 2 && m > field_functions(problem) &&
+         !has_fronts(problem) && linear_moments(problem);
+}
+
+double measures_measure_modes(pde* problem, const vector2d* const* modes, const double* factors, int32_t m) {
+  VEM_TRACE("measures_measure_modes");
+  return centre_estimate(problem, modes, factors, m, 0.0, 0, true);
 }
 
 double measures_measure_curvature(pde* problem, const vector2d& solution, uint8_t accumulate,
@@ -531,41 +761,79 @@ double measures_measure_curvature(pde* problem, const vector2d& solution, uint8_
   const int32_t nf = buildeq_nodal_fields(problem);
   const int dim = p.dim;
   const int32_t nn = mesh.nodes.count;
+  const int32_t nc = mesh.cells.count;
+  const auto linear = [](basisfun_code c) {
+    return c == basisfun_code::lin2 || c == basisfun_code::tri3 || c == basisfun_code::tet4;
+  };
+  bool any_linear = false, any_other = false;
+  for (int32_t v = 1; v <= nf; ++v) (linear(code_of(problem, v)) ? any_linear : any_other) = true;
+  // The geometry of every live cell, localized once: the inverse Jacobian (dim x dim) at the
+  // cell's point, the squared extents along the axes, and the measure.
+  const int32_t stride = dim * dim + dim + 1;
   vectord& nodal = vector2d_get_work(p.pool, nn);
-  vectord& cellv = vector2d_get_work(p.pool, mesh.cells.count);
+  vectord& cellv = vector2d_get_work(p.pool, nc);
   // Recovered gradients of the linear fields: per node, the mean of the cell gradients.
   vectord& grad = vector2d_get_work(p.pool, 3 * nn);
-  measuring pad(problem, mesh.cells.count);
+  vectord& geometry = vector2d_get_work(p.pool, any_linear ? nc * stride : 1);
+  measuring pad(problem, nc);
   set_point(solution, p.time);
   double local[4];
   for (int k = 0; k < 4; ++k) local[k] = dim == 1 ? 0.5 : dim == 2 ? 0.333333333333 : 0.25;
   double u[basisfun_max_functions], gx[basisfun_max_functions], gy[basisfun_max_functions],
       gz[basisfun_max_functions];
   double total = 0.0;
-  const auto linear = [](basisfun_code c) {
-    return c == basisfun_code::lin2 || c == basisfun_code::tri3 || c == basisfun_code::tet4;
-  };
   const auto finish = [&] {
+    vector2d_free_work(geometry);
     vector2d_free_work(grad);
     vector2d_free_work(cellv);
     vector2d_free_work(nodal);
   };
-  for (int32_t c = 1; c <= mesh.cells.count; ++c) cellv(c) = 0.0;
+  for (int32_t c = 1; c <= nc; ++c) cellv(c) = 0.0;
   double weights = 0.0;
   for (int32_t v = 1; v <= nf; ++v) weights += weight(problem, v) * weight(problem, v);
+  const auto cell_geometry = [&](int32_t c) { return &geometry((c - 1) * stride + 1); };
+  if (any_linear) {
+    for (int32_t c = 1; c <= nc; ++c) {
+      if (mesh.cells(c).alive == 0) continue;
+      localize(mesh, c);
+      const elements_work& w = cell_ctx.work;
+      if (w.degenerate != 0) vem_fatal_in("DEGENERATE CELL", "elements_gradient_0");
+      double* g = cell_geometry(c);
+      for (int j = 0; j < dim; ++j)
+        for (int a = 0; a < dim; ++a) g[j * dim + a] = w.inv_jac[j][a];
+      double h2[3];
+      extent(w, dim, h2);
+      for (int a = 0; a < dim; ++a) g[dim * dim + a] = h2[a];
+      g[dim * dim + dim] = w.measure;
+    }
+  }
+  // A first derivative, along axis, at the centroid of a cell of the kept geometry: the local
+  // derivatives of the values, mapped by the inverse Jacobian.
+  double derivs[3][basisfun_max_functions];
+  const auto first = [&](const double* g, int32_t n, const double* values, int axis) {
+    double s = 0.0;
+    for (int j = 0; j < dim; ++j) {
+      double d = 0.0;
+      for (int32_t k = 0; k < n; ++k) d += derivs[j][k] * values[k];
+      s += d * g[j * dim + axis];
+    }
+    return s;
+  };
   for (int32_t v = 1; v <= nf; ++v) {
     const basisfun_code code = code_of(problem, v);
     if (!linear(code)) continue;
     for (int32_t i = 1; i <= 3 * nn; ++i) grad(i) = 0.0;
     const int32_t m = functions(code);
-    for (int32_t c = 1; c <= mesh.cells.count; ++c) {
-      if (mesh.cells(c).alive == 0) continue;
-      localize(mesh, c);
-      for (int32_t k = 0; k < m; ++k) u[k] = solution(v)(cell_ctx.nodes[k]);
-      double g[3] = {0.0, 0.0, 0.0};
-      elements_gradient(g, code, local, cell_ctx.work, u);
+    basisfun_basis_p(derivs, code, local);
+    for (int32_t c = 1; c <= nc; ++c) {
+      const meshes_cell& rec = mesh.cells(c);
+      if (rec.alive == 0) continue;
+      const double* g = cell_geometry(c);
+      for (int32_t k = 0; k < m; ++k) u[k] = solution(v)(rec.nodes(k + 1));
+      double d[3] = {0.0, 0.0, 0.0};
+      for (int a = 0; a < dim; ++a) d[a] = first(g, m, u, a);
       for (int32_t k = 0; k < m; ++k)
-        for (int a = 0; a < dim; ++a) grad(3 * (cell_ctx.nodes[k] - 1) + a + 1) += g[a];
+        for (int a = 0; a < dim; ++a) grad(3 * (rec.nodes(k + 1) - 1) + a + 1) += d[a];
     }
     for (int32_t k = 1; k <= nn; ++k) {
       const int32_t around = mesh.nodes(k).nodecells.length;
@@ -575,53 +843,58 @@ double measures_measure_curvature(pde* problem, const vector2d& solution, uint8_
     // The recovered gradient, linear in the cell, differentiated along its own axis.
     const double w2 = weight(problem, v) * weight(problem, v);
     const double range = p.varvec.range.length >= v ? p.varvec.range(v) : 1.0;
-    for (int32_t c = 1; c <= mesh.cells.count; ++c) {
-      if (mesh.cells(c).alive == 0) continue;
-      localize(mesh, c);
+    for (int32_t c = 1; c <= nc; ++c) {
+      const meshes_cell& rec = mesh.cells(c);
+      if (rec.alive == 0) continue;
+      const double* g = cell_geometry(c);
       for (int32_t k = 0; k < m; ++k) {
-        const int32_t at = 3 * (cell_ctx.nodes[k] - 1);
+        const int32_t at = 3 * (rec.nodes(k + 1) - 1);
         gx[k] = grad(at + 1);
         gy[k] = grad(at + 2);
         gz[k] = grad(at + 3);
       }
-      double s = 0.0, h2[3];
-      extent(cell_ctx.work, dim, h2);
+      double s = 0.0;
       const double* comp[3] = {gx, gy, gz};
       for (int a = 0; a < dim; ++a) {
-        const double second = a == 0   ? elements_interpux(code, local, cell_ctx.work, comp[a])
-                              : a == 1 ? elements_interpuy(code, local, cell_ctx.work, comp[a])
-                                       : elements_interpuz(code, local, cell_ctx.work, comp[a]);
-        const double x = second * h2[a] / range;
+        const double x = first(g, m, comp[a], a) * g[dim * dim + a] / range;
         s += x * x;
       }
       cellv(c) += w2 * s;
     }
   }
-  for (int32_t c = 1; c <= mesh.cells.count; ++c) {
-    pad.count(mesh.cells.count - c);
+  for (int32_t c = 1; c <= nc; ++c) {
+    pad.count(nc - c);
     const meshes_cell& rec = mesh.cells(c);
     if (rec.alive == 0) continue;
-    localize(mesh, c);
-    total += cell_ctx.work.measure;
-    double h2[3];
-    extent(cell_ctx.work, dim, h2);
-    for (int32_t v = 1; v <= nf; ++v) {
-      const basisfun_code code = code_of(problem, v);
-      if (linear(code)) continue;
-      const int32_t m = functions(code);
-      for (int32_t k = 0; k < m; ++k) u[k] = solution(v)(cell_ctx.nodes[k]);
-      const double range = p.varvec.range.length >= v ? p.varvec.range(v) : 1.0;
-      double s = 0.0;
-      for (int a = 0; a < dim; ++a) {
-        const double second = a == 0   ? elements_interpuxx(code, local, cell_ctx.work, u)
-                              : a == 1 ? elements_interpuyy(code, local, cell_ctx.work, u)
-                                       : elements_interpuzz(code, local, cell_ctx.work, u);
-        const double x = second * h2[a] / range;
-        s += x * x;
-      }
-      cellv(c) += weight(problem, v) * weight(problem, v) * s;
+    double measure;
+    if (any_other) {
+      localize(mesh, c);
+      measure = cell_ctx.work.measure;
+    } else {
+      measure = cell_geometry(c)[dim * dim + dim];
     }
-    const double measure = std::fabs(cell_ctx.work.measure);
+    total += measure;
+    if (any_other) {
+      double h2[3];
+      extent(cell_ctx.work, dim, h2);
+      for (int32_t v = 1; v <= nf; ++v) {
+        const basisfun_code code = code_of(problem, v);
+        if (linear(code)) continue;
+        const int32_t m = functions(code);
+        for (int32_t k = 0; k < m; ++k) u[k] = solution(v)(cell_ctx.nodes[k]);
+        const double range = p.varvec.range.length >= v ? p.varvec.range(v) : 1.0;
+        double s = 0.0;
+        for (int a = 0; a < dim; ++a) {
+          const double second = a == 0   ? elements_interpuxx(code, local, cell_ctx.work, u)
+                                : a == 1 ? elements_interpuyy(code, local, cell_ctx.work, u)
+                                         : elements_interpuzz(code, local, cell_ctx.work, u);
+          const double x = second * h2[a] / range;
+          s += x * x;
+        }
+        cellv(c) += weight(problem, v) * weight(problem, v) * s;
+      }
+    }
+    measure = std::fabs(measure);
     if (p.area_cutoff == 1) cellv(c) *= std::sqrt(measure);
     else if (p.area_cutoff == 2) cellv(c) *= measure;
     cellv(c) /= dim * (weights > 0.0 ? weights : 1.0);

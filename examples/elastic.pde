@@ -9,6 +9,8 @@
   0.047667 mm at the bore and 0.030333 mm outside; the hoop stress is 166.67 MPa at the
   bore and 66.67 MPa outside, the radial stress -100 MPa at the bore and 0 outside. }
 TITLE 'A thick-walled pipe under internal pressure'
+SELECT
+  ERRLIM = 1e-4                   ! the stresses, from derivatives, want a finer mesh
 VARIABLES
   U   V                           ! displacements along X and Y, mm
 DEFINITIONS

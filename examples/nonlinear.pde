@@ -12,7 +12,7 @@
   conductivity. All the heat made, SOURCE per unit area, leaves through the sides. }
 TITLE 'A heated bar with a temperature-dependent conductivity'
 SELECT
-  ERRLIM = 1e-4                   ! the heat leaving, from derivatives, wants a finer mesh
+  ERRLIM = 3e-5                   ! the heat leaving, from derivatives, wants a finer mesh
 VARIABLES
   TEMP
 DEFINITIONS

@@ -447,9 +447,22 @@ bool eig_monitors(pde* problem, int32_t m) {
 bool measure_modes(pde* problem, int32_t m) {
   pde& p = *problem;
   double e = 0.0;
-  for (uint16_t k = 1; k <= m; ++k) {
-    if (!show_mode(problem, k)) return false;
-    e = measures_measure(problem, p.eigvecs(k), 0.0, p.eigenvalues(k), k > 1 ? 1 : 0);
+  constexpr int32_t at_once = 64;
+  if (m <= at_once && measures_modes_at_once(problem, m)) {
+    // Every mode shown first, then one estimate for all of them.
+    const vector2d* modes[at_once];
+    double factors[at_once];
+    for (uint16_t k = 1; k <= m; ++k) {
+      if (!show_mode(problem, k)) return false;
+      modes[k - 1] = &p.eigvecs(k);
+      factors[k - 1] = p.eigenvalues(k);
+    }
+    e = measures_measure_modes(problem, modes, factors, m);
+  } else {
+    for (uint16_t k = 1; k <= m; ++k) {
+      if (!show_mode(problem, k)) return false;
+      e = measures_measure(problem, p.eigvecs(k), 0.0, p.eigenvalues(k), k > 1 ? 1 : 0);
+    }
   }
   const double scale = 1.0 / std::sqrt(static_cast<double>(m));
   p.rmserr = e * scale;

@@ -741,9 +741,11 @@ double bubble_integral(pde* problem, const trees* tree, treeval_point& point, ba
 
 // The centre measure of a time step: each cell's theta-weighted residual of the old and new
 // states against the step's source (by the time rule of its equation), tested against the
-// cell's bubble and scaled by the largest row factor of the variable at the cell's vertices.
-// The equation of a field without a time term holds at the new time, as the step solves
-// it: its residual is that of the new state alone, as in a steady solve.
+// cell's bubble and scaled by the largest row weight of the variable at the cell's vertices
+// (measures_row_weights); in space the moments take the bubble rule and factor of the
+// steady centre estimate (measures_bubble_rule, measures_cell_moment_scale). The equation
+// of a field without a time term holds at the new time, as the step solves it: its
+// residual is that of the new state alone, as in a steady solve.
 double tzmeasure(pde* problem, double t0, double t1) {
   pde& p = *problem;
   meshes& mesh = *p.mesh;
@@ -751,8 +753,10 @@ double tzmeasure(pde* problem, double t0, double t1) {
   const int32_t nf = buildeq_nodal_fields(problem);
   const double theta = p.tcenter, h = t1 - t0;
   const basisfun_code bubble = p.dim == 3 ? basisfun_code::teterr : basisfun_code::trierr;
-  const pdedat_mvecs& m = p.mvec;
+  const measures_row_weights rows(problem);
+  const double moment_scale = measures_cell_moment_scale(p.dim);
   fitting_validate_fits(problem, p.plist[buildeq_equation_fits], p.solution, t1);
+  const measures_bubble_rule moments(p);
   const uint16_t line = display_report_num(p.pad, 0, "Measuring Error", mesh.cells.count);
   elements_context ctx{};
   treeval_point old{}, now{};
@@ -790,12 +794,8 @@ double tzmeasure(pde* problem, double t0, double t1) {
         sigma += weights[j] * bubble_integral(problem, source, now, bubble);
       }
       now.t = t1;
-      double scale = 0.0;
-      for (int32_t j = 1; j <= p.dim + 1 && j <= cell.nodes.length; ++j) {
-        const int32_t i = p.mnest(v)(cell.nodes(j));
-        scale = std::max(scale, row_weight(m, i));
-      }
-      const double e = scale * ((1.0 - weight) * g0 + weight * g1 - sigma);
+      const double scale = rows.cell(v, &cell.nodes(1), std::min<int32_t>(p.dim + 1, cell.nodes.length));
+      const double e = scale * moment_scale * ((1.0 - weight) * g0 + weight * g1 - sigma);
       sum += e * e * std::sqrt(std::fabs(mu));
     }
     cell.error = sum;  // the cell's entries until the scaling below

@@ -618,31 +618,42 @@ void fit_trees(pde* p, const trees* t, int16_t region, const trees* out[2]) {
   out[1] = defs->fitlist.at(t->index).second;
 }
 
-bool mentions_unknowns(pde* p, const trees* t, int16_t region, int depth) {
+// Whether the tree reads a leaf that hit(leaf) names (1), or a definition, table or derived
+// value that does; hit returns -1 for a leaf it leaves to the walk.
+template <class Hit>
+bool mentions(pde* p, const trees* t, int16_t region, int depth, const Hit& hit) {
   if (t == nullptr) return false;
   if (depth > deepest) return true;
   if (t->group == trees_group::leafop) {
+    if (const int h = hit(t); h >= 0) return h != 0;
     switch (t->opcode) {
-      case O::undef: case O::varble: case O::vardot: case O::eigvec: case O::jelem: return true;
       case O::param: case O::stageparam:
-        return mentions_unknowns(p, param_tree(p, t, region), region, depth + 1);
-      case O::tableval: return table_rhs(p, t, region) == R::varex;
+        return mentions(p, param_tree(p, t, region), region, depth + 1, hit);
       default:
         if (derived_leaf(t->opcode)) {
           const trees* def[2];
           fit_trees(p, t, region, def);
-          return mentions_unknowns(p, def[0], region, depth + 1) ||
-                 mentions_unknowns(p, def[1], region, depth + 1);
+          return mentions(p, def[0], region, depth + 1, hit) || mentions(p, def[1], region, depth + 1, hit);
         }
         return false;
     }
   }
-  if (t->opcode == O::subref) return mentions_unknowns(p, child(t, 1), region, depth + 1);
-  if (t->opcode == O::fparam && mentions_unknowns(p, param_tree(p, t, region), region, depth + 1))
+  if (t->opcode == O::subref) return mentions(p, child(t, 1), region, depth + 1, hit);
+  if (t->opcode == O::fparam && mentions(p, param_tree(p, t, region), region, depth + 1, hit))
     return true;
   for (int k = 1; k <= t->nargs && k <= 3; ++k)
-    if (mentions_unknowns(p, t->slot[k], region, depth + 1)) return true;
+    if (mentions(p, t->slot[k], region, depth + 1, hit)) return true;
   return false;
+}
+
+bool mentions_unknowns(pde* p, const trees* t, int16_t region, int depth) {
+  return mentions(p, t, region, depth, [&](const trees* leaf) {
+    switch (leaf->opcode) {
+      case O::undef: case O::varble: case O::vardot: case O::eigvec: case O::jelem: return 1;
+      case O::tableval: return table_rhs(p, leaf, region) == R::varex ? 1 : 0;
+      default: return -1;
+    }
+  });
 }
 
 uint8_t dependence(pde* p, const trees* t, int16_t region, int depth) {
@@ -729,4 +740,14 @@ bool treeclas_homogeneous(pde* problem, const trees* tree, int16_t region) {
 bool treeclas_mentions_unknowns(pde* problem, const trees* tree, int16_t region) {
   VEM_TRACE("treeclas_mentions_unknowns");
   return mentions_unknowns(problem, tree, region, 0);
+}
+
+bool treeclas_mentions_eigenvalue(pde* problem, const trees* tree, int16_t region) {
+  VEM_TRACE("treeclas_mentions_eigenvalue");
+  return mentions(problem, tree, region, 0, [](const trees* leaf) {
+    switch (leaf->opcode) {
+      case O::lambda: case O::tableval: return 1;
+      default: return -1;
+    }
+  });
 }

@@ -47,6 +47,9 @@ bool treeclas_homogeneous(pde* problem, const trees* tree, int16_t region);
 // Whether the tree reads an unknown: a variable, its time derivative or a mode, or a
 // definition, table or derived value that does.
 bool treeclas_mentions_unknowns(pde* problem, const trees* tree, int16_t region);
+// Whether the tree reads LAMBDA, the eigenvalue of the current mode, directly or through a
+// definition or derived value; a table counts as reading it.
+bool treeclas_mentions_eigenvalue(pde* problem, const trees* tree, int16_t region);
 
 // "ILLEGAL OPERATOR: " and the operator's name, at the node.
 [[noreturn]] void treeclas_trapop(pde* problem, const trees* node);

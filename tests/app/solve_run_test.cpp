@@ -557,6 +557,59 @@ TEST_F(SolveRun, MassMatrixAndFactorGiveTheEigenvaluesOfTheIntegratedPath) {
   }
 }
 
+// The error of the modes of a grid taken at once, each cell's moments as coefficients of its
+// node values, against the modes measured one at a time by the centre estimate: the same
+// cell errors and RMS error to rounding, and with refinement the same grids. With more
+// values per cell than modes (ORDER 2, four modes) the modes go one at a time.
+namespace {
+struct mode_errors {
+  std::vector<double> cells;
+  double rms = 0.0;
+  bool at_once = false;
+  int32_t nodes = 0;
+};
+mode_errors errors_found;
+void measure_mode_errors(pde* p) {
+  errors_found = mode_errors{};
+  for (int32_t c = 1; c <= p->mesh->cells.count; ++c)
+    if (p->mesh->cells(c).alive != 0) errors_found.cells.push_back(p->mesh->cells(c).error);
+  errors_found.rms = p->rmserr;
+  errors_found.at_once = measures_modes_at_once(p, p->modes);
+  errors_found.nodes = p->mesh->nodes.count;
+}
+}  // namespace
+
+TEST_F(SolveRun, ModesMeasuredAtOnceGiveTheCellErrorsOfOneModeAtATime) {
+  control_hooks.plots = measure_mode_errors;
+  struct row {
+    const char *order, *ngrid, *select;
+    bool at_once;
+  };
+  const row rows[] = {{"1", "20", "TRIGINIT = ON", true},
+                      {"2", "8", "MODES = 10\n  TRIGINIT = ON", true},
+                      {"1", "8", "MODES = 6\n  TRIGINIT = ON\n  REGRID = ON\n  ERRLIM = 3e-3", true},
+                      {"2", "8", "TRIGINIT = ON", false}};
+  for (const row& r : rows) {
+    mode_errors by[2];
+    for (int k = 0; k < 2; ++k) {
+      measures_set_modes_at_once(k == 0);
+      const std::string log = run("eigen_square.pde", {{"order", r.order}, {"ngrid", r.ngrid}, {"select", r.select}});
+      measures_set_modes_at_once(true);
+      ASSERT_EQ(pdedat_failed, 0) << log;
+      by[k] = errors_found;
+    }
+    EXPECT_EQ(by[0].at_once, r.at_once) << r.order << " " << r.select;
+    EXPECT_FALSE(by[1].at_once);
+    ASSERT_EQ(by[0].cells.size(), by[1].cells.size()) << r.select;
+    EXPECT_EQ(by[0].nodes, by[1].nodes) << r.select;
+    const double top = *std::max_element(by[1].cells.begin(), by[1].cells.end());
+    ASSERT_GT(top, 0.0);
+    for (size_t c = 0; c < by[0].cells.size(); ++c)
+      ASSERT_NEAR(by[0].cells[c], by[1].cells[c], 1e-12 * top) << r.select << " cell " << c + 1;
+    EXPECT_NEAR(by[0].rms, by[1].rms, 1e-12 * by[1].rms) << r.select;
+  }
+}
+
 // ---- Time-dependent problems --------------------------------------------------------------
 
 namespace {

@@ -2,8 +2,11 @@
   + 2 sin(pi x) = 0 on [0,2] x [0,2], w = 0 at y = 0 and y = 2, and has period 2 in x: the
   right side is the image of the left one under x - 2. With the default refinement the
   mesh is refined across the periodic sides and must stay paired; the two sides then share
-  their values, so w(0, y) - w(2, y) is round-off. w(0.5, 1) = 1 * 1 * 1 = 1. }
+  their values, so w(0, y) - w(2, y) is round-off. w(0.5, 1) = 1 * 1 * 1 = 1. ERRLIM is
+  3e-4, below the default, so that the mesh is refined several times. }
 TITLE 'periodic strip'
+SELECT
+  ERRLIM = 3e-4   ! a tighter limit than the default, so that the mesh is refined often
 COORDINATES
   CARTESIAN2
 VARIABLES

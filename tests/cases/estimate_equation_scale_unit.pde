@@ -1,0 +1,12 @@
+TITLE 'the same equation'
+VARIABLES
+  U
+EQUATIONS
+  U: DIV(GRAD(U)) + 4 = 0
+BOUNDARIES
+  REGION 1
+    START(0,0) VALUE(U) = 0 LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH
+PLOTS
+  SUMMARY EXPORT
+    REPORT VAL(U, 0.5, 0.5) AS 'centre'
+END
