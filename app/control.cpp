@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "app/gui.h"
-#include "app/pdedat.h"
+#include "app/pdedat_report.h"
 #include "app/verdat.h"
 #include "app/views.h"
 #include "app/windower.h"
@@ -42,6 +42,7 @@
 #include "runtime/debug.h"
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
+#include "script/parsectx.h"
 #include "solve/cgsolve.h"
 #include "solve/init.h"
 #include "script/gpmin.h"
@@ -326,7 +327,8 @@ static void make_labels(pde& p) {
 
 static void parse_stream(pde& p, uint16_t stream) {
   rdpde_select_input(stream, &p.sym->ids);
-  ppde_parse();
+  parsectx pc{};
+  ppde_parse(pc);
 }
 
 // The configuration file and the script into the record as the current problem, at the

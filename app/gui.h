@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "app/pdedat.h"
+#include "app/pdedat_report.h"
 #include "plots/plot.h"
 #include "platform/winsys.h"
 

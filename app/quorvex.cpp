@@ -9,7 +9,7 @@
 #include "app/control.h"
 #include "app/except.h"
 #include "app/gui.h"
-#include "app/pdedat.h"
+#include "app/pdedat_report.h"
 #include "app/verdat.h"
 #include "app/views.h"
 #include "app/windower.h"
@@ -109,15 +109,13 @@
 #include "script/mtokeniz.h"
 #include "script/ppde.h"
 #include "script/rdbatch.h"
-#include "script/rdbound.h"
+#include "script/rdomain.h"
 #include "script/rdomain3.h"
 #include "script/rddxf.h"
 #include "script/rdexpr.h"
-#include "script/rdomain.h"
 #include "script/rdpde.h"
 #include "script/rdplot.h"
 #include "script/rdtable.h"
-#include "script/rdtime.h"
 #include "script/scrdat.h"
 #include "script/switches.h"
 #include "plots/crossing.h"
@@ -221,12 +219,11 @@ static const quorvex_module modules_in_order[] = {
     {"netcdf", netcdf_register}, {"pointv2d", pointv2d_register}, {"pointv3d", pointv3d_register}, {"crossing", crossing_register},
     {"pgrid1", pgrid1_register}, {"pgrid2", pgrid2_register}, {"pgrid3", pgrid3_register}, {"exporter", nullptr}, {"plot1d", plot1d_register},
     {"poly", poly_register}, {"plot2d", plot2d_register}, {"doplot", doplot_register}, {"doplot3", doplot3_register}, {"gui", gui_register},
-    {"rdpde", rdpde_register}, {"rdexpr", rdexpr_register}, {"rdomain", rdomain_register},
-    {"rdomain3", rdomain3_register}, {"acpde", nullptr}, {"rdplot", rdplot_register},
-    {"rdtable", rdtable_register}, {"vector3n", vector3n_register}, {"extrude3", extrude3_register},
-    {"mesher2", mesher2_register}, {"mesher3", mesher3_register}, {"switches", switches_register},
-    {"rdbound", rdbound_register}, {"rdtime", rdtime_register}, {"rdbatch", rdbatch_register},
-    {"ppde", ppde_register}, {"rddxf", rddxf_register}, {"buildeq", buildeq_register},
+    {"rdpde", rdpde_register}, {"rdexpr", nullptr}, {"rdomain", rdomain_register},
+    {"rdomain3", nullptr}, {"acpde", nullptr}, {"rdplot", nullptr},
+    {"rdtable", nullptr}, {"vector3n", vector3n_register}, {"extrude3", extrude3_register},
+    {"mesher2", mesher2_register}, {"mesher3", mesher3_register}, {"switches", nullptr},
+    {"rdbatch", nullptr}, {"ppde", ppde_register}, {"rddxf", rddxf_register}, {"buildeq", buildeq_register},
     {"init", init_register}, {"cgsolve", cgsolve_register}, {"bordered", bordered_register}, {"timecg", timecg_register}, {"timsolve", timsolve_register},
     {"eispack", eispack_register}, {"eigensol", eigensol_register},
     {"control", control_register}, {"verdat", verdat_register}

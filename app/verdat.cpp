@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/pdedat.h"
+#include "app/pdedat_report.h"
 #include "base/textin.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"

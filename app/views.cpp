@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/gui.h"
-#include "app/pdedat.h"
+#include "app/pdedat_report.h"
 #include "app/verdat.h"
 #include "app/windower.h"
 #include "graphics/gfx.h"

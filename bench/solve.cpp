@@ -14,7 +14,7 @@
 #include <string>
 
 #include "app/control.h"
-#include "app/pdedat.h"
+#include "app/pdedat_report.h"
 #include "app/quorvex.h"
 #include "app/verdat.h"
 #include "assembly/sysdat.h"

@@ -1,5 +1,5 @@
-// ppde: the parser engine. Three lists of items run through their link fields: the parse
-// stack (top first), the waiting list of set-aside look-aheads and the free list.
+// ppde: the parser engine. A parse's items, stack and lists are the context's (ppde_run);
+// what is bound at start-up (reader, error report, action routines) is the engine's.
 #include "script/ppde.h"
 
 #include <exception>
@@ -7,6 +7,8 @@
 #include "runtime/debug.h"
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
+#include "script/parsectx.h"
+#include "script/ppde_actions.h"
 #include "script/ppde_tables.h"
 
 namespace {
@@ -23,26 +25,13 @@ struct hooks_state {
 };
 hooks_state hooks;
 
-// What the parses build. ppde_release frees the items and then resets the whole record.
-struct parse_state {
-  ppde_item* stack = nullptr;
-  ppde_item* waiting = nullptr;
-  ppde_item* free_items = nullptr;
-  ppde_item* every_item = nullptr;
-  int32_t item_count = 0;
-  int32_t depth = 0;
-  uint16_t state = 1;
-  // The right side of the production being reduced: rhs[1..n], rhs[n] the top.
-  ppde_item* rhs[256] = {};
-};
-parse_state run;
 
 void clear_value(ppde_item& it) {
   strings_free(it.value.text);
   it.value = ppde_value{};
 }
 
-ppde_item* take_item() {
+ppde_item* take_item(ppde_run& run) {
   ppde_item* it = run.free_items;
   if (it != nullptr) {
     run.free_items = it->link;
@@ -57,18 +46,18 @@ ppde_item* take_item() {
   return it;
 }
 
-void give_back(ppde_item* it) {
+void give_back(ppde_run& run, ppde_item* it) {
   it->link = run.free_items;
   run.free_items = it;
 }
 
-void next_symbol() {
+void next_symbol(ppde_run& run) {
   ppde_item* it;
   if (run.waiting != nullptr) {
     it = run.waiting;
     run.waiting = it->link;
   } else {
-    it = take_item();
+    it = take_item(run);
     it->symbol = hooks.reader(*it);
   }
   it->link = run.stack;
@@ -87,7 +76,8 @@ void copy_item(ppde_item& dest, const ppde_item& src) {
   strings_copyto(dest.value.text, src.value.text);
 }
 
-void reduce(uint16_t p) {
+void reduce(parsectx& pc, uint16_t p) {
+  ppde_run& run = pc.engine;
   const ppde_tables_production& prod = ppde_tables_productions[p];
   int n = prod.length;
   ppde_item* it = run.stack;
@@ -99,14 +89,14 @@ void reduce(uint16_t p) {
   ppde_item* result;
   ppde_action routine = prod.code != 0 ? hooks.actions[prod.code] : nullptr;
   if (prod.code == 0) {
-    for (int k = n; k >= 2; --k) give_back(run.rhs[k]);
+    for (int k = n; k >= 2; --k) give_back(run, run.rhs[k]);
     result = run.rhs[1];
   } else {
-    result = take_item();
+    result = take_item(run);
     copy_item(*result, *run.rhs[1]);
-    if (routine != nullptr) routine(*result, run.rhs, n);
+    if (routine != nullptr) routine(pc, *result, run.rhs, n);
     // The right side goes back as it lay on the stack, the top item first in the free list.
-    for (int k = 1; k <= n; ++k) give_back(run.rhs[k]);
+    for (int k = 1; k <= n; ++k) give_back(run, run.rhs[k]);
   }
   result->link = below;
   run.stack = result;
@@ -125,7 +115,7 @@ const char* symbol_name(uint16_t s) {
   return s == ppde_tables_error_symbol ? "error" : "?";
 }
 
-[[noreturn]] void syntax_error(const ppde_item& got) {
+[[noreturn]] void syntax_error(const ppde_run& run, const ppde_item& got) {
   const ppde_tables_state& st = ppde_tables_states[run.state];
   uint16_t wanted = ppde_tables_pair_symbol[st.base + 1];
   if (FILE* dbg = debug_stream())
@@ -153,7 +143,7 @@ void ppde_add_reset(void (*r)()) {
   vem_fatal_text("TOO MANY PARSE RESETS");
 }
 
-ppde_item* ppde_pending() { return run.waiting; }
+ppde_item* ppde_pending(parsectx& pc) { return pc.engine.waiting; }
 
 void ppde_set_action(uint16_t code, ppde_action routine) {
   VEM_TRACE("ppde_set_action_0");
@@ -161,44 +151,55 @@ void ppde_set_action(uint16_t code, ppde_action routine) {
   hooks.actions[code] = routine;
 }
 
+void ppde_bind_actions() {
+  VEM_TRACE("ppde_bind_actions_0");
+  if (ppde_tables_action_count >= action_slots) vem_fatal_text("BAD ACTION CODE");
+  for (int code = 1; code <= ppde_tables_action_count; ++code)
+    hooks.actions[code] = ppde_tables_actions[code];
+}
+
 ppde_action ppde_get_action(uint16_t code) {
   return code < action_slots ? hooks.actions[code] : nullptr;
 }
 
-void ppde_release() {
+void ppde_release(parsectx& pc) {
   VEM_TRACE("ppde_release_0");
+  ppde_run& run = pc.engine;
   while (run.every_item != nullptr) {
     ppde_item* it = run.every_item;
     run.every_item = it->all;
     strings_free(it->value.text);
     vem_free(it);
   }
-  run = parse_state{};
+  run = ppde_run{};
 }
 
-int32_t ppde_item_count() { return run.item_count; }
+int32_t ppde_item_count(const parsectx& pc) { return pc.engine.item_count; }
 
 namespace {
 // A parse left by a throw (a reported error, the end of a batch list) keeps no items.
 struct release_on_throw {
+  parsectx& pc;
   int pending = std::uncaught_exceptions();
   ~release_on_throw() {
-    if (std::uncaught_exceptions() > pending) ppde_release();
+    if (std::uncaught_exceptions() > pending) ppde_release(pc);
   }
 };
 }  // namespace
 
-void ppde_parse() {
+void ppde_parse(parsectx& pc) {
   VEM_TRACE("ppde_parse_0");
   if (hooks.reader == nullptr) vem_fatal_text("PARSER HAS NO SYMBOL READER");
   // Items of an earlier parse that ended in an error are released here.
-  ppde_release();
-  release_on_throw release;
+  ppde_release(pc);
+  release_on_throw release{pc};
+  ppde_run& run = pc.engine;
   if (hooks.reset_reader != nullptr) hooks.reset_reader();
+  parsectx_start(pc);
   for (auto* r : hooks.resets)
     if (r != nullptr) r();
   run.state = 1;
-  next_symbol();
+  next_symbol(run);
   for (;;) {
     ppde_item* top = run.stack;
     uint16_t x = top->symbol;
@@ -214,13 +215,13 @@ void ppde_parse() {
     if (found != 0 && found - st.base <= st.reduces) {
       uint16_t p = ppde_tables_pair_target[found];
       if (p == 0) {
-        ppde_release();
+        ppde_release(pc);
         return;
       }
-      reduce(p);
+      reduce(pc, p);
     } else if (found != 0) {
       run.state = ppde_tables_pair_target[found];
-      next_symbol();
+      next_symbol(run);
     } else {
       // Set the look-ahead aside; the state may reduce on it.
       run.stack = top->link;
@@ -228,9 +229,9 @@ void ppde_parse() {
       run.waiting = top;
       --run.depth;
       if (st.lookahead != 0 && in_set(st.lookahead, x)) {
-        reduce(st.lookahead_production);
+        reduce(pc, st.lookahead_production);
       } else {
-        syntax_error(*top);
+        syntax_error(run, *top);
       }
     }
   }
@@ -238,5 +239,6 @@ void ppde_parse() {
 
 int ppde_register() {
   VEM_TRACE("ppde");
+  ppde_bind_actions();
   return 0;
 }

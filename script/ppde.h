@@ -7,6 +7,7 @@
 #include "base/strings.h"
 #include "base/textin.h"
 
+struct parsectx;
 struct trees;
 struct symtab_idrec;
 
@@ -31,10 +32,26 @@ struct ppde_item {
   ppde_item* all;   // every item of the engine, for the release at the start of a parse
 };
 
+// The engine's share of a parse, kept in the parse's context: three lists of items run
+// through their link fields, the parse stack (top first), the waiting list of set-aside
+// look-aheads and the free list; every item the parse made, and the production being reduced.
+struct ppde_run {
+  ppde_item* stack = nullptr;
+  ppde_item* waiting = nullptr;
+  ppde_item* free_items = nullptr;
+  ppde_item* every_item = nullptr;
+  int32_t item_count = 0;
+  int32_t depth = 0;
+  uint16_t state = 1;
+  // The right side of the production being reduced: rhs[1..n], rhs[n] the top.
+  ppde_item* rhs[256] = {};
+};
+
 // Reads the next symbol into the item's value and returns its number.
 using ppde_reader = uint16_t (*)(ppde_item& item);
-// An action routine: result arrives as a copy of items[1]; items[1..n] are the right side.
-using ppde_action = void (*)(ppde_item& result, ppde_item* const* items, int n);
+// An action routine: result arrives as a copy of items[1]; items[1..n] are the right side;
+// the context is the one the parse was started with.
+using ppde_action = void (*)(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
 // Reports a symbol that the state cannot take; it must not return.
 using ppde_error = void (*)(uint16_t state, const ppde_item& got, uint16_t wanted);
 
@@ -42,22 +59,27 @@ void ppde_set_reader(ppde_reader reader);
 // Called at the start of every parse: the reader forgets a token it had given back.
 void ppde_set_reset(void (*reset)());
 void ppde_set_error(ppde_error report);
-// Resets of the action modules, called after the reader's at the start of every parse, in
-// the order they were added; adding one twice keeps one.
+// Resets called at the start of every parse, after the reader's and the start of the
+// parse's context, in the order they were added; adding one twice keeps one.
 void ppde_add_reset(void (*reset)());
-// Routine of an action code; a code without a routine only passes item 1 on as the result.
+// Binds every action code to the routine the grammar names for it: the one install step of
+// the statement actions, done by ppde_register.
+void ppde_bind_actions();
+// Routine of an action code, in place of the grammar's; a code without a routine only passes
+// item 1 on as the result.
 void ppde_set_action(uint16_t code, ppde_action routine);
 ppde_action ppde_get_action(uint16_t code);
 
-// Parses the whole input of the reader until the start symbol is accepted. A syntax error
-// goes to the error report, which leaves the parse by the recovery throw; the items of a parse
-// left by a throw are released as it unwinds.
-void ppde_parse();
+// Parses the whole input of the reader until the start symbol is accepted, the context
+// started afresh and handed to every action. A syntax error goes to the error report, which
+// leaves the parse by the recovery throw; the items of a parse are released when it accepts
+// and, when a throw leaves it, as the throw unwinds.
+void ppde_parse(parsectx& pc);
 // The look-ahead the engine has read but not yet taken while it reduces, else null. A
 // production reduced on its look-ahead runs its action with this item already read.
-ppde_item* ppde_pending();
-// Frees every parse item the engine holds.
-void ppde_release();
-// Items the engine holds now (for tests: 0 after an accepted parse).
-int32_t ppde_item_count();
+ppde_item* ppde_pending(parsectx& pc);
+// Frees every parse item the context holds.
+void ppde_release(parsectx& pc);
+// Items the context holds now (for tests: 0 after a parse).
+int32_t ppde_item_count(const parsectx& pc);
 int ppde_register();

@@ -61,7 +61,7 @@ void check_entry(const ppde_item& name) {
 
 }  // namespace
 
-void rdbatch_batchlist1(ppde_item&, ppde_item* const* items, int) {
+void rdbatch_batchlist1(parsectx&, ppde_item&, ppde_item* const* items, int) {
   VEM_TRACE("rdbatch_batchlist1_0");
   // A running list shares its log with its entries; batch mode alone (switch B) only
   // means that no questions are asked, and a list may start under it.
@@ -77,7 +77,7 @@ void rdbatch_batchlist1(ppde_item&, ppde_item* const* items, int) {
   vectorb_resize(l.states, 0, batch_step);
 }
 
-void rdbatch_batchname(ppde_item& result, ppde_item* const* items, int) {
+void rdbatch_batchname(parsectx&, ppde_item& result, ppde_item* const* items, int) {
   VEM_TRACE("rdbatch_batchname_0");
   const ppde_item& it = *items[1];
   strings& e = new_entry();
@@ -86,7 +86,7 @@ void rdbatch_batchname(ppde_item& result, ppde_item* const* items, int) {
   result.value.position = it.value.position;
 }
 
-void rdbatch_batchcat(ppde_item& result, ppde_item* const* items, int) {
+void rdbatch_batchcat(parsectx&, ppde_item& result, ppde_item* const* items, int) {
   VEM_TRACE("rdbatch_batchcat_0");
   strings& e = last_entry();
   add_separator(e, static_cast<char>(items[2]->value.character));
@@ -94,7 +94,7 @@ void rdbatch_batchcat(ppde_item& result, ppde_item* const* items, int) {
   result.value.position = items[3]->value.position;
 }
 
-void rdbatch_batchcat2(ppde_item& result, ppde_item* const* items, int) {
+void rdbatch_batchcat2(parsectx&, ppde_item& result, ppde_item* const* items, int) {
   VEM_TRACE("rdbatch_batchcat2_0");
   strings& e = last_entry();
   add_separator(e, ':');
@@ -105,23 +105,23 @@ void rdbatch_batchcat2(ppde_item& result, ppde_item* const* items, int) {
 
 // An unquoted name that runs into a number ("run.5b") cannot be rebuilt from its tokens;
 // running the part before the number would run another script.
-void rdbatch_batchcut(ppde_item&, ppde_item* const* items, int) {
+void rdbatch_batchcut(parsectx&, ppde_item&, ppde_item* const* items, int) {
   VEM_TRACE("rdbatch_batchcut_0");
   pdedat_parse_err(pdedat_current, items[2]->value.position,
                    "Batch name broken by a number: write the name in quotes");
 }
 
-void rdbatch_batcheck1(ppde_item&, ppde_item* const* items, int) {
+void rdbatch_batcheck1(parsectx&, ppde_item&, ppde_item* const* items, int) {
   VEM_TRACE("rdbatch_batcheck1_0");
   check_entry(*items[2]);
 }
 
-void rdbatch_batcheck2(ppde_item&, ppde_item* const* items, int) {
+void rdbatch_batcheck2(parsectx&, ppde_item&, ppde_item* const* items, int) {
   VEM_TRACE("rdbatch_batcheck2_0");
   check_entry(*items[3]);
 }
 
-void rdbatch_batch(ppde_item&, ppde_item* const*, int) {
+void rdbatch_batch(parsectx&, ppde_item&, ppde_item* const*, int) {
   VEM_TRACE("rdbatch_batch_0");
   pdedat_batch_mode = 1;
   pdedat_free_pde(pdedat_current);
@@ -136,17 +136,4 @@ void rdbatch_free(rdbatch_list& list) {
   strings_free(list.names, true);
   vectorb_free(list.states);
   strings_free(list.dir);
-}
-
-int rdbatch_register() {
-  VEM_TRACE("rdbatch");
-  ppde_set_action(4, rdbatch_batch);
-  ppde_set_action(8, rdbatch_batchlist1);
-  ppde_set_action(9, rdbatch_batcheck1);
-  ppde_set_action(10, rdbatch_batcheck2);
-  ppde_set_action(11, rdbatch_batchname);
-  ppde_set_action(12, rdbatch_batchcat);
-  ppde_set_action(13, rdbatch_batchcat2);
-  ppde_set_action(275, rdbatch_batchcut);
-  return 0;
 }

@@ -19,15 +19,13 @@ struct rdbatch_list {
 // The record the actions fill; the control loop gives it at start-up.
 void rdbatch_set_list(rdbatch_list* list);
 
-void rdbatch_batchlist1(ppde_item& result, ppde_item* const* items, int n);
-void rdbatch_batchname(ppde_item& result, ppde_item* const* items, int n);
-void rdbatch_batchcat(ppde_item& result, ppde_item* const* items, int n);
-void rdbatch_batchcat2(ppde_item& result, ppde_item* const* items, int n);
-void rdbatch_batchcut(ppde_item& result, ppde_item* const* items, int n);
-void rdbatch_batcheck1(ppde_item& result, ppde_item* const* items, int n);
-void rdbatch_batcheck2(ppde_item& result, ppde_item* const* items, int n);
-void rdbatch_batch(ppde_item& result, ppde_item* const* items, int n);
+void rdbatch_batchlist1(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
+void rdbatch_batchname(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
+void rdbatch_batchcat(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
+void rdbatch_batchcat2(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
+void rdbatch_batchcut(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
+void rdbatch_batcheck1(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
+void rdbatch_batcheck2(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
+void rdbatch_batch(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
 // Frees the entries, the states and the directory.
 void rdbatch_free(rdbatch_list& list);
-// Installs the actions in the parser's dispatch.
-int rdbatch_register();

@@ -13,6 +13,8 @@
 #include "domain/domain.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
+#include "script/parsectx.h"
+#include "script/ppde_symbols.h"
 #include "script/rdpde.h"
 #include "symbolic/formulas.h"
 #include "symbolic/metrics.h"
@@ -26,27 +28,6 @@ namespace {
 using O = trees_op;
 using K = symtab_idkind;
 
-constexpr int max_loops = 64;
-constexpr uint16_t sym_ltn = 22, sym_equal = 23, sym_gtr = 24, sym_neq = 34, sym_leq = 35,
-                   sym_geq = 36;
-
-// What the actions keep between the reductions of one parse.
-struct module_state {
-  bool in_equations;
-  bool symbolic_integrals;
-  bool time_derivative;
-  bool timerange;
-  int32_t region, layer;      // the definition context, 0 outside a block
-  eqns* table;                // the equation table being filled
-  bool initial_table;         // it is the initial-equation table
-  int32_t eqnum;              // equations read since the section or group began
-  symtab_idrec* function;     // the user function being defined
-  int32_t argcount;
-  int32_t stage_first;        // the parameter of the first value of the STAGED list read
-  int32_t stage_count;
-  rdpde_mark loops[max_loops];  // where each open loop's body starts in the input
-};
-module_state st;
 rdexpr_point_reader point_reader = nullptr;
 
 pde* P() { return pdedat_current; }
@@ -69,7 +50,10 @@ strlist& coordnames() {
   if (names.count < 7) strings_resize(names, 7, names.capacity < 7 ? 7 : names.capacity);
   return names;
 }
-int16_t region16() { return static_cast<int16_t>(st.region); }
+int16_t region16(parsectx& pc) {
+  rdexpr_state& st = pc.expr;
+  return static_cast<int16_t>(st.region);
+}
 
 [[noreturn]] void err(const textloc& where, const char* message) {
   pdedat_parse_err(P(), where, message);
@@ -102,11 +86,11 @@ void set_tree(ppde_item& result, trees* t, const ppde_item* last) {
   result.value.position = last->value.position;
 }
 
-trees* simplified(trees* t) {
+trees* simplified(parsectx& pc, trees* t) {
   uint8_t changed = 0;
-  t = treesimp_simplify(t, region16(), &changed);
-  treeclas_classify_rhs(P(), t, region16());
-  treeclas_classify_value(P(), t, region16(), 0);
+  t = treesimp_simplify(t, region16(pc), &changed);
+  treeclas_classify_rhs(P(), t, region16(pc));
+  treeclas_classify_value(P(), t, region16(pc), 0);
   return t;
 }
 
@@ -153,10 +137,10 @@ void open_scope() {
 
 // Closes the innermost scope. A look-ahead read while it was open and naming one of its
 // entries is looked up again, so that no item keeps a freed record.
-void close_scope() {
+void close_scope(parsectx& pc) {
   symtab& t = ids();
   if (t.count <= 1) return;
-  ppde_item* ahead = ppde_pending();
+  ppde_item* ahead = ppde_pending(pc);
   bool again = ahead != nullptr && ahead->value.ident != nullptr &&
                symtab_lookupid(t.root(t.count), ahead->value.ident->name,
                                ahead->value.ident->hash) == ahead->value.ident;
@@ -229,7 +213,8 @@ symtab_idrec* regional_parameter(const ppde_item* item, K kind) {
   return r;
 }
 
-void define_in_context(const ppde_item* at, int32_t number, trees* tree) {
+void define_in_context(parsectx& pc, const ppde_item* at, int32_t number, trees* tree) {
+  rdexpr_state& st = pc.expr;
   if (params_define_param(D().parameters, number, st.region, st.layer, tree) != 0 &&
       (st.region != 0 || st.layer != 0))
     err(at, "MULTIPLY DEFINED");
@@ -253,22 +238,23 @@ trees* fit_leaf(O op, const textloc& at, int32_t fit) {
 
 // An integral over a region or boundary chosen by its number (0 for the default) or by its
 // name (taken and freed): one fit per kind, integrand and choice.
-trees* make_integral(O op, trees* integrand, int16_t number, strings& name, const textloc& at) {
-  integrand = simplified(integrand);
+trees* make_integral(parsectx& pc, O op, trees* integrand, int16_t number, strings& name,
+                     const textloc& at) {
+  integrand = simplified(pc, integrand);
   int32_t fit = fits_make_fit(D().fitlist, integrand, number, name, kind_of(op));
   strings_free(name);
   return fit_leaf(op, at, fit);
 }
 
-trees* make_integral(O op, trees* integrand, int16_t number, const textloc& at) {
+trees* make_integral(parsectx& pc, O op, trees* integrand, int16_t number, const textloc& at) {
   strings none{};
-  return make_integral(op, integrand, number, none, at);
+  return make_integral(pc, op, integrand, number, none, at);
 }
 
 // The region or boundary number of an integral's second argument: a constant, truncated
 // toward zero; 0 selects the default.
-int16_t integral_number(ppde_item* b) {
-  const double v = std::trunc(rdexpr_constize(*b));
+int16_t integral_number(parsectx& pc, ppde_item* b) {
+  const double v = std::trunc(rdexpr_constize(pc, *b));
   if (!(v >= 0 && v <= INT16_MAX)) err(b, "Illegal argument");
   return static_cast<int16_t>(v);
 }
@@ -320,14 +306,15 @@ trees* call_node(const call& c, trees* const* args, int count) {
   return t;
 }
 
-[[noreturn]] void cut_plane(ppde_item* position) {
-  rdexpr_constize(*position);
+[[noreturn]] void cut_plane(parsectx& pc, ppde_item* position) {
+  rdexpr_constize(pc, *position);
   pdedat_construction_trap();
 }
 
 // ---- Equations --------------------------------------------------------------------------
 
-void define_equation(const ppde_item* at, int32_t number, trees* tree) {
+void define_equation(parsectx& pc, const ppde_item* at, int32_t number, trees* tree) {
+  rdexpr_state& st = pc.expr;
   pde& p = *P();
   vectorn& list = st.initial_table ? p.decl.ieqnlist : p.decl.eqnlist;
   if (number > list.length) {
@@ -349,7 +336,8 @@ trees* equation_tree(ppde_item* left, ppde_item* right) {
   return node2(O::subop, textloc{}, take(left), take(right));
 }
 
-void equations_table(eqns& table, bool initial) {
+void equations_table(parsectx& pc, eqns& table, bool initial) {
+  rdexpr_state& st = pc.expr;
   st.table = &table;
   st.initial_table = initial;
   st.eqnum = 0;
@@ -357,19 +345,21 @@ void equations_table(eqns& table, bool initial) {
 
 // ---- Loops ------------------------------------------------------------------------------
 
-void repeat(ppde_item& result, ppde_item* const* items, ppde_item* from, ppde_item* to,
+void repeat(parsectx& pc, ppde_item& result, ppde_item* const* items, ppde_item* from,
+            ppde_item* to,
             ppde_item* by) {
+  rdexpr_state& st = pc.expr;
   symtab_idrec* r = ident_of(items[2]);
   if (!is_new(r)) err(items[2], "MULTIPLY DEFINED");
   forloops& loops = D().loops;
-  if (loops.depth >= max_loops) err(items[1], "FOR loops nested too deep");
-  double a = rdexpr_constize(*from);
-  double b = rdexpr_constize(*to);
-  double c = by != nullptr ? rdexpr_constize(*by) : 1.0;
+  if (loops.depth >= rdexpr_max_loops) err(items[1], "FOR loops nested too deep");
+  double a = rdexpr_constize(pc, *from);
+  double b = rdexpr_constize(pc, *to);
+  double c = by != nullptr ? rdexpr_constize(pc, *by) : 1.0;
   if (c == 0) err(by, "Zero loop increment");
   // The clause is reduced on the symbol after it, which the engine has read already: the
   // body starts there, not where the reader stands.
-  const ppde_item* ahead = ppde_pending();
+  const ppde_item* ahead = ppde_pending(pc);
   VEM_ASSERT(ahead != nullptr, "a FOR clause is reduced on its look-ahead");
   textloc start = ahead != nullptr ? ahead->value.position : textloc{};
   st.loops[loops.depth] = rdpde_mark_at(start);
@@ -422,10 +412,10 @@ int variation(const trees* t, int depth) {
 
 // The item's tree as a number, freed; with stage allowed a tree that varies with the stage
 // alone takes its value at the current stage, and *staged tells whether it did.
-double fold(ppde_item& item, bool stage, bool* staged) {
+double fold(parsectx& pc, ppde_item& item, bool stage, bool* staged) {
   trees* t = take(&item);
   if (t == nullptr) err(&item, "CONSTANT REQUIRED");
-  t = simplified(t);
+  t = simplified(pc, t);
   item.value.tree = t;
   bool by_stage = false;
   if (t->rhs_class != trees_rhsclass::constex) {
@@ -464,17 +454,18 @@ textloc rdexpr_start_of(const ppde_item& item) {
   return at.file != 0 ? at : item.value.position;
 }
 
-double rdexpr_constize(ppde_item& item) {
+double rdexpr_constize(parsectx& pc, ppde_item& item) {
   VEM_TRACE("rdexpr_constize_0");
-  return fold(item, false, nullptr);
+  return fold(pc, item, false, nullptr);
 }
 
-double rdexpr_stageize(ppde_item& item, bool& staged) {
+double rdexpr_stageize(parsectx& pc, ppde_item& item, bool& staged) {
   VEM_TRACE("rdexpr_stageize_0");
-  return fold(item, true, &staged);
+  return fold(pc, item, true, &staged);
 }
 
-void rdexpr_build_coords(pde* problem, const textloc& where) {
+void rdexpr_build_coords(parsectx& pc, pde* problem, const textloc& where) {
+  rdexpr_state& st = pc.expr;
   VEM_TRACE("rdexpr_build_coords_0");
   metrics& m = M();
   if (m.coords_set != 0) return;
@@ -499,7 +490,9 @@ void rdexpr_build_coords(pde* problem, const textloc& where) {
   st.timerange = false;
 }
 
-void rdexpr_build_coords(pde* problem) { rdexpr_build_coords(problem, problem->decl.coordpos); }
+void rdexpr_build_coords(parsectx& pc, pde* problem) {
+  rdexpr_build_coords(pc, problem, problem->decl.coordpos);
+}
 
 void rdexpr_newvar(symtab_idrec* name, uint8_t scalar, uint8_t global, const textloc& where) {
   VEM_TRACE("rdexpr_newvar_0");
@@ -519,7 +512,8 @@ void rdexpr_newvar(symtab_idrec* name, uint8_t scalar, uint8_t global, const tex
   else ++p.nvcount[0];
 }
 
-void rdexpr_tcheck(const textloc& where, bool take_end) {
+void rdexpr_tcheck(parsectx& pc, const textloc& where, bool take_end) {
+  rdexpr_state& st = pc.expr;
   VEM_TRACE("rdexpr_tcheck_0");
   pde& p = *P();
   if (p.timedep == 0 || st.timerange) return;
@@ -567,19 +561,27 @@ void trapargs(const textloc& where) { err(where, "Wrong Number of Arguments"); }
 trees* rdexpr_take(ppde_item& item) { return take(&item); }
 void rdexpr_err(const ppde_item* item, const char* message) { err(item, message); }
 
-void rdexpr_set_context(int32_t region, int32_t layer) {
+void rdexpr_set_context(parsectx& pc, int32_t region, int32_t layer) {
+  rdexpr_state& st = pc.expr;
   st.region = region;
   st.layer = layer;
 }
 
-void rdexpr_clear_section_flags() {
+void rdexpr_clear_section_flags(parsectx& pc) {
+  rdexpr_state& st = pc.expr;
   st.in_equations = false;
   st.symbolic_integrals = false;
   st.time_derivative = false;
 }
 
-void rdexpr_set_timerange(bool seen) { st.timerange = seen; }
-bool rdexpr_timerange() { return st.timerange; }
+void rdexpr_set_timerange(parsectx& pc, bool seen) {
+  rdexpr_state& st = pc.expr;
+  st.timerange = seen;
+}
+bool rdexpr_timerange(parsectx& pc) {
+  rdexpr_state& st = pc.expr;
+  return st.timerange;
+}
 void rdexpr_set_point_reader(rdexpr_point_reader reader) { point_reader = reader; }
 rdexpr_point_reader rdexpr_get_point_reader() { return point_reader; }
 
@@ -595,66 +597,66 @@ void inner(ppde_item& result, ppde_item* const* items, int n) {
 }
 }  // namespace
 
-void rdexpr_plus(ppde_item& r, ppde_item* const* i, int) { binary(r, i, O::addop); }
-void rdexpr_minus(ppde_item& r, ppde_item* const* i, int) { binary(r, i, O::subop); }
-void rdexpr_times(ppde_item& r, ppde_item* const* i, int) { binary(r, i, O::mulop); }
-void rdexpr_divide(ppde_item& r, ppde_item* const* i, int) { binary(r, i, O::divop); }
-void rdexpr_power(ppde_item& r, ppde_item* const* i, int) { binary(r, i, O::powerop); }
-void rdexpr_reland(ppde_item& r, ppde_item* const* i, int) { binary(r, i, O::logand); }
-void rdexpr_relor(ppde_item& r, ppde_item* const* i, int) { binary(r, i, O::logor); }
-void rdexpr_groupex(ppde_item& r, ppde_item* const* i, int n) { inner(r, i, n); }
-void rdexpr_groupif(ppde_item& r, ppde_item* const* i, int n) { inner(r, i, n); }
-void rdexpr_equalex(ppde_item& r, ppde_item* const* i, int n) { inner(r, i, n); }
-void rdexpr_commex(ppde_item& r, ppde_item* const* i, int n) { inner(r, i, n); }
-void rdexpr_plusterm(ppde_item& r, ppde_item* const* i, int n) { inner(r, i, n); }
+void rdexpr_plus(parsectx&, ppde_item& r, ppde_item* const* i, int) { binary(r, i, O::addop); }
+void rdexpr_minus(parsectx&, ppde_item& r, ppde_item* const* i, int) { binary(r, i, O::subop); }
+void rdexpr_times(parsectx&, ppde_item& r, ppde_item* const* i, int) { binary(r, i, O::mulop); }
+void rdexpr_divide(parsectx&, ppde_item& r, ppde_item* const* i, int) { binary(r, i, O::divop); }
+void rdexpr_power(parsectx&, ppde_item& r, ppde_item* const* i, int) { binary(r, i, O::powerop); }
+void rdexpr_reland(parsectx&, ppde_item& r, ppde_item* const* i, int) { binary(r, i, O::logand); }
+void rdexpr_relor(parsectx&, ppde_item& r, ppde_item* const* i, int) { binary(r, i, O::logor); }
+void rdexpr_groupex(parsectx&, ppde_item& r, ppde_item* const* i, int n) { inner(r, i, n); }
+void rdexpr_groupif(parsectx&, ppde_item& r, ppde_item* const* i, int n) { inner(r, i, n); }
+void rdexpr_equalex(parsectx&, ppde_item& r, ppde_item* const* i, int n) { inner(r, i, n); }
+void rdexpr_commex(parsectx&, ppde_item& r, ppde_item* const* i, int n) { inner(r, i, n); }
+void rdexpr_plusterm(parsectx&, ppde_item& r, ppde_item* const* i, int n) { inner(r, i, n); }
 
-void rdexpr_minusterm(ppde_item& result, ppde_item* const* items, int) {
+void rdexpr_minusterm(parsectx&, ppde_item& result, ppde_item* const* items, int) {
   set_tree(result, node1(O::negateop, items[1]->value.position, take(items[2])), items[2]);
 }
 
-void rdexpr_relnot(ppde_item& result, ppde_item* const* items, int) {
+void rdexpr_relnot(parsectx&, ppde_item& result, ppde_item* const* items, int) {
   set_tree(result, node1(O::lognot, items[1]->value.position, take(items[2])), items[2]);
 }
 
-void rdexpr_relation1(ppde_item& result, ppde_item* const* items, int) {
+void rdexpr_relation1(parsectx&, ppde_item& result, ppde_item* const* items, int) {
   VEM_TRACE("rdexpr_relation1_0");
   O op;
   switch (items[2]->value.symbol) {
-    case sym_ltn: op = O::ltnop; break;
-    case sym_leq: op = O::leqop; break;
-    case sym_equal: op = O::equop; break;
-    case sym_neq: op = O::neqop; break;
-    case sym_geq: op = O::geqop; break;
-    case sym_gtr: op = O::gtrop; break;
+    case ppde_sym_ltn: op = O::ltnop; break;
+    case ppde_sym_leq: op = O::leqop; break;
+    case ppde_sym_equal: op = O::equop; break;
+    case ppde_sym_neq: op = O::neqop; break;
+    case ppde_sym_geq: op = O::geqop; break;
+    case ppde_sym_gtr: op = O::gtrop; break;
     default: vem_fatal_here("BAD RELATION");
   }
   binary(result, items, op);
 }
 
-void rdexpr_ifex(ppde_item& result, ppde_item* const* items, int) {
+void rdexpr_ifex(parsectx&, ppde_item& result, ppde_item* const* items, int) {
   trees* t = node(O::ifthen, items[1]->value.position);
   t->slot[3] = take(items[2]);
   set_tree(result, t, items[2]);
 }
 
-void rdexpr_ifthenelse(ppde_item& result, ppde_item* const* items, int) {
+void rdexpr_ifthenelse(parsectx&, ppde_item& result, ppde_item* const* items, int) {
   trees* t = take(items[1]);
   t->slot[1] = take(items[3]);
   t->slot[2] = take(items[5]);
   set_tree(result, t, items[5]);
 }
 
-void rdexpr_ifthenex(ppde_item&, ppde_item* const* items, int) {
+void rdexpr_ifthenex(parsectx&, ppde_item&, ppde_item* const* items, int) {
   err(items[3], "'ELSE' Clause Required.");
 }
 
-void rdexpr_vec2(ppde_item& result, ppde_item* const* items, int) {
+void rdexpr_vec2(parsectx&, ppde_item& result, ppde_item* const* items, int) {
   trees* t = node2(O::vector, items[1]->value.position, take(items[3]), take(items[5]));
   t->nargs = 2;
   set_tree(result, t, items[6]);
 }
 
-void rdexpr_vec3(ppde_item& result, ppde_item* const* items, int) {
+void rdexpr_vec3(parsectx&, ppde_item& result, ppde_item* const* items, int) {
   trees* t = node2(O::vector, items[1]->value.position, take(items[3]), take(items[5]));
   t->nargs = 3;
   t->slot[3] = take(items[7]);
@@ -664,7 +666,7 @@ void rdexpr_vec3(ppde_item& result, ppde_item* const* items, int) {
 namespace {
 
 // The names a script may use without declaring them. False for any other name.
-bool default_name(ppde_item& result, symtab_idrec* r, const textloc& at) {
+bool default_name(parsectx& pc, ppde_item& result, symtab_idrec* r, const textloc& at) {
   pde& p = *P();
   strings time{};
   strings_scope hold_time(time);
@@ -689,7 +691,7 @@ bool default_name(ppde_item& result, symtab_idrec* r, const textloc& at) {
              std::strcmp(name, "ERRLIM") == 0) {
     double v = p.errlim;
     if (name[0] != 'E' || name[1] != 'R') {
-      rdexpr_tcheck(at, false);
+      rdexpr_tcheck(pc, at, false);
       v = name[0] == 'S' ? p.starttime : p.endtime;
     }
     t = trees_new_real(v, at);
@@ -714,7 +716,7 @@ bool default_name(ppde_item& result, symtab_idrec* r, const textloc& at) {
 
 }  // namespace
 
-void rdexpr_variable(ppde_item& result, ppde_item* const* items, int) {
+void rdexpr_variable(parsectx& pc, ppde_item& result, ppde_item* const* items, int) {
   VEM_TRACE("rdexpr_variable_0");
   symtab_idrec* r = resolved(ident_of(items[1]));
   const textloc at = items[1]->value.position;
@@ -722,7 +724,7 @@ void rdexpr_variable(ppde_item& result, ppde_item* const* items, int) {
   trees* t = nullptr;
   switch (r->kind) {
     case K::nullid:
-      if (!default_name(result, r, at)) err(at, "UNDEFINED NAME");
+      if (!default_name(pc, result, r, at)) err(at, "UNDEFINED NAME");
       return;
     case K::literalnam:
       t = trees_copy(static_cast<const trees*>(r->value));
@@ -765,39 +767,42 @@ void rdexpr_variable(ppde_item& result, ppde_item* const* items, int) {
   result.value.tree = t;
 }
 
-void rdexpr_indexed(ppde_item& result, ppde_item* const* items, int) {
+void rdexpr_indexed(parsectx& pc, ppde_item& result, ppde_item* const* items, int) {
   VEM_TRACE("rdexpr_indexed_0");
   const symtab_idrec* r = ident_of(items[1]);
   const vectord& values = arys_find_array_def(D().arrays, r->number);
-  int32_t k = truncated(rdexpr_constize(*items[3]));
+  int32_t k = truncated(rdexpr_constize(pc, *items[3]));
   if (k < 1 || k > values.length) err(items[3], "Index out of range");
   set_tree(result, trees_new_real(values(k), items[1]->value.position), items[4]);
 }
 
-void rdexpr_litint(ppde_item& result, ppde_item* const* items, int) {
+void rdexpr_litint(parsectx&, ppde_item& result, ppde_item* const* items, int) {
   result.value.real = static_cast<double>(items[1]->value.integer);
 }
-void rdexpr_litflt(ppde_item& result, ppde_item* const* items, int) {
+void rdexpr_litflt(parsectx&, ppde_item& result, ppde_item* const* items, int) {
   result.value.real = items[1]->value.real;
 }
-void rdexpr_onval(ppde_item& result, ppde_item* const*, int) { result.value.real = 1.0; }
-void rdexpr_offval(ppde_item& result, ppde_item* const*, int) { result.value.real = 0.0; }
+void rdexpr_onval(parsectx&, ppde_item& result, ppde_item* const*, int) { result.value.real = 1.0; }
+void rdexpr_offval(parsectx&, ppde_item& result, ppde_item* const*, int) {
+  result.value.real = 0.0;
+}
 
-void rdexpr_literal(ppde_item& result, ppde_item* const* items, int) {
+void rdexpr_literal(parsectx&, ppde_item& result, ppde_item* const* items, int) {
   result.value.tree = trees_new_real(items[1]->value.real, items[1]->value.position);
 }
 
-void rdexpr_lambdavar(ppde_item& result, ppde_item* const* items, int) {
+void rdexpr_lambdavar(parsectx&, ppde_item& result, ppde_item* const* items, int) {
   result.value.tree = node(O::lambda, items[1]->value.position);
 }
-void rdexpr_stagevar(ppde_item& result, ppde_item* const* items, int) {
+void rdexpr_stagevar(parsectx&, ppde_item& result, ppde_item* const* items, int) {
   result.value.tree = node(O::stageval, items[1]->value.position);
 }
-void rdexpr_voljvar(ppde_item& result, ppde_item* const* items, int) {
+void rdexpr_voljvar(parsectx&, ppde_item& result, ppde_item* const* items, int) {
   result.value.tree = node(O::voljac, items[1]->value.position);
 }
 
-void rdexpr_fcall1(ppde_item& result, ppde_item* const* items, int n) {
+void rdexpr_fcall1(parsectx& pc, ppde_item& result, ppde_item* const* items, int n) {
+  rdexpr_state& st = pc.expr;
   VEM_TRACE("rdexpr_fcall1_0");
   call c = callee(items, 1, n);
   const textloc at = c.at;
@@ -815,9 +820,9 @@ void rdexpr_fcall1(ppde_item& result, ppde_item* const* items, int n) {
     t = fit_leaf(c.op, at, fits_make_fit(D().fitlist, a, 0, 0.0, kind_of(kind)));
     t->dlabel[0] = c.fn->subcode;
   } else if (c.op == O::volint) {
-    t = st.symbolic_integrals ? node1(O::integral, at, a) : make_integral(O::volint, a, 0, at);
+    t = st.symbolic_integrals ? node1(O::integral, at, a) : make_integral(pc, O::volint, a, 0, at);
   } else if (c.op == O::surfint) {
-    t = make_integral(O::surfint, a, 0, at);
+    t = make_integral(pc, O::surfint, a, 0, at);
   } else if (c.op == O::cutint) {
     trapargs(items[n]->value.position);
   } else if (c.op == O::deriv) {
@@ -835,7 +840,8 @@ void rdexpr_fcall1(ppde_item& result, ppde_item* const* items, int n) {
   set_tree(result, t, items[n]);
 }
 
-void rdexpr_fcall2(ppde_item& result, ppde_item* const* items, int n) {
+void rdexpr_fcall2(parsectx& pc, ppde_item& result, ppde_item* const* items, int n) {
+  rdexpr_state& st = pc.expr;
   VEM_TRACE("rdexpr_fcall2_0");
   call c = callee(items, 2, n);
   const textloc at = c.at;
@@ -845,7 +851,7 @@ void rdexpr_fcall2(ppde_item& result, ppde_item* const* items, int n) {
     trees* args[2] = {take(items[3]), take(b)};
     t = call_node(c, args, 2);
   } else if (integer_first_op(c.op)) {
-    int32_t order = truncated(rdexpr_constize(*items[3]));
+    int32_t order = truncated(rdexpr_constize(pc, *items[3]));
     t = node1(c.op == O::gamma ? O::gammai : c.op, at, take(b));
     t->index = order;
   } else if (c.op == O::fitfun) {
@@ -853,11 +859,11 @@ void rdexpr_fcall2(ppde_item& result, ppde_item* const* items, int n) {
                  fits_make_fit(D().fitlist, take(items[3]), 0, b->value.real, kind_of(O::fitfun)));
   } else if (c.op == O::volint) {
     if (st.symbolic_integrals) err(b, "UNIMPLEMENTED QUALIFIER");
-    t = make_integral(O::volint, take(items[3]), integral_number(b), at);
+    t = make_integral(pc, O::volint, take(items[3]), integral_number(pc, b), at);
   } else if (c.op == O::surfint) {
-    t = make_integral(O::surfint, take(items[3]), integral_number(b), at);
+    t = make_integral(pc, O::surfint, take(items[3]), integral_number(pc, b), at);
   } else if (c.op == O::cutint) {
-    cut_plane(b);
+    cut_plane(pc, b);
   } else if (c.op == O::jelem) {
     int32_t u = variable_of(items[3]->value.tree), v = variable_of(b->value.tree);
     if (u == 0) err(items[3], "VARIABLE NAME REQUIRED");
@@ -878,14 +884,15 @@ void rdexpr_fcall2(ppde_item& result, ppde_item* const* items, int n) {
   set_tree(result, t, items[n]);
 }
 
-void rdexpr_fcall2s(ppde_item& result, ppde_item* const* items, int n) {
+void rdexpr_fcall2s(parsectx& pc, ppde_item& result, ppde_item* const* items, int n) {
+  rdexpr_state& st = pc.expr;
   VEM_TRACE("rdexpr_fcall2s_0");
   call c = callee(items, 2, n);
   ppde_item* s = items[5];
   trees* t = nullptr;
   if (c.op == O::volint || c.op == O::surfint) {
     if (st.symbolic_integrals) err(s, "UNIMPLEMENTED QUALIFIER");
-    t = make_integral(c.op, take(items[3]), 0, s->value.text, c.at);
+    t = make_integral(pc, c.op, take(items[3]), 0, s->value.text, c.at);
   } else if (c.op == O::cutint) {
     err(s, "Illegal argument");
   } else {
@@ -897,7 +904,7 @@ void rdexpr_fcall2s(ppde_item& result, ppde_item* const* items, int n) {
   set_tree(result, t, items[n]);
 }
 
-void rdexpr_fcall3(ppde_item& result, ppde_item* const* items, int n) {
+void rdexpr_fcall3(parsectx&, ppde_item& result, ppde_item* const* items, int n) {
   VEM_TRACE("rdexpr_fcall3_0");
   call c = callee(items, 3, n);
   trees* args[3] = {take(items[3]), take(items[5]), take(items[7])};
@@ -906,19 +913,19 @@ void rdexpr_fcall3(ppde_item& result, ppde_item* const* items, int n) {
   set_tree(result, t, items[n]);
 }
 
-void rdexpr_read_point(const ppde_item& point, double xyz[3]) {
+void rdexpr_read_point(parsectx& pc, const ppde_item& point, double xyz[3]) {
   if (point_reader == nullptr) vem_fatal_here("NO POINT READER");
-  point_reader(point, xyz);
+  point_reader(pc, point, xyz);
 }
 
-void rdexpr_valpt(ppde_item& result, ppde_item* const* items, int n) {
+void rdexpr_valpt(parsectx& pc, ppde_item& result, ppde_item* const* items, int n) {
   VEM_TRACE("rdexpr_valpt_0");
   double xyz[3] = {0, 0, 0};
-  rdexpr_read_point(*items[5], xyz);
+  rdexpr_read_point(pc, *items[5], xyz);
   const textloc at = items[1]->value.position;
   trees* where = node(O::pointval, at);
   for (int k = 1; k <= 3; ++k) where->slot[k] = trees_new_real(xyz[k - 1], at);
-  trees* e = simplified(take(items[3]));
+  trees* e = simplified(pc, take(items[3]));
   const trees_rhsclass rhs = e->rhs_class;
   const trees_valuetag tag = e->value_tag;
   int32_t fit = fits_make_fit(D().fitlist, e, where, kind_of(O::evalop));
@@ -928,28 +935,28 @@ void rdexpr_valpt(ppde_item& result, ppde_item* const* items, int n) {
   set_tree(result, t, items[n]);
 }
 
-void rdexpr_sumheader(ppde_item&, ppde_item* const*, int) {}
+void rdexpr_sumheader(parsectx&, ppde_item&, ppde_item* const*, int) {}
 
-void rdexpr_sumend(ppde_item&, ppde_item* const* items, int) {
+void rdexpr_sumend(parsectx&, ppde_item&, ppde_item* const* items, int) {
   err(items[3], "Unimplemented Function");
 }
 
-void rdexpr_sumstring(ppde_item& result, ppde_item* const* items, int) {
+void rdexpr_sumstring(parsectx&, ppde_item& result, ppde_item* const* items, int) {
   strings_addto(result.value.text, items[3]->value.text);
   strings_free(items[3]->value.text);
   result.value.position = items[3]->value.position;
 }
 
-void rdexpr_intstring(ppde_item& result, ppde_item* const* items, int) {
+void rdexpr_intstring(parsectx& pc, ppde_item& result, ppde_item* const* items, int) {
   VEM_TRACE("rdexpr_intstring_0");
-  int32_t v = truncated(rdexpr_constize(*items[3]));
+  int32_t v = truncated(rdexpr_constize(pc, *items[3]));
   char digits[16];
   std::snprintf(digits, sizeof digits, "%d", v);
   strings_copyto(result.value.text, digits);
   result.value.position = items[4]->value.position;
 }
 
-void rdexpr_copystring(ppde_item& result, ppde_item* const* items, int) {
+void rdexpr_copystring(parsectx&, ppde_item& result, ppde_item* const* items, int) {
   strings_free(result.value.text);
   result.value.text = items[2]->value.text;
   items[2]->value.text = strings{};
@@ -959,18 +966,19 @@ void rdexpr_copystring(ppde_item& result, ppde_item* const* items, int) {
 // ---- Declarations and definitions -------------------------------------------------------
 
 namespace {
-void reset_context() {
-  rdexpr_clear_section_flags();
+void reset_context(parsectx& pc) {
+  rdexpr_state& st = pc.expr;
+  rdexpr_clear_section_flags(pc);
   st.region = st.layer = 0;
 }
 }  // namespace
 
-void rdexpr_titlestring(ppde_item&, ppde_item* const* items, int) {
+void rdexpr_titlestring(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
   strings_copyto(P()->title, items[2]->value.text);
-  reset_context();
+  reset_context(pc);
 }
 
-void rdexpr_startvar(ppde_item&, ppde_item* const* items, int) {
+void rdexpr_startvar(parsectx&, ppde_item&, ppde_item* const* items, int) {
   // The velocities of a moving frame are declared by COORDINATES, before this section.
   if (P()->nvars > P()->nvcount[1]) err(items[1], "DUPLICATE SECTION");
 }
@@ -990,51 +998,56 @@ void declare_variable(ppde_item& result, const ppde_item* name, uint8_t scalar) 
 }
 }  // namespace
 
-void rdexpr_newvar1(ppde_item& r, ppde_item* const* i, int) { declare_variable(r, i[1], 0); }
-void rdexpr_scalarvar(ppde_item& r, ppde_item* const* i, int) { declare_variable(r, i[2], 1); }
+void rdexpr_newvar1(parsectx&, ppde_item& r, ppde_item* const* i, int) {
+  declare_variable(r, i[1], 0);
+}
+void rdexpr_scalarvar(parsectx&, ppde_item& r, ppde_item* const* i, int) {
+  declare_variable(r, i[2], 1);
+}
 
-void rdexpr_newvarrg1(ppde_item&, ppde_item* const* items, int) {
-  double a = rdexpr_constize(*items[4]);
+void rdexpr_newvarrg1(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  double a = rdexpr_constize(pc, *items[4]);
   set_range(items[4], 0, a);
 }
-void rdexpr_newvarrg2(ppde_item&, ppde_item* const* items, int) {
-  double a = rdexpr_constize(*items[4]);
-  double b = rdexpr_constize(*items[5]);
+void rdexpr_newvarrg2(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  double a = rdexpr_constize(pc, *items[4]);
+  double b = rdexpr_constize(pc, *items[5]);
   set_range(items[5], a, b);
 }
-void rdexpr_newvarex1(ppde_item&, ppde_item* const* items, int) {
-  double a = rdexpr_constize(*items[3]);
+void rdexpr_newvarex1(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  double a = rdexpr_constize(pc, *items[3]);
   set_range(items[3], 0, a);
 }
-void rdexpr_newvarex2(ppde_item&, ppde_item* const* items, int) {
-  double a = rdexpr_constize(*items[3]);
-  double b = rdexpr_constize(*items[4]);
+void rdexpr_newvarex2(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  double a = rdexpr_constize(pc, *items[3]);
+  double b = rdexpr_constize(pc, *items[4]);
   set_range(items[4], a, b);
 }
 
-void rdexpr_buggervar(ppde_item&, ppde_item* const*, int) {
+void rdexpr_buggervar(parsectx&, ppde_item&, ppde_item* const*, int) {
   pde& p = *P();
   if (p.nvars < 1) return;
   p.decl.varorder(p.nvars) = 1;
   if (FILE* d = debug_stream()) std::fprintf(d, "SIMPLEX FORCES ORDER(%d)=%d\n", p.nvars, 1);
 }
 
-void rdexpr_errwtvar(ppde_item&, ppde_item* const* items, int) {
+void rdexpr_errwtvar(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
   pde& p = *P();
-  double w = rdexpr_constize(*items[4]);
+  double w = rdexpr_constize(pc, *items[4]);
   if (p.nvars < 1) return;
   p.varvec.errweight(p.nvars) = w;
   if (FILE* d = debug_stream()) std::fprintf(d, "ERRWT VAR %d = %g\n", p.nvars, w);
 }
 
-void rdexpr_endvar(ppde_item&, ppde_item* const*, int) {}
+void rdexpr_endvar(parsectx&, ppde_item&, ppde_item* const*, int) {}
 
-void rdexpr_startdef(ppde_item&, ppde_item* const* items, int) {
-  rdexpr_build_coords(P(), items[1]->value.position);
-  reset_context();
+void rdexpr_startdef(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  rdexpr_build_coords(pc, P(), items[1]->value.position);
+  reset_context(pc);
 }
 
-void rdexpr_declare(ppde_item& result, ppde_item* const* items, int) {
+void rdexpr_declare(parsectx& pc, ppde_item& result, ppde_item* const* items, int) {
+  rdexpr_state& st = pc.expr;
   VEM_TRACE("rdexpr_declare_0");
   symtab_idrec* r = ident_of(items[1]);
   if (st.region != 0 || st.layer != 0) err(items[1], "BAD DEFINITION");
@@ -1048,9 +1061,10 @@ void rdexpr_declare(ppde_item& result, ppde_item* const* items, int) {
   result.value.ident = e;
 }
 
-void rdexpr_define_name(ppde_item& result, ppde_item& name, ppde_item& expression) {
+void rdexpr_define_name(parsectx& pc, ppde_item& result, ppde_item& name, ppde_item& expression) {
+  rdexpr_state& st = pc.expr;
   VEM_TRACE("rdexpr_define_name_0");
-  trees* t = simplified(take(&expression));
+  trees* t = simplified(pc, take(&expression));
   expression.value.tree = t;  // kept by the item until a record takes it
   symtab_idrec* r = nullptr;
   int32_t number = 0;
@@ -1069,7 +1083,7 @@ void rdexpr_define_name(ppde_item& result, ppde_item& name, ppde_item& expressio
     number = r->number;
   }
   expression.value.tree = nullptr;
-  define_in_context(&name, number, t);
+  define_in_context(pc, &name, number, t);
   r->value = t;
   note_errlim(r);
   result.value.ident = r;
@@ -1077,11 +1091,12 @@ void rdexpr_define_name(ppde_item& result, ppde_item& name, ppde_item& expressio
   result.value.position = expression.value.position;
 }
 
-void rdexpr_define(ppde_item& result, ppde_item* const* items, int) {
-  rdexpr_define_name(result, *items[1], *items[3]);
+void rdexpr_define(parsectx& pc, ppde_item& result, ppde_item* const* items, int) {
+  rdexpr_define_name(pc, result, *items[1], *items[3]);
 }
 
-void rdexpr_deffunc(ppde_item& result, ppde_item* const* items, int) {
+void rdexpr_deffunc(parsectx& pc, ppde_item& result, ppde_item* const* items, int) {
+  rdexpr_state& st = pc.expr;
   VEM_TRACE("rdexpr_deffunc_0");
   symtab_idrec* r = resolved(ident_of(items[1]));
   if (st.region != 0 || st.layer != 0) {
@@ -1099,7 +1114,8 @@ void rdexpr_deffunc(ppde_item& result, ppde_item* const* items, int) {
 }
 
 namespace {
-void formal_argument(const ppde_item* name) {
+void formal_argument(parsectx& pc, const ppde_item* name) {
+  rdexpr_state& st = pc.expr;
   symtab_idrec* r = ident_of(name);
   symtab& t = ids();
   if (symtab_lookupid(t.root(t.count), r->name, r->hash) != nullptr)
@@ -1109,8 +1125,9 @@ void formal_argument(const ppde_item* name) {
 }
 
 // The body of a function ends its argument scope.
-void end_function(ppde_item& result, const ppde_item* body) {
-  close_scope();
+void end_function(parsectx& pc, ppde_item& result, const ppde_item* body) {
+  rdexpr_state& st = pc.expr;
+  close_scope(pc);
   st.argcount = 0;
   result.value.ident = st.function;
   result.value.tree = nullptr;
@@ -1118,7 +1135,8 @@ void end_function(ppde_item& result, const ppde_item* body) {
   st.function = nullptr;
 }
 
-symtab_idrec* defined_function(const ppde_item* at) {
+symtab_idrec* defined_function(parsectx& pc, const ppde_item* at) {
+  rdexpr_state& st = pc.expr;
   if (st.function == nullptr) vem_fatal_text("NO FUNCTION BEING DEFINED");
   if (st.function->kind == K::fparamnam && st.region == 0 && st.layer == 0 &&
       params_find_param_def(D().parameters, st.function->number, 0, 0) != nullptr)
@@ -1127,40 +1145,47 @@ symtab_idrec* defined_function(const ppde_item* at) {
 }
 }  // namespace
 
-void rdexpr_defarg1(ppde_item&, ppde_item* const* items, int) { formal_argument(items[2]); }
-void rdexpr_defarg2(ppde_item&, ppde_item* const* items, int) { formal_argument(items[3]); }
+void rdexpr_defarg1(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  formal_argument(pc, items[2]);
+}
+void rdexpr_defarg2(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  formal_argument(pc, items[3]);
+}
 
-void rdexpr_lastarg(ppde_item&, ppde_item* const*, int) {
+void rdexpr_lastarg(parsectx& pc, ppde_item&, ppde_item* const*, int) {
+  rdexpr_state& st = pc.expr;
   if (st.function == nullptr) return;
   st.function->argmask = arg_bit(st.argcount);
   // The evaluator takes the arguments one by one: they are never packed into a vector.
   st.function->vectorargs = 0;
 }
 
-void rdexpr_fdefine(ppde_item& result, ppde_item* const* items, int) {
+void rdexpr_fdefine(parsectx& pc, ppde_item& result, ppde_item* const* items, int) {
   VEM_TRACE("rdexpr_fdefine_0");
-  symtab_idrec* f = defined_function(items[3]);
-  trees* t = simplified(take(items[3]));
-  define_in_context(items[1], f->number, t);
+  symtab_idrec* f = defined_function(pc, items[3]);
+  trees* t = simplified(pc, take(items[3]));
+  define_in_context(pc, items[1], f->number, t);
   f->value = t;
-  end_function(result, items[3]);
+  end_function(pc, result, items[3]);
 }
 
-void rdexpr_sdefine(ppde_item& result, ppde_item* const* items, int) {
+void rdexpr_sdefine(parsectx& pc, ppde_item& result, ppde_item* const* items, int) {
+  rdexpr_state& st = pc.expr;
   VEM_TRACE("rdexpr_sdefine_0");
-  symtab_idrec* f = defined_function(items[3]);
+  symtab_idrec* f = defined_function(pc, items[3]);
   params_define_string_param(D().parameters, f->number, st.region, st.layer,
                              items[3]->value.text);
   f->kind = K::strfuncnam;
-  end_function(result, items[3]);
+  end_function(pc, result, items[3]);
 }
 
-void rdexpr_stage1(ppde_item& result, ppde_item* const* items, int) {
+void rdexpr_stage1(parsectx& pc, ppde_item& result, ppde_item* const* items, int) {
+  rdexpr_state& st = pc.expr;
   VEM_TRACE("rdexpr_stage1_0");
   symtab_idrec* r = ident_of(items[1]);
   if (st.region != 0 || st.layer != 0) err(items[1], "CONSTRUCT NOT ALLOWED HERE.");
   if (!is_new(r)) err(items[1], "MULTIPLY DEFINED");
-  trees* t = simplified(take(items[5]));
+  trees* t = simplified(pc, take(items[5]));
   int32_t number = 0;
   symtab_idrec* e = new_parameter(r, K::sparamnam, number);
   params_define_param(D().parameters, number, 0, 0, t);
@@ -1171,9 +1196,10 @@ void rdexpr_stage1(ppde_item& result, ppde_item* const* items, int) {
   result.value.position = items[5]->value.position;
 }
 
-void rdexpr_stage2(ppde_item& result, ppde_item* const* items, int) {
+void rdexpr_stage2(parsectx& pc, ppde_item& result, ppde_item* const* items, int) {
+  rdexpr_state& st = pc.expr;
   VEM_TRACE("rdexpr_stage2_0");
-  trees* t = simplified(take(items[3]));
+  trees* t = simplified(pc, take(items[3]));
   const symtab_idrec* e = ident_of(items[1]);
   params& list = D().parameters;
   int32_t number = params_new_param(list, e->name);
@@ -1185,7 +1211,8 @@ void rdexpr_stage2(ppde_item& result, ppde_item* const* items, int) {
 }
 
 // Production 105 passes the list as item 1, the STAGED form of SELECT as item 2.
-void rdexpr_stagex(ppde_item& result, ppde_item* const* items, int n) {
+void rdexpr_stagex(parsectx& pc, ppde_item& result, ppde_item* const* items, int n) {
+  rdexpr_state& st = pc.expr;
   VEM_TRACE("rdexpr_stagex_0");
   pde& p = *P();
   const ppde_item* close = items[n];
@@ -1195,12 +1222,13 @@ void rdexpr_stagex(ppde_item& result, ppde_item* const* items, int n) {
   result.value.position = close->value.position;
 }
 
-void rdexpr_array1(ppde_item& result, ppde_item* const* items, int) {
+void rdexpr_array1(parsectx& pc, ppde_item& result, ppde_item* const* items, int) {
+  rdexpr_state& st = pc.expr;
   VEM_TRACE("rdexpr_array1_0");
   symtab_idrec* r = ident_of(items[1]);
   if (st.region != 0 || st.layer != 0) err(items[1], "CONSTRUCT NOT ALLOWED HERE.");
   if (!is_new(r)) err(items[1], "MULTIPLY DEFINED");
-  double v = rdexpr_constize(*items[5]);
+  double v = rdexpr_constize(pc, *items[5]);
   int32_t number = arys_new_array(D().arrays, r->name);
   arys_define_array(D().arrays, number, v);
   symtab_idrec* e = enter_global(r);
@@ -1208,48 +1236,51 @@ void rdexpr_array1(ppde_item& result, ppde_item* const* items, int) {
   result.value.ident = e;
 }
 
-void rdexpr_array2(ppde_item&, ppde_item* const* items, int) {
-  double v = rdexpr_constize(*items[3]);
+void rdexpr_array2(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  double v = rdexpr_constize(pc, *items[3]);
   arys_next_array(D().arrays, ident_of(items[1])->number, v);
 }
 
-void rdexpr_arrayx(ppde_item&, ppde_item* const*, int) {}
+void rdexpr_arrayx(parsectx&, ppde_item&, ppde_item* const*, int) {}
 
 // ---- Initial values, equations and constraints ------------------------------------------
 
-void rdexpr_startiv(ppde_item&, ppde_item* const* items, int) {
-  rdexpr_build_coords(P(), items[1]->value.position);
-  rdexpr_clear_section_flags();
+void rdexpr_startiv(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  rdexpr_build_coords(pc, P(), items[1]->value.position);
+  rdexpr_clear_section_flags(pc);
 }
 
-void rdexpr_startiniteq(ppde_item&, ppde_item* const* items, int) {
-  rdexpr_build_coords(P(), items[1]->value.position);
-  rdexpr_clear_section_flags();
-  equations_table(D().equations2, true);
+void rdexpr_startiniteq(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  rdexpr_build_coords(pc, P(), items[1]->value.position);
+  rdexpr_clear_section_flags(pc);
+  equations_table(pc, D().equations2, true);
 }
 
-void rdexpr_initial(ppde_item&, ppde_item* const* items, int) {
+void rdexpr_initial(parsectx&, ppde_item&, ppde_item* const* items, int) {
   int32_t v = variable_number(items[1]);
   eqns_define_initial(D().initials, v, take(items[3]));
 }
 
-void rdexpr_starteq(ppde_item&, ppde_item* const* items, int) {
-  rdexpr_build_coords(P(), items[1]->value.position);
-  rdexpr_clear_section_flags();
+void rdexpr_starteq(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  rdexpr_state& st = pc.expr;
+  rdexpr_build_coords(pc, P(), items[1]->value.position);
+  rdexpr_clear_section_flags(pc);
   st.in_equations = true;
   if (D().equations.count > 0) err(items[1], "DUPLICATE SECTION");
-  equations_table(D().equations, false);
+  equations_table(pc, D().equations, false);
 }
 
 // No solution driver solves groups of equations one after the other: THEN is refused.
-void rdexpr_groupeq(ppde_item&, ppde_item* const* items, int) {
+void rdexpr_groupeq(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  rdexpr_state& st = pc.expr;
   st.time_derivative = false;
   st.eqnum = 0;
   st.in_equations = false;
   err(items[2], "Equation groups (THEN) are not supported: give all equations in one group");
 }
 
-void rdexpr_equation(ppde_item& result, ppde_item* const* items, int) {
+void rdexpr_equation(parsectx& pc, ppde_item& result, ppde_item* const* items, int) {
+  rdexpr_state& st = pc.expr;
   VEM_TRACE("rdexpr_equation_0");
   if (P()->decl.tagged != 0) err(items[1], "Equations Must be tagged with '<variable>:'");
   if (st.table == nullptr) vem_fatal_here("NO EQUATION TABLE");
@@ -1258,28 +1289,33 @@ void rdexpr_equation(ppde_item& result, ppde_item* const* items, int) {
   const vectorn& taken = st.initial_table ? P()->decl.ieqnlist : P()->decl.eqnlist;
   int32_t number = ++st.eqnum;
   while (number <= taken.length && taken(number) != 0) number = ++st.eqnum;
-  define_equation(items[1], number, equation_tree(items[1], items[2]));
+  define_equation(pc, items[1], number, equation_tree(items[1], items[2]));
   st.time_derivative = false;
   result.value.position = items[2]->value.position;
 }
 
-void rdexpr_equation2(ppde_item& result, ppde_item* const* items, int) {
+void rdexpr_equation2(parsectx& pc, ppde_item& result, ppde_item* const* items, int) {
+  rdexpr_state& st = pc.expr;
   VEM_TRACE("rdexpr_equation2_0");
   int32_t number = variable_number(items[1]);
   if (st.table == nullptr) vem_fatal_here("NO EQUATION TABLE");
-  define_equation(items[1], number, equation_tree(items[3], items[4]));
+  define_equation(pc, items[1], number, equation_tree(items[3], items[4]));
   st.time_derivative = false;
   result.value.position = items[4]->value.position;
 }
 
-void rdexpr_eqnum(ppde_item&, ppde_item* const* items, int) {
+void rdexpr_eqnum(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  rdexpr_state& st = pc.expr;
   st.in_equations = false;
   if (D().equations.count != P()->nvars) err(items[1], "WRONG NUMBER OF EQUATIONS");
 }
 
-void rdexpr_eqnum1(ppde_item& r, ppde_item* const* i, int n) { rdexpr_eqnum(r, i, n); }
+void rdexpr_eqnum1(parsectx& pc, ppde_item& r, ppde_item* const* i, int n) {
+  rdexpr_eqnum(pc, r, i, n);
+}
 
-void rdexpr_startconstraint(ppde_item&, ppde_item* const*, int) {
+void rdexpr_startconstraint(parsectx& pc, ppde_item&, ppde_item* const*, int) {
+  rdexpr_state& st = pc.expr;
   st.in_equations = false;
   st.symbolic_integrals = true;
 }
@@ -1294,16 +1330,16 @@ void constraint(ppde_item* left, ppde_item* right) {
 }
 }  // namespace
 
-void rdexpr_constraint1(ppde_item&, ppde_item* const* items, int) {
+void rdexpr_constraint1(parsectx&, ppde_item&, ppde_item* const* items, int) {
   constraint(items[2], items[3]);
 }
-void rdexpr_constraint2(ppde_item&, ppde_item* const* items, int) {
+void rdexpr_constraint2(parsectx&, ppde_item&, ppde_item* const* items, int) {
   constraint(items[3], items[4]);
 }
 
 namespace {
-void resolver(ppde_item& result, ppde_item* e, ppde_item* second, uint8_t kind) {
-  trees* t = simplified(take(e));
+void resolver(parsectx& pc, ppde_item& result, ppde_item* e, ppde_item* second, uint8_t kind) {
+  trees* t = simplified(pc, take(e));
   trees* w = second != nullptr ? take(second) : nullptr;
   int32_t fit = fits_make_fit(D().fitlist, t, w, kind);
   vectorn_one_more(P()->decl.resolvefits, static_cast<uint16_t>(fit));
@@ -1312,33 +1348,34 @@ void resolver(ppde_item& result, ppde_item* e, ppde_item* second, uint8_t kind) 
 }
 }  // namespace
 
-void rdexpr_resolve1(ppde_item& r, ppde_item* const* i, int) {
-  resolver(r, i[2], nullptr, rdexpr_fit_resolve);
+void rdexpr_resolve1(parsectx& pc, ppde_item& r, ppde_item* const* i, int) {
+  resolver(pc, r, i[2], nullptr, rdexpr_fit_resolve);
 }
-void rdexpr_resolvewt(ppde_item& r, ppde_item* const* i, int) {
-  resolver(r, i[2], i[4], rdexpr_fit_resolve);
+void rdexpr_resolvewt(parsectx& pc, ppde_item& r, ppde_item* const* i, int) {
+  resolver(pc, r, i[2], i[4], rdexpr_fit_resolve);
 }
-void rdexpr_frontdef(ppde_item& r, ppde_item* const* i, int) {
-  resolver(r, i[2], i[4], rdexpr_fit_front);
+void rdexpr_frontdef(parsectx& pc, ppde_item& r, ppde_item* const* i, int) {
+  resolver(pc, r, i[2], i[4], rdexpr_fit_front);
 }
 
 // ---- Loops ------------------------------------------------------------------------------
 
-void rdexpr_repeater(ppde_item& r, ppde_item* const* i, int) {
-  repeat(r, i, i[4], i[6], nullptr);
+void rdexpr_repeater(parsectx& pc, ppde_item& r, ppde_item* const* i, int) {
+  repeat(pc, r, i, i[4], i[6], nullptr);
 }
-void rdexpr_repeatbyto(ppde_item& r, ppde_item* const* i, int) {
-  repeat(r, i, i[4], i[8], i[6]);
+void rdexpr_repeatbyto(parsectx& pc, ppde_item& r, ppde_item* const* i, int) {
+  repeat(pc, r, i, i[4], i[8], i[6]);
 }
-void rdexpr_repeattoby(ppde_item& r, ppde_item* const* i, int) {
-  repeat(r, i, i[4], i[6], i[8]);
+void rdexpr_repeattoby(parsectx& pc, ppde_item& r, ppde_item* const* i, int) {
+  repeat(pc, r, i, i[4], i[6], i[8]);
 }
 
-void rdexpr_endrepeat(ppde_item&, ppde_item* const* items, int) {
+void rdexpr_endrepeat(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  rdexpr_state& st = pc.expr;
   VEM_TRACE("rdexpr_endrepeat_0");
   forloops& loops = D().loops;
   if (loops.depth < 1) err(items[1], "Unmatched ENDFOR");
-  VEM_ASSERT(ppde_pending() == nullptr, "ENDFOR is reduced before anything after it is read");
+  VEM_ASSERT(ppde_pending(pc) == nullptr, "ENDFOR is reduced before anything after it is read");
   forloops_rec& loop = loops.at(loops.depth);
   loop.value += loop.third;
   bool again = loop.third > 0 ? loop.value <= loop.second : loop.value >= loop.second;
@@ -1349,59 +1386,5 @@ void rdexpr_endrepeat(ppde_item&, ppde_item* const* items, int) {
     return;
   }
   forloops_pop(loops);
-  close_scope();
-}
-
-// ---- Registration -----------------------------------------------------------------------
-
-namespace {
-void reset_module() {
-  st = module_state{};
-  if (pdedat_live(pdedat_current) && pdedat_current->sym != nullptr)
-    trees_pool_use(&pdedat_current->sym->nodes);
-}
-
-struct code_row {
-  uint16_t code;
-  ppde_action routine;
-};
-
-const code_row codes[] = {
-    {14, rdexpr_endvar},          {15, rdexpr_eqnum},           {16, rdexpr_eqnum1},
-    {19, rdexpr_titlestring},     {31, rdexpr_copystring},      {42, rdexpr_startvar},
-    {43, rdexpr_newvar1},         {44, rdexpr_scalarvar},       {45, rdexpr_newvarrg1},
-    {46, rdexpr_newvarrg2},       {47, rdexpr_newvarex1},       {48, rdexpr_newvarex2},
-    {49, rdexpr_buggervar},       {50, rdexpr_errwtvar},        {51, rdexpr_startdef},
-    {53, rdexpr_declare},         {54, rdexpr_fdefine},         {55, rdexpr_sdefine},
-    {56, rdexpr_stagex},          {57, rdexpr_arrayx},          {58, rdexpr_define},
-    {61, rdexpr_lastarg},         {62, rdexpr_defarg1},         {63, rdexpr_defarg2},
-    {64, rdexpr_deffunc},         {65, rdexpr_stage1},          {66, rdexpr_stage2},
-    {67, rdexpr_array1},          {68, rdexpr_array2},          {69, rdexpr_startiv},
-    {70, rdexpr_initial},         {71, rdexpr_startiniteq},     {72, rdexpr_starteq},
-    {73, rdexpr_groupeq},         {74, rdexpr_equation},        {75, rdexpr_equation2},
-    {76, rdexpr_startconstraint}, {77, rdexpr_constraint1},     {78, rdexpr_constraint2},
-    {79, rdexpr_resolve1},        {80, rdexpr_resolvewt},       {81, rdexpr_frontdef},
-    {103, rdexpr_sumstring},      {104, rdexpr_intstring},      {229, rdexpr_plus},
-    {230, rdexpr_minus},          {231, rdexpr_plusterm},       {232, rdexpr_minusterm},
-    {233, rdexpr_times},          {234, rdexpr_divide},         {235, rdexpr_power},
-    {236, rdexpr_groupex},        {237, rdexpr_groupif},        {238, rdexpr_vec2},
-    {239, rdexpr_vec3},           {241, rdexpr_equalex},        {242, rdexpr_commex},
-    {243, rdexpr_variable},       {244, rdexpr_indexed},        {245, rdexpr_literal},
-    {246, rdexpr_lambdavar},      {247, rdexpr_stagevar},       {248, rdexpr_voljvar},
-    {249, rdexpr_fcall1},         {250, rdexpr_fcall2},         {251, rdexpr_fcall2s},
-    {252, rdexpr_fcall3},         {253, rdexpr_valpt},          {254, rdexpr_sumend},
-    {255, rdexpr_sumheader},      {260, rdexpr_litint},         {261, rdexpr_litflt},
-    {262, rdexpr_offval},         {263, rdexpr_onval},          {264, rdexpr_ifthenex},
-    {265, rdexpr_ifthenelse},     {266, rdexpr_ifex},           {267, rdexpr_reland},
-    {268, rdexpr_relor},          {269, rdexpr_relation1},      {270, rdexpr_relnot},
-    {271, rdexpr_repeater},       {272, rdexpr_repeatbyto},     {273, rdexpr_repeattoby},
-    {274, rdexpr_endrepeat},
-};
-}  // namespace
-
-int rdexpr_register() {
-  VEM_TRACE("rdexpr");
-  for (const code_row& c : codes) ppde_set_action(c.code, c.routine);
-  ppde_add_reset(reset_module);
-  return 0;
+  close_scope(pc);
 }

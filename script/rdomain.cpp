@@ -16,7 +16,7 @@ pde* P() { return pdedat_current; }
   pdedat_parse_err(P(), item->value.position, message);
 }
 
-void dometric(const ppde_item* system, uint16_t n) {
+void dometric(parsectx& pc, const ppde_item* system, uint16_t n) {
   VEM_TRACE("dometric_0");
   metrics& m = rdexpr_metrics();
   if (m.coords_set != 0) rdexpr_section_err(system->value.position);
@@ -24,7 +24,7 @@ void dometric(const ppde_item* system, uint16_t n) {
   uint16_t d = metrics_get_metric(m, system->value.ident->name, n, rdexpr_coordnames(), P(),
                                   system->value.position);
   if (d == 0 || (n > 0 && d != n)) err(system, "BAD COORDINATE SPECIFIER");
-  rdexpr_clear_section_flags();
+  rdexpr_clear_section_flags(pc);
   P()->decl.coordpos = system->value.position;
 }
 
@@ -41,12 +41,14 @@ void set_coordname(int32_t k, ppde_item* item) {
   item->value.text = strings{};
 }
 
-void build(const ppde_item* system) { rdexpr_build_coords(P(), system->value.position); }
+void build(parsectx& pc, const ppde_item* system) {
+  rdexpr_build_coords(pc, P(), system->value.position);
+}
 
-void named(ppde_item* const* items, uint16_t count) {
-  dometric(items[2], count);
+void named(parsectx& pc, ppde_item* const* items, uint16_t count) {
+  dometric(pc, items[2], count);
   for (uint16_t k = 1; k <= count; ++k) set_coordname(k, items[2 + 2 * k]);
-  build(items[2]);
+  build(pc, items[2]);
 }
 
 void velocities(ppde_item* const* items, int count, int n) {
@@ -70,23 +72,31 @@ void velocities(ppde_item* const* items, int count, int n) {
 
 }  // namespace
 
-void rdomain_coordspec0(ppde_item&, ppde_item* const* items, int) {
-  dometric(items[2], 0);
-  build(items[2]);
+void rdomain_coordspec0(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  dometric(pc, items[2], 0);
+  build(pc, items[2]);
 }
 
-void rdomain_coordspec(ppde_item&, ppde_item* const* items, int) {
-  dometric(items[2], static_cast<uint16_t>(items[4]->value.integer));
-  build(items[2]);
+void rdomain_coordspec(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  dometric(pc, items[2], static_cast<uint16_t>(items[4]->value.integer));
+  build(pc, items[2]);
 }
 
-void rdomain_coordspec1(ppde_item&, ppde_item* const* items, int) { named(items, 1); }
-void rdomain_coordspec2(ppde_item&, ppde_item* const* items, int) { named(items, 2); }
-void rdomain_coordspec3(ppde_item&, ppde_item* const* items, int) { named(items, 3); }
+void rdomain_coordspec1(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  named(pc, items, 1);
+}
+void rdomain_coordspec2(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  named(pc, items, 2);
+}
+void rdomain_coordspec3(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  named(pc, items, 3);
+}
 
-void rdomain_coordeq(ppde_item&, ppde_item* const* items, int) { err(items[4], "UNIMPLEMENTED"); }
+void rdomain_coordeq(parsectx&, ppde_item&, ppde_item* const* items, int) {
+  err(items[4], "UNIMPLEMENTED");
+}
 
-void rdomain_coordtime(ppde_item&, ppde_item* const* items, int) {
+void rdomain_coordtime(parsectx&, ppde_item&, ppde_item* const* items, int) {
   VEM_TRACE("rdomain_coordtime_0");
   set_coordname(4, items[4]);
   const strings& name = strlist_entry(rdexpr_coordnames(), 4);
@@ -98,21 +108,12 @@ void rdomain_coordtime(ppde_item&, ppde_item* const* items, int) {
   P()->decl.timedeclared = 1;
 }
 
-void rdomain_coordvel1(ppde_item&, ppde_item* const* items, int n) { velocities(items, 1, n); }
-void rdomain_coordvel2(ppde_item&, ppde_item* const* items, int n) { velocities(items, 2, n); }
-void rdomain_coordvel3(ppde_item&, ppde_item* const* items, int n) { velocities(items, 3, n); }
-
-int rdomain_register() {
-  VEM_TRACE("rdomain");
-  ppde_set_action(32, rdomain_coordspec0);
-  ppde_set_action(33, rdomain_coordspec);
-  ppde_set_action(34, rdomain_coordspec1);
-  ppde_set_action(35, rdomain_coordspec2);
-  ppde_set_action(36, rdomain_coordspec3);
-  ppde_set_action(37, rdomain_coordeq);
-  ppde_set_action(38, rdomain_coordtime);
-  ppde_set_action(39, rdomain_coordvel1);
-  ppde_set_action(40, rdomain_coordvel2);
-  ppde_set_action(41, rdomain_coordvel3);
-  return 0;
+void rdomain_coordvel1(parsectx&, ppde_item&, ppde_item* const* items, int n) {
+  velocities(items, 1, n);
+}
+void rdomain_coordvel2(parsectx&, ppde_item&, ppde_item* const* items, int n) {
+  velocities(items, 2, n);
+}
+void rdomain_coordvel3(parsectx&, ppde_item&, ppde_item* const* items, int n) {
+  velocities(items, 3, n);
 }

@@ -10,7 +10,7 @@
 #include "domain/periodic.h"
 #include "problem/pdedat.h"
 #include "runtime/vem.h"
-#include "script/rdbound.h"
+#include "script/rdomain.h"
 #include "script/rdexpr.h"
 #include "symbolic/treesimp.h"
 #include "symbolic/trees.h"
@@ -46,12 +46,12 @@ void addsheet(ppde_item& value) {
   addsheet(rdexpr_take(value), none, value.value.position);
 }
 
-void extrux(const ppde_item* keyword, uint8_t kind) {
+void extrux(parsectx& pc, const ppde_item* keyword, uint8_t kind) {
   VEM_TRACE("extrux_0");
   pde& p = *P();
   domain& d = D();
   d.xshear = 0;
-  rdexpr_build_coords(&p, keyword->value.position);
+  rdexpr_build_coords(pc, &p, keyword->value.position);
   if (p.dim != 3) rdexpr_err(keyword, "Illegal in 2D Geometry");
   trees_free(d.surfaces, true);
   strings_free(d.surface_names, true);
@@ -64,84 +64,88 @@ void extrux(const ppde_item* keyword, uint8_t kind) {
   d.extrusion = 1;
 }
 
-void periodic_extrusion(const ppde_item* keyword, double factor) {
+void periodic_extrusion(parsectx& pc, const ppde_item* keyword, double factor) {
   double& f = P()->decl.periodicity;
   if (f == -factor) rdexpr_err(keyword, "Confilicting Periodic Declaration");
   f = factor;
-  extrux(keyword, 1);
+  extrux(pc, keyword, 1);
 }
 
 // Both qualifiers are cleared before an error leaves, so no later segment takes them.
-[[noreturn]] void qualifier_err(const ppde_item* item, const char* message) {
-  rdbound_qualify(0, 0);
+[[noreturn]] void qualifier_err(parsectx& pc, const ppde_item* item, const char* message) {
+  rdomain_qualify(pc, 0, 0);
   rdexpr_err(item, message);
 }
 
-uint16_t numbered(const ppde_item* item, int32_t count) {
+uint16_t numbered(parsectx& pc, const ppde_item* item, int32_t count) {
   const int32_t n = item->value.integer;
-  if (n < 1 || n > count) qualifier_err(item, "Bad Layer Number");
+  if (n < 1 || n > count) qualifier_err(pc, item, "Bad Layer Number");
   return static_cast<uint16_t>(n);
 }
 
-uint16_t named(ppde_item* item, const strlist& names, const char* unknown) {
+uint16_t named(parsectx& pc, ppde_item* item, const strlist& names, const char* unknown) {
   strings_upstring(item->value.text);
   for (int32_t k = 1; k <= names.count; ++k)
     if (strings_compare(strlist_entry(names, k), item->value.text) == 0)
       return static_cast<uint16_t>(k);
-  qualifier_err(item, unknown);
+  qualifier_err(pc, item, unknown);
 }
 
 // Value k of a LAYERED list defines the name in the current region for layer k.
-void define_layered(ppde_item& result, ppde_item& name, ppde_item& value, int32_t k) {
+void define_layered(parsectx& pc, ppde_item& result, ppde_item& name, ppde_item& value, int32_t k) {
   if (k > D().layer_names.count) rdexpr_err(&value, "Bad Layer Number");
-  const uint16_t region = rdbound_region();
-  rdexpr_set_context(region, k);
-  rdexpr_define_name(result, name, value);
-  rdexpr_set_context(region, rdbound_layer());
+  const uint16_t region = rdomain_region(pc);
+  rdexpr_set_context(pc, region, k);
+  rdexpr_define_name(pc, result, name, value);
+  rdexpr_set_context(pc, region, rdomain_layer(pc));
   result.value.integer = k;
 }
 
 }  // namespace
 
-void rdomain3_extrusion(ppde_item&, ppde_item* const* items, int) { extrux(items[1], 0); }
-void rdomain3_pextrusion(ppde_item&, ppde_item* const* items, int) {
-  periodic_extrusion(items[1], 1.0);
+void rdomain3_extrusion(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  extrux(pc, items[1], 0);
 }
-void rdomain3_apextrusion(ppde_item&, ppde_item* const* items, int) {
-  periodic_extrusion(items[1], -1.0);
+void rdomain3_pextrusion(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  periodic_extrusion(pc, items[1], 1.0);
+}
+void rdomain3_apextrusion(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  periodic_extrusion(pc, items[1], -1.0);
 }
 
-void rdomain3_namedz0(ppde_item&, ppde_item* const* items, int) { addsheet(*items[4]); }
-void rdomain3_nextlayer(ppde_item&, ppde_item* const* items, int) { addsheet(*items[3]); }
+void rdomain3_namedz0(parsectx&, ppde_item&, ppde_item* const* items, int) { addsheet(*items[4]); }
+void rdomain3_nextlayer(parsectx&, ppde_item&, ppde_item* const* items, int) {
+  addsheet(*items[3]);
+}
 
 // 'name' e: the layer ending at the new surface takes the name.
-void rdomain3_labelayer(ppde_item&, ppde_item* const* items, int) {
+void rdomain3_labelayer(parsectx&, ppde_item&, ppde_item* const* items, int) {
   strings_upstring(items[2]->value.text);
   addlayer(items[2]->value.text);
   addsheet(*items[3]);
 }
 
-void rdomain3_zsurface(ppde_item&, ppde_item* const* items, int) { addsheet(*items[4]); }
+void rdomain3_zsurface(parsectx&, ppde_item&, ppde_item* const* items, int) { addsheet(*items[4]); }
 
-void rdomain3_named_zsurface(ppde_item&, ppde_item* const* items, int) {
+void rdomain3_named_zsurface(parsectx&, ppde_item&, ppde_item* const* items, int) {
   strings_upstring(items[2]->value.text);
   addsheet(rdexpr_take(*items[5]), items[2]->value.text, items[5]->value.position);
 }
 
-void rdomain3_named_layer(ppde_item&, ppde_item* const* items, int) {
+void rdomain3_named_layer(parsectx&, ppde_item&, ppde_item* const* items, int) {
   strings_upstring(items[2]->value.text);
   addlayer(items[2]->value.text);
 }
 
-void rdomain3_shearang(ppde_item&, ppde_item* const* items, int) {
-  D().xshear = std::tan(rdexpr_constize(*items[3]) * degree);
+void rdomain3_shearang(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  D().xshear = std::tan(rdexpr_constize(pc, *items[3]) * degree);
 }
-void rdomain3_yshearang(ppde_item&, ppde_item* const* items, int) {
-  D().yshear = std::tan(rdexpr_constize(*items[3]) * degree);
+void rdomain3_yshearang(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  D().yshear = std::tan(rdexpr_constize(pc, *items[3]) * degree);
 }
 
 // A periodic extrusion maps each point to its image one extrusion height lower.
-void rdomain3_endextrud(ppde_item&, ppde_item* const* items, int) {
+void rdomain3_endextrud(parsectx&, ppde_item&, ppde_item* const* items, int) {
   VEM_TRACE("rdomain3_endextrud_0");
   domain& d = D();
   if (d.extrusion_byte == 0 || d.surfaces.length < 1) return;
@@ -164,48 +168,30 @@ void rdomain3_endextrud(ppde_item&, ppde_item* const* items, int) {
   d.periodics(k).mapping = v;
 }
 
-void rdomain3_layertag(ppde_item&, ppde_item* const* items, int) {
-  rdbound_qualify(numbered(items[2], D().layer_names.count), 0);
+void rdomain3_layertag(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  rdomain_qualify(pc, numbered(pc, items[2], D().layer_names.count), 0);
 }
-void rdomain3_layername(ppde_item&, ppde_item* const* items, int) {
-  rdbound_qualify(named(items[2], D().layer_names, "Unknown Layer Name"), 0);
+void rdomain3_layername(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  rdomain_qualify(pc, named(pc, items[2], D().layer_names, "Unknown Layer Name"), 0);
 }
-void rdomain3_surfacetag(ppde_item&, ppde_item* const* items, int) {
-  rdbound_qualify(0, numbered(items[2], D().surfaces.length));
+void rdomain3_surfacetag(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  rdomain_qualify(pc, 0, numbered(pc, items[2], D().surfaces.length));
 }
-void rdomain3_surfacename(ppde_item&, ppde_item* const* items, int) {
-  rdbound_qualify(0, named(items[2], D().surface_names, "Unknown Surface Name"));
-}
-
-void rdomain3_voidlayer(ppde_item&, ppde_item* const*, int) {
-  const uint16_t l = rdbound_layer();
-  if (l > 0) domain_add_void(D(), l, rdbound_region());
+void rdomain3_surfacename(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  rdomain_qualify(pc, 0, named(pc, items[2], D().surface_names, "Unknown Surface Name"));
 }
 
-void rdomain3_laydefine1(ppde_item& result, ppde_item* const* items, int) {
-  define_layered(result, *items[1], *items[5], 1);
+void rdomain3_voidlayer(parsectx& pc, ppde_item&, ppde_item* const*, int) {
+  const uint16_t l = rdomain_layer(pc);
+  if (l > 0) domain_add_void(D(), l, rdomain_region(pc));
 }
 
-void rdomain3_laydefine2(ppde_item& result, ppde_item* const* items, int) {
+void rdomain3_laydefine1(parsectx& pc, ppde_item& result, ppde_item* const* items, int) {
+  define_layered(pc, result, *items[1], *items[5], 1);
+}
+
+void rdomain3_laydefine2(parsectx& pc, ppde_item& result, ppde_item* const* items, int) {
   ppde_item name = *items[1];
   name.value.text = strings{};
-  define_layered(result, name, *items[3], items[1]->value.integer + 1);
-}
-
-int rdomain3_register() {
-  VEM_TRACE("rdomain3");
-  const struct {
-    uint16_t code;
-    ppde_action routine;
-  } table_of[] = {
-      {17, rdomain3_endextrud},   {82, rdomain3_shearang},     {83, rdomain3_yshearang},
-      {84, rdomain3_namedz0},     {85, rdomain3_nextlayer},    {86, rdomain3_labelayer},
-      {87, rdomain3_extrusion},   {88, rdomain3_pextrusion},   {89, rdomain3_apextrusion},
-      {90, rdomain3_named_layer}, {91, rdomain3_zsurface},     {92, rdomain3_named_zsurface},
-      {105, rdomain3_voidlayer},  {106, rdomain3_layertag},    {107, rdomain3_layername},
-      {108, rdomain3_surfacetag}, {109, rdomain3_surfacename}, {110, rdomain3_laydefine1},
-      {111, rdomain3_laydefine2},
-  };
-  for (const auto& e : table_of) ppde_set_action(e.code, e.routine);
-  return 0;
+  define_layered(pc, result, name, *items[3], items[1]->value.integer + 1);
 }

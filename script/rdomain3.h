@@ -5,7 +5,8 @@
 
 #include "script/ppde.h"
 
-#define RDOMAIN3_ACTION(name) void name(ppde_item& result, ppde_item* const* items, int n)
+#define RDOMAIN3_ACTION(name) \
+  void name(parsectx& pc, ppde_item& result, ppde_item* const* items, int n)
 RDOMAIN3_ACTION(rdomain3_extrusion);
 RDOMAIN3_ACTION(rdomain3_pextrusion);
 RDOMAIN3_ACTION(rdomain3_apextrusion);
@@ -26,6 +27,3 @@ RDOMAIN3_ACTION(rdomain3_voidlayer);
 RDOMAIN3_ACTION(rdomain3_laydefine1);
 RDOMAIN3_ACTION(rdomain3_laydefine2);
 #undef RDOMAIN3_ACTION
-
-// Installs the routines under their action codes.
-int rdomain3_register();

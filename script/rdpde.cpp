@@ -15,6 +15,7 @@
 #include "runtime/vem_alloc.h"
 #include "script/gpmin.h"
 #include "script/mtokeniz.h"
+#include "script/ppde_symbols.h"
 #include "script/ppde_tables.h"
 #include "script/scrdat.h"
 
@@ -22,10 +23,7 @@ symtab_idrec* rdpde_globals = nullptr;
 
 namespace {
 
-constexpr uint16_t last_word = 152;  // reserved words are compared up to this symbol
-constexpr uint16_t sym_eof = 1, sym_ident = 2, sym_integer = 3, sym_string = 5, sym_float = 6,
-                   sym_sharp = 8, sym_times = 14, sym_ltn = 22, sym_gtr = 24, sym_power = 33,
-                   sym_leq = 35, sym_geq = 36, sym_func = 37, sym_array = 38;
+constexpr uint16_t last_word = ppde_last_terminal;  // reserved words are compared up to here
 // Token codes of the single characters that start a directive or a joined operator.
 constexpr int tok_sharp = mtokeniz_bang + 1, tok_star = mtokeniz_bang + 7,
               tok_less = mtokeniz_bang + 15, tok_equal = mtokeniz_bang + 16,
@@ -167,22 +165,22 @@ uint16_t identifier(ppde_item& item, bool first_on_line) {
   }
   if (symtab_idrec* r = symtab_lookupid(rdpde_globals, name, hash)) {
     item.value.ident = r;
-    return func_kind(r->kind, false) ? sym_func : sym_ident;
+    return func_kind(r->kind, false) ? ppde_sym_func_ident : ppde_sym_ident;
   }
   if (table != nullptr) {
     for (int32_t k = table->count; k >= 1; --k) {
       symtab_idrec* r = symtab_lookupid(table->root(k), name, hash);
       if (r == nullptr) continue;
       item.value.ident = r;
-      if (func_kind(r->kind, true)) return sym_func;
-      return r->kind == symtab_idkind::arraynam ? sym_array : sym_ident;
+      if (func_kind(r->kind, true)) return ppde_sym_func_ident;
+      return r->kind == symtab_idkind::arraynam ? ppde_sym_array_ident : ppde_sym_ident;
     }
   }
   // Not yet known: a fresh record, which the action that declares it enters in a table;
   // one that nothing enters is freed when the next input is selected.
   if (first_on_line) note_name(strings_text(name), cur.value.start);
   item.value.ident = symtab_newfresh(name, hash);
-  return sym_ident;
+  return ppde_sym_ident;
 }
 
 // ---- Included texts -----------------------------------------------------------------------
@@ -274,7 +272,7 @@ uint16_t sharp(ppde_item& item) {
   push_back();
   item.value.character = '#';
   item.value.position = directive;
-  return sym_sharp;
+  return ppde_sym_sharp;
 }
 
 // "*" "*", "<" "=" and ">" "=" with nothing between them make one symbol.
@@ -297,7 +295,7 @@ uint16_t symbol(ppde_item& item) {
     last_start = at;
     switch (cur.code) {
       case mtokeniz_eof:
-        if (depth == 0) return sym_eof;
+        if (depth == 0) return ppde_sym_eof;
         stream = returns[--depth];
         continue;
       case mtokeniz_ident:
@@ -305,20 +303,20 @@ uint16_t symbol(ppde_item& item) {
       case mtokeniz_integer:
       case mtokeniz_hex:
         item.value.integer = cur.value.integer;
-        return sym_integer;
+        return ppde_sym_integer;
       case mtokeniz_short_real:
       case mtokeniz_long_real:
         item.value.real = cur.value.real;
-        return sym_float;
+        return ppde_sym_float;
       case mtokeniz_string:
         strings_copyto(item.value.text, cur.value.text);
-        return sym_string;
+        return ppde_sym_string;
       case tok_star:
-        return pair(item, sym_times, tok_star, sym_power);
+        return pair(item, ppde_sym_times, tok_star, ppde_sym_power);
       case tok_less:
-        return pair(item, sym_ltn, tok_equal, sym_leq);
+        return pair(item, ppde_sym_ltn, tok_equal, ppde_sym_leq);
       case tok_greater:
-        return pair(item, sym_gtr, tok_equal, sym_geq);
+        return pair(item, ppde_sym_gtr, tok_equal, ppde_sym_geq);
       case tok_sharp:
         if (uint16_t s = sharp(item); s != 0) return s;
         continue;

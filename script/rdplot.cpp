@@ -17,6 +17,8 @@
 #include "plots/plot.h"
 #include "problem/pdedat.h"
 #include "runtime/vem.h"
+#include "script/parsectx.h"
+#include "script/ppde_actions.h"
 #include "script/rdexpr.h"
 #include "symbolic/treemods.h"
 #include "symbolic/trees.h"
@@ -27,23 +29,6 @@ namespace {
 constexpr double pi = 3.14159265358979323846;
 
 enum : uint8_t { in_monitors = 1, in_plots = 2 };
-
-struct state {
-  uint8_t section;
-  uint16_t time;          // the current time record, 0 for none
-  uint16_t fields;        // variables of the problem, at least 1
-  bool cycle_form;        // the current time clause is a CYCLE
-  textloc keyword;        // where the current statement starts
-};
-state st;
-
-void reset_module() {
-  st.section = 0;
-  st.time = 0;
-  st.fields = 1;
-  st.cycle_form = false;
-  st.keyword = textloc{};
-}
 
 pde* P() { return pdedat_current; }
 plotdat& T() { return *P()->plt; }
@@ -57,8 +42,8 @@ plot_domain& data() { return T().domains(T().domains.count); }
 
 trees* taken(ppde_item& item) { return rdexpr_take(item); }
 
-uint16_t rounded16(ppde_item& item) {
-  return static_cast<uint16_t>(std::lround(rdexpr_constize(item)));
+uint16_t rounded16(parsectx& pc, ppde_item& item) {
+  return static_cast<uint16_t>(std::lround(rdexpr_constize(pc, item)));
 }
 
 bool three_d() { return P()->dim == 3; }
@@ -143,11 +128,15 @@ void label_text(strings& s) {
   }
 }
 
-void set_title_to(const textloc& end) { cut(current().title, st.keyword, end); }
+void set_title_to(parsectx& pc, const textloc& end) {
+  rdplot_state& st = pc.plots;
+  cut(current().title, st.keyword, end);
+}
 
 // ---- Makers -------------------------------------------------------------------------------
 
-void new_timerec() {
+void new_timerec(parsectx& pc) {
+  rdplot_state& st = pc.plots;
   plot_time_table& t = T().times;
   if (t.count == t.capacity)
     plot_resize(t, t.count, static_cast<uint16_t>(t.capacity * 6 / 5 + 10));
@@ -162,7 +151,8 @@ void raise_latest(double time) {
   if (time > T().lastplot) T().lastplot = time;
 }
 
-void add_time(double time, const ppde_item* at) {
+void add_time(parsectx& pc, double time, const ppde_item* at) {
+  rdplot_state& st = pc.plots;
   plot_time& r = T().times(st.time);
   if (r.times.length >= rdplot_max_times) err(at, "More than 100000 Plot Times");
   vectord_one_more(r.times, time);
@@ -170,8 +160,9 @@ void add_time(double time, const ppde_item* at) {
 }
 
 // A plot record and its plot domain record, as the statement of the item starts them.
-void new_plotrec(uint8_t kind, uint16_t points, const ppde_item* at, bool painted,
+void new_plotrec(parsectx& pc, uint8_t kind, uint16_t points, const ppde_item* at, bool painted,
                  uint8_t data_flag) {
+  rdplot_state& st = pc.plots;
   pde& p = *P();
   plotdat& t = T();
   st.keyword = at->value.position;
@@ -232,10 +223,10 @@ textloc after(const ppde_item& item) {
 
 // The expressions of a statement written as keyword ( e1, e2, ... ) with all its items, the
 // title up to and with the closing parenthesis.
-void all_expressions(ppde_item* const* items, int count) {
+void all_expressions(parsectx& pc, ppde_item* const* items, int count) {
   for (int k = 0; k < count; ++k)
     add_expression(*items[3 + 2 * k], *items[2 + 2 * k], items[4 + 2 * k]->value.position);
-  set_title_to(after(*items[2 + 2 * count]));
+  set_title_to(pc, after(*items[2 + 2 * count]));
 }
 
 bool integrated(uint8_t kind) {
@@ -245,68 +236,76 @@ bool integrated(uint8_t kind) {
 
 // An expression of a list whose end the parser has not reached: it ends where the token that
 // follows it starts.
-void next_listed(ppde_item* const* items) {
+void next_listed(parsectx& pc, ppde_item* const* items) {
   add_expression(*items[3], *items[2], token_end(items[3]->value.position));
-  set_title_to(end_with_paren(*items[3]));
+  set_title_to(pc, end_with_paren(*items[3]));
 }
 
-void start_listed(ppde_item* const* items, uint8_t kind, uint16_t points) {
-  new_plotrec(kind, points, items[1], false, 0);
+void start_listed(parsectx& pc, ppde_item* const* items, uint8_t kind, uint16_t points) {
+  new_plotrec(pc, kind, points, items[1], false, 0);
   if (integrated(kind)) current().flags |= plot_flag_integrate;
-  next_listed(items);
+  next_listed(pc, items);
 }
 
 // ---- Statements ---------------------------------------------------------------------------
 
-void startmons(ppde_item&, ppde_item* const*, int) {
+}  // namespace
+void rdplot_startmons(parsectx& pc, ppde_item&, ppde_item* const*, int) {
+  rdplot_state& st = pc.plots;
   st.section = in_monitors;
   domain_bound_regions(D());
 }
 
-void startplots(ppde_item&, ppde_item* const*, int) {
+void rdplot_startplots(parsectx& pc, ppde_item&, ppde_item* const*, int) {
+  rdplot_state& st = pc.plots;
   st.section = in_plots;
   domain_bound_regions(D());
   T().lastplot = 0;
 }
 
-void starthists(ppde_item&, ppde_item* const* items, int) {
+void rdplot_starthists(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  rdplot_state& st = pc.plots;
   st.section = in_plots;
   if (T().times.count == 0) {
-    new_timerec();
-    add_time(P()->starttime, items[1]);
+    new_timerec(pc);
+    add_time(pc, P()->starttime, items[1]);
   }
 }
 
-void startctour(ppde_item&, ppde_item* const* items, int) {
+void rdplot_startctour(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
   pde& p = *P();
-  new_plotrec(plot_contour, p.contourgrid, items[1], p.painted != 0, p.painted);
+  new_plotrec(pc, plot_contour, p.contourgrid, items[1], p.painted != 0, p.painted);
   if (integrated(plot_contour)) current().flags |= plot_flag_integrate;
-  all_expressions(items, 1);
+  all_expressions(pc, items, 1);
 }
 
-void startsurf(ppde_item&, ppde_item* const* items, int) {
+void rdplot_startsurf(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
   pde& p = *P();
-  new_plotrec(plot_surface, p.surfacegrid, items[1], p.painted != 0, 1);
+  new_plotrec(pc, plot_surface, p.surfacegrid, items[1], p.painted != 0, 1);
   plot& r = current();
   if (integrated(plot_surface)) r.flags |= plot_flag_integrate;
   for (int k = 0; k < 3; ++k) r.viewpoint[k] = T().viewpoint[k];
-  all_expressions(items, 1);
+  all_expressions(pc, items, 1);
+}
+namespace {
+
+void grid(parsectx& pc, ppde_item* const* items, uint8_t kind, uint16_t points, int count) {
+  new_plotrec(pc, kind, points, items[1], P()->paintgrid != 0, 0);
+  all_expressions(pc, items, count);
 }
 
-void grid(ppde_item* const* items, uint8_t kind, uint16_t points, int count) {
-  new_plotrec(kind, points, items[1], P()->paintgrid != 0, 0);
-  all_expressions(items, count);
+}  // namespace
+void rdplot_startgrid(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  grid(pc, items, plot_grid, P()->decl.ngrid, 2);
+}
+void rdplot_startgrid3(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  grid(pc, items, plot_grid3, 0, 3);
 }
 
-void startgrid(ppde_item&, ppde_item* const* items, int) {
-  grid(items, plot_grid, P()->decl.ngrid, 2);
-}
-void startgrid3(ppde_item&, ppde_item* const* items, int) { grid(items, plot_grid3, 0, 3); }
-
-void startvec2(ppde_item&, ppde_item* const* items, int) {
-  new_plotrec(plot_vector, P()->vectorgrid, items[1], false, 1);
+void rdplot_startvec2(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  new_plotrec(pc, plot_vector, P()->vectorgrid, items[1], false, 1);
   data().vector = 1;
-  all_expressions(items, 2);
+  all_expressions(pc, items, 2);
   // The two components are one vector, with the text of both.
   plot& r = current();
   trees* v = trees_new(trees_op::vector, items[3]->value.position);
@@ -323,63 +322,78 @@ void startvec2(ppde_item&, ppde_item* const* items, int) {
   r.expr_texts.count = 1;
 }
 
-void startvec1(ppde_item&, ppde_item* const* items, int) {
-  new_plotrec(plot_vector, P()->vectorgrid, items[1], false, 1);
+void rdplot_startvec1(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  new_plotrec(pc, plot_vector, P()->vectorgrid, items[1], false, 1);
   data().vector = 1;
-  all_expressions(items, 1);
+  all_expressions(pc, items, 1);
 }
 
-void startflow2(ppde_item&, ppde_item* const* items, int) {
-  new_plotrec(plot_flow, P()->contourgrid, items[1], false, 0);
-  all_expressions(items, 2);
+void rdplot_startflow2(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  new_plotrec(pc, plot_flow, P()->contourgrid, items[1], false, 0);
+  all_expressions(pc, items, 2);
 }
 
-void startsummary(ppde_item&, ppde_item* const* items, int) {
-  new_plotrec(plot_summary, 0, items[1], false, 0);
+void rdplot_startsummary(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  new_plotrec(pc, plot_summary, 0, items[1], false, 0);
   strings_copyto(current().title, "SUMMARY");
 }
 
-void labeledsummary(ppde_item&, ppde_item* const* items, int) {
-  new_plotrec(plot_summary, 0, items[1], false, 0);
+void rdplot_labeledsummary(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  new_plotrec(pc, plot_summary, 0, items[1], false, 0);
   strings_moveto(current().title, items[3]->value.text);
 }
 
-void startelev(ppde_item&, ppde_item* const* items, int) {
-  start_listed(items, plot_elevation, P()->elevationgrid);
+void rdplot_startelev(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  start_listed(pc, items, plot_elevation, P()->elevationgrid);
 }
-void nextelev(ppde_item&, ppde_item* const* items, int) { next_listed(items); }
-void startcdf(ppde_item&, ppde_item* const* items, int) {
-  start_listed(items, plot_cdf, P()->cdfgrid);
+void rdplot_nextelev(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  next_listed(pc, items);
 }
-void starttecp(ppde_item&, ppde_item* const* items, int) {
+void rdplot_startcdf(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  start_listed(pc, items, plot_cdf, P()->cdfgrid);
+}
+void rdplot_starttecp(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
   if (P()->order == 3) err(items[1], "Can't Generate TECPLOT Output from CUBIC basis");
-  start_listed(items, plot_tecplot, 0);
+  start_listed(pc, items, plot_tecplot, 0);
   current().flags |= plot_flag_merge;
 }
-void starttable(ppde_item&, ppde_item* const* items, int) {
-  start_listed(items, plot_table_export, P()->contourgrid);
+void rdplot_starttable(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  start_listed(pc, items, plot_table_export, P()->contourgrid);
 }
-void starttransfer(ppde_item&, ppde_item* const* items, int) {
-  start_listed(items, plot_transfer, P()->contourgrid);
+void rdplot_starttransfer(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  start_listed(pc, items, plot_transfer, P()->contourgrid);
 }
-void nextexport(ppde_item&, ppde_item* const* items, int) { next_listed(items); }
+void rdplot_nextexport(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  next_listed(pc, items);
+}
 
-void histarg1(ppde_item&, ppde_item* const* items, int) {
+void rdplot_histarg1(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
   const pde& p = *P();
   if (p.stages == 0 && p.timedep == 0)
     err(items[1], "Problem is neither time dependent nor staged.");
-  start_listed(items, plot_history, 0);
+  start_listed(pc, items, plot_history, 0);
 }
-void histarg2(ppde_item&, ppde_item* const* items, int) { next_listed(items); }
+void rdplot_histarg2(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  next_listed(pc, items);
+}
+namespace {
 
-void history_point(const ppde_item& point) {
+void history_point(parsectx& pc, const ppde_item& point) {
   double xyz[3] = {0, 0, 0};
-  rdexpr_read_point(point, xyz);
+  rdexpr_read_point(pc, point, xyz);
   point3d_one_more(current().history_points, point3d{xyz[0], xyz[1], xyz[2]});
 }
-void histat(ppde_item&, ppde_item* const* items, int) { history_point(*items[4]); }
-void nextat1(ppde_item&, ppde_item* const* items, int) { history_point(*items[2]); }
-void nextat2(ppde_item&, ppde_item* const* items, int) { history_point(*items[3]); }
+}  // namespace
+void rdplot_histat(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  history_point(pc, *items[4]);
+}
+void rdplot_nextat1(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  history_point(pc, *items[2]);
+}
+void rdplot_nextat2(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  history_point(pc, *items[3]);
+}
+namespace {
 
 // ---- The end of a statement ---------------------------------------------------------------
 
@@ -388,7 +402,8 @@ void share_domain() {
   r.domain = plot_assign_plot_mesh(T().domains);
 }
 
-void packplot(ppde_item&, ppde_item* const* items, int) {
+}  // namespace
+void rdplot_packplot(parsectx&, ppde_item&, ppde_item* const* items, int) {
   plot& r = current();
   const plot_domain& d = data();
   // A summary lists report values and draws no field, so it needs no plane.
@@ -397,6 +412,7 @@ void packplot(ppde_item&, ppde_item* const* items, int) {
     err(items[2], "2D Localization Required");
   share_domain();
 }
+namespace {
 
 // Per expression a list of values per point: history points (at least one) for a history,
 // the variables of the problem otherwise.
@@ -405,13 +421,15 @@ void size_work(vector3d& w, int32_t expressions, int32_t per) {
   for (int32_t e = 1; e <= expressions; ++e) vector2d_resize(w(e), per, per);
 }
 
-void onedplot(ppde_item&, ppde_item* const* items, int) {
-  set_title_to(after(*items[2]));
+}  // namespace
+void rdplot_onedplot(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  rdplot_state& st = pc.plots;
+  set_title_to(pc, after(*items[2]));
   plot& r = current();
   for (int32_t m = 1; m <= r.data4.length; ++m) size_work(r.data4(m), r.exprs.length, st.fields);
 }
 
-void packhist(ppde_item&, ppde_item* const*, int) {
+void rdplot_packhist(parsectx&, ppde_item&, ppde_item* const*, int) {
   plot& r = current();
   if (r.kind == plot_history) {
     const int32_t points = r.history_points.count > 0 ? r.history_points.count : 1;
@@ -419,6 +437,7 @@ void packhist(ppde_item&, ppde_item* const*, int) {
   }
   share_domain();
 }
+namespace {
 
 // ---- Modifiers ----------------------------------------------------------------------------
 
@@ -440,7 +459,8 @@ uint8_t log_code(const plot& r, const char* word, bool& known) {
   return 0;
 }
 
-void plotmods(ppde_item&, ppde_item* const* items, int) {
+}  // namespace
+void rdplot_plotmods(parsectx&, ppde_item&, ppde_item* const* items, int) {
   plot& r = current();
   const char* word = strings_text(items[2]->value.ident->name);
   static const struct {
@@ -479,15 +499,18 @@ void plotmods(ppde_item&, ppde_item* const* items, int) {
   r.log_code = code;
 }
 
-void pplotmods(ppde_item&, ppde_item* const* items, int) {
+void rdplot_pplotmods(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
   plot& r = current();
   if (std::string(strings_text(items[2]->value.ident->name)) != "LOG") err(items[2], "Illegal Name");
   bool known = false;
   r.log_code = log_code(r, "LOG", known);
-  r.log_limit = rounded16(*items[4]);
+  r.log_limit = rounded16(pc, *items[4]);
 }
 
-void plotvals(ppde_item&, ppde_item* const* items, int) { err(items[2], "Illegal Name"); }
+void rdplot_plotvals(parsectx&, ppde_item&, ppde_item* const* items, int) {
+  err(items[2], "Illegal Name");
+}
+namespace {
 
 // The text of an AS item: a string, or an identifier's name.
 void string_or_name(strings& dest, const ppde_item& item) {
@@ -497,21 +520,25 @@ void string_or_name(strings& dest, const ppde_item& item) {
     strings_copyto(dest, item.value.text);
 }
 
-void plotas(ppde_item&, ppde_item* const* items, int) {
+}  // namespace
+void rdplot_plotas(parsectx&, ppde_item&, ppde_item* const* items, int) {
   string_or_name(current().title, *items[3]);
 }
 
-void printformat(ppde_item&, ppde_item* const* items, int) {
+void rdplot_printformat(parsectx&, ppde_item&, ppde_item* const* items, int) {
   plot& r = current();
   strings_copyto(r.format, items[3]->value.text);
   r.format_pos = items[3]->value.position;
   r.flags |= plot_flag_format;
 }
 
-void plotprint(ppde_item&, ppde_item* const*, int) { current().flags |= plot_flag_print; }
-void pronly(ppde_item&, ppde_item* const*, int) {
+void rdplot_plotprint(parsectx&, ppde_item&, ppde_item* const*, int) {
+  current().flags |= plot_flag_print;
+}
+void rdplot_pronly(parsectx&, ppde_item&, ppde_item* const*, int) {
   current().flags |= plot_flag_print_only | plot_flag_print;
 }
+namespace {
 
 void print_counts(uint16_t n, uint16_t m) {
   plot& r = current();
@@ -520,19 +547,20 @@ void print_counts(uint16_t n, uint16_t m) {
   r.print_counts[1] = m;
   r.print_counts[2] = 0;
 }
-void printnum(ppde_item&, ppde_item* const* items, int) {
-  uint16_t n = rounded16(*items[4]);
+}  // namespace
+void rdplot_printnum(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  uint16_t n = rounded16(pc, *items[4]);
   print_counts(n, n);
 }
-void printnum2(ppde_item&, ppde_item* const* items, int) {
-  uint16_t n = rounded16(*items[4]);
-  print_counts(n, rounded16(*items[6]));
+void rdplot_printnum2(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  uint16_t n = rounded16(pc, *items[4]);
+  print_counts(n, rounded16(pc, *items[6]));
 }
-void printstar(ppde_item&, ppde_item* const* items, int) {
+void rdplot_printstar(parsectx&, ppde_item&, ppde_item* const* items, int) {
   err(items[3], "* option no longer supported.\nUse PRINT or TRANSFER");
 }
 
-void printfile(ppde_item&, ppde_item* const* items, int) {
+void rdplot_printfile(parsectx&, ppde_item&, ppde_item* const* items, int) {
   plot& r = current();
   const bool own = r.kind == plot_cdf || r.kind == plot_table_export || r.kind == plot_transfer;
   if ((r.flags & plot_flag_print) == 0 && !own) err(items[2], "PRINT not specified");
@@ -540,15 +568,18 @@ void printfile(ppde_item&, ppde_item* const* items, int) {
   r.flags |= plot_flag_file;
 }
 
-void pointspec1(ppde_item&, ppde_item* const* items, int) { data().grid[0] = rounded16(*items[3]); }
-void pointspec2(ppde_item&, ppde_item* const* items, int) {
-  data().grid[0] = rounded16(*items[4]);
-  data().grid[1] = rounded16(*items[6]);
+void rdplot_pointspec1(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  data().grid[0] = rounded16(pc, *items[3]);
 }
-void pointspec3(ppde_item&, ppde_item* const* items, int) {
-  pointspec2(*items[1], items, 0);
-  data().grid[2] = rounded16(*items[8]);
+void rdplot_pointspec2(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  data().grid[0] = rounded16(pc, *items[4]);
+  data().grid[1] = rounded16(pc, *items[6]);
 }
+void rdplot_pointspec3(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  rdplot_pointspec2(pc, *items[1], items, 0);
+  data().grid[2] = rounded16(pc, *items[8]);
+}
+namespace {
 
 // The clause from item first to the end of item last.
 void clause_text(const ppde_item* first, const ppde_item* last) {
@@ -558,12 +589,16 @@ void clause_text(const ppde_item* first, const ppde_item* last) {
   trim(r.zoom_text);
 }
 
-void zoomonly(ppde_item&, ppde_item* const*, int) { current().flags |= plot_flag_zoom_only; }
+}  // namespace
+void rdplot_zoomonly(parsectx&, ppde_item&, ppde_item* const*, int) {
+  current().flags |= plot_flag_zoom_only;
+}
+namespace {
 
 // The zoom box lo .. lo + size in the first axes; the boxes touching counts as overlapping.
-void zoom(ppde_item* const* items, int axes) {
+void zoom(parsectx& pc, ppde_item* const* items, int axes) {
   double v[6];
-  for (int k = 0; k < 2 * axes; ++k) v[k] = rdexpr_constize(*items[4 + k]);
+  for (int k = 0; k < 2 * axes; ++k) v[k] = rdexpr_constize(pc, *items[4 + k]);
   plot_domain& d = data();
   const bounds& b = D().bound;
   const double lo[3] = {b.xmin, b.ymin, b.zmin};
@@ -587,19 +622,27 @@ void zoom(ppde_item* const* items, int axes) {
   clause_text(items[2], items[4 + 2 * axes]);
 }
 
-void plotzoom(ppde_item&, ppde_item* const* items, int) { zoom(items, 2); }
-void plotzoom3(ppde_item&, ppde_item* const* items, int) {
+}  // namespace
+void rdplot_plotzoom(parsectx& pc, ppde_item&, ppde_item* const* items, int) { zoom(pc, items, 2); }
+void rdplot_plotzoom3(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
   if (!three_d()) err(items[2], "3D ZOOM Box in 2D geometry");
-  zoom(items, 3);
+  zoom(pc, items, 3);
 }
+namespace {
 
-void view(double target[3], ppde_item* const* items) {
-  target[0] = rdexpr_constize(*items[4]);
-  target[1] = rdexpr_constize(*items[5]);
-  target[2] = pi / 2 - rdexpr_constize(*items[6]) * pi / 180;
+void view(parsectx& pc, double target[3], ppde_item* const* items) {
+  target[0] = rdexpr_constize(pc, *items[4]);
+  target[1] = rdexpr_constize(pc, *items[5]);
+  target[2] = pi / 2 - rdexpr_constize(pc, *items[6]) * pi / 180;
 }
-void plotview(ppde_item&, ppde_item* const* items, int) { view(current().viewpoint, items); }
-void plotview0(ppde_item&, ppde_item* const* items, int) { view(T().viewpoint, items); }
+}  // namespace
+void rdplot_plotview(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  view(pc, current().viewpoint, items);
+}
+void rdplot_plotview0(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  view(pc, T().viewpoint, items);
+}
+namespace {
 
 // RANGE(a, b) with its trees at lo and hi.
 void range(ppde_item* const* items, int lo, bool fixed) {
@@ -610,10 +653,20 @@ void range(ppde_item* const* items, int lo, bool fixed) {
   r.range_high = taken(*items[lo + 1]);
   if (fixed) r.flags |= plot_flag_fixed_range;
 }
-void plotrange(ppde_item&, ppde_item* const* items, int) { range(items, 3, false); }
-void ploterange(ppde_item&, ppde_item* const* items, int) { range(items, 4, false); }
-void plotfrange(ppde_item&, ppde_item* const* items, int) { range(items, 4, true); }
-void plotefrange(ppde_item&, ppde_item* const* items, int) { range(items, 5, true); }
+}  // namespace
+void rdplot_plotrange(parsectx&, ppde_item&, ppde_item* const* items, int) {
+  range(items, 3, false);
+}
+void rdplot_ploterange(parsectx&, ppde_item&, ppde_item* const* items, int) {
+  range(items, 4, false);
+}
+void rdplot_plotfrange(parsectx&, ppde_item&, ppde_item* const* items, int) {
+  range(items, 4, true);
+}
+void rdplot_plotefrange(parsectx&, ppde_item&, ppde_item* const* items, int) {
+  range(items, 5, true);
+}
+namespace {
 
 void report(trees* tree, strings& label) {
   plot& r = current();
@@ -622,40 +675,44 @@ void report(trees* tree, strings& label) {
   trees_one_more(r.reports, tree);
 }
 
-void plotreport0(ppde_item&, ppde_item* const* items, int) {
+}  // namespace
+void rdplot_plotreport0(parsectx&, ppde_item&, ppde_item* const* items, int) {
   strings label{};
   cut(label, token_end(items[1]->value.position), token_end(items[2]->value.position));
   report(taken(*items[2]), label);
   strings_free(label);
 }
-void plotreport(ppde_item&, ppde_item* const* items, int) {
+void rdplot_plotreport(parsectx&, ppde_item&, ppde_item* const* items, int) {
   strings label{};
   string_or_name(label, *items[4]);
   report(taken(*items[2]), label);
   strings_free(label);
 }
-void stringreport1(ppde_item&, ppde_item* const* items, int) {
+void rdplot_stringreport1(parsectx&, ppde_item&, ppde_item* const* items, int) {
   report(nullptr, items[2]->value.text);
 }
-void stringreport2(ppde_item&, ppde_item* const* items, int) {
+void rdplot_stringreport2(parsectx&, ppde_item&, ppde_item* const* items, int) {
   report(nullptr, items[3]->value.text);
 }
+namespace {
 
 // ---- Where a plot lies --------------------------------------------------------------------
 
-void fromto1d(ppde_item&, ppde_item* const* items, int) {
+}  // namespace
+void rdplot_fromto1d(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
   plot_domain& d = data();
   plot_path& l = d.path;
   d.line = 1;
   double a[3] = {0, 0, 0}, b[3] = {0, 0, 0};
-  rdexpr_read_point(*items[3], a);
-  rdexpr_read_point(*items[5], b);
+  rdexpr_read_point(pc, *items[3], a);
+  rdexpr_read_point(pc, *items[5], b);
   const bounds& g = D().bound;
   point3d pa = bounding_in_grid(g, point3d{a[0], a[1], a[2]});
   point3d pb = bounding_in_grid(g, point3d{b[0], b[1], b[2]});
   const double from[3] = {pa.x, pa.y, pa.z}, to[3] = {pb.x, pb.y, pb.z};
   pgrid1_set_path(l, from, to, three_d());
 }
+namespace {
 
 void upper(strings& s) {
   for (int32_t k = 0; k < s.length; ++k)
@@ -679,7 +736,8 @@ void region_box(uint16_t k) {
   d.box[4] = b.yhi;
 }
 
-void ploton(ppde_item&, ppde_item* const* items, int) {
+}  // namespace
+void rdplot_ploton(parsectx&, ppde_item&, ppde_item* const* items, int) {
   const ppde_item* at = items[3];
   strings name{};
   strings_copyto(name, at->value.text);
@@ -696,7 +754,7 @@ void ploton(ppde_item&, ppde_item* const* items, int) {
   clause_text(items[2], items[3]);
 }
 
-void plotonnum(ppde_item&, ppde_item* const* items, int) {
+void rdplot_plotonnum(parsectx&, ppde_item&, ppde_item* const* items, int) {
   if (current().kind == plot_elevation) err(items[2], "Illegal PLOT Qualifier");
   const int32_t k = items[4]->value.integer;
   if (k < 1 || k > D().regions.count) {
@@ -708,6 +766,7 @@ void plotonnum(ppde_item&, ppde_item* const* items, int) {
   region_box(static_cast<uint16_t>(k));
   clause_text(items[2], items[4]);
 }
+namespace {
 
 void surface_forms_allowed(const ppde_item* at) {
   if (current().kind == plot_elevation || !three_d()) err(at, "Illegal PLOT Qualifier");
@@ -721,14 +780,15 @@ void horizontal(plot_domain& d) {
   c.axis2[1] = 1;
 }
 
-void plotonsurfnum(ppde_item&, ppde_item* const* items, int) {
+}  // namespace
+void rdplot_plotonsurfnum(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
   surface_forms_allowed(items[2]);
-  data().surface = rounded16(*items[4]);
+  data().surface = rounded16(pc, *items[4]);
   horizontal(data());
   clause_text(items[2], items[4]);
 }
 
-void plotonsurfname(ppde_item&, ppde_item* const* items, int) {
+void rdplot_plotonsurfname(parsectx&, ppde_item&, ppde_item* const* items, int) {
   surface_forms_allowed(items[2]);
   const strlist& names = D().surface_names;
   strings name{};
@@ -743,6 +803,7 @@ void plotonsurfname(ppde_item&, ppde_item* const* items, int) {
   horizontal(data());
   clause_text(items[2], items[4]);
 }
+namespace {
 
 // The plane e1 - e2 = 0 of a cut: parameters put in, simplified, reduced to a x + b y + c z
 // + d = 0 with a unit normal; it must be linear in the coordinates and meet the grid box.
@@ -801,11 +862,15 @@ void cut_by(ppde_item* const* items, int lhs, const ppde_item* clause) {
   clause_text(clause, items[lhs + 2]);
 }
 
-void plotonsurfeqn(ppde_item&, ppde_item* const* items, int) {
+}  // namespace
+void rdplot_plotonsurfeqn(parsectx&, ppde_item&, ppde_item* const* items, int) {
   surface_forms_allowed(items[2]);
   cut_by(items, 4, items[2]);
 }
-void plotoneqn(ppde_item&, ppde_item* const* items, int) { cut_by(items, 3, items[2]); }
+void rdplot_plotoneqn(parsectx&, ppde_item&, ppde_item* const* items, int) {
+  cut_by(items, 3, items[2]);
+}
+namespace {
 
 // ---- Plot times ---------------------------------------------------------------------------
 
@@ -814,35 +879,39 @@ bool is_time_name(const strings& name) {
   return names.count >= 4 && strings_compare_case(strlist_entry(names, 4), name) == 0;
 }
 
-void fortime(ppde_item&, ppde_item* const* items, int) {
+}  // namespace
+void rdplot_fortime(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  rdplot_state& st = pc.plots;
   const strings& name = items[2]->value.ident->name;
   if (strings_compare_case(strings_text(name), "CYCLE") == 0) {
-    new_timerec();
-    T().times(st.time).cycle = rounded16(*items[3]);
+    new_timerec(pc);
+    T().times(st.time).cycle = rounded16(pc, *items[3]);
     st.cycle_form = true;
     return;
   }
   if (!is_time_name(name)) err(items[2], "Illegal name");
-  new_timerec();
-  add_time(rdexpr_constize(*items[3]), items[3]);
+  new_timerec(pc);
+  add_time(pc, rdexpr_constize(pc, *items[3]), items[3]);
 }
 
-void fortimet(ppde_item&, ppde_item* const* items, int) {
-  new_timerec();
-  add_time(rdexpr_constize(*items[3]), items[3]);
+void rdplot_fortimet(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  new_timerec(pc);
+  add_time(pc, rdexpr_constize(pc, *items[3]), items[3]);
 }
 
-void nextime(ppde_item&, ppde_item* const* items, int) {
+void rdplot_nextime(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  rdplot_state& st = pc.plots;
   if (st.cycle_form) err(items[2], "Mixed Plot Time Forms");
-  add_time(rdexpr_constize(*items[2]), items[2]);
+  add_time(pc, rdexpr_constize(pc, *items[2]), items[2]);
 }
 
 // BY d TO e: from the last time, steps of d while short of e by more than a tenth of a step,
 // then e. A step that does not bring the times nearer e would never end.
-void bytime(ppde_item&, ppde_item* const* items, int) {
+void rdplot_bytime(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  rdplot_state& st = pc.plots;
   if (st.cycle_form) err(items[2], "Mixed Plot Time Forms");
-  const double step = rdexpr_constize(*items[3]);
-  const double end = rdexpr_constize(*items[5]);
+  const double step = rdexpr_constize(pc, *items[3]);
+  const double end = rdexpr_constize(pc, *items[5]);
   if (step == 0) err(items[3], "ZERO INTERVAL");
   plot_time& r = T().times(st.time);
   const double last = r.times.length > 0 ? r.times(r.times.length) : 0;
@@ -850,38 +919,6 @@ void bytime(ppde_item&, ppde_item* const* items, int) {
     err(items[3], "BY Interval Does Not Lead To The TO Time");
   const double sign = step > 0 ? 1 : -1;
   for (double t = last + step; sign * t < sign * end - 0.1 * std::fabs(step); t += step)
-    add_time(t, items[3]);
-  add_time(end, items[3]);
-}
-
-}  // namespace
-
-int rdplot_register() {
-  VEM_TRACE("rdplot");
-  const struct {
-    uint16_t code;
-    ppde_action routine;
-  } table_of[] = {
-      {24, plotview0},       {165, startmons},     {166, packplot},      {167, packhist},
-      {168, startplots},     {169, plotreport0},   {170, plotreport},    {171, stringreport1},
-      {172, stringreport2},  {173, onedplot},      {174, plotas},        {175, printformat},
-      {176, plotmods},       {177, pplotmods},     {178, plotvals},      {179, plotprint},
-      {180, printstar},      {181, printnum},      {182, printnum2},     {183, printfile},
-      {184, zoomonly},       {185, plotzoom},      {186, plotzoom3},     {187, plotview},
-      {188, fromto1d},       {189, ploton},        {190, plotonnum},     {191, plotonsurfnum},
-      {192, plotonsurfname}, {193, plotonsurfeqn}, {194, plotoneqn},     {195, pointspec1},
-      {196, pointspec2},     {197, pointspec3},    {198, plotrange},     {199, ploterange},
-      {200, plotfrange},     {201, plotefrange},   {202, pronly},        {203, startctour},
-      {204, startsurf},      {205, startgrid},     {206, startgrid3},    {207, startvec2},
-      {208, startvec1},      {209, startflow2},    {210, startsummary},  {211, labeledsummary},
-      {212, startelev},      {213, nextelev},      {214, startcdf},      {215, starttecp},
-      {216, starttable},     {217, starttransfer}, {218, nextexport},    {219, fortime},
-      {220, fortimet},       {221, nextime},       {222, bytime},        {223, starthists},
-      {224, histarg1},       {225, histarg2},      {226, histat},        {227, nextat1},
-      {228, nextat2},
-  };
-  for (const auto& e : table_of) ppde_set_action(e.code, e.routine);
-  ppde_add_reset(reset_module);
-  reset_module();
-  return 0;
+    add_time(pc, t, items[3]);
+  add_time(pc, end, items[3]);
 }

@@ -320,7 +320,7 @@ class status_line {
 
 }  // namespace
 
-void rdtable_table1(ppde_item& result, ppde_item* const* items, int) {
+void rdtable_table1(parsectx&, ppde_item& result, ppde_item* const* items, int) {
   VEM_TRACE("rdtable_table1_0");
   tabledat& list = tables();
   const int32_t n = list.count + 1;
@@ -337,7 +337,7 @@ void rdtable_table1(ppde_item& result, ppde_item* const* items, int) {
   result.value.integer = n;
 }
 
-void rdtable_table2(ppde_item& result, ppde_item* const* items, int) {
+void rdtable_table2(parsectx&, ppde_item& result, ppde_item* const* items, int) {
   VEM_TRACE("rdtable_table2_0");
   symtab_idrec* r = items[3]->value.ident;
   if (r != nullptr && r->kind == K::nullid) r = rdexpr_find_name(r->name);
@@ -351,7 +351,7 @@ void rdtable_table2(ppde_item& result, ppde_item* const* items, int) {
     }
 }
 
-void rdtable_tablex(ppde_item& result, ppde_item* const* items, int) {
+void rdtable_tablex(parsectx&, ppde_item& result, ppde_item* const* items, int) {
   VEM_TRACE("rdtable_tablex_0");
   const int32_t n = items[1]->value.integer;
   tabledat_entry& e = tables().at(n);
@@ -365,7 +365,7 @@ void rdtable_tablex(ppde_item& result, ppde_item* const* items, int) {
   result.value.position = items[1]->value.position;
 }
 
-void rdtable_transfer1(ppde_item& result, ppde_item* const* items, int) {
+void rdtable_transfer1(parsectx&, ppde_item& result, ppde_item* const* items, int) {
   VEM_TRACE("rdtable_transfer1_0");
   xferdat& list = P()->sym->xfer;
   const int32_t n = list.count + 1;
@@ -387,7 +387,7 @@ void rdtable_transfer1(ppde_item& result, ppde_item* const* items, int) {
   result.value.integer = n;
 }
 
-void rdtable_transfer2(ppde_item& result, ppde_item* const* items, int) {
+void rdtable_transfer2(parsectx& pc, ppde_item& result, ppde_item* const* items, int) {
   VEM_TRACE("rdtable_transfer2_0");
   xferdat_entry& e = P()->sym->xfer.at(result.value.integer);
   const textloc at = items[3]->value.position;
@@ -400,18 +400,7 @@ void rdtable_transfer2(ppde_item& result, ppde_item* const* items, int) {
   expression.value.tree = leaf;
   expression.value.position = at;
   ppde_item defined{};
-  rdexpr_define_name(defined, *items[3], expression);
+  rdexpr_define_name(pc, defined, *items[3], expression);
 }
 
-void rdtable_transferx(ppde_item&, ppde_item* const*, int) {}
-
-int rdtable_register() {
-  VEM_TRACE("rdtable");
-  ppde_set_action(256, rdtable_table1);
-  ppde_set_action(257, rdtable_table2);
-  ppde_set_action(240, rdtable_tablex);
-  ppde_set_action(258, rdtable_transfer1);
-  ppde_set_action(259, rdtable_transfer2);
-  ppde_set_action(52, rdtable_transferx);
-  return 0;
-}
+void rdtable_transferx(parsectx&, ppde_item&, ppde_item* const*, int) {}

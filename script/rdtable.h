@@ -7,13 +7,10 @@
 #include "script/ppde.h"
 
 // TABLE ( "file"  ,name ...  )   codes 256, 257 and 240
-void rdtable_table1(ppde_item& result, ppde_item* const* items, int n);
-void rdtable_table2(ppde_item& result, ppde_item* const* items, int n);
-void rdtable_tablex(ppde_item& result, ppde_item* const* items, int n);
+void rdtable_table1(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
+void rdtable_table2(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
+void rdtable_tablex(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
 // TRANSFER ( "file"  ,name ...  )   codes 258, 259 and 52
-void rdtable_transfer1(ppde_item& result, ppde_item* const* items, int n);
-void rdtable_transfer2(ppde_item& result, ppde_item* const* items, int n);
-void rdtable_transferx(ppde_item& result, ppde_item* const* items, int n);
-
-// Installs the actions under their grammar codes.
-int rdtable_register();
+void rdtable_transfer1(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
+void rdtable_transfer2(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
+void rdtable_transferx(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);

@@ -22,17 +22,18 @@ namespace {
 pde& P() { return *pdedat_current; }
 
 using V = switches_value;
+using C = parsectx;
 
 // A 16-bit count takes 0 to 65535 unless its meaning narrows it; a 32-bit field takes its
 // whole value, which the 16-bit form would wrap.
 #define W16R(NAME, FIELD, LOW, HIGH) \
-  {NAME, [](const V& x) { P().FIELD = static_cast<uint16_t>(x.w); }, LOW, HIGH}
+  {NAME, [](C&, const V& x) { P().FIELD = static_cast<uint16_t>(x.w); }, LOW, HIGH}
 #define W16(NAME, FIELD) W16R(NAME, FIELD, 0, 65535)
-#define W32(NAME, FIELD) {NAME, [](const V& x) { P().FIELD = x.l; }, INT32_MIN, INT32_MAX}
-#define REAL(NAME, FIELD) {NAME, [](const V& x) { P().FIELD = x.v; }}
-#define ONOFF(NAME, FIELD) {NAME, [](const V& x) { P().FIELD = x.onoff; }}
-#define TRI(NAME, FIELD) {NAME, [](const V& x) { P().FIELD = x.b; }}
-#define SET(NAME, FIELD, VALUE) {NAME, [](const V&) { P().FIELD = VALUE; }}
+#define W32(NAME, FIELD) {NAME, [](C&, const V& x) { P().FIELD = x.l; }, INT32_MIN, INT32_MAX}
+#define REAL(NAME, FIELD) {NAME, [](C&, const V& x) { P().FIELD = x.v; }}
+#define ONOFF(NAME, FIELD) {NAME, [](C&, const V& x) { P().FIELD = x.onoff; }}
+#define TRI(NAME, FIELD) {NAME, [](C&, const V& x) { P().FIELD = x.b; }}
+#define SET(NAME, FIELD, VALUE) {NAME, [](C&, const V&) { P().FIELD = VALUE; }}
 
 }  // namespace
 
@@ -48,15 +49,15 @@ const switches_option switches_options[] = {
     W16R("ORDER", order, 1, 3), W16("TORDER", torder), W16("CONTOURS", contours),
     W16("SUBSPACE", subspace), W16("FINDERBINS", finderbins),
     W32("DEADTIME", deadtime), W32("OPTION", option),
-    {"DELAY", [](const V& x) { P().delay = static_cast<uint8_t>(x.w & 0xff); }, 0, 255},
+    {"DELAY", [](C&, const V& x) { P().delay = static_cast<uint8_t>(x.w & 0xff); }, 0, 255},
     REAL("ASPECT", decl.aspect), REAL("CHANGECLAMP", changeclamp),
     REAL("CHANGELIM", changelim), REAL("COERSCE", coersce), REAL("CONTROL2", control2),
     // The first time step; 0 leaves it to the time integration.
-    {"DELTAT", [](const V& x) { P().deltat = x.v; }, 0, HUGE_VAL, true},
+    {"DELTAT", [](C&, const V& x) { P().deltat = x.v; }, 0, HUGE_VAL, true},
     {"ENDTIME",
-     [](const V& x) {
+     [](C& pc, const V& x) {
        P().endtime = x.v;
-       rdexpr_set_timerange(true);
+       rdexpr_set_timerange(pc, true);
      }},
     REAL("ERRFAC", errfac), REAL("EXTRAP", extrap), REAL("GRIDARC", decl.gridarc),
     REAL("HYSTERESIS", hysteresis), REAL("MERGERR", mergerr), REAL("MINNLSTEP", minnlstep),
@@ -64,9 +65,9 @@ const switches_option switches_options[] = {
     REAL("OVERSPLIT", oversplit), REAL("SENSITIVITY", sensitivity),
     REAL("STARTTIME", starttime), REAL("TCENTER", tcenter), REAL("TGROWTH", tgrowth),
     REAL("UPFACTOR", upfactor),
-    {"DEADSHARE", [](const V& x) { P().decl.deadshare = static_cast<float>(x.v); }},
-    {"DELAMINATE", [](const V& x) { pdedat_delaminate = x.v; }},
-    {"LEGLIMIT3", [](const V&) {}},
+    {"DEADSHARE", [](C&, const V& x) { P().decl.deadshare = static_cast<float>(x.v); }},
+    {"DELAMINATE", [](C&, const V& x) { pdedat_delaminate = x.v; }},
+    {"LEGLIMIT3", [](C&, const V&) {}},
     ONOFF("AUTOHIST", autohist), ONOFF("AUTOSTAGE", autostage), ONOFF("BUSYMON", busymon),
     ONOFF("CDFDOUBLE", cdfdouble), ONOFF("CDFEXTEND", cdfextend), ONOFF("CSE", cse),
     ONOFF("CURVEGRID", curvegrid), ONOFF("CURVEALL", curveall), ONOFF("DENSE", dense),
@@ -84,37 +85,39 @@ const switches_option switches_options[] = {
     ONOFF("SURFPLOTS", surfplots), ONOFF("SYMSCALE", symscale),
     ONOFF("THERMAL_COLORS", thermal_colors), ONOFF("TRIGINIT", triginit),
     ONOFF("UPWIND", upwind),
-    {"DRAWTEXT", [](const V& x) { gfx_setdrawtext(x.onoff); }},
+    {"DRAWTEXT", [](C&, const V& x) { gfx_setdrawtext(x.onoff); }},
     TRI("ATAPRECON", ataprecon), TRI("BIPRECON", biprecon), TRI("DIPRECON", diprecon),
     TRI("ICCG", iccg), TRI("FILL_LU", fill_lu), TRI("FORCEGRID", forcegrid),
     TRI("LANCZOS", lanczos), TRI("PRECONDITION", precondition),
     TRI("VANDENBERG", vandenberg), TRI("CURVATURE_ERROR", curvature_error),
     TRI("GALERKIN_ERROR", galerkin_error), TRI("CENTER_ERROR", center_error),
     // A script can lower the node limit, never raise it.
-    {"NODELIMIT", [](const V& x) { P().nodelimit = std::min(P().nodelimit, x.l); }, 1, INT32_MAX},
+    {"NODELIMIT", [](C&, const V& x) { P().nodelimit = std::min(P().nodelimit, x.l); }, 1,
+     INT32_MAX},
     // The subspace of the modes, eight more than they, is a 16-bit count too.
     {"MODES",
-     [](const V& x) {
+     [](C&, const V& x) {
        P().modes = static_cast<uint16_t>(x.w);
        P().eigen = x.w > 0 ? 1 : 0;
        rdpde_enable_name("LAMBDA");
      },
      0, 65527},
-    {"USEVOLJ", [](const V&) { rdpde_enable_name("VOLJ"); }},
-    {"FONT", [](const V& x) { windat_allfonts(*P().win, static_cast<uint8_t>(x.w & 0xff)); }, 0, 255},
+    {"USEVOLJ", [](C&, const V&) { rdpde_enable_name("VOLJ"); }},
+    {"FONT", [](C&, const V& x) { windat_allfonts(*P().win, static_cast<uint8_t>(x.w & 0xff)); },
+     0, 255},
     {"BANDLU",
-     [](const V& x) {
+     [](C&, const V& x) {
        if (x.w <= 0) return;
        P().bandlu = 2;
        P().dense = 1;
        P().decl.bandcount = static_cast<uint16_t>(x.w > 1 ? x.w : 10);
      },
      0, 65535},
-    {"NONSYMMETRIC", [](const V& x) { P().symmetric = x.onoff != 0 ? 0 : 1; }},
+    {"NONSYMMETRIC", [](C&, const V& x) { P().symmetric = x.onoff != 0 ? 0 : 1; }},
     SET("CUBIC", order, 3), SET("QUADRATIC", order, 2), SET("SIMPLEX", order, 1),
     SET("RGSTEREO", stereo, 9), SET("XSTEREO", stereo, 10), SET("MONO", colormode, 1),
     SET("GRAY", colormode, 1),
-    {"BLACK", [](const V& x) { P().colormode = x.onoff != 0 ? 2 : 0; }},
+    {"BLACK", [](C&, const V& x) { P().colormode = x.onoff != 0 ? 2 : 0; }},
     SET("EMF", metafile, 0), SET("WMF", metafile, 1), SET("OVERLAY", overlay, 1),
     SET("HEX", hex, 1),
 };
@@ -220,9 +223,11 @@ namespace {
 
 }  // namespace
 
-void selectlist(const ppde_item& name, double value) { selectlist(name, value, name.value.position); }
+void selectlist(parsectx& pc, const ppde_item& name, double value) {
+  selectlist(pc, name, value, name.value.position);
+}
 
-void selectlist(const ppde_item& name, double value, const textloc& at) {
+void selectlist(parsectx& pc, const ppde_item& name, double value, const textloc& at) {
   VEM_TRACE("selectlist_0");
   const char* text = name_of(name, "BAD SELECT");
   for (int k = 0; k < switches_option_count; ++k) {
@@ -232,7 +237,7 @@ void selectlist(const ppde_item& name, double value, const textloc& at) {
     const bool ranged = std::isfinite(o.low) || std::isfinite(o.high);
     const double stored = o.real ? value : std::trunc(value);
     if (ranged && !(stored >= o.low && stored <= o.high)) out_of_range(o, value, at);
-    o.set(switches_value_of(value));
+    o.set(pc, switches_value_of(value));
     return;
   }
   debug_line("BAD SELECT: %s\n", text);
@@ -252,31 +257,33 @@ void dbsetter(const ppde_item& flag, uint8_t value) {
   pdedat_parse_err(pdedat_current, flag.value.position, "BAD DEBUG FLAG");
 }
 
-void switches_selector(ppde_item&, ppde_item* const* items, int) { selectlist(*items[2], 1.0); }
+void switches_selector(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  selectlist(pc, *items[2], 1.0);
+}
 
-void switches_selectval(ppde_item& result, ppde_item* const* items, int) {
+void switches_selectval(parsectx& pc, ppde_item& result, ppde_item* const* items, int) {
   VEM_TRACE("switches_selectval_0");
   if (is_errlim(*items[2])) {
     // The error limit is an ordinary definition, evaluated where it is used.
-    rdexpr_define_name(result, *items[2], *items[4]);
+    rdexpr_define_name(pc, result, *items[2], *items[4]);
     return;
   }
   const textloc at = rdexpr_start_of(*items[4]);
-  selectlist(*items[2], rdexpr_constize(*items[4]), at);
+  selectlist(pc, *items[2], rdexpr_constize(pc, *items[4]), at);
 }
 
-void switches_selectlit(ppde_item& result, ppde_item* const* items, int) {
+void switches_selectlit(parsectx& pc, ppde_item& result, ppde_item* const* items, int) {
   VEM_TRACE("switches_selectlit_0");
   ppde_item& literal = *items[3];
   if (is_errlim(*items[2])) {
     literal.value.tree = trees_new_real(literal.value.real, literal.value.position);
-    rdexpr_define_name(result, *items[2], literal);
+    rdexpr_define_name(pc, result, *items[2], literal);
     return;
   }
-  selectlist(*items[2], literal.value.real, literal.value.position);
+  selectlist(pc, *items[2], literal.value.real, literal.value.position);
 }
 
-void switches_selectalias(ppde_item&, ppde_item* const* items, int) {
+void switches_selectalias(parsectx&, ppde_item&, ppde_item* const* items, int) {
   const char* axis = name_of(*items[4], "BAD SELECT");
   const char* const axes[4] = {"X", "Y", "Z", "T"};
   for (int k = 0; k < 4; ++k) {
@@ -289,37 +296,26 @@ void switches_selectalias(ppde_item&, ppde_item* const* items, int) {
   }
 }
 
-void switches_setdebug(ppde_item&, ppde_item* const* items, int) { dbsetter(*items[2], 1); }
+void switches_setdebug(parsectx&, ppde_item&, ppde_item* const* items, int) {
+  dbsetter(*items[2], 1);
+}
 
-void switches_setdebugint(ppde_item&, ppde_item* const* items, int) {
+void switches_setdebugint(parsectx&, ppde_item&, ppde_item* const* items, int) {
   dbsetter(*items[2], low8(items[4]->value.integer));
 }
 
-void switches_setdbgrid(ppde_item&, ppde_item* const*, int) { P().debug[pdedat_debug_grid] = 1; }
+void switches_setdbgrid(parsectx&, ppde_item&, ppde_item* const*, int) {
+  P().debug[pdedat_debug_grid] = 1;
+}
 
-void switches_setdbgridint(ppde_item&, ppde_item* const* items, int) {
+void switches_setdbgridint(parsectx&, ppde_item&, ppde_item* const* items, int) {
   P().debug[pdedat_debug_grid] = low8(items[4]->value.integer);
 }
 
-void switches_setprint(ppde_item&, ppde_item* const* items, int) {
+void switches_setprint(parsectx&, ppde_item&, ppde_item* const* items, int) {
   const char* text = name_of(*items[2], "BAD PRINT");
   if (std::strcmp(text, "MATRIX") == 0) P().decl.printmatrix = 1;
   else debug_line("BAD PRINT: %s\n", text);
 }
 
-void switches_setpgrid(ppde_item&, ppde_item* const*, int) { P().printgrid = 1; }
-
-int switches_register() {
-  VEM_TRACE("switches");
-  ppde_set_action(20, switches_selector);
-  ppde_set_action(21, switches_selectval);
-  ppde_set_action(22, switches_selectlit);
-  ppde_set_action(23, switches_selectalias);
-  ppde_set_action(25, switches_setdebug);
-  ppde_set_action(26, switches_setdebugint);
-  ppde_set_action(27, switches_setdbgrid);
-  ppde_set_action(28, switches_setdbgridint);
-  ppde_set_action(29, switches_setprint);
-  ppde_set_action(30, switches_setpgrid);
-  return 0;
-}
+void switches_setpgrid(parsectx&, ppde_item&, ppde_item* const*, int) { P().printgrid = 1; }

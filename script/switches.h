@@ -22,7 +22,7 @@ switches_value switches_value_of(double v);
 // part, the part it stores, a real by itself.
 struct switches_option {
   const char* name;
-  void (*set)(const switches_value& value);
+  void (*set)(parsectx& pc, const switches_value& value);
   double low = -HUGE_VAL;
   double high = HUGE_VAL;
   bool real = false;
@@ -33,21 +33,18 @@ extern const int switches_option_count;
 // Sets the option the name item names; an unknown name is "Undefined SELECTOR" there, a
 // value outside the option's range "NAME must be between LOW and HIGH: found VALUE" at the
 // value's place (at, the name's own place when the value is implied).
-void selectlist(const ppde_item& name, double value);
-void selectlist(const ppde_item& name, double value, const textloc& at);
+void selectlist(parsectx& pc, const ppde_item& name, double value);
+void selectlist(parsectx& pc, const ppde_item& name, double value, const textloc& at);
 // Sets the DEBUG selector the flag item names; an unknown one is "BAD DEBUG FLAG" there.
 void dbsetter(const ppde_item& flag, uint8_t value);
 
-void switches_selector(ppde_item& result, ppde_item* const* items, int n);
-void switches_selectval(ppde_item& result, ppde_item* const* items, int n);
-void switches_selectlit(ppde_item& result, ppde_item* const* items, int n);
-void switches_selectalias(ppde_item& result, ppde_item* const* items, int n);
-void switches_setdebug(ppde_item& result, ppde_item* const* items, int n);
-void switches_setdebugint(ppde_item& result, ppde_item* const* items, int n);
-void switches_setdbgrid(ppde_item& result, ppde_item* const* items, int n);
-void switches_setdbgridint(ppde_item& result, ppde_item* const* items, int n);
-void switches_setprint(ppde_item& result, ppde_item* const* items, int n);
-void switches_setpgrid(ppde_item& result, ppde_item* const* items, int n);
-
-// Installs the routines under their action codes.
-int switches_register();
+void switches_selector(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
+void switches_selectval(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
+void switches_selectlit(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
+void switches_selectalias(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
+void switches_setdebug(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
+void switches_setdebugint(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
+void switches_setdbgrid(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
+void switches_setdbgridint(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
+void switches_setprint(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
+void switches_setpgrid(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);

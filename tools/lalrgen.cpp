@@ -1,5 +1,9 @@
 // lalrgen: builds the parser tables of the problem language from script/grammar.txt.
-// Usage: lalrgen GRAMMAR OUTPUT.cpp — writes the tables and reports every conflict it resolves.
+// Usage: lalrgen GRAMMAR OUTPUT.cpp [SYMBOLS.h ACTIONS.h] — writes the tables and reports
+// every conflict it resolves; with the two headers also the enum of the terminal symbols and
+// the declarations of the action routines, whose table by action code then goes into
+// OUTPUT.cpp. An action code stands for one routine and a routine for one code; a grammar
+// that binds either way twice fails, naming both lines.
 //
 // The automaton is LR(0) with LALR(1) look-ahead sets. A transition whose target would hold a
 // single complete item becomes a read-reduce pair (shift and reduce in one step), so such
@@ -9,6 +13,7 @@
 // many resolved conflicts it expects (%conflicts N); any other number fails the build, so a
 // grammar change that adds or removes one is seen and its resolution checked.
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +47,7 @@ struct grammar {
   int expected_conflicts = -1;  // from the %conflicts line
   int conflicts_line = 0;
   int last_symbol = 0;
+  int last_terminal = 0;
   std::vector<production> prods;  // prods[0] is the augmented start production
   std::map<int, std::vector<int>> by_lhs;
 };
@@ -49,6 +55,57 @@ struct grammar {
 [[noreturn]] void die(const std::string& file, int line, const std::string& what) {
   std::fprintf(stderr, "%s:%d: %s\n", file.c_str(), line, what.c_str());
   std::exit(1);
+}
+
+bool is_identifier(const std::string& s) {
+  if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
+  for (char c : s)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+  return true;
+}
+
+// Every action code names one routine and every routine one code: the engine's table by
+// code is then a function, and no routine is reached under two codes.
+void check_bindings(const std::string& path, const grammar& g) {
+  std::map<int, const production*> by_code;
+  std::map<std::string, const production*> by_routine;
+  for (size_t i = 1; i < g.prods.size(); ++i) {
+    const production& p = g.prods[i];
+    if (p.code == 0) continue;
+    if (!is_identifier(p.routine))
+      die(path, p.line, "action code " + std::to_string(p.code) + " names no routine");
+    auto [c, fresh_code] = by_code.emplace(p.code, &p);
+    if (!fresh_code && c->second->routine != p.routine)
+      die(path, p.line, "action code " + std::to_string(p.code) + " bound to " + p.routine +
+                            " here and to " + c->second->routine + " on line " +
+                            std::to_string(c->second->line));
+    auto [r, fresh_routine] = by_routine.emplace(p.routine, &p);
+    if (!fresh_routine && r->second->code != p.code)
+      die(path, p.line, "routine " + p.routine + " bound to action code " +
+                            std::to_string(p.code) + " here and to " +
+                            std::to_string(r->second->code) + " on line " +
+                            std::to_string(r->second->line));
+  }
+}
+
+// The enum name of a terminal, in lower case with "." made "_": ppde_sym_ and the name of a
+// token class without its brackets, or what a punctuation mark is; ppde_word_ and a reserved
+// word, a leading "@" dropped.
+std::string enum_name(const std::string& symbol) {
+  static const std::map<std::string, std::string> marks = {
+      {"(", "lparen"}, {")", "rparen"}, {"[", "lbracket"}, {"]", "rbracket"}, {",", "comma"},
+      {".", "period"}, {":", "colon"},  {";", "semicolon"}, {"^", "caret"}};
+  auto m = marks.find(symbol);
+  std::string s = m != marks.end() ? m->second : symbol;
+  std::string prefix = "ppde_sym_";
+  if (s.size() > 2 && s.front() == '<' && s.back() == '>') {
+    s = s.substr(1, s.size() - 2);
+  } else if (m == marks.end()) {
+    prefix = "ppde_word_";
+    if (!s.empty() && s[0] == '@') s.erase(0, 1);
+  }
+  for (char& c : s) c = c == '.' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return prefix + s;
 }
 
 grammar read_grammar(const std::string& path) {
@@ -106,6 +163,7 @@ grammar read_grammar(const std::string& path) {
     if (p.rhs.empty()) die(path, line, "empty right side");
     raw.push_back(p);
   }
+  g.last_terminal = g.last_symbol;
   // Nonterminals in order of first appearance as a left side.
   int next = first_nonterminal;
   for (const auto& p : raw) {
@@ -141,6 +199,7 @@ grammar read_grammar(const std::string& path) {
     g.prods.push_back(q);
   }
   for (int i = 0; i < static_cast<int>(g.prods.size()); ++i) g.by_lhs[g.prods[i].lhs].push_back(i);
+  check_bindings(path, g);
   return g;
 }
 
@@ -152,7 +211,9 @@ struct automaton {
   std::vector<std::vector<std::pair<int, int>>> moves;  // per state: (symbol, target state)
 };
 
-bool is_nonterminal(const grammar& g, int s) { return s >= first_nonterminal && s != g.error_symbol; }
+bool is_nonterminal(const grammar& g, int s) {
+  return s >= first_nonterminal && s != g.error_symbol;
+}
 
 std::vector<item> closure(const grammar& g, const std::vector<item>& kernel) {
   std::vector<item> out(kernel);
@@ -283,13 +344,67 @@ std::string quote(const std::string& s) {
   return out + "\"";
 }
 
+bool closed(FILE* out, const char* path) {
+  if (std::fclose(out) == 0) return true;
+  std::fprintf(stderr, "lalrgen: write to %s failed\n", path);
+  return false;
+}
+
+FILE* open_output(const char* path) {
+  FILE* out = std::fopen(path, "w");
+  if (out == nullptr) std::fprintf(stderr, "lalrgen: cannot write %s\n", path);
+  return out;
+}
+
+bool write_symbols(const char* path, const grammar& g) {
+  FILE* out = open_output(path);
+  if (out == nullptr) return false;
+  std::fprintf(out, "// Generated by tools/lalrgen from script/grammar.txt. Do not edit.\n"
+                    "// The terminal symbols of the problem language, numbered as the grammar "
+                    "numbers them.\n#pragma once\n\n#include <cstdint>\n\n"
+                    "enum ppde_symbol : uint16_t {\n");
+  std::set<std::string> used;
+  for (int s = 1; s <= g.last_terminal; ++s) {
+    auto it = g.name_of.find(s);
+    if (it == g.name_of.end()) continue;
+    const std::string e = enum_name(it->second);
+    if (!is_identifier(e) || !used.insert(e).second) {
+      std::fprintf(stderr, "lalrgen: symbol %s has no enum name of its own\n", it->second.c_str());
+      std::fclose(out);
+      return false;
+    }
+    std::fprintf(out, "  %s = %d,  // %s\n", e.c_str(), s, it->second.c_str());
+  }
+  std::fprintf(out, "};\n\n// The highest terminal symbol number.\n"
+                    "constexpr uint16_t ppde_last_terminal = %d;\n", g.last_terminal);
+  return closed(out, path);
+}
+
+bool write_actions(const char* path, const std::vector<std::string>& routines) {
+  FILE* out = open_output(path);
+  if (out == nullptr) return false;
+  std::fprintf(out, "// Generated by tools/lalrgen from script/grammar.txt. Do not edit.\n"
+                    "// The action routines the grammar names, and the engine's table of them "
+                    "by action code.\n#pragma once\n\n#include \"script/ppde.h\"\n\n");
+  std::set<std::string> declared;
+  for (const auto& r : routines)
+    if (!r.empty() && declared.insert(r).second)
+      std::fprintf(out, "void %s(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);\n",
+                   r.c_str());
+  std::fprintf(out, "\n// Entry k is the routine of action code k (1 .. ppde_tables_action_count); null "
+                    "for a code\n// no production of the grammar has.\n"
+                    "extern const ppde_action ppde_tables_actions[];\n");
+  return closed(out, path);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: lalrgen GRAMMAR OUTPUT.cpp\n");
+  if (argc != 3 && argc != 5) {
+    std::fprintf(stderr, "usage: lalrgen GRAMMAR OUTPUT.cpp [SYMBOLS.h ACTIONS.h]\n");
     return 2;
   }
+  const bool headers = argc == 5;
   grammar g = read_grammar(argv[1]);
   automaton a = build_lr0(g);
   auto la = lookaheads(g, a);
@@ -383,7 +498,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::fprintf(out, "// Generated by tools/lalrgen from script/grammar.txt. Do not edit.\n");
-  std::fprintf(out, "#include \"script/ppde_tables.h\"\n\n");
+  std::fprintf(out, "#include \"script/ppde_tables.h\"\n");
+  if (headers) std::fprintf(out, "#include \"script/ppde_actions.h\"\n");
+  std::fprintf(out, "\n");
   std::fprintf(out, "const int ppde_tables_state_count = %zu;\n", rows.size());
   std::fprintf(out, "const int ppde_tables_pair_count = %zu;\n", pairs.size());
   std::fprintf(out, "const int ppde_tables_production_count = %zu;\n", g.prods.size() - 1);
@@ -427,6 +544,13 @@ int main(int argc, char** argv) {
   for (size_t i = 1; i < g.prods.size(); ++i)
     if (g.prods[i].code > 0) routines[static_cast<size_t>(g.prods[i].code)] = g.prods[i].routine;
   for (int c = 1; c <= max_code; ++c) std::fprintf(out, "  %s,\n", quote(routines[static_cast<size_t>(c)]).c_str());
+  if (headers) {
+    std::fprintf(out, "};\n\nconst ppde_action ppde_tables_actions[] = {\n  nullptr,\n");
+    for (int c = 1; c <= max_code; ++c) {
+      const std::string& r = routines[static_cast<size_t>(c)];
+      std::fprintf(out, "  %s,  // %d\n", r.empty() ? "nullptr" : r.c_str(), c);
+    }
+  }
   std::fprintf(out, "};\n\nconst int ppde_tables_conflict_count = %zu;\n", conflicts.size());
   std::fprintf(out, "const char* const ppde_tables_conflicts[] = {\n");
   for (const auto& c : conflicts) std::fprintf(out, "  %s,\n", quote(c).c_str());
@@ -435,6 +559,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "lalrgen: write to %s failed\n", argv[2]);
     return 1;
   }
+  if (headers && (!write_symbols(argv[3], g) || !write_actions(argv[4], routines))) return 1;
   for (const auto& c : conflicts) std::printf("lalrgen: %s\n", c.c_str());
   std::printf("lalrgen: %zu states, %zu look-ahead sets, %zu pairs, %zu productions, %zu conflicts resolved\n",
               rows.size(), sets.size(), pairs.size(), g.prods.size() - 1, conflicts.size());

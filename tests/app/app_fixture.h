@@ -12,7 +12,7 @@
 
 #include "app/control.h"
 #include "app/except.h"
-#include "app/pdedat.h"
+#include "app/pdedat_report.h"
 #include "app/quorvex.h"
 #include "app/verdat.h"
 #include "app/windower.h"

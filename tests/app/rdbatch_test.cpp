@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "app/except.h"
-#include "app/pdedat.h"
+#include "app/pdedat_report.h"
 #include "runtime/debug.h"
+#include "script/action_binding.h"
 #include "script/ppde.h"
 #include "script/ppde_tables.h"
 #include "script/rdbatch.h"
@@ -69,7 +70,7 @@ class BatchList : public ::testing::Test {
     pdedat_register();
     symdat_register();
     scrdat_register();
-    rdbatch_register();
+    bind_actions({script_actions::batch});
     ppde_set_reader(token_reader);
     except_armed = true;
     pdedat_batch_mode = 0;
@@ -77,7 +78,7 @@ class BatchList : public ::testing::Test {
     pdedat_current = problem_;
   }
   void TearDown() override {
-    ppde_release();
+    ppde_release(test_context());
     if (pdedat_live(problem_)) pdedat_free_pde(problem_);
     pdedat_current = nullptr;
     for (symtab_idrec* id : names) {
@@ -95,7 +96,7 @@ class BatchList : public ::testing::Test {
     tokens = std::move(t);
     next_token = 0;
     try {
-      ppde_parse();
+      parse_fresh();
     } catch (const vem_recovery& r) {
       return r.code;
     }

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "app/except.h"
-#include "app/pdedat.h"
+#include "app/pdedat_report.h"
 #include "app/verdat.h"
 #include "base/complexd.h"
 #include "base/filio.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "action_binding.h"
 #include "domain/domain.h"
 #include "rdpde_fixture.h"
 #include "script/ppde.h"
@@ -34,40 +35,39 @@ class ActionTest : public ReaderTest {
     ReaderTest::SetUp();
     for (int code = 1; code <= ppde_tables_action_count; ++code)
       ppde_set_action(static_cast<uint16_t>(code), nullptr);
-    rdexpr_register();
-    rdomain_register();
-    switches_register();
+    bind_actions({script_actions::expressions, script_actions::coordinates,
+                  script_actions::switches});
     points.clear();
-    ppde_set_action(148, [](ppde_item&, ppde_item* const* items, int) {
-      double x = rdexpr_constize(*items[2]);
-      double y = rdexpr_constize(*items[3]);
+    ppde_set_action(148, [](parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+      double x = rdexpr_constize(pc, *items[2]);
+      double y = rdexpr_constize(pc, *items[3]);
       points.push_back({x, y});
     });
-    ppde_set_action(151, [](ppde_item&, ppde_item* const* items, int) {
-      bare[0] = rdexpr_constize(*items[1]);
-      bare[1] = rdexpr_constize(*items[2]);
+    ppde_set_action(151, [](parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+      bare[0] = rdexpr_constize(pc, *items[1]);
+      bare[1] = rdexpr_constize(pc, *items[2]);
       bare[2] = 0;
     });
-    ppde_set_action(150, [](ppde_item&, ppde_item* const* items, int) {
-      bare[0] = rdexpr_constize(*items[1]);
-      bare[1] = rdexpr_constize(*items[2]);
-      bare[2] = rdexpr_constize(*items[3]);
+    ppde_set_action(150, [](parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+      bare[0] = rdexpr_constize(pc, *items[1]);
+      bare[1] = rdexpr_constize(pc, *items[2]);
+      bare[2] = rdexpr_constize(pc, *items[3]);
     });
-    rdexpr_set_point_reader([](const ppde_item&, double xyz[3]) {
+    rdexpr_set_point_reader([](parsectx&, const ppde_item&, double xyz[3]) {
       for (int k = 0; k < 3; ++k) xyz[k] = bare[k];
     });
   }
 
   void TearDown() override {
-    ppde_release();
+    ppde_release(test_context());
     rdpde_enable_name("LAMBDA");
     rdpde_enable_name("VOLJ");
     ReaderTest::TearDown();
   }
 
   // The steps of a parse: a fresh problem with the SELECT defaults the actions rely on,
-  // the script as input, the parse.
-  void parse(const std::string& script) {
+  // the script as input, the parse (with the context given, else a fresh one).
+  void parse(const std::string& script, parsectx* context = nullptr) {
     pdedat_free_pde(problem_);
     register_windows_part();
     problem_ = pdedat_new_pde((dir_ + "/main.pde").c_str());
@@ -78,7 +78,11 @@ class ActionTest : public ReaderTest {
     symtab_resize(problem_->sym->ids, 1);
     trees_pool_use(&problem_->sym->nodes);
     rdpde_select_input(stream("main.pde", script), &problem_->sym->ids);
-    ppde_parse();
+    if (context != nullptr) {
+      ppde_parse(*context);
+    } else {
+      parse_fresh();
+    }
   }
 
   caught_error parse_error(const std::string& script) {

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "action_binding.h"
 #include "assembly/buildeq.h"
 #include "pipeline_fixture.h"
 #include "plots/doplot.h"
@@ -36,7 +37,7 @@ class LayeredPlots : public PipelineTest {
  protected:
   void SetUp() override {
     PipelineTest::SetUp();
-    rdomain3_register();
+    bind_actions({script_actions::extrusion});
     plot_register();
     run_.start();
   }

@@ -14,9 +14,8 @@
 #include "mesh/mesher2.h"
 #include "plots/plot.h"
 #include "raise_capture.h"
-#include "script/rdbound.h"
+#include "script/rdomain.h"
 #include "script/rdplot.h"
-#include "script/rdtime.h"
 #include "mesh/refine2.h"
 
 namespace {

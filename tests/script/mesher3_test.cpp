@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "action_binding.h"
 #include "actions_fixture.h"
 #include "graphics/windat.h"
 #include "pipeline_fixture.h"
@@ -19,10 +20,9 @@
 #include "mesh/meshpde3_bounds.h"
 #include "graphics/display.h"
 #include "plots/plot.h"
-#include "script/rdbound.h"
+#include "script/rdomain.h"
 #include "script/rdomain3.h"
 #include "script/rdplot.h"
-#include "script/rdtime.h"
 #include "mesh/refine2.h"
 #include "mesh/refine3.h"
 #include "solve/refiner.h"
@@ -35,10 +35,9 @@ class LayeredMesh : public ActionTest {
     plot_register_part();
     meshes_register_part();
     ActionTest::SetUp();
-    rdbound_register();
-    rdomain3_register();
-    rdtime_register();
-    rdplot_register();
+    rdomain_register();
+    bind_actions({script_actions::boundaries, script_actions::extrusion,
+                  script_actions::time_and_end, script_actions::plots});
     refine2_register();
     mfix::init_fem();
     mesher2_review = {0, 0};

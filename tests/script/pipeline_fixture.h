@@ -3,15 +3,15 @@
 // element tables the mesher uses.
 #pragma once
 
+#include "action_binding.h"
 #include "actions_fixture.h"
 #include "mesh/mesh_fixture.h"
 #include "mesh/mesher2.h"
 #include "mesh/mesher3.h"
 #include "mesh/meshpde3_bounds.h"
 #include "plots/plot.h"
-#include "script/rdbound.h"
+#include "script/rdomain.h"
 #include "script/rdplot.h"
-#include "script/rdtime.h"
 #include "mesh/refine2.h"
 
 class PipelineTest : public ActionTest {
@@ -20,9 +20,8 @@ class PipelineTest : public ActionTest {
     plot_register_part();
     meshes_register_part();
     ActionTest::SetUp();
-    rdbound_register();
-    rdtime_register();
-    rdplot_register();
+    rdomain_register();
+    bind_actions({script_actions::boundaries, script_actions::time_and_end, script_actions::plots});
     refine2_register();
     mfix::init_fem();
   }

@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "script/ppde.h"
+#include "script/ppde_actions.h"
+#include "script/ppde_symbols.h"
 #include "script/ppde_tables.h"
 
 namespace {
@@ -69,6 +73,51 @@ TEST(ParserTables, ProductionsAsTheGrammarGivesThem) {
   EXPECT_STREQ(ppde_tables_routine_names[276], "rdomain_spline");
   for (int c = 1; c <= ppde_tables_action_count; ++c)
     EXPECT_EQ(std::strlen(ppde_tables_routine_names[c]) > 0, c != 7) << c;
+}
+
+// The install step binds each action code of the grammar to one routine, the one the grammar
+// names, and no routine to two codes; a code no production has stays without one.
+TEST(ParserTables, EveryActionCodeIsBoundToExactlyOneRoutine) {
+  std::vector<ppde_action> before;
+  for (int c = 0; c <= ppde_tables_action_count; ++c)
+    before.push_back(ppde_get_action(static_cast<uint16_t>(c)));
+  ppde_bind_actions();
+  std::set<int> used;
+  for (int p = 1; p <= ppde_tables_last_production; ++p)
+    if (ppde_tables_productions[p].length > 0 && ppde_tables_productions[p].code != 0)
+      used.insert(ppde_tables_productions[p].code);
+  EXPECT_EQ(static_cast<int>(used.size()), ppde_tables_action_count - 1);  // all but 7
+  std::map<ppde_action, int> code_of;
+  for (int c = 1; c <= ppde_tables_action_count; ++c) {
+    const ppde_action bound = ppde_get_action(static_cast<uint16_t>(c));
+    if (used.count(c) == 0) {
+      EXPECT_EQ(bound, nullptr) << c;
+      continue;
+    }
+    ASSERT_NE(bound, nullptr) << "action code " << c << " (" << ppde_tables_routine_names[c] << ")";
+    EXPECT_EQ(bound, ppde_tables_actions[c]) << c;
+    auto [at, fresh] = code_of.emplace(bound, c);
+    EXPECT_TRUE(fresh) << ppde_tables_routine_names[c] << " under codes " << at->second
+                       << " and " << c;
+  }
+  EXPECT_EQ(ppde_tables_actions[1], &rdomain_end_key);
+  EXPECT_EQ(ppde_tables_actions[276], &rdomain_spline);
+  for (int c = 1; c <= ppde_tables_action_count; ++c)
+    ppde_set_action(static_cast<uint16_t>(c), before[static_cast<size_t>(c)]);
+}
+
+// The enum of the terminals numbers them as the name table does.
+TEST(ParserTables, SymbolEnumMatchesTheNames) {
+  const std::pair<uint16_t, const char*> named[] = {
+      {ppde_sym_eof, "<eof>"},          {ppde_sym_ident, "<ident>"},
+      {ppde_sym_lparen, "("},           {ppde_sym_caret, "^"},
+      {ppde_sym_and, "<and>"},          {ppde_word_and, "AND"},
+      {ppde_sym_func_ident, "<func.ident>"}, {ppde_word_mesh_density, "MESH_DENSITY"},
+      {ppde_word_lambda, "@LAMBDA"},    {ppde_word_zoom, "ZOOM"},
+      {ppde_sym_conic_seg, "<conic.seg>"}};
+  for (auto [s, name] : named) EXPECT_STREQ(ppde_tables_symbol_names[s], name) << s;
+  EXPECT_EQ(ppde_word_batch, 47);
+  EXPECT_EQ(ppde_last_terminal, 152);
 }
 
 TEST(ParserTables, EveryPairAndStateIsInRange) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "action_binding.h"
 #include "runtime/debug.h"
 #include "script/ppde.h"
 #include "script/ppde_tables.h"
@@ -49,7 +50,7 @@ struct reduction {
 std::vector<reduction> recorded;
 
 template <int Code>
-void record(ppde_item& result, ppde_item* const* items, int n) {
+void record(parsectx&, ppde_item& result, ppde_item* const* items, int n) {
   reduction r{Code, {}, {}, next_input};
   for (int k = 1; k <= n; ++k) {
     r.lines.push_back(items[k]->value.position.line);
@@ -82,14 +83,14 @@ class ParserEngine : public ::testing::Test {
     ppde_set_error(throwing_report);
     recorded.clear();
   }
-  void TearDown() override { ppde_release(); }
+  void TearDown() override { ppde_release(test_context()); }
 
   static void parse(const std::string& symbols) {
     input.clear();
     next_input = 0;
     std::istringstream in(symbols);
     for (std::string w; in >> w;) input.push_back(symbol_of(w));
-    ppde_parse();
+    parse_fresh();
   }
 
   static std::vector<int> codes() {
@@ -107,7 +108,7 @@ TEST_F(ParserEngine, BatchListReducesInOrder) {
   // <batchname> is reduced again into the list at once, with no symbol read in between.
   EXPECT_EQ(recorded[1].read, 2u);
   EXPECT_EQ(recorded[2].read, 2u);
-  EXPECT_EQ(ppde_item_count(), 0);  // every item freed after acceptance
+  EXPECT_EQ(ppde_item_count(test_context()), 0);  // every item freed after acceptance
 }
 
 TEST_F(ParserEngine, BatchListEndedByEndBehavesAsEndOfFile) {
@@ -190,7 +191,7 @@ TEST_F(ParserEngine, RejectedSequencesStopAtTheOffendingSymbol) {
     } catch (const syntax_error& e) {
       EXPECT_EQ(e.line, at) << text;
     }
-    EXPECT_EQ(ppde_item_count(), 0) << text;
+    EXPECT_EQ(ppde_item_count(test_context()), 0) << text;
   }
 }
 
@@ -203,10 +204,10 @@ TEST_F(ParserEngine, ItemsOfAFailedParseDoNotOutliveIt) {
       failed = true;
     }
     EXPECT_TRUE(failed);
-    EXPECT_EQ(ppde_item_count(), 0);  // released while the error unwound the parse
+    EXPECT_EQ(ppde_item_count(test_context()), 0);  // released while the error unwound the parse
   }
   parse("BATCH <string> <eof>");
-  EXPECT_EQ(ppde_item_count(), 0);
+  EXPECT_EQ(ppde_item_count(test_context()), 0);
 }
 
 // Addresses of the items the reader filled, in reading order, and of the last right side.
@@ -218,7 +219,7 @@ uint16_t addressed_reader(ppde_item& item) {
   return list_reader(item);
 }
 
-void keep_rhs(ppde_item&, ppde_item* const* items, int n) {
+void keep_rhs(parsectx&, ppde_item&, ppde_item* const* items, int n) {
   last_rhs.assign(items + 1, items + n + 1);
 }
 
@@ -364,7 +365,7 @@ TEST_F(ParserEngine, EveryProductionReducesInASentenceDerivedThroughIt) {
     for (const auto& rec : recorded)
       found |= rec.code == r.code && rec.lines.size() == r.rhs.size();
     EXPECT_TRUE(found) << "production " << r.number << " not reduced in: " << text;
-    EXPECT_EQ(ppde_item_count(), 0);
+    EXPECT_EQ(ppde_item_count(test_context()), 0);
     ++checked;
   }
   EXPECT_GT(checked, 300);
@@ -386,7 +387,7 @@ TEST_F(ParserEngine, EveryParseResetsTheReaderFirst) {
 TEST(ParserEngineSetup, MisuseIsFatal) {
   EXPECT_EQ(fatal_message([] { ppde_set_action(0, nullptr); }), "BAD ACTION CODE");
   ppde_set_reader(nullptr);
-  EXPECT_EQ(fatal_message([] { ppde_parse(); }), "PARSER HAS NO SYMBOL READER");
+  EXPECT_EQ(fatal_message([] { parse_fresh(); }), "PARSER HAS NO SYMBOL READER");
 }
 
 }  // namespace

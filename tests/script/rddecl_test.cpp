@@ -245,8 +245,8 @@ namespace {
 // Definitions inside a region block add to a parameter defined outside; the region tag's
 // routine of the test sets the context as the region actions do.
 TEST_F(ActionTest, RegionDefinitionsAddToGlobalOnes) {
-  ppde_set_action(101, [](ppde_item&, ppde_item* const* items, int) {
-    rdexpr_set_context(items[2]->value.integer, 0);
+  ppde_set_action(101, [](parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+    rdexpr_set_context(pc, items[2]->value.integer, 0);
   });
   const std::string script =
       "TITLE 'r'\nCOORDINATES CARTESIAN2\nVARIABLES U\nDEFINITIONS\n  K = 1\n"
@@ -260,9 +260,10 @@ TEST_F(ActionTest, RegionDefinitionsAddToGlobalOnes) {
       {script + "    Q = 6\nEND\n", "UNDEFINED NAME", 10, 5},
       {script + "    U = 6\nEND\n", "IDENTIFIER CANNOT BE REDEFINED", 10, 5},
   });
-  // Every parse starts outside any block, whatever the last one left.
-  rdexpr_set_context(3, 1);
-  parse("TITLE 'r'\nDEFINITIONS\n  A = 1\nEND\n");
+  // Every parse starts outside any block, whatever its context held before.
+  parsectx stale{};
+  rdexpr_set_context(stale, 3, 1);
+  parse("TITLE 'r'\nDEFINITIONS\n  A = 1\nEND\n", &stale);
   EXPECT_NE(params_find_param_def(defs().parameters, name("A")->number, 0, 0), nullptr);
 }
 

@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "action_binding.h"
 #include "actions_fixture.h"
 #include "domain/regions.h"
 #include "mesh/mesh_fixture.h"
 #include "mesh/mesher2.h"
 #include "plots/plot.h"
-#include "script/rdbound.h"
+#include "script/rdomain.h"
 #include "script/rddxf.h"
 #include "script/rdplot.h"
-#include "script/rdtime.h"
 #include "mesh/refine2.h"
 
 namespace {
@@ -70,9 +70,8 @@ class DxfTest : public ActionTest {
   void SetUp() override {
     plot_register_part();
     ActionTest::SetUp();
-    rdbound_register();
-    rdtime_register();
-    rdplot_register();
+    rdomain_register();
+    bind_actions({script_actions::boundaries, script_actions::time_and_end, script_actions::plots});
     said.clear();
     answer = false;
     rddxf_set_hooks(rddxf_hooks{[](const char* m, const char*) { said.emplace_back(m); },

@@ -2,9 +2,10 @@
 // statement actions installed, and the surface, layer and void lists they leave.
 #include <string>
 
+#include "action_binding.h"
 #include "actions_fixture.h"
 #include "domain/periodic.h"
-#include "script/rdbound.h"
+#include "script/rdomain.h"
 #include "script/rdomain3.h"
 #include "symbolic/formulas.h"
 #include "symbolic/params.h"
@@ -15,8 +16,8 @@ class ExtrusionTest : public ActionTest {
  protected:
   void SetUp() override {
     ActionTest::SetUp();
-    rdbound_register();
-    rdomain3_register();
+    rdomain_register();
+    bind_actions({script_actions::boundaries, script_actions::extrusion});
   }
   domain& dom() { return *problem_->dom; }
   std::string layer(int k) { return strings_text(strlist_entry(dom().layer_names, k)); }

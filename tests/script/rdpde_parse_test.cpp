@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "action_binding.h"
 #include "rdpde_fixture.h"
 #include "script/ppde.h"
 
@@ -30,14 +31,14 @@ class ScriptParse : public ReaderTest {
   }
 
   void TearDown() override {
-    ppde_release();
+    ppde_release(test_context());
     ReaderTest::TearDown();
   }
 
   void parse(uint16_t s) {
     rdpde_select_input(s, &problem_->sym->ids);
     rdpde_init_symbol();
-    ppde_parse();
+    parse_fresh();
   }
 };
 
@@ -81,7 +82,7 @@ const char* const steady =
 
 TEST_F(ScriptParse, ARealScriptIsAccepted) {
   parse(stream("main.pde", steady));
-  EXPECT_EQ(ppde_item_count(), 0);
+  EXPECT_EQ(ppde_item_count(test_context()), 0);
 }
 
 // The example a new user runs first must stay a script the parser accepts.
@@ -91,7 +92,7 @@ TEST_F(ScriptParse, TheShippedExampleIsAccepted) {
   std::string text = read_file(std::string(tests) + "/../examples/heat.pde");
   ASSERT_FALSE(text.empty());
   parse(stream("heat.pde", text));
-  EXPECT_EQ(ppde_item_count(), 0);
+  EXPECT_EQ(ppde_item_count(test_context()), 0);
 }
 
 TEST_F(ScriptParse, LowerCaseKeywordsAndIncludedSectionsAreAccepted) {

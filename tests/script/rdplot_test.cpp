@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "action_binding.h"
 #include "actions_fixture.h"
 #include "plots/plot.h"
 #include "runtime/vem_alloc.h"
-#include "script/rdbound.h"
+#include "script/rdomain.h"
 #include "script/rdomain3.h"
 #include "script/rdplot.h"
-#include "script/rdtime.h"
 #include "windows_part.h"
 
 namespace {
@@ -21,10 +21,9 @@ class PlotTest : public ActionTest {
   void SetUp() override {
     plot_register_part();
     ActionTest::SetUp();
-    rdbound_register();
-    rdomain3_register();
-    rdtime_register();
-    rdplot_register();
+    rdomain_register();
+    bind_actions({script_actions::boundaries, script_actions::extrusion,
+                  script_actions::time_and_end, script_actions::plots});
   }
 
   // A parse of a text stream made once, as parse does it.
@@ -37,7 +36,7 @@ class PlotTest : public ActionTest {
     symtab_resize(problem_->sym->ids, 1);
     trees_pool_use(&problem_->sym->nodes);
     rdpde_select_input(in, &problem_->sym->ids);
-    ppde_parse();
+    parse_fresh();
   }
 
   plotdat& plots() { return *problem_->plt; }

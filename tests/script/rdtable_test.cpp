@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "action_binding.h"
 #include "actions_fixture.h"
 #include "mesh/meshes.h"
 #include "mesh/mfinder.h"
@@ -23,7 +24,7 @@ class TableTest : public ActionTest {
   void SetUp() override {
     meshes_register_part();
     ActionTest::SetUp();
-    rdtable_register();
+    bind_actions({script_actions::tables});
   }
 
   // A script whose definitions hold the reference; the parameter F is its value.
@@ -60,7 +61,7 @@ class TableTest : public ActionTest {
           EXPECT_LE(e.where.line, lines) << "prefix " << n << ": " << e.message;
         }
       }
-      ppde_release();
+      ppde_release(test_context());
     }
   }
 

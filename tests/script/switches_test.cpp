@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "action_binding.h"
 #include "actions_fixture.h"
 #include "base/textin.h"
 
@@ -244,7 +245,7 @@ TEST_F(ActionTest, TheShippedExampleBuildsItsDefinitions) {
   EXPECT_EQ(problem_->decl.eqnlist(1), 1);
   EXPECT_EQ(defs().parameters.count, 4);
   EXPECT_EQ(problem_->timedep, 0);
-  EXPECT_EQ(ppde_item_count(), 0);
+  EXPECT_EQ(ppde_item_count(test_context()), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the single precision the reader interpolates in.
 #include <gtest/gtest.h>
 
+#include "action_binding.h"
 #include "actions_fixture.h"
 #include "mesh/mesh_fixture.h"
 #include "mesh/meshes.h"
@@ -22,7 +23,7 @@ class TransferRoundTrip : public ActionTest {
   void SetUp() override {
     meshes_register_part();
     ActionTest::SetUp();
-    rdtable_register();
+    bind_actions({script_actions::tables});
   }
   // Two regions of the rectangle 0..2 by 0..1, two triangles each, with the field as the
   // solution; the export writes it as old.dat.

@@ -17,7 +17,7 @@
 
 #include "app/control.h"
 #include "app/gui.h"
-#include "app/pdedat.h"
+#include "app/pdedat_report.h"
 #include "app/quorvex.h"
 #include "assembly/buildeq.h"
 #include "mesh/gromesh2.h"

@@ -1,4 +1,4 @@
 // A fixture: a symbolic header that reaches up into the application layer.
 #pragma once
-#include "app/pdedat.h"
+#include "app/pdedat_report.h"
 #include "base/strings.h"

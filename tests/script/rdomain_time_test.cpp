@@ -2,9 +2,9 @@
 // actions installed.
 #include <string>
 
+#include "action_binding.h"
 #include "actions_fixture.h"
-#include "script/rdbound.h"
-#include "script/rdtime.h"
+#include "script/rdomain.h"
 #include "symbolic/bcs.h"
 #include "windows_part.h"
 
@@ -14,8 +14,8 @@ class TimeTest : public ActionTest {
  protected:
   void SetUp() override {
     ActionTest::SetUp();
-    rdbound_register();
-    rdtime_register();
+    rdomain_register();
+    bind_actions({script_actions::boundaries, script_actions::time_and_end});
   }
   // A configuration file parsed for itself, with the script it may carry on by #BODY.
   caught_error parse_configuration(const std::string& text, const std::string& script) {
@@ -29,7 +29,7 @@ class TimeTest : public ActionTest {
       problem_->scr->script = stream("main.pde", script);
       problem_->scr->cfg = stream("main.cfg", text);
       rdpde_select_input(problem_->scr->cfg, &problem_->sym->ids);
-      ppde_parse();
+      parse_fresh();
     });
   }
 };

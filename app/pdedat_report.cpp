@@ -1,6 +1,6 @@
 // pdedat reports: messages, user errors, status reports, logs and the files of a problem.
 // Reports go to message boxes, or to the log when no question may be asked.
-#include "app/pdedat.h"
+#include "app/pdedat_report.h"
 
 #include <cerrno>
 #include <string>

@@ -1,7 +1,7 @@
-// rdbound: the BOUNDARIES section. The section keeps a parse state of its own from
+// rdomain_bound: the BOUNDARIES section. The section keeps a parse state of its own from
 // BOUNDARIES to its end: the current region and path, the path's start and last joints,
 // the conditions pending for the next segments and the surface conditions in force.
-#include "script/rdbound.h"
+#include "script/rdomain.h"
 
 #include <array>
 #include <cmath>
@@ -19,6 +19,7 @@
 #include "mesh/meshpde3_bounds.h"
 #include "problem/pdedat.h"
 #include "runtime/vem.h"
+#include "script/parsectx.h"
 #include "script/rdexpr.h"
 #include "symbolic/bcs.h"
 #include "symbolic/formulas.h"
@@ -36,32 +37,8 @@ constexpr double piece_limit = 0.6 * 3.14159265358979323846;
 // The largest sweep of a centre-and-angle arc: a full circle, with slack for its rounding.
 constexpr double full_turn = 360 * degree * (1 + 1e-9);
 
-// One condition slot: the record number and the kind of the condition, (0, 0) for none.
-struct slot {
-  uint16_t record, kind;
-};
-using table = std::vector<std::vector<slot>>;  // row r - 1, variable v - 1
-
-struct state {
-  uint16_t region = 0, loop = 0, start = 0, current = 0;
-  uint8_t region_kind = 0;
-  bool started = false, closed = false, given = false, feature = false;
-  bool in_section = false;  // between BOUNDARIES and the end of the section
-  uint16_t layer = 0, surface = 0, periodic = 0;
-  int16_t spacing = 0;
-  uint16_t rows = 1;
-  table pending, surfaces, defaults;
-  std::vector<slot> point_pending;  // conditions of the joint just reached
-  uint16_t reached = 0;             // the joint of the last point read on a path
-  std::vector<int32_t> listed;      // points of a LINE LIST or SPLINE, by point index
-  // The arc being read: its centre and radius, and the centre of the last arc made, which a
-  // further TO point continues about.
-  double cx = 0, cy = 0, radius = 0, last_cx = 0, last_cy = 0;
-  // Points of the point productions; a point item's integer is its index here.
-  std::vector<std::array<double, 3>> points;
-  textloc section{};  // where BOUNDARIES stands
-};
-state st;
+using slot = rdomain_slot;
+using table = rdomain_table;
 
 pde* P() { return pdedat_current; }
 domain& D() { return *P()->dom; }
@@ -76,15 +53,8 @@ bcs& conditions() { return F().conditions; }
   pdedat_parse_err(P(), item->value.position, message);
 }
 
-void reset_module() {
-  std::vector<std::array<double, 3>> keep;
-  keep.swap(st.points);
-  keep.clear();
-  st = state{};
-  st.points.swap(keep);
-}
-
-void clear_table(table& t) {
+void clear_table(parsectx& pc, table& t) {
+  rdomain_state& st = pc.bound;
   const size_t v = P()->nvars;
   t.assign(st.rows, std::vector<slot>(v, slot{0, 0}));
 }
@@ -92,20 +62,23 @@ void clear_table(table& t) {
 // A coordinate or corner size of the domain takes its value at the current stage; one that
 // varies with the stage makes the geometry staged, so that every stage is meshed from a
 // domain of its own. Points outside the section (those of plots) stay constants.
-double coordinate(ppde_item& item) {
-  if (!st.in_section) return rdexpr_constize(item);
+double coordinate(parsectx& pc, ppde_item& item) {
+  rdomain_state& st = pc.bound;
+  if (!st.in_section) return rdexpr_constize(pc, item);
   bool staged = false;
-  const double v = rdexpr_stageize(item, staged);
+  const double v = rdexpr_stageize(pc, item, staged);
   if (staged) P()->stagedgeom = 1;
   return v;
 }
 
-void store_point(ppde_item& result, double x, double y, double z) {
+void store_point(parsectx& pc, ppde_item& result, double x, double y, double z) {
+  rdomain_state& st = pc.bound;
   st.points.push_back({x, y, z});
   result.value.integer = static_cast<int32_t>(st.points.size());
 }
 
-const std::array<double, 3>& point_of(const ppde_item& item) {
+const std::array<double, 3>& point_of(parsectx& pc, const ppde_item& item) {
+  rdomain_state& st = pc.bound;
   const size_t k = static_cast<size_t>(item.value.integer);
   if (k < 1 || k > st.points.size()) vem_fatal_text("NO POINT RECORD");
   return st.points[k - 1];
@@ -118,8 +91,9 @@ void check_parens(const ppde_item* open, const ppde_item* close) {
   if ((a == '(' && b == ']') || (a == '[' && b == ')')) err(close, "PARENTHESIS MISMATCH");
 }
 
-uint16_t make_joint(const ppde_item& point) {
-  const std::array<double, 3>& p = point_of(point);
+uint16_t make_joint(parsectx& pc, const ppde_item& point) {
+  rdomain_state& st = pc.bound;
+  const std::array<double, 3>& p = point_of(pc, point);
   domain& d = D();
   st.reached = 0;
   // Before the extents grow the joint tolerance is 0, which would not reuse even a joint
@@ -177,7 +151,8 @@ uint16_t merged_tag(uint16_t old, const std::vector<slot>& row, bool& ok) {
   return tag;
 }
 
-void log_seg(int16_t signed_edge, const ppde_item* at) {
+void log_seg(parsectx& pc, int16_t signed_edge, const ppde_item* at) {
+  rdomain_state& st = pc.bound;
   VEM_TRACE("log_seg_0");
   if (st.loop == 0) err(at, "START REQUIRED");
   domain& d = D();
@@ -209,43 +184,49 @@ void log_seg(int16_t signed_edge, const ppde_item* at) {
   }
 }
 
-void line_to(uint16_t target, const ppde_item* at) {
+void line_to(parsectx& pc, uint16_t target, const ppde_item* at) {
+  rdomain_state& st = pc.bound;
   if (target == st.current) return;
   domain& d = D();
   int16_t k = edges_make_line_edge(d.edges, d.joints, st.current, target, d.bound);
-  log_seg(k, at);
+  log_seg(pc, k, at);
   st.current = target;
 }
 
 // One arc from the current joint; the far end becomes current and the arc's centre the one
 // a further TO point continues about.
-void arc_to(uint8_t form, uint16_t target, uint16_t third, double angle, bool continued,
+void arc_to(parsectx& pc, uint8_t form, uint16_t target, uint16_t third, double angle,
+            bool continued,
             const ppde_item* at) {
+  rdomain_state& st = pc.bound;
   domain& d = D();
   int16_t k = edges_make_arc_edge(d.edges, d.joints, st.current, target, third, form, st.cx,
                                   st.cy, st.radius, angle, d.bound);
   if (k == 0) err(at, "BAD ARC SPECIFICATION");
   const edge& e = d.edges(k > 0 ? k : -k);
   if (continued && std::fabs(e.arc.sweep) > half_turn) err(at, "BAD ARC SPECIFICATION");
-  log_seg(k, at);
+  log_seg(pc, k, at);
   st.last_cx = e.arc.cx;
   st.last_cy = e.arc.cy;
   st.current = far_end(k);
 }
 
-void continue_arc(uint16_t target, const ppde_item* at) {
+void continue_arc(parsectx& pc, uint16_t target, const ppde_item* at) {
+  rdomain_state& st = pc.bound;
   if (target == st.current) return;
   st.cx = st.last_cx;
   st.cy = st.last_cy;
-  arc_to(edges_arc_about, target, 0, 0, true, at);
+  arc_to(pc, edges_arc_about, target, 0, 0, true, at);
 }
 
-void reset_conditions() {
-  clear_table(st.pending);
+void reset_conditions(parsectx& pc) {
+  rdomain_state& st = pc.bound;
+  clear_table(pc, st.pending);
   st.surfaces = st.defaults;
 }
 
-void nextregion(ppde_item& result, uint8_t kind) {
+void nextregion(parsectx& pc, ppde_item& result, uint8_t kind) {
+  rdomain_state& st = pc.bound;
   VEM_TRACE("nextregion_0");
   domain& d = D();
   uint16_t r = regions_new_region(d.regions, kind, 0, 0);
@@ -256,13 +237,13 @@ void nextregion(ppde_item& result, uint8_t kind) {
   st.region = r;
   st.region_kind = kind;
   st.feature = kind == regions_feature;
-  reset_conditions();
+  reset_conditions(pc);
   st.given = false;
   st.spacing = 0;
   st.loop = 0;
   st.layer = 0;
   st.surface = 0;
-  rdexpr_set_context(r, 0);
+  rdexpr_set_context(pc, r, 0);
   result.value.integer = r;
 }
 
@@ -272,7 +253,8 @@ uint16_t variable_of(const ppde_item* item) {
   return static_cast<uint16_t>(r->number);
 }
 
-void setbc(uint16_t variable, uint16_t record, uint16_t kind) {
+void setbc(parsectx& pc, uint16_t variable, uint16_t record, uint16_t kind) {
+  rdomain_state& st = pc.bound;
   const slot s{record, kind};
   const size_t v = variable - 1u;
   if (st.surface != 0) {
@@ -299,13 +281,14 @@ uint16_t new_condition(ppde_item* const* items, int name, uint8_t kind, uint16_t
   return static_cast<uint16_t>(number);
 }
 
-void condition(ppde_item* const* items, uint8_t kind) {
+void condition(parsectx& pc, ppde_item* const* items, uint8_t kind) {
   uint16_t v = 0;
   uint16_t record = new_condition(items, 3, kind, v);
-  setbc(v, record, kind);
+  setbc(pc, v, record, kind);
 }
 
-void point_condition(ppde_item* const* items, uint8_t kind) {
+void point_condition(parsectx& pc, ppde_item* const* items, uint8_t kind) {
+  rdomain_state& st = pc.bound;
   if (st.point_pending.size() != P()->nvars) st.point_pending.assign(P()->nvars, slot{0, 0});
   uint16_t v = 0;
   uint16_t record = new_condition(items, 4, kind, v);
@@ -313,10 +296,11 @@ void point_condition(ppde_item* const* items, uint8_t kind) {
 }
 
 // A rounded (1) or cut (2) corner at the current joint.
-void bevlet(ppde_item& size, uint8_t kind) {
+void bevlet(parsectx& pc, ppde_item& size, uint8_t kind) {
+  rdomain_state& st = pc.bound;
   joint& j = D().joints(st.current);
   j.kind = kind;
-  j.corner = coordinate(size);
+  j.corner = coordinate(pc, size);
   j.bc = row_tag(st.pending[0]);
 }
 
@@ -327,7 +311,8 @@ void set_periodicity(const ppde_item* at, double factor) {
 }
 
 // The next segment is periodic; its image is at the mapping of each of its points.
-void new_periodic(const ppde_item* at, trees* x, trees* y, trees* z) {
+void new_periodic(parsectx& pc, const ppde_item* at, trees* x, trees* y, trees* z) {
+  rdomain_state& st = pc.bound;
   VEM_TRACE("new_periodic_0");
   domain& d = D();
   if (d.extrusion_byte != 0) {
@@ -335,7 +320,7 @@ void new_periodic(const ppde_item* at, trees* x, trees* y, trees* z) {
     for (trees* t : {x, y, z}) trees_free(t);
     err(at, "Two-Way Periodicity");
   }
-  reset_conditions();
+  reset_conditions(pc);
   uint16_t k = periodic_one_more(d.periodics);
   trees* v = trees_new(trees_op::vector, at->value.position);
   v->nargs = 3;
@@ -356,18 +341,20 @@ trees* taken(ppde_item& item) {
 trees* axis(trees_op op, const ppde_item* at) { return trees_new(op, at->value.position); }
 
 // Lines from the current joint through the listed points.
-void line_list(const ppde_item* at) {
+void line_list(parsectx& pc, const ppde_item* at) {
+  rdomain_state& st = pc.bound;
   std::vector<int32_t> listed;
   listed.swap(st.listed);
   for (int32_t index : listed) {
     ppde_item point{};
     point.value.integer = index;
     point.value.position = at->value.position;
-    line_to(make_joint(point), at);
+    line_to(pc, make_joint(pc, point), at);
   }
 }
 
-void spacing_tree(ppde_item* const* items, bool density) {
+void spacing_tree(parsectx& pc, ppde_item* const* items, bool density) {
+  rdomain_state& st = pc.bound;
   formulas& f = F();
   trees* tree = items[3]->value.tree;
   items[3]->value.tree = nullptr;
@@ -382,7 +369,8 @@ void spacing_tree(ppde_item* const* items, bool density) {
 // Every parameter declared by name alone must be defined in an ordinary region: by the
 // region's own definition, or in a layered problem by one for each of its layers. A layer
 // the region leaves void takes the parameter as zero.
-void check_declared(const ppde_item* at) {
+void check_declared(parsectx& pc, const ppde_item* at) {
+  rdomain_state& st = pc.bound;
   params& list = F().parameters;
   for (int32_t n = 1; n <= list.count; ++n) {
     const trees* g = list.at(n).global;
@@ -404,35 +392,37 @@ void check_declared(const ppde_item* at) {
   }
 }
 
-void point_reader(const ppde_item& item, double xyz[3]) {
-  const std::array<double, 3>& p = point_of(item);
+void point_reader(parsectx& pc, const ppde_item& item, double xyz[3]) {
+  const std::array<double, 3>& p = point_of(pc, item);
   for (int k = 0; k < 3; ++k) xyz[k] = p[static_cast<size_t>(k)];
 }
 
 }  // namespace
 
-void rdomain_boundstart(ppde_item&, ppde_item* const* items, int) {
+void rdomain_boundstart(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  rdomain_state& st = pc.bound;
   VEM_TRACE("rdomain_boundstart_0");
   pde& p = *P();
   if (F().equations.count != p.nvars) err(items[1], "Wrong Number of Equations");
-  rdexpr_build_coords(&p, items[1]->value.position);
+  rdexpr_build_coords(pc, &p, items[1]->value.position);
   domain& d = D();
   // A three-dimensional domain is a plane domain extruded between surfaces.
   if (p.dim == 3 && d.surfaces.length == 0) err(items[1], "EXTRUSION required in 3D");
   if (d.surfaces.length == 0) trees_one_more(d.surfaces, trees_new_real(0));
   d.nsurfaces = static_cast<uint16_t>(d.surfaces.length);
   st.rows = d.nsurfaces;
-  clear_table(st.pending);
-  clear_table(st.surfaces);
-  clear_table(st.defaults);
-  rdexpr_clear_section_flags();
+  clear_table(pc, st.pending);
+  clear_table(pc, st.surfaces);
+  clear_table(pc, st.defaults);
+  rdexpr_clear_section_flags(pc);
   st.region = 0;
   st.spacing = 0;
   st.in_section = true;
   st.section = items[1]->value.position;
 }
 
-void rdomain_endbdry(ppde_item&, ppde_item* const*, int) {
+void rdomain_endbdry(parsectx& pc, ppde_item&, ppde_item* const*, int) {
+  rdomain_state& st = pc.bound;
   VEM_TRACE("rdomain_endbdry_0");
   domain& d = D();
   if (d.joints.count > 0 && !bounding_size_meshable(d.bound)) {
@@ -443,21 +433,32 @@ void rdomain_endbdry(ppde_item&, ppde_item* const*, int) {
     pdedat_parse_err(P(), st.section, text);
   }
   joints_quantize(d.joints, d.bound);
-  rdexpr_set_context(0, 0);
+  rdexpr_set_context(pc, 0, 0);
   st.in_section = false;
 }
 
-void rdomain_globalize(ppde_item&, ppde_item* const*, int) { st.defaults = st.surfaces; }
+void rdomain_globalize(parsectx& pc, ppde_item&, ppde_item* const*, int) {
+  rdomain_state& st = pc.bound;
+  st.defaults = st.surfaces;
+}
 
-void rdomain_startregion(ppde_item& r, ppde_item* const*, int) { nextregion(r, regions_include); }
-void rdomain_startfeature(ppde_item& r, ppde_item* const*, int) { nextregion(r, regions_feature); }
-void rdomain_startexclude(ppde_item& r, ppde_item* const*, int) { nextregion(r, regions_exclude); }
+void rdomain_startregion(parsectx& pc, ppde_item& r, ppde_item* const*, int) {
+  nextregion(pc, r, regions_include);
+}
+void rdomain_startfeature(parsectx& pc, ppde_item& r, ppde_item* const*, int) {
+  nextregion(pc, r, regions_feature);
+}
+void rdomain_startexclude(parsectx& pc, ppde_item& r, ppde_item* const*, int) {
+  nextregion(pc, r, regions_exclude);
+}
 
-void rdomain_tagregion(ppde_item&, ppde_item* const* items, int) {
+void rdomain_tagregion(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  rdomain_state& st = pc.bound;
   D().regions(st.region).tag = static_cast<uint16_t>(items[2]->value.integer);
 }
 
-void rdomain_nameregion(ppde_item&, ppde_item* const* items, int) {
+void rdomain_nameregion(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  rdomain_state& st = pc.bound;
   region& r = D().regions(st.region);
   strings_upstring(items[2]->value.text);
   strings_free(r.name);
@@ -465,17 +466,19 @@ void rdomain_nameregion(ppde_item&, ppde_item* const* items, int) {
   items[2]->value.text = strings{};
 }
 
-void rdomain_endregion(ppde_item&, ppde_item* const* items, int) {
+void rdomain_endregion(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  rdomain_state& st = pc.bound;
   VEM_TRACE("rdomain_endregion_0");
   if (st.region == 0) return;
   region& r = D().regions(st.region);
   vectorn_resize(r.second, st.rows, st.rows);
   for (uint16_t k = 1; k <= st.rows; ++k) r.second(k) = row_tag(st.surfaces[k - 1u]);
-  if (st.region_kind == regions_include) check_declared(items[2]);
-  rdexpr_set_context(0, 0);
+  if (st.region_kind == regions_include) check_declared(pc, items[2]);
+  rdexpr_set_context(pc, 0, 0);
 }
 
-void rdomain_moreloop(ppde_item&, ppde_item* const* items, int) {
+void rdomain_moreloop(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  rdomain_state& st = pc.bound;
   if (st.region == 0 || st.loop == 0) return;
   // A region's path bounds it only when closed; a feature's line may stay open.
   if (st.region_kind != regions_feature && !st.closed && st.current != st.start)
@@ -483,22 +486,24 @@ void rdomain_moreloop(ppde_item&, ppde_item* const* items, int) {
   vectorn_one_more(D().regions(st.region).loops, st.loop);
 }
 
-void rdomain_startpoint(ppde_item&, ppde_item* const* items, int) {
+void rdomain_startpoint(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  rdomain_state& st = pc.bound;
   VEM_TRACE("rdomain_startpoint_0");
   domain& d = D();
   st.loop = edges_new_loop(d.loops);
-  st.start = make_joint(*items[2]);
+  st.start = make_joint(pc, *items[2]);
   st.current = st.start;
   st.started = true;
   st.closed = false;
   st.layer = 0;
   st.surface = 0;
-  rdexpr_set_context(0, 0);
+  rdexpr_set_context(pc, 0, 0);
 }
 
-void rdomain_namestart(ppde_item& result, ppde_item* const* items, int n) {
+void rdomain_namestart(parsectx& pc, ppde_item& result, ppde_item* const* items, int n) {
+  rdomain_state& st = pc.bound;
   ppde_item* shifted[3] = {nullptr, items[1], items[3]};
-  rdomain_startpoint(result, shifted, n);
+  rdomain_startpoint(pc, result, shifted, n);
   loop& l = D().loops(st.loop);
   strings_upstring(items[2]->value.text);
   strings_free(l.name);
@@ -506,236 +511,259 @@ void rdomain_namestart(ppde_item& result, ppde_item* const* items, int n) {
   items[2]->value.text = strings{};
 }
 
-void rdomain_topoint0(ppde_item& result, ppde_item* const* items, int) {
-  result.value.integer = make_joint(*items[1]);
+void rdomain_topoint0(parsectx& pc, ppde_item& result, ppde_item* const* items, int) {
+  result.value.integer = make_joint(pc, *items[1]);
 }
-void rdomain_topoint(ppde_item& result, ppde_item* const* items, int) {
-  result.value.integer = make_joint(*items[2]);
+void rdomain_topoint(parsectx& pc, ppde_item& result, ppde_item* const* items, int) {
+  result.value.integer = make_joint(pc, *items[2]);
 }
-void rdomain_tofinish(ppde_item& result, ppde_item* const*, int) {
+void rdomain_tofinish(parsectx& pc, ppde_item& result, ppde_item* const*, int) {
+  rdomain_state& st = pc.bound;
   result.value.integer = st.start;
   st.closed = true;
 }
 
-void rdomain_startline(ppde_item&, ppde_item* const* items, int) {
-  line_to(static_cast<uint16_t>(items[2]->value.integer), items[1]);
+void rdomain_startline(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  line_to(pc, static_cast<uint16_t>(items[2]->value.integer), items[1]);
 }
-void rdomain_moreline(ppde_item&, ppde_item* const* items, int) {
-  line_to(static_cast<uint16_t>(items[2]->value.integer), items[2]);
+void rdomain_moreline(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  line_to(pc, static_cast<uint16_t>(items[2]->value.integer), items[2]);
 }
 
-void rdomain_defpoint(ppde_item& result, ppde_item* const* items, int) {
+void rdomain_defpoint(parsectx& pc, ppde_item& result, ppde_item* const* items, int) {
   check_parens(items[1], items[4]);
-  double x = coordinate(*items[2]);
-  double y = coordinate(*items[3]);
-  store_point(result, x, y, 0);
+  double x = coordinate(pc, *items[2]);
+  double y = coordinate(pc, *items[3]);
+  store_point(pc, result, x, y, 0);
 }
-void rdomain_defpoint3(ppde_item& result, ppde_item* const* items, int) {
+void rdomain_defpoint3(parsectx& pc, ppde_item& result, ppde_item* const* items, int) {
   check_parens(items[1], items[5]);
-  double x = coordinate(*items[2]);
-  double y = coordinate(*items[3]);
-  double z = coordinate(*items[4]);
-  store_point(result, x, y, z);
+  double x = coordinate(pc, *items[2]);
+  double y = coordinate(pc, *items[3]);
+  double z = coordinate(pc, *items[4]);
+  store_point(pc, result, x, y, z);
 }
-void rdomain_barepoint(ppde_item& result, ppde_item* const* items, int) {
-  double x = coordinate(*items[1]);
-  double y = coordinate(*items[2]);
-  store_point(result, x, y, 0);
+void rdomain_barepoint(parsectx& pc, ppde_item& result, ppde_item* const* items, int) {
+  double x = coordinate(pc, *items[1]);
+  double y = coordinate(pc, *items[2]);
+  store_point(pc, result, x, y, 0);
 }
-void rdomain_barepoint3(ppde_item& result, ppde_item* const* items, int) {
-  double x = coordinate(*items[1]);
-  double y = coordinate(*items[2]);
-  double z = coordinate(*items[3]);
-  store_point(result, x, y, z);
+void rdomain_barepoint3(parsectx& pc, ppde_item& result, ppde_item* const* items, int) {
+  double x = coordinate(pc, *items[1]);
+  double y = coordinate(pc, *items[2]);
+  double z = coordinate(pc, *items[3]);
+  store_point(pc, result, x, y, z);
 }
 
-void rdomain_flushlayer(ppde_item&, ppde_item* const*, int) {
+void rdomain_flushlayer(parsectx& pc, ppde_item&, ppde_item* const*, int) {
+  rdomain_state& st = pc.bound;
   st.layer = 0;
   st.surface = 0;
   st.spacing = 0;
   st.periodic = 0;
 }
 
-void rdomain_meshspace(ppde_item&, ppde_item* const* items, int) { spacing_tree(items, false); }
-void rdomain_meshdens(ppde_item&, ppde_item* const* items, int) { spacing_tree(items, true); }
+void rdomain_meshspace(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  spacing_tree(pc, items, false);
+}
+void rdomain_meshdens(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  spacing_tree(pc, items, true);
+}
 
-void rdomain_natbc(ppde_item&, ppde_item* const* items, int) { condition(items, bcs_natural); }
-void rdomain_valbc(ppde_item&, ppde_item* const* items, int) { condition(items, bcs_value); }
-void rdomain_neubc(ppde_item&, ppde_item* const* items, int) { condition(items, bcs_normal); }
-void rdomain_tanbc(ppde_item&, ppde_item* const* items, int) {
+void rdomain_natbc(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  condition(pc, items, bcs_natural);
+}
+void rdomain_valbc(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  condition(pc, items, bcs_value);
+}
+void rdomain_neubc(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  condition(pc, items, bcs_normal);
+}
+void rdomain_tanbc(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
   // Along a plane boundary the tangent is one direction; on a surface the tangential
   // derivative has two components, which one condition cannot fix.
   if (P()->dim != 2) err(items[1], "DTANGENTIAL needs a two-dimensional problem");
-  condition(items, bcs_tangential);
+  condition(pc, items, bcs_tangential);
 }
-void rdomain_bcoff(ppde_item&, ppde_item* const* items, int) {
-  setbc(variable_of(items[3]), 0, 0);
+void rdomain_bcoff(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  setbc(pc, variable_of(items[3]), 0, 0);
 }
 
-void rdomain_pointvalue(ppde_item&, ppde_item* const* items, int) {
-  point_condition(items, bcs_point_value);
+void rdomain_pointvalue(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  point_condition(pc, items, bcs_point_value);
 }
-void rdomain_pointload(ppde_item&, ppde_item* const* items, int) {
-  point_condition(items, bcs_point_load);
+void rdomain_pointload(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  point_condition(pc, items, bcs_point_load);
 }
-void rdomain_pointbcs(ppde_item&, ppde_item* const*, int) {
+void rdomain_pointbcs(parsectx& pc, ppde_item&, ppde_item* const*, int) {
+  rdomain_state& st = pc.bound;
   if (st.reached != 0 && !st.point_pending.empty())
     D().joints(st.reached).bc = row_tag(st.point_pending);
   st.point_pending.assign(P()->nvars, slot{0, 0});
 }
-void rdomain_fillet(ppde_item&, ppde_item* const* items, int) { bevlet(*items[2], 1); }
-void rdomain_bevel(ppde_item&, ppde_item* const* items, int) { bevlet(*items[2], 2); }
+void rdomain_fillet(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  bevlet(pc, *items[2], 1);
+}
+void rdomain_bevel(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  bevlet(pc, *items[2], 2);
+}
 
-void rdomain_nodespace(ppde_item&, ppde_item* const* items, int) {
+void rdomain_nodespace(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  rdomain_state& st = pc.bound;
   st.spacing = static_cast<int16_t>(trees_one_more(F().spacings, taken(*items[3])));
 }
-void rdomain_nodedens(ppde_item&, ppde_item* const* items, int) {
+void rdomain_nodedens(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  rdomain_state& st = pc.bound;
   st.spacing = static_cast<int16_t>(-trees_one_more(F().spacings, taken(*items[3])));
 }
 
-void rdomain_perflag(ppde_item&, ppde_item* const* items, int) { set_periodicity(items[1], 1.0); }
-void rdomain_aperflag(ppde_item&, ppde_item* const* items, int) {
+void rdomain_perflag(parsectx&, ppde_item&, ppde_item* const* items, int) {
+  set_periodicity(items[1], 1.0);
+}
+void rdomain_aperflag(parsectx&, ppde_item&, ppde_item* const* items, int) {
   set_periodicity(items[1], -1.0);
 }
-void rdomain_periodic1(ppde_item&, ppde_item* const* items, int) {
-  new_periodic(items[1], taken(*items[3]), axis(trees_op::ycoord, items[1]),
+void rdomain_periodic1(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  new_periodic(pc, items[1], taken(*items[3]), axis(trees_op::ycoord, items[1]),
                axis(trees_op::zcoord, items[1]));
 }
-void rdomain_periodic2(ppde_item&, ppde_item* const* items, int) {
-  new_periodic(items[1], taken(*items[3]), taken(*items[5]), axis(trees_op::zcoord, items[1]));
+void rdomain_periodic2(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  new_periodic(pc, items[1], taken(*items[3]), taken(*items[5]), axis(trees_op::zcoord, items[1]));
 }
-void rdomain_periodic3(ppde_item&, ppde_item* const* items, int) {
-  new_periodic(items[1], taken(*items[3]), taken(*items[5]), taken(*items[7]));
+void rdomain_periodic3(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  new_periodic(pc, items[1], taken(*items[3]), taken(*items[5]), taken(*items[7]));
 }
 
-void rdomain_fixstart(ppde_item& result, ppde_item* const* items, int) {
-  uint16_t j = make_joint(*items[3]);
+void rdomain_fixstart(parsectx& pc, ppde_item& result, ppde_item* const* items, int) {
+  rdomain_state& st = pc.bound;
+  uint16_t j = make_joint(pc, *items[3]);
   D().joints(j).kind = 3;
   D().joints(j).position = items[3]->value.position;
   st.start = st.current = j;
   st.loop = 0;
   result.value.integer = j;
 }
-void rdomain_fixpoint(ppde_item&, ppde_item* const*, int) {}
+void rdomain_fixpoint(parsectx&, ppde_item&, ppde_item* const*, int) {}
 
-void rdomain_startpointlist(ppde_item&, ppde_item* const* items, int) {
+void rdomain_startpointlist(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  rdomain_state& st = pc.bound;
   st.listed.assign(1, items[2]->value.integer);
 }
-void rdomain_listpoint(ppde_item&, ppde_item* const* items, int) {
+void rdomain_listpoint(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  rdomain_state& st = pc.bound;
   st.listed.push_back(items[3]->value.integer);
 }
-void rdomain_listpoint0(ppde_item&, ppde_item* const* items, int) {
+void rdomain_listpoint0(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  rdomain_state& st = pc.bound;
   st.listed.push_back(items[2]->value.integer);
 }
-void rdomain_endlinelist(ppde_item&, ppde_item* const* items, int) { line_list(items[1]); }
+void rdomain_endlinelist(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  line_list(pc, items[1]);
+}
 // The domain has no spline geometry.
-void rdomain_spline(ppde_item&, ppde_item* const* items, int) { err(items[1], "UNIMPLEMENTED"); }
-
-void rdomain_arcc(ppde_item&, ppde_item* const* items, int) {
-  check_parens(items[2], items[5]);
-  const std::array<double, 3>& c = point_of(*items[4]);
-  st.cx = c[0];
-  st.cy = c[1];
-}
-void rdomain_arcc1(ppde_item&, ppde_item* const* items, int) {
-  check_parens(items[2], items[6]);
-  const std::array<double, 3>& c = point_of(*items[5]);
-  st.cx = c[0];
-  st.cy = c[1];
-}
-void rdomain_arcr(ppde_item&, ppde_item* const* items, int) { check_parens(items[2], items[4]); }
-void rdomain_arcrd(ppde_item&, ppde_item* const* items, int) { err(items[1], "UNIMPLEMENTED"); }
-void rdomain_arcrd1(ppde_item&, ppde_item* const* items, int) { err(items[1], "UNIMPLEMENTED"); }
-void rdomain_arcrdangle(ppde_item&, ppde_item* const* items, int) {
+void rdomain_spline(parsectx&, ppde_item&, ppde_item* const* items, int) {
   err(items[1], "UNIMPLEMENTED");
 }
-void rdomain_setradius(ppde_item&, ppde_item* const* items, int) {
-  st.radius = rdexpr_constize(*items[2]);
+
+namespace {
+// ARC (CENTER ...): the centre is the point item, the parentheses items 2 and close.
+void arc_centre(parsectx& pc, ppde_item* const* items, int point, int close) {
+  rdomain_state& st = pc.bound;
+  check_parens(items[2], items[close]);
+  const std::array<double, 3>& c = point_of(pc, *items[point]);
+  st.cx = c[0];
+  st.cy = c[1];
 }
-void rdomain_setdir(ppde_item&, ppde_item* const*, int) {}
+}  // namespace
+
+void rdomain_arcc(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  arc_centre(pc, items, 4, 5);
+}
+void rdomain_arcc1(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  arc_centre(pc, items, 5, 6);
+}
+void rdomain_arcr(parsectx&, ppde_item&, ppde_item* const* items, int) {
+  check_parens(items[2], items[4]);
+}
+void rdomain_arcrd(parsectx&, ppde_item&, ppde_item* const* items, int) {
+  err(items[1], "UNIMPLEMENTED");
+}
+void rdomain_arcrd1(parsectx&, ppde_item&, ppde_item* const* items, int) {
+  err(items[1], "UNIMPLEMENTED");
+}
+void rdomain_arcrdangle(parsectx&, ppde_item&, ppde_item* const* items, int) {
+  err(items[1], "UNIMPLEMENTED");
+}
+void rdomain_setradius(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  rdomain_state& st = pc.bound;
+  st.radius = rdexpr_constize(pc, *items[2]);
+}
+void rdomain_setdir(parsectx&, ppde_item&, ppde_item* const*, int) {}
 
 // The angle is read in degrees: a radian angle is turned into degrees here.
-void rdomain_radangle(ppde_item& result, ppde_item* const* items, int) {
+void rdomain_radangle(parsectx& pc, ppde_item& result, ppde_item* const* items, int) {
   const textloc at = items[1]->value.position;
-  double a = rdexpr_constize(*items[1]);
+  double a = rdexpr_constize(pc, *items[1]);
   result.value.tree = trees_new_real(a / degree, at);
 }
 
-void rdomain_arcctopoint(ppde_item&, ppde_item* const* items, int) {
+void rdomain_arcctopoint(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  rdomain_state& st = pc.bound;
   uint16_t target = static_cast<uint16_t>(items[2]->value.integer);
-  if (target != st.current) arc_to(edges_arc_about, target, 0, 0, false, items[1]);
+  if (target != st.current) arc_to(pc, edges_arc_about, target, 0, 0, false, items[1]);
 }
-void rdomain_arcrtopoint(ppde_item&, ppde_item* const* items, int) {
+void rdomain_arcrtopoint(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  rdomain_state& st = pc.bound;
   uint16_t target = static_cast<uint16_t>(items[2]->value.integer);
   if (target == st.current) return;
   // A radius shorter than half the chord is the script's error, reported at the arc.
   domain& d = D();
   if (!edges_radius_spans(d.joints(st.current), d.joints(target), st.radius, d.bound.tolerance))
     err(items[1], "Radius too small for distance.");
-  arc_to(edges_arc_radius, target, 0, 0, false, items[1]);
+  arc_to(pc, edges_arc_radius, target, 0, 0, false, items[1]);
 }
 
-void rdomain_arccangle(ppde_item&, ppde_item* const* items, int) {
+void rdomain_arccangle(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
   VEM_TRACE("rdomain_arccangle_0");
-  const double angle = rdexpr_constize(*items[3]) * degree;
+  const double angle = rdexpr_constize(pc, *items[3]) * degree;
   // Beyond a full turn the arc runs over itself (and a huge angle would take as many pieces).
   if (!(std::fabs(angle) <= full_turn)) err(items[3], "BAD ARC SPECIFICATION");
   int pieces = 1;
   while (std::fabs(angle) / pieces > piece_limit) ++pieces;
   for (int k = 0; k < pieces; ++k)
-    arc_to(edges_arc_turned, 0, 0, angle / pieces, false, items[1]);
+    arc_to(pc, edges_arc_turned, 0, 0, angle / pieces, false, items[1]);
 }
 
-void rdomain_arctoptop(ppde_item&, ppde_item* const* items, int) {
+void rdomain_arctoptop(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  rdomain_state& st = pc.bound;
   uint16_t p = static_cast<uint16_t>(items[2]->value.integer);
   uint16_t q = static_cast<uint16_t>(items[3]->value.integer);
   if (p == st.current) return;
-  arc_to(edges_arc_through, p, q, 0, false, items[1]);
-  continue_arc(q, items[3]);
+  arc_to(pc, edges_arc_through, p, q, 0, false, items[1]);
+  continue_arc(pc, q, items[3]);
 }
 
-void rdomain_arcstopoint(ppde_item&, ppde_item* const* items, int) {
-  continue_arc(static_cast<uint16_t>(items[2]->value.integer), items[2]);
+void rdomain_arcstopoint(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
+  continue_arc(pc, static_cast<uint16_t>(items[2]->value.integer), items[2]);
 }
 
-uint16_t rdbound_region() { return st.region; }
-uint16_t rdbound_layer() { return st.layer; }
-void rdbound_qualify(uint16_t layer, uint16_t surface) {
+uint16_t rdomain_region(parsectx& pc) {
+  rdomain_state& st = pc.bound;
+  return st.region;
+}
+uint16_t rdomain_layer(parsectx& pc) {
+  rdomain_state& st = pc.bound;
+  return st.layer;
+}
+void rdomain_qualify(parsectx& pc, uint16_t layer, uint16_t surface) {
+  rdomain_state& st = pc.bound;
   st.layer = layer;
   st.surface = surface;
-  rdexpr_set_context(st.region, layer);
+  rdexpr_set_context(pc, st.region, layer);
 }
 
-int rdbound_register() {
-  VEM_TRACE("rdbound");
-  const struct {
-    uint16_t code;
-    ppde_action routine;
-  } table_of[] = {
-      {18, rdomain_endbdry},       {59, rdomain_meshspace},     {60, rdomain_meshdens},
-      {93, rdomain_globalize},     {94, rdomain_endregion},     {95, rdomain_boundstart},
-      {96, rdomain_moreloop},      {98, rdomain_startregion},   {99, rdomain_startfeature},
-      {100, rdomain_startexclude}, {101, rdomain_tagregion},    {102, rdomain_nameregion},
-      {112, rdomain_flushlayer},   {115, rdomain_startpoint},   {116, rdomain_namestart},
-      {117, rdomain_natbc},        {118, rdomain_valbc},        {119, rdomain_neubc},
-      {120, rdomain_tanbc},        {121, rdomain_bcoff},        {124, rdomain_startline},
-      {125, rdomain_moreline},     {127, rdomain_arccangle},    {128, rdomain_arcctopoint},
-      {129, rdomain_arcrtopoint},  {130, rdomain_arcrdangle},   {131, rdomain_arctoptop},
-      {132, rdomain_arcstopoint},  {140, rdomain_radangle},     {141, rdomain_setradius},
-      {142, rdomain_setdir},       {143, rdomain_arcr},         {144, rdomain_arcrd},
-      {145, rdomain_arcrd1},       {146, rdomain_arcc},         {147, rdomain_arcc1},
-      {148, rdomain_defpoint},     {149, rdomain_defpoint3},    {150, rdomain_barepoint3},
-      {151, rdomain_barepoint},    {152, rdomain_topoint0},     {153, rdomain_topoint},
-      {154, rdomain_tofinish},     {97, rdomain_fixpoint},      {113, rdomain_pointbcs},
-      {114, rdomain_fixstart},     {122, rdomain_nodespace},    {123, rdomain_nodedens},
-      {126, rdomain_endlinelist},  {133, rdomain_periodic1},    {134, rdomain_periodic2},
-      {135, rdomain_periodic3},    {136, rdomain_perflag},      {137, rdomain_aperflag},
-      {138, rdomain_fillet},       {139, rdomain_bevel},        {155, rdomain_pointvalue},
-      {156, rdomain_pointload},    {157, rdomain_startpointlist}, {158, rdomain_listpoint},
-      {159, rdomain_listpoint0},   {276, rdomain_spline},
-  };
-  for (const auto& e : table_of) ppde_set_action(e.code, e.routine);
+int rdomain_register() {
+  VEM_TRACE("rdomain");
   rdexpr_set_point_reader(point_reader);
-  ppde_add_reset(reset_module);
   return 0;
 }

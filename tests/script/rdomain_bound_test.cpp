@@ -3,10 +3,11 @@
 #include <cmath>
 #include <string>
 
+#include "action_binding.h"
 #include "actions_fixture.h"
 #include "domain/edges.h"
 #include "domain/regions.h"
-#include "script/rdbound.h"
+#include "script/rdomain.h"
 #include "script/rdomain3.h"
 #include "symbolic/bcs.h"
 #include "domain/periodic.h"
@@ -20,8 +21,8 @@ class BoundaryTest : public ActionTest {
  protected:
   void SetUp() override {
     ActionTest::SetUp();
-    rdbound_register();
-    rdomain3_register();
+    rdomain_register();
+    bind_actions({script_actions::boundaries, script_actions::extrusion});
   }
   domain& dom() { return *problem_->dom; }
   const joint& joint_at(uint16_t j) { return dom().joints(j); }
@@ -294,7 +295,7 @@ TEST_F(BoundaryTest, SpacingAndPeriodicLabelsHoldForOneSegment) {
 // A domain that is periodic across its extrusion takes no periodic segment. The extrusion
 // section's own actions come later; a stand-in marks the extrusion periodic.
 TEST_F(BoundaryTest, APeriodicSegmentInAPeriodicExtrusionIsRefused) {
-  ppde_set_action(88, [](ppde_item&, ppde_item* const*, int) {
+  ppde_set_action(88, [](parsectx&, ppde_item&, ppde_item* const*, int) {
     pdedat_current->dom->extrusion_byte = 1;
   });
   const std::string body =
