@@ -30,6 +30,7 @@
 #include "graphics/display.h"
 #include "graphics/gfx.h"
 #include "graphics/gfxscren.h"
+#include "graphics/windat.h"
 #include "mesh/mesh2.h"
 #include "mesh/meshes.h"
 #include "mesh/mesher2.h"
@@ -175,7 +176,7 @@ void build_header(pde* problem) {
   strings_addto(p.stamp, " ");
   strings_addto(p.stamp, date_text);
   strings_addto(p.header, p.stamp);
-  display_clearpad(p.pad, 0);
+  display_clearpad(p.win->pad, 0);
   pdedat_report_time(problem, 0);
 }
 
@@ -406,8 +407,8 @@ class stage_record {
     vem_alloc(record_, 1);
     ::new (static_cast<void*>(record_)) pde{};
     vem_xmem += static_cast<int64_t>(sizeof(pde));
-    for (pdedat_part part : {pdedat_part::symbolic, pdedat_part::script, pdedat_part::domain,
-                             pdedat_part::mesh, pdedat_part::plots})
+    for (pdedat_part part : {pdedat_part::windows, pdedat_part::symbolic, pdedat_part::script,
+                             pdedat_part::domain, pdedat_part::mesh, pdedat_part::plots})
       if (pdedat_part_fn make = pdedat_get_part(part).make) make(record_);
     strings_copyto(record_->name, owner.name);
     strings_copyto(record_->directory, owner.directory);
@@ -596,8 +597,8 @@ void show_windows(pde* problem) {
     if (p.winbuilt == 0) gui_build_windows(problem);
     windower_show_plot_windows(problem);
   }
-  display_clearpad(p.pad, 0);
-  display_report(p.pad, 0, strings_text(p.name));
+  display_clearpad(p.win->pad, 0);
+  display_report(p.win->pad, 0, strings_text(p.name));
   p.lastmonitor = vem_elapsed_ms(0) - static_cast<uint32_t>(p.deadtime);
 }
 
@@ -681,7 +682,7 @@ static void step_stage_end(pde& p) {
   // Asked for once the files are written: one that could not be has ended the problem.
   p.stop = 1;
   pdedat_do_status(&p, p.timedep != 0 ? 2 : p.eigen != 0 ? 3 : 1);
-  display_report(p.pad, 0, "--DONE--");
+  display_report(p.win->pad, 0, "--DONE--");
   control_log_line(p, "--DONE--\n");
   if (pdedat_batch_mode == 0 && verdat_exit == 0 && p.notify_done != 0)
     gfx_showmessage(p.probwin, "DONE\nClick to continue", strings_text(p.name));
@@ -776,7 +777,7 @@ static bool handle_flags(pde& p) {
       if (control_hooks.close_exports != nullptr) control_hooks.close_exports(&p);
       gui_haltmenu(&p);
       if (p.state != pdedat_state_halted) {
-        display_report(p.pad, 0, "--STOP--");
+        display_report(p.win->pad, 0, "--STOP--");
         control_log_line(p, "--STOP--\n");
       }
     }

@@ -25,6 +25,7 @@
 #include "graphics/gfxfont.h"
 #include "graphics/gfxscren.h"
 #include "graphics/gfxview.h"
+#include "graphics/windat.h"
 #include "platform/cairodev.h"
 #include "plots/doplot.h"
 #include "plots/plot.h"
@@ -220,8 +221,8 @@ void gui_pde_window(pde* problem) {
   pointd size{};
   gfx_askrelsize(p.probwin, size);
   p.padview = gfx_newview(p.probwin, 0, 0, size.x, size.y, 0);
-  display_initpad(p.pad, static_cast<uint16_t>((480 - T) / 16), p.padview);
-  p.pad.halt = &p.stop;
+  display_initpad(p.win->pad, static_cast<uint16_t>((480 - T) / 16), p.padview);
+  p.win->pad.halt = &p.stop;
   p.unitview = gfx_newview(p.probwin, 0, 0, size.x, size.y, 0);
   gfx_scaleview(p.unitview, 0, 0, 1, 1);
   std::string caption = std::string(strings_text(p.name)) + "." + strings_text(verdat_script_ext);
@@ -604,7 +605,7 @@ int32_t probwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {
     case msg_close:
       if (close_pde(problem, view) == 0) return 0;
       break;
-    case msg_paint: display_redisplay(p.pad); return 0;
+    case msg_paint: display_redisplay(p.win->pad); return 0;
     case msg_iconize: p.iconized = 1; break;
     case msg_size:
       if (p.iconized != 0 && p.pending.length > 0) do_tiling(problem);

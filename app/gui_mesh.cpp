@@ -11,6 +11,7 @@
 #include "graphics/gfx.h"
 #include "graphics/gfxscren.h"
 #include "graphics/gfxview.h"
+#include "graphics/windat.h"
 #include "mesh/gromesh2.h"
 #include "mesh/mesh2.h"
 #include "mesh/meshes.h"
@@ -36,14 +37,14 @@ bool drawable(const pde* p) { return p != nullptr && p->meshview != 0 && p->dom 
 
 void fixcolors(pde* problem) {
   pde& p = *problem;
-  plot_fixcolors(p.axes[0], p.colormode, p.colorcycle, p.thermal_colors);
+  plot_fixcolors(p.win->axes[0], p.colormode, p.colorcycle, p.thermal_colors);
 }
 
 // The cleared view with the axes of the domain's box in frame slot 1.
 gfx1d& domain_frame(pde& p) {
   gfx_clearview(p.meshview);
   fixcolors(&p);
-  gfx1d& frame = p.axes[0];
+  gfx1d& frame = p.win->axes[0];
   const bounds& b = p.dom->bound;
   strings x{}, y{};
   strings_scope hold_x(x), hold_y(y);

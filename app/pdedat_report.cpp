@@ -10,6 +10,7 @@
 #include "base/textin.h"
 #include "base/timefun.h"
 #include "graphics/gfx.h"
+#include "graphics/windat.h"
 #include "mesh/meshes.h"
 #include "runtime/debug.h"
 #include "runtime/outfile.h"
@@ -222,38 +223,38 @@ void pdedat_report_time(pde* problem, uint16_t line) {
   strings elapsed{};
   timefun_timestr(elapsed, problem->start);
   problem->line_elapsed =
-      display_report_str(problem->pad, line, strings_text(problem->name), strings_text(elapsed));
+      display_report_str(problem->win->pad, line, strings_text(problem->name), strings_text(elapsed));
   strings_free(elapsed);
 }
 
 // NODES, CELLS, DoF and MEM(K), the part every report shares.
 static void report_sizes(pde& p) {
   int32_t nodes = mesh_nodes(&p);
-  p.line_nodes = display_report_num(p.pad, 0, "NODES", nodes);
-  p.line_cells = display_report_num(p.pad, 0, "CELLS", mesh_cells(&p));
-  p.line_dof = display_report_num(p.pad, 0, "DoF", static_cast<int32_t>(p.nvars) * nodes);
-  p.line_mem = display_report_num(p.pad, 0, "MEM(K)", mem_k());
+  p.line_nodes = display_report_num(p.win->pad, 0, "NODES", nodes);
+  p.line_cells = display_report_num(p.win->pad, 0, "CELLS", mesh_cells(&p));
+  p.line_dof = display_report_num(p.win->pad, 0, "DoF", static_cast<int32_t>(p.nvars) * nodes);
+  p.line_mem = display_report_num(p.win->pad, 0, "MEM(K)", mem_k());
 }
 
 static void report_errors(pde& p) {
-  p.line_rms = display_report_real(p.pad, 0, "RMS Error", p.rmserr);
-  p.line_max = display_report_real(p.pad, 0, "MAX Error", p.maxerr);
+  p.line_rms = display_report_real(p.win->pad, 0, "RMS Error", p.rmserr);
+  p.line_max = display_report_real(p.win->pad, 0, "MAX Error", p.maxerr);
 }
 
 // The limit that ended the refinement with the error limit not met, as the log names it.
 static void report_limit(pde& p) {
-  if (p.reflimit == 1) display_report(p.pad, 0, "GRID LIMIT");
-  if (p.reflimit == 2) display_report(p.pad, 0, "NODE LIMIT");
+  if (p.reflimit == 1) display_report(p.win->pad, 0, "GRID LIMIT");
+  if (p.reflimit == 2) display_report(p.win->pad, 0, "NODE LIMIT");
 }
 
 void pdedat_ss_status(pde* problem) {
   VEM_TRACE("pdedat_ss_status_0");
   pde& p = *problem;
-  display_clearpad(p.pad, 0);
-  p.pad.textsize = 0.7;
+  display_clearpad(p.win->pad, 0);
+  p.win->pad.textsize = 0.7;
   pdedat_report_time(problem, 0);
-  if (p.stages > 0) p.line_stage = display_report_num(p.pad, 0, "STAGE", p.stage);
-  p.line_grid = display_report_num(p.pad, 0, "GRID", p.gridnum);
+  if (p.stages > 0) p.line_stage = display_report_num(p.win->pad, 0, "STAGE", p.stage);
+  p.line_grid = display_report_num(p.win->pad, 0, "GRID", p.gridnum);
   report_sizes(p);
   report_errors(p);
   report_limit(p);
@@ -262,22 +263,22 @@ void pdedat_ss_status(pde* problem) {
 void pdedat_tr_status(pde* problem) {
   VEM_TRACE("pdedat_tr_status_0");
   pde& p = *problem;
-  display_clearpad(p.pad, 0);
-  p.pad.textsize = 0.7;
+  display_clearpad(p.win->pad, 0);
+  p.win->pad.textsize = 0.7;
   pdedat_report_time(problem, 0);
-  p.line_cycle = display_report_num(p.pad, 0, "CYCLE", static_cast<int32_t>(p.cycle));
+  p.line_cycle = display_report_num(p.win->pad, 0, "CYCLE", static_cast<int32_t>(p.cycle));
   report_sizes(p);
   report_errors(p);
-  p.line_time = display_report_real(p.pad, 0, "TIME", p.time);
-  p.line_dt = display_report_real(p.pad, 0, "DT", p.dt);
+  p.line_time = display_report_real(p.win->pad, 0, "TIME", p.time);
+  p.line_dt = display_report_real(p.win->pad, 0, "DT", p.dt);
 }
 
 void pdedat_eig_status(pde* problem) {
   VEM_TRACE("pdedat_eig_status_0");
   pde& p = *problem;
-  display_clearpad(p.pad, 0);
+  display_clearpad(p.win->pad, 0);
   pdedat_report_time(problem, 0);
-  p.line_grid = display_report_num(p.pad, 0, "GRID", p.gridnum);
+  p.line_grid = display_report_num(p.win->pad, 0, "GRID", p.gridnum);
   report_sizes(p);
   report_errors(p);
   report_limit(p);

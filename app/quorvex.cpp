@@ -12,11 +12,13 @@
 #include "app/pdedat_report.h"
 #include "app/verdat.h"
 #include "app/views.h"
+#include "app/windower.h"
 #include "assembly/buildeq.h"
 #include "assembly/coupling.h"
 #include "assembly/fitting.h"
 #include "assembly/loading.h"
 #include "assembly/measures.h"
+#include "assembly/sysdat.h"
 #include "base/complexd.h"
 #include "base/filio.h"
 #include "base/math.h"
@@ -204,7 +206,7 @@ static const quorvex_module modules_in_order[] = {
     {"array2n", array2n_register}, {"bigmatx", bigmatx_register}, {"textman", nullptr},
     {"xferdat", xferdat_register}, {"pdedat", pdedat_register}, {"scrdat", scrdat_register},
     {"sypde", nullptr}, {"gpmin", gpmin_register}, {"mtokeniz", mtokeniz_register},
-    {"windower", nullptr}, {"views", views_register}, {"banner", banner_register},
+    {"windower", nullptr}, {"windower", windower_register_part}, {"views", views_register}, {"banner", banner_register},
     {"complexd", complexd_register}, {"mfinder", mfinder_register},
     {"treeval", treeval_register}, {"mesh2", mesh2_register}, {"loading", loading_register},
     {"mesh1", mesh1_register}, {"mesh3", nullptr}, {"refine1", refine1_register}, {"plot3d", nullptr},
@@ -213,7 +215,7 @@ static const quorvex_module modules_in_order[] = {
     {"eqanalysis", eqanalysis_register}, {"dfeature", dfeature_register},
     {"dominpde", dominpde_register}, {"refine2", refine2_register}, {"gromesh2", nullptr},
     {"sphered", nullptr}, {"meshpde3", nullptr}, {"refine3", refine3_register}, {"fitting", fitting_register},
-    {"refiner", refiner_register}, {"measures", measures_register}, {"coupling", coupling_register}, {"doplot3", nullptr},
+    {"refiner", refiner_register}, {"measures", measures_register}, {"coupling", coupling_register}, {"sysdat", sysdat_register_part}, {"doplot3", nullptr},
     {"netcdf", netcdf_register}, {"pointv2d", pointv2d_register}, {"pointv3d", pointv3d_register}, {"crossing", crossing_register},
     {"pgrid1", pgrid1_register}, {"pgrid2", pgrid2_register}, {"pgrid3", pgrid3_register}, {"exporter", nullptr}, {"plot1d", plot1d_register},
     {"poly", poly_register}, {"plot2d", plot2d_register}, {"doplot", doplot_register}, {"doplot3", doplot3_register}, {"gui", gui_register},
@@ -347,7 +349,7 @@ int quorvex_main() {
   std::fprintf(dbg, "FP_CW[2]=%x\n", x87_control_word());
   free_open_problems();
   gfx_closegraph();
-  views_release();
+  gui_release();  // the windows, classes and views went with the graphics package
   winfltk_stop();
   debug_debug_off();
   vem_pop(quorvex_name);

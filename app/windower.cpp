@@ -6,6 +6,7 @@
 #include "graphics/gfx.h"
 #include "graphics/gfxscren.h"
 #include "graphics/gfxview.h"
+#include "graphics/windat.h"
 #include "plots/plot.h"
 #include "runtime/vem.h"
 
@@ -241,4 +242,34 @@ windower_angles windower_normalise(windower_angles a) {
   if (a.azimuth > 360) a.azimuth -= 360;
   else if (a.azimuth < 0) a.azimuth += 360;
   return a;
+}
+
+// ---- The windows part of a problem -------------------------------------------------------
+
+static void show_freeing(pde* problem, uint8_t step, int32_t kbytes) {
+  windat* w = problem->win;
+  if (w == nullptr) return;
+  if (step == 0) w->freeing = display_report_num(w->pad, 0, "Freeing Memory", kbytes);
+  else if (step == 1) display_update_num(w->pad, w->freeing, kbytes);
+  else display_unreport(w->pad, w->freeing);
+}
+
+int windower_register_part() {
+  VEM_TRACE("windower_register_part_0");
+  pdedat_part_hooks hooks{[](pde* p) {
+                            if (p->win == nullptr) p->win = windat_new(&p->stop);
+                          },
+                          nullptr, [](pde* p) { windat_free(p->win); }};
+  // Each window is killed on its own: a window owned by the problem window is no view
+  // below it.
+  hooks.close = [](pde* p) {
+    for (uint16_t w : {p->editwin, p->domainwin, p->eigwin, p->probwin})
+      if (w != 0) gfx_killview(w);
+    p->editwin = p->domainwin = p->eigwin = 0;
+    // The pad went with the problem window; the lines shown from now on are not drawn.
+    if (p->win != nullptr) p->win->pad.view = 0;
+  };
+  pdedat_set_part(pdedat_part::windows, hooks);
+  pdedat_set_freeing(show_freeing);
+  return 0;
 }

@@ -53,3 +53,7 @@ struct windower_angles {
   int32_t elevation, azimuth;
 };
 windower_angles windower_normalise(windower_angles a);
+
+// Registers the windows part of a problem (its status pad and chart frames; its windows
+// are killed when it is freed) and the status shown while a problem's memory is freed.
+int windower_register_part();

@@ -10,6 +10,7 @@
 #include "assembly/fitting.h"
 #include "domain/dominpde.h"
 #include "fem/basisfun.h"
+#include "graphics/windat.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
 #include "symbolic/bcs.h"
@@ -1022,7 +1023,7 @@ void buildeq_order_equations(eqns& table, vectorn& numbers) {
 
 uint8_t buildeq_analyze_eq(pde* problem) {
   VEM_TRACE("buildeq_analyze_eq");
-  const uint16_t line = display_report(problem->pad, 0, "Analyzing Equations");
+  const uint16_t line = display_report(problem->win->pad, 0, "Analyzing Equations");
   symdat& s = *problem->sym;
   vectord_resize(s.shared, 0, 0);
   vector2d_free(s.savedvec, 1);
@@ -1050,7 +1051,7 @@ uint8_t buildeq_analyze_eq(pde* problem) {
   fitting_fit_closure(problem, problem->plist[buildeq_equation_fits]);
   if (plot_builder != nullptr) plot_builder(problem);
   vector2d_resize(s.savedvec, s.shared.length, s.shared.capacity);
-  display_unreport(problem->pad, line);
+  display_unreport(problem->win->pad, line);
   return pdedat_state_solve;
 }
 

@@ -8,11 +8,13 @@
 
 #include "assembly/buildeq.h"
 #include "assembly/loading.h"
+#include "assembly/sysdat.h"
 #include "domain/domain.h"
 #include "domain/dominpde.h"
 #include "fem/basisfun.h"
 #include "fem/quature.h"
 #include "graphics/gfxscren.h"
+#include "graphics/windat.h"
 #include "linalg/bigmatx.h"
 #include "mesh/meshes.h"
 #include "runtime/debug.h"
@@ -70,7 +72,7 @@ int32_t functions(basisfun_code c) { return basisfun_functions[basisfun_index(c)
 // Global unknown of variable v at the node of slot a of the cell of ctx (the module's own
 // by default); a SCALAR has one.
 int32_t unknown(const sweep& s, int v, int a, const elements_context& ctx = cell_ctx) {
-  return v <= s.nf ? s.p->mnest(v)(ctx.nodes[a]) : s.p->mnest(v)(1);
+  return v <= s.nf ? s.p->sys->mnest(v)(ctx.nodes[a]) : s.p->sys->mnest(v)(1);
 }
 
 const trees* tree_at(const trees_vector& v, int32_t r) {
@@ -335,14 +337,14 @@ void operate_cells(pde* problem, vectord& F, vectord& G, const vector2d& u,
   set_point(&u, udot, t);
   const int mode = state == 2 && problem->moving != 0 ? 2 : 0;
   const uint16_t line =
-      shown ? display_report_num(problem->pad, 0, "Residual", s.mesh->cells.count) : 0;
+      shown ? display_report_num(problem->win->pad, 0, "Residual", s.mesh->cells.count) : 0;
   const int32_t n = size_of(s);
   zero(F, n);
   if (problem->timedep != 0) zero(G, n);
   for (int32_t c = 1; c <= s.mesh->cells.count; ++c) {
     const meshes_cell& cell = s.mesh->cells(c);
     if (cell.alive == 0) continue;
-    if (shown) display_update_num(problem->pad, line, s.mesh->cells.count - c + 1);
+    if (shown) display_update_num(problem->win->pad, line, s.mesh->cells.count - c + 1);
     localize(s, c, mode);
     coupling_cell_operate(problem, F, G, c, eval_point, state, true, true);
     for (int32_t g = 1; g <= s.ncon; ++g) {
@@ -367,7 +369,7 @@ void operate_cells(pde* problem, vectord& F, vectord& G, const vector2d& u,
       }
     }
   }
-  if (shown) display_unreport(problem->pad, line);
+  if (shown) display_unreport(problem->win->pad, line);
 }
 
 // What follows the cell loop: periodic folding, value rows, point loads, SIMPLEX rows.
@@ -422,7 +424,7 @@ void coupling_operate_kept(pde* problem, const coupling_kept& kept, vectord& F, 
   if (state == 1)
     for (int e = 1; e <= s.nf; ++e) {
       if (timed(problem, e)) continue;
-      const vectorl& map = problem->mnest(e);
+      const vectorl& map = problem->sys->mnest(e);
       for (int32_t i = 1; i <= map.length; ++i) F(map(i)) = 0.0;
     }
   if (problem->timedep != 0) {
@@ -480,7 +482,7 @@ void coupling_build_source(pde* problem, vectord& f, double t0, double t1, bool 
                            uint64_t equations) {
   VEM_TRACE("coupling_build_source");
   const sweep s = sweep_of(problem);
-  const uint16_t line = display_report(problem->pad, 0, "Computing Sources");
+  const uint16_t line = display_report(problem->win->pad, 0, "Computing Sources");
   set_point(&problem->solution, &problem->history[0], t0);
   zero(f, size_of(s));
   bool first = true;
@@ -497,7 +499,7 @@ void coupling_build_source(pde* problem, vectord& f, double t0, double t1, bool 
       for (int e = s.nf + 1; e <= s.nvars; ++e) {
         const trees* tree = tree_at(s.defs->equations.at(e).vectors.source_trees, cell.region);
         if (tree != nullptr && treemods_find_op(tree, static_cast<uint8_t>(trees_op::integral)) == 0)
-          f(problem->mnest(e)(1)) = treeval_eval(problem, tree, eval_point);
+          f(problem->sys->mnest(e)(1)) = treeval_eval(problem, tree, eval_point);
       }
       for (int32_t g = 1; g <= s.ncon; ++g) {
         const constrn_rec& k = s.defs->constraints.at(g);
@@ -524,9 +526,9 @@ void coupling_build_source(pde* problem, vectord& f, double t0, double t1, bool 
   const int32_t nf = buildeq_nodal_fields(problem);
   for (int v = 1; v <= nf && v <= problem->nested[coupling_value_nodes].length; ++v) {
     const vectorl& nodes = problem->nested[coupling_value_nodes](v);
-    for (int32_t k = 1; k <= nodes.length; ++k) f(problem->mnest(v)(nodes(k))) = 0.0;
+    for (int32_t k = 1; k <= nodes.length; ++k) f(problem->sys->mnest(v)(nodes(k))) = 0.0;
   }
-  display_unreport(problem->pad, line);
+  display_unreport(problem->win->pad, line);
 }
 
 namespace {
@@ -644,10 +646,10 @@ void diagonal_estimates(pde* problem, const sparsemx& m, bool time) {
       vectord_resize(*v, problem->nvars, problem->nvars);
       for (int32_t k = old + 1; k <= problem->nvars; ++k) (*v)(k) = 1.0;
     }
-  sparsemx& block = *problem->sparse.link;
+  sparsemx& block = *problem->sys->sparse.link;
   for (int v = 1; v <= nf; ++v) {
     if (time && !timed(problem, v)) continue;
-    const vectorl& map = problem->mnest(v);
+    const vectorl& map = problem->sys->mnest(v);
     for (int32_t k = 1; k <= block.length; ++k) {
       vectorld& row = block.row(k);
       for (int32_t q = 1; q <= row.length; ++q) row.value(q) = sparsemx_fetch(m, map(k), map(row.index(q)));
@@ -671,7 +673,7 @@ void position_cell(const sweep& s, const vectorl* positions, int32_t c) {
   if (cell_positions == nullptr) return;
   const int n = std::min<int>(cell_slots, s.mesh->cells(c).nodes.length);
   for (int v = 1; v <= s.nf; ++v) {
-    const vectorl& map = s.p->mnest(v);
+    const vectorl& map = s.p->sys->mnest(v);
     for (int a = 0; a < cell_slots; ++a) slot_unknowns[v][a] = a < n ? map(cell_ctx.nodes[a]) : 0;
   }
 }
@@ -680,9 +682,9 @@ void position_cell(const sweep& s, const vectorl* positions, int32_t c) {
 // halt was asked for.
 bool halted_at(pde* problem, uint16_t line, int32_t c) {
   if (c % 1000 != 0) return false;
-  display_update_num(problem->pad, line, problem->mesh->cells.count - c + 1);
+  display_update_num(problem->win->pad, line, problem->mesh->cells.count - c + 1);
   gfxscren_dispatch(0);
-  return display_checkkey(problem->pad);
+  return display_checkkey(problem->win->pad);
 }
 
 // False when a halt ended the sweep; m is then incomplete.
@@ -692,7 +694,7 @@ bool matrix_sweep(pde* problem, sparsemx& m, const vector2d& u, double t, bool t
   set_point(&u, &problem->history[0], t);
   sparsemx_clear(m);
   const vectorl* positions = nullptr;
-  if (cached_scatter && m.length == problem->sparse.jacobian->length) {
+  if (cached_scatter && m.length == problem->sys->sparse.jacobian->length) {
     positions = &loading_cell_positions(problem);
     if (positions->length == 0) positions = nullptr;
   }
@@ -715,7 +717,7 @@ bool matrix_sweep(pde* problem, sparsemx& m, const vector2d& u, double t, bool t
   if (!time)
     for (int32_t k = 1; k <= s.mesh->nodes.count; ++k) {
       if (s.mesh->nodes(k).alive != 0) continue;
-      for (int v = 1; v <= s.nf; ++v) sparsemx_store(m, problem->mnest(v)(k), problem->mnest(v)(k), 1.0);
+      for (int v = 1; v <= s.nf; ++v) sparsemx_store(m, problem->sys->mnest(v)(k), problem->sys->mnest(v)(k), 1.0);
     }
   if (!time) lbc_matrix(problem, u, t);
   if (!time && problem->upwind != 0 && has_upwind(s)) {
@@ -750,9 +752,9 @@ void coupling_set_cached_scatter(bool on) { cached_scatter = on; }
 bool space_matrix(pde* problem, const vector2d& u, double t) {
   VEM_TRACE("space_matrix");
   const uint16_t line =
-      display_report_num(problem->pad, 0, "Building Matrix ", problem->mesh->cells.count);
-  const bool done = matrix_sweep(problem, *problem->sparse.jacobian, u, t, false, line);
-  display_unreport(problem->pad, line);
+      display_report_num(problem->win->pad, 0, "Building Matrix ", problem->mesh->cells.count);
+  const bool done = matrix_sweep(problem, *problem->sys->sparse.jacobian, u, t, false, line);
+  display_unreport(problem->win->pad, line);
   return done;
 }
 
@@ -770,43 +772,43 @@ void get_jdiag(pde* problem, const sparsemx& m, int i, int j) {
     vectord& diag = problem->fitvecs(n);
     vectord_resize(diag, nnodes, nnodes);
     for (int32_t node = 1; node <= nnodes; ++node)
-      diag(node) = sparsemx_fetch(m, problem->mnest(i)(node), problem->mnest(j)(node));
+      diag(node) = sparsemx_fetch(m, problem->sys->mnest(i)(node), problem->sys->mnest(j)(node));
     problem->fitvalid(n) = 1;
   }
 }
 
 void coupling_tr_matrix(pde* problem, const vector2d& u, double t, bool with_j) {
   VEM_TRACE("coupling_tr_matrix");
-  sparsemx& j = *problem->sparse.jacobian;
+  sparsemx& j = *problem->sys->sparse.jacobian;
   if (with_j) {
     if (!space_matrix(problem, u, t)) return;
   } else {
     sparsemx_clear(j);
   }
-  if (problem->sparse.timemx == nullptr) {
-    vem_alloc(problem->sparse.timemx, 1);
-    ::new (static_cast<void*>(problem->sparse.timemx)) sparsemx{};
+  if (problem->sys->sparse.timemx == nullptr) {
+    vem_alloc(problem->sys->sparse.timemx, 1);
+    ::new (static_cast<void*>(problem->sys->sparse.timemx)) sparsemx{};
   }
   const uint16_t line =
-      display_report_num(problem->pad, 0, "Damping Matrix ", problem->mesh->cells.count);
-  sparsemx_image(*problem->sparse.timemx, j);
-  const bool done = matrix_sweep(problem, *problem->sparse.timemx, u, t, true, line);
-  display_unreport(problem->pad, line);
+      display_report_num(problem->win->pad, 0, "Damping Matrix ", problem->mesh->cells.count);
+  sparsemx_image(*problem->sys->sparse.timemx, j);
+  const bool done = matrix_sweep(problem, *problem->sys->sparse.timemx, u, t, true, line);
+  display_unreport(problem->win->pad, line);
   if (!done) return;
-  if (!with_j) diagonal_estimates(problem, *problem->sparse.timemx, true);
+  if (!with_j) diagonal_estimates(problem, *problem->sys->sparse.timemx, true);
   coupling_vbc_matrix(problem, u, true, t);
   simplex_matrix(problem);
   check_symmetry(problem);
   scale_factors(problem, u);
   scale_matrix(problem);
   coupling_print_matrix(problem, j, "JACOBIAN MATRIX");
-  coupling_print_matrix(problem, *problem->sparse.timemx, "TIME JACOBIAN");
+  coupling_print_matrix(problem, *problem->sys->sparse.timemx, "TIME JACOBIAN");
 }
 
 void coupling_source_matrix(pde* problem, sparsemx& m, const vector2d& u, double t) {
   VEM_TRACE("coupling_source_matrix");
   const sweep s = sweep_of(problem);
-  sparsemx_image(m, *problem->sparse.jacobian);
+  sparsemx_image(m, *problem->sys->sparse.jacobian);
   set_point(&u, &problem->history[0], t);
   const vectorl* positions = nullptr;
   if (cached_scatter) {
@@ -837,16 +839,16 @@ void coupling_source_matrix(pde* problem, sparsemx& m, const vector2d& u, double
   coupling_fold_periodic(problem, m, false);
   for (int v = 1; v <= s.nf && v <= problem->nested[coupling_value_nodes].length; ++v) {
     const vectorl& nodes = problem->nested[coupling_value_nodes](v);
-    for (int32_t k = 1; k <= nodes.length; ++k) sparsemx_clear_row(m, problem->mnest(v)(nodes(k)));
+    for (int32_t k = 1; k <= nodes.length; ++k) sparsemx_clear_row(m, problem->sys->mnest(v)(nodes(k)));
   }
 }
 
 void coupling_print_matrix(pde* problem, const sparsemx& m, const char* title) {
   FILE* d = debug_stream();
   if (problem->debug[pdedat_debug_coupling] == 0 || d == nullptr) return;
-  const uint16_t line = display_report(problem->pad, 0, "Printing");
+  const uint16_t line = display_report(problem->win->pad, 0, "Printing");
   sparsemx_print(d, m, title);
-  display_unreport(problem->pad, line);
+  display_unreport(problem->win->pad, line);
 }
 
 namespace {
@@ -859,7 +861,7 @@ void each_pair(const pde* problem, F&& f) {
   for (int32_t k = 1; k <= pairs.length; ++k) {
     const int32_t a = pairs.index(k), b = pairs.value(k);
     if (a < 1 || b < 1 || a > mesh.nodes.count || b > mesh.nodes.count) continue;
-    for (int v = 1; v <= nf; ++v) f(v, a, b, problem->mnest(v)(a), problem->mnest(v)(b));
+    for (int v = 1; v <= nf; ++v) f(v, a, b, problem->sys->mnest(v)(a), problem->sys->mnest(v)(b));
   }
 }
 
@@ -906,23 +908,23 @@ void coupling_meet_periodic_links(pde* problem, const sparsemx& m, const vectord
 void check_symmetry(pde* problem) {
   VEM_TRACE("check_symmetry");
   if (problem->symmetric != 0) {
-    const uint16_t line = display_report(problem->pad, 0, "Checking Symmetry");
+    const uint16_t line = display_report(problem->win->pad, 0, "Checking Symmetry");
     vectord scale{};
     const int32_t nf = buildeq_nodal_fields(problem);
     vectord_resize(scale, nf, nf);
     for (int32_t v = 1; v <= nf; ++v) scale(v) = 1.0;
-    if (!loading_check_symmetry(*problem->sparse.jacobian, scale, 1e-06, problem->mesh->nodes.count))
+    if (!loading_check_symmetry(*problem->sys->sparse.jacobian, scale, 1e-06, problem->mesh->nodes.count))
       problem->symmetric = 0;
     vectord_free(scale);
-    display_unreport(problem->pad, line);
+    display_unreport(problem->win->pad, line);
   }
   if (problem->symmetric == 0 && problem->method_switched == 0) coupling_switch_method(problem);
 }
 
 void coupling_unmap(vectord& w, const pde* problem, const vector2d& x) {
-  for (int32_t v = 1; v <= x.length && v <= problem->mnest.length; ++v)
-    for (int32_t k = 1; k <= x(v).length && k <= problem->mnest(v).length; ++k)
-      w(problem->mnest(v)(k)) = x(v)(k);
+  for (int32_t v = 1; v <= x.length && v <= problem->sys->mnest.length; ++v)
+    for (int32_t k = 1; k <= x(v).length && k <= problem->sys->mnest(v).length; ++k)
+      w(problem->sys->mnest(v)(k)) = x(v)(k);
 }
 
 int coupling_register() {

@@ -9,6 +9,7 @@
 #include "assembly/buildeq.h"
 #include "assembly/coupling.h"
 #include "assembly/loading.h"
+#include "assembly/sysdat.h"
 #include "domain/domain.h"
 #include "domain/dominpde.h"
 #include "fem/elements.h"
@@ -114,7 +115,7 @@ void add_condition_row(pde* p, sparsemx& j, int32_t r, const trees_vector& jac, 
     const int m = basisfun_functions[basisfun_index(code)];
     for (int i = 0; i < m; ++i) {
       const double x = values[n == 1 ? 0 : i];
-      if (x != 0.0) loading_add_entry(j, r, p->mnest(w)(bc_cell.nodes[i]), scale * x);
+      if (x != 0.0) loading_add_entry(j, r, p->sys->mnest(w)(bc_cell.nodes[i]), scale * x);
     }
   }
 }
@@ -340,8 +341,8 @@ double tangent_row(pde* problem, int v, int32_t e, sparsemx* j, int32_t r) {
   const int side = link_side(la, lb);
   const int32_t ix = bcs_find_bc_regix(bc, problem->mesh->cells(c).region);
   if (j != nullptr) {
-    loading_add_entry(*j, r, problem->mnest(v)(b), s);
-    loading_add_entry(*j, r, problem->mnest(v)(a), -s);
+    loading_add_entry(*j, r, problem->sys->mnest(v)(b), s);
+    loading_add_entry(*j, r, problem->sys->mnest(v)(a), -s);
   }
   double integral = 0.0;
   if (ix > 0)
@@ -394,15 +395,15 @@ void coupling_tangent_pattern(pde* problem, sparsemx& link) {
 
 void coupling_fold_tangent(pde* problem, vectord& vec) {
   each_folded(problem, [&](int v, int32_t node, int32_t root) {
-    vec(problem->mnest(v)(root)) += vec(problem->mnest(v)(node));
+    vec(problem->sys->mnest(v)(root)) += vec(problem->sys->mnest(v)(node));
   });
 }
 
 void coupling_fold_tangent(pde* problem, sparsemx& m) {
   if (m.length == 0) return;
   each_folded(problem, [&](int v, int32_t node, int32_t root) {
-    const vectorld& row = m.row(problem->mnest(v)(node));
-    const int32_t r = problem->mnest(v)(root);
+    const vectorld& row = m.row(problem->sys->mnest(v)(node));
+    const int32_t r = problem->sys->mnest(v)(root);
     for (int32_t k = 1; k <= row.length; ++k)
       if (row.value(k) != 0.0) loading_add_entry(m, r, row.index(k), row.value(k));
   });
@@ -493,14 +494,14 @@ void vbc_operate(pde* problem, vectord& F, vectord& G, const vector2d& u, double
   VEM_TRACE("vbc_operate");
   (void)h;
   each_value_node(problem, [&](int v, int32_t node, const bcs_rec&) {
-    const int32_t r = problem->mnest(v)(node);
+    const int32_t r = problem->sys->mnest(v)(node);
     F(r) = 0.0;
     if (timed(problem, v) && G.length >= r) G(r) = 0.0;
   });
   start(&u, t);
   each_value_node(problem, [&](int v, int32_t node, const bcs_rec& bc) {
     if (bc.coupled == 0 || (state == 1 && !timed(problem, v))) return;
-    const int32_t r = problem->mnest(v)(node);
+    const int32_t r = problem->sys->mnest(v)(node);
     if (bc.kind == bcs_tangential) {
       if (const int32_t e = find_link(*problem, v, node); e >= 0) F(r) = tangent_row(problem, v, e, nullptr, r);
       return;
@@ -529,7 +530,7 @@ void each_load(pde* problem, uint16_t state, F&& f) {
       const int32_t c = loading_localize_node(bc_point, *problem->mesh, nodes(k), 0);
       if (c == 0) continue;
       const int32_t ix = bcs_find_bc_regix(bc, problem->mesh->cells(c).region);
-      if (ix > 0) f(problem->mnest(v)(nodes(k)), bc, ix);
+      if (ix > 0) f(problem->sys->mnest(v)(nodes(k)), bc, ix);
     }
   }
 }
@@ -548,7 +549,7 @@ void lbc_operate(pde* problem, vectord& F, const vector2d& u, double t, double h
 void lbc_matrix(pde* problem, const vector2d& u, double t) {
   VEM_TRACE("lbc_matrix");
   start(&u, t);
-  sparsemx& j = *problem->sparse.jacobian;
+  sparsemx& j = *problem->sys->sparse.jacobian;
   each_load(problem, 0, [&](int32_t r, const bcs_rec& bc, int32_t ix) {
     add_condition_row(problem, j, r, bc.forms3[ix], 1.0);
   });
@@ -556,10 +557,10 @@ void lbc_matrix(pde* problem, const vector2d& u, double t) {
 
 void coupling_vbc_matrix(pde* problem, const vector2d& u, bool second, double t) {
   VEM_TRACE("coupling_vbc_matrix");
-  sparsemx& j = *problem->sparse.jacobian;
-  sparsemx* c = second ? problem->sparse.timemx : nullptr;
+  sparsemx& j = *problem->sys->sparse.jacobian;
+  sparsemx* c = second ? problem->sys->sparse.timemx : nullptr;
   each_value_node(problem, [&](int v, int32_t node, const bcs_rec& bc) {
-    const int32_t r = problem->mnest(v)(node);
+    const int32_t r = problem->sys->mnest(v)(node);
     if (bc.coupled != 0) {
       sparsemx_clear_row(j, r);
       if (c != nullptr) sparsemx_clear_row(*c, r);
@@ -571,7 +572,7 @@ void coupling_vbc_matrix(pde* problem, const vector2d& u, bool second, double t)
   start(&u, t);
   each_value_node(problem, [&](int v, int32_t node, const bcs_rec& bc) {
     if (bc.coupled == 0) return;
-    const int32_t r = problem->mnest(v)(node);
+    const int32_t r = problem->sys->mnest(v)(node);
     if (bc.kind == bcs_tangential) {
       if (const int32_t e = find_link(*problem, v, node); e >= 0) tangent_row(problem, v, e, &j, r);
       return;
@@ -611,14 +612,14 @@ void each_simplex_node(pde* p, F&& f) {
 
 void simplex_matrix(pde* problem) {
   VEM_TRACE("simplex_matrix");
-  sparsemx& j = *problem->sparse.jacobian;
+  sparsemx& j = *problem->sys->sparse.jacobian;
   each_simplex_node(problem, [&](int v, int32_t node, const meshes_cell& cell, const double* l, int nv) {
     const double s = row_scale(problem, v);
-    const int32_t r = problem->mnest(v)(node);
+    const int32_t r = problem->sys->mnest(v)(node);
     sparsemx_clear_row(j, r);
     sparsemx_store(j, r, r, s);
     for (int i = 0; i < nv; ++i)
-      if (l[i] != 0.0) sparsemx_store(j, r, problem->mnest(v)(cell.nodes(i + 1)), -l[i] * s);
+      if (l[i] != 0.0) sparsemx_store(j, r, problem->sys->mnest(v)(cell.nodes(i + 1)), -l[i] * s);
   });
 }
 
@@ -626,7 +627,7 @@ void simplex_operate(pde* problem, vectord& F, const vector2d& u) {
   each_simplex_node(problem, [&](int v, int32_t node, const meshes_cell& cell, const double* l, int nv) {
     double x = 0.0;
     for (int i = 0; i < nv; ++i) x += l[i] * u(v)(cell.nodes(i + 1));
-    F(problem->mnest(v)(node)) = row_scale(problem, v) * (u(v)(node) - x);
+    F(problem->sys->mnest(v)(node)) = row_scale(problem, v) * (u(v)(node) - x);
   });
 }
 
@@ -636,12 +637,12 @@ void coupling_ss_matrix(pde* problem, const vector2d& u, double t) {
   coupling_diagonal_signs(problem);
   coupling_vbc_matrix(problem, u, false, t);
   simplex_matrix(problem);
-  coupling_print_matrix(problem, *problem->sparse.jacobian, "MODIFIED JACOBIAN MATRIX");
+  coupling_print_matrix(problem, *problem->sys->sparse.jacobian, "MODIFIED JACOBIAN MATRIX");
   check_symmetry(problem);
   scale_factors(problem, u);
   scale_matrix(problem);
-  coupling_print_matrix(problem, *problem->sparse.jacobian, "JACOBIAN MATRIX");
-  sparsemx_ata_dip(problem->mvec.colnorms, *problem->sparse.jacobian, problem->fullerr == 0);
+  coupling_print_matrix(problem, *problem->sys->sparse.jacobian, "JACOBIAN MATRIX");
+  sparsemx_ata_dip(problem->sys->mvec.colnorms, *problem->sys->sparse.jacobian, problem->fullerr == 0);
 }
 
 void coupling_set_bvals(pde* problem, vectord& global, double t) {
@@ -652,6 +653,6 @@ void coupling_set_bvals(pde* problem, vectord& global, double t) {
     if (c == 0) return;
     const int32_t ix = bcs_find_bc_regix(bc, problem->mesh->cells(c).region);
     const trees* value = ix > 0 ? tree_of(bc.forms1, ix) : nullptr;
-    if (value != nullptr) global(problem->mnest(v)(node)) = treeval_eval(problem, value, bc_point);
+    if (value != nullptr) global(problem->sys->mnest(v)(node)) = treeval_eval(problem, value, bc_point);
   });
 }

@@ -8,6 +8,8 @@
 #include "assembly/loading.h"
 #include "assembly/measures.h"
 #include "assembly/padmonitor.h"
+#include "assembly/sysdat.h"
+#include "graphics/windat.h"
 #include "linalg/bandmxd.h"
 #include "linalg/sparsecg.h"
 #include "mesh/meshes.h"
@@ -214,9 +216,9 @@ namespace {
 
 // The sum of J's diagonal over the unknowns of field v.
 double diagonal_sum(const pde& p, int32_t v) {
-  const sparsemx& j = *p.sparse.jacobian;
+  const sparsemx& j = *p.sys->sparse.jacobian;
   double sum = 0.0;
-  const vectorl& map = p.mnest(v);
+  const vectorl& map = p.sys->mnest(v);
   for (int32_t k = 1; k <= map.length; ++k) sum += sparsemx_fetch(j, map(k), map(k));
   return sum;
 }
@@ -228,9 +230,9 @@ void scale_factors(pde* problem, const vector2d& u) {
   pde& p = *problem;
   const int32_t nf = buildeq_nodal_fields(problem);
   const int32_t nodal = loading_node_unknowns(problem);
-  const int32_t n = p.sparse.jacobian != nullptr ? p.sparse.jacobian->length : nodal;
-  vectord& rs = p.mvec.rowscale;
-  vectord& cs = p.mvec.colscale;
+  const int32_t n = p.sys->sparse.jacobian != nullptr ? p.sys->sparse.jacobian->length : nodal;
+  vectord& rs = p.sys->mvec.rowscale;
+  vectord& cs = p.sys->mvec.colscale;
   vectord_resize(rs, n, n);
   vectord_resize(cs, n, n);
   for (int32_t i = 1; i <= n; ++i) rs(i) = cs(i) = 1.0;
@@ -257,7 +259,7 @@ void scale_factors(pde* problem, const vector2d& u) {
     } else {
       sv(v) = second;
     }
-    const vectorl& map = p.mnest(v);
+    const vectorl& map = p.sys->mnest(v);
     for (int32_t k = 1; k <= map.length; ++k) {
       const int32_t g = map(k);
       if (g < 1 || g > nodal) pdedat_exec_err(problem, "BAD INMAP");
@@ -271,7 +273,7 @@ void scale_factors(pde* problem, const vector2d& u) {
   // a symmetric J stays symmetric scaled only when their row factor has the sign of the
   // fields' second factor: -1 for fields of negative diagonal (the usual form, and the
   // factor while J holds no values), +1 when the diagonal of every field is positive.
-  bool positive = nf > 0 && p.sparse.jacobian != nullptr;
+  bool positive = nf > 0 && p.sys->sparse.jacobian != nullptr;
   for (int32_t v = 1; v <= nf && positive; ++v) positive = diagonal_sum(p, v) > 0.0;
   const double sign = positive ? 1.0 : -1.0;
   const double f = p.scaling != 0 && p.symmetric != 0 ? rms : 1.0;
@@ -291,13 +293,13 @@ using scaler = void (*)(sparsemx&, const vectord&);
 
 // The row and column operations on J and, for a time-dependent problem, on C.
 void apply_scales(pde* problem, scaler rows, scaler columns) {
-  const uint16_t line = display_report(problem->pad, 0, "Scaling Matrix");
-  for (sparsemx* m : {problem->sparse.jacobian, problem->timedep != 0 ? problem->sparse.timemx : nullptr}) {
+  const uint16_t line = display_report(problem->win->pad, 0, "Scaling Matrix");
+  for (sparsemx* m : {problem->sys->sparse.jacobian, problem->timedep != 0 ? problem->sys->sparse.timemx : nullptr}) {
     if (m == nullptr) continue;
-    rows(*m, problem->mvec.rowscale);
-    columns(*m, problem->mvec.colscale);
+    rows(*m, problem->sys->mvec.rowscale);
+    columns(*m, problem->sys->mvec.colscale);
   }
-  display_unreport(problem->pad, line);
+  display_unreport(problem->win->pad, line);
 }
 
 }  // namespace
@@ -313,14 +315,14 @@ void unscale_matrix(pde* problem) {
 void coupling_rescale_matrix(pde* problem, const vector2d& solution, vectord& rhs) {
   VEM_TRACE("coupling_rescale_matrix");
   unscale_matrix(problem);
-  for (int32_t i = 1; i <= rhs.length && i <= problem->mvec.rowscale.length; ++i)
-    rhs(i) /= problem->mvec.rowscale(i);
+  for (int32_t i = 1; i <= rhs.length && i <= problem->sys->mvec.rowscale.length; ++i)
+    rhs(i) /= problem->sys->mvec.rowscale(i);
   measures_get_range(problem, solution);
   scale_factors(problem, solution);
   scale_matrix(problem);
-  for (int32_t i = 1; i <= rhs.length && i <= problem->mvec.rowscale.length; ++i)
-    rhs(i) *= problem->mvec.rowscale(i);
-  sparsemx_ata_dip(problem->mvec.colnorms, *problem->sparse.jacobian, true);
+  for (int32_t i = 1; i <= rhs.length && i <= problem->sys->mvec.rowscale.length; ++i)
+    rhs(i) *= problem->sys->mvec.rowscale(i);
+  sparsemx_ata_dip(problem->sys->mvec.colnorms, *problem->sys->sparse.jacobian, true);
 }
 
 void coupling_diagonal_signs(pde* problem) {
@@ -340,8 +342,8 @@ void coupling_diagonal_signs(pde* problem) {
 void coupling_build_precon(pde* problem, const sparsemx& a) {
   VEM_TRACE("coupling_build_precon");
   pde& p = *problem;
-  padmonitor monitor(p.pad);
-  vectord& d = p.mvec.diagprecon;
+  padmonitor monitor(p.win->pad);
+  vectord& d = p.sys->mvec.diagprecon;
   const bool cg = p.method[0] == sparsecg_orthomin;
   const int32_t nnodes = p.mesh != nullptr ? p.mesh->nodes.count : 0;
   const uint16_t nf = buildeq_nodal_fields(problem);
@@ -353,13 +355,13 @@ void coupling_build_precon(pde* problem, const sparsemx& a) {
       case sparsecg_diprecon: sparsemx_diag_dip(d, a, cg); break;
       case sparsecg_ataprecon: sparsemx_ata_dip(d, a, true); break;
       case sparsecg_biprecon: {
-        vectord& v = p.mvec.colnorms;
+        vectord& v = p.sys->mvec.colnorms;
         if (v.length != a.length) sparsemx_ata_dip(v, a, true);
-        built = sparsemx_diag_bip(made(p.sparse.precon), a, v, nf, nnodes, cg);
+        built = sparsemx_diag_bip(made(p.sys->sparse.precon), a, v, nf, nnodes, cg);
         break;
       }
       case sparsecg_luprecon: {
-        sparsemx& f = made(p.sparse.precon);
+        sparsemx& f = made(p.sys->sparse.precon);
         sparsemx_copyto(f, a);
         built = cg ? sparsemx_inchol_factor(f, loading_node_unknowns(problem), &monitor)
                    : sparsemx_inclu_factor(f, d, &monitor);
@@ -367,22 +369,22 @@ void coupling_build_precon(pde* problem, const sparsemx& a) {
       }
       case sparsecg_bluprecon:
         if (cg) {
-          sparsemx& f = made(p.sparse.precon);
+          sparsemx& f = made(p.sys->sparse.precon);
           sparsemx_make_band(f, a, band_width(problem), &monitor);
           built = sparsemx_inchol_factor(f, loading_node_unknowns(problem), &monitor);
         } else {
-          if (p.band == nullptr) {
-            vem_alloc(p.band, 1);
-            ::new (static_cast<void*>(p.band)) bandmxd{};
+          if (p.sys->band == nullptr) {
+            vem_alloc(p.sys->band, 1);
+            ::new (static_cast<void*>(p.sys->band)) bandmxd{};
           }
-          sparsemx_make_band(*p.band, a, band_width(problem), &monitor);
-          built = bandmxd_lu_factor(*p.band);
+          sparsemx_make_band(*p.sys->band, a, band_width(problem), &monitor);
+          built = bandmxd_lu_factor(*p.sys->band);
         }
         break;
       default: break;
     }
     if (built) return;
-    if (p.sparse.precon != nullptr) sparsemx_free(*p.sparse.precon, true);
+    if (p.sys->sparse.precon != nullptr) sparsemx_free(*p.sys->sparse.precon, true);
     p.method[1] = code != sparsecg_biprecon && blocks_allowed(problem) ? sparsecg_biprecon
                                                                        : sparsecg_diprecon;
     char text[120];

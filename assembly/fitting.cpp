@@ -12,8 +12,10 @@
 #include "assembly/loading.h"
 #include "assembly/measures.h"
 #include "assembly/padmonitor.h"
+#include "assembly/sysdat.h"
 #include "domain/domain.h"
 #include "fem/quature.h"
+#include "graphics/windat.h"
 #include "linalg/sparsecg.h"
 #include "mesh/meshes.h"
 #include "mesh/mfinder.h"
@@ -261,12 +263,12 @@ void start_point(const vector2d& values, double time) {
 // this one before it changed), with every value cleared.
 sparsemx& mass_storage(pde* problem) {
   meshes& mesh = *problem->mesh;
-  sparsemx*& link = problem->sparse.link;
+  sparsemx*& link = problem->sys->sparse.link;
   if (link == nullptr) {
     vem_alloc(link, 1);
     ::new (static_cast<void*>(link)) sparsemx{};
   }
-  if (problem->linkmesh != mesh.changes + 1 || link->length != mesh.nodes.count)
+  if (problem->sys->linkmesh != mesh.changes + 1 || link->length != mesh.nodes.count)
     loading_link_matrix(problem, *link, mesh.nodes.count, problem->basis);
   sparsemx_clear(*link);
   return *link;
@@ -318,9 +320,9 @@ void mass_matrix(pde* problem, int32_t fit, sparsemx& m) {
     }
   }
   if (problem->debug[pdedat_debug_fitting] != 0) {
-    const uint16_t line = display_report(problem->pad, 0, "Printing");
+    const uint16_t line = display_report(problem->win->pad, 0, "Printing");
     if (FILE* d = debug_stream()) sparsemx_print(d, m, "MASS MATRIX");
-    display_unreport(problem->pad, line);
+    display_unreport(problem->win->pad, line);
   }
 }
 
@@ -333,7 +335,7 @@ void warn(pde* problem, int32_t fit, const sparsecg_result& r) {
 }
 
 void fitting_fit(pde* problem, int32_t fit, const vector2d& values, double time) {
-  const uint16_t line = display_report(problem->pad, 0, "Fitting");
+  const uint16_t line = display_report(problem->win->pad, 0, "Fitting");
   meshes& mesh = *problem->mesh;
   const int32_t nnodes = mesh.nodes.count;
   sparsemx& m = mass_storage(problem);
@@ -364,12 +366,12 @@ void fitting_fit(pde* problem, int32_t fit, const vector2d& values, double time)
   const double rel = problem->fittol > 0 ? problem->fittol : 1e-6;
   const uint16_t maxit = problem->fitlimit > 0 ? problem->fitlimit : 200;
   bandmxd band{};
-  padmonitor monitor(problem->pad);
+  padmonitor monitor(problem->win->pad);
   const linsolve_settings settings{.method = method, .precon = sparsecg_diprecon, .rel = rel,
                                    .abs = 0.0, .maxit = maxit, .nunknowns = nnodes};
   const sparsecg_result r = sparsecg_cg(x, m, m, b, d, band, pool, settings, &monitor);
   if (r.status != sparsecg_converged) warn(problem, fit, r);
-  display_unreport(problem->pad, line);
+  display_unreport(problem->win->pad, line);
 }
 
 // The value of the fit's tree at node n in its cell of the greatest region; false for a
@@ -619,12 +621,12 @@ void validate(pde* problem, int32_t k, const vector2d& values, double time, vect
       break;
     case O::volint:
     case O::surfint: {
-      const uint16_t line = display_report(problem->pad, 0, "Integrating");
+      const uint16_t line = display_report(problem->win->pad, 0, "Integrating");
       if (f.kind == static_cast<uint8_t>(O::volint))
         do_volint(problem, k, values, time);
       else
         do_surfint(problem, k, values, time);
-      display_unreport(problem->pad, line);
+      display_unreport(problem->win->pad, line);
       problem->fitvalid(k) = 1;
       break;
     }

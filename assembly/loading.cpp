@@ -6,8 +6,10 @@
 
 #include "assembly/buildeq.h"
 #include "assembly/coupling.h"
+#include "assembly/sysdat.h"
 #include "base/math.h"
 #include "fem/elements.h"
+#include "graphics/windat.h"
 #include "linalg/bigmatx.h"
 #include "mesh/meshes.h"
 #include "runtime/debug.h"
@@ -84,7 +86,7 @@ int32_t loading_constraint_unknown(const pde* problem, int32_t g) {
 
 void loading_link_matrix(pde* problem, sparsemx& link, int32_t nnodes, uint8_t basis) {
   VEM_TRACE("loading_link_matrix");
-  const uint16_t line = display_report(problem->pad, 0, "Linking Matrix");
+  const uint16_t line = display_report(problem->win->pad, 0, "Linking Matrix");
   const meshes& mesh = *problem->mesh;
   const int count = basisfun_functions[basis];
   sparsemx_resize(link, nnodes, nnodes);
@@ -124,8 +126,8 @@ void loading_link_matrix(pde* problem, sparsemx& link, int32_t nnodes, uint8_t b
   }
   vectorl_free(scratch);
   coupling_tangent_pattern(problem, link);
-  problem->linkmesh = mesh.changes + 1;
-  display_unreport(problem->pad, line);
+  problem->sys->linkmesh = mesh.changes + 1;
+  display_unreport(problem->win->pad, line);
 }
 
 void loading_map_matrix(pde* problem, int solver_kind) {
@@ -136,29 +138,29 @@ void loading_map_matrix(pde* problem, int solver_kind) {
   const int32_t nscalar = buildeq_scalar_count(problem);
   const int32_t ncon = constraint_count(problem);
   const int32_t nvars = problem->nvars;
-  vectorl& counts = problem->mlist[loading_counts];
+  vectorl& counts = problem->sys->mlist[loading_counts];
   vectorl_resize(counts, nvars + 1, nvars + 1);
   for (int32_t v = 1; v <= nvars; ++v) counts(v) = v <= nf ? nnodes : 1;
   counts(nvars + 1) = ncon;
   const int32_t nodal = nf * nnodes;
   const int32_t n = nodal + nscalar + ncon;
-  sparsemx& link = made(problem->sparse.link);
+  sparsemx& link = made(problem->sys->sparse.link);
   loading_link_matrix(problem, link, nnodes, problem->basis);
-  vectorl& order = problem->mlist[loading_order];
-  vectorl& position = problem->mlist[loading_position];
+  vectorl& order = problem->sys->mlist[loading_order];
+  vectorl& position = problem->sys->mlist[loading_position];
   const bool renumber = problem->reorder != 0 && problem->symmetric != 0 && problem->timedep == 0;
   if (renumber) {
-    const uint16_t line = display_report(problem->pad, 0, "Reordering");
+    const uint16_t line = display_report(problem->win->pad, 0, "Reordering");
     sparsemx_bandmin(position, order, link, problem->dense != 0);
-    display_unreport(problem->pad, line);
+    display_unreport(problem->win->pad, line);
   } else {
     vectorl_free(order);
     vectorl_free(position);
   }
-  const uint16_t line = display_report(problem->pad, 0, "Allocate Matrix");
-  bigmatx& map = problem->mnest;
+  const uint16_t line = display_report(problem->win->pad, 0, "Allocate Matrix");
+  bigmatx& map = problem->sys->mnest;
   bigmatx_resize(map, counts);
-  sparsemx& big = made(problem->sparse.jacobian);
+  sparsemx& big = made(problem->sys->sparse.jacobian);
   sparsemx_resize(big, n, n);
   for (int32_t i = 1; i <= n; ++i) vectorld_resize(big.row(i), 0, big.row(i).capacity);
   bigmatx_replicate(map, big, link, order, nf, nscalar + ncon);
@@ -176,25 +178,25 @@ void loading_map_matrix(pde* problem, int solver_kind) {
     row.value(nodal + 1) = 0.0;
     for (int32_t c = 1; c <= nodal; ++c) sparsemx_storex(big, c, r, 0.0);
   }
-  vectorl_resize(problem->mlist[loading_cells], 0, problem->mlist[loading_cells].capacity);
+  vectorl_resize(problem->sys->mlist[loading_cells], 0, problem->sys->mlist[loading_cells].capacity);
   int32_t s = 0;
   for (int32_t v = nf + 1; v <= nvars; ++v) map(v)(1) = nodal + ++s;
   for (int32_t g = 1; g <= ncon; ++g) map(nvars + 1)(g) = nodal + nscalar + g;
-  display_unreport(problem->pad, line);
+  display_unreport(problem->win->pad, line);
   if (renumber) loading_link_matrix(problem, link, nnodes, problem->basis);
   loading_cell_positions(problem);
 }
 
 const vectorl& loading_cell_positions(pde* problem) {
-  vectorl& pos = problem->mlist[loading_cells];
+  vectorl& pos = problem->sys->mlist[loading_cells];
   const meshes& mesh = *problem->mesh;
   const int32_t n = basisfun_functions[problem->basis];
   const int32_t want = buildeq_nodal_fields(problem) > 0 ? mesh.cells.count * n * n : 0;
   if (pos.length == want) return pos;
   VEM_TRACE("loading_cell_positions");
   vectorl_resize(pos, want, want);
-  const sparsemx& big = *problem->sparse.jacobian;
-  const vectorl& map = problem->mnest(1);
+  const sparsemx& big = *problem->sys->sparse.jacobian;
+  const vectorl& map = problem->sys->mnest(1);
   int32_t k = 0;
   for (int32_t c = 1; c <= mesh.cells.count && want > 0; ++c) {
     const meshes_cell& cell = mesh.cells(c);

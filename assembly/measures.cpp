@@ -11,9 +11,11 @@
 #include "assembly/coupling.h"
 #include "assembly/fitting.h"
 #include "assembly/loading.h"
+#include "assembly/sysdat.h"
 #include "domain/dominpde.h"
 #include "fem/basisfun.h"
 #include "fem/quature.h"
+#include "graphics/windat.h"
 #include "linalg/sparsemx.h"
 #include "mesh/meshes.h"
 #include "runtime/vem.h"
@@ -161,10 +163,10 @@ struct measuring {
   pde* p;
   uint16_t line;
   explicit measuring(pde* problem, int32_t cells)
-      : p(problem), line(display_report_num(problem->pad, 0, "Measuring Error", cells)) {}
-  void count(int32_t left) const { display_update_num(p->pad, line, left); }
-  void done() const { display_report(p->pad, line, "Measuring Error"); }
-  ~measuring() { display_unreport(p->pad, line); }
+      : p(problem), line(display_report_num(problem->win->pad, 0, "Measuring Error", cells)) {}
+  void count(int32_t left) const { display_update_num(p->win->pad, line, left); }
+  void done() const { display_report(p->win->pad, line, "Measuring Error"); }
+  ~measuring() { display_unreport(p->win->pad, line); }
   measuring(const measuring&) = delete;
   measuring& operator=(const measuring&) = delete;
 };
@@ -233,11 +235,11 @@ void measures_get_range(pde* problem, const vector2d& values) {
 void measures_scale_res(pde* problem, vectord& out, const vectord& in) {
   pde& p = *problem;
   const int32_t n = in.length;
-  const vectord& norms = p.mvec.colnorms;
-  const vectord& cs = p.mvec.colscale;
-  if (p.fullerr != 0 && p.sparse.jacobian != nullptr) {
+  const vectord& norms = p.sys->mvec.colnorms;
+  const vectord& cs = p.sys->mvec.colscale;
+  if (p.fullerr != 0 && p.sys->sparse.jacobian != nullptr) {
     vectord& t = vector2d_get_work(p.pool, n);
-    sparsemx_mtv(t, *p.sparse.jacobian, in);
+    sparsemx_mtv(t, *p.sys->sparse.jacobian, in);
     vectord_resize(out, n, std::max(out.capacity, n));
     for (int32_t j = 1; j <= n; ++j) out(j) = t(j);
     vector2d_free_work(t);
@@ -247,8 +249,8 @@ void measures_scale_res(pde* problem, vectord& out, const vectord& in) {
   }
   for (int32_t j = 1; j <= n; ++j)
     out(j) *= (j <= norms.length ? norms(j) : 1.0) * (j <= cs.length ? cs(j) : 1.0);
-  for (int32_t v = 1; v <= p.nvars && v <= p.mnest.length; ++v) {
-    const vectorl& map = p.mnest(v);
+  for (int32_t v = 1; v <= p.nvars && v <= p.sys->mnest.length; ++v) {
+    const vectorl& map = p.sys->mnest(v);
     const double range = p.varvec.range(v);
     for (int32_t k = 1; k <= map.length; ++k)
       if (map(k) >= 1 && map(k) <= n) out(map(k)) /= range;
@@ -258,16 +260,16 @@ void measures_scale_res(pde* problem, vectord& out, const vectord& in) {
 double measures_res_norm(pde* problem, vectord& per_variable) {
   VEM_TRACE("measures_res_norm");
   pde& p = *problem;
-  const vectord& b = p.mvec.rhs;
+  const vectord& b = p.sys->mvec.rhs;
   vectord& w = vector2d_get_work(p.pool, b.length);
   measures_scale_res(problem, w, b);
   sized(per_variable, p.nvars);
   double total = 0.0;
   for (int32_t v = 1; v <= p.nvars; ++v) {
     double ms = 0.0;
-    const int32_t count = v <= p.mnest.length ? p.mnest(v).length : 0;
+    const int32_t count = v <= p.sys->mnest.length ? p.sys->mnest(v).length : 0;
     for (int32_t k = 1; k <= count; ++k) {
-      const double x = w(p.mnest(v)(k));
+      const double x = w(p.sys->mnest(v)(k));
       ms += x * x;
     }
     ms = count > 0 ? ms / count : 0.0;
@@ -289,11 +291,11 @@ double measures_max_measure(const cellnode_cells& cells) {
 
 measures_row_weights::measures_row_weights(pde* problem)
     : p_(problem),
-      weight_(&vector2d_get_work(problem->pool, problem->mvec.rhs.length)),
+      weight_(&vector2d_get_work(problem->pool, problem->sys->mvec.rhs.length)),
       mean_(&vector2d_get_work(problem->pool, std::max<int32_t>(buildeq_nodal_fields(problem), 1))) {
   const pde& p = *problem;
-  const vectord& norms = p.mvec.colnorms;
-  const vectord& rs = p.mvec.rowscale;
+  const vectord& norms = p.sys->mvec.colnorms;
+  const vectord& rs = p.sys->mvec.rowscale;
   vectord& w = *weight_;
   for (int32_t i = 1; i <= w.length; ++i)
     w(i) = std::fabs((i <= norms.length ? norms(i) : 1.0) * (i <= rs.length ? rs(i) : 1.0));
@@ -301,11 +303,11 @@ measures_row_weights::measures_row_weights(pde* problem)
   for (int32_t v = 1; v <= nf; ++v) {
     if (v <= p.nested[coupling_value_nodes].length) {
       const vectorl& nodes = p.nested[coupling_value_nodes](v);
-      for (int32_t k = 1; k <= nodes.length; ++k) w(p.mnest(v)(nodes(k))) = 0.0;
+      for (int32_t k = 1; k <= nodes.length; ++k) w(p.sys->mnest(v)(nodes(k))) = 0.0;
     }
     double sum = 0.0;
     int32_t count = 0;
-    const vectorl& map = p.mnest(v);
+    const vectorl& map = p.sys->mnest(v);
     for (int32_t k = 1; k <= map.length; ++k) {
       const int32_t i = map(k);
       if (i < 1 || i > w.length || w(i) == 0.0) continue;
@@ -323,7 +325,7 @@ measures_row_weights::~measures_row_weights() {
 
 double measures_row_weights::cell(int32_t v, const int32_t* nodes, int32_t count) const {
   const vectord& w = *weight_;
-  const vectorl& map = p_->mnest(v);
+  const vectorl& map = p_->sys->mnest(v);
   double m = 0.0;
   for (int32_t k = 0; k < count; ++k) {
     const int32_t i = map(nodes[k]);
@@ -353,7 +355,7 @@ double measure_galerkin(pde* problem, const vector2d& solution, double time,
   meshes& mesh = *p.mesh;
   const formulas& defs = *p.sym->defs;
   const int32_t nf = buildeq_nodal_fields(problem);
-  const int32_t n = p.mvec.rhs.length;
+  const int32_t n = p.sys->mvec.rhs.length;
   vectord& work = vector2d_get_work(p.pool, n);
   for (int32_t i = 1; i <= n; ++i) work(i) = 0.0;
   measures_get_range(problem, solution);
@@ -393,16 +395,16 @@ double measure_galerkin(pde* problem, const vector2d& solution, double time,
       }
       for (int32_t k = 0; k < m; ++k) {
         const double e = b[k] + c[k] - source_factor * a[k];
-        work(p.mnest(v)(cell_ctx.nodes[k])) += h * e * e;
+        work(p.sys->mnest(v)(cell_ctx.nodes[k])) += h * e * e;
       }
     }
   }
   pad.done();
   const double hmean = std::sqrt(std::fabs(total) / std::max<int32_t>(mesh.cells.count, 1));
-  const vectord& rs = p.mvec.rowscale;
+  const vectord& rs = p.sys->mvec.rowscale;
   for (int32_t v = 1; v <= nf; ++v)
     for (int32_t k = 1; k <= mesh.nodes.count; ++k) {
-      const int32_t i = p.mnest(v)(k);
+      const int32_t i = p.sys->mnest(v)(k);
       const int32_t around = std::max<int32_t>(mesh.nodes(k).nodecells.length, 1);
       work(i) = std::sqrt(work(i) / hmean) * (i <= rs.length ? rs(i) : 1.0) / around;
     }
@@ -413,7 +415,7 @@ double measure_galerkin(pde* problem, const vector2d& solution, double time,
     for (int32_t k = 1; k <= mark.length; ++k) mark(k) = 0;
     if (!value_node_unknowns(problem, v, mark)) continue;
     for (int32_t k = 1; k <= mark.length; ++k)
-      if (mark(k) != 0) work(p.mnest(v)(k)) = 0.0;
+      if (mark(k) != 0) work(p.sys->mnest(v)(k)) = 0.0;
   }
   vectorb_free(mark);
   for (int32_t cell = 1; cell <= mesh.cells.count; ++cell) {
@@ -424,7 +426,7 @@ double measure_galerkin(pde* problem, const vector2d& solution, double time,
       const double w2 = weight(problem, v) * weight(problem, v);
       const int32_t m = functions(code_of(problem, v));
       for (int32_t k = 1; k <= m && k <= rec.nodes.length; ++k) {
-        const double x = work(p.mnest(v)(rec.nodes(k)));
+        const double x = work(p.sys->mnest(v)(rec.nodes(k)));
         num += w2 * x * x;
         den += w2;
       }
@@ -1004,7 +1006,7 @@ void measures_resolve(pde* problem, double time) {
   meshes& mesh = *p.mesh;
   const formulas& defs = *p.sym->defs;
   const vectorn& all = p.decl.resolvefits;
-  const uint16_t line = display_report(p.pad, 0, "Resolving");
+  const uint16_t line = display_report(p.win->pad, 0, "Resolving");
   vectorn list{};
   for (int32_t k = 1; k <= all.length; ++k)
     if (defs.fitlist.at(all(k)).kind == measures_resolve_kind) vectorn_one_more(list, all(k));
@@ -1062,7 +1064,7 @@ void measures_resolve(pde* problem, double time) {
   vectorn_free(list);
   for (int32_t c = 1; c <= mesh.cells.count; ++c)
     if (mesh.cells(c).alive != 0) mesh.cells(c).error = std::sqrt(mesh.cells(c).error);
-  display_unreport(p.pad, line);
+  display_unreport(p.win->pad, line);
 }
 
 void measures_set_rules(pde* problem) {

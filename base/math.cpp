@@ -24,6 +24,8 @@ double math_degree = 3.141592653589793 / 180.0;
 double math_ln10 = 2.302585092994046;
 double math_euler = 0.5772156649;
 
+static void ranf_restart();
+
 int math_register() {
   VEM_TRACE("math");
   math_half = 0.5;
@@ -42,6 +44,9 @@ int math_register() {
   math_degree = math_pi / 180.0;
   math_ln10 = std::log(10.0);
   math_euler = 0.5772156649;
+  // Every start of the program draws the same stream: the congruences start from 0 as in a
+  // new process (reseeding alone refills the table and lets them go on).
+  ranf_restart();
   math_seed_ranf(0);
   return 0;
 }
@@ -247,6 +252,8 @@ double math_expint_ei(double x) {
 static int32_t ix1 = 0, ix2 = 0, ix3 = 0;
 static double shuffle[98];  // entries 1..97
 static double rm1 = 0.0, rm2 = 0.0;
+
+static void ranf_restart() { ix1 = ix2 = ix3 = 0; }
 
 double math_ranf() {
   ix1 = (7141 * ix1 + 54772) % 259200;

@@ -10,6 +10,7 @@
 #include "assembly/buildeq.h"
 #include "assembly/coupling.h"
 #include "assembly/loading.h"
+#include "assembly/sysdat.h"
 #include "base/math.h"
 #include "linalg/bigmatx.h"
 #include "domain/domain.h"
@@ -23,6 +24,7 @@
 #include "symbolic/symdat.h"
 #include "symbolic/symtab.h"
 #include "symbolic/treemods_util.h"
+#include "tests/windows_part.h"
 
 namespace {
 
@@ -71,6 +73,8 @@ pde* problem_of(int n, bool reorder) {
   symdat_register();
   domain_register_part();
   meshes_register_part();
+  sysdat_register_part();
+  register_windows_part();
   quature_init_quadrature();
   basisfun_node_coords();
   pde* p = pdedat_new_pde("/tmp/bench_assembly.pde");
@@ -89,7 +93,7 @@ void Layout(benchmark::State& state) {
   state.counters["nodes"] = p->mesh->nodes.count;
   state.counters["nonzeros"] = [&] {
     double nnz = 0;
-    for (int32_t i = 1; i <= p->sparse.jacobian->length; ++i) nnz += p->sparse.jacobian->row(i).length;
+    for (int32_t i = 1; i <= p->sys->sparse.jacobian->length; ++i) nnz += p->sys->sparse.jacobian->row(i).length;
     return nnz;
   }();
   pdedat_free_pde(p);
@@ -107,7 +111,7 @@ void Scatter(benchmark::State& state) {
   for (auto _ : state)
     for (int32_t c = 1; c <= m.cells.count; ++c) {
       for (int k = 0; k < 6; ++k) cell.nodes[k] = m.cells(c).nodes(k + 1);
-      benchmark::DoNotOptimize(loading_load_cell_block(*p->sparse.link, 6, 6, cell, values));
+      benchmark::DoNotOptimize(loading_load_cell_block(*p->sys->sparse.link, 6, 6, cell, values));
     }
   state.SetItemsProcessed(state.iterations() * m.cells.count);
   pdedat_free_pde(p);
@@ -131,6 +135,8 @@ struct poisson_p1 {
     symdat_register();
     domain_register_part();
     meshes_register_part();
+    sysdat_register_part();
+    register_windows_part();
     quature_init_quadrature();
     basisfun_node_coords();
     p = pdedat_new_pde("/tmp/bench_coupling.pde");
@@ -185,7 +191,7 @@ struct poisson_p1 {
     buildeq_analyze_eq(p);
     coupling_set_rules(p);
     loading_map_matrix(p, 1);
-    unknowns = p->sparse.jacobian->length;
+    unknowns = p->sys->sparse.jacobian->length;
     vector2d_resize(u, 1, 1);
     vectord_resize(u(1), m.nodes.count, m.nodes.count);
     for (int32_t q = 1; q <= m.nodes.count; ++q) u(1)(q) = m.nodes(q).x * m.nodes(q).y;
@@ -243,8 +249,8 @@ BENCHMARK(SourceThroughTrees)->Unit(benchmark::kMillisecond)->Iterations(3);
 void JacobianByHand(benchmark::State& state) {
   poisson_p1& q = million();
   const meshes& m = *q.p->mesh;
-  sparsemx& J = *q.p->sparse.jacobian;
-  const bigmatx& map = q.p->mnest;
+  sparsemx& J = *q.p->sys->sparse.jacobian;
+  const bigmatx& map = q.p->sys->mnest;
   for (auto _ : state) {
     sparsemx_clear(J);
     for (int32_t c = 1; c <= m.cells.count; ++c) {

@@ -15,12 +15,14 @@
 #include "domain/dominpde.h"
 #include "fem/basisfun.h"
 #include "fem/quature.h"
+#include "graphics/windat.h"
 #include "mesh/gromesh2.h"
 #include "mesh/meshes.h"
 #include "problem/pdedat.h"
 #include "mesh/refine2.h"
 #include "symbolic/formulas.h"
 #include "symbolic/symdat.h"
+#include "tests/windows_part.h"
 
 namespace {
 
@@ -60,6 +62,7 @@ pde* problem() {
     symdat_register();
     domain_register_part();
     refine2_register();
+    register_windows_part();
     pde* q = pdedat_new_pde("/tmp/quorvex_bench_front.pde");
     q->sym->defs = formulas_new();
     q->nvars = 1;
@@ -135,7 +138,7 @@ void BM_Front(benchmark::State& state) {
   build(*d, kind);
   // About 1.95 triangles per h^2 of area at a uniform spacing h.
   const double h = std::sqrt(1.95 * area_of(kind) / wanted);
-  dominpde_build_features(p, *d, static_cast<int32_t>(std::lround(d->bound.size / h)), p->pad);
+  dominpde_build_features(p, *d, static_cast<int32_t>(std::lround(d->bound.size / h)), p->win->pad);
   dfeature_build_grid(*d);
   int64_t triangles = 0;
   angles a;

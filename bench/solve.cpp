@@ -17,6 +17,7 @@
 #include "app/pdedat_report.h"
 #include "app/quorvex.h"
 #include "app/verdat.h"
+#include "assembly/sysdat.h"
 #include "bench/program_stages.h"
 #include "assembly/buildeq.h"
 #include "assembly/coupling.h"
@@ -246,21 +247,21 @@ uint8_t timed_solve(pde* problem, control_solve_kind) {
   coupling_ss_matrix(problem, p.solution, 0.0);
   times.matrix = seconds_since(t0);
   t0 = clock_type::now();
-  coupling_build_precon(problem, *p.sparse.jacobian);
+  coupling_build_precon(problem, *p.sys->sparse.jacobian);
   times.precon = seconds_since(t0);
   t0 = clock_type::now();
-  coupling_build_source(problem, p.mvec.source, 0.0, 0.0, false);
+  coupling_build_source(problem, p.sys->mvec.source, 0.0, 0.0, false);
   measures_get_range(problem, p.solution);
-  coupling_operate(problem, p.mvec.operator_, p.mvec.timeterm, p.solution, nullptr, 0.0, 0.0, 0);
-  cgsolve_residual(problem, p.mvec.rhs, p.mvec.operator_, p.mvec.source);
+  coupling_operate(problem, p.sys->mvec.operator_, p.sys->mvec.timeterm, p.solution, nullptr, 0.0, 0.0, 0);
+  cgsolve_residual(problem, p.sys->mvec.rhs, p.sys->mvec.operator_, p.sys->mvec.source);
   times.residual = seconds_since(t0);
   t0 = clock_type::now();
   const double target = p.overshoot * p.errlim;
   cgsolve_solve(problem, 100.0 * target, 0.0, 4);
   times.iterations = cgsolve_last_solve().iterations;
   double res = cgsolve_lupdate(problem, p.solution);
-  coupling_rescale_matrix(problem, p.solution, p.mvec.rhs);
-  coupling_build_precon(problem, *p.sparse.jacobian);
+  coupling_rescale_matrix(problem, p.solution, p.sys->mvec.rhs);
+  coupling_build_precon(problem, *p.sys->sparse.jacobian);
   times.passes = 1;
   while (res > target && times.passes < p.linupdate) {
     ++times.passes;
@@ -272,7 +273,7 @@ uint8_t timed_solve(pde* problem, control_solve_kind) {
   t0 = clock_type::now();
   times.rms = measures_measure(problem, p.solution, 0.0, 1.0, 0);
   times.measure = seconds_since(t0);
-  times.unknowns = p.mvec.rhs.length;
+  times.unknowns = p.sys->mvec.rhs.length;
   times.nodes = n;
   // The driver itself, from the same start.
   zero_start();
@@ -361,7 +362,7 @@ uint8_t timed_eigen(pde* problem, control_solve_kind) {
   loading_map_matrix(problem, 3);
   coupling_tabulate_bcs(problem);
   coupling_ss_matrix(problem, p.eigvecs(1), 0.0);
-  coupling_build_precon(problem, *p.sparse.jacobian);
+  coupling_build_precon(problem, *p.sys->sparse.jacobian);
   eigen_run.setup = seconds_since(t0);
   eigen_run.unknowns = loading_node_unknowns(problem);
   eigen_run.subspace = eigensol_subspace_size(problem);
@@ -416,7 +417,7 @@ uint8_t timed_heat(pde* problem, control_solve_kind kind) {
   auto t0 = clock_type::now();
   const uint8_t next = control_default_hooks().solve(problem, kind);
   evolve_s = seconds_since(t0);
-  heat_unknowns = problem->mvec.rhs.length;
+  heat_unknowns = problem->sys->mvec.rhs.length;
   return next;
 }
 

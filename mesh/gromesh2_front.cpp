@@ -8,6 +8,7 @@
 #include "domain/domain.h"
 #include "domain/dominpde.h"
 #include "domain/edges.h"
+#include "graphics/windat.h"
 #include "mesh/gromesh2.h"
 #include "mesh/gromesh2_inner.h"
 #include "mesh/mesh2.h"
@@ -714,7 +715,7 @@ void gromesh2_grid_edges(pde* problem, meshes& mesh) {
     for (int32_t k = 1; k <= img.images.length && k <= img.edges.length; ++k)
       if (img.images(k) != 0) partner[img.images(k)] = {img.edges(k), static_cast<uint16_t>(p)};
   }
-  display& pad = problem != nullptr ? problem->pad : quiet_pad();
+  display& pad = problem != nullptr ? problem->win->pad : quiet_pad();
   const uint16_t line = display_report_num(pad, 0, "BOUNDARY ", 0);
   const bool grid = problem != nullptr && problem->debug[pdedat_debug_grid] != 0;
   for (int32_t e = 1; e <= d.edges.count; ++e) {
@@ -738,7 +739,7 @@ void gromesh2_growfront(pde* problem, meshes& mesh) {
   VEM_TRACE("gromesh2_growfront_0");
   gromesh2_state& st = gromesh2_module();
   domain& d = *mesh.dom;
-  run = {problem, problem != nullptr ? &problem->pad : &quiet_pad(), 0,
+  run = {problem, problem != nullptr ? &problem->win->pad : &quiet_pad(), 0,
          problem != nullptr ? problem->debug[pdedat_debug_grid] : 0};
   if (run.grid > 0) {
     if (FILE* out = debug_stream()) std::fprintf(out, "GROWFRONT\n");

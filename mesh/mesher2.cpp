@@ -1,5 +1,6 @@
 // The two-dimensional mesh pipeline: the domain prepared in order, the boundary nodes and
 // the advancing front, the check and relaxation, midside nodes and periodic images.
+#include "graphics/windat.h"
 #include "mesh/mesher2.h"
 
 #include <algorithm>
@@ -113,7 +114,7 @@ uint8_t mesher2_freshmesh(pde* problem, uint8_t midside_request, uint16_t featur
   meshes& mesh = *p.mesh;
   domain& d = *p.dom;
   const bool grid = p.debug[pdedat_debug_grid] != 0;
-  status_line building(p.pad, "BUILDING MESH");
+  status_line building(p.win->pad, "BUILDING MESH");
 
   mesh.basis = basisfun_code::tri3;
   mesh.new_basis = static_cast<basisfun_code>(p.basis);
@@ -124,7 +125,7 @@ uint8_t mesher2_freshmesh(pde* problem, uint8_t midside_request, uint16_t featur
 
   dominpde_get_transforms(problem, 2);
   {
-    status_line checking(p.pad, "CHECKING");
+    status_line checking(p.win->pad, "CHECKING");
     dominpde_split_edges(d);
     dominpde_merge_edges(problem, d);
     filletize(problem);
@@ -143,8 +144,8 @@ uint8_t mesher2_freshmesh(pde* problem, uint8_t midside_request, uint16_t featur
   check_history_points(problem);
   dominpde_periodic_edges(problem, d);
   {
-    status_line sizing(p.pad, "SIZING");
-    dominpde_build_features(problem, d, feature_argument, p.pad);
+    status_line sizing(p.win->pad, "SIZING");
+    dominpde_build_features(problem, d, feature_argument, p.win->pad);
   }
   mesh.dom = &d;
   gromesh2_grid_edges(problem, mesh);

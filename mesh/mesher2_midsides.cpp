@@ -3,6 +3,7 @@
 
 #include "domain/domain.h"
 #include "graphics/display.h"
+#include "graphics/windat.h"
 #include "mesh/mesh2.h"
 #include "mesh/mesher2.h"
 #include "problem/pdedat.h"
@@ -27,7 +28,7 @@ struct status_line {
 
 void mesher2_midsides(pde* problem, meshes& mesh, basisfun_code basis) {
   VEM_TRACE("mesher2_midsides_0");
-  status_line status{problem != nullptr ? &problem->pad : nullptr, 0};
+  status_line status{problem != nullptr ? &problem->win->pad : nullptr, 0};
   if (status.pad != nullptr) status.line = display_report(*status.pad, 0, "MIDSIDES");
   mesh.basis = basis;
   int per_side = 0;
@@ -46,7 +47,7 @@ void mesher2_midsides(pde* problem, meshes& mesh, basisfun_code basis) {
   const int32_t slots = basisfun_functions[basisfun_index(basis)];
   for (int32_t c = 1; c <= mesh.cells.count; ++c) {
     // A stop leaves the mesh unfinished: the pipeline gives it up.
-    if ((c & 4095) == 0 && problem != nullptr && display_checkkey(problem->pad)) return;
+    if ((c & 4095) == 0 && problem != nullptr && display_checkkey(problem->win->pad)) return;
     // The front makes three-node cells: each becomes a cell of the new basis with room for
     // its midside nodes.
     meshes_cell& cell = mesh.cells(c);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "graphics/display.h"
+#include "graphics/windat.h"
 #include "problem/pdedat.h"
 
 // Shows the title with a count from 0, and removes the line on every way out, errors
@@ -12,7 +13,7 @@
 class progress_line {
  public:
   progress_line(pde* problem, const char* title)
-      : pad_(problem != nullptr ? &problem->pad : nullptr) {
+      : pad_(problem != nullptr ? &problem->win->pad : nullptr) {
     if (pad_ != nullptr) line_ = display_report_num(*pad_, 0, title, 0);
     title_ = title;
   }

@@ -1,4 +1,5 @@
 // refine2: radial split and the smoothing of fresh meshes.
+#include "graphics/windat.h"
 #include "mesh/refine2.h"
 
 #include <algorithm>
@@ -100,7 +101,7 @@ void refine2_relax_hooks(pde* problem, meshes& mesh) {
   show_debug(problem, mesh);
   int32_t swaps = 0;
   for (int pass = 1; pass <= 2; ++pass) {
-    if (problem != nullptr && (problem->stop != 0 || display_checkkey(problem->pad))) return;
+    if (problem != nullptr && (problem->stop != 0 || display_checkkey(problem->win->pad))) return;
     if (view.select_colour != nullptr) view.select_colour(mesh, 4);
     swaps = mesh2_best_leg(mesh, basisfun_code::tri3, none);
     if (swaps == 0) break;

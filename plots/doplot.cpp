@@ -1,5 +1,6 @@
 // doplot: the plot driver and its passes, the plot-file groups they write, the labels and
 // the placeholder pictures.
+#include "graphics/windat.h"
 #include "plots/doplot.h"
 
 #include <unistd.h>
@@ -194,7 +195,7 @@ void draw_kind(doplot_job& job) {
     return;
   }
   if (job.print_only) return;
-  gfx1d& frame = job.problem->axes[frame_slot[p.kind] - 1];
+  gfx1d& frame = job.problem->win->axes[frame_slot[p.kind] - 1];
   const uint8_t mode = p.kind == plot_grid || p.kind == plot_grid3 ? job.problem->colormode
                                                                     : job.colormode;
   plot_fixcolors(frame, mode, job.problem->colorcycle, job.problem->thermal_colors);
@@ -229,7 +230,7 @@ void doplot_do_plot(pde* problem, uint16_t index, uint16_t mode, uint8_t write) 
     }
     domain = &part.domains(p.domain);
   }
-  report_scope report(pr.pad, "Plotting");
+  report_scope report(pr.win->pad, "Plotting");
 
   doplot_job job{};
   job.problem = problem;
@@ -267,7 +268,7 @@ void doplot_do_plot(pde* problem, uint16_t index, uint16_t mode, uint8_t write) 
   if (p.range_low != nullptr) p.range[0] = at_origin(problem, p.range_low);
   if (p.range_high != nullptr) p.range[2] = at_origin(problem, p.range_high);
 
-  if (job.window != 0) gfx_clearview(job.window, pr.axes[0].background);
+  if (job.window != 0) gfx_clearview(job.window, pr.win->axes[0].background);
   draw_kind(job);
   if (write != 0 && job.window != 0) put_entry(problem, entry, p.title, job.window, p.picture_writes);
 }
@@ -286,13 +287,13 @@ void doplot_show_plots(pde* problem, const vectorn& list) {
         fitting_invalidate_fits(problem, 3);
         for (int32_t k = 1; k <= list.length; ++k) {
           doplot_do_plot(problem, list(k), m, 1);
-          if (display_checkkey(pr.pad)) return;
+          if (display_checkkey(pr.win->pad)) return;
         }
       }
     } else {
       for (int32_t k = 1; k <= list.length; ++k) {
         doplot_do_plot(problem, list(k), 1, 1);
-        if (display_checkkey(pr.pad)) return;
+        if (display_checkkey(pr.win->pad)) return;
       }
     }
   });
@@ -310,7 +311,7 @@ void doplot_do_exports(pde* problem, const vectorn& list) {
     }
     for (int32_t k = 1; k <= list.length; ++k) {
       doplot_do_plot(problem, list(k), m, 0);
-      if (display_checkkey(pr.pad)) return;
+      if (display_checkkey(pr.win->pad)) return;
     }
   }
 }
@@ -331,7 +332,7 @@ int32_t doplot_show_monitors(pde* problem, const vectorn& list, int32_t interval
         pr.mode = m;
         fitting_invalidate_fits(problem, 3);
         for (int32_t k = 1; k <= list.length; ++k) doplot_do_plot(problem, list(k), m, hard);
-        if (display_checkkey(pr.pad)) {
+        if (display_checkkey(pr.win->pad)) {
           halted = true;
           return;
         }
@@ -340,7 +341,7 @@ int32_t doplot_show_monitors(pde* problem, const vectorn& list, int32_t interval
     } else {
       for (int32_t k = 1; k <= list.length; ++k) {
         doplot_do_plot(problem, list(k), 1, hard);
-        if (display_checkkey(pr.pad)) {
+        if (display_checkkey(pr.win->pad)) {
           halted = true;
           return;
         }
@@ -363,7 +364,7 @@ void doplot_show_eig_monitors(pde* problem, const vectorn& list, uint16_t mode) 
   for (int32_t k = 1; k <= list.length; ++k) {
     pr.mode = mode;
     doplot_do_plot(problem, list(k), mode, 0);
-    if (display_checkkey(pr.pad)) return;
+    if (display_checkkey(pr.win->pad)) return;
   }
 }
 
@@ -492,7 +493,7 @@ void doplot_plot_labels(pde* problem, const gfx1d& frame, uint16_t window, uint1
   gfx_fullclip(window);
   gfx_textfont(window, frame.font);
   gfx_textsize(window, frame.namesize, frame.nameaspect);
-  gfx_setcolor(window, pr.axes[0].labelcolor);
+  gfx_setcolor(window, pr.win->axes[0].labelcolor);
   gfx_textcenter(window, 0, 0);
   strings line{};
   strings_scope hold(line);
@@ -517,9 +518,9 @@ void eig_list(pde* problem, uint8_t write) {
   pde& pr = *problem;
   const uint16_t w = pr.eigwin;
   if (w == 0) return;
-  gfx_clearview(w, pr.axes[0].background);
+  gfx_clearview(w, pr.win->axes[0].background);
   gfx_scaleview(w, 0, 0, 1, 1);
-  gfx_setcolor(w, pr.axes[0].labelcolor);
+  gfx_setcolor(w, pr.win->axes[0].labelcolor);
   gfx_textsize(w, 30, 1);
   gfx_textcenter(w, 0, 1);
   strings line{};

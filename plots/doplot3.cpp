@@ -3,6 +3,7 @@
 // module's own design: cell outlines and boundary sides in the frame's curve and axis
 // colours, domain edges in its axis colour, and the outer faces of a tetrahedral mesh as
 // patches painted farthest first, in the frame's background and axis colours.
+#include "graphics/windat.h"
 #include "plots/doplot3.h"
 
 #include <algorithm>
@@ -151,7 +152,7 @@ void grid3_kind(doplot_job& job) {
   plot& p = *job.p;
   pde* problem = job.problem;
   if (job.print_only) return;
-  gfx1d& frame = problem->axes[picture_frame];
+  gfx1d& frame = problem->win->axes[picture_frame];
   plot_fixcolors(frame, problem->colormode, problem->colorcycle, problem->thermal_colors);
   doplot3_grid_plot3(job.plotview, frame, problem, p.viewpoint, p.compiled,
                      (p.flags & plot_flag_painted) != 0 ? 1 : 0);
@@ -209,7 +210,7 @@ void doplot_status_mesh(pde* problem, uint16_t dimension) {
   if (view == 0 || pr.mesh == nullptr || pr.dom == nullptr) return;
   gfx_clearview(view);  // the mesh as it stands now replaces the last picture
   if (dimension < 3) {
-    gfx1d& frame = pr.axes[chart_frame];
+    gfx1d& frame = pr.win->axes[chart_frame];
     plot_fixcolors(frame, pr.colormode, pr.colorcycle, pr.thermal_colors);
     const bounds& b = pr.dom->bound;
     gfx1d_border_map(view, frame, rectd{b.xmin, b.ymin, b.xmax, b.ymax}, 0, 1);
@@ -218,7 +219,7 @@ void doplot_status_mesh(pde* problem, uint16_t dimension) {
     gfx_gflush();
     return;
   }
-  gfx1d& frame = pr.axes[picture_frame];
+  gfx1d& frame = pr.win->axes[picture_frame];
   plot_fixcolors(frame, pr.colormode, pr.colorcycle, pr.thermal_colors);
   doplot3_show_3d_mesh(view, frame, problem, pr.plt != nullptr ? pr.plt->viewpoint : nullptr);
 }

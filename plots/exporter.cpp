@@ -1,4 +1,5 @@
 // exporter: export file names, the printed file and its header, printed points, fillin.
+#include "graphics/windat.h"
 #include "plots/exporter.h"
 
 #include <fcntl.h>
@@ -391,7 +392,7 @@ void exporter_table_export(pde* problem, plot& p, uint8_t form) {
   meshes* mesh = pr.mesh;
   const bool located = mesh != nullptr && mesh->cells.count > 0;
   if (located) mfinder_build_finder(*mesh);
-  const exporter_pad_line hold_line(pr.pad, "Writing File");
+  const exporter_pad_line hold_line(pr.win->pad, "Writing File");
 
   const bool three = pr.dim == 3;
   if (three && d != nullptr && (d->cut != 0 || d->surface != 0)) pdedat_construction_trap();
@@ -534,7 +535,7 @@ void exporter_print_2dplot(pde* problem, plot& p, const double* box, const vecto
   tmesh_list empty{};
   tmesh_list& meshes_list = d != nullptr ? d->tmeshes : empty;
   trimesh_build_tfinder(meshes_list);
-  const exporter_pad_line hold_line(pr.pad, "Writing File");
+  const exporter_pad_line hold_line(pr.win->pad, "Writing File");
 
   const bool formatted = (p.flags & plot_flag_format) != 0;
   if (!formatted && p.exprs.length > 1) {

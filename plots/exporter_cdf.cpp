@@ -8,6 +8,7 @@
 
 #include "domain/domain.h"
 #include "graphics/display.h"
+#include "graphics/windat.h"
 #include "mesh/meshes.h"
 #include "mesh/mfinder.h"
 #include "plots/exporter.h"
@@ -169,7 +170,7 @@ void cdf_init(pde* problem, plot& p) {
 void exporter_cdf_export(pde* problem, plot& p) {
   VEM_TRACE("exporter_cdf_export_0");
   pde& pr = *problem;
-  const exporter_pad_line status(pr.pad, "Writing CDF File");
+  const exporter_pad_line status(pr.win->pad, "Writing CDF File");
   meshes* mesh = pr.mesh;
   const bool located = mesh != nullptr && mesh->cells.count > 0;
   if (located) mfinder_build_finder(*mesh);

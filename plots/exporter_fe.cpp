@@ -10,6 +10,7 @@
 #include "fem/basisfun.h"
 #include "fem/elements.h"
 #include "graphics/display.h"
+#include "graphics/windat.h"
 #include "mesh/meshes.h"
 #include "plots/exporter.h"
 #include "runtime/vem.h"
@@ -146,7 +147,7 @@ class region_walk {
 void exporter_tecp_export(pde* problem, plot& p) {
   VEM_TRACE("exporter_tecp_export_0");
   pde& pr = *problem;
-  const exporter_pad_line status(pr.pad, "Writing TECPLOT File");
+  const exporter_pad_line status(pr.win->pad, "Writing TECPLOT File");
   const bool merge = (p.flags & plot_flag_merge) != 0;
   print_file_name(problem, p, ".dat", merge ? 1 : 0, 2);
   meshes* mesh = pr.mesh;
@@ -200,7 +201,7 @@ void exporter_tecp_export(pde* problem, plot& p) {
 void exporter_transfer_export(pde* problem, plot& p) {
   VEM_TRACE("exporter_transfer_export_0");
   pde& pr = *problem;
-  const exporter_pad_line status(pr.pad, "Writing TRANSFER File");
+  const exporter_pad_line status(pr.win->pad, "Writing TRANSFER File");
   print_file_name(problem, p, ".dat", 1, 2);
   meshes* mesh = pr.mesh;
   exporter_file f;

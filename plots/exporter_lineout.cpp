@@ -1,6 +1,7 @@
 // exporter: the printed values along an elevation line.
 #include <cstdio>
 
+#include "graphics/windat.h"
 #include "plots/exporter.h"
 #include "plots/pgrid1.h"
 #include "plots/trimesh.h"
@@ -48,7 +49,7 @@ void exporter_print_lineout(pde* problem, plot& p, const vector3d& values,
   pde& pr = *problem;
   plot_domain* d = exporter_domain_of(pr, p);
   if (d == nullptr) return;
-  exporter_pad_line pad(pr.pad, "Writing File");
+  exporter_pad_line pad(pr.win->pad, "Writing File");
   exporter_file f;
   exporter_get_print_file(problem, p, form, f);
   exporter_print_header(problem, f, p);

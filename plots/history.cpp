@@ -1,4 +1,5 @@
 // history: recording, thinning and integration of histories; history and summary pictures.
+#include "graphics/windat.h"
 #include "plots/history.h"
 
 #include <algorithm>
@@ -172,7 +173,7 @@ void at_origin_report(pde* problem, const plot& p, int32_t k, strings& line) {
 // Plot kind 7: the history picture and its labels.
 void history_kind(doplot_job& job) {
   pde* problem = job.problem;
-  gfx1d& frame = problem->axes[4];
+  gfx1d& frame = problem->win->axes[4];
   plot_fixcolors(frame, job.colormode, problem->colorcycle, problem->thermal_colors);
   time_plot(problem, job.p->index, job.p->range, job.plotview, job.labelview);
   doplot_plot_labels(problem, frame, job.window, job.plotview, *job.p, 1);
@@ -181,7 +182,7 @@ void history_kind(doplot_job& job) {
 // Plot kind 8: the summary text and its labels without reports.
 void summary_kind(doplot_job& job) {
   pde* problem = job.problem;
-  gfx1d& frame = problem->axes[5];
+  gfx1d& frame = problem->win->axes[5];
   plot_fixcolors(frame, job.colormode, problem->colorcycle, problem->thermal_colors);
   summary_plot(problem, job.p->index, job.plotview);
   doplot_plot_labels(problem, frame, job.window, job.plotview, *job.p, 0);
@@ -331,7 +332,7 @@ void time_plot(pde* problem, uint16_t index, double range[4], uint16_t plotview,
   const int32_t m = point_count(p);
   const int32_t ne = p.data3.length;
   const int32_t c = ne * m;
-  gfx1d& frame = pr.axes[4];
+  gfx1d& frame = pr.win->axes[4];
 
   // The AT points, tagged at their places in the outline of the domain.
   if (labelview != 0 && p.history_points.count > 0 && pr.dom != nullptr) {
@@ -431,7 +432,7 @@ void summary_plot(pde* problem, uint16_t index, uint16_t view) {
   VEM_TRACE("summary_plot_0");
   pde& pr = *problem;
   plot& p = pr.plt->plots(index);
-  const gfx1d& frame = pr.axes[5];
+  const gfx1d& frame = pr.win->axes[5];
   const bool print = (p.flags & plot_flag_print) != 0;
   exporter_file f;
   if (print) {

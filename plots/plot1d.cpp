@@ -1,4 +1,5 @@
 // plot1d: elevation values, integrals and pictures.
+#include "graphics/windat.h"
 #include "plots/plot1d.h"
 
 #include <algorithm>
@@ -37,7 +38,7 @@ void elevation_kind(doplot_job& job) {
   vectord& in = p.integrals(slot);
   if ((p.flags & plot_flag_integrate) != 0) plot1d_integrate_plot_1d(problem, p, data, in);
   if (!job.print_only) {
-    gfx1d& frame = problem->axes[1];
+    gfx1d& frame = problem->win->axes[1];
     plot_fixcolors(frame, job.colormode, problem->colorcycle, problem->thermal_colors);
     plot1d_elevation(job.plotview, job.labelview, problem, p.index, p.range, data);
     doplot_plot_labels(problem, frame, job.window, job.plotview, p, 1);
@@ -133,7 +134,7 @@ void plot1d_elevation(uint16_t plotview, uint16_t labelview, pde* problem, uint1
   pde& pr = *problem;
   plot& p = pr.plt->plots(index);
   plot_domain& d = pr.plt->domains(p.domain);
-  gfx1d& frame = pr.axes[1];
+  gfx1d& frame = pr.win->axes[1];
   const int32_t ne = data.length;
   plot_ranger(range, 2, p);
   if (labelview != 0) plot_legend(labelview, frame, "ELEVATION", p, false, ne);

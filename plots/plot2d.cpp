@@ -1,4 +1,5 @@
 // plot2d: node values of plot meshes, their integral, and contour pictures.
+#include "graphics/windat.h"
 #include "plots/plot2d.h"
 
 #include <algorithm>
@@ -386,7 +387,7 @@ void plot2d_contour_plot(uint16_t plotview, uint16_t labelview, pde* problem, pl
   VEM_TRACE("plot2d_contour_plot_0");
   pde& pr = *problem;
   plot_domain& d = pr.plt->domains(p.domain);
-  gfx1d& frame = pr.axes[2];
+  gfx1d& frame = pr.win->axes[2];
   levels.length = 0;
   tags.count = 0;
   const uint16_t n = plot_ranger(range, count, p);
@@ -438,7 +439,7 @@ void contour_kind(doplot_job& job) {
   plot2d_build_contour_data(problem, p, data, p.range, p.compiled.length >= 1 ? p.compiled[1] : none);
   if ((p.flags & plot_flag_integrate) != 0) plot2d_store_integral(problem, p, job.slot, data);
   if (!job.print_only) {
-    gfx1d& frame = problem->axes[2];
+    gfx1d& frame = problem->win->axes[2];
     plot_fixcolors(frame, job.colormode, problem->colorcycle, problem->thermal_colors);
     vectord levels{};
     vem_scope<vectord, vectord_free> free_levels(levels);

@@ -11,6 +11,7 @@
 #include "graphics/gfx.h"
 #include "graphics/gfx3d.h"
 #include "graphics/gfxscren.h"
+#include "graphics/windat.h"
 #include "plots/contour_trace.h"
 #include "plots/doplot.h"
 #include "plots/exporter.h"
@@ -44,7 +45,7 @@ void surface_kind(doplot_job& job) {
   plot2d_build_contour_data(problem, p, data, p.range, p.compiled.length >= 1 ? p.compiled[1] : none);
   if ((p.flags & plot_flag_integrate) != 0) plot2d_store_integral(problem, p, job.slot, data);
   if (!job.print_only) {
-    gfx1d& frame = problem->axes[surface_frame];
+    gfx1d& frame = problem->win->axes[surface_frame];
     plot_fixcolors(frame, job.colormode, problem->colorcycle, problem->thermal_colors);
     plot_validate_viewpoint(p.viewpoint, rect);
     vectord levels{};
@@ -149,7 +150,7 @@ void plot2d_surface_plot(uint16_t plotview, uint16_t labelview, pde* problem, pl
   VEM_TRACE("plot2d_surface_plot");
   pde& pr = *problem;
   plot_domain& d = pr.plt->domains(p.domain);
-  gfx1d& frame = pr.axes[surface_frame];
+  gfx1d& frame = pr.win->axes[surface_frame];
   levels.length = 0;
   const uint16_t n = plot_ranger(range, count, p);
   rectd r{};

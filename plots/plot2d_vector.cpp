@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "graphics/gfx.h"
+#include "graphics/windat.h"
 #include "plots/doplot.h"
 #include "plots/pgrid2.h"
 #include "plots/plot2d.h"
@@ -80,7 +81,7 @@ void vector_kind(doplot_job& job) {
   vector3d& data = two_fields(p, job.slot);
   plot2d_build_vector_data(problem, p, data);
   if (job.print_only) return;
-  gfx1d& frame = problem->axes[chart_frame];
+  gfx1d& frame = problem->win->axes[chart_frame];
   plot_fixcolors(frame, job.colormode, problem->colorcycle, problem->thermal_colors);
   vectord levels{};
   vem_scope<vectord, vectord_free> free_levels(levels);
@@ -98,7 +99,7 @@ void grid_kind(doplot_job& job) {
   plot2d_build_contour_data(problem, p, data(1), xrange, expression(p, 1));
   plot2d_build_contour_data(problem, p, data(2), yrange, expression(p, 2));
   if (job.print_only) return;
-  gfx1d& frame = problem->axes[chart_frame];
+  gfx1d& frame = problem->win->axes[chart_frame];
   plot_fixcolors(frame, problem->colormode, problem->colorcycle, problem->thermal_colors);
   plot2d_grid_plot(job.plotview, problem, p, data, xrange, yrange);
   doplot_plot_labels(problem, frame, job.window, job.plotview, p, 1);
@@ -147,7 +148,7 @@ void plot2d_vector_plot(uint16_t plotview, uint16_t labelview, pde* problem, plo
                         uint16_t count) {
   VEM_TRACE("plot2d_vector_plot");
   plot_domain& d = problem->plt->domains(p.domain);
-  gfx1d& frame = problem->axes[chart_frame];
+  gfx1d& frame = problem->win->axes[chart_frame];
   levels.length = 0;
   const uint16_t n = plot_ranger(range, count, p);
   gfx1d_getlevels(range[0], range[2], n, levels, 1);
@@ -192,7 +193,7 @@ void plot2d_grid_plot(uint16_t plotview, pde* problem, plot& p, const vector3d& 
                       const double xrange[4], const double yrange[4]) {
   VEM_TRACE("plot2d_grid_plot");
   plot_domain& d = problem->plt->domains(p.domain);
-  gfx1d& frame = problem->axes[chart_frame];
+  gfx1d& frame = problem->win->axes[chart_frame];
   const rectd r{xrange[1], yrange[1], xrange[3], yrange[3]};
   plot_show_frame(plotview, frame, r, p.log_code, 1, d.axis_labels[0], d.axis_labels[1]);
   for (int32_t m = 1; m <= d.tmeshes.count; ++m)

@@ -8,9 +8,6 @@
 #include <new>
 
 #include "fem/quature.h"
-#include "graphics/gfx.h"
-#include "linalg/bandmxd.h"
-#include "linalg/sparsemx.h"
 #include "runtime/outfile.h"
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
@@ -26,6 +23,7 @@ FILE* pdedat_batch_log;
 static pdedat_part_hooks part_hooks[static_cast<int>(pdedat_part::count)];
 static pdedat_parse_hook parse_hook;
 static pdedat_exec_hook exec_hook;
+static pdedat_freeing_fn freeing_shown;
 
 void pdedat_set_part(pdedat_part part, const pdedat_part_hooks& hooks) {
   part_hooks[static_cast<int>(part)] = hooks;
@@ -46,6 +44,13 @@ static void clear_part(pde* problem, pdedat_part part) {
 static void free_part(pde* problem, pdedat_part part) {
   if (pdedat_part_fn f = pdedat_get_part(part).free) f(problem);
 }
+
+static void close_part(pde* problem, pdedat_part part) {
+  if (pdedat_part_fn f = pdedat_get_part(part).close) f(problem);
+}
+
+void pdedat_set_freeing(pdedat_freeing_fn shown) { freeing_shown = shown; }
+pdedat_freeing_fn pdedat_get_freeing() { return freeing_shown; }
 
 // ---- The problem table ------------------------------------------------------------------
 
@@ -77,19 +82,14 @@ pde* pdedat_new_pde(const strings& path) {
   }
   pdedat_setpdename(problem, path);
   problem->state = pdedat_state_load;
-  static const uint8_t tick_types[6] = {3, 5, 3, 3, 5, 5};
-  for (int i = 0; i < 6; ++i) {
-    gfx1d_init(problem->axes[i]);
-    gfx1d_set_tick_type(problem->axes[i], tick_types[i]);
-  }
-  pdedat_allfonts(problem, 1);
+  make_part(problem, pdedat_part::windows);
   problem->lastlink = &problem->chain;
-  problem->pad.halt = &problem->stop;
   make_part(problem, pdedat_part::symbolic);
   make_part(problem, pdedat_part::script);
   make_part(problem, pdedat_part::domain);
   make_part(problem, pdedat_part::mesh);  // refers to the domain
   make_part(problem, pdedat_part::plots);
+  make_part(problem, pdedat_part::assembly);
   // A batch list shares its log; a problem started by switch B alone writes its own.
   if (pdedat_batch_mode != 0 && pdedat_batch_log != nullptr) {
     problem->log = pdedat_batch_log;
@@ -147,23 +147,11 @@ void pdedat_setpdename(pde* problem, const strings& path) {
   strings_free(ext);
 }
 
-void pdedat_allfonts(pde* problem, uint8_t font) {
-  VEM_TRACE("pdedat_allfonts_0");
-  for (gfx1d& frame : problem->axes) gfx1d_set_frame_font(frame, font);
-}
-
 uint8_t pdedat_setif(uint8_t state, uint8_t fallback) {
   VEM_TRACE("pdedat_setif_0");
   if (state == 2) return 1;
   if (state == 1) return 0;
   return fallback;
-}
-
-static void free_mvecs(pdedat_mvecs& m) {
-  for (vectord* v : {&m.source, &m.operator_, &m.timeterm, &m.operator_old, &m.timeterm_old,
-                     &m.rhs, &m.rowscale, &m.colscale, &m.correction, &m.diagprecon,
-                     &m.colnorms})
-    vectord_free(*v);
 }
 
 pdedat_module_selectors pdedat_modules{};
@@ -184,19 +172,6 @@ static void free_varvecs(pdedat_varvecs& v) {
     vectord_free(*x);
 }
 
-// A solver matrix of the problem (made zero-filled by vem_alloc): its storage, then the record.
-static void free_sparse(sparsemx*& m) {
-  if (m == nullptr) return;
-  sparsemx_free(*m, true);
-  vem_free(m);
-}
-
-static void free_band(bandmxd*& b) {
-  if (b == nullptr) return;
-  bandmxd_free(*b);
-  vem_free(b);
-}
-
 void pdedat_free_quadrature(pde* problem) {
   for (quature** set : {problem->vquad, problem->squad})
     for (int k = 0; k < 21; ++k) {
@@ -210,24 +185,14 @@ void pdedat_free_quadrature(pde* problem) {
 void pdedat_clear_pde(pde* problem) {
   VEM_TRACE("pdedat_clear_pde_0");
   pde& p = *problem;
-  uint16_t line = display_report_num(p.pad, 0, "Freeing Memory", mem_k());
-  auto shown = [&] { display_update_num(p.pad, line, mem_k()); };
-  free_mvecs(p.mvec);
-  vector2d_free(p.mnested, 1);
-  vectorl_free(p.mlist[0]);
+  const pdedat_freeing_fn status = freeing_shown;
+  auto shown = [&] {
+    if (status != nullptr) status(problem, 1, mem_k());
+  };
+  if (status != nullptr) status(problem, 0, mem_k());
+  clear_part(problem, pdedat_part::assembly);  // the system's vectors, layout and matrices
   shown();
-  for (int i = 1; i < 4; ++i) vectorl_free(p.mlist[i]);
-  shown();
-  for (sparsemx** m : {&p.sparse.link, &p.sparse.jacobian, &p.sparse.timemx, &p.sparse.mass,
-                       &p.sparse.precon, &p.sparse.factors})
-    free_sparse(*m);
-  shown();
-  vector2l_free(p.mnest, 1);
-  free_band(p.band);
   pdedat_free_quadrature(problem);
-  shown();
-  vector2d_free(p.gnest, 1);
-  vectord_free(p.greal);
   shown();
   vectord_free(p.plotreal);
   vectorn_free(p.plotwins);
@@ -270,19 +235,15 @@ void pdedat_clear_pde(pde* problem) {
   if (p.plotfile.state == filio_putting) filio_close_put(&p.plotfile);
   strings_free(p.plotfile.name);  // the file record keeps its name after the close
   shown();
-  display_unreport(p.pad, line);
+  if (status != nullptr) status(problem, 2, mem_k());
 }
 
 void pdedat_free_pde(pde* problem) {
   VEM_TRACE("pdedat_free_pde_0");
   if (problem == nullptr) return;
   pde& p = *problem;
-  // First, while the window functions still find the whole problem. Each window is
-  // killed on its own: a window owned by the problem window is no view below it.
-  for (uint16_t w : {p.editwin, p.domainwin, p.eigwin, p.probwin})
-    if (w != 0) gfx_killview(w);
-  p.editwin = p.domainwin = p.eigwin = 0;
-  p.pad.view = 0;  // went with the problem window; the lines below are not drawn
+  // First, while the window functions still find the whole problem.
+  close_part(problem, pdedat_part::windows);
   vectorn_free(p.pending);
   vectorn_free(p.pendinghide);
   pdedat_clear_pde(problem);
@@ -293,6 +254,8 @@ void pdedat_free_pde(pde* problem) {
   free_part(problem, pdedat_part::domain);
   free_part(problem, pdedat_part::symbolic);
   free_part(problem, pdedat_part::script);
+  free_part(problem, pdedat_part::assembly);
+  free_part(problem, pdedat_part::windows);
   for (strings& s : p.axisname) strings_free(s);
   strings_free(p.directory);
   strings_free(p.name);

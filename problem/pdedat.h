@@ -23,8 +23,6 @@
 #include "containers/vectorn.h"
 #include "containers/vectorvd.h"
 #include "containers/point3d.h"
-#include "graphics/display.h"
-#include "graphics/gfx1d.h"
 
 // Records of higher subsystems; the problem holds references to them, null until made.
 struct symdat;  // symbolic: identifier table, tree pool, definitions, coordinates, labels
@@ -32,6 +30,8 @@ struct scrdat;  // script: the problem's text streams
 struct domain;
 struct meshes;
 struct plotdat;  // plots: the plot, plot domain and plot time tables and the plot lists
+struct sysdat;   // assembly: the layout of the unknowns, the matrices and their vectors
+struct windat;   // windows: the status pad and the charts' frames
 struct sparsemx;
 struct bandmxd;
 struct basisfun;
@@ -277,9 +277,8 @@ struct pde {
   uint8_t colormode;  // 0 colour, 1 MONO or GRAY, 2 BLACK
   uint8_t plotsenabled, monitorsenabled;  // their windows are tiled and shown
   IOfile plotfile;
-  display pad;
+  windat* win;  // the windows part
   strlist wlist[2];
-  gfx1d axes[6];  // the charts' frame records, by plot-axis slot
   plotdat* plt;  // the plot part
   uint16_t nplots;
   vectorn plotwins, histwins, winlist[2], exports;
@@ -290,16 +289,7 @@ struct pde {
   int32_t stereo;  // 9 RGSTEREO, 10 XSTEREO
 
   // ---- matrices of the solver
-  vectord greal;
-  vector2d gnest;
-  vectorl mlist[4];
-  pdedat_sparse sparse;
-  // The current mesh's change count plus 1 when the link matrix was built, 0 before.
-  uint64_t linkmesh;
-  vector2l mnest;
-  bandmxd* band;  // the band preconditioner, made and freed as the sparse matrices
-  pdedat_mvecs mvec;
-  vector2d mnested;
+  sysdat* sys;  // the assembly part
   vector2d_pool pool;  // work-vector pool
 
   // ---- evaluation scratch chain (the transfer data are in the symbolic part)
@@ -326,7 +316,6 @@ extern FILE* pdedat_batch_log;
 pde* pdedat_new_pde(const strings& path);
 pde* pdedat_new_pde(const char* path);
 void pdedat_setpdename(pde* problem, const strings& path);
-void pdedat_allfonts(pde* problem, uint8_t font);
 uint8_t pdedat_setif(uint8_t state, uint8_t fallback);
 void pdedat_clear_pde(pde* problem);
 // Frees the basis tables at the problem's quadrature points (pde::vquad, pde::squad).
@@ -341,17 +330,28 @@ bool pdedat_live(const pde* problem);
 // ---- Parts of higher subsystems ---------------------------------------------------------
 // Each part is made by new_pde, cleared where pdedat_clear_pde frees that subsystem's
 // share (before every parse) and freed by pdedat_free_pde, which must leave its reference
-// null. A part without hooks is never made; a null hook is skipped.
+// null. A part without hooks is never made; a null hook is skipped. Close is called first
+// by pdedat_free_pde, while every part is still whole (the windows go there).
 
-enum class pdedat_part : uint8_t { symbolic, script, domain, mesh, plots, count };
+enum class pdedat_part : uint8_t {
+  symbolic, script, domain, mesh, plots, assembly, windows, count
+};
 using pdedat_part_fn = void (*)(pde* problem);
 struct pdedat_part_hooks {
   pdedat_part_fn make;
   pdedat_part_fn clear;
   pdedat_part_fn free;
+  pdedat_part_fn close = nullptr;
 };
 void pdedat_set_part(pdedat_part part, const pdedat_part_hooks& hooks);
 const pdedat_part_hooks& pdedat_get_part(pdedat_part part);
+
+// The status shown while pdedat_clear_pde frees a problem's memory: step 0 opens it, 1
+// updates it, 2 closes it; kbytes is the memory still held. Installed with the windows
+// part; with none nothing is shown.
+using pdedat_freeing_fn = void (*)(pde* problem, uint8_t step, int32_t kbytes);
+void pdedat_set_freeing(pdedat_freeing_fn shown);
+pdedat_freeing_fn pdedat_get_freeing();
 
 // ---- Raising user errors ----------------------------------------------------------------
 // Any layer raises parse and execution errors here; the reporting hooks, installed by the

@@ -1,6 +1,7 @@
 // rdtable: TABLE references and TRANSFER definitions. A file is read through a reader that
 // suspends the macro processor and saves the tokenizer's state for its whole life, and
 // closes the file and restores both on every way out, a parse error included.
+#include "graphics/windat.h"
 #include "script/rdtable.h"
 
 #include <cstdint>
@@ -303,14 +304,14 @@ void load_transfer(file_reader& in, xferdat_entry& e) {
 // A line of the problem's status pad, removed however its scope is left.
 class status_line {
  public:
-  explicit status_line(const char* text) : line_(display_report(P()->pad, 0, text)) {}
+  explicit status_line(const char* text) : line_(display_report(P()->win->pad, 0, text)) {}
   ~status_line() {
-    if (line_ != 0) display_unreport(P()->pad, line_);
+    if (line_ != 0) display_unreport(P()->win->pad, line_);
   }
   status_line(const status_line&) = delete;
   status_line& operator=(const status_line&) = delete;
   void show(const char* text) {
-    if (line_ != 0) display_report(P()->pad, line_, text);
+    if (line_ != 0) display_report(P()->win->pad, line_, text);
   }
 
  private:

@@ -1,4 +1,5 @@
 // switches: the option table and the SELECT, ALIAS, DEBUG and PRINT actions.
+#include "graphics/windat.h"
 #include "script/switches.h"
 
 #include <algorithm>
@@ -102,8 +103,8 @@ const switches_option switches_options[] = {
      },
      0, 65527},
     {"USEVOLJ", [](C&, const V&) { rdpde_enable_name("VOLJ"); }},
-    {"FONT", [](C&, const V& x) { pdedat_allfonts(&P(), static_cast<uint8_t>(x.w & 0xff)); }, 0,
-     255},
+    {"FONT", [](C&, const V& x) { windat_allfonts(*P().win, static_cast<uint8_t>(x.w & 0xff)); },
+     0, 255},
     {"BANDLU",
      [](C&, const V& x) {
        if (x.w <= 0) return;

@@ -1,5 +1,7 @@
 // bordered: the global unknowns of a system eliminated through its Schur complement, the
 // node block solved by the problem's iterative solver.
+#include "assembly/sysdat.h"
+#include "graphics/windat.h"
 #include "solve/bordered.h"
 
 #include <algorithm>
@@ -42,12 +44,12 @@ bool failed(const sparsecg_result& r) {
 sparsecg_result node_solve(pde& p, vectord& x, const vectord& b, double rel, double abs, uint16_t maxit) {
   sized(x, nodal);
   for (int32_t i = 1; i <= nodal; ++i) x(i) = 0.0;
-  const sparsemx& precon = p.sparse.precon != nullptr ? *p.sparse.precon : no_matrix;
-  const bandmxd& band = p.band != nullptr ? *p.band : no_band;
-  padmonitor monitor(p.pad);
+  const sparsemx& precon = p.sys->sparse.precon != nullptr ? *p.sys->sparse.precon : no_matrix;
+  const bandmxd& band = p.sys->band != nullptr ? *p.sys->band : no_band;
+  padmonitor monitor(p.win->pad);
   const linsolve_settings settings{.method = p.method[0], .precon = p.method[1], .rel = rel,
                                    .abs = abs, .maxit = maxit, .nunknowns = nodal};
-  return sparsecg_cg(x, block, precon, b, p.mvec.diagprecon, band, p.pool, settings, &monitor);
+  return sparsecg_cg(x, block, precon, b, p.sys->mvec.diagprecon, band, p.pool, settings, &monitor);
 }
 
 // Gaussian elimination with partial pivoting of the k x k matrix S in place.
@@ -108,7 +110,7 @@ bool bordered_form(pde* problem, const sparsemx& m, int32_t node_unknowns, doubl
     }
   }
   // The block's preconditioner may take the column norms of the block: the problem's stay.
-  vectord& norms = p.mvec.colnorms;
+  vectord& norms = p.sys->mvec.colnorms;
   sized(kept_norms, norms.length);
   for (int32_t i = 1; i <= norms.length; ++i) kept_norms(i) = norms(i);
   const int32_t had = norms.length;

@@ -1,5 +1,7 @@
 // cgsolve: the linear and Newton drivers of steady problems, the residual, the solve and
 // the split check they share. Module state: the change measure of the line search.
+#include "assembly/sysdat.h"
+#include "graphics/windat.h"
 #include "solve/cgsolve.h"
 
 #include <algorithm>
@@ -40,7 +42,7 @@ double formed_rel = 0.0;
 bool bordered_first = false;
 
 bool requested(const pde& p) { return p.stop != 0 || p.finish != 0 || p.terminated != 0; }
-bool halt(pde& p) { return display_checkkey(p.pad) || last_solve.status == sparsecg_halted; }
+bool halt(pde& p) { return display_checkkey(p.win->pad) || last_solve.status == sparsecg_halted; }
 
 FILE* log_of(const pde& p) { return p.logopen != 0 ? p.log : nullptr; }
 
@@ -79,8 +81,8 @@ void check_finite(pde* problem, double res, const char* where, int step) {
 template <class F>
 void each_unknown(pde& p, F&& f) {
   const int32_t nf = buildeq_nodal_fields(&p);
-  for (int32_t v = 1; v <= p.nvars && v <= p.mnest.length; ++v) {
-    const vectorl& map = p.mnest(v);
+  for (int32_t v = 1; v <= p.nvars && v <= p.sys->mnest.length; ++v) {
+    const vectorl& map = p.sys->mnest(v);
     const int32_t count = v <= nf ? map.length : std::min<int32_t>(map.length, 1);
     for (int32_t k = 1; k <= count; ++k) f(v, k, map(k));
   }
@@ -92,8 +94,8 @@ void each_unknown(pde& p, F&& f) {
 // multiplier's global row; the block is made (at 0) when the values lack it.
 template <class F>
 void each_multiplier(pde& p, vector2d& values, F&& f) {
-  if (p.mnest.length <= p.nvars) return;
-  const vectorl& map = p.mnest(p.nvars + 1);
+  if (p.sys->mnest.length <= p.nvars) return;
+  const vectorl& map = p.sys->mnest(p.nvars + 1);
   const int32_t ncon = map.length;
   if (ncon == 0) return;
   if (values.length <= p.nvars) vector2d_resize(values, p.nvars + 1, p.nvars + 1);
@@ -146,10 +148,10 @@ void grid_start(pde* problem) {
 void grid_system(pde* problem) {
   pde& p = *problem;
   cgsolve_prepare(problem);
-  coupling_build_source(problem, p.mvec.source, p.time, p.time, false);
+  coupling_build_source(problem, p.sys->mvec.source, p.time, p.time, false);
   measures_get_range(problem, p.solution);
-  coupling_operate(problem, p.mvec.operator_, p.mvec.timeterm, p.solution, nullptr, p.time, 0.0, 0);
-  cgsolve_residual(problem, p.mvec.rhs, p.mvec.operator_, p.mvec.source);
+  coupling_operate(problem, p.sys->mvec.operator_, p.sys->mvec.timeterm, p.solution, nullptr, p.time, 0.0, 0);
+  cgsolve_residual(problem, p.sys->mvec.rhs, p.sys->mvec.operator_, p.sys->mvec.source);
 }
 
 // The end of every grid: the error measure, the status and the grid line.
@@ -182,7 +184,7 @@ void warn_solve(pde* problem, const sparsecg_result& r) {
 void refuse_singular(pde* problem, const sparsecg_result& r) {
   pde& p = *problem;
   if (p.eigen != 0 || !(r.residual >= 1.0)) return;
-  if (p.mnest.length > p.nvars && p.mnest(p.nvars + 1).length > 0) return;
+  if (p.sys->mnest.length > p.nvars && p.sys->mnest(p.nvars + 1).length > 0) return;
   std::string loose;
   const int32_t nf = buildeq_nodal_fields(problem);
   const vector2l& held_nodes = p.nested[coupling_value_nodes];
@@ -206,16 +208,16 @@ void refuse_singular(pde* problem, const sparsecg_result& r) {
 sparsecg_result whole_solve(pde* problem, double rel, double abs, uint16_t maxit) {
   pde& p = *problem;
   if (formed != formed_parts::whole) {
-    coupling_build_precon(problem, *p.sparse.jacobian);
+    coupling_build_precon(problem, *p.sys->sparse.jacobian);
     formed = formed_parts::whole;
   }
-  const sparsemx& precon = p.sparse.precon != nullptr ? *p.sparse.precon : no_matrix;
-  const bandmxd& band = p.band != nullptr ? *p.band : no_band;
-  padmonitor monitor(p.pad);
+  const sparsemx& precon = p.sys->sparse.precon != nullptr ? *p.sys->sparse.precon : no_matrix;
+  const bandmxd& band = p.sys->band != nullptr ? *p.sys->band : no_band;
+  padmonitor monitor(p.win->pad);
   const linsolve_settings settings{.method = p.method[0], .precon = p.method[1], .rel = rel,
                                    .abs = abs, .maxit = maxit,
                                    .nunknowns = loading_node_unknowns(problem)};
-  return sparsecg_cg(p.mvec.correction, *p.sparse.jacobian, precon, p.mvec.rhs, p.mvec.diagprecon,
+  return sparsecg_cg(p.sys->mvec.correction, *p.sys->sparse.jacobian, precon, p.sys->mvec.rhs, p.sys->mvec.diagprecon,
                      band, p.pool, settings, &monitor);
 }
 
@@ -224,13 +226,13 @@ sparsecg_result whole_solve(pde* problem, double rel, double abs, uint16_t maxit
 // The problem's column norms stay those of J.
 sparsecg_result node_block_solve(pde* problem, double rel, double abs, uint16_t maxit) {
   pde& p = *problem;
-  const sparsemx& J = *p.sparse.jacobian;
+  const sparsemx& J = *p.sys->sparse.jacobian;
   if (formed != formed_parts::bordered || rel < formed_rel) {
     bordered_form(problem, J, loading_node_unknowns(problem), rel, maxit);
     formed = formed_parts::bordered;
     formed_rel = rel;
   }
-  return bordered_solve(problem, J, p.mvec.correction, p.mvec.rhs, rel, abs, maxit);
+  return bordered_solve(problem, J, p.sys->mvec.correction, p.sys->mvec.rhs, rel, abs, maxit);
 }
 
 // A system with global rows (SCALAR unknowns, constraint multipliers) is solved whole or by
@@ -294,16 +296,16 @@ struct solves_scope {
 double res_test(pde* problem, double lambda, const vectord& old, double clamp) {
   pde& p = *problem;
   vector2d& values = p.solution;
-  const vectord& x = p.mvec.correction;
-  const vectord& c = p.mvec.colscale;
+  const vectord& x = p.sys->mvec.correction;
+  const vectord& c = p.sys->mvec.colscale;
   const int32_t nnodes = p.mesh->nodes.count;
   const bool clamped = clamp > 0.0 && clamp < 1000.0;
   double sum = 0.0;
   const int32_t nf = buildeq_nodal_fields(problem);
-  for (int32_t v = 1; v <= p.nvars && v <= p.mnest.length; ++v) {
+  for (int32_t v = 1; v <= p.nvars && v <= p.sys->mnest.length; ++v) {
     const double range = p.varvec.range(v);
     const double floor = range != 0.0 ? 0.01 * range : 0.01;
-    const vectorl& map = p.mnest(v);
+    const vectorl& map = p.sys->mnest(v);
     const int32_t count = v <= nf ? map.length : std::min<int32_t>(map.length, 1);
     if (!clamped) {
       for (int32_t k = 1; k <= count; ++k) {
@@ -339,9 +341,9 @@ double res_test(pde* problem, double lambda, const vectord& old, double clamp) {
                                     std::max<int32_t>(p.nvars, 1)));
   fitting_invalidate_fits(problem, 3);
   fitting_validate_fits(problem, p.plist[buildeq_equation_fits], values, p.time);
-  coupling_operate(problem, p.mvec.operator_, p.mvec.timeterm, values, nullptr, p.time, 0.0, 0);
-  cgsolve_residual(problem, p.mvec.rhs, p.mvec.operator_, p.mvec.source);
-  const vectord& b = p.mvec.rhs;
+  coupling_operate(problem, p.sys->mvec.operator_, p.sys->mvec.timeterm, values, nullptr, p.time, 0.0, 0);
+  cgsolve_residual(problem, p.sys->mvec.rhs, p.sys->mvec.operator_, p.sys->mvec.source);
+  const vectord& b = p.sys->mvec.rhs;
   double phi = 0.0;
   for (int32_t i = 1; i <= b.length; ++i) phi += b(i) * b(i);
   return 0.5 * phi;
@@ -351,18 +353,18 @@ double res_test(pde* problem, double lambda, const vectord& old, double clamp) {
 // found is false when no step down to 0.009 gave sufficient decrease.
 double update(pde* problem, bool& found) {
   pde& p = *problem;
-  const uint16_t line = display_report_real(p.pad, 0, "Optimizing Step", 1.0);
-  const int32_t n = p.mvec.rhs.length;
+  const uint16_t line = display_report_real(p.win->pad, 0, "Optimizing Step", 1.0);
+  const int32_t n = p.sys->mvec.rhs.length;
   vectord& old = vector2d_get_work(p.pool, n);
   vectord& g = vector2d_get_work(p.pool, n);
   each_unknown(p, [&](int32_t v, int32_t k, int32_t i) { old(i) = p.solution(v)(k); });
   each_multiplier(p, p.solution, [&](int32_t m, int32_t i) { old(i) = p.solution(p.nvars + 1)(m); });
-  const vectord& b = p.mvec.rhs;
-  const vectord& x = p.mvec.correction;
+  const vectord& b = p.sys->mvec.rhs;
+  const vectord& x = p.sys->mvec.correction;
   double phi0 = 0.0;
   for (int32_t i = 1; i <= n; ++i) phi0 += b(i) * b(i);
   phi0 *= 0.5;
-  sparsemx_mtv(g, *p.sparse.jacobian, b);
+  sparsemx_mtv(g, *p.sys->sparse.jacobian, b);
   double gx = 0.0;
   for (int32_t i = 1; i <= n && i <= x.length; ++i) gx += g(i) * x(i);
   vector2d_free_work(g);
@@ -398,14 +400,14 @@ double update(pde* problem, bool& found) {
     lambda2 = lambda;
     phi2 = phi;
     lambda = next;
-    display_report_real(p.pad, line, "Optimizing Step", lambda);
+    display_report_real(p.win->pad, line, "Optimizing Step", lambda);
   }
   if (p.changelim > 0.0 && p.changelim < 1000.0) res_test(problem, lambda, old, p.changelim);
   if (FILE* f = debug_stream())
     std::fprintf(f, "LINE SEARCH GRID %d LAMBDA=%.6g PHI0=%.9g PHI=%.9g%s\n", p.gridnum, lambda,
                  phi0, phi, found ? "" : " NO DECREASE");
   vector2d_free_work(old);
-  display_unreport(p.pad, line);
+  display_unreport(p.win->pad, line);
   return lambda;
 }
 
@@ -426,8 +428,8 @@ void cgsolve_log_number(pde* problem, const char* text, double value) {
 
 void cgsolve_store(pde* problem, vector2d& values) {
   pde& p = *problem;
-  const vectord& x = p.mvec.correction;
-  const vectord& c = p.mvec.colscale;
+  const vectord& x = p.sys->mvec.correction;
+  const vectord& c = p.sys->mvec.colscale;
   each_unknown(p, [&](int32_t v, int32_t k, int32_t i) { values(v)(k) = x(i) * c(i); });
   spread_scalars(p, values);
 }
@@ -451,7 +453,7 @@ void cgsolve_warn_solve(pde* problem, const char* what, const sparsecg_result& r
 
 void cgsolve_residual(pde* problem, vectord& b, const vectord& F, const vectord& f) {
   vectord_resize(b, f.length, f.capacity);
-  const vectord& r = problem->mvec.rowscale;
+  const vectord& r = problem->sys->mvec.rowscale;
   for (int32_t i = 1; i <= f.length; ++i) b(i) = (f(i) - F(i)) * (i <= r.length ? r(i) : 1.0);
 }
 
@@ -465,21 +467,21 @@ double cgsolve_solve(pde* problem, double rel, double abs, uint16_t divisor) {
   VEM_TRACE("cgsolve_solve");
   pde& p = *problem;
   const uint16_t maxit = cgsolve_iteration_limit(problem, divisor);
-  const uint16_t line = display_report(p.pad, 0, "Solving:");
-  if (p.sparse.jacobian->length > loading_node_unknowns(problem)) {
+  const uint16_t line = display_report(p.win->pad, 0, "Solving:");
+  if (p.sys->sparse.jacobian->length > loading_node_unknowns(problem)) {
     last_solve = global_solve(problem, rel, abs, maxit);
   } else {
-    const sparsemx& precon = p.sparse.precon != nullptr ? *p.sparse.precon : no_matrix;
-    const bandmxd& band = p.band != nullptr ? *p.band : no_band;
-    padmonitor monitor(p.pad);
+    const sparsemx& precon = p.sys->sparse.precon != nullptr ? *p.sys->sparse.precon : no_matrix;
+    const bandmxd& band = p.sys->band != nullptr ? *p.sys->band : no_band;
+    padmonitor monitor(p.win->pad);
     const linsolve_settings settings{.method = p.method[0], .precon = p.method[1], .rel = rel,
                                      .abs = abs, .maxit = maxit,
                                      .nunknowns = loading_node_unknowns(problem)};
-    last_solve = sparsecg_cg(p.mvec.correction, *p.sparse.jacobian, precon, p.mvec.rhs,
-                             p.mvec.diagprecon, band, p.pool, settings, &monitor);
+    last_solve = sparsecg_cg(p.sys->mvec.correction, *p.sys->sparse.jacobian, precon, p.sys->mvec.rhs,
+                             p.sys->mvec.diagprecon, band, p.pool, settings, &monitor);
   }
-  coupling_meet_periodic_links(problem, *p.sparse.jacobian, p.mvec.rhs, p.mvec.correction);
-  display_unreport(p.pad, line);
+  coupling_meet_periodic_links(problem, *p.sys->sparse.jacobian, p.sys->mvec.rhs, p.sys->mvec.correction);
+  display_unreport(p.win->pad, line);
   if (last_solve.status == sparsecg_no_convergence || last_solve.status == sparsecg_breakdown)
     warn_solve(problem, last_solve);
   refuse_singular(problem, last_solve);
@@ -494,7 +496,7 @@ bool cgsolve_solve_failed(const sparsecg_result& r, double rel) {
 }
 
 void cgsolve_prepare(pde* problem) {
-  coupling_build_precon(problem, *problem->sparse.jacobian);
+  coupling_build_precon(problem, *problem->sys->sparse.jacobian);
   formed = formed_parts::whole;
 }
 
@@ -507,8 +509,8 @@ void cgsolve_release() {
 double cgsolve_lupdate(pde* problem, vector2d& values) {
   VEM_TRACE("cgsolve_lupdate");
   pde& p = *problem;
-  vectord& x = p.mvec.correction;
-  const vectord& c = p.mvec.colscale;
+  vectord& x = p.sys->mvec.correction;
+  const vectord& c = p.sys->mvec.colscale;
   each_unknown(p, [&](int32_t v, int32_t k, int32_t i) { values(v)(k) += x(i) * c(i); });
   spread_scalars(p, values);
   // The multipliers take their corrections too: the field residual holds their term, so the
@@ -517,9 +519,9 @@ double cgsolve_lupdate(pde* problem, vector2d& values) {
   if (p.debug[pdedat_debug_coupling] != 0 || p.debug[pdedat_debug_solve] != 0)
     if (FILE* d = debug_stream()) vector2d_print(d, values, "LUPDATE UVAR");
   measures_get_range(problem, values);
-  vectord& w = vector2d_get_work(p.pool, p.mvec.rhs.length);
-  sparsemx_mv(w, *p.sparse.jacobian, x);
-  for (int32_t i = 1; i <= p.mvec.rhs.length; ++i) p.mvec.rhs(i) -= w(i);
+  vectord& w = vector2d_get_work(p.pool, p.sys->mvec.rhs.length);
+  sparsemx_mv(w, *p.sys->sparse.jacobian, x);
+  for (int32_t i = 1; i <= p.sys->mvec.rhs.length; ++i) p.sys->mvec.rhs(i) -= w(i);
   vector2d_free_work(w);
   return measures_res_norm(problem, p.varvec.resnorm);
 }
@@ -603,7 +605,7 @@ uint8_t cgsolve_do_linear(pde* problem) {
   do {
     grid_start(problem);
     uint16_t pass = 1;
-    const uint16_t linear = display_report_num(p.pad, 0, "Linear", 1);
+    const uint16_t linear = display_report_num(p.win->pad, 0, "Linear", 1);
     coupling_ss_matrix(problem, p.solution, p.time);
     if (halt(p)) return p.state;
     grid_system(problem);
@@ -614,7 +616,7 @@ uint8_t cgsolve_do_linear(pde* problem) {
       cgsolve_solve(problem, 100.0 * target, 0.0, 4);
       if (halt(p)) return p.state;
       res = cgsolve_lupdate(problem, p.solution);
-      coupling_rescale_matrix(problem, p.solution, p.mvec.rhs);
+      coupling_rescale_matrix(problem, p.solution, p.sys->mvec.rhs);
       cgsolve_prepare(problem);
       first = false;
     } else {
@@ -624,18 +626,18 @@ uint8_t cgsolve_do_linear(pde* problem) {
     }
     check_finite(problem, res, "linear pass", pass);
     if (halt(p)) return p.state;
-    const uint16_t error_line = display_report_real(p.pad, 0, "Soln Error", res);
+    const uint16_t error_line = display_report_real(p.win->pad, 0, "Soln Error", res);
     while (res > target && pass < p.linupdate && p.stop == 0 && p.terminated == 0) {
       monitors(p, pace, false);
       ++pass;
       report_time(problem);
-      display_report_num(p.pad, linear, "Linear", pass);
-      display_report_real(p.pad, error_line, "Soln Error", res);
+      display_report_num(p.win->pad, linear, "Linear", pass);
+      display_report_real(p.win->pad, error_line, "Soln Error", res);
       cgsolve_solve(problem, target, 0.0, 1);
       if (halt(p)) return p.state;
       res = cgsolve_lupdate(problem, p.solution);
       check_finite(problem, res, "linear pass", pass);
-      display_report_real(p.pad, error_line, "Soln Error", res);
+      display_report_real(p.win->pad, error_line, "Soln Error", res);
     }
     if (res > target && p.stop == 0 && p.terminated == 0) {
       if (last_solve.status == sparsecg_breakdown) broke_down(problem, res);
@@ -664,7 +666,7 @@ uint8_t cgsolve_do_nonlinear(pde* problem) {
   do {
     grid_start(problem);
     uint16_t step = 1, refresh = 1;
-    const uint16_t nonlinear = display_report_num(p.pad, 0, "Nonlinear", 1);
+    const uint16_t nonlinear = display_report_num(p.win->pad, 0, "Nonlinear", 1);
     coupling_ss_matrix(problem, p.solution, p.time);
     if (p.terminated != 0 || p.stop != 0) return p.state;
     grid_system(problem);
@@ -677,7 +679,7 @@ uint8_t cgsolve_do_nonlinear(pde* problem) {
     double res = measures_res_norm(problem, p.varvec.resnorm);
     check_finite(problem, res, "Newton step", step);
     if (!found) give_up(problem, "Newton did not converge: the line search found no decrease", res);
-    const uint16_t error_line = display_report_real(p.pad, 0, "Step Error", res);
+    const uint16_t error_line = display_report_real(p.win->pad, 0, "Step Error", res);
     double sum = 0.0;
     char text[64];
     std::snprintf(text, sizeof text, "Newton Step %d Error=", step);
@@ -690,16 +692,16 @@ uint8_t cgsolve_do_nonlinear(pde* problem) {
       ++step;
       ++refresh;
       report_time(problem);
-      display_report_num(p.pad, nonlinear, "Nonlinear", step);
-      display_report_real(p.pad, error_line, "Step Error", res);
+      display_report_num(p.win->pad, nonlinear, "Nonlinear", step);
+      display_report_real(p.win->pad, error_line, "Step Error", res);
       sum += res * res;
       if (lambda < 1.0 || change_measure > 0.1 || refresh >= 5) {
-        vectord& b = p.mvec.rhs;
-        for (int32_t i = 1; i <= b.length; ++i) b(i) /= p.mvec.rowscale(i);
+        vectord& b = p.sys->mvec.rhs;
+        for (int32_t i = 1; i <= b.length; ++i) b(i) /= p.sys->mvec.rowscale(i);
         coupling_ss_matrix(problem, p.solution, p.time);
         if (halt(p)) return p.state;
         cgsolve_prepare(problem);
-        for (int32_t i = 1; i <= b.length; ++i) b(i) *= p.mvec.rowscale(i);
+        for (int32_t i = 1; i <= b.length; ++i) b(i) *= p.sys->mvec.rowscale(i);
         refresh = 0;
         if (FILE* f = debug_stream()) std::fprintf(f, "NEWTON STEP %d: JACOBIAN REBUILT\n", step);
       }
@@ -711,7 +713,7 @@ uint8_t cgsolve_do_nonlinear(pde* problem) {
       check_finite(problem, res, "Newton step", step);
       if (!found) give_up(problem, "Newton did not converge: the line search found no decrease", res);
       report_time(problem);
-      display_report_real(p.pad, error_line, "Step Error", res);
+      display_report_real(p.win->pad, error_line, "Step Error", res);
       std::snprintf(text, sizeof text, "Newton Step %d Error=", step);
       cgsolve_log_number(problem, text, res);
     }
@@ -721,7 +723,7 @@ uint8_t cgsolve_do_nonlinear(pde* problem) {
       unconverged(problem, res, target, step, diverged() ? "the residual grew" : "the step limit");
     grid_end(problem, pace);
     if (p.regrid != 0 && !requested(p)) split = cgsolve_split_check(problem);
-  } while (split > 0 && p.gridnum < p.gridlimit && !display_checkkey(p.pad) && !requested(p));
+  } while (split > 0 && p.gridnum < p.gridlimit && !display_checkkey(p.win->pad) && !requested(p));
   status(problem);
   return p.stop != 0 || p.terminated != 0 ? p.state : static_cast<uint8_t>(pdedat_state_plots);
 }

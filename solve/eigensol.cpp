@@ -2,6 +2,8 @@
 // inverse-iteration solves of every mode, the projection, the reduced problem with its
 // ordering, the expansion and the change measure; then the error of the wanted modes and
 // the regrid.
+#include "assembly/sysdat.h"
+#include "graphics/windat.h"
 #include "solve/eigensol.h"
 
 #include <algorithm>
@@ -200,17 +202,17 @@ int32_t eigensol_free_unknowns(pde* problem) {
   const meshes& mesh = *p.mesh;
   const int32_t nf = buildeq_nodal_fields(problem);
   int32_t rows_count = 0;
-  for (int32_t v = 1; v <= p.mnest.length; ++v)
-    for (int32_t k = 1; k <= p.mnest(v).length; ++k)
-      rows_count = std::max(rows_count, p.mnest(v)(k));
+  for (int32_t v = 1; v <= p.sys->mnest.length; ++v)
+    for (int32_t k = 1; k <= p.sys->mnest(v).length; ++k)
+      rows_count = std::max(rows_count, p.sys->mnest(v)(k));
   // Global rows that no mode can move: value conditions, periodic images, dead nodes.
   std::vector<uint8_t> tied(static_cast<size_t>(rows_count) + 1, 0);
   const auto tie = [&](int32_t v, int32_t node) {
-    if (node < 1 || node > p.mnest(v).length) return;
-    const int32_t r = p.mnest(v)(node);
+    if (node < 1 || node > p.sys->mnest(v).length) return;
+    const int32_t r = p.sys->mnest(v)(node);
     if (r >= 1 && r < static_cast<int32_t>(tied.size())) tied[static_cast<size_t>(r)] = 1;
   };
-  for (int32_t v = 1; v <= nf && v <= p.mnest.length; ++v) {
+  for (int32_t v = 1; v <= nf && v <= p.sys->mnest.length; ++v) {
     for (int32_t k = 1; k <= mesh.nodes.count; ++k)
       if (mesh.nodes(k).alive == 0) tie(v, k);
     if (v <= p.nested[coupling_value_nodes].length) {
@@ -220,8 +222,8 @@ int32_t eigensol_free_unknowns(pde* problem) {
     for (int32_t k = 1; k <= mesh.periodic.length; ++k) tie(v, mesh.periodic.index(k));
   }
   int32_t free = 0;
-  for (int32_t v = 1; v <= nf && v <= p.mnest.length; ++v) {
-    const vectorl& rows = p.mnest(v);
+  for (int32_t v = 1; v <= nf && v <= p.sys->mnest.length; ++v) {
+    const vectorl& rows = p.sys->mnest(v);
     for (int32_t k = 1; k <= rows.length; ++k) {
       const int32_t r = rows(k);
       if (r >= 1 && r < static_cast<int32_t>(tied.size()) && tied[static_cast<size_t>(r)] == 0) {
@@ -230,7 +232,7 @@ int32_t eigensol_free_unknowns(pde* problem) {
       }
     }
   }
-  const int32_t constraints = p.mnest.length > p.nvars ? p.mnest(p.nvars + 1).length : 0;
+  const int32_t constraints = p.sys->mnest.length > p.nvars ? p.sys->mnest(p.nvars + 1).length : 0;
   return std::max<int32_t>(free - constraints, 0);
 }
 
@@ -257,9 +259,9 @@ void report_time(pde* problem) {
 void scatter(pde* problem, uint16_t k, double* w, int32_t size) {
   for (int32_t i = 0; i < size; ++i) w[i] = 0.0;
   const vector2d& x = problem->eigvecs(k);
-  for (int32_t v = 1; v <= x.length && v <= problem->mnest.length; ++v)
-    for (int32_t i = 1; i <= x(v).length && i <= problem->mnest(v).length; ++i)
-      w[problem->mnest(v)(i) - 1] = x(v)(i);
+  for (int32_t v = 1; v <= x.length && v <= problem->sys->mnest.length; ++v)
+    for (int32_t i = 1; i <= x(v).length && i <= problem->sys->mnest(v).length; ++i)
+      w[problem->sys->mnest(v)(i) - 1] = x(v)(i);
 }
 
 // The boundary values and the source f of mode set k, the mode made current: by the product
@@ -268,7 +270,7 @@ void mode_source(pde* problem, uint16_t k) {
   pde& p = *problem;
   p.mode = k;
   coupling_set_bvals(problem, p.eigvecs(k), 0.0);
-  vectord& f = p.mvec.source;
+  vectord& f = p.sys->mvec.source;
   if (!with_mass) {
     coupling_build_source(problem, f, 0.0, 0.0, true);
     return;
@@ -287,7 +289,7 @@ void grid_solvers(pde* problem) {
   with_mass = fast_mass && p.decl.linearsource != 0;
   if (with_mass) coupling_source_matrix(problem, mass, p.eigvecs(1), 0.0);
   sparsechol_status status = sparsechol_unavailable;
-  if (fast_factor) status = sparsechol_factor(factor, *p.sparse.jacobian, linsolve_settings{});
+  if (fast_factor) status = sparsechol_factor(factor, *p.sys->sparse.jacobian, linsolve_settings{});
   else sparsechol_free(factor);
   factored = status == sparsechol_factored;
   massed = with_mass;
@@ -323,19 +325,19 @@ struct solvers_scope {
 // halt ended a solve.
 bool e_solve(pde* problem, int32_t n, double tolerance) {
   pde& p = *problem;
-  const uint16_t line = display_report_num(p.pad, 0, "MODE", 1);
+  const uint16_t line = display_report_num(p.win->pad, 0, "MODE", 1);
   bool halted = false;
   for (uint16_t k = 1; k <= n && !halted; ++k) {
-    display_report_num(p.pad, line, "MODE", k);
+    display_report_num(p.win->pad, line, "MODE", k);
     vector2d& x = p.eigvecs(k);
     p.mode = k;
     fitting_invalidate_fits(problem, 3);
     fitting_validate_fits(problem, p.plist[buildeq_equation_fits], x, 0.0);
     mode_source(problem, k);
     measures_get_range(problem, x);
-    const vectord& f = p.mvec.source;
-    const vectord& r = p.mvec.rowscale;
-    vectord& b = p.mvec.rhs;
+    const vectord& f = p.sys->mvec.source;
+    const vectord& r = p.sys->mvec.rowscale;
+    vectord& b = p.sys->mvec.rhs;
     vectord_resize(b, f.length, f.capacity);
     for (int32_t i = 1; i <= f.length; ++i) b(i) = f(i) * r(i);
     if (factor.n > 0) {
@@ -354,7 +356,7 @@ bool e_solve(pde* problem, int32_t n, double tolerance) {
     // Each mode's solution replaces it, as each used only its own old values.
     const int32_t size = factor.n;
     sparsechol_solve(factor, block.data, block.data, n);
-    vectord& y = p.mvec.correction;
+    vectord& y = p.sys->mvec.correction;
     vectord_resize(y, size, std::max(y.capacity, size));
     for (uint16_t k = 1; k <= n; ++k) {
       for (int32_t i = 0; i < size; ++i) y.data[i] = block.data[(k - 1) * size + i];
@@ -362,7 +364,7 @@ bool e_solve(pde* problem, int32_t n, double tolerance) {
     }
     report_time(problem);
   }
-  display_unreport(p.pad, line);
+  display_unreport(p.win->pad, line);
   return !halted;
 }
 
@@ -370,11 +372,11 @@ bool e_solve(pde* problem, int32_t n, double tolerance) {
 // before its scaling; the modes enter the global positions through the unknown maps.
 void subspace(pde* problem, int32_t n, matrixd& a, matrixd& b) {
   pde& p = *problem;
-  const int32_t size = p.mvec.rhs.length;
-  const vectord& r = p.mvec.rowscale;
-  const vectord& c = p.mvec.colscale;
-  const vectord& f = p.mvec.source;
-  vectord& y = p.mvec.correction;
+  const int32_t size = p.sys->mvec.rhs.length;
+  const vectord& r = p.sys->mvec.rowscale;
+  const vectord& c = p.sys->mvec.colscale;
+  const vectord& f = p.sys->mvec.source;
+  vectord& y = p.sys->mvec.correction;
   vectord& w = vector2d_get_work(p.pool, size);
   // Every mode as it stands, then mode k again once its boundary values are set: the
   // products see the modes after k as they were and those up to k with their values set.
@@ -388,7 +390,7 @@ void subspace(pde* problem, int32_t n, matrixd& a, matrixd& b) {
     scatter(problem, k, at(k), size);
     const double* wk = at(k);
     for (int32_t i = 1; i <= size; ++i) w(i) = wk[i - 1] / c(i);
-    sparsemx_mv(y, *p.sparse.jacobian, w);
+    sparsemx_mv(y, *p.sys->sparse.jacobian, w);
     for (int32_t i = 1; i <= size; ++i) y(i) /= r(i);
     for (uint16_t j = 1; j <= n; ++j) {
       const double* wj = at(j);
@@ -406,7 +408,7 @@ void subspace(pde* problem, int32_t n, matrixd& a, matrixd& b) {
 
 // Mode k made current, its fits cleared and its monitors shown; false on a halt.
 bool show_mode(pde* problem, uint16_t k) {
-  if (display_checkkey(problem->pad)) return false;
+  if (display_checkkey(problem->win->pad)) return false;
   problem->mode = k;
   fitting_invalidate_fits(problem, 3);
   const vectorn* list = pservices.monitor_list != nullptr ? pservices.monitor_list(problem) : nullptr;
@@ -501,7 +503,7 @@ uint8_t eigensol_do_eigen(pde* problem) {
     vectord_resize(p.eigenvalues, n, room);
     p.mode = 0;
     coupling_ss_matrix(problem, p.eigvecs(1), 0.0);
-    if (display_checkkey(p.pad)) return result(p);
+    if (display_checkkey(p.win->pad)) return result(p);
     cgsolve_prepare(problem);
     grid_solvers(problem);
     uint16_t pass = 0;
@@ -509,8 +511,8 @@ uint8_t eigensol_do_eigen(pde* problem) {
     for (;;) {
       ++pass;
       eig_status(problem);
-      const uint16_t pass_line = display_report_num(p.pad, 0, "Pass", pass);
-      const uint16_t err_line = display_report_real(p.pad, 0, "Lambda Err", delta);
+      const uint16_t pass_line = display_report_num(p.win->pad, 0, "Pass", pass);
+      const uint16_t err_line = display_report_real(p.win->pad, 0, "Lambda Err", delta);
       if (!e_solve(problem, n, tau_solve)) return result(p);
       subspace(problem, n, pa, pb);
       eigensol_sub_eigs(problem, reduced, pz, pa, pb);
@@ -518,7 +520,7 @@ uint8_t eigensol_do_eigen(pde* problem) {
       eigensol_expand(p.eigvecs, n, pz);
       delta = eigensol_change(reduced, p.eigenvalues, m);
       report_time(problem);
-      display_report_real(p.pad, err_line, "Lambda Err", delta);
+      display_report_real(p.win->pad, err_line, "Lambda Err", delta);
       char text[48];
       std::snprintf(text, sizeof text, " Pass %d Lambda Err=", pass);
       cgsolve_log_number(problem, text, delta);
@@ -529,14 +531,14 @@ uint8_t eigensol_do_eigen(pde* problem) {
         t0 = vem_elapsed_ms(0);
         interval = std::max(10 * static_cast<int32_t>(t0 - shown), interval);
       }
-      display_unreport(p.pad, pass_line);
+      display_unreport(p.win->pad, pass_line);
       if (eigensol_passes_end(delta, p.errlim, pass) || requested(p)) break;
     }
     if (!measure_modes(problem, m)) return result(p);
     eig_status(problem);
     log_linstep(problem);
     split = p.regrid != 0 && p.stop == 0 && p.terminated == 0 ? cgsolve_split_check(problem) : 0;
-  } while (split > 0 && p.gridlimit > p.gridnum && !display_checkkey(p.pad) && !requested(p));
+  } while (split > 0 && p.gridlimit > p.gridnum && !display_checkkey(p.win->pad) && !requested(p));
   eig_status(problem);
   p.mode = 0;
   return result(p);

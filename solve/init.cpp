@@ -1,5 +1,6 @@
 // init: initial values at the nodes, the refinement that resolves them before a time run,
 // the smoothing of higher-order edge nodes, and the trial modes of an eigenvalue run.
+#include "graphics/windat.h"
 #include "solve/init.h"
 
 #include <algorithm>
@@ -141,7 +142,7 @@ bool smoothing(const pde* problem) {
 }
 
 bool interrupted(pde* problem) {
-  return display_checkkey(problem->pad) || problem->stop != 0 || problem->terminated != 0;
+  return display_checkkey(problem->win->pad) || problem->stop != 0 || problem->terminated != 0;
 }
 
 // Every variable's vector sized to the mesh's nodes; the outer vector is resized only when
@@ -174,12 +175,12 @@ void init_set_refiner(init_refiner refine) {
 void init_initial_val(pde* problem, double t0) {
   VEM_TRACE("init_initial_val");
   if (problem->stage > 1) return;
-  const uint16_t line = display_report(problem->pad, 0, "Initial Values");
+  const uint16_t line = display_report(problem->win->pad, 0, "Initial Values");
   if (problem->eigen != 0)
     init_eigen(problem, t0);
   else
     init_ss(problem, t0);
-  display_unreport(problem->pad, line);
+  display_unreport(problem->win->pad, line);
 }
 
 void init_ss(pde* problem, double t0) {
@@ -212,13 +213,13 @@ void init_ss(pde* problem, double t0) {
       if (dbg != nullptr && (problem->debug[pdedat_debug_grid] != 0 || problem->printgrid != 0))
         meshes_print(dbg, mesh, "REFINED");
       if (appservices.ss_status != nullptr) appservices.ss_status(problem);
-      if (resolving == 0) resolving = display_report(problem->pad, 0, "Resolving Initial Values");
+      if (resolving == 0) resolving = display_report(problem->win->pad, 0, "Resolving Initial Values");
       if (pservices.status_mesh != nullptr) pservices.status_mesh(problem, problem->dim);
       fitting_invalidate_fits(problem, 1);
     }
     if (k == 0 || pass >= problem->initgridlimit || interrupted(problem)) break;
   }
-  if (resolving != 0) display_unreport(problem->pad, resolving);
+  if (resolving != 0) display_unreport(problem->win->pad, resolving);
   if (problem->timedep == 0 && smoothing(problem)) smoothinit(problem);
 }
 
@@ -320,7 +321,7 @@ bool init_initial_equations(pde* problem, double t0) {
   if (p.stage > 1 || p.eigen != 0 || p.sym == nullptr || p.sym->defs == nullptr) return true;
   if (p.sym->defs->equations2.count == 0) return true;
   cgsolve_log_text(problem, "INITIAL EQUATIONS\n");
-  const uint16_t line = display_report(p.pad, 0, "Initial Equations");
+  const uint16_t line = display_report(p.win->pad, 0, "Initial Equations");
   complete_initial_equations(p);
   uint8_t state = 0;
   {
@@ -333,7 +334,7 @@ bool init_initial_equations(pde* problem, double t0) {
     state = p.nonlinear != 0 ? cgsolve_do_nonlinear(problem) : cgsolve_do_linear(problem);
   }
   fitting_invalidate_fits(problem, 3);
-  display_unreport(p.pad, line);
+  display_unreport(p.win->pad, line);
   return state == pdedat_state_plots;
 }
 

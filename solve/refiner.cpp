@@ -1,5 +1,6 @@
 // refiner: the regrid loop over sorted cell errors, merging below a rising threshold and
 // splitting above the limit, by the operations of the mesh's dimension.
+#include "graphics/windat.h"
 #include "solve/refiner.h"
 
 #include <algorithm>
@@ -57,7 +58,7 @@ struct regrid_scope {
   vectord* errors = nullptr;
   explicit regrid_scope(pde* p) : problem(p) {
     if (problem != nullptr) {
-      line = display_report(problem->pad, 0, "Regridding");
+      line = display_report(problem->win->pad, 0, "Regridding");
       errors = &vector2d_get_work(problem->pool, 1);
     } else {
       errors = &own_errors;
@@ -65,7 +66,7 @@ struct regrid_scope {
   }
   ~regrid_scope() {
     if (problem == nullptr) return;
-    display_unreport(problem->pad, line);
+    display_unreport(problem->win->pad, line);
     vector2d_free_work(*errors);
   }
   regrid_scope(const regrid_scope&) = delete;

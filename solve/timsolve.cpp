@@ -1,6 +1,8 @@
 // timsolve: the theta-scheme time integration, its step control, plot timing and regrids.
 // Module state: the step controller, the corrector history, the accepted derivative, the
 // combined matrix T and what it was formed from, and the plot records' positions.
+#include "assembly/sysdat.h"
+#include "graphics/windat.h"
 #include "solve/timsolve.h"
 
 #include <algorithm>
@@ -86,7 +88,7 @@ bool has_time_term(const pde& p, int32_t v) {
 }
 
 // The global row of each unknown of variable v: one per node for a field, one for a SCALAR.
-const vectorl& rows_of(const pde& p, int32_t v) { return p.mnest(v); }
+const vectorl& rows_of(const pde& p, int32_t v) { return p.sys->mnest(v); }
 
 // The constraints: each has one multiplier, entry g of the block after the variables in
 // every set of values, and one global row, without a time term.
@@ -94,7 +96,7 @@ int32_t constraint_count(const pde& p) {
   return p.sym != nullptr && p.sym->defs != nullptr ? p.sym->defs->constraints.count : 0;
 }
 const vectorl* multiplier_rows(const pde& p) {
-  return constraint_count(p) > 0 && p.mnest.length > p.nvars ? &p.mnest(p.nvars + 1) : nullptr;
+  return constraint_count(p) > 0 && p.sys->mnest.length > p.nvars ? &p.sys->mnest(p.nvars + 1) : nullptr;
 }
 
 // The block of multipliers after the variables of a set of values, made (at 0) where the
@@ -145,8 +147,8 @@ void size_time(pde* problem) {
   for (vector2d* set : {&p.solution, &accdot}) size_multipliers(*set, p.nvars, ncon);
   for (vector2d& h : p.history) size_multipliers(h, p.nvars, ncon);
   const int32_t m = loading_node_unknowns(problem) + buildeq_scalar_count(problem) + ncon;
-  const int32_t rows = std::max(m, p.sparse.jacobian != nullptr ? p.sparse.jacobian->length : 0);
-  pdedat_mvecs& mv = p.mvec;
+  const int32_t rows = std::max(m, p.sys->sparse.jacobian != nullptr ? p.sys->sparse.jacobian->length : 0);
+  pdedat_mvecs& mv = p.sys->mvec;
   for (vectord* each : {&mv.rhs, &mv.correction, &mv.operator_, &mv.timeterm, &mv.operator_old,
                         &mv.timeterm_old})
     vectord_resize(*each, rows, std::max(rows, each->capacity));
@@ -209,7 +211,7 @@ void warn_unconverged(pde* problem, const sparsecg_result& r, const char* what) 
 // = (f - F) r are those of the start; J is the start's. True when the values moved.
 bool consistent_start(pde* problem, const sparsemx& C) {
   pde& p = *problem;
-  const sparsemx& J = *p.sparse.jacobian;
+  const sparsemx& J = *p.sys->sparse.jacobian;
   const int32_t nodal = loading_node_unknowns(problem);
   const int32_t n = J.length;
   if (n <= nodal || C.length != n) return false;
@@ -222,7 +224,7 @@ bool consistent_start(pde* problem, const sparsemx& C) {
   const int32_t nf = buildeq_nodal_fields(problem);
   for (int32_t v = 1; v <= nf; ++v) {
     if (!time_dependent(p, v)) continue;
-    const vectorl& map = p.mnest(v);
+    const vectorl& map = p.sys->mnest(v);
     for (int32_t k = 1; k <= map.length; ++k)
       if (p.mesh->nodes(k).alive != 0) moves(map(k)) = 1;
     if (v <= p.nested[coupling_value_nodes].length) {
@@ -236,7 +238,7 @@ bool consistent_start(pde* problem, const sparsemx& C) {
   for (int32_t k = 1; k <= pairs.length; ++k) {
     const int32_t a = pairs.index(k);
     if (a < 1 || a > p.mesh->nodes.count) continue;
-    for (int32_t v = 1; v <= nf; ++v) image(p.mnest(v)(a)) = 1;
+    for (int32_t v = 1; v <= nf; ++v) image(p.sys->mnest(v)(a)) = 1;
   }
   // T := C with G^T in the node rows' global columns, G in the global rows; a global row
   // that holds no unknown the correction moves keeps its unknown: a unit row.
@@ -248,7 +250,7 @@ bool consistent_start(pde* problem, const sparsemx& C) {
     if (moves(i) == 0 && !(sparsemx_fetch(C, i, i) != 0.0)) sparsemx_store(tmat, i, i, 1.0);
   }
   bool any = false;
-  vectord& x = p.mvec.correction;
+  vectord& x = p.sys->mvec.correction;
   vectord& b = vector2d_get_work(p.pool, n);
   for (int32_t i = 1; i <= nodal; ++i) b(i) = 0.0;
   for (int32_t g = nodal + 1; g <= n; ++g) {
@@ -264,7 +266,7 @@ bool consistent_start(pde* problem, const sparsemx& C) {
       if (image(j) == 0) sparsemx_store(tmat, j, g, from.values[k]);
     }
     if (!holds) sparsemx_store(tmat, g, g, 1.0);
-    b(g) = holds ? p.mvec.rhs(g) : 0.0;
+    b(g) = holds ? p.sys->mvec.rhs(g) : 0.0;
     any = any || (holds && b(g) != 0.0);
   }
   formed = false;
@@ -278,9 +280,9 @@ bool consistent_start(pde* problem, const sparsemx& C) {
   vector2d_free_work(b);
   warn_unconverged(problem, r, "solve for initial values that meet the constraints");
   if (cgsolve_solve_failed(r, rel)) return false;
-  const vectord& c = p.mvec.colscale;
+  const vectord& c = p.sys->mvec.colscale;
   for (int32_t v = 1; v <= nf; ++v) {
-    const vectorl& map = p.mnest(v);
+    const vectorl& map = p.sys->mnest(v);
     for (int32_t k = 1; k <= map.length; ++k)
       if (moves(map(k)) != 0) p.solution(v)(k) += x(map(k)) * c(map(k));
   }
@@ -294,7 +296,7 @@ double first_udot(pde* problem, double t0) {
   pde& p = *problem;
   vector2d& udot = level(p, timsolve_udot);
   fitting_validate_fits(problem, p.plist[buildeq_equation_fits], p.solution, t0);
-  coupling_build_source(problem, p.mvec.source, t0, t0, false);
+  coupling_build_source(problem, p.sys->mvec.source, t0, t0, false);
   coupling_set_bvals(problem, p.solution, t0);
   measures_get_range(problem, p.solution);
   // C alone gives the time estimates; the start is made consistent with the global rows
@@ -303,7 +305,7 @@ double first_udot(pde* problem, double t0) {
   if (buildeq_scalar_count(problem) + constraint_count(p) > 0)
     coupling_tr_matrix(problem, p.solution, t0, true);
   ++matrices;
-  sparsemx& C = *p.sparse.timemx;
+  sparsemx& C = *p.sys->sparse.timemx;
   const int32_t nf = buildeq_nodal_fields(problem);
   // The rows of the fields and SCALARs without a time term, and of the constraints.
   for (int32_t v = 1; v <= p.nvars; ++v) {
@@ -313,28 +315,28 @@ double first_udot(pde* problem, double t0) {
   }
   if (const vectorl* rows = multiplier_rows(p))
     for (int32_t g = 1; g <= rows->length; ++g) sparsemx_store(C, (*rows)(g), (*rows)(g), 1.0);
-  coupling_operate(problem, p.mvec.operator_, p.mvec.timeterm, p.solution, &udot, t0, p.dt, 0);
-  cgsolve_residual(problem, p.mvec.rhs, p.mvec.operator_, p.mvec.source);
+  coupling_operate(problem, p.sys->mvec.operator_, p.sys->mvec.timeterm, p.solution, &udot, t0, p.dt, 0);
+  cgsolve_residual(problem, p.sys->mvec.rhs, p.sys->mvec.operator_, p.sys->mvec.source);
   if (consistent_start(problem, C)) {
-    coupling_operate(problem, p.mvec.operator_, p.mvec.timeterm, p.solution, &udot, t0, p.dt, 0);
-    cgsolve_residual(problem, p.mvec.rhs, p.mvec.operator_, p.mvec.source);
+    coupling_operate(problem, p.sys->mvec.operator_, p.sys->mvec.timeterm, p.solution, &udot, t0, p.dt, 0);
+    cgsolve_residual(problem, p.sys->mvec.rhs, p.sys->mvec.operator_, p.sys->mvec.source);
   }
-  sparsemx_diag_dip(p.mvec.diagprecon, C, true);
-  vectord& x = p.mvec.correction;
-  vectord_resize(x, p.mvec.rhs.length, std::max(x.capacity, p.mvec.rhs.length));
-  padmonitor monitor(p.pad);
+  sparsemx_diag_dip(p.sys->mvec.diagprecon, C, true);
+  vectord& x = p.sys->mvec.correction;
+  vectord_resize(x, p.sys->mvec.rhs.length, std::max(x.capacity, p.sys->mvec.rhs.length));
+  padmonitor monitor(p.win->pad);
   const linsolve_settings settings{.method = sparsecg_orthomin, .precon = sparsecg_diprecon,
                                    .rel = 0.0001, .abs = 0.0, .maxit = p.iterate,
                                    .nunknowns = loading_node_unknowns(problem)};
   const sparsecg_result r =
-      sparsecg_cg(x, C, no_matrix, p.mvec.rhs, p.mvec.diagprecon, no_band, p.pool, settings,
+      sparsecg_cg(x, C, no_matrix, p.sys->mvec.rhs, p.sys->mvec.diagprecon, no_band, p.pool, settings,
                   &monitor);
   warn_unconverged(problem, r, "first-derivative solve");
-  const vectord& c = p.mvec.colscale;
+  const vectord& c = p.sys->mvec.colscale;
   double s = 0.0;
   int32_t n = 0;
   for (int32_t v = 1; v <= nf; ++v) {
-    const vectorl& map = p.mnest(v);
+    const vectorl& map = p.sys->mnest(v);
     const double range = p.varvec.range(v);
     for (int32_t k = 1; k <= map.length; ++k) {
       const double d = x(map(k)) * c(map(k));
@@ -358,8 +360,8 @@ double first_udot(pde* problem, double t0) {
 void tresidual(pde* problem) {
   pde& p = *problem;
   const double theta = p.tcenter;
-  const pdedat_mvecs& m = p.mvec;
-  vectord& b = p.mvec.rhs;
+  const pdedat_mvecs& m = p.sys->mvec;
+  vectord& b = p.sys->mvec.rhs;
   vectord_resize(b, m.source.length, std::max(b.capacity, m.source.length));
   auto now = [&](int32_t i) { return m.operator_(i) + (i <= m.timeterm.length ? m.timeterm(i) : 0.0); };
   for (int32_t i = 1; i <= b.length; ++i) {
@@ -392,14 +394,14 @@ double tsolve(pde* problem, double rh, double theta, double rel, double abs, boo
   const double h = 1.0 / rh;
   const int32_t nodal = loading_node_unknowns(problem);
   if (first && !(reuse && formed && formed_from == matrices && formed_h == h)) {
-    sparsemx_copyto(tmat, *p.sparse.timemx, rh);
-    sparsemx_addto(tmat, *p.sparse.jacobian, theta);
+    sparsemx_copyto(tmat, *p.sys->sparse.timemx, rh);
+    sparsemx_addto(tmat, *p.sys->sparse.jacobian, theta);
     if (tmat.length > nodal) {
       // The node block's preconditioner may take the column norms of the block: T's after.
       bordered_form(problem, tmat, nodal, rel, p.iterate);
-      sparsemx_ata_dip(p.mvec.colnorms, tmat, true);
+      sparsemx_ata_dip(p.sys->mvec.colnorms, tmat, true);
     } else {
-      sparsemx_ata_dip(p.mvec.colnorms, tmat, true);
+      sparsemx_ata_dip(p.sys->mvec.colnorms, tmat, true);
       coupling_build_precon(problem, tmat);
     }
     formed = true;
@@ -409,26 +411,26 @@ double tsolve(pde* problem, double rh, double theta, double rel, double abs, boo
   } else if (first) {
     ++counts.reused;
   }
-  vectord& x = p.mvec.correction;
-  const sparsemx& precon = p.sparse.precon != nullptr ? *p.sparse.precon : no_matrix;
-  const bandmxd& band = p.band != nullptr ? *p.band : no_band;
-  const uint16_t line = display_report(p.pad, 0, "Solving:");
-  padmonitor monitor(p.pad);
+  vectord& x = p.sys->mvec.correction;
+  const sparsemx& precon = p.sys->sparse.precon != nullptr ? *p.sys->sparse.precon : no_matrix;
+  const bandmxd& band = p.sys->band != nullptr ? *p.sys->band : no_band;
+  const uint16_t line = display_report(p.win->pad, 0, "Solving:");
+  padmonitor monitor(p.win->pad);
   const linsolve_settings settings{.method = p.method[0], .precon = p.method[1], .rel = rel,
                                    .abs = abs, .maxit = p.iterate, .nunknowns = nodal};
   const sparsecg_result r =
       tmat.length > nodal
-          ? bordered_solve(problem, tmat, x, p.mvec.rhs, rel, abs, p.iterate)
-          : sparsecg_cg(x, tmat, precon, p.mvec.rhs, p.mvec.diagprecon, band, p.pool, settings,
+          ? bordered_solve(problem, tmat, x, p.sys->mvec.rhs, rel, abs, p.iterate)
+          : sparsecg_cg(x, tmat, precon, p.sys->mvec.rhs, p.sys->mvec.diagprecon, band, p.pool, settings,
                         &monitor);
-  coupling_meet_periodic_links(problem, tmat, p.mvec.rhs, x);
-  display_unreport(p.pad, line);
+  coupling_meet_periodic_links(problem, tmat, p.sys->mvec.rhs, x);
+  display_unreport(p.win->pad, line);
   warn_unconverged(problem, r, "time-step solve");
   if (r.status == sparsecg_breakdown && cgsolve_solve_failed(r, rel)) solve_failed = true;
   double xx = 0.0;
   for (int32_t i = 1; i <= x.length; ++i) xx += x(i) * x(i);
   const double norm = x.length > 0 ? std::sqrt(xx / x.length) : 0.0;
-  const vectord& c = p.mvec.colscale;
+  const vectord& c = p.sys->mvec.colscale;
   for (int32_t i = 1; i <= x.length && i <= c.length; ++i) x(i) *= c(i);
   return norm;
 }
@@ -475,7 +477,7 @@ bool onestep(pde* problem, double t0, double t1, bool refresh) {
   vector2d& u = p.solution;
   vector2d& udot = level(p, timsolve_udot);
   const vector2d& un = level(p, timsolve_un);
-  const uint16_t line = nonlinear ? display_report_num(p.pad, 0, "NonLinear", 1) : 0;
+  const uint16_t line = nonlinear ? display_report_num(p.win->pad, 0, "NonLinear", 1) : 0;
   fitting_validate_fits(problem, p.plist[buildeq_equation_fits], un, t0);
   const bool products = kept_path(p);
   if (refresh) {
@@ -498,7 +500,7 @@ bool onestep(pde* problem, double t0, double t1, bool refresh) {
   }
   if (products && kept_valid) {
     // Only the sources that move with the time are integrated again.
-    vectord& f = p.mvec.source;
+    vectord& f = p.sys->mvec.source;
     if (p.decl.sourcetime != 0) {
       coupling_build_source(problem, f, t0, t1, false, p.decl.sourcetime);
       for (int32_t i = 1; i <= f.length && i <= kept.f.length; ++i) f(i) += kept.f(i);
@@ -507,7 +509,7 @@ bool onestep(pde* problem, double t0, double t1, bool refresh) {
       for (int32_t i = 1; i <= f.length; ++i) f(i) = kept.f(i);
     }
   } else {
-    coupling_build_source(problem, p.mvec.source, t0, t1, false);
+    coupling_build_source(problem, p.sys->mvec.source, t0, t1, false);
   }
   for (int32_t v = 1; v <= p.nvars; ++v) {
     if (!time_dependent(p, v)) continue;
@@ -521,7 +523,7 @@ bool onestep(pde* problem, double t0, double t1, bool refresh) {
   solve_failed = false;
   for (int32_t i = 1;; ++i) {
     if (nonlinear && i > 1) {
-      display_report_num(p.pad, line, "NonLinear", i);
+      display_report_num(p.win->pad, line, "NonLinear", i);
       if (i % std::max<int32_t>(p.nvars, 1) == 1 && corrector(i - 1) > 0.1) {
         // J, C and the row scale change: b and T must follow before the next solve.
         coupling_tr_matrix(problem, u, t1, true);
@@ -530,15 +532,15 @@ bool onestep(pde* problem, double t0, double t1, bool refresh) {
     }
     if (p.moving != 0) move(problem, h, true);
     if (products && kept_valid) {
-      coupling_operate_kept(problem, kept, p.mvec.operator_old, p.mvec.timeterm_old, un, &udot, t0, h, 1);
-      coupling_operate_kept(problem, kept, p.mvec.operator_, p.mvec.timeterm, u, &udot, t1, h, 2);
+      coupling_operate_kept(problem, kept, p.sys->mvec.operator_old, p.sys->mvec.timeterm_old, un, &udot, t0, h, 1);
+      coupling_operate_kept(problem, kept, p.sys->mvec.operator_, p.sys->mvec.timeterm, u, &udot, t1, h, 2);
     } else {
-      coupling_operate(problem, p.mvec.operator_old, p.mvec.timeterm_old, un, &udot, t0, h, 1);
-      coupling_operate(problem, p.mvec.operator_, p.mvec.timeterm, u, &udot, t1, h, 2);
+      coupling_operate(problem, p.sys->mvec.operator_old, p.sys->mvec.timeterm_old, un, &udot, t0, h, 1);
+      coupling_operate(problem, p.sys->mvec.operator_, p.sys->mvec.timeterm, u, &udot, t1, h, 2);
     }
     tresidual(problem);
-    vectord& x = p.mvec.correction;
-    vectord_resize(x, p.mvec.rhs.length, std::max(x.capacity, p.mvec.rhs.length));
+    vectord& x = p.sys->mvec.correction;
+    vectord_resize(x, p.sys->mvec.rhs.length, std::max(x.capacity, p.sys->mvec.rhs.length));
     for (int32_t j = 1; j <= x.length; ++j) x(j) = 0.0;
     // After a reassembly in this step T is formed again (matrices moved on).
     const double value = tsolve(problem, 1.0 / h, theta, target, 0.0, i == 1 || formed_from != matrices);
@@ -576,9 +578,9 @@ bool onestep(pde* problem, double t0, double t1, bool refresh) {
       converged = !nonlinear || settled || p.nrupdate <= 1;
       break;
     }
-    if (display_checkkey(p.pad)) break;
+    if (display_checkkey(p.win->pad)) break;
   }
-  if (nonlinear) display_unreport(p.pad, line);
+  if (nonlinear) display_unreport(p.win->pad, line);
   return converged;
 }
 
@@ -642,16 +644,16 @@ double row_weight(const pdedat_mvecs& m, int32_t i) {
 double tmeasure(pde* problem, double t0, double t1) {
   pde& p = *problem;
   meshes& mesh = *p.mesh;
-  const int32_t n = p.mvec.rhs.length;
+  const int32_t n = p.sys->mvec.rhs.length;
   const int32_t nf = buildeq_nodal_fields(problem);
   const double theta = p.tcenter;
-  pdedat_mvecs& m = p.mvec;
+  pdedat_mvecs& m = p.sys->mvec;
   for (vectord* each : {&m.operator_old, &m.timeterm_old, &m.operator_, &m.timeterm, &m.source})
     if (each->length < n) vectord_resize(*each, n, std::max(n, each->capacity));
   vectord& w = vector2d_get_work(p.pool, n);
   for (int32_t i = 1; i <= n; ++i) w(i) = 0.0;
   fitting_validate_fits(problem, p.plist[buildeq_equation_fits], p.solution, t1);
-  const uint16_t line = display_report_num(p.pad, 0, "Measuring Error", mesh.cells.count);
+  const uint16_t line = display_report_num(p.win->pad, 0, "Measuring Error", mesh.cells.count);
   elements_context ctx{};
   treeval_point old{}, now{};
   double measure = 0.0;
@@ -660,17 +662,17 @@ double tmeasure(pde* problem, double t0, double t1) {
     meshes_cell& cell = mesh.cells(c);
     cell.error = 0.0;
     if (cell.alive == 0) continue;
-    display_update_num(p.pad, line, mesh.cells.count - c);
+    display_update_num(p.win->pad, line, mesh.cells.count - c);
     if (p.terminated != 0) {
       vector2d_free_work(w);
-      display_unreport(p.pad, line);
+      display_unreport(p.win->pad, line);
       return 1.0;
     }
     ++cells;
     meshes_localize(mesh, c, ctx, 0);
     for (int32_t v = 1; v <= nf; ++v)
       for (int32_t j = 1; j <= cell.nodes.length; ++j) {
-        const int32_t i = p.mnest(v)(cell.nodes(j));
+        const int32_t i = p.sys->mnest(v)(cell.nodes(j));
         m.operator_old(i) = m.timeterm_old(i) = m.operator_(i) = m.timeterm(i) = m.source(i) = 0.0;
       }
     place_states(p, ctx, old, now, t0, t1);
@@ -685,18 +687,18 @@ double tmeasure(pde* problem, double t0, double t1) {
     for (int32_t v = 1; v <= nf; ++v) {
       const double weight = has_time_term(p, v) ? theta : 1.0;
       for (int32_t j = 1; j <= cell.nodes.length; ++j) {
-        const int32_t i = p.mnest(v)(cell.nodes(j));
+        const int32_t i = p.sys->mnest(v)(cell.nodes(j));
         const double r = row_weight(m, i) * ((1.0 - weight) * (m.operator_old(i) + m.timeterm_old(i)) +
                                   weight * (m.operator_(i) + m.timeterm(i)) - m.source(i));
         w(i) += r * r * root;
       }
     }
   }
-  display_unreport(p.pad, line);
+  display_unreport(p.win->pad, line);
   // A value-condition row holds the condition, met by the imposed value, not the equation.
   for (int32_t v = 1; v <= nf && v <= p.nested[coupling_value_nodes].length; ++v) {
     const vectorl& nodes = p.nested[coupling_value_nodes](v);
-    for (int32_t k = 1; k <= nodes.length; ++k) w(p.mnest(v)(nodes(k))) = 0.0;
+    for (int32_t k = 1; k <= nodes.length; ++k) w(p.sys->mnest(v)(nodes(k))) = 0.0;
   }
   for (int32_t k = 1; k <= mesh.nodes.count; ++k) {
     const meshes_node& node = mesh.nodes(k);
@@ -705,7 +707,7 @@ double tmeasure(pde* problem, double t0, double t1) {
     for (int32_t q = 1; q <= node.nodecells.length; ++q) around += mesh.cells(node.nodecells(q)).alive != 0;
     if (around == 0) continue;
     for (int32_t v = 1; v <= nf; ++v) {
-      const double share = w(p.mnest(v)(k)) / around;
+      const double share = w(p.sys->mnest(v)(k)) / around;
       for (int32_t q = 1; q <= node.nodecells.length; ++q) {
         meshes_cell& cell = mesh.cells(node.nodecells(q));
         if (cell.alive != 0) cell.error += share;
@@ -757,7 +759,7 @@ double tzmeasure(pde* problem, double t0, double t1) {
   const double moment_scale = measures_cell_moment_scale(p.dim);
   fitting_validate_fits(problem, p.plist[buildeq_equation_fits], p.solution, t1);
   const measures_bubble_rule moments(p);
-  const uint16_t line = display_report_num(p.pad, 0, "Measuring Error", mesh.cells.count);
+  const uint16_t line = display_report_num(p.win->pad, 0, "Measuring Error", mesh.cells.count);
   elements_context ctx{};
   treeval_point old{}, now{};
   double measure = 0.0;
@@ -765,7 +767,7 @@ double tzmeasure(pde* problem, double t0, double t1) {
   for (int32_t c = 1; c <= mesh.cells.count; ++c) {
     meshes_cell& cell = mesh.cells(c);
     if (cell.alive == 0) continue;
-    display_update_num(p.pad, line, mesh.cells.count - c);
+    display_update_num(p.win->pad, line, mesh.cells.count - c);
     ++live;
     meshes_localize(mesh, c, ctx, 0);
     place_states(p, ctx, old, now, t0, t1);
@@ -800,7 +802,7 @@ double tzmeasure(pde* problem, double t0, double t1) {
     }
     cell.error = sum;  // the cell's entries until the scaling below
   }
-  display_unreport(p.pad, line);
+  display_unreport(p.win->pad, line);
   const double K = std::sqrt(measure / std::max<int32_t>(mesh.cells.count, 1)) * nf;
   double total = 0.0;
   for (int32_t c = 1; c <= mesh.cells.count; ++c) {
@@ -1106,8 +1108,8 @@ void shift_levels(pde& p) {
   copy_values(level(p, timsolve_un1), level(p, timsolve_un));
   copy_values(level(p, timsolve_un), level(p, timsolve_accepted));
   copy_values(level(p, timsolve_udotn), accdot);
-  vectord_copyto(p.mvec.operator_old, p.mvec.operator_);
-  vectord_copyto(p.mvec.timeterm_old, p.mvec.timeterm);
+  vectord_copyto(p.sys->mvec.operator_old, p.sys->mvec.operator_);
+  vectord_copyto(p.sys->mvec.timeterm_old, p.sys->mvec.timeterm);
   tn2 = tn1;
   tn1 = tn;
   tn = p.time;
@@ -1165,7 +1167,7 @@ uint8_t timsolve_evolve(pde* problem, uint8_t single) {
   }
   copy_values(accdot, level(p, timsolve_udot));
   bool refresh = true;
-  coupling_operate(problem, p.mvec.operator_, p.mvec.timeterm, p.solution,
+  coupling_operate(problem, p.sys->mvec.operator_, p.sys->mvec.timeterm, p.solution,
                    &level(p, timsolve_udot), tn, p.dt, 2);
   history_point(problem, p.starttime);
   showplots(problem, tn, p.dt, 0);
@@ -1190,12 +1192,12 @@ uint8_t timsolve_evolve(pde* problem, uint8_t single) {
       plot_step = 1.1 * proposed > tp - tn;
       if (plot_step) p.dt = tp - tn;
       p.time = tn + p.dt;
-      if (p.line_time != 0) display_report_real(p.pad, p.line_time, "TIME", p.time);
-      if (p.line_dt != 0) display_report_real(p.pad, p.line_dt, "DT", p.dt);
+      if (p.line_time != 0) display_report_real(p.win->pad, p.line_time, "TIME", p.time);
+      if (p.line_dt != 0) display_report_real(p.win->pad, p.line_dt, "DT", p.dt);
       ++counts.steps;
       const bool converged = onestep(problem, tn, p.time, refresh);
       // The pad's poll also takes up an interrupt that came during the step.
-      if (display_checkkey(p.pad) || p.stop != 0 || p.terminated != 0) {
+      if (display_checkkey(p.win->pad) || p.stop != 0 || p.terminated != 0) {
         p.dt = proposed;
         tr_status(problem);
         return pdedat_state_plots;

@@ -1,4 +1,5 @@
-// layercheck: fails when a library includes a layer above its own.
+// layercheck: fails when a library includes a layer above its own, or a layer below that
+// it is barred from.
 // Usage: layercheck ROOT. Reads every .h and .cpp under ROOT's layer folders and under
 // tests/<layer>/, and prints "file:line: ..." for each upward include; exits 1 if any.
 #include <algorithm>
@@ -18,6 +19,20 @@ constexpr std::string_view layers[] = {
     "runtime", "base",   "containers", "geometry", "platform", "graphics",
     "linalg",  "fem",    "problem",    "symbolic", "domain",   "mesh",
     "assembly", "solve", "plots",      "script",   "app"};
+
+// Layers below a library that it still may not include: the problem record holds
+// references to the parts of the layers above it and nothing of the solver or windows.
+struct barred {
+  std::string_view layer, below;
+};
+constexpr barred barred_below[] = {
+    {"problem", "graphics"}, {"problem", "linalg"}, {"problem", "platform"}};
+
+bool is_barred(std::string_view layer, std::string_view folder) {
+  return std::any_of(std::begin(barred_below), std::end(barred_below), [&](const barred& b) {
+    return b.layer == layer && b.below == folder;
+  });
+}
 
 int rank_of(std::string_view folder) {
   auto it = std::find(std::begin(layers), std::end(layers), folder);
@@ -45,10 +60,12 @@ int check_file(const fs::path& file, const fs::path& root, int own) {
   for (int number = 1; std::getline(in, line); ++number) {
     std::string_view folder = included_folder(line);
     int rank = rank_of(folder);
-    if (rank <= own) continue;
-    std::printf("%s:%d: includes %.*s, a layer above %.*s\n",
-                fs::relative(file, root).c_str(), number, static_cast<int>(folder.size()),
-                folder.data(), static_cast<int>(layers[own].size()), layers[own].data());
+    const bool barred = rank >= 0 && is_barred(layers[own], folder);
+    if (rank <= own && !barred) continue;
+    std::printf("%s:%d: includes %.*s, a layer %s %.*s\n", fs::relative(file, root).c_str(),
+                number, static_cast<int>(folder.size()), folder.data(),
+                barred ? "barred from" : "above", static_cast<int>(layers[own].size()),
+                layers[own].data());
     ++faults;
   }
   return faults;

@@ -15,6 +15,8 @@
 #include "app/pdedat_report.h"
 #include "app/quorvex.h"
 #include "app/verdat.h"
+#include "app/windower.h"
+#include "assembly/sysdat.h"
 #include "problem/problem_fixture.h"
 #include "base/textin.h"
 #include "fem/basisfun.h"
@@ -34,6 +36,8 @@ class AppTest : public ::testing::Test {
     pdedat_register();
     symdat_register();
     scrdat_register();
+    windower_register_part();
+    sysdat_register_part();
     strings_copyto(verdat_product, "Quorvex");
     strings_copyto(verdat_script_ext, "pde");
     strings_copyto(verdat_plot_ext, "pgx");

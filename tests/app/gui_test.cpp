@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "graphics/gfx1d.h"
+#include "graphics/windat.h"
 #include "mesh/gromesh2.h"
 #include "mesh/mesh2.h"
 #include "mesh/meshes.h"
@@ -382,7 +383,7 @@ TEST_F(GuiMeshTest, TheDomainCommandReviewsTheDomainUntilRunOrEdit) {
     gridgen(p);
     EXPECT_EQ(p->state, t.state) << t.answer;
     EXPECT_EQ(p->domainreq, 0) << "the review is over";
-    const gfx1d& frame = p->axes[0];
+    const gfx1d& frame = p->win->axes[0];
     const std::vector<seg> lines = drawn(p->meshview);
     if (t.state == pdedat_state_analyse) {
       EXPECT_GT(p->mesh->cells.count, 0);

@@ -3,6 +3,7 @@
 
 #include "app_fixture.h"
 #include "containers/vectord.h"
+#include "graphics/windat.h"
 #include "runtime/vem_alloc.h"
 #include "symbolic/formulas.h"
 #include "symbolic/metrics.h"
@@ -139,4 +140,36 @@ TEST_F(PdedatTable, ClearFreesTheDefinitionsAndTheirTrees) {
   EXPECT_EQ(trees_live_count(), live);
   EXPECT_EQ(vem_xmem, with_problem);
   pdedat_free_pde(p);
+}
+
+TEST_F(PdedatTable, SixAxisFramesWithTheirTickTypesAndOneFont) {
+  pde* p = pdedat_new_pde("axes.pde");
+  const uint8_t types[6] = {3, 5, 3, 3, 5, 5};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(p->win->axes[i].ticktype, types[i]) << i;
+    EXPECT_EQ(p->win->axes[i].xmajor, 5) << i;
+    EXPECT_EQ(p->win->axes[i].namesize, 30) << i;
+    EXPECT_EQ(p->win->axes[i].axiscolor, 37) << i;
+    EXPECT_EQ(p->win->axes[i].font, 1) << i;
+  }
+  windat_allfonts(*p->win, 3);
+  for (const gfx1d& f : p->win->axes) EXPECT_EQ(f.font, 3);
+  // A reused slot starts from the defaults again.
+  p->win->axes[2].ticktype = 0;
+  pdedat_free_pde(p);
+  pde* q = pdedat_new_pde("again.pde");
+  EXPECT_EQ(q->win->axes[2].ticktype, 3);
+  EXPECT_EQ(q->win->axes[4].font, 1);
+}
+
+TEST_F(PdedatTable, ClearShowsFreeingMemoryOnlyWhileItRuns) {
+  pde* p = pdedat_new_pde("pad.pde");
+  uint16_t mine = display_report_num(p->win->pad, 0, "KEEP", 7);
+  pdedat_clear_pde(p);
+  strings s{};
+  display_line_text(s, p->win->pad, mine);
+  EXPECT_STREQ(strings_text(s), "KEEP 7");
+  display_line_text(s, p->win->pad, static_cast<uint16_t>(mine + 1));
+  EXPECT_STREQ(strings_text(s), "");
+  strings_free(s);
 }

@@ -7,6 +7,7 @@
 #include "base/filio.h"
 #include "base/timefun.h"
 #include "containers/vectord.h"
+#include "graphics/windat.h"
 #include "runtime/vem_alloc.h"
 
 namespace {
@@ -58,13 +59,13 @@ class Status : public AppTest {
 TEST_F(Status, SteadyReportLines) {
   p_->stages = 0;
   pdedat_ss_status(p_);
-  EXPECT_EQ(pad_titles(p_->pad),
+  EXPECT_EQ(pad_titles(p_->win->pad),
             (std::vector<std::string>{"run", "GRID", "NODES", "CELLS", "DoF", "MEM(K)",
                                       "RMS Error", "MAX Error"}));
-  EXPECT_DOUBLE_EQ(p_->pad.textsize, 0.7);
-  EXPECT_EQ(p_->pad.line[p_->line_grid].num, 2);
-  EXPECT_DOUBLE_EQ(p_->pad.line[p_->line_rms].real, 0.25);
-  EXPECT_DOUBLE_EQ(p_->pad.line[p_->line_max].real, 0.5);
+  EXPECT_DOUBLE_EQ(p_->win->pad.textsize, 0.7);
+  EXPECT_EQ(p_->win->pad.line[p_->line_grid].num, 2);
+  EXPECT_DOUBLE_EQ(p_->win->pad.line[p_->line_rms].real, 0.25);
+  EXPECT_DOUBLE_EQ(p_->win->pad.line[p_->line_max].real, 0.5);
   EXPECT_EQ(p_->line_elapsed, 1);
 }
 
@@ -74,9 +75,9 @@ TEST_F(Status, StagedSteadyReportShowsTheStage) {
     p_->stage = stage;
     pdedat_do_status(p_, 1);
     ASSERT_GT(p_->line_stage, 0);
-    EXPECT_STREQ(p_->pad.line[2].title, "STAGE");
-    EXPECT_EQ(p_->pad.line[p_->line_stage].num, stage);
-    EXPECT_EQ(p_->pad.count, 9);
+    EXPECT_STREQ(p_->win->pad.line[2].title, "STAGE");
+    EXPECT_EQ(p_->win->pad.line[p_->line_stage].num, stage);
+    EXPECT_EQ(p_->win->pad.count, 9);
   }
 }
 
@@ -85,28 +86,28 @@ TEST_F(Status, TimeDependentReportLines) {
   p_->time = 0.125;
   p_->dt = 0.0625;
   pdedat_do_status(p_, 2);
-  EXPECT_EQ(pad_titles(p_->pad),
+  EXPECT_EQ(pad_titles(p_->win->pad),
             (std::vector<std::string>{"run", "CYCLE", "NODES", "CELLS", "DoF", "MEM(K)",
                                       "RMS Error", "MAX Error", "TIME", "DT"}));
-  EXPECT_EQ(p_->pad.line[p_->line_cycle].num, 17);
-  EXPECT_DOUBLE_EQ(p_->pad.line[p_->line_time].real, 0.125);
-  EXPECT_DOUBLE_EQ(p_->pad.line[p_->line_dt].real, 0.0625);
+  EXPECT_EQ(p_->win->pad.line[p_->line_cycle].num, 17);
+  EXPECT_DOUBLE_EQ(p_->win->pad.line[p_->line_time].real, 0.125);
+  EXPECT_DOUBLE_EQ(p_->win->pad.line[p_->line_dt].real, 0.0625);
 }
 
 TEST_F(Status, EigenvalueReportLinesKeepTheTextSize) {
-  p_->pad.textsize = 0.0;
+  p_->win->pad.textsize = 0.0;
   pdedat_do_status(p_, 3);
-  EXPECT_EQ(pad_titles(p_->pad),
+  EXPECT_EQ(pad_titles(p_->win->pad),
             (std::vector<std::string>{"run", "GRID", "NODES", "CELLS", "DoF", "MEM(K)",
                                       "RMS Error", "MAX Error"}));
-  EXPECT_DOUBLE_EQ(p_->pad.textsize, 0.0);
+  EXPECT_DOUBLE_EQ(p_->win->pad.textsize, 0.0);
 }
 
 TEST_F(Status, OtherKindsDoNothing) {
-  display_report(p_->pad, 0, "untouched");
+  display_report(p_->win->pad, 0, "untouched");
   pdedat_do_status(p_, 0);
   pdedat_do_status(p_, 4);
-  EXPECT_EQ(pad_lines(p_->pad), (std::vector<std::string>{"untouched"}));
+  EXPECT_EQ(pad_lines(p_->win->pad), (std::vector<std::string>{"untouched"}));
 }
 
 TEST_F(Status, MemoryIsShownInWholeKilobytes) {
@@ -119,13 +120,13 @@ TEST_F(Status, MemoryIsShownInWholeKilobytes) {
       xmem_as m(c.bytes);
       pdedat_ss_status(p_);
     }
-    EXPECT_EQ(p_->pad.line[p_->line_mem].num, c.k) << c.bytes;
+    EXPECT_EQ(p_->win->pad.line[p_->line_mem].num, c.k) << c.bytes;
   }
 }
 
 TEST_F(Status, ElapsedLineIsTitledWithTheProblemName) {
   pdedat_report_time(p_, 0);
-  std::vector<std::string> l = pad_lines(p_->pad);
+  std::vector<std::string> l = pad_lines(p_->win->pad);
   ASSERT_EQ(l.size(), 1u);
   EXPECT_EQ(l[0], "run 0:00");
 }

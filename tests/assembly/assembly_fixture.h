@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "assembly/sysdat.h"
 #include "base/math.h"
 #include "domain/domain.h"
 #include "fem/basisfun.h"
@@ -21,6 +22,7 @@
 #include "symbolic/symtab.h"
 #include "symbolic/tree_build.h"
 #include "symbolic/tree_text.h"
+#include "windows_part.h"
 
 class AssemblyTest : public ::testing::Test {
  protected:
@@ -29,8 +31,11 @@ class AssemblyTest : public ::testing::Test {
     symdat_register();
     domain_register_part();
     meshes_register_part();
+    sysdat_register_part();
     quature_init_quadrature();
     basisfun_node_coords();
+    register_windows_part();
+    sysdat_register_part();
     problem_ = pdedat_new_pde("/tmp/assembly_test.pde");
     coordinates(2);
     problem_->basis = static_cast<uint8_t>(basisfun_index(basisfun_code::tri3));

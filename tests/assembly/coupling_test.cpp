@@ -9,9 +9,11 @@
 
 #include "assembly/buildeq.h"
 #include "assembly/loading.h"
+#include "assembly/sysdat.h"
 #include "assembly_fixture.h"
 #include "containers/matrixd.h"
 #include "domain/dtable.h"
+#include "graphics/windat.h"
 #include "linalg/bigmatx.h"
 #include "linalg/sparsecg.h"
 #include "mesh/mesh_fixture.h"
@@ -79,13 +81,13 @@ class Coupling : public AssemblyTest {
     coupling_set_rules(problem_);
     loading_map_matrix(problem_, 1);
   }
-  int32_t size() const { return problem_->sparse.jacobian->length; }
+  int32_t size() const { return problem_->sys->sparse.jacobian->length; }
   vectord& residual(vectord& F) {
     const vector2d* dots = problem_->timedep != 0 ? &problem_->history[0] : nullptr;
     coupling_operate(problem_, F, G_, u_, dots, 0.0, 0.0, 0);
     return F;
   }
-  double j(int32_t r, int32_t c) { return sparsemx_fetch(*problem_->sparse.jacobian, r, c); }
+  double j(int32_t r, int32_t c) { return sparsemx_fetch(*problem_->sys->sparse.jacobian, r, c); }
   void zero_vector(vectord& v) {
     for (int32_t i = 1; i <= v.length; ++i) v(i) = 0.0;
   }
@@ -115,9 +117,9 @@ class Coupling : public AssemblyTest {
     for (int v = 1; v <= problem_->nvars; ++v) {
       if (v <= nf) {
         for (int32_t k = 1; k <= mesh().nodes.count; ++k)
-          column(problem_->mnest(v)(k), [&](double d) { u_(v)(k) += d; });
+          column(problem_->sys->mnest(v)(k), [&](double d) { u_(v)(k) += d; });
       } else {
-        column(problem_->mnest(v)(1), [&](double d) {
+        column(problem_->sys->mnest(v)(1), [&](double d) {
           for (int32_t k = 1; k <= u_(v).length; ++k) u_(v)(k) += d;
         });
       }
@@ -230,11 +232,11 @@ TEST_F(Coupling, PoissonOnTwoTrianglesIsTheHandStiffness) {
   const double K[4][4] = {{1, -0.5, 0, -0.5}, {-0.5, 1, -0.5, 0}, {0, -0.5, 1, -0.5}, {-0.5, 0, -0.5, 1}};
   for (int a = 1; a <= 4; ++a)
     for (int b = 1; b <= 4; ++b)
-      EXPECT_NEAR(j(problem_->mnest(1)(a), problem_->mnest(1)(b)), -2 * K[a - 1][b - 1], 1e-14) << a << b;
+      EXPECT_NEAR(j(problem_->sys->mnest(1)(a), problem_->sys->mnest(1)(b)), -2 * K[a - 1][b - 1], 1e-14) << a << b;
   // The source is -6 times the integral of each basis function: -6 * (area of its cells)/3.
   coupling_build_source(problem_, f_, 0, 0, true);
   const double area[4] = {1.0, 0.5, 1.0, 0.5};
-  for (int a = 1; a <= 4; ++a) EXPECT_NEAR(f_(problem_->mnest(1)(a)), -6 * area[a - 1] / 3, 1e-14) << a;
+  for (int a = 1; a <= 4; ++a) EXPECT_NEAR(f_(problem_->sys->mnest(1)(a)), -6 * area[a - 1] / 3, 1e-14) << a;
 }
 
 TEST_F(Coupling, ALinearResidualIsItsJacobianTimesU) {
@@ -261,7 +263,7 @@ TEST_F(Coupling, ALinearResidualIsItsJacobianTimesU) {
   vectord_resize(x, size(), size());
   for (int32_t i = 1; i <= size(); ++i) x(i) = 0.0;
   coupling_unmap(x, problem_, u_);
-  sparsemx_mv(y, *problem_->sparse.jacobian, x);
+  sparsemx_mv(y, *problem_->sys->sparse.jacobian, x);
   double scale = 0.0;
   for (int32_t i = 1; i <= size(); ++i) scale = std::max(scale, std::fabs(y(i)));
   for (int32_t i = 1; i <= size(); ++i) EXPECT_NEAR(F_(i) - F2_(i), y(i), 1e-12 * scale) << i;
@@ -332,7 +334,7 @@ class ConstrainedPoisson : public Coupling, public ::testing::WithParamInterface
     vectord b{}, x{};
     vectord_resize(b, size(), size());
     for (int32_t i = 1; i <= size(); ++i) b(i) = f_(i) - F_(i);
-    const sparsemx& J = *problem_->sparse.jacobian;
+    const sparsemx& J = *problem_->sys->sparse.jacobian;
     sparsemx none{};
     bandmxd band{};
     vector2d_pool pool{};
@@ -341,12 +343,12 @@ class ConstrainedPoisson : public Coupling, public ::testing::WithParamInterface
                                      .rel = 1e-13, .abs = 0.0, .maxit = 2000,
                                      .nunknowns = loading_node_unknowns(problem_)};
     const sparsecg_result r =
-        sparsecg_cg(x, J, none, b, problem_->mvec.diagprecon, band, pool, settings, nullptr);
+        sparsecg_cg(x, J, none, b, problem_->sys->mvec.diagprecon, band, pool, settings, nullptr);
     vector2d_free(pool, 1);
     EXPECT_EQ(r.status, sparsecg_converged) << sparsecg_status_name(r.status);
     // x is the step in global order: back into the nodal values and the multiplier.
-    for (int32_t k = 1; k <= mesh().nodes.count; ++k) u_(1)(k) += x(problem_->mnest(1)(k));
-    const int32_t at = scalar ? problem_->mnest(2)(1) : loading_constraint_unknown(problem_, 1);
+    for (int32_t k = 1; k <= mesh().nodes.count; ++k) u_(1)(k) += x(problem_->sys->mnest(1)(k));
+    const int32_t at = scalar ? problem_->sys->mnest(2)(1) : loading_constraint_unknown(problem_, 1);
     vectord& last = u_(u_.length);
     for (int32_t k = 1; k <= last.length; ++k) last(k) += x(at);
     residual(F_);
@@ -410,9 +412,9 @@ TEST_F(Coupling, CachedScatterPositionsGiveTheSameBits) {
     if (renumber) problem_->symmetric = 1;
     coupling_set_rules(problem_);
     loading_map_matrix(problem_, 1);
-    EXPECT_EQ(problem_->mlist[loading_order].length > 0, renumber);
+    EXPECT_EQ(problem_->sys->mlist[loading_order].length > 0, renumber);
     const vectorl& pos = loading_cell_positions(problem_);
-    const sparsemx& J = *problem_->sparse.jacobian;
+    const sparsemx& J = *problem_->sys->sparse.jacobian;
     ASSERT_EQ(pos.length, mesh().cells.count * 9);
     for (int32_t c = 1; c <= mesh().cells.count; ++c)
       for (int a = 0; a < 3; ++a)
@@ -420,9 +422,9 @@ TEST_F(Coupling, CachedScatterPositionsGiveTheSameBits) {
           for (int v = 1; v <= 2; ++v)
             for (int w = 1; w <= 2; ++w) {
               const int32_t at = pos((c - 1) * 9 + a * 3 + b + 1) + w - 1;
-              const vectorld& row = J.row(problem_->mnest(v)(mesh().cells(c).nodes(a + 1)));
+              const vectorld& row = J.row(problem_->sys->mnest(v)(mesh().cells(c).nodes(a + 1)));
               ASSERT_LE(at, row.length);
-              EXPECT_EQ(row.index(at), problem_->mnest(w)(mesh().cells(c).nodes(b + 1)));
+              EXPECT_EQ(row.index(at), problem_->sys->mnest(w)(mesh().cells(c).nodes(b + 1)));
             }
     values(18);
     sparsemx searched{};
@@ -465,7 +467,7 @@ TEST_F(Coupling, AFluxSideIsIntegratedOnceWhateverTheRegions) {
   const double len = std::hypot(mesh().nodes(a).x - mesh().nodes(b).x, mesh().nodes(a).y - mesh().nodes(b).y);
   for (int32_t k = 1; k <= mesh().nodes.count; ++k) {
     const double want = k == a || k == b ? len / 2 : 0.0;
-    EXPECT_NEAR(std::fabs(F_(problem_->mnest(1)(k))), want, 1e-13) << k;
+    EXPECT_NEAR(std::fabs(F_(problem_->sys->mnest(1)(k))), want, 1e-13) << k;
   }
 }
 
@@ -481,7 +483,7 @@ TEST_F(Coupling, AConstraintRowEqualsItsColumnWithAZeroDiagonal) {
   const int32_t r = loading_constraint_unknown(problem_, 1);
   double sum = 0.0;
   for (int32_t k = 1; k <= mesh().nodes.count; ++k) {
-    const int32_t g = problem_->mnest(1)(k);
+    const int32_t g = problem_->sys->mnest(1)(k);
     EXPECT_EQ(j(r, g), j(g, r)) << k;
     sum += j(r, g);
   }
@@ -511,7 +513,7 @@ TEST_F(Coupling, PeriodicPairsFoldResidualSourceAndMatrixAlike) {
   space_matrix(problem_, u_, 0.0);
   double total = 0.0;
   for (int j2 = 0; j2 <= n; ++j2) {
-    const int32_t a = problem_->mnest(1)(1 + j2 * (n + 1)), b = problem_->mnest(1)(1 + j2 * (n + 1) + n);
+    const int32_t a = problem_->sys->mnest(1)(1 + j2 * (n + 1)), b = problem_->sys->mnest(1)(1 + j2 * (n + 1) + n);
     EXPECT_DOUBLE_EQ(F_(a), -1.0);
     EXPECT_EQ(f_(a), 0.0);
     EXPECT_EQ(j(a, a), 1.0);
@@ -545,13 +547,13 @@ TEST_F(Coupling, AValueRowIsItsScaleOnTheDiagonalWithTheColumnEliminated) {
   unscale_matrix(problem_);
   residual(F_);
   coupling_build_source(problem_, f_, 0, 0, true);
-  const sparsemx& J = *problem_->sparse.jacobian;
+  const sparsemx& J = *problem_->sys->sparse.jacobian;
   // The scale is 1 in size, signed like the field's diagonal (negative here, -k times the
   // stiffness).
   const double s = problem_->varvec.rowscale(1);
   EXPECT_EQ(std::fabs(s), 1.0);
   for (int32_t k = 1; k <= nodes1.length; ++k) {
-    const int32_t r = problem_->mnest(1)(nodes1(k));
+    const int32_t r = problem_->sys->mnest(1)(nodes1(k));
     EXPECT_EQ(F_(r), 0.0);
     EXPECT_EQ(f_(r), 0.0);
     for (int32_t i = 1; i <= J.length; ++i) {
@@ -615,10 +617,10 @@ TEST_F(Coupling, VelocityRowsAndTheTimeMatrixAreDerivativesToo) {
   double w_row = 0.0;
   for (int32_t k = 1; k <= mesh().nodes.count; ++k)
     for (int32_t m = 1; m <= mesh().nodes.count; ++m)
-      w_row += j(problem_->mnest(3)(k), problem_->mnest(1)(m));
+      w_row += j(problem_->sys->mnest(3)(k), problem_->sys->mnest(1)(m));
   EXPECT_NEAR(w_row, -1.0, 1e-12) << "the velocity rows hold -(mass of u): it sums to -area";
   coupling_tr_matrix(problem_, u_, 0.0, false);
-  const sparsemx& C = *problem_->sparse.timemx;
+  const sparsemx& C = *problem_->sys->sparse.timemx;
   const double h = 1e-6;
   double cworst = 0.0, cmax = 0.0;
   for (int v = 1; v <= 3; ++v)
@@ -630,7 +632,7 @@ TEST_F(Coupling, VelocityRowsAndTheTimeMatrixAreDerivativesToo) {
       dots(v)(k) -= 2 * h;
       coupling_operate(problem_, F_, G_, u_, &dots, 0.0, 0.0, 0);
       dots(v)(k) += h;
-      const int32_t col = problem_->mnest(v)(k);
+      const int32_t col = problem_->sys->mnest(v)(k);
       for (int32_t r = 1; r <= size(); ++r) {
         const double c = sparsemx_fetch(C, r, col);
         cworst = std::max(cworst, std::fabs((up(r) - G_(r)) / (2 * h) - c));
@@ -658,7 +660,7 @@ TEST_F(Coupling, StreamlineTermsEnterResidualSourceAndJacobianAlike) {
   EXPECT_EQ(problem_->varvec.upwindsign(1), -1.0) << "the diffusion block is negative definite";
   // The streamline terms change the matrix: without them J differs.
   sparsemx with{};
-  sparsemx_copyto(with, *problem_->sparse.jacobian);
+  sparsemx_copyto(with, *problem_->sys->sparse.jacobian);
   problem_->upwind = 0;
   space_matrix(problem_, u_, 0.0);
   double change = 0.0;
@@ -687,11 +689,11 @@ TEST_F(Coupling, ALinearFieldOnAQuadraticMeshTiesItsMidsideNodesToTheVertices) {
   expect_jacobian_of_residual();
   const meshes_cell& cell = mesh().cells(1);
   for (int k = 4; k <= 6; ++k) {
-    const int32_t r = problem_->mnest(2)(cell.nodes(k));
+    const int32_t r = problem_->sys->mnest(2)(cell.nodes(k));
     double sum = 0.0;
     int halves = 0;
     for (int i = 1; i <= 3; ++i) {
-      const double x = j(r, problem_->mnest(2)(cell.nodes(i)));
+      const double x = j(r, problem_->sys->mnest(2)(cell.nodes(i)));
       sum += x;
       if (x == -0.5) ++halves;
     }
@@ -717,13 +719,13 @@ TEST_F(Coupling, WithoutJTheTimeMatrixSetsTheEstimatesAndSigns) {
   EXPECT_LT(problem_->varvec.timeestimate(1), 0.0);
   EXPECT_EQ(problem_->varvec.diagestimate(1), problem_->varvec.timeestimate(1));
   double jsum = 0.0;
-  const sparsemx& J = *problem_->sparse.jacobian;
+  const sparsemx& J = *problem_->sys->sparse.jacobian;
   for (int32_t r = 1; r <= J.length; ++r)
     for (int32_t k = 1; k <= J.row(r).length; ++k) jsum += std::fabs(J.row(r).value(k));
   EXPECT_EQ(jsum, 0.0);
   // The rows of C sum to minus the integrals of the basis functions: -1 over all of them.
   double csum = 0.0;
-  const sparsemx& C = *problem_->sparse.timemx;
+  const sparsemx& C = *problem_->sys->sparse.timemx;
   for (int32_t r = 1; r <= C.length; ++r)
     for (int32_t k = 1; k <= C.row(r).length; ++k) csum += C.row(r).value(k);
   EXPECT_NEAR(csum, -1.0, 1e-13);
@@ -763,7 +765,7 @@ TEST_F(Coupling, JacobianFitsHoldTheDiagonalsOfTheirBlocks) {
       for (int a = 1; a <= 3; ++a)
         if (mesh().cells(c).nodes(a) == k) area += mfix::straight_measure(mesh(), mesh().cells(c));
     EXPECT_NEAR(diag(k), 3 * area / 6, 1e-14) << k;
-    EXPECT_EQ(diag(k), j(problem_->mnest(1)(k), problem_->mnest(2)(k)));
+    EXPECT_EQ(diag(k), j(problem_->sys->mnest(1)(k), problem_->sys->mnest(2)(k)));
   }
 }
 
@@ -783,8 +785,8 @@ TEST_F(Coupling, BoundaryValuesGoIntoAGlobalVector) {
   for (int32_t k = 1; k <= mesh().nodes.count; ++k) {
     const meshes_node& n = mesh().nodes(k);
     const bool edge = n.x == 0 || n.y == 0 || n.x == 1 || n.y == 1;
-    EXPECT_NEAR(g(problem_->mnest(1)(k)), edge ? n.x + 1 : -7.0, 1e-15) << k;
-    EXPECT_NEAR(g(problem_->mnest(2)(k)), edge ? 2 * n.y : -7.0, 1e-15) << k;
+    EXPECT_NEAR(g(problem_->sys->mnest(1)(k)), edge ? n.x + 1 : -7.0, 1e-15) << k;
+    EXPECT_NEAR(g(problem_->sys->mnest(2)(k)), edge ? 2 * n.y : -7.0, 1e-15) << k;
   }
   vectord_free(g);
 }
@@ -823,30 +825,30 @@ TEST_F(Coupling, AHaltEndsTheMatrixBuildAtOnce) {
   equation(1, poisson(1, 1));
   prepare();
   values(1);
-  display_initpad(problem_->pad, 20, 0);
+  display_initpad(problem_->win->pad, 20, 0);
   const std::string path = ::testing::TempDir() + "coupling_pad.txt";
   FILE* echo = std::fopen(path.c_str(), "w");
   ASSERT_NE(echo, nullptr);
   display_set_echo(echo);
   residual(F_);
   uint8_t halt = 0;
-  problem_->pad.halt = &halt;
+  problem_->win->pad.halt = &halt;
   EXPECT_TRUE(space_matrix(problem_, u_, 0.0));
   sparsemx whole{};
-  sparsemx_copyto(whole, *problem_->sparse.jacobian);
+  sparsemx_copyto(whole, *problem_->sys->sparse.jacobian);
   halt = 1;
   EXPECT_FALSE(space_matrix(problem_, u_, 0.0));
   coupling_ss_matrix(problem_, u_, 0.0);
   display_set_echo(nullptr);
   std::fclose(echo);
-  problem_->pad.halt = nullptr;
-  EXPECT_EQ(problem_->mvec.rowscale.length, 0) << "no scaling after a halt";
+  problem_->win->pad.halt = nullptr;
+  EXPECT_EQ(problem_->sys->mvec.rowscale.length, 0) << "no scaling after a halt";
   // The rows of the nodes of the last cells only are missing their entries.
   const meshes_cell& last = mesh().cells(cells);
-  const int32_t r = problem_->mnest(1)(last.nodes(1));
+  const int32_t r = problem_->sys->mnest(1)(last.nodes(1));
   EXPECT_NE(sparsemx_fetch(whole, r, r), 0.0);
   EXPECT_EQ(j(r, r), 0.0);
-  const int32_t first = problem_->mnest(1)(mesh().cells(1).nodes(1));
+  const int32_t first = problem_->sys->mnest(1)(mesh().cells(1).nodes(1));
   EXPECT_EQ(j(first, first), sparsemx_fetch(whole, first, first));
   sparsemx_free(whole, true);
   std::ifstream in(path);
@@ -900,18 +902,18 @@ TEST_F(Coupling, ANormalDerivativeIsTheFluxWithTheNormalDerivativeGiven) {
   const int32_t n = mesh().nodes.count;
   double fmax = 0.0;
   for (int32_t k = 1; k <= n; ++k) {
-    const int32_t a = problem_->mnest(1)(k), b = problem_->mnest(2)(k);
+    const int32_t a = problem_->sys->mnest(1)(k), b = problem_->sys->mnest(2)(k);
     EXPECT_NEAR(F_(a), F_(b), 1e-12) << k;
     EXPECT_NEAR(f_(a), f_(b), 1e-12) << k;
     fmax = std::max(fmax, std::fabs(f_(b)));
     for (int32_t m = 1; m <= n; ++m)
-      EXPECT_NEAR(j(a, problem_->mnest(1)(m)), j(b, problem_->mnest(2)(m)), 1e-12) << k << " " << m;
+      EXPECT_NEAR(j(a, problem_->sys->mnest(1)(m)), j(b, problem_->sys->mnest(2)(m)), 1e-12) << k << " " << m;
   }
   EXPECT_GT(fmax, 0.01);
   // The rows of v's stiffness sum to 0 (the test functions sum to 1); the natural term adds
   // the flux around the square, the integral of 2 (x + 3 y) along its sides: 16.
   double sum = 0.0;
-  for (int32_t k = 1; k <= n; ++k) sum += F_(problem_->mnest(2)(k));
+  for (int32_t k = 1; k <= n; ++k) sum += F_(problem_->sys->mnest(2)(k));
   EXPECT_NEAR(std::fabs(sum), 16.0, 1e-9);
 }
 
@@ -951,8 +953,8 @@ TEST_F(TangentialRows, TheRowsTieTheOutlineAndTheFirstNodeTakesItsEquations) {
   residual(F_);
   // The root's row is the sum of the Galerkin rows of the outline, which v's rows are.
   double folded = 0.0;
-  for (int32_t k : outline) folded += F_(problem_->mnest(2)(k));
-  EXPECT_NEAR(F_(problem_->mnest(1)(1)), folded, 1e-12);
+  for (int32_t k : outline) folded += F_(problem_->sys->mnest(2)(k));
+  EXPECT_NEAR(F_(problem_->sys->mnest(1)(1)), folded, 1e-12);
   EXPECT_GT(std::fabs(folded), 0.01);
   // A tied row: s (u_b - u_a) with g = 0, its neighbour a one step along the outline.
   const vectord& scales = problem_->varvec.rowscale;
@@ -964,7 +966,7 @@ TEST_F(TangentialRows, TheRowsTieTheOutlineAndTheFirstNodeTakesItsEquations) {
       if (a == b) continue;
       const meshes_node &p = mesh().nodes(a), &q = mesh().nodes(b);
       if (std::hypot(p.x - q.x, p.y - q.y) > 0.2501) continue;
-      best = std::min(best, std::fabs(F_(problem_->mnest(1)(b)) - s * (u_(1)(b) - u_(1)(a))));
+      best = std::min(best, std::fabs(F_(problem_->sys->mnest(1)(b)) - s * (u_(1)(b) - u_(1)(a))));
     }
     EXPECT_LT(best, 1e-12) << b;
   }
@@ -979,7 +981,7 @@ TEST_F(TangentialRows, ALinearFieldMeetsItsOwnTangentialDerivative) {
   const vectorl& tied = problem_->nested[coupling_value_nodes](1);
   ASSERT_EQ(tied.length, 15);
   for (int32_t k = 1; k <= tied.length; ++k)
-    EXPECT_NEAR(F_(problem_->mnest(1)(tied(k))), 0.0, 1e-13) << tied(k);
+    EXPECT_NEAR(F_(problem_->sys->mnest(1)(tied(k))), 0.0, 1e-13) << tied(k);
 }
 
 TEST_F(TangentialRows, TheMatrixIsTheDerivativeOfTheResidual) {
@@ -1014,7 +1016,7 @@ TEST_F(Coupling, WithoutFluxEverySideIsIntegrated) {
       for (int32_t k = 1; k <= mesh().nodes.count; ++k) {
         const meshes_cell& cell = mesh().cells(c);
         const bool own = cell.nodes(1) == k || cell.nodes(2) == k || cell.nodes(3) == k;
-        const double x = F_(problem_->mnest(1)(k));
+        const double x = F_(problem_->sys->mnest(1)(k));
         if (!own) {
           EXPECT_EQ(x, 0.0) << c << " " << k;
         }
@@ -1041,11 +1043,11 @@ TEST_F(Coupling, RescalingAppliesTheNewSolutionsScales) {
   for (int32_t k = 1; k <= mesh().nodes.count; ++k) u_(1)(k) = 3.0;
   space_matrix(problem_, u_, 0.0);
   sparsemx plain{};
-  sparsemx_copyto(plain, *problem_->sparse.jacobian);
+  sparsemx_copyto(plain, *problem_->sys->sparse.jacobian);
   coupling_ss_matrix(problem_, u_, 0.0);
   vectord rhs{};
   vectord_resize(rhs, size(), size());
-  for (int32_t i = 1; i <= size(); ++i) rhs(i) = i * problem_->mvec.rowscale(i);
+  for (int32_t i = 1; i <= size(); ++i) rhs(i) = i * problem_->sys->mvec.rowscale(i);
   vector2d next{};
   vector2d_copyto(next, u_);
   for (int32_t k = 1; k <= mesh().nodes.count; ++k) next(1)(k) = k % 2 == 0 ? 5.0 : -5.0;
@@ -1061,9 +1063,9 @@ TEST_F(Coupling, RescalingAppliesTheNewSolutionsScales) {
   }
   EXPECT_EQ(problem_->varvec.range(1), 10.0);
   vectord norms{};
-  sparsemx_ata_dip(norms, *problem_->sparse.jacobian, true);
-  ASSERT_EQ(norms.length, problem_->mvec.colnorms.length);
-  for (int32_t i = 1; i <= norms.length; ++i) EXPECT_EQ(norms(i), problem_->mvec.colnorms(i));
+  sparsemx_ata_dip(norms, *problem_->sys->sparse.jacobian, true);
+  ASSERT_EQ(norms.length, problem_->sys->mvec.colnorms.length);
+  for (int32_t i = 1; i <= norms.length; ++i) EXPECT_EQ(norms(i), problem_->sys->mvec.colnorms(i));
   for (vectord* v : {&rhs, &norms}) vectord_free(*v);
   vector2d_free(next, 1);
   sparsemx_free(plain, true);

@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "assembly/sysdat.h"
 #include "assembly_fixture.h"
 #include "linalg/bigmatx.h"
 #include "mesh/mesh_fixture.h"
@@ -42,9 +43,9 @@ class Loading : public AssemblyTest {
   void constraints(int n) {
     for (int k = 0; k < n; ++k) constrn_new_constraint(defs().constraints);
   }
-  sparsemx& link() { return *problem_->sparse.link; }
-  sparsemx& big() { return *problem_->sparse.jacobian; }
-  int32_t unknown(int v, int32_t node) { return problem_->mnest(v)(node); }
+  sparsemx& link() { return *problem_->sys->sparse.link; }
+  sparsemx& big() { return *problem_->sys->sparse.jacobian; }
+  int32_t unknown(int v, int32_t node) { return problem_->sys->mnest(v)(node); }
 };
 
 TEST_F(Loading, TwoTrianglesLinkAndNumberTheirNodes) {
@@ -87,8 +88,8 @@ TEST_F(Loading, AScalarIsAGlobalUnknownBeforeTheConstraints) {
   constraints(1);
   loading_map_matrix(problem_, 1);
   ASSERT_EQ(big().length, 10);
-  EXPECT_EQ(problem_->mlist[loading_counts](3), 1);
-  EXPECT_EQ(problem_->mlist[loading_counts](4), 1);
+  EXPECT_EQ(problem_->sys->mlist[loading_counts](3), 1);
+  EXPECT_EQ(problem_->sys->mlist[loading_counts](4), 1);
   EXPECT_EQ(unknown(3, 1), 9);
   EXPECT_EQ(loading_scalar_unknown(problem_, 1), 9);
   EXPECT_EQ(unknown(4, 1), 10);
@@ -124,8 +125,8 @@ TEST_F(Loading, RenumberedMapsCoverEveryCellCouplingOnce) {
   problem_->reorder = 1;
   loading_map_matrix(problem_, 1);
   const int32_t nnodes = mesh().nodes.count;
-  const vectorl& order = problem_->mlist[loading_order];
-  const vectorl& position = problem_->mlist[loading_position];
+  const vectorl& order = problem_->sys->mlist[loading_order];
+  const vectorl& position = problem_->sys->mlist[loading_position];
   ASSERT_EQ(order.length, nnodes) << "the steady symmetric problem is renumbered";
   // The maps are a bijection onto the node unknowns, node-major in position order.
   std::set<int32_t> seen;
@@ -175,8 +176,8 @@ TEST_F(Loading, NoRenumberingUnlessSteadySymmetricAndAsked) {
     problem_->symmetric = c.symmetric;
     problem_->timedep = c.timedep;
     loading_map_matrix(problem_, 1);
-    EXPECT_EQ(problem_->mlist[loading_order].length, 0) << c.what;
-    EXPECT_EQ(problem_->mlist[loading_position].length, 0) << c.what;
+    EXPECT_EQ(problem_->sys->mlist[loading_order].length, 0) << c.what;
+    EXPECT_EQ(problem_->sys->mlist[loading_position].length, 0) << c.what;
     for (int32_t n = 1; n <= mesh().nodes.count; ++n) EXPECT_EQ(unknown(1, n), n) << c.what;
   }
 }

@@ -6,6 +6,7 @@
 #include "assembly/coupling.h"
 #include "assembly/loading.h"
 #include "assembly/measures.h"
+#include "assembly/sysdat.h"
 #include "assembly_fixture.h"
 #include "linalg/sparsecg.h"
 #include "mesh/mesh_fixture.h"
@@ -160,8 +161,8 @@ TEST_F(Method, FailedFactorsFallBackInsteadOfBreakingTheSolve) {
     problem_->method[1] = c.precon;
     coupling_build_precon(problem_, a);
     EXPECT_EQ(problem_->method[1], c.after) << c.what;
-    for (int32_t i = 1; i <= problem_->mvec.diagprecon.length; ++i)
-      EXPECT_TRUE(std::isfinite(problem_->mvec.diagprecon(i))) << c.what;
+    for (int32_t i = 1; i <= problem_->sys->mvec.diagprecon.length; ++i)
+      EXPECT_TRUE(std::isfinite(problem_->sys->mvec.diagprecon(i))) << c.what;
     sparsemx_free(*matrix_, true);
     vem_free(matrix_);
     matrix_ = nullptr;
@@ -241,12 +242,12 @@ TEST_F(Method, ScalingKeepsASymmetricSystemSymmetric) {
     for (int32_t k = 1; k <= 9; ++k) u(v)(k) = v == 1 ? 3.0 : 0.0;
   }
   scale_factors(problem_, u);
-  const vectord& rs = problem_->mvec.rowscale;
-  const vectord& cs = problem_->mvec.colscale;
+  const vectord& rs = problem_->sys->mvec.rowscale;
+  const vectord& cs = problem_->sys->mvec.colscale;
   for (int32_t k = 1; k <= 9; ++k) {
-    EXPECT_EQ(rs(problem_->mnest(1)(k)), 3.0);
-    EXPECT_EQ(cs(problem_->mnest(1)(k)), 3.0);
-    EXPECT_EQ(rs(problem_->mnest(2)(k)), 1.0) << "an all-zero field scales by 1";
+    EXPECT_EQ(rs(problem_->sys->mnest(1)(k)), 3.0);
+    EXPECT_EQ(cs(problem_->sys->mnest(1)(k)), 3.0);
+    EXPECT_EQ(rs(problem_->sys->mnest(2)(k)), 1.0) << "an all-zero field scales by 1";
   }
   const int32_t r = loading_constraint_unknown(problem_, 1);
   EXPECT_EQ(rs(r), -1.0);

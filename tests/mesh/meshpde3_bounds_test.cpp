@@ -6,6 +6,7 @@
 #include "problem/problem_fixture.h"
 #include "symbolic/symdat.h"
 #include "symbolic/trees.h"
+#include "windows_part.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ class CheckBounds3 : public ProblemTable {
     ProblemTable::SetUp();
     symdat_register();
     domain_register_part();
+    register_windows_part();
     p = pdedat_new_pde((dir_ + "/b3.pde").c_str());
     pdedat_current = p;
     trees_pool_use(&p->sym->nodes);

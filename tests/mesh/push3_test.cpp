@@ -15,6 +15,7 @@
 #include "symbolic/symdat.h"
 #include "symbolic/treedif.h"
 #include "symbolic/trees.h"
+#include "windows_part.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ class Push3 : public ProblemTable {
     ProblemTable::SetUp();
     symdat_register();
     domain_register_part();
+    register_windows_part();
     p = pdedat_new_pde((dir_ + "/p3.pde").c_str());
     pdedat_current = p;
     trees_pool_use(&p->sym->nodes);

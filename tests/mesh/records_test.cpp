@@ -12,6 +12,7 @@
 #include "symbolic/symdat.h"
 #include "../problem/problem_fixture.h"
 #include "test_support.h"
+#include "windows_part.h"
 
 namespace {
 
@@ -311,8 +312,10 @@ TEST_F(MeshPart, TheProblemsMeshesReferToItsDomainAndAreEmptiedByItsClear) {
   domain_register_part();
   meshes_register_part();
   // The table keeps its problem records: a first problem makes them.
+  register_windows_part();
   pdedat_free_pde(pdedat_new_pde((dir_ + "/first.pde").c_str()));
   int64_t before = vem_xmem;
+  register_windows_part();
   pde* p = pdedat_new_pde((dir_ + "/mesh.pde").c_str());
   ASSERT_NE(p->mesh, nullptr);
   ASSERT_NE(p->mesh2, nullptr);

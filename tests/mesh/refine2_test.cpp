@@ -8,6 +8,7 @@
 #include "symbolic/treeval.h"
 #include "mesh/mesh_fixture.h"
 #include "mesh/refine2.h"
+#include "windows_part.h"
 
 using namespace mfix;
 
@@ -86,6 +87,7 @@ TEST(Refine2, GridSelectorShowsEveryStepAndAStopEndsTheSwaps) {
     mesh_holder m;
     marked_square_grid(*m, 12, 0.35, 9);
     for (int32_t v = 1; v <= m->nodes.count; ++v) m->nodes(v).value = float(0.5 / 12);
+    register_windows_part();
     pde* problem = pdedat_new_pde("refine2.pde");
     problem->debug[pdedat_debug_grid] = r.grid;
     problem->stop = r.stop;

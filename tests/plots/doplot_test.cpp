@@ -1,6 +1,8 @@
 // The plot driver: the groups its passes write into the plot file (read back by an
 // independent reader of the format), halts and errors inside a group, the monitor pacing,
 // the range record, the label texts and the pictures of batch runs.
+#include "assembly/sysdat.h"
+#include "graphics/windat.h"
 #include "plots/doplot.h"
 
 #include <sys/resource.h>
@@ -23,6 +25,7 @@
 #include "symbolic/symdat.h"
 #include "symbolic/tree_build.h"
 #include "test_support.h"
+#include "windows_part.h"
 
 namespace {
 
@@ -58,11 +61,15 @@ class Driver : public GfxTest {
     symdat_register();
     plot_register_part();
     // The problem table keeps its records for the whole run: one is made before the count.
+    register_windows_part();
+    sysdat_register_part();
     pdedat_free_pde(pdedat_new_pde("warm.pde"));
     GfxTest::SetUp();
+    register_windows_part();
+    sysdat_register_part();
     problem_ = pdedat_new_pde((dir_.path() + "/heat.pde").c_str());
     strings_copyto(problem_->title, "Heat");
-    problem_->pad.halt = &halt_flag;
+    problem_->win->pad.halt = &halt_flag;
     halt_flag = 0;
     halt_after = fail_at = 0;
     seen().clear();

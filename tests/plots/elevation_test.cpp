@@ -16,6 +16,7 @@
 #include "graphics/gfxframe.h"
 #include "graphics/gfxscren.h"
 #include "graphics/gfxview.h"
+#include "graphics/windat.h"
 #include "mesh/mesh_fixture.h"
 #include "platform/recdev.h"
 #include "plots/doplot.h"
@@ -139,7 +140,7 @@ TEST_F(Elevations, CurvesBreakWhereAChainEnds) {
   EXPECT_THAT(std::vector<uint8_t>(t.node_tags.data, t.node_tags.data + 6),
               testing::ElementsAre(2, 1, 3, 2, 1, 3));
   // Each chain of three points is drawn whole and untagged, in the first curve colour.
-  const uint8_t colour = gfx1d_tablecolor(problem_->axes[1], 1, 1);
+  const uint8_t colour = gfx1d_tablecolor(problem_->win->axes[1], 1, 1);
   const recdev& dev = *static_cast<recdev*>(gfx_record_of(p.window)->dc);
   int pieces = 0;
   uint8_t current = 0;

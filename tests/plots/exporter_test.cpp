@@ -1,5 +1,6 @@
 // Export files: their names, the printed file with its header, FORMAT lines, the filling
 // of undefined values, and what a failed open or write leaves on the disk.
+#include "assembly/sysdat.h"
 #include "plots/exporter.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +17,15 @@
 #include "plots/plot.h"
 #include "raise_capture.h"
 #include "test_support.h"
+#include "windows_part.h"
 
 namespace {
 
 class Exporter : public ::testing::Test {
  protected:
   void SetUp() override {
+    register_windows_part();
+    sysdat_register_part();
     problem_ = pdedat_new_pde((dir_.path() + "/heat.pde").c_str());
     strings_copyto(problem_->header, "heat.pde  12:00:00 1/2/27");
     strings_copyto(banner_, "Quorvex Version 1.0a  12:00:00 1/1/27");

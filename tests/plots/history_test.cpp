@@ -20,6 +20,7 @@
 #include "graphics/gfxscren.h"
 #include "graphics/gfxframe.h"
 #include "graphics/gfxview.h"
+#include "graphics/windat.h"
 #include "mesh/mesh_fixture.h"
 #include "platform/recdev.h"
 #include "plots/doplot.h"
@@ -357,7 +358,7 @@ TEST_F(Pictures, EveryCurveOfEveryPointIsDrawnInItsColour) {
   plot& p = history({T(), var(1)}, {{0.5, 0.5, 0}, {1.5, 0.25, 0}}, {"t", "u"});
   const uint16_t w = window(p);
   for (int i = 0; i < 6; ++i) doplot_history_point(problem_, problem_->solution, 0.2 * i);
-  const gfx1d& frame = problem_->axes[4];
+  const gfx1d& frame = problem_->win->axes[4];
   std::set<int> colours;
   for (int32_t k = 1; k <= 4; ++k) colours.insert(gfx1d_tablecolor(frame, k, 4));
   ASSERT_EQ(colours.size(), 4u) << "four curves, four colours";
@@ -379,7 +380,7 @@ TEST_F(Pictures, TheLegendNamesEachCurveByItsTagExpressionAndPoint) {
   const uint16_t w = window(p);
   for (int i = 0; i < 6; ++i) doplot_history_point(problem_, problem_->solution, 0.2 * i);
   time_plot(problem_, 1, p.range, p.plot_view, p.label_view);
-  const gfx1d& frame = problem_->axes[4];
+  const gfx1d& frame = problem_->win->axes[4];
   const double N = frame.namesize;
   // The polylines of a device, each as its text, with the colour it is drawn in.
   auto strokes = [](const recdev& dev) {

@@ -17,6 +17,7 @@
 #include "graphics/gfxframe.h"
 #include "graphics/gfxscren.h"
 #include "graphics/gfxview.h"
+#include "graphics/windat.h"
 #include "mesh/meshes.h"
 #include "plots/doplot.h"
 #include "plots/plot.h"
@@ -143,7 +144,7 @@ inline void expect_band_colours(pde* problem, const plot& painted, const std::st
   gfx1d_getlevels(painted.range[0], painted.range[2], problem->contours, levels, 1);
   const int32_t bands = levels.length - 1;
   ASSERT_GT(bands, 2);
-  const gfx1d& frame = problem->axes[2];
+  const gfx1d& frame = problem->win->axes[2];
   // The highest band the field enters (an enclosing top level lies above its maximum); a
   // maximum that passes a level by rounding alone paints no visible part above it.
   const double rounding = 1e-6 * (painted.range[3] - painted.range[1]);

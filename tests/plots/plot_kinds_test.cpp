@@ -16,6 +16,7 @@
 #include "graphics/gfx.h"
 #include "graphics/gfxscren.h"
 #include "graphics/gfxview.h"
+#include "graphics/windat.h"
 #include "mesh/mesh_fixture.h"
 #include "platform/gfxdev.h"
 #include "platform/recdev.h"
@@ -217,7 +218,7 @@ TEST_F(PlotKinds, ArrowsHaveFilledHeadsAndTheColoursOfTheirLevelsRows) {
   d.grid[0] = 6;
   vector3d data{};
   draw_vectors(p, data);
-  const gfx1d& frame = problem_->axes[0];
+  const gfx1d& frame = problem_->win->axes[0];
   // The arrows from the display list: a shaft from a cell centre, two barbs from its tip,
   // then the filled head.
   const std::vector<gfx_record*> all = records(plotview);
@@ -322,7 +323,7 @@ TEST_F(PlotKinds, AGridPlotHeadsItsLegendWithItsTitle) {
     if (r->op == gfx_op_moveto) pen = points{r->w.x, r->w.y};
     if (r->op == gfx_op_text) texts.emplace_back(pen, std::string(r->text.bytes, r->text.length));
   }
-  const float N = problem_->axes[0].namesize;
+  const float N = problem_->win->axes[0].namesize;
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[0].second, "Deformed grid");
   EXPECT_TRUE(near(texts[0].first, mapped(labelview, pointd{1, N - 2.0})));
@@ -340,7 +341,7 @@ TEST_F(PlotKinds, TheStatusMeshIsDrawnIntoItsView) {
   problem_->dom->bound.xmax = problem_->dom->bound.ymax = 1;
   ASSERT_NE(pservices.status_mesh, nullptr);
   pservices.status_mesh(problem_, 2);
-  const gfx1d& frame = problem_->axes[0];
+  const gfx1d& frame = problem_->win->axes[0];
   std::map<int, int> by_color;
   for (const segment& s : segments(labelview)) ++by_color[s.color];
   int boundary = 0;
@@ -397,8 +398,8 @@ TEST_F(PlotKinds, AGridPlotInSpaceMovesTheOuterFacesToTheExpressions) {
   plot& p = new_plot(plot_grid3, {X(), Y(), op2(trees_op::mulop, num(2), Z())});
   for (uint8_t painted : {uint8_t{1}, uint8_t{0}}) {
     gfx_clearview(plotview);
-    doplot3_grid_plot3(plotview, problem_->axes[3], problem_, p.viewpoint, p.compiled, painted);
-    const gfx1d& frame = problem_->axes[3];
+    doplot3_grid_plot3(plotview, problem_->win->axes[3], problem_, p.viewpoint, p.compiled, painted);
+    const gfx1d& frame = problem_->win->axes[3];
     EXPECT_NEAR(frame.corners[0].z, 1 - 1.1, 1e-12) << "z of 0 to 2, widened by 1.1";
     EXPECT_NEAR(frame.corners[4].z, 1 + 1.1, 1e-12);
     int fills = 0, lines = 0;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "assembly/sysdat.h"
 #include "domain/domain.h"
 #include "graphics/gfx.h"
 #include "graphics/gfxscren.h"
@@ -16,6 +17,7 @@
 #include "problem/pdedat.h"
 #include "symbolic/metrics.h"
 #include "symbolic/symdat.h"
+#include "windows_part.h"
 
 inline pde* plot_problem(const char* path, uint16_t dim) {
   symdat_register();
@@ -24,6 +26,8 @@ inline pde* plot_problem(const char* path, uint16_t dim) {
   plot_register_part();
   trimesh_register();
   mfix::init_fem();
+  register_windows_part();
+  sysdat_register_part();
   pde* problem = pdedat_new_pde(path);
   problem->sym->coords = metrics_new();
   problem->dim = dim;

@@ -2,11 +2,13 @@
 // equal plot domains are shared, and the plot part goes with its problem.
 #include <gtest/gtest.h>
 
+#include "assembly/sysdat.h"
 #include "plots/plot.h"
 #include "problem/pdedat.h"
 #include "runtime/vem_alloc.h"
 #include "symbolic/trees.h"
 #include "test_support.h"
+#include "windows_part.h"
 
 namespace {
 
@@ -181,6 +183,8 @@ class PlotPart : public ::testing::Test {
 
 TEST_F(PlotPart, TablesAreMadeWithTheProblemAndFreedWithIt) {
   plot_register_part();
+  register_windows_part();
+  sysdat_register_part();
   pde* p = pdedat_new_pde("run.pde");
   const int64_t start = vem_xmem;
   ASSERT_NE(p->plt, nullptr);

@@ -17,6 +17,7 @@
 #include "graphics/gfxframe.h"
 #include "graphics/gfxscren.h"
 #include "graphics/gfxview.h"
+#include "graphics/windat.h"
 #include "mesh/mesh_fixture.h"
 #include "platform/gfxdev.h"
 #include "platform/recdev.h"
@@ -83,7 +84,7 @@ class SurfacePlots : public AssemblyTest {
     gfx_clearview(labelview);
     plot2d_surface_plot(plotview, labelview, problem_, p, rectd{0, 0, 2, 1}, p.range, data, levels, 10);
   }
-  gfx1d& frame() { return problem_->axes[3]; }
+  gfx1d& frame() { return problem_->win->axes[3]; }
   // The relative point a data point is drawn at.
   points drawn_at(double x, double y, double z) {
     pointd q;

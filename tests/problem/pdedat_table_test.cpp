@@ -23,26 +23,6 @@ TEST_F(ProblemTable, FreedSlotIsReusedAndTheCountStays) {
   EXPECT_STREQ(strings_text(b->name), "two");
 }
 
-TEST_F(ProblemTable, SixAxisFramesWithTheirTickTypesAndOneFont) {
-  pde* p = pdedat_new_pde("axes.pde");
-  const uint8_t types[6] = {3, 5, 3, 3, 5, 5};
-  for (int i = 0; i < 6; ++i) {
-    EXPECT_EQ(p->axes[i].ticktype, types[i]) << i;
-    EXPECT_EQ(p->axes[i].xmajor, 5) << i;
-    EXPECT_EQ(p->axes[i].namesize, 30) << i;
-    EXPECT_EQ(p->axes[i].axiscolor, 37) << i;
-    EXPECT_EQ(p->axes[i].font, 1) << i;
-  }
-  pdedat_allfonts(p, 3);
-  for (const gfx1d& f : p->axes) EXPECT_EQ(f.font, 3);
-  // A reused slot starts from the defaults again.
-  p->axes[2].ticktype = 0;
-  pdedat_free_pde(p);
-  pde* q = pdedat_new_pde("again.pde");
-  EXPECT_EQ(q->axes[2].ticktype, 3);
-  EXPECT_EQ(q->axes[4].font, 1);
-}
-
 struct name_case {
   const char* path;       // relative to the scratch directory unless absolute
   const char* directory;  // relative to the scratch directory
@@ -81,18 +61,6 @@ TEST_F(ProblemTable, RelativeDirectoriesSurviveTheDirectoryChange) {
   pde* second = pdedat_new_pde("a/two.pde");  // now relative to dir_/a
   EXPECT_EQ(strings_text(first->directory), dir_ + "/a/");
   EXPECT_EQ(strings_text(second->directory), dir_ + "/a/a/");
-}
-
-TEST_F(ProblemTable, ClearShowsFreeingMemoryOnlyWhileItRuns) {
-  pde* p = pdedat_new_pde("pad.pde");
-  uint16_t mine = display_report_num(p->pad, 0, "KEEP", 7);
-  pdedat_clear_pde(p);
-  strings s{};
-  display_line_text(s, p->pad, mine);
-  EXPECT_STREQ(strings_text(s), "KEEP 7");
-  display_line_text(s, p->pad, static_cast<uint16_t>(mine + 1));
-  EXPECT_STREQ(strings_text(s), "");
-  strings_free(s);
 }
 
 TEST_F(ProblemTable, SetifGivesTheThreeStateRule) {

@@ -21,6 +21,7 @@
 #include "symbolic/metrics.h"
 #include "symbolic/symdat.h"
 #include "symbolic/trees.h"
+#include "windows_part.h"
 
 class ActionTest : public ReaderTest {
  protected:
@@ -68,6 +69,7 @@ class ActionTest : public ReaderTest {
   // the script as input, the parse (with the context given, else a fresh one).
   void parse(const std::string& script, parsectx* context = nullptr) {
     pdedat_free_pde(problem_);
+    register_windows_part();
     problem_ = pdedat_new_pde((dir_ + "/main.pde").c_str());
     pdedat_current = problem_;
     problem_->nodelimit = 100000;

@@ -8,6 +8,7 @@
 
 #include "action_binding.h"
 #include "actions_fixture.h"
+#include "graphics/windat.h"
 #include "pipeline_fixture.h"
 #include "mesh/mesh_fixture.h"
 #include "mesh/mesh2.h"
@@ -533,7 +534,7 @@ TEST_F(LayeredMesh, BasePeriodicCellsAreTheCellsOnPeriodicSides) {
 // lines is left when the mesh is done.
 TEST_F(LayeredMesh, TheExtrusionLogsItsBaseSheetAndShowsItsProgress) {
   parse(block("EXTRUSION Z = 0.25, 0.5, 1\n"));
-  display_initpad(problem_->pad, 20, 0);
+  display_initpad(problem_->win->pad, 20, 0);
   scratch_dir dir("echo");
   const std::string path = dir.path() + "/pad.txt";
   FILE* echo = std::fopen(path.c_str(), "w+");
@@ -560,7 +561,7 @@ TEST_F(LayeredMesh, TheExtrusionLogsItsBaseSheetAndShowsItsProgress) {
     EXPECT_NE(shown.find(line), std::string::npos) << line << " in\n" << shown;
   EXPECT_LT(shown.find("Extrude Layer 2"), shown.find("Neighbor Cells"));
   EXPECT_LT(shown.find("Neighbor Cells"), shown.find("Midsides"));
-  const display& pad = problem_->pad;
+  const display& pad = problem_->win->pad;
   for (uint16_t i = 1; i <= pad.count; ++i)
     for (const char* title : {"Extrude Layer", "Neighbor Cells", "Midsides"})
       EXPECT_EQ(std::string(pad.line[i].title).find(title), std::string::npos) << i;

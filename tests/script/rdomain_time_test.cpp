@@ -6,6 +6,7 @@
 #include "actions_fixture.h"
 #include "script/rdomain.h"
 #include "symbolic/bcs.h"
+#include "windows_part.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ class TimeTest : public ActionTest {
   caught_error parse_configuration(const std::string& text, const std::string& script) {
     return error_of([&] {
       pdedat_free_pde(problem_);
+      register_windows_part();
       problem_ = pdedat_new_pde((dir_ + "/main.pde").c_str());
       pdedat_current = problem_;
       symtab_resize(problem_->sym->ids, 1);

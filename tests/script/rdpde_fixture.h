@@ -18,6 +18,7 @@
 #include "symbolic/symdat.h"
 #include "symbolic/symtab.h"
 #include "test_support.h"
+#include "windows_part.h"
 
 struct caught_error {
   std::string message;
@@ -31,6 +32,7 @@ class ReaderTest : public ::testing::Test {
     scrdat_register();
     pdedat_batch_mode = 0;
     rdpde_init_parse();
+    register_windows_part();
     problem_ = pdedat_new_pde((dir_ + "/main.pde").c_str());
     pdedat_current = problem_;
     symtab_resize(problem_->sym->ids, 1);

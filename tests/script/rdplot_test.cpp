@@ -12,6 +12,7 @@
 #include "script/rdomain.h"
 #include "script/rdomain3.h"
 #include "script/rdplot.h"
+#include "windows_part.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ class PlotTest : public ActionTest {
   // A parse of a text stream made once, as parse does it.
   void parse_input(uint16_t in) {
     pdedat_free_pde(problem_);
+    register_windows_part();
     problem_ = pdedat_new_pde((dir_ + "/main.pde").c_str());
     pdedat_current = problem_;
     problem_->nodelimit = 100000;

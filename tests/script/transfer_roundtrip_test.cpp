@@ -12,6 +12,7 @@
 #include "script/rdtable.h"
 #include "symbolic/treeval.h"
 #include "symbolic/xferdat.h"
+#include "windows_part.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ class TransferRoundTrip : public ActionTest {
   // Two regions of the rectangle 0..2 by 0..1, two triangles each, with the field as the
   // solution; the export writes it as old.dat.
   void export_field() {
+    register_windows_part();
     pde* w = pdedat_new_pde((dir_ + "/old.pde").c_str());
     strings_copyto(w->title, "written");
     w->dim = 2;

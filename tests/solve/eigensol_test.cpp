@@ -1,6 +1,7 @@
 // The steps of an eigenvalue pass on their own: subspace sizes, the reduced problem by both
 // solvers against pairs with known eigenvalues, the ordering, the change measure with zero
 // and infinite eigenvalues, the end of the passes, and the expansion of the modes.
+#include "assembly/sysdat.h"
 #include "solve/eigensol.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "base/math.h"
 #include "problem/pdedat.h"
 #include "test_support.h"
+#include "windows_part.h"
 
 namespace {
 
@@ -35,8 +37,14 @@ class exec_error_scope {
 };
 
 class problem_holder {
+  static pde* new_problem() {
+    register_windows_part();
+    sysdat_register_part();
+    return pdedat_new_pde("eigen.pde");
+  }
+
  public:
-  problem_holder() : p_(pdedat_new_pde("eigen.pde")) {}
+  problem_holder() : p_(new_problem()) {}
   ~problem_holder() { pdedat_free_pde(p_); }
   pde* operator->() { return p_; }
   pde* get() { return p_; }

@@ -12,6 +12,7 @@
 #include "domain/dfeature.h"
 #include "domain/dominpde.h"
 #include "domain/problem_domain.h"
+#include "graphics/windat.h"
 #include "mesh/gromesh2.h"
 #include "mesh/gromesh2_inner.h"
 #include "mesh/mesh2.h"
@@ -20,6 +21,7 @@
 #include "mesh/mesher2.h"
 #include "mesh/refine2.h"
 #include "solve/refiner.h"
+#include "windows_part.h"
 
 using namespace mfix;
 
@@ -28,6 +30,7 @@ namespace {
 class Front : public dfix::ProblemDomain {
  protected:
   void SetUp() override {
+    register_windows_part();
     dfix::ProblemDomain::SetUp();
     pdedat_current = p;
     refine2_register();
@@ -79,7 +82,7 @@ class Front : public dfix::ProblemDomain {
       if (d->edges(e).shape == edges_line) edges_make_line_params(d->edges(e), d->joints);
     ready();
     d->bound.size = std::max(d->bound.xmax - d->bound.xmin, d->bound.ymax - d->bound.ymin);
-    dominpde_build_features(p, *d, grid_count, p->pad);
+    dominpde_build_features(p, *d, grid_count, p->win->pad);
     dfeature_build_grid(*d);
     if (mesh != nullptr) meshes_release(mesh, 0);
     mesh = meshes_new();

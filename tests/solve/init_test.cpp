@@ -2,6 +2,7 @@
 // problem, the initial refinement's stopping rules with a refiner of the test's own, the
 // edge-node smoothing checked against the nodes' places, its refusal on another basis,
 // a later stage, and the trial modes of an eigenvalue problem.
+#include "graphics/windat.h"
 #include "solve/init.h"
 
 #include <array>
@@ -190,7 +191,7 @@ TEST_F(Init, ASteadyProblemTakesTheExpressionsAtEveryNodeOnce) {
   EXPECT_EQ(seen.calls, 0) << "a steady problem is never refined, whatever REGRID says";
   EXPECT_EQ(problem_->smoothinit, 1) << "a linear basis leaves SMOOTHINIT alone";
   EXPECT_EQ(shown.count, 0);
-  for (int i = 1; i <= display_max_lines; ++i) EXPECT_EQ(problem_->pad.line[i].kind, display_none);
+  for (int i = 1; i <= display_max_lines; ++i) EXPECT_EQ(problem_->win->pad.line[i].kind, display_none);
 }
 
 TEST_F(Init, ALaterStageKeepsItsValues) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "assembly/sysdat.h"
 #include "mesh/mesh3.h"
 #include "mesh/mesh_fixture.h"
 #include "mesh/refine_fixture.h"
@@ -14,6 +15,7 @@
 #include "problem/pdedat.h"
 #include "mesh/refine3.h"
 #include "solve/refiner.h"
+#include "windows_part.h"
 
 using namespace rfix;
 
@@ -234,6 +236,8 @@ TEST(Refiner, RegridsOnASingularFieldEndFinestAtTheReentrantCorner) {
 
 TEST(Refiner, TheDeadShareOfTheProblemDecidesTheCompression) {
   for (float share : {0.0f, 0.5f}) {
+    register_windows_part();
+    sysdat_register_part();
     pde* p = pdedat_new_pde("refiner.pde");
     vector2d_resize(p->pool, 0, 4);
     p->decl.deadshare = share;

@@ -72,7 +72,8 @@ std::vector<slot> every_start() {
     bool clears;
   } parts[] = {{"symbolic", pdedat_part::symbolic, true}, {"script", pdedat_part::script, false},
                {"domain", pdedat_part::domain, true},     {"mesh", pdedat_part::mesh, true},
-               {"plots", pdedat_part::plots, true}};
+               {"plots", pdedat_part::plots, true},       {"assembly", pdedat_part::assembly, true},
+               {"windows", pdedat_part::windows, false}};
   for (const auto& p : parts) {
     const pdedat_part_hooks& h = pdedat_get_part(p.part);
     const std::string name = std::string("pdedat part ") + p.name;
@@ -80,6 +81,8 @@ std::vector<slot> every_start() {
     if (p.clears) add(s, (name + " clear").c_str(), h.clear);
     add(s, (name + " free").c_str(), h.free);
   }
+  add(s, "pdedat part windows close", pdedat_get_part(pdedat_part::windows).close);
+  add(s, "pdedat freeing status", pdedat_get_freeing());
   const treeval_mesh_hooks& tv = treeval_get_mesh_hooks();
   add(s, "treeval mesh find_cell", tv.find_cell);
   add(s, "treeval mesh find_cell2", tv.find_cell2);

@@ -4,18 +4,21 @@
 
 #include <string>
 
+#include "assembly/sysdat.h"
+#include "assembly/sysdat.h"
 #include "linalg/bandmxd.h"
 #include "linalg/sparsemx.h"
 #include "problem/pdedat.h"
-#include "problem_fixture.h"
+#include "problem/problem_fixture.h"
 #include "runtime/vem_alloc.h"
 
 TEST_F(ProblemTable, ClearFreesTheSolverMatrices) {
+  sysdat_register_part();
   pde* p = pdedat_new_pde((dir_ + "/solver.pde").c_str());
   ASSERT_NE(p, nullptr);
   int64_t before = vem_xmem;
-  sparsemx** all[] = {&p->sparse.link, &p->sparse.jacobian, &p->sparse.timemx,
-                      &p->sparse.mass, &p->sparse.precon, &p->sparse.factors};
+  sparsemx** all[] = {&p->sys->sparse.link, &p->sys->sparse.jacobian, &p->sys->sparse.timemx,
+                      &p->sys->sparse.mass, &p->sys->sparse.precon, &p->sys->sparse.factors};
   int32_t rows = 3;
   for (sparsemx** m : all) {
     vem_alloc(*m, 1);
@@ -23,12 +26,12 @@ TEST_F(ProblemTable, ClearFreesTheSolverMatrices) {
     for (int32_t i = 1; i <= rows; ++i) sparsemx_storex(**m, i, i, 1.0);
     ++rows;
   }
-  vem_alloc(p->band, 1);
-  bandmxd_resize(*p->band, 50, 5);
+  vem_alloc(p->sys->band, 1);
+  bandmxd_resize(*p->sys->band, 50, 5);
   EXPECT_GT(vem_xmem, before);
   pdedat_clear_pde(p);
   for (sparsemx** m : all) EXPECT_EQ(*m, nullptr);
-  EXPECT_EQ(p->band, nullptr);
+  EXPECT_EQ(p->sys->band, nullptr);
   EXPECT_EQ(vem_xmem, before);
   pdedat_clear_pde(p);  // nothing left to free
   EXPECT_EQ(vem_xmem, before);

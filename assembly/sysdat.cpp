@@ -1,0 +1,64 @@
+// sysdat: the problem's global system and its part hooks.
+#include "assembly/sysdat.h"
+
+#include <new>
+
+#include "linalg/bandmxd.h"
+#include "linalg/sparsemx.h"
+#include "runtime/vem.h"
+#include "runtime/vem_alloc.h"
+
+static void free_mvecs(pdedat_mvecs& m) {
+  for (vectord* v : {&m.source, &m.operator_, &m.timeterm, &m.operator_old, &m.timeterm_old,
+                     &m.rhs, &m.rowscale, &m.colscale, &m.correction, &m.diagprecon,
+                     &m.colnorms})
+    vectord_free(*v);
+}
+
+// A solver matrix of the problem (made zero-filled by vem_alloc): its storage, then the record.
+static void free_sparse(sparsemx*& m) {
+  if (m == nullptr) return;
+  sparsemx_free(*m, true);
+  vem_free(m);
+}
+
+static void free_band(bandmxd*& b) {
+  if (b == nullptr) return;
+  bandmxd_free(*b);
+  vem_free(b);
+}
+
+void sysdat_clear(sysdat& s) {
+  VEM_TRACE("sysdat_clear_0");
+  free_mvecs(s.mvec);
+  vector2d_free(s.mnested, 1);
+  for (vectorl& l : s.mlist) vectorl_free(l);
+  for (sparsemx** m : {&s.sparse.link, &s.sparse.jacobian, &s.sparse.timemx, &s.sparse.mass,
+                       &s.sparse.precon, &s.sparse.factors})
+    free_sparse(*m);
+  vector2l_free(s.mnest, 1);
+  free_band(s.band);
+  vector2d_free(s.gnest, 1);
+  vectord_free(s.greal);
+}
+
+int sysdat_register_part() {
+  VEM_TRACE("sysdat_register_part_0");
+  pdedat_set_part(pdedat_part::assembly,
+                  {[](pde* p) {
+                     if (p->sys != nullptr) return;
+                     vem_alloc(p->sys, 1);
+                     ::new (static_cast<void*>(p->sys)) sysdat{};
+                     vem_xmem += static_cast<int64_t>(sizeof(sysdat));
+                   },
+                   [](pde* p) {
+                     if (p->sys != nullptr) sysdat_clear(*p->sys);
+                   },
+                   [](pde* p) {
+                     if (p->sys == nullptr) return;
+                     sysdat_clear(*p->sys);
+                     vem_free(p->sys);
+                     vem_xmem -= static_cast<int64_t>(sizeof(sysdat));
+                   }});
+  return 0;
+}
