@@ -32,9 +32,9 @@
 #include "graphics/gfxscren.h"
 #include "graphics/windat.h"
 #include "mesh/mesh2.h"
-#include "mesh/meshes.h"
 #include "mesh/mesher2.h"
 #include "mesh/mesher3.h"
+#include "mesh/meshes.h"
 #include "mesh/meshpde3_bounds.h"
 #include "plots/doplot.h"
 #include "plots/exporter.h"
@@ -42,15 +42,15 @@
 #include "runtime/debug.h"
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
-#include "script/parsectx.h"
-#include "solve/cgsolve.h"
-#include "solve/init.h"
 #include "script/gpmin.h"
+#include "script/parsectx.h"
 #include "script/ppde.h"
 #include "script/rddxf.h"
 #include "script/rdpde.h"
 #include "script/scrdat.h"
+#include "solve/cgsolve.h"
 #include "solve/eigensol.h"
+#include "solve/init.h"
 #include "solve/timsolve.h"
 #include "symbolic/formulas.h"
 #include "symbolic/params.h"
@@ -98,7 +98,8 @@ static uint8_t mesh_stage(pde* problem) {
     const cellnode_cells& cells = problem->mesh->cells;
     int32_t live = 0;
     for (int32_t c = 1; c <= cells.count; ++c) live += cells(c).alive != 0;
-    if (live == 0) pdedat_parse_err(problem, d->regions(1).position, "Mesh generation made no cells");
+    if (live == 0)
+      pdedat_parse_err(problem, d->regions(1).position, "Mesh generation made no cells");
   }
   return next;
 }
@@ -122,8 +123,8 @@ static uint8_t solve_stage(pde* problem, control_solve_kind kind) {
 }
 
 control_stage_hooks control_default_hooks() {
-  return {mesh_stage, buildeq_analyze_eq, solve_stage, doplot_plot_state, exporter_close_exports,
-          gfxscren_dispatch};
+  return {mesh_stage,        buildeq_analyze_eq,     solve_stage,
+          doplot_plot_state, exporter_close_exports, gfxscren_dispatch};
 }
 control_stage_hooks control_hooks = control_default_hooks();
 
@@ -262,18 +263,20 @@ void preset(pde* problem) {
   rdpde_disable_name("LAMBDA");
   rdpde_disable_name("VOLJ");
 
-  for (uint8_t* on : {&p.autohist, &p.autostage, &p.cse, &p.eispack, &p.merge,
-                      &p.nonsymmetric, &p.paintgrid, &p.planking, &p.plotintegrate,
-                      &p.quantize, &p.regrid, &p.reorder, &p.rolltable, &p.scaling,
-                      &p.smoothinit, &p.statusgrid, &p.surfplots, &p.upwind})
+  for (uint8_t* on :
+       {&p.autohist, &p.autostage, &p.cse, &p.eispack, &p.merge, &p.nonsymmetric, &p.paintgrid,
+        &p.planking, &p.plotintegrate, &p.quantize, &p.regrid, &p.reorder, &p.rolltable, &p.scaling,
+        &p.smoothinit, &p.statusgrid, &p.surfplots, &p.upwind})
     *on = 1;
   for (uint8_t* off :
-       {&p.busymon, &p.cdfdouble, &p.cdfextend, &p.dense, &p.fillin, &p.firstparts, &p.fixdt,
-        &p.fullerr, &p.hardmonitor, &p.hex, &p.moving, &p.nbcmeasure, &p.nonlinear,
-        &p.notify_done, &p.notips, &p.overlay, &p.painted, &p.pauseplots, &p.plotmeshupdate,
-        &p.printmerge, &p.rooterr, &p.symscale, &p.triginit, &p.ataprecon, &p.biprecon,
-        &p.iccg, &p.fill_lu, &p.forcegrid, &p.lanczos, &p.precondition, &p.vandenberg,
-        &p.curvature_error, &p.galerkin_error, &p.center_error, &p.delay, &p.printgrid})
+       {&p.busymon,    &p.cdfdouble,       &p.cdfextend,      &p.dense,          &p.fillin,
+        &p.firstparts, &p.fixdt,           &p.fullerr,        &p.hardmonitor,    &p.hex,
+        &p.moving,     &p.nbcmeasure,      &p.nonlinear,      &p.notify_done,    &p.notips,
+        &p.overlay,    &p.painted,         &p.pauseplots,     &p.plotmeshupdate, &p.printmerge,
+        &p.rooterr,    &p.symscale,        &p.triginit,       &p.ataprecon,      &p.biprecon,
+        &p.iccg,       &p.fill_lu,         &p.forcegrid,      &p.lanczos,        &p.precondition,
+        &p.vandenberg, &p.curvature_error, &p.galerkin_error, &p.center_error,   &p.delay,
+        &p.printgrid})
     *off = 0;
   p.bandlu = 0;
   for (uint8_t& d : p.debug) d = 0;
@@ -504,8 +507,7 @@ void check_errlim(pde* problem) {
   const params& list = p.sym->defs->parameters;
   int32_t number = p.errlim_id;
   const symtab_idrec* r = magic_record(problem, "ERRLIM");
-  if (r != nullptr && r->kind == symtab_idkind::sparamnam && p.stage > 0)
-    number += p.stage - 1;
+  if (r != nullptr && r->kind == symtab_idkind::sparamnam && p.stage > 0) number += p.stage - 1;
   if (number > list.count) return;
   const trees* t = params_find_param_def(list, number, 0, 0);
   if (t == nullptr) return;
@@ -531,13 +533,11 @@ void sizes(pde* problem) {
     p.ndefs = static_cast<uint16_t>(p.sym->defs->parameters.count);
     p.neqns = static_cast<uint16_t>(p.sym->defs->equations.count);
   }
-  if (p.dim >= 1 && p.dim <= 3)
-    p.basis = static_cast<uint8_t>(basisfun_pick_basis(p.dim, p.order));
+  if (p.dim >= 1 && p.dim <= 3) p.basis = static_cast<uint8_t>(basisfun_pick_basis(p.dim, p.order));
   p.gridlimit_now = p.gridlimit;
   if (p.decl.ngrid == 0) p.decl.ngrid = 10;
   for (double& c : p.refcentre) c = 0.0;
-  for (int k = 0; k <= p.dim && p.dim >= 1 && p.dim <= 3; ++k)
-    p.refcentre[k] = 1.0 / (p.dim + 1);
+  for (int k = 0; k <= p.dim && p.dim >= 1 && p.dim <= 3; ++k) p.refcentre[k] = 1.0 / (p.dim + 1);
   p.vrule = quature_vselect(p.dim, p.order, p.timedep);
   p.srule = quature_sselect(p.dim, p.order, p.timedep);
 
@@ -545,9 +545,9 @@ void sizes(pde* problem) {
   pdedat_varvecs& v = p.varvec;
   // The parser sizes the per-variable records as it declares each variable.
   if (n > v.errweight.length) pdedat_exec_err(problem, "VARIABLE COUNT ERROR");
-  for (vectord* each : {&v.range_low, &v.range_high, &v.range_span, &v.errweight, &v.meanabs,
-                        &v.minimum, &v.maximum, &v.range, &v.resnorm, &v.rowscale,
-                        &v.colfactor, &v.rowfactor, &v.timeestimate})
+  for (vectord* each :
+       {&v.range_low, &v.range_high, &v.range_span, &v.errweight, &v.meanabs, &v.minimum,
+        &v.maximum, &v.range, &v.resnorm, &v.rowscale, &v.colfactor, &v.rowfactor, &v.timeestimate})
     vectord_resize(*each, n, n);
   // Each variable's value-row scale is 1 until a scaling sets it.
   for (int32_t k = 1; k <= n; ++k) v.rowscale(k) = 1.0;
@@ -618,8 +618,8 @@ void runjob(pde* problem) {
   }
   check_errlim(problem);
   plot_windows(p);
-  control_solve_kind kind = p.timedep != 0  ? control_solve_kind::timedep
-                            : p.eigen != 0  ? control_solve_kind::eigen
+  control_solve_kind kind = p.timedep != 0     ? control_solve_kind::timedep
+                            : p.eigen != 0     ? control_solve_kind::eigen
                             : p.nonlinear != 0 ? control_solve_kind::nonlinear
                                                : control_solve_kind::linear;
   p.state = control_hooks.solve(problem, kind);
@@ -853,8 +853,10 @@ void control_control_loop() {
     verdat_view = 0;
     // Without a screen nobody steps through the groups: the viewer tells them all.
     if (strings_length(verdat_viewname) > 0) {
-      if (gfx_windowed()) views_view_pde(verdat_viewname);
-      else views_walk_pde(verdat_viewname);
+      if (gfx_windowed())
+        views_view_pde(verdat_viewname);
+      else
+        views_walk_pde(verdat_viewname);
     }
   }
   if (verdat_opendialog != 0) verdat_opendialog = 0;  // no dialogs without windows
@@ -910,7 +912,8 @@ int control_register() {
   // the log and its questions are answered no.
   rddxf_set_hooks(rddxf_hooks{
       [](const char* message, const char* title) {
-        pdedat_error_message(pdedat_current != nullptr ? pdedat_current->probwin : 0, message, title);
+        pdedat_error_message(pdedat_current != nullptr ? pdedat_current->probwin : 0, message,
+                             title);
       },
       [](const char* question, const char* title) {
         return pdedat_yesno_message(pdedat_current != nullptr ? pdedat_current->probwin : 0,

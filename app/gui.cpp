@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <numbers>
 #include <cstdio>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -39,38 +39,47 @@ namespace {
 constexpr uint8_t C = winsys_menu_command, P = winsys_menu_popup, X = winsys_menu_close,
                   S = winsys_menu_separator, E = winsys_menu_end;
 
-const winsys_menu_item root_menu[] = {
-    {C, "&New", gui_cmd_new},   {C, "&Open", gui_cmd_open}, {P, "&Import", 0},
-    {C, "&DXF", gui_cmd_dxf},   {X, nullptr, 0},            {C, "&View", gui_cmd_view},
-    {C, "E&xit", gui_cmd_exit}, {C, "&Help", gui_cmd_help}, {E, nullptr, 0}};
-const winsys_menu_item halted_menu[] = {
-    {P, "&File", 0},           {C, "&Close", gui_cmd_close},
-    {C, "&Save", gui_cmd_save}, {C, "Save &As...", gui_cmd_saveas},
-    {C, "&Print All", gui_cmd_printall}, {X, nullptr, 0},
-    {C, "&Modify", gui_cmd_modify}, {C, "&Continue", gui_cmd_continue},
-    {E, nullptr, 0}};
+const winsys_menu_item root_menu[] = {{C, "&New", gui_cmd_new},
+                                      {C, "&Open", gui_cmd_open},
+                                      {P, "&Import", 0},
+                                      {C, "&DXF", gui_cmd_dxf},
+                                      {X, nullptr, 0},
+                                      {C, "&View", gui_cmd_view},
+                                      {C, "E&xit", gui_cmd_exit},
+                                      {C, "&Help", gui_cmd_help},
+                                      {E, nullptr, 0}};
+const winsys_menu_item halted_menu[] = {{P, "&File", 0},
+                                        {C, "&Close", gui_cmd_close},
+                                        {C, "&Save", gui_cmd_save},
+                                        {C, "Save &As...", gui_cmd_saveas},
+                                        {C, "&Print All", gui_cmd_printall},
+                                        {X, nullptr, 0},
+                                        {C, "&Modify", gui_cmd_modify},
+                                        {C, "&Continue", gui_cmd_continue},
+                                        {E, nullptr, 0}};
 const winsys_menu_item running_menu[] = {
     {C, "&Stop", gui_cmd_stop}, {C, "&Finish", gui_cmd_finish}, {E, nullptr, 0}};
 const winsys_menu_item edit_menu[] = {
-    {C, "A&bandon", gui_cmd_abandon},  {P, "&Edit", 0},
-    {C, "&Undo", winsys_edit_undo}, {S, nullptr, 0},
-    {C, "Cu&t", winsys_edit_cut},   {C, "&Copy", winsys_edit_copy},
-    {C, "&Paste", winsys_edit_paste}, {X, nullptr, 0},
-    {C, "&Save", gui_cmd_edit_save},   {C, "Save &As...", gui_cmd_edit_saveas},
+    {C, "A&bandon", gui_cmd_abandon},    {P, "&Edit", 0},
+    {C, "&Undo", winsys_edit_undo},      {S, nullptr, 0},
+    {C, "Cu&t", winsys_edit_cut},        {C, "&Copy", winsys_edit_copy},
+    {C, "&Paste", winsys_edit_paste},    {X, nullptr, 0},
+    {C, "&Save", gui_cmd_edit_save},     {C, "Save &As...", gui_cmd_edit_saveas},
     {C, "&Domain", gui_cmd_edit_domain}, {C, "&Run", gui_cmd_edit_run},
-    {C, "&Print", gui_cmd_edit_print}, {E, nullptr, 0}};
+    {C, "&Print", gui_cmd_edit_print},   {E, nullptr, 0}};
 
-#define GUI_PRINT_ITEMS                                                            \
-  {C, "&Setup", gui_cmd_setup}, {C, "&Print", gui_cmd_print},                      \
-      {C, "&Black_Print", gui_cmd_blackprint}, {P, "E&xport", 0}, {C, "&EMF", gui_cmd_emf}, \
-      {X, nullptr, 0}
+#define GUI_PRINT_ITEMS                                                                       \
+  {C, "&Setup", gui_cmd_setup}, {C, "&Print", gui_cmd_print},                                 \
+      {C, "&Black_Print", gui_cmd_blackprint}, {P, "E&xport", 0}, {C, "&EMF", gui_cmd_emf}, { \
+    X, nullptr, 0                                                                             \
+  }
 const winsys_menu_item domain_menu[] = {GUI_PRINT_ITEMS,
                                         {C, "&Run", gui_cmd_domain_run},
                                         {C, "&Edit", gui_cmd_domain_edit},
                                         {E, nullptr, 0}};
 const winsys_menu_item plot_menu[] = {GUI_PRINT_ITEMS, {E, nullptr, 0}};
-const winsys_menu_item plot_menu_3d[] = {GUI_PRINT_ITEMS, {C, "&Rotate", gui_cmd_rotate},
-                                         {E, nullptr, 0}};
+const winsys_menu_item plot_menu_3d[] = {
+    GUI_PRINT_ITEMS, {C, "&Rotate", gui_cmd_rotate}, {E, nullptr, 0}};
 #undef GUI_PRINT_ITEMS
 const winsys_menu_item rotate_menu[] = {
     {C, "&Cancel", gui_cmd_cancel}, {C, "&Redraw", gui_cmd_redraw}, {E, nullptr, 0}};
@@ -78,24 +87,24 @@ const winsys_menu_item rotate_eig_menu[] = {{C, "&Cancel", gui_cmd_cancel},
                                             {C, "&Redraw", gui_cmd_redraw},
                                             {C, "&All_Modes", gui_cmd_allmodes},
                                             {E, nullptr, 0}};
-const winsys_menu_item view_menu[] = {
-    {C, "&Restart", gui_cmd_restart}, {C, "&Previous", gui_cmd_previous},
-    {C, "&Next", gui_cmd_next}, {C, "Print &All", gui_cmd_view_printall}, {E, nullptr, 0}};
+const winsys_menu_item view_menu[] = {{C, "&Restart", gui_cmd_restart},
+                                      {C, "&Previous", gui_cmd_previous},
+                                      {C, "&Next", gui_cmd_next},
+                                      {C, "Print &All", gui_cmd_view_printall},
+                                      {E, nullptr, 0}};
 const winsys_menu_item view_menu_t[] = {
     {C, "&Restart", gui_cmd_restart}, {C, "&Previous", gui_cmd_previous},
-    {C, "&Next", gui_cmd_next}, {C, "Print &All", gui_cmd_view_printall},
-    {C, "&Movie", gui_cmd_movie}, {E, nullptr, 0}};
+    {C, "&Next", gui_cmd_next},       {C, "Print &All", gui_cmd_view_printall},
+    {C, "&Movie", gui_cmd_movie},     {E, nullptr, 0}};
 const winsys_menu_item view_menu_m[] = {{C, "&Stop", gui_cmd_movie_stop}, {E, nullptr, 0}};
 
 }  // namespace
 
 const gui_menu gui_menus[] = {
-    {"RootMenu", root_menu},         {"HaltedMenu", halted_menu},
-    {"RunningMenu", running_menu},   {"EditMenu", edit_menu},
-    {"DomainMenu", domain_menu},     {"PlotMenu", plot_menu},
-    {"PlotMenu3d", plot_menu_3d},    {"RotateMenu", rotate_menu},
-    {"RotateEigMenu", rotate_eig_menu}, {"ViewMenu", view_menu},
-    {"ViewMenuT", view_menu_t},      {"ViewMenuM", view_menu_m}};
+    {"RootMenu", root_menu},      {"HaltedMenu", halted_menu}, {"RunningMenu", running_menu},
+    {"EditMenu", edit_menu},      {"DomainMenu", domain_menu}, {"PlotMenu", plot_menu},
+    {"PlotMenu3d", plot_menu_3d}, {"RotateMenu", rotate_menu}, {"RotateEigMenu", rotate_eig_menu},
+    {"ViewMenu", view_menu},      {"ViewMenuT", view_menu_t},  {"ViewMenuM", view_menu_m}};
 const int gui_menu_count = static_cast<int>(sizeof gui_menus / sizeof gui_menus[0]);
 
 void gui_define_menus() {
@@ -109,8 +118,7 @@ uint16_t gui_rootwin;
 uint16_t gui_new_count;
 static uint16_t root_view;
 static uint8_t root_iconized;
-static uint16_t root_class, pde_class, plot_class, edit_class, rotation_class,
-    rotation_eig_class;
+static uint16_t root_class, pde_class, plot_class, edit_class, rotation_class, rotation_eig_class;
 static gui_rect editor_place;
 
 gui_rect gui_editor_place(const gui_metrics& m) {
@@ -130,12 +138,11 @@ static winsys_window* native(uint16_t view) {
   return r != nullptr ? r->window : nullptr;
 }
 
-static bool window_dialog(uint16_t window, bool save, const char* extension,
-                          const char* directory, const char* proposal, strings& out) {
+static bool window_dialog(uint16_t window, bool save, const char* extension, const char* directory,
+                          const char* proposal, strings& out) {
   return winsys_file_dialog(native(window), save, extension, directory, proposal, out);
 }
-static bool window_editor_fill(uint16_t window, const char* text, int32_t line,
-                               int32_t column) {
+static bool window_editor_fill(uint16_t window, const char* text, int32_t line, int32_t column) {
   return winsys_edit_fill(native(window), text, line, column);
 }
 static bool window_editor_read(uint16_t window, strings& out) {
@@ -215,9 +222,8 @@ void gui_pde_window(pde* problem) {
   pde& p = *problem;
   if (p.probwin != 0) return;
   const int32_t T = gui_screen.frame;
-  p.probwin = gfx_newwindow(gui_rootwin, pde_class, 0, static_cast<int16_t>(T),
-                            gui_problem_width, static_cast<uint16_t>(480 - T),
-                            strings_text(p.name), 0, 3);
+  p.probwin = gfx_newwindow(gui_rootwin, pde_class, 0, static_cast<int16_t>(T), gui_problem_width,
+                            static_cast<uint16_t>(480 - T), strings_text(p.name), 0, 3);
   pointd size{};
   gfx_askrelsize(p.probwin, size);
   p.padview = gfx_newview(p.probwin, 0, 0, size.x, size.y, 0);
@@ -226,10 +232,10 @@ void gui_pde_window(pde* problem) {
   p.unitview = gfx_newview(p.probwin, 0, 0, size.x, size.y, 0);
   gfx_scaleview(p.unitview, 0, 0, 1, 1);
   std::string caption = std::string(strings_text(p.name)) + "." + strings_text(verdat_script_ext);
-  p.editwin = gfx_newwindow(p.probwin, edit_class, static_cast<int16_t>(editor_place.x),
-                            static_cast<int16_t>(editor_place.y),
-                            static_cast<uint16_t>(editor_place.width),
-                            static_cast<uint16_t>(editor_place.height), caption.c_str(), 0, 2);
+  p.editwin =
+      gfx_newwindow(p.probwin, edit_class, static_cast<int16_t>(editor_place.x),
+                    static_cast<int16_t>(editor_place.y), static_cast<uint16_t>(editor_place.width),
+                    static_cast<uint16_t>(editor_place.height), caption.c_str(), 0, 2);
   p.domainwin = gfx_newwindow(p.probwin, plot_class, gui_problem_width, static_cast<int16_t>(T),
                               640, 480, strings_text(p.name), 0, 2);
   // The status mesh view takes the plot area of a plot window.
@@ -312,8 +318,7 @@ void gui_graphinit() {
   gui_define_menus();
   const uint32_t fixed = 0x02000000u, plot = 0x0C000000u, editor = 0x10000000u;
   root_class = gfx_newwindowclass(rootwinfunc, "rootwin", "RootMenu", &fixed);
-  const int32_t height =
-      verdat_fullheight != 0 ? gui_screen.height : gui_screen.width / 14 + 40;
+  const int32_t height = verdat_fullheight != 0 ? gui_screen.height : gui_screen.width / 14 + 40;
   // From the work area's corner, so that the frame ends on its right and bottom edges.
   gui_rootwin = gfx_newwindow(0, root_class, 0, 0, static_cast<uint16_t>(gui_screen.width),
                               static_cast<uint16_t>(height), strings_text(verdat_product), 0, 2);
@@ -357,8 +362,8 @@ void gui_check_save(pde* problem) {
   VEM_TRACE("gui_check_save_0");
   pde& p = *problem;
   gui_take_editor(problem);
-  std::string text = std::string(strings_text(p.name)) +
-                     " has been modified.\nDo you want to save the changes?";
+  std::string text =
+      std::string(strings_text(p.name)) + " has been modified.\nDo you want to save the changes?";
   if (gui_ask.question(gui_rootwin, text.c_str(), strings_text(verdat_product)) != 0) {
     strings path{};
     strings_scope hold_path(path);
@@ -403,8 +408,8 @@ static void new_problem() {
   ++gui_new_count;
   char cwd[PATH_MAX];
   std::string dir = ::getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) + pdedat_separator : "";
-  std::string path = dir + "PROB" + std::to_string(gui_new_count) + "." +
-                     strings_text(verdat_script_ext);
+  std::string path =
+      dir + "PROB" + std::to_string(gui_new_count) + "." + strings_text(verdat_script_ext);
   pde* p = pdedat_new_pde(path.c_str());
   gui_pde_window(p);
   strings name{};
@@ -520,9 +525,7 @@ bool find_plot(gui_found& out, uint16_t window) {
     for (int32_t m = 1; m <= (modes ? p->modes : 1); ++m)
       for (int32_t k = 1; k <= p->plt->plots.count; ++k) {
         plot& r = p->plt->plots(k);
-        const int32_t w = !modes ? r.window
-                          : m <= r.mode_views.rows ? r.mode_views(m, 1)
-                                                   : 0;
+        const int32_t w = !modes ? r.window : m <= r.mode_views.rows ? r.mode_views(m, 1) : 0;
         if (w == 0 || w != window) continue;
         out.record = &r;
         out.number = static_cast<uint16_t>(k);
@@ -560,8 +563,14 @@ int32_t probwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {
   switch (event) {
     case msg_menu:
       switch (a1 & 0xFFFFu) {
-        case gui_cmd_stop: control_log_line(p, "USER STOP\n"); p.stop = 1; break;
-        case gui_cmd_finish: control_log_line(p, "USER FINISH\n"); p.finish = 1; break;
+        case gui_cmd_stop:
+          control_log_line(p, "USER STOP\n");
+          p.stop = 1;
+          break;
+        case gui_cmd_finish:
+          control_log_line(p, "USER FINISH\n");
+          p.finish = 1;
+          break;
         case gui_cmd_modify:
           if (p.domainreq != 0) {
             p.domainreq = 0;
@@ -591,7 +600,7 @@ int32_t probwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {
           strings_scope hold_path(path);
           std::string proposal = std::string(strings_text(p.directory)) + strings_text(p.name);
           if (gui_ask_file(gui_rootwin, true, strings_text(verdat_script_ext), proposal.c_str(),
-                       path)) {
+                           path)) {
             gui_take_editor(problem);
             save_renamed(p, path);
           }
@@ -657,8 +666,10 @@ void gui_plot_sized(uint16_t view, uint32_t height) {
   // The window keeps its own menu (Rotate on a surface). The bar's rows count with the
   // client, so that taking the bar away never gives the window room for it again.
   const int64_t whole = int64_t{height} + w->bar_height;
-  if (whole > 320) winsys_menu_bar(w, true);
-  else if (whole < 280) winsys_menu_bar(w, false);
+  if (whole > 320)
+    winsys_menu_bar(w, true);
+  else if (whole < 280)
+    winsys_menu_bar(w, false);
 }
 
 // ---- The editor -----------------------------------------------------------------------------
@@ -741,8 +752,8 @@ int32_t editwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {
             return 0;
           }
           save_renamed(p, path);
-          std::string caption = std::string(strings_text(p.name)) + "." +
-                                strings_text(verdat_script_ext);
+          std::string caption =
+              std::string(strings_text(p.name)) + "." + strings_text(verdat_script_ext);
           gfx_setcaption(p.editwin, caption.c_str());
           return 0;
         }
@@ -881,8 +892,8 @@ uint16_t buildrotation(uint16_t plot_window) {
   b.number = found.number;
   b.mode = found.mode;
   b.window = gfx_newwindow(plot_window,
-                           eigen_problem(*found.problem) ? rotation_eig_class : rotation_class,
-                           0, 0, 200, 200, "Rotate", 0, 3);
+                           eigen_problem(*found.problem) ? rotation_eig_class : rotation_class, 0,
+                           0, 200, 200, "Rotate", 0, 3);
   double c[2], diagonal = 0;
   plot_extent(b, c, diagonal);
   const double* vp = found.record->viewpoint;

@@ -7,23 +7,47 @@
 #include <cstdint>
 
 #include "app/pdedat_report.h"
-#include "plots/plot.h"
 #include "platform/winsys.h"
+#include "plots/plot.h"
 
 // Command numbers of the menus.
 enum : uint16_t {
-  gui_cmd_new = 101, gui_cmd_open = 102, gui_cmd_dxf = 105, gui_cmd_exit = 110, gui_cmd_help = 120,
+  gui_cmd_new = 101,
+  gui_cmd_open = 102,
+  gui_cmd_dxf = 105,
+  gui_cmd_exit = 110,
+  gui_cmd_help = 120,
   gui_cmd_view = 130,
-  gui_cmd_modify = 201, gui_cmd_continue = 202, gui_cmd_save = 210, gui_cmd_saveas = 211,
-  gui_cmd_close = 212, gui_cmd_printall = 213,
-  gui_cmd_stop = 300, gui_cmd_finish = 301,
-  gui_cmd_print = 400, gui_cmd_setup = 401, gui_cmd_blackprint = 402, gui_cmd_emf = 403,
-  gui_cmd_rotate = 404, gui_cmd_domain_run = 410, gui_cmd_domain_edit = 411,
-  gui_cmd_edit_run = 500, gui_cmd_abandon = 501, gui_cmd_edit_save = 502,
-  gui_cmd_edit_saveas = 503, gui_cmd_edit_domain = 510, gui_cmd_edit_print = 2010,
-  gui_cmd_redraw = 600, gui_cmd_cancel = 601, gui_cmd_allmodes = 602,
-  gui_cmd_next = 700, gui_cmd_previous = 701, gui_cmd_restart = 702, gui_cmd_view_printall = 703,
-  gui_cmd_movie = 704, gui_cmd_movie_stop = 705,
+  gui_cmd_modify = 201,
+  gui_cmd_continue = 202,
+  gui_cmd_save = 210,
+  gui_cmd_saveas = 211,
+  gui_cmd_close = 212,
+  gui_cmd_printall = 213,
+  gui_cmd_stop = 300,
+  gui_cmd_finish = 301,
+  gui_cmd_print = 400,
+  gui_cmd_setup = 401,
+  gui_cmd_blackprint = 402,
+  gui_cmd_emf = 403,
+  gui_cmd_rotate = 404,
+  gui_cmd_domain_run = 410,
+  gui_cmd_domain_edit = 411,
+  gui_cmd_edit_run = 500,
+  gui_cmd_abandon = 501,
+  gui_cmd_edit_save = 502,
+  gui_cmd_edit_saveas = 503,
+  gui_cmd_edit_domain = 510,
+  gui_cmd_edit_print = 2010,
+  gui_cmd_redraw = 600,
+  gui_cmd_cancel = 601,
+  gui_cmd_allmodes = 602,
+  gui_cmd_next = 700,
+  gui_cmd_previous = 701,
+  gui_cmd_restart = 702,
+  gui_cmd_view_printall = 703,
+  gui_cmd_movie = 704,
+  gui_cmd_movie_stop = 705,
 };
 
 // A menu by the name the windows use, and its item table.
@@ -141,11 +165,11 @@ bool find_plot(gui_found& out, uint16_t window);
 // viewing direction; Redraw draws the plot from there (All_Modes: every mode of an
 // eigenvalue problem) and writes it to the plot file.
 struct gui_rotation {
-  uint16_t window;   // 0: free
-  uint16_t plotwin;  // the plot window it belongs to
+  uint16_t window;             // 0: free
+  uint16_t plotwin;            // the plot window it belongs to
   int16_t elevation, azimuth;  // degrees: elevation 0..180, azimuth + 180 0..360
-  double ratio;      // viewpoint distance from the centre of the extent over its diagonal
-  double el, az;     // radians
+  double ratio;                // viewpoint distance from the centre of the extent over its diagonal
+  double el, az;               // radians
   uint16_t number, mode;
   plot* record;
   pde* problem;

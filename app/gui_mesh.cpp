@@ -14,13 +14,13 @@
 #include "graphics/windat.h"
 #include "mesh/gromesh2.h"
 #include "mesh/mesh2.h"
-#include "mesh/meshes.h"
 #include "mesh/mesher2.h"
+#include "mesh/meshes.h"
+#include "mesh/refine2.h"
 #include "platform/winsys.h"
 #include "plots/doplot3.h"
 #include "plots/plot_ranges.h"
 #include "runtime/vem.h"
-#include "mesh/refine2.h"
 
 namespace {
 

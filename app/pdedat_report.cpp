@@ -222,8 +222,8 @@ void pdedat_report_time(pde* problem, uint16_t line) {
   VEM_TRACE("pdedat_report_time_0");
   strings elapsed{};
   timefun_timestr(elapsed, problem->start);
-  problem->line_elapsed =
-      display_report_str(problem->win->pad, line, strings_text(problem->name), strings_text(elapsed));
+  problem->line_elapsed = display_report_str(problem->win->pad, line, strings_text(problem->name),
+                                             strings_text(elapsed));
   strings_free(elapsed);
 }
 
@@ -312,8 +312,8 @@ void pdedat_open_log(pde* problem) {
   const char* reason = nullptr;
   FILE* f = outfile_fopen(strings_text(problem->logpath), reason);
   if (f == nullptr) {
-    const std::string text = std::string("Can't Open Log File ") + strings_text(problem->logpath) +
-                             ": " + reason;
+    const std::string text =
+        std::string("Can't Open Log File ") + strings_text(problem->logpath) + ": " + reason;
     pdedat_exec_err(problem, text.c_str());
   }
   problem->log = f;

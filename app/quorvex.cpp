@@ -86,57 +86,58 @@
 #include "graphics/gfx.h"
 #include "graphics/gfx1d.h"
 #include "graphics/gfxfont.h"
-#include "platform/cairodev.h"
-#include "platform/winfltk.h"
 #include "linalg/bandmxd.h"
 #include "linalg/bigmatx.h"
 #include "linalg/eispack.h"
 #include "linalg/sparsecg.h"
 #include "linalg/sparsechol.h"
-#include "linalg/timecg.h"
 #include "linalg/sparsemx.h"
+#include "linalg/timecg.h"
 #include "mesh/cellnode.h"
-#include "mesh/finder.h"
 #include "mesh/extrude3.h"
+#include "mesh/finder.h"
 #include "mesh/mesh1.h"
 #include "mesh/mesh2.h"
-#include "mesh/mesher3.h"
 #include "mesh/mesher2.h"
+#include "mesh/mesher3.h"
 #include "mesh/meshes.h"
 #include "mesh/mfinder.h"
+#include "mesh/refine1.h"
+#include "mesh/refine2.h"
+#include "mesh/refine3.h"
+#include "platform/cairodev.h"
+#include "platform/winfltk.h"
+#include "plots/crossing.h"
+#include "plots/doplot.h"
+#include "plots/doplot3.h"
+#include "plots/netcdf.h"
+#include "plots/pgrid1.h"
+#include "plots/pgrid2.h"
+#include "plots/pgrid3.h"
+#include "plots/plot.h"
+#include "plots/plot1d.h"
+#include "plots/plot2d.h"
+#include "plots/pointv2d.h"
+#include "plots/trimesh.h"
 #include "runtime/debug.h"
+#include "runtime/vem.h"
 #include "script/gpmin.h"
 #include "script/mtokeniz.h"
 #include "script/ppde.h"
 #include "script/rdbatch.h"
-#include "script/rdomain.h"
-#include "script/rdomain3.h"
 #include "script/rddxf.h"
 #include "script/rdexpr.h"
+#include "script/rdomain.h"
+#include "script/rdomain3.h"
 #include "script/rdpde.h"
 #include "script/rdplot.h"
 #include "script/rdtable.h"
 #include "script/scrdat.h"
 #include "script/switches.h"
-#include "plots/crossing.h"
-#include "plots/doplot.h"
-#include "plots/netcdf.h"
-#include "plots/pgrid1.h"
-#include "plots/pgrid2.h"
-#include "plots/pgrid3.h"
-#include "plots/doplot3.h"
-#include "plots/plot1d.h"
-#include "plots/plot2d.h"
-#include "plots/plot.h"
-#include "plots/pointv2d.h"
-#include "plots/trimesh.h"
 #include "solve/bordered.h"
 #include "solve/cgsolve.h"
 #include "solve/eigensol.h"
 #include "solve/init.h"
-#include "mesh/refine1.h"
-#include "mesh/refine2.h"
-#include "mesh/refine3.h"
 #include "solve/refiner.h"
 #include "solve/timsolve.h"
 #include "symbolic/arys.h"
@@ -161,73 +162,183 @@
 #include "symbolic/treesimp.h"
 #include "symbolic/treeval.h"
 #include "symbolic/xferdat.h"
-#include "runtime/vem.h"
 
 strlist quorvex_template;
 
 // Modules marked null have no registration in this build: their subsystems have not landed.
 // Our own part and action registrations follow the module they belong with.
-static const quorvex_module modules_in_order[] = {
-    {"debug", debug_register}, {"strings", strings_register}, {"except", except_register},
-    {"timefun", timefun_register}, {"math", math_register}, {"vectorn", vectorn_register},
-    {"vectorl", vectorl_register}, {"vectors", vectors_register}, {"vectord", vectord_register},
-    {"vector2d", vector2d_register}, {"vectorvd", vectorvd_register},
-    {"vector3d", vector3d_register}, {"vectortf", vectortf_register},
-    {"points", points_register}, {"pointd", pointd_register}, {"point3s", point3s_register},
-    {"point3d", point3d_register}, {"rects", rects_register}, {"rectd", rectd_register},
-    {"rect3s", rect3s_register}, {"rect3d", rect3d_register}, {"bounding", bounding_register},
-    {"filio", filio_register}, {"textin", textin_register}, {"joints", joints_register},
-    {"arrayd", arrayd_register}, {"vectori", vectori_register}, {"vector2n", vector2n_register},
-    {"lined", lined_register}, {"basisfun", basisfun_register}, {"matrixd", matrixd_register},
-    {"elements", elements_register}, {"trees", trees_register}, {"vectorb", vectorb_register},
-    {"vector2l", vector2l_register}, {"quature", quature_register},
-    {"cellnode", cellnode_register}, {"simptree", simptree_register},
-    {"geom3d", geom3d_register}, {"periodic", periodic_register}, {"edges", edges_register},
-    {"regions", regions_register}, {"planed", planed_register}, {"faces", faces_register},
-    {"clipping", clipping_register}, {"features", features_register},
-    {"domain", domain_register}, {"domain", domain_register_part}, {"pointl", pointl_register},
-    {"rectl", rectl_register}, {"gfxdat", nullptr}, {"display", display_register},
-    {"symtab", symtab_register}, {"symdat", symdat_register}, {"arrays", arrays_register},
-    {"array2s", array2s_register}, {"array3s", array3s_register}, {"lintabs", lintabs_register},
-    {"tabledat", tabledat_register}, {"params", params_register}, {"eqns", eqns_register},
-    {"bcs", bcs_register}, {"constrn", constrn_register}, {"fits", fits_register},
-    {"arys", arys_register}, {"forloops", forloops_register}, {"formulas", formulas_register},
-    {"gfxscren", nullptr}, {"gfxfont2", gfxfont2_register}, {"gfx", gfx_register},
-    {"gfx1d", gfx1d_register}, {"vectorll", vectorll_register}, {"vectorld", vectorld_register},
-    {"vectort", vectort_register}, {"vector2t", vector2t_register}, {"finder", finder_register},
-    {"metrics", metrics_register}, {"meshes", meshes_register},
-    {"meshes", meshes_register_part}, {"arrayn", arrayn_register},
-    {"matrixn", matrixn_register}, {"trimesh", trimesh_register}, {"vector4d", vector4d_register},
-    {"gfx3d", nullptr}, {"plot", plot_register},
-    {"plot", plot_register_part}, {"arrayl", arrayl_register},
-    {"array2l", array2l_register}, {"array2d", array2d_register}, {"bandmxd", bandmxd_register},
-    {"sparsemx", sparsemx_register}, {"sparsecg", sparsecg_register},
-    {"sparsechol", sparsechol_register},
-    {"array2n", array2n_register}, {"bigmatx", bigmatx_register}, {"textman", nullptr},
-    {"xferdat", xferdat_register}, {"pdedat", pdedat_register}, {"scrdat", scrdat_register},
-    {"sypde", nullptr}, {"gpmin", gpmin_register}, {"mtokeniz", mtokeniz_register},
-    {"windower", nullptr}, {"windower", windower_register_part}, {"views", views_register}, {"banner", banner_register},
-    {"complexd", complexd_register}, {"mfinder", mfinder_register},
-    {"treeval", treeval_register}, {"mesh2", mesh2_register}, {"loading", loading_register},
-    {"mesh1", mesh1_register}, {"mesh3", nullptr}, {"refine1", refine1_register}, {"plot3d", nullptr},
-    {"treesimp", treesimp_register}, {"treeclas", treeclas_register},
-    {"treemods", treemods_register}, {"treedif", treedif_register},
-    {"eqanalysis", eqanalysis_register}, {"dfeature", dfeature_register},
-    {"dominpde", dominpde_register}, {"refine2", refine2_register}, {"gromesh2", nullptr},
-    {"sphered", nullptr}, {"meshpde3", nullptr}, {"refine3", refine3_register}, {"fitting", fitting_register},
-    {"refiner", refiner_register}, {"measures", measures_register}, {"coupling", coupling_register}, {"sysdat", sysdat_register_part}, {"doplot3", nullptr},
-    {"netcdf", netcdf_register}, {"pointv2d", pointv2d_register}, {"pointv3d", pointv3d_register}, {"crossing", crossing_register},
-    {"pgrid1", pgrid1_register}, {"pgrid2", pgrid2_register}, {"pgrid3", pgrid3_register}, {"exporter", nullptr}, {"plot1d", plot1d_register},
-    {"poly", poly_register}, {"plot2d", plot2d_register}, {"doplot", doplot_register}, {"doplot3", doplot3_register}, {"gui", gui_register},
-    {"rdpde", rdpde_register}, {"rdexpr", nullptr}, {"rdomain", rdomain_register},
-    {"rdomain3", nullptr}, {"acpde", nullptr}, {"rdplot", nullptr},
-    {"rdtable", nullptr}, {"vector3n", vector3n_register}, {"extrude3", extrude3_register},
-    {"mesher2", mesher2_register}, {"mesher3", mesher3_register}, {"switches", nullptr},
-    {"rdbatch", nullptr}, {"ppde", ppde_register}, {"rddxf", rddxf_register}, {"buildeq", buildeq_register},
-    {"init", init_register}, {"cgsolve", cgsolve_register}, {"bordered", bordered_register}, {"timecg", timecg_register}, {"timsolve", timsolve_register},
-    {"eispack", eispack_register}, {"eigensol", eigensol_register},
-    {"control", control_register}, {"verdat", verdat_register}
-};
+static const quorvex_module modules_in_order[] = {{"debug", debug_register},
+                                                  {"strings", strings_register},
+                                                  {"except", except_register},
+                                                  {"timefun", timefun_register},
+                                                  {"math", math_register},
+                                                  {"vectorn", vectorn_register},
+                                                  {"vectorl", vectorl_register},
+                                                  {"vectors", vectors_register},
+                                                  {"vectord", vectord_register},
+                                                  {"vector2d", vector2d_register},
+                                                  {"vectorvd", vectorvd_register},
+                                                  {"vector3d", vector3d_register},
+                                                  {"vectortf", vectortf_register},
+                                                  {"points", points_register},
+                                                  {"pointd", pointd_register},
+                                                  {"point3s", point3s_register},
+                                                  {"point3d", point3d_register},
+                                                  {"rects", rects_register},
+                                                  {"rectd", rectd_register},
+                                                  {"rect3s", rect3s_register},
+                                                  {"rect3d", rect3d_register},
+                                                  {"bounding", bounding_register},
+                                                  {"filio", filio_register},
+                                                  {"textin", textin_register},
+                                                  {"joints", joints_register},
+                                                  {"arrayd", arrayd_register},
+                                                  {"vectori", vectori_register},
+                                                  {"vector2n", vector2n_register},
+                                                  {"lined", lined_register},
+                                                  {"basisfun", basisfun_register},
+                                                  {"matrixd", matrixd_register},
+                                                  {"elements", elements_register},
+                                                  {"trees", trees_register},
+                                                  {"vectorb", vectorb_register},
+                                                  {"vector2l", vector2l_register},
+                                                  {"quature", quature_register},
+                                                  {"cellnode", cellnode_register},
+                                                  {"simptree", simptree_register},
+                                                  {"geom3d", geom3d_register},
+                                                  {"periodic", periodic_register},
+                                                  {"edges", edges_register},
+                                                  {"regions", regions_register},
+                                                  {"planed", planed_register},
+                                                  {"faces", faces_register},
+                                                  {"clipping", clipping_register},
+                                                  {"features", features_register},
+                                                  {"domain", domain_register},
+                                                  {"domain", domain_register_part},
+                                                  {"pointl", pointl_register},
+                                                  {"rectl", rectl_register},
+                                                  {"gfxdat", nullptr},
+                                                  {"display", display_register},
+                                                  {"symtab", symtab_register},
+                                                  {"symdat", symdat_register},
+                                                  {"arrays", arrays_register},
+                                                  {"array2s", array2s_register},
+                                                  {"array3s", array3s_register},
+                                                  {"lintabs", lintabs_register},
+                                                  {"tabledat", tabledat_register},
+                                                  {"params", params_register},
+                                                  {"eqns", eqns_register},
+                                                  {"bcs", bcs_register},
+                                                  {"constrn", constrn_register},
+                                                  {"fits", fits_register},
+                                                  {"arys", arys_register},
+                                                  {"forloops", forloops_register},
+                                                  {"formulas", formulas_register},
+                                                  {"gfxscren", nullptr},
+                                                  {"gfxfont2", gfxfont2_register},
+                                                  {"gfx", gfx_register},
+                                                  {"gfx1d", gfx1d_register},
+                                                  {"vectorll", vectorll_register},
+                                                  {"vectorld", vectorld_register},
+                                                  {"vectort", vectort_register},
+                                                  {"vector2t", vector2t_register},
+                                                  {"finder", finder_register},
+                                                  {"metrics", metrics_register},
+                                                  {"meshes", meshes_register},
+                                                  {"meshes", meshes_register_part},
+                                                  {"arrayn", arrayn_register},
+                                                  {"matrixn", matrixn_register},
+                                                  {"trimesh", trimesh_register},
+                                                  {"vector4d", vector4d_register},
+                                                  {"gfx3d", nullptr},
+                                                  {"plot", plot_register},
+                                                  {"plot", plot_register_part},
+                                                  {"arrayl", arrayl_register},
+                                                  {"array2l", array2l_register},
+                                                  {"array2d", array2d_register},
+                                                  {"bandmxd", bandmxd_register},
+                                                  {"sparsemx", sparsemx_register},
+                                                  {"sparsecg", sparsecg_register},
+                                                  {"sparsechol", sparsechol_register},
+                                                  {"array2n", array2n_register},
+                                                  {"bigmatx", bigmatx_register},
+                                                  {"textman", nullptr},
+                                                  {"xferdat", xferdat_register},
+                                                  {"pdedat", pdedat_register},
+                                                  {"scrdat", scrdat_register},
+                                                  {"sypde", nullptr},
+                                                  {"gpmin", gpmin_register},
+                                                  {"mtokeniz", mtokeniz_register},
+                                                  {"windower", nullptr},
+                                                  {"windower", windower_register_part},
+                                                  {"views", views_register},
+                                                  {"banner", banner_register},
+                                                  {"complexd", complexd_register},
+                                                  {"mfinder", mfinder_register},
+                                                  {"treeval", treeval_register},
+                                                  {"mesh2", mesh2_register},
+                                                  {"loading", loading_register},
+                                                  {"mesh1", mesh1_register},
+                                                  {"mesh3", nullptr},
+                                                  {"refine1", refine1_register},
+                                                  {"plot3d", nullptr},
+                                                  {"treesimp", treesimp_register},
+                                                  {"treeclas", treeclas_register},
+                                                  {"treemods", treemods_register},
+                                                  {"treedif", treedif_register},
+                                                  {"eqanalysis", eqanalysis_register},
+                                                  {"dfeature", dfeature_register},
+                                                  {"dominpde", dominpde_register},
+                                                  {"refine2", refine2_register},
+                                                  {"gromesh2", nullptr},
+                                                  {"sphered", nullptr},
+                                                  {"meshpde3", nullptr},
+                                                  {"refine3", refine3_register},
+                                                  {"fitting", fitting_register},
+                                                  {"refiner", refiner_register},
+                                                  {"measures", measures_register},
+                                                  {"coupling", coupling_register},
+                                                  {"sysdat", sysdat_register_part},
+                                                  {"doplot3", nullptr},
+                                                  {"netcdf", netcdf_register},
+                                                  {"pointv2d", pointv2d_register},
+                                                  {"pointv3d", pointv3d_register},
+                                                  {"crossing", crossing_register},
+                                                  {"pgrid1", pgrid1_register},
+                                                  {"pgrid2", pgrid2_register},
+                                                  {"pgrid3", pgrid3_register},
+                                                  {"exporter", nullptr},
+                                                  {"plot1d", plot1d_register},
+                                                  {"poly", poly_register},
+                                                  {"plot2d", plot2d_register},
+                                                  {"doplot", doplot_register},
+                                                  {"doplot3", doplot3_register},
+                                                  {"gui", gui_register},
+                                                  {"rdpde", rdpde_register},
+                                                  {"rdexpr", nullptr},
+                                                  {"rdomain", rdomain_register},
+                                                  {"rdomain3", nullptr},
+                                                  {"acpde", nullptr},
+                                                  {"rdplot", nullptr},
+                                                  {"rdtable", nullptr},
+                                                  {"vector3n", vector3n_register},
+                                                  {"extrude3", extrude3_register},
+                                                  {"mesher2", mesher2_register},
+                                                  {"mesher3", mesher3_register},
+                                                  {"switches", nullptr},
+                                                  {"rdbatch", nullptr},
+                                                  {"ppde", ppde_register},
+                                                  {"rddxf", rddxf_register},
+                                                  {"buildeq", buildeq_register},
+                                                  {"init", init_register},
+                                                  {"cgsolve", cgsolve_register},
+                                                  {"bordered", bordered_register},
+                                                  {"timecg", timecg_register},
+                                                  {"timsolve", timsolve_register},
+                                                  {"eispack", eispack_register},
+                                                  {"eigensol", eigensol_register},
+                                                  {"control", control_register},
+                                                  {"verdat", verdat_register}};
 
 std::span<const quorvex_module> quorvex_modules() { return modules_in_order; }
 
@@ -255,8 +366,8 @@ static void set_x87_control_word(uint16_t cw) {
 #endif
 }
 
-constexpr uint16_t x87_masks = 0x12;      // denormal operand, underflow
-constexpr uint16_t x87_precision = 0x300; // 64-bit mantissa
+constexpr uint16_t x87_masks = 0x12;       // denormal operand, underflow
+constexpr uint16_t x87_precision = 0x300;  // 64-bit mantissa
 
 static void set_floating_point(FILE* dbg) {
   std::fprintf(dbg, "FP_CW[1]=%x\n", x87_control_word());
@@ -271,11 +382,10 @@ static void set_floating_point(FILE* dbg) {
 static void hook(std::string_view message) { except_uncle(message); }
 
 static void make_template() {
-  static const char* const lines[13] = {"TITLE ' '",      "SELECT",      "VARIABLES",
-                                        "DEFINITIONS",    "INITIAL VALUES", "EQUATIONS",
-                                        "CONSTRAINTS",    "BOUNDARIES",  "TIME",
-                                        "MONITORS",       "PLOTS",       "HISTORIES",
-                                        "END"};
+  static const char* const lines[13] = {
+      "TITLE ' '", "SELECT",      "VARIABLES",  "DEFINITIONS", "INITIAL VALUES",
+      "EQUATIONS", "CONSTRAINTS", "BOUNDARIES", "TIME",        "MONITORS",
+      "PLOTS",     "HISTORIES",   "END"};
   strings_resize(quorvex_template, 13, 13);
   for (int k = 0; k < 13; ++k) strings_copyto(strlist_entry(quorvex_template, k + 1), lines[k]);
 }

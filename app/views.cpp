@@ -61,8 +61,10 @@ void restart_record(views_viewer& v) {
 // A message of the viewer. A walk has nobody to answer: it writes the message as a message
 // box without a screen does (standard error), and only the faults count the run as failed.
 void tell(const views_viewer& v, uint16_t window, const char* text, const char* title) {
-  if (v.walk != 0) gfx_showmessage(0, text, title);
-  else gui_tell(window, text, title);
+  if (v.walk != 0)
+    gfx_showmessage(0, text, title);
+  else
+    gui_tell(window, text, title);
 }
 
 // Set by every garbled file told, so that a walk that met one says nothing more.
@@ -118,8 +120,10 @@ read_result read_group(views_viewer& v) {
   for (uint16_t i = 1; i <= n && out == read_result::group; ++i) {
     display_update_num(v.pad, counter, i);
     const uint16_t slot = filio_get_ushort(f);
-    if (filio_eof(f)) out = read_result::end;
-    else if (slot == 0 || slot > v.slots) out = read_result::garbled;
+    if (filio_eof(f))
+      out = read_result::end;
+    else if (slot == 0 || slot > v.slots)
+      out = read_result::garbled;
     if (out != read_result::group) break;
     vectorn_one_more(v.group, slot);
     const uint16_t w = slot_window(v, slot);
@@ -258,8 +262,10 @@ void show_group(uint16_t self, int32_t g) {
       // A garbled group says so and nothing more; the end of the data ends a movie quietly.
       display_unreport(v->pad, reading);
       if (r == read_result::garbled) garbled(*v);
-      if (v->movie != 0) stop_movie(*v);
-      else if (r == read_result::end) tell(*v, v->window, no_more_text, strings_text(v->base));
+      if (v->movie != 0)
+        stop_movie(*v);
+      else if (r == read_result::end)
+        tell(*v, v->window, no_more_text, strings_text(v->base));
     } else {
       status(*v);
       if (v->walk != 0) tell_group(*v);
@@ -386,9 +392,8 @@ static uint16_t open_viewer(const strings& given, bool walk) {
   }
   windower_root_caption(strings_text(v->base));
   const int32_t T = gui_screen.frame;
-  v->window = gfx_newwindow(gui_rootwin, view_class, 0, static_cast<int16_t>(T),
-                            gui_problem_width, static_cast<uint16_t>(480 - T),
-                            strings_text(v->base), 0, 3);
+  v->window = gfx_newwindow(gui_rootwin, view_class, 0, static_cast<int16_t>(T), gui_problem_width,
+                            static_cast<uint16_t>(480 - T), strings_text(v->base), 0, 3);
   pointd size{};
   gfx_askrelsize(v->window, size);
   v->view = gfx_newview(v->window, 0, 0, size.x, size.y, 0);
@@ -458,17 +463,24 @@ int32_t viewwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {
       if (v->file.state == filio_closed) return 0;  // a viewer without a file shows nothing
       switch (a1 & 0xFFFFu) {
         case gui_cmd_next:
-          if (v->busy != 0) ++v->nexts;
-          else show_group(self, v->current + 1);
+          if (v->busy != 0)
+            ++v->nexts;
+          else
+            show_group(self, v->current + 1);
           break;
         case gui_cmd_previous:
-          if (v->busy != 0) ++v->previouses;
-          else if (v->current > 1) show_group(self, v->current - 1);
-          else gui_tell(view, no_more_text, strings_text(v->base));
+          if (v->busy != 0)
+            ++v->previouses;
+          else if (v->current > 1)
+            show_group(self, v->current - 1);
+          else
+            gui_tell(view, no_more_text, strings_text(v->base));
           break;
         case gui_cmd_restart:
-          if (v->busy != 0) ++v->restarts;
-          else show_group(self, 1);
+          if (v->busy != 0)
+            ++v->restarts;
+          else
+            show_group(self, 1);
           break;
         case gui_cmd_view_printall: {
           vectorn pages{};
@@ -529,8 +541,7 @@ void views_release() {
     views_viewer*& v = views_table[i];
     if (v->file.state != filio_closed) filio_close_get(&v->file);
     strings_free(v->file.name);
-    for (strings* s : {&v->base, &v->name, &v->directory, &v->product, &v->title})
-      strings_free(*s);
+    for (strings* s : {&v->base, &v->name, &v->directory, &v->product, &v->title}) strings_free(*s);
     vectorn_free(v->windows);
     vectorn_free(v->group);
     vectorl_free(v->offsets);

@@ -22,19 +22,19 @@ struct views_viewer {
   uint8_t moviereq, movie, moviestop;
   uint8_t walk;  // every group in turn, each told on standard error (no screen)
   IOfile file;
-  strings base;       // upper-cased file name without directory and extension
-  strings name;       // the file name as given, without directory and extension
-  strings directory;  // absolute, ending in the separator
+  strings base;            // upper-cased file name without directory and extension
+  strings name;            // the file name as given, without directory and extension
+  strings directory;       // absolute, ending in the separator
   strings product, title;  // the header's two strings, kept as read
-  uint16_t slots;     // window slots a frame may name, 1..slots
-  uint16_t current;   // the group shown, 0 before the first
+  uint16_t slots;          // window slots a frame may name, 1..slots
+  uint16_t current;        // the group shown, 0 before the first
   uint16_t modes, step, stage, grid;
   uint16_t nexts, previouses, restarts;  // requests that came while busy
   int32_t nodes, cells;
   double time, rms;
-  vectorn windows;   // the viewer plot window of each slot, 0 while none
-  vectorn group;     // the slots of the current group, in frame order
-  vectorl offsets;   // where each group read so far begins
+  vectorn windows;  // the viewer plot window of each slot, 0 while none
+  vectorn group;    // the slots of the current group, in frame order
+  vectorl offsets;  // where each group read so far begins
   display pad;
   uint16_t exports;  // metafiles written from this viewer
 };

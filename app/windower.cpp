@@ -92,8 +92,10 @@ void windower_hide_windows(pde* problem, const vectorn& windows) {
     const uint16_t w = windows.data[k];
     if (w == 0) continue;
     gfx_forget(w);
-    if (p.iconized != 0) queue(p, w, 1);
-    else gfx_showwindow(w, 2);
+    if (p.iconized != 0)
+      queue(p, w, 1);
+    else
+      gfx_showwindow(w, 2);
   }
 }
 
@@ -239,8 +241,10 @@ windower_angles windower_normalise(windower_angles a) {
     a.azimuth -= 180;
     a.elevation += 180;
   }
-  if (a.azimuth > 360) a.azimuth -= 360;
-  else if (a.azimuth < 0) a.azimuth += 360;
+  if (a.azimuth > 360)
+    a.azimuth -= 360;
+  else if (a.azimuth < 0)
+    a.azimuth += 360;
   return a;
 }
 
@@ -249,9 +253,12 @@ windower_angles windower_normalise(windower_angles a) {
 static void show_freeing(pde* problem, uint8_t step, int32_t kbytes) {
   windat* w = problem->win;
   if (w == nullptr) return;
-  if (step == 0) w->freeing = display_report_num(w->pad, 0, "Freeing Memory", kbytes);
-  else if (step == 1) display_update_num(w->pad, w->freeing, kbytes);
-  else display_unreport(w->pad, w->freeing);
+  if (step == 0)
+    w->freeing = display_report_num(w->pad, 0, "Freeing Memory", kbytes);
+  else if (step == 1)
+    display_update_num(w->pad, w->freeing, kbytes);
+  else
+    display_unreport(w->pad, w->freeing);
 }
 
 int windower_register_part() {

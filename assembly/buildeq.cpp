@@ -102,7 +102,8 @@ bool scalar(const pde* problem, int32_t v) {
 // The first SCALAR unknown whose value t reads (0 for none).
 int32_t scalar_in(const pde* problem, const trees* t) {
   if (t == nullptr) return 0;
-  if (t->opcode == O::varble || t->opcode == O::vardot) return scalar(problem, t->index) ? t->index : 0;
+  if (t->opcode == O::varble || t->opcode == O::vardot)
+    return scalar(problem, t->index) ? t->index : 0;
   if (t->group == trees_group::leafop) return 0;
   for (int k = 1; k <= t->nargs && k <= 3; ++k)
     if (const int32_t s = scalar_in(problem, t->slot[k])) return s;
@@ -114,8 +115,9 @@ int32_t scalar_in(const pde* problem, const trees* t) {
 // time axis (4), or a time-derivative leaf.
 const trees* time_derivative(const pde* problem, const trees* t, bool any) {
   if (t == nullptr) return nullptr;
-  const bool timed = t->opcode == O::vardot ||
-                     ((t->group == trees_group::derivop || t->opcode == O::varble) && t->dlabel[0] == 4);
+  const bool timed =
+      t->opcode == O::vardot ||
+      ((t->group == trees_group::derivop || t->opcode == O::varble) && t->dlabel[0] == 4);
   if (timed && (any || scalar_in(problem, t) != 0)) return t;
   if (t->group == trees_group::leafop) return nullptr;
   for (int k = 1; k <= t->nargs && k <= 3; ++k)
@@ -214,8 +216,8 @@ trees* coefficients(pde* problem, trees* part, int16_t e, int16_t r, int order) 
 
 // The upwinding trees of equation e in region r from the copies of its second-order,
 // first-order and body terms (all consumed).
-void build_upwind(pde* problem, eqns_rec& eq, trees* second, trees* first, trees* body,
-                  int16_t e, int16_t r) {
+void build_upwind(pde* problem, eqns_rec& eq, trees* second, trees* first, trees* body, int16_t e,
+                  int16_t r) {
   if (first == nullptr) {
     trees_free(second);
     trees_free(body);
@@ -299,7 +301,8 @@ trees* coefficient_of(trees* t, const uint8_t label[4], int16_t r) {
 // functions' derivatives L. The form can then be differentiated by the unknowns again.
 trees* as_test_form(trees* d, int16_t r) {
   if (d == nullptr || d->group == trees_group::leafop) return d;
-  if (d->opcode != O::integral || std::any_of(d->dlabel, d->dlabel + 4, [](uint8_t b) { return b != 0; })) {
+  if (d->opcode != O::integral ||
+      std::any_of(d->dlabel, d->dlabel + 4, [](uint8_t b) { return b != 0; })) {
     for (int k = 1; k <= d->nargs && k <= 3; ++k) d->slot[k] = as_test_form(d->slot[k], r);
     return d;
   }
@@ -403,14 +406,16 @@ trees* cell_integrals(pde* problem, trees* t, int16_t r) {
   if (t->opcode == O::volint) {
     const fits& list = defs(problem).fitlist;
     if (t->index < 1 || t->index > list.count) return t;
-    trees* body = simp(treemods_copy_params(problem, trees_copy(list.at(t->index).tree),
-                                            static_cast<uint16_t>(r)), r);
+    trees* body = simp(
+        treemods_copy_params(problem, trees_copy(list.at(t->index).tree), static_cast<uint16_t>(r)),
+        r);
     treeclas_classify_rhs(problem, body, r);
     if (body->rhs_class != trees_rhsclass::varex) {
       trees_free(body);
       return t;
     }
-    const bool taken = fitting_fit_takes_region(problem, problem->dom, t->index, static_cast<uint16_t>(r));
+    const bool taken =
+        fitting_fit_takes_region(problem, problem->dom, t->index, static_cast<uint16_t>(r));
     const textloc at = t->loc;
     trees_free(t);
     if (!taken) {
@@ -475,7 +480,8 @@ void place(pde* problem, eqns_rec& eq, eqanalysis_result& out, int16_t e, int16_
     out.time_jacobians = trees_vector{};
   }
   if (out.source_jacobians.data != nullptr) {
-    if (eq.nested[buildeq_source_jacobians].data == nullptr) fresh(eq.nested[buildeq_source_jacobians], nr);
+    if (eq.nested[buildeq_source_jacobians].data == nullptr)
+      fresh(eq.nested[buildeq_source_jacobians], nr);
     eq.nested[buildeq_source_jacobians][r] = out.source_jacobians;
     out.source_jacobians = trees_vector{};
   }
@@ -501,7 +507,8 @@ void place(pde* problem, eqns_rec& eq, eqanalysis_result& out, int16_t e, int16_
 }  // namespace
 
 uint16_t buildeq_region_count(const pde* problem) {
-  if (problem->dom != nullptr && problem->dom->regions.count > 0) return problem->dom->regions.count;
+  if (problem->dom != nullptr && problem->dom->regions.count > 0)
+    return problem->dom->regions.count;
   return problem->nregions;
 }
 
@@ -603,8 +610,9 @@ void buildeq_build_equations(pde* problem) {
         continue;
       }
       if (buildeq_scalar_count(problem) > 0)
-        refuse_scalar_time(problem,
-                           treemods_copy_params(problem, trees_copy(eq.tree), static_cast<uint16_t>(r)), e);
+        refuse_scalar_time(
+            problem, treemods_copy_params(problem, trees_copy(eq.tree), static_cast<uint16_t>(r)),
+            e);
       eqanalysis_result out{};
       eqanalysis_equation(problem, eq.tree, static_cast<int16_t>(e), reg16(r), out);
       // A steady problem's equation without time terms has no time integrand; in a
@@ -636,8 +644,10 @@ void build_fits(pde* problem) {
     fits_rec& f = list.at(k);
     f.level = 1;
     problem->fitvalid(k) = 0;
-    if (f.kind == static_cast<uint8_t>(O::volint)) fitting_check_fit_region(problem, problem->dom, k);
-    if (f.kind == static_cast<uint8_t>(O::surfint)) fitting_check_fit_path(problem, problem->dom, k);
+    if (f.kind == static_cast<uint8_t>(O::volint))
+      fitting_check_fit_region(problem, problem->dom, k);
+    if (f.kind == static_cast<uint8_t>(O::surfint))
+      fitting_check_fit_path(problem, problem->dom, k);
     fresh(f.regions, nr);
     if (f.tree == nullptr) continue;
     for (int32_t r = 1; r <= nr; ++r) {
@@ -761,7 +771,8 @@ void buildeq_build_bcs(pde* problem) {
       }
       for (int32_t i = 1; i <= dom->faces.count; ++i) {
         if (dominpde_find_face_bc(*dom, static_cast<uint16_t>(i), bc.variable, fs) != k) continue;
-        if (dom->faces(i).regions[0] != 0 && dom->faces(i).regions[1] != 0) outline_only(problem, bc);
+        if (dom->faces(i).regions[0] != 0 && dom->faces(i).regions[1] != 0)
+          outline_only(problem, bc);
         for (uint16_t r : dom->faces(i).regions)
           if (r != 0) vectorn_insert(bc.regions, r);
       }
@@ -824,7 +835,8 @@ void buildeq_build_bcs(pde* problem) {
           u = treemods_expand_vecops(problem, u, r);
           u = simp(treedif_differ_tree(problem, u, r), r);
         }
-        trees* own = simp(treedif_differ(problem, trees_copy(u), static_cast<int16_t>(-bc.variable), r), r);
+        trees* own =
+            simp(treedif_differ(problem, trees_copy(u), static_cast<int16_t>(-bc.variable), r), r);
         trees* diff = trees_new(O::subop, bc.formula->loc);
         diff->slot[1] = u;
         diff->slot[2] = res;
@@ -916,8 +928,8 @@ void build_init(pde* problem, vectorn& list) {
     trees* zero = given == nullptr ? trees_new_real(0.0) : nullptr;
     for (int32_t rr = 1; rr <= nr; ++rr)
       if (buildeq_region_built(problem, rr))
-        regions[rr] = buildeq_prepare_value(problem, given != nullptr ? given : zero, reg16(rr),
-                                            list, true);
+        regions[rr] =
+            buildeq_prepare_value(problem, given != nullptr ? given : zero, reg16(rr), list, true);
     trees_free(zero);
   }
   fitting_fit_closure(problem, list);
@@ -966,7 +978,8 @@ void classify_reuse(pde* problem) {
     const eqns_vectors& v = list.at(e).vectors;
     bool steady = all_regions(v.source_trees, fixed);
     if (problem->upwind != 0)
-      steady = steady && all_regions(v.diffusion_trees, fixed) && all_regions(v.velocity_trees, fixed);
+      steady =
+          steady && all_regions(v.diffusion_trees, fixed) && all_regions(v.velocity_trees, fixed);
     if (!steady) d.sourcetime |= uint64_t{1} << (e - 1);
   }
   if (!plain) return;
@@ -976,19 +989,22 @@ void classify_reuse(pde* problem) {
     const eqns_vectors& v = eq.vectors;
     if (source) {
       // Streamline terms of a source have no mass matrix of their own.
-      source = v.upwind_trees.data == nullptr && eq.nested[buildeq_source_jacobians].data != nullptr &&
-               all_regions(v.source_trees, [&](const trees* t, int16_t r) {
-                 return treeclas_homogeneous(problem, t, r) &&
-                        (treeclas_dependence(problem, t, r) & treeclas_on_solution) == 0;
-               }) &&
-               all_regions(eq.nested[buildeq_source_jacobians], linear);
+      source =
+          v.upwind_trees.data == nullptr && eq.nested[buildeq_source_jacobians].data != nullptr &&
+          all_regions(v.source_trees,
+                      [&](const trees* t, int16_t r) {
+                        return treeclas_homogeneous(problem, t, r) &&
+                               (treeclas_dependence(problem, t, r) & treeclas_on_solution) == 0;
+                      }) &&
+          all_regions(eq.nested[buildeq_source_jacobians], linear);
     }
     if (operator_) {
       operator_ = all_regions(v.galerkin_trees, fixed) && all_regions(v.time_trees, fixed) &&
                   all_regions(v.upwind_trees, fixed) && all_regions(v.diffusion_trees, fixed) &&
                   all_regions(v.velocity_trees, fixed);
       for (int k : {buildeq_galerkin_jacobians, buildeq_time_jacobians, buildeq_upwind_jacobians})
-        operator_ = operator_ && all_regions(eq.nested[k], linear) && all_regions(eq.nested[k], fixed);
+        operator_ =
+            operator_ && all_regions(eq.nested[k], linear) && all_regions(eq.nested[k], fixed);
     }
   }
   // The flux conditions enter the residual's cell loop.
@@ -1001,8 +1017,8 @@ void classify_reuse(pde* problem) {
   d.linearsource = source ? 1 : 0;
   d.fixedoperator = operator_ ? 1 : 0;
   if (FILE* dbg = debug_stream())
-    std::fprintf(dbg, "CLASSES: LINEAR SOURCE %d FIXED OPERATOR %d SOURCE TIME %llx\n", d.linearsource,
-                 d.fixedoperator, static_cast<unsigned long long>(d.sourcetime));
+    std::fprintf(dbg, "CLASSES: LINEAR SOURCE %d FIXED OPERATOR %d SOURCE TIME %llx\n",
+                 d.linearsource, d.fixedoperator, static_cast<unsigned long long>(d.sourcetime));
 }
 
 void buildeq_order_equations(eqns& table, vectorn& numbers) {
@@ -1033,7 +1049,8 @@ uint8_t buildeq_analyze_eq(pde* problem) {
   if (problem->eigen != 0 && fs.equations2.count > 0) {
     // At the start of the first initial equation: the leftmost place down its left side.
     textloc at{};
-    for (const trees* t = fs.equations2.at(1).tree; t != nullptr; t = t->nargs >= 1 ? t->slot[1] : nullptr)
+    for (const trees* t = fs.equations2.at(1).tree; t != nullptr;
+         t = t->nargs >= 1 ? t->slot[1] : nullptr)
       if (t->loc.file != 0 && (at.file == 0 || t->loc.column < at.column)) at = t->loc;
     pdedat_parse_err(problem, at, "An eigenvalue problem takes no INITIAL EQUATIONS");
   }

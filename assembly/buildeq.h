@@ -17,8 +17,11 @@ enum : uint8_t { buildeq_equation_fits = 0, buildeq_initial_fits = 1 };
 // Which of an equation record's nested vectors (eqns_rec::nested) holds which Jacobians:
 // per region, one tree per variable.
 enum : uint8_t {
-  buildeq_galerkin_jacobians = 0, buildeq_surface_jacobians = 1, buildeq_time_jacobians = 2,
-  buildeq_upwind_jacobians = 3, buildeq_source_jacobians = 4
+  buildeq_galerkin_jacobians = 0,
+  buildeq_surface_jacobians = 1,
+  buildeq_time_jacobians = 2,
+  buildeq_upwind_jacobians = 3,
+  buildeq_source_jacobians = 4
 };
 
 // The whole analysis; returns the problem state "solve".

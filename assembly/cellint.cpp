@@ -7,8 +7,8 @@
 #include "fem/elements.h"
 #include "fem/quature.h"
 #include "runtime/vem.h"
-#include "symbolic/treeval_cell.h"
 #include "symbolic/trees.h"
+#include "symbolic/treeval_cell.h"
 
 namespace {
 
@@ -48,8 +48,8 @@ void place(treeval_point& point, const quature_point& q, int k) {
 // the basis values (phi) and global x and y derivatives (dx, dy) there, those asked for
 // being non-null; with a point, the point is placed there first as a volume point.
 template <class Visit>
-void each_point(elements_context& cell, treeval_point* point, uint8_t rule, double* phi,
-                double* dx, double* dy, Visit visit) {
+void each_point(elements_context& cell, treeval_point* point, uint8_t rule, double* phi, double* dx,
+                double* dy, Visit visit) {
   const quature_rule q = quature_vrule(rule);
   if (point != nullptr) point->side = 0;
   for (int p = 0; p < q.count; ++p) {
@@ -115,23 +115,22 @@ void galerkin_at(pde* problem, const trees* g, treeval_point& point, double sign
       galerkin_at(problem, g->slot[1], point, sign, n, phi, dx, dy, out);
       galerkin_at(problem, g->slot[2], point, -sign, n, phi, dx, dy, out);
       return;
-    case O::negateop:
-      galerkin_at(problem, g->slot[1], point, -sign, n, phi, dx, dy, out);
-      return;
-    case O::realzero:
-      return;
+    case O::negateop: galerkin_at(problem, g->slot[1], point, -sign, n, phi, dx, dy, out); return;
+    case O::realzero: return;
     case O::realval:
       if (g->value == 0.0) return;
       break;
     case O::integral: {
       const double c = sign * treeval_eval(problem, g->slot[1], point);
-      const double* test = g->dlabel[0] == 0 ? phi : g->dlabel[0] == 1 ? dx : g->dlabel[0] == 2 ? dy : nullptr;
+      const double* test = g->dlabel[0] == 0   ? phi
+                           : g->dlabel[0] == 1 ? dx
+                           : g->dlabel[0] == 2 ? dy
+                                               : nullptr;
       if (test == nullptr) break;
       for (int i = 0; i < n; ++i) out[i] += c * test[i];
       return;
     }
-    default:
-      break;
+    default: break;
   }
   vem_fatal_in("NOT A GALERKIN INTEGRAND", "cellint_galerkin");
 }
@@ -181,7 +180,8 @@ int cellint_side_flux(elements_context& cell, int side, uint8_t rule, double* ou
     at_point(cell, lc, phi, dx, dy);
     const double wl = q.points[p].weight * len;
     for (int i = 0; i < n; ++i)
-      for (int j = 0; j < n; ++j) out[i * n + j] += wl * phi[i] * (normal[0] * dx[j] + normal[1] * dy[j]);
+      for (int j = 0; j < n; ++j)
+        out[i * n + j] += wl * phi[i] * (normal[0] * dx[j] + normal[1] * dy[j]);
   }
   return n;
 }
@@ -218,7 +218,8 @@ double cellint_side(pde* problem, const trees* f, treeval_point& point, int side
   return sum;
 }
 
-int cellint_galerkin(pde* problem, const trees* g, treeval_point& point, uint8_t rule, double* out) {
+int cellint_galerkin(pde* problem, const trees* g, treeval_point& point, uint8_t rule,
+                     double* out) {
   const int n = functions_of(*point.cell);
   for (int i = 0; i < n; ++i) out[i] = 0.0;
   double phi[nmax], dx[nmax], dy[nmax], row[nmax];

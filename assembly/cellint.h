@@ -21,8 +21,9 @@ cellint_rules cellint_rules_of(const pde* problem);
 
 // Each writes n x n values row-major (or n values) for the n functions of the cell's basis
 // and returns n. Only the x and y derivatives take part in the smoothing matrices.
-int cellint_mass(elements_context& cell, uint8_t rule, double* out);       // int phi_i phi_j
-int cellint_stiffness(elements_context& cell, uint8_t rule, double* out);  // int grad phi_i . grad phi_j
+int cellint_mass(elements_context& cell, uint8_t rule, double* out);  // int phi_i phi_j
+int cellint_stiffness(elements_context& cell, uint8_t rule,
+                      double* out);  // int grad phi_i . grad phi_j
 // oint over side s of phi_i (n . grad phi_j), n the outward normal.
 int cellint_side_flux(elements_context& cell, int side, uint8_t rule, double* out);
 

@@ -63,9 +63,7 @@ sweep sweep_of(pde* p) {
   return s;
 }
 
-int32_t size_of(const sweep& s) {
-  return s.nodal + (s.nvars - s.nf) + s.ncon;
-}
+int32_t size_of(const sweep& s) { return s.nodal + (s.nvars - s.nf) + s.ncon; }
 
 int32_t functions(basisfun_code c) { return basisfun_functions[basisfun_index(c)]; }
 
@@ -145,8 +143,7 @@ int32_t slot_unknowns[64][nmax];
 // Adds the element matrix of rows i and columns j of the current cell into m: at the
 // cell's cached positions for two nodal fields, checked against the column; else, and
 // where the check fails, by a search in the row.
-void scatter(sparsemx& m, const sweep& s, int i, int j, const double* values, int rows,
-             int cols) {
+void scatter(sparsemx& m, const sweep& s, int i, int j, const double* values, int rows, int cols) {
   if (cell_positions != nullptr && i <= s.nf && j <= s.nf) {
     const int32_t* cols_of = slot_unknowns[j];
     for (int a = 0; a < rows; ++a) {
@@ -155,8 +152,10 @@ void scatter(sparsemx& m, const sweep& s, int i, int j, const double* values, in
       const int32_t* at = cell_positions + a * cell_slots;
       for (int b = 0; b < cols; ++b) {
         const int32_t k = at[b] + (j - 1);
-        if (at[b] > 0 && k <= row.length && row.index(k) == cols_of[b]) row.value(k) += values[a * cols + b];
-        else loading_add_entry(m, r, cols_of[b], values[a * cols + b]);
+        if (at[b] > 0 && k <= row.length && row.index(k) == cols_of[b])
+          row.value(k) += values[a * cols + b];
+        else
+          loading_add_entry(m, r, cols_of[b], values[a * cols + b]);
       }
     }
     return;
@@ -175,8 +174,10 @@ bool coupled_pair(const sweep& s, int i, int j) { return i <= s.nf || j <= s.nf 
 // pattern was changed.
 void constraint_entry(sparsemx& m, int32_t row, int32_t at, int32_t col, double v) {
   vectorld& r = m.row(row);
-  if (at >= 1 && at <= r.length && r.index(at) == col) r.value(at) += v;
-  else loading_add_entry(m, row, col, v);
+  if (at >= 1 && at <= r.length && r.index(at) == col)
+    r.value(at) += v;
+  else
+    loading_add_entry(m, row, col, v);
 }
 
 // The multiplier of constraint g: entry g of the block after the variables of the point's
@@ -215,7 +216,8 @@ void check_block(pde* p, const meshes_cell& cell, const trees* tree, const eqns_
   const int n = cell.nodes.length;
   const int loaded = std::min(rows, n) * std::min(cols, n);
   if (got == rows * cols && loaded == got) return;
-  if (FILE* d = debug_stream()) std::fprintf(d, "NBLOCK=%d, LOAD=%d, WANT=%d\n", got, loaded, rows * cols);
+  if (FILE* d = debug_stream())
+    std::fprintf(d, "NBLOCK=%d, LOAD=%d, WANT=%d\n", got, loaded, rows * cols);
   pdedat_parse_err(p, position_in(tree, eq.tree), "BLOCK COUNT MISMATCH");
 }
 
@@ -275,8 +277,8 @@ double coupling_periodic_factor(const pde* problem) {
   return problem->decl.periodicity != 0.0 ? problem->decl.periodicity : 1.0;
 }
 
-void coupling_cell_operate(pde* problem, vectord& F, vectord& G, int32_t c,
-                           treeval_point& point, uint16_t state, bool flux, bool upwind) {
+void coupling_cell_operate(pde* problem, vectord& F, vectord& G, int32_t c, treeval_point& point,
+                           uint16_t state, bool flux, bool upwind) {
   const sweep s = sweep_of(problem);
   const meshes_cell& cell = s.mesh->cells(c);
   const int32_t r = cell.region;
@@ -331,8 +333,8 @@ namespace {
 
 // The cell loop of the residual: F and G zeroed to the system's size, then every live cell's
 // blocks and constraint terms.
-void operate_cells(pde* problem, vectord& F, vectord& G, const vector2d& u,
-                   const vector2d* udot, double t, uint16_t state, bool shown) {
+void operate_cells(pde* problem, vectord& F, vectord& G, const vector2d& u, const vector2d* udot,
+                   double t, uint16_t state, bool shown) {
   const sweep s = sweep_of(problem);
   set_point(&u, udot, t);
   const int mode = state == 2 && problem->moving != 0 ? 2 : 0;
@@ -386,8 +388,8 @@ void operate_rows(pde* problem, vectord& F, vectord& G, const vector2d& u, doubl
 
 }  // namespace
 
-void coupling_operate(pde* problem, vectord& F, vectord& G, const vector2d& u,
-                      const vector2d* udot, double t, double h, uint16_t state) {
+void coupling_operate(pde* problem, vectord& F, vectord& G, const vector2d& u, const vector2d* udot,
+                      double t, double h, uint16_t state) {
   VEM_TRACE("coupling_operate");
   operate_cells(problem, F, G, u, udot, t, state, true);
   operate_rows(problem, F, G, u, t, h, state);
@@ -463,8 +465,8 @@ void coupling_cell_source(pde* problem, vectord& f, int32_t c, treeval_point& po
     const int n = functions(s.code[e]);
     const eqns_vectors& ev = s.defs->equations.at(e).vectors;
     const trees* velocity = tree_at(ev.velocity_trees, r);
-    const bool streamline = upwind && upwind_tree(s, e, r) != nullptr && !constant_zero(tree) &&
-                            velocity != nullptr;
+    const bool streamline =
+        upwind && upwind_tree(s, e, r) != nullptr && !constant_zero(tree) && velocity != nullptr;
     for (int q = 0; q < k; ++q) {
       point.t = t0 + x[q] * span;
       point.side = 0;
@@ -498,7 +500,8 @@ void coupling_build_source(pde* problem, vectord& f, double t0, double t1, bool 
       eval_point.t = t1;
       for (int e = s.nf + 1; e <= s.nvars; ++e) {
         const trees* tree = tree_at(s.defs->equations.at(e).vectors.source_trees, cell.region);
-        if (tree != nullptr && treemods_find_op(tree, static_cast<uint8_t>(trees_op::integral)) == 0)
+        if (tree != nullptr &&
+            treemods_find_op(tree, static_cast<uint8_t>(trees_op::integral)) == 0)
           f(problem->sys->mnest(e)(1)) = treeval_eval(problem, tree, eval_point);
       }
       for (int32_t g = 1; g <= s.ncon; ++g) {
@@ -652,7 +655,8 @@ void diagonal_estimates(pde* problem, const sparsemx& m, bool time) {
     const vectorl& map = problem->sys->mnest(v);
     for (int32_t k = 1; k <= block.length; ++k) {
       vectorld& row = block.row(k);
-      for (int32_t q = 1; q <= row.length; ++q) row.value(q) = sparsemx_fetch(m, map(k), map(row.index(q)));
+      for (int32_t q = 1; q <= row.length; ++q)
+        row.value(q) = sparsemx_fetch(m, map(k), map(row.index(q)));
     }
     double est = sparsemx_big_eigen(block, 0.0, 1.0, 0.01, problem->symmetric == 0);
     if (time) {
@@ -669,7 +673,8 @@ void diagonal_estimates(pde* problem, const sparsemx& m, bool time) {
 // Points cell_positions at cell c's row of the cached positions (or null) and fills the
 // slots' unknowns of the localized cell.
 void position_cell(const sweep& s, const vectorl* positions, int32_t c) {
-  cell_positions = positions != nullptr ? &(*positions)(1) + (c - 1) * cell_slots * cell_slots : nullptr;
+  cell_positions =
+      positions != nullptr ? &(*positions)(1) + (c - 1) * cell_slots * cell_slots : nullptr;
   if (cell_positions == nullptr) return;
   const int n = std::min<int>(cell_slots, s.mesh->cells(c).nodes.length);
   for (int v = 1; v <= s.nf; ++v) {
@@ -717,7 +722,8 @@ bool matrix_sweep(pde* problem, sparsemx& m, const vector2d& u, double t, bool t
   if (!time)
     for (int32_t k = 1; k <= s.mesh->nodes.count; ++k) {
       if (s.mesh->nodes(k).alive != 0) continue;
-      for (int v = 1; v <= s.nf; ++v) sparsemx_store(m, problem->sys->mnest(v)(k), problem->sys->mnest(v)(k), 1.0);
+      for (int v = 1; v <= s.nf; ++v)
+        sparsemx_store(m, problem->sys->mnest(v)(k), problem->sys->mnest(v)(k), 1.0);
     }
   if (!time) lbc_matrix(problem, u, t);
   if (!time && problem->upwind != 0 && has_upwind(s)) {
@@ -767,8 +773,10 @@ void get_jdiag(pde* problem, const sparsemx& m, int i, int j) {
     const int32_t n = problem->decl.jacobians(k);
     const fits_rec& f = list.at(n);
     if (f.number != i || static_cast<int>(f.param) != j) continue;
-    if (problem->fitvecs.length < list.count) vector2d_resize(problem->fitvecs, list.count, list.count);
-    if (problem->fitvalid.length < list.count) vectorb_resize(problem->fitvalid, list.count, list.count);
+    if (problem->fitvecs.length < list.count)
+      vector2d_resize(problem->fitvecs, list.count, list.count);
+    if (problem->fitvalid.length < list.count)
+      vectorb_resize(problem->fitvalid, list.count, list.count);
     vectord& diag = problem->fitvecs(n);
     vectord_resize(diag, nnodes, nnodes);
     for (int32_t node = 1; node <= nnodes; ++node)
@@ -839,7 +847,8 @@ void coupling_source_matrix(pde* problem, sparsemx& m, const vector2d& u, double
   coupling_fold_periodic(problem, m, false);
   for (int v = 1; v <= s.nf && v <= problem->nested[coupling_value_nodes].length; ++v) {
     const vectorl& nodes = problem->nested[coupling_value_nodes](v);
-    for (int32_t k = 1; k <= nodes.length; ++k) sparsemx_clear_row(m, problem->sys->mnest(v)(nodes(k)));
+    for (int32_t k = 1; k <= nodes.length; ++k)
+      sparsemx_clear_row(m, problem->sys->mnest(v)(nodes(k)));
   }
 }
 
@@ -871,7 +880,7 @@ void coupling_fold_periodic(pde* problem, vectord& vec, const vector2d* u) {
   const double p = coupling_periodic_factor(problem);
   each_pair(problem, [&](int v, int32_t a, int32_t b, int32_t ra, int32_t rb) {
     vec(rb) += p * vec(ra);
-    vec(ra) = u != nullptr ? (*u)(v)(a) - p * (*u)(v)(b) : 0.0;
+    vec(ra) = u != nullptr ? (*u)(v)(a)-p * (*u)(v)(b) : 0.0;
   });
 }
 
@@ -898,8 +907,10 @@ void coupling_meet_periodic_links(pde* problem, const sparsemx& m, const vectord
     const vectorld& row = m.row(ra);
     double diagonal = 0.0, others = 0.0;
     for (int32_t k = 1; k <= row.length; ++k) {
-      if (row.index(k) == ra) diagonal += row.value(k);
-      else others += row.value(k) * x(row.index(k));
+      if (row.index(k) == ra)
+        diagonal += row.value(k);
+      else
+        others += row.value(k) * x(row.index(k));
     }
     if (diagonal != 0.0) x(ra) = (rhs(ra) - others) / diagonal;
   });
@@ -913,7 +924,8 @@ void check_symmetry(pde* problem) {
     const int32_t nf = buildeq_nodal_fields(problem);
     vectord_resize(scale, nf, nf);
     for (int32_t v = 1; v <= nf; ++v) scale(v) = 1.0;
-    if (!loading_check_symmetry(*problem->sys->sparse.jacobian, scale, 1e-06, problem->mesh->nodes.count))
+    if (!loading_check_symmetry(*problem->sys->sparse.jacobian, scale, 1e-06,
+                                problem->mesh->nodes.count))
       problem->symmetric = 0;
     vectord_free(scale);
     display_unreport(problem->win->pad, line);

@@ -34,8 +34,8 @@ bool coupling_side_taken(const meshes& mesh, int32_t c, int s);
 // The constraints' multipliers are the block after the variables, u(nvars + 1)(g), as the
 // unknown maps place them (0 when u has no such block): each adds lambda_g dC_g/du to the
 // field rows, so that J's constraint columns are the derivatives of F by the multipliers.
-void coupling_operate(pde* problem, vectord& F, vectord& G, const vector2d& u,
-                      const vector2d* udot, double t, double h, uint16_t state);
+void coupling_operate(pde* problem, vectord& F, vectord& G, const vector2d& u, const vector2d* udot,
+                      double t, double h, uint16_t state);
 // Kept matrices of a time run whose residual is linear in the unknowns with coefficients
 // fixed in time (pde::decl.fixedoperator): A and C the cell sums of J and C as the
 // residual's cell loop differentiates them (flux sides and streamline terms included;
@@ -63,8 +63,8 @@ void coupling_kept_free(coupling_kept& kept);
 
 // One cell's residual blocks added into F and G; with flux the cell's flux sides, without it
 // every side's surface trees (the error measure's form); with upwind the streamline terms.
-void coupling_cell_operate(pde* problem, vectord& F, vectord& G, int32_t c,
-                           treeval_point& point, uint16_t state, bool flux, bool upwind);
+void coupling_cell_operate(pde* problem, vectord& F, vectord& G, int32_t c, treeval_point& point,
+                           uint16_t state, bool flux, bool upwind);
 
 // f := the source of the interval [t0, t1], at the nodal values pde::solution and the
 // derivative values pde::history[0]: every equation's source tree integrated by its
@@ -173,8 +173,13 @@ void coupling_build_precon(pde* problem, const sparsemx& matrix);
 // nodes, 3 their conditions, 4 the links of tangential-derivative rows, per nodal field;
 // pde::ilist: 0 the cells around nodes of natural conditions, 1 around nodes of coupled
 // value conditions, ascending).
-enum : uint8_t { coupling_value_nodes = 0, coupling_value_bcs = 1, coupling_load_nodes = 2,
-                 coupling_load_bcs = 3, coupling_tangent_links = 4 };
+enum : uint8_t {
+  coupling_value_nodes = 0,
+  coupling_value_bcs = 1,
+  coupling_load_nodes = 2,
+  coupling_load_bcs = 3,
+  coupling_tangent_links = 4
+};
 void coupling_tabulate_bcs(pde* problem);
 
 // A tangential-derivative condition fixes a field along the boundary up to a constant: the
@@ -186,9 +191,15 @@ void coupling_tabulate_bcs(pde* problem);
 // piece balances, as for a test function that is 1 along it.
 // The links, per nodal field, in pde::nested[coupling_tangent_links]: coupling_link_width
 // entries per node with a tied row, in node order.
-enum : uint8_t { coupling_link_node = 0, coupling_link_before = 1, coupling_link_cell = 2,
-                 coupling_link_slots = 3, coupling_link_bc = 4, coupling_link_root = 5,
-                 coupling_link_width = 6 };
+enum : uint8_t {
+  coupling_link_node = 0,
+  coupling_link_before = 1,
+  coupling_link_cell = 2,
+  coupling_link_slots = 3,
+  coupling_link_bc = 4,
+  coupling_link_root = 5,
+  coupling_link_width = 6
+};
 // Builds the links for the current mesh (empty lists without tangential conditions).
 void coupling_build_tangent_links(pde* problem);
 // Every root's link row in the node pattern takes the columns of the nodes of its tree

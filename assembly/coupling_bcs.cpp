@@ -12,8 +12,8 @@
 #include "assembly/sysdat.h"
 #include "domain/domain.h"
 #include "domain/dominpde.h"
-#include "fem/elements.h"
 #include "fem/basisfun.h"
+#include "fem/elements.h"
 #include "mesh/meshes.h"
 #include "runtime/vem.h"
 #include "symbolic/bcs.h"
@@ -126,9 +126,12 @@ uint16_t node_bc(const pde& p, const meshes_node& n, int v) {
   const formulas& f = *p.sym->defs;
   const uint16_t who = static_cast<uint16_t>(v);
   if (n.alive == 0) return 0;
-  if (n.kind == meshes_joint && n.number <= d.joints.count) return dominpde_find_joint_bc(d, n.number, who, f);
-  if (n.kind == meshes_edge && n.number <= d.edges.count) return dominpde_find_edge_bc(d, n.number, who, f);
-  if (n.kind == meshes_face && n.number <= d.faces.count) return dominpde_find_face_bc(d, n.number, who, f);
+  if (n.kind == meshes_joint && n.number <= d.joints.count)
+    return dominpde_find_joint_bc(d, n.number, who, f);
+  if (n.kind == meshes_edge && n.number <= d.edges.count)
+    return dominpde_find_edge_bc(d, n.number, who, f);
+  if (n.kind == meshes_face && n.number <= d.faces.count)
+    return dominpde_find_face_bc(d, n.number, who, f);
   return 0;
 }
 
@@ -196,8 +199,10 @@ void tangent_field(const pde& p, int v, vectorl& out) {
       const int m = side_slots(mesh.basis, s, slots);
       for (int i = 1; i < m; ++i) {
         const int32_t a = cell.nodes(slots[i - 1] + 1), b = cell.nodes(slots[i] + 1);
-        steps.push_back({a, b, c, static_cast<int8_t>(slots[i - 1]), static_cast<int8_t>(slots[i]), bc});
-        steps.push_back({b, a, c, static_cast<int8_t>(slots[i]), static_cast<int8_t>(slots[i - 1]), bc});
+        steps.push_back(
+            {a, b, c, static_cast<int8_t>(slots[i - 1]), static_cast<int8_t>(slots[i]), bc});
+        steps.push_back(
+            {b, a, c, static_cast<int8_t>(slots[i]), static_cast<int8_t>(slots[i - 1]), bc});
       }
     }
   }
@@ -207,7 +212,8 @@ void tangent_field(const pde& p, int v, vectorl& out) {
   std::vector<size_t> first(static_cast<size_t>(nn) + 2, steps.size());
   for (size_t i = steps.size(); i-- > 0;) first[static_cast<size_t>(steps[i].a)] = i;
   for (int32_t k = nn; k >= 1; --k)
-    if (first[static_cast<size_t>(k)] == steps.size()) first[static_cast<size_t>(k)] = first[static_cast<size_t>(k) + 1];
+    if (first[static_cast<size_t>(k)] == steps.size())
+      first[static_cast<size_t>(k)] = first[static_cast<size_t>(k) + 1];
   // tie[k]: the step that reaches node k (from its node before), root[k] its tree's root
   std::vector<const tangent_step*> tie(static_cast<size_t>(nn) + 1, nullptr);
   std::vector<int32_t> root(static_cast<size_t>(nn) + 1, 0);
@@ -257,7 +263,10 @@ int32_t find_link(const pde& p, int v, int32_t node) {
   int32_t lo = 0, hi = l.length / coupling_link_width;
   while (lo < hi) {
     const int32_t mid = lo + (hi - lo) / 2;
-    if (l(mid * coupling_link_width + 1) < node) lo = mid + 1; else hi = mid;
+    if (l(mid * coupling_link_width + 1) < node)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   return lo * coupling_link_width < l.length && l(lo * coupling_link_width + 1) == node
              ? lo * coupling_link_width
@@ -349,8 +358,10 @@ double tangent_row(pde* problem, int v, int32_t e, sparsemx* j, int32_t r) {
     for (const auto& [t, w] : link_gauss) {
       double sense = 1.0;
       const double ds = place_on_link(problem, c, la, lb, t, side, sense);
-      if (j != nullptr) add_condition_row(problem, *j, r, bc.forms3[ix], -s * sense * w * ds);
-      else integral += sense * w * ds * treeval_eval(problem, tree_of(bc.forms2, ix), bc_point);
+      if (j != nullptr)
+        add_condition_row(problem, *j, r, bc.forms3[ix], -s * sense * w * ds);
+      else
+        integral += sense * w * ds * treeval_eval(problem, tree_of(bc.forms2, ix), bc_point);
     }
   const vector2d& u = *bc_point.values;
   return s * (u(v)(b) - u(v)(a) - integral);
@@ -478,7 +489,8 @@ void bnormal(pde* problem, int32_t node, treeval_point& point) {
       place(mesh, c, node);
       double len = 0.0, nv[3] = {0, 0, 0};
       for (int i = 0; i < problem->dim; ++i) {
-        nv[i] = treeval_side_factor(problem, static_cast<uint8_t>(i + 1), bc_cell.work, static_cast<uint8_t>(s));
+        nv[i] = treeval_side_factor(problem, static_cast<uint8_t>(i + 1), bc_cell.work,
+                                    static_cast<uint8_t>(s));
         len += nv[i] * nv[i];
       }
       len = std::sqrt(len);
@@ -503,7 +515,8 @@ void vbc_operate(pde* problem, vectord& F, vectord& G, const vector2d& u, double
     if (bc.coupled == 0 || (state == 1 && !timed(problem, v))) return;
     const int32_t r = problem->sys->mnest(v)(node);
     if (bc.kind == bcs_tangential) {
-      if (const int32_t e = find_link(*problem, v, node); e >= 0) F(r) = tangent_row(problem, v, e, nullptr, r);
+      if (const int32_t e = find_link(*problem, v, node); e >= 0)
+        F(r) = tangent_row(problem, v, e, nullptr, r);
       return;
     }
     const double s = row_scale(problem, v);
@@ -579,9 +592,8 @@ void coupling_vbc_matrix(pde* problem, const vector2d& u, bool second, double t)
     }
     const double s = row_scale(problem, v);
     if (bc.kind == bcs_normal) bnormal(problem, node, bc_point);
-    each_cell(problem, node, bc, [&](int32_t, int32_t ix) {
-      add_condition_row(problem, j, r, bc.forms3[ix], s);
-    });
+    each_cell(problem, node, bc,
+              [&](int32_t, int32_t ix) { add_condition_row(problem, j, r, bc.forms3[ix], s); });
   });
 }
 
@@ -613,22 +625,25 @@ void each_simplex_node(pde* p, F&& f) {
 void simplex_matrix(pde* problem) {
   VEM_TRACE("simplex_matrix");
   sparsemx& j = *problem->sys->sparse.jacobian;
-  each_simplex_node(problem, [&](int v, int32_t node, const meshes_cell& cell, const double* l, int nv) {
-    const double s = row_scale(problem, v);
-    const int32_t r = problem->sys->mnest(v)(node);
-    sparsemx_clear_row(j, r);
-    sparsemx_store(j, r, r, s);
-    for (int i = 0; i < nv; ++i)
-      if (l[i] != 0.0) sparsemx_store(j, r, problem->sys->mnest(v)(cell.nodes(i + 1)), -l[i] * s);
-  });
+  each_simplex_node(
+      problem, [&](int v, int32_t node, const meshes_cell& cell, const double* l, int nv) {
+        const double s = row_scale(problem, v);
+        const int32_t r = problem->sys->mnest(v)(node);
+        sparsemx_clear_row(j, r);
+        sparsemx_store(j, r, r, s);
+        for (int i = 0; i < nv; ++i)
+          if (l[i] != 0.0)
+            sparsemx_store(j, r, problem->sys->mnest(v)(cell.nodes(i + 1)), -l[i] * s);
+      });
 }
 
 void simplex_operate(pde* problem, vectord& F, const vector2d& u) {
-  each_simplex_node(problem, [&](int v, int32_t node, const meshes_cell& cell, const double* l, int nv) {
-    double x = 0.0;
-    for (int i = 0; i < nv; ++i) x += l[i] * u(v)(cell.nodes(i + 1));
-    F(problem->sys->mnest(v)(node)) = row_scale(problem, v) * (u(v)(node) - x);
-  });
+  each_simplex_node(problem,
+                    [&](int v, int32_t node, const meshes_cell& cell, const double* l, int nv) {
+                      double x = 0.0;
+                      for (int i = 0; i < nv; ++i) x += l[i] * u(v)(cell.nodes(i + 1));
+                      F(problem->sys->mnest(v)(node)) = row_scale(problem, v) * (u(v)(node) - x);
+                    });
 }
 
 void coupling_ss_matrix(pde* problem, const vector2d& u, double t) {
@@ -642,7 +657,8 @@ void coupling_ss_matrix(pde* problem, const vector2d& u, double t) {
   scale_factors(problem, u);
   scale_matrix(problem);
   coupling_print_matrix(problem, *problem->sys->sparse.jacobian, "JACOBIAN MATRIX");
-  sparsemx_ata_dip(problem->sys->mvec.colnorms, *problem->sys->sparse.jacobian, problem->fullerr == 0);
+  sparsemx_ata_dip(problem->sys->mvec.colnorms, *problem->sys->sparse.jacobian,
+                   problem->fullerr == 0);
 }
 
 void coupling_set_bvals(pde* problem, vectord& global, double t) {
@@ -653,6 +669,7 @@ void coupling_set_bvals(pde* problem, vectord& global, double t) {
     if (c == 0) return;
     const int32_t ix = bcs_find_bc_regix(bc, problem->mesh->cells(c).region);
     const trees* value = ix > 0 ? tree_of(bc.forms1, ix) : nullptr;
-    if (value != nullptr) global(problem->sys->mnest(v)(node)) = treeval_eval(problem, value, bc_point);
+    if (value != nullptr)
+      global(problem->sys->mnest(v)(node)) = treeval_eval(problem, value, bc_point);
   });
 }

@@ -41,8 +41,8 @@ void note(pde* p, const char* text) {
     if (f != nullptr) std::fprintf(f, "%s\n", text);
 }
 
-const char* const precon_names[7] = {"none", "diagonal", "column norm", "block",
-                                     "incomplete factor", "band factor", "undefined"};
+const char* const precon_names[7] = {
+    "none", "diagonal", "column norm", "block", "incomplete factor", "band factor", "undefined"};
 
 sparsemx& made(sparsemx*& m) {
   if (m == nullptr) {
@@ -57,10 +57,14 @@ sparsemx& made(sparsemx*& m) {
 void coupling_set_method(pde* problem) {
   VEM_TRACE("coupling_set_method");
   pde& p = *problem;
-  if (on(p.center_error)) p.estimator = 2;
-  else if (on(p.galerkin_error)) p.estimator = 1;
-  else if (on(p.curvature_error)) p.estimator = 0;
-  else p.estimator = p.timedep != 0 ? 0 : 2;
+  if (on(p.center_error))
+    p.estimator = 2;
+  else if (on(p.galerkin_error))
+    p.estimator = 1;
+  else if (on(p.curvature_error))
+    p.estimator = 0;
+  else
+    p.estimator = p.timedep != 0 ? 0 : 2;
 
   uint8_t pc = sparsecg_undefprecon;
   if (off(p.precondition)) {
@@ -82,10 +86,13 @@ void coupling_set_method(pde* problem) {
   const bool block = blocks_allowed(problem);
   uint8_t method = sparsecg_orthomin;
   if (on(p.fill_lu)) {
-    pdedat_exec_err(problem, "SELECT FILL_LU: the fill-in LU method is not available, choose another method");
+    pdedat_exec_err(
+        problem, "SELECT FILL_LU: the fill-in LU method is not available, choose another method");
   } else if (on(p.vandenberg)) {
     if (on(p.iccg))
-      pdedat_exec_err(problem, "SELECT VANDENBERG with ICCG: the normal-equations method cannot use the incomplete factor");
+      pdedat_exec_err(problem,
+                      "SELECT VANDENBERG with ICCG: the normal-equations method cannot use the "
+                      "incomplete factor");
     method = sparsecg_vandenberg;
     if (pc == sparsecg_undefprecon) pc = block ? sparsecg_biprecon : sparsecg_ataprecon;
   } else if (on(p.lanczos)) {
@@ -93,8 +100,8 @@ void coupling_set_method(pde* problem) {
     if (pc == sparsecg_undefprecon) pc = block ? sparsecg_biprecon : sparsecg_diprecon;
   } else if (pc == sparsecg_undefprecon) {
     pc = !off(p.iccg) && p.timedep == 0 && p.dim != 3 ? sparsecg_luprecon
-         : block                                     ? sparsecg_biprecon
-                                                     : sparsecg_diprecon;
+         : block                                      ? sparsecg_biprecon
+                                                      : sparsecg_diprecon;
   }
   p.method[0] = method;
   p.method[1] = pc;
@@ -105,7 +112,7 @@ void coupling_switch_method(pde* problem) {
   pde& p = *problem;
   p.method_switched = 1;
   if (p.method[0] != sparsecg_orthomin) return;
-  const uint8_t code = on(p.iccg)              ? sparsecg_luprecon
+  const uint8_t code = on(p.iccg)                ? sparsecg_luprecon
                        : blocks_allowed(problem) ? sparsecg_biprecon
                        : on(p.ataprecon)         ? sparsecg_ataprecon
                                                  : sparsecg_diprecon;
@@ -156,7 +163,8 @@ void coupling_gauss_jacobi(int m, double points[5], double weights[5]) {
       for (int q = p + 1; q < n; ++q) {
         if (a[p][q] == 0.0) continue;
         const double theta = (a[q][q] - a[p][p]) / (2.0 * a[p][q]);
-        const double t = (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
+        const double t =
+            (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
         const double c = 1.0 / std::sqrt(t * t + 1.0), s = t * c;
         for (int k = 0; k < n; ++k) {
           const double kp = a[k][p], kq = a[k][q];
@@ -191,7 +199,8 @@ int coupling_time_rule(const pde* problem, int e, double* points, double* weight
   const vectorb& t = problem->decl.eqntime;
   const bool timed = problem->timedep != 0 && e <= t.length && t(e) != 0;
   const double theta = problem->tcenter;
-  const int m = theta < 1.0 ? static_cast<int>(std::lround((2.0 * theta - 1.0) / (1.0 - theta))) : 10;
+  const int m =
+      theta < 1.0 ? static_cast<int>(std::lround((2.0 * theta - 1.0) / (1.0 - theta))) : 10;
   if (!timed || m < 0 || m >= 6) {
     points[0] = 1.0;
     weights[0] = 1.0;
@@ -294,7 +303,8 @@ using scaler = void (*)(sparsemx&, const vectord&);
 // The row and column operations on J and, for a time-dependent problem, on C.
 void apply_scales(pde* problem, scaler rows, scaler columns) {
   const uint16_t line = display_report(problem->win->pad, 0, "Scaling Matrix");
-  for (sparsemx* m : {problem->sys->sparse.jacobian, problem->timedep != 0 ? problem->sys->sparse.timemx : nullptr}) {
+  for (sparsemx* m : {problem->sys->sparse.jacobian,
+                      problem->timedep != 0 ? problem->sys->sparse.timemx : nullptr}) {
     if (m == nullptr) continue;
     rows(*m, problem->sys->mvec.rowscale);
     columns(*m, problem->sys->mvec.colscale);

@@ -24,9 +24,9 @@
 #include "runtime/vem_scope.h"
 #include "symbolic/formulas.h"
 #include "symbolic/symdat.h"
+#include "symbolic/trees.h"
 #include "symbolic/treeval.h"
 #include "symbolic/treeval_cell.h"
-#include "symbolic/trees.h"
 
 namespace {
 
@@ -138,7 +138,8 @@ region_choice choose_region(pde* problem, const domain* d, int32_t fit) {
       return region_choice{layered(problem) ? script_region(*d, k) : k, 0};
     if (layered(problem)) {
       if (uint16_t l = find_listed(d->layer_names, place.name)) return region_choice{0, l};
-      if (find_listed(d->surface_names, place.name) != 0) name_error(problem, f, "", " is not a Region name");
+      if (find_listed(d->surface_names, place.name) != 0)
+        name_error(problem, f, "", " is not a Region name");
     }
     if (find_path(*d, place.name) != 0) name_error(problem, f, "", " is not a Region name");
   }
@@ -163,7 +164,9 @@ boundary_choice choose_boundary(pde* problem, const domain* d, int32_t fit) {
   const bool three = layered(problem);
   if (place.name.length == 0) {
     const int32_t n = place.number;
-    if (n == 0) return three ? boundary_choice{boundary_kind::whole, 0} : boundary_choice{boundary_kind::path, 1};
+    if (n == 0)
+      return three ? boundary_choice{boundary_kind::whole, 0}
+                   : boundary_choice{boundary_kind::path, 1};
     if (d == nullptr || (n >= 1 && n <= d->loops.count))
       return boundary_choice{boundary_kind::path, static_cast<uint16_t>(n)};
   } else if (d != nullptr) {
@@ -308,7 +311,8 @@ void mass_matrix(pde* problem, int32_t fit, sparsemx& m) {
     const int n = cellint_mass(context, rules.volume, element);
     scatter(m, n, element, 1.0);
     if (c <= 0.0) continue;
-    if (cellint_stiffness(context, rules.volume, element) != n) pdedat_exec_err(problem, "SIZE MISMATCH");
+    if (cellint_stiffness(context, rules.volume, element) != n)
+      pdedat_exec_err(problem, "SIZE MISMATCH");
     scatter(m, n, element, c);
     // The sides of a triangle, the faces of a tetrahedron.
     const int sides = basisfun_dimension[basisfun_index(cell.basis)] + 1;
@@ -355,7 +359,8 @@ void fitting_fit(pde* problem, int32_t fit, const vector2d& values, double time)
     const meshes_cell& cell = mesh.cells(k);
     if (cell.alive == 0) continue;
     meshes_localize(mesh, k, context, 1);
-    const int n = cellint_load(problem, fitting_cell_tree(problem, fit, context), point, rules.volume, load);
+    const int n =
+        cellint_load(problem, fitting_cell_tree(problem, fit, context), point, rules.volume, load);
     for (int i = 0; i < n; ++i) b(context.nodes[i]) += load[i];
   }
   const double s = fitlist(problem).at(fit).param;
@@ -367,8 +372,12 @@ void fitting_fit(pde* problem, int32_t fit, const vector2d& values, double time)
   const uint16_t maxit = problem->fitlimit > 0 ? problem->fitlimit : 200;
   bandmxd band{};
   padmonitor monitor(problem->win->pad);
-  const linsolve_settings settings{.method = method, .precon = sparsecg_diprecon, .rel = rel,
-                                   .abs = 0.0, .maxit = maxit, .nunknowns = nnodes};
+  const linsolve_settings settings{.method = method,
+                                   .precon = sparsecg_diprecon,
+                                   .rel = rel,
+                                   .abs = 0.0,
+                                   .maxit = maxit,
+                                   .nunknowns = nnodes};
   const sparsecg_result r = sparsecg_cg(x, m, m, b, d, band, pool, settings, &monitor);
   if (r.status != sparsecg_converged) warn(problem, fit, r);
   display_unreport(problem->win->pad, line);
@@ -505,8 +514,10 @@ struct face_picker {
     if (id == 0 || id > d.faces.count) return false;
     const face& f = d.faces(id);
     if (choice.kind == boundary_kind::surface)
-      return f.type == faces_ext_face && f.level == choice.number && (outer || c.region == f.regions[0]);
-    if (f.type != faces_ext_edge || f.base < 1 || static_cast<size_t>(f.base) >= sense.size()) return false;
+      return f.type == faces_ext_face && f.level == choice.number &&
+             (outer || c.region == f.regions[0]);
+    if (f.type != faces_ext_edge || f.base < 1 || static_cast<size_t>(f.base) >= sense.size())
+      return false;
     const int8_t along = sense[f.base];
     if (along == 0) return false;
     if (outer) return true;
@@ -515,7 +526,8 @@ struct face_picker {
     const joint &a = d.joints(e.from), &b = d.joints(e.to);
     const double rx = (b.y - a.y) * along, ry = -(b.x - a.x) * along;
     return surf3(1, loaded.work, static_cast<uint8_t>(s)) * rx +
-               surf3(2, loaded.work, static_cast<uint8_t>(s)) * ry > 0;
+               surf3(2, loaded.work, static_cast<uint8_t>(s)) * ry >
+           0;
   }
 };
 
@@ -558,11 +570,12 @@ void warn_outside(pde* problem, fits_rec& f, const treeval_point& at) {
   else
     std::snprintf(where, sizeof where, "(%g, %g)", at.x, at.y);
   const int line = f.second != nullptr && f.second->loc.line != 0 ? f.second->loc.line
-                   : f.tree != nullptr                             ? f.tree->loc.line
-                                                                   : 0;
+                   : f.tree != nullptr                            ? f.tree->loc.line
+                                                                  : 0;
   const char* format = "WARNING: VAL point %s at line %d lies outside the mesh; its value is 0\n";
   if (FILE* d = debug_stream()) std::fprintf(d, format, where, line);
-  if (problem->logopen != 0 && problem->log != nullptr) std::fprintf(problem->log, format, where, line);
+  if (problem->logopen != 0 && problem->log != nullptr)
+    std::fprintf(problem->log, format, where, line);
 }
 
 // The fit's expression at its point, in the tree of the region whose cell holds the point;
@@ -590,8 +603,8 @@ void validate_list(pde* problem, const vectorn& list, int32_t self, const vector
     if (busy(k) != 0) {
       char text[120];
       const trees* t = fitlist(problem).at(k).tree;
-      std::snprintf(text, sizeof text, "Fit %d at line %d depends on itself through other fits",
-                    k, t != nullptr ? t->loc.line : 0);
+      std::snprintf(text, sizeof text, "Fit %d at line %d depends on itself through other fits", k,
+                    t != nullptr ? t->loc.line : 0);
       pdedat_exec_err(problem, text);
     }
     validate(problem, k, values, time, busy);
@@ -630,8 +643,7 @@ void validate(pde* problem, int32_t k, const vector2d& values, double time, vect
       problem->fitvalid(k) = 1;
       break;
     }
-    case O::cutint:
-      vem_fatal_in("Under Construction", "do_cutint");
+    case O::cutint: vem_fatal_in("Under Construction", "do_cutint");
     case O::jelem:
       problem->sym->fitbasis(k) = code;
       problem->fitvalid(k) = problem->fitvecs(k).length == problem->mesh->nodes.count ? 1 : 0;

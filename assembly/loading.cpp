@@ -50,7 +50,10 @@ int32_t lower_bound(const vectorld& row, int32_t column) {
   int32_t lo = 1, hi = row.length + 1;
   while (lo < hi) {
     const int32_t mid = lo + (hi - lo) / 2;
-    if (row.index(mid) < column) lo = mid + 1; else hi = mid;
+    if (row.index(mid) < column)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   return lo;
 }
@@ -178,7 +181,8 @@ void loading_map_matrix(pde* problem, int solver_kind) {
     row.value(nodal + 1) = 0.0;
     for (int32_t c = 1; c <= nodal; ++c) sparsemx_storex(big, c, r, 0.0);
   }
-  vectorl_resize(problem->sys->mlist[loading_cells], 0, problem->sys->mlist[loading_cells].capacity);
+  vectorl_resize(problem->sys->mlist[loading_cells], 0,
+                 problem->sys->mlist[loading_cells].capacity);
   int32_t s = 0;
   for (int32_t v = nf + 1; v <= nvars; ++v) map(v)(1) = nodal + ++s;
   for (int32_t g = 1; g <= ncon; ++g) map(nvars + 1)(g) = nodal + nscalar + g;
@@ -227,8 +231,8 @@ int32_t loading_load_cell_block(sparsemx& block, int32_t rows, int32_t columns,
 
 void loading_add_entry(sparsemx& m, int32_t i, int32_t j, double v) { add_at(m, i, j, v); }
 
-int32_t loading_load_cell_row(sparsemx& m, int32_t row, int32_t count,
-                              const elements_context& cell, const double* values) {
+int32_t loading_load_cell_row(sparsemx& m, int32_t row, int32_t count, const elements_context& cell,
+                              const double* values) {
   for (int32_t b = 0; b < count; ++b) add_at(m, row, cell.nodes[b], values[b]);
   return count;
 }
@@ -245,7 +249,8 @@ bool loading_check_symmetry(const sparsemx& m, const vectord& scale, double tole
   const int32_t nb = scale.length;
   vectord d{}, x{}, y{}, z{};
   vectord_resize(d, nb, nb);
-  for (int32_t j = 1; j <= nb; ++j) d(j) = scale(j) == 0.0 ? 1.0 : 1.0 / std::sqrt(std::fabs(scale(j)));
+  for (int32_t j = 1; j <= nb; ++j)
+    d(j) = scale(j) == 0.0 ? 1.0 : 1.0 / std::sqrt(std::fabs(scale(j)));
   vectord_resize(x, n, n);
   bool symmetric = true;
   for (int trial = 0; trial < 4; ++trial) {

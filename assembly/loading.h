@@ -45,8 +45,8 @@ int32_t loading_load_cell_block(sparsemx& block, int32_t rows, int32_t columns,
 const vectorl& loading_cell_positions(pde* problem);
 // m(i, j) += v by binary search in row i; an entry the pattern lacks is "MISSING ELEMENT".
 void loading_add_entry(sparsemx& m, int32_t i, int32_t j, double v);
-int32_t loading_load_cell_row(sparsemx& m, int32_t row, int32_t count,
-                              const elements_context& cell, const double* values);
+int32_t loading_load_cell_row(sparsemx& m, int32_t row, int32_t count, const elements_context& cell,
+                              const double* values);
 // Four random probes of M x against M^T x, scaled by 1/sqrt|s| per field (1 where s is 0).
 bool loading_check_symmetry(const sparsemx& m, const vectord& scale, double tolerance,
                             int32_t blocks);

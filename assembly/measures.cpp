@@ -62,7 +62,9 @@ basisfun_code code_of(const pde* p, int32_t v) {
 
 // The interior bubble of the centre estimator; line cells take the line bubble.
 basisfun_code cell_bubble(int dim) {
-  return dim == 3 ? basisfun_code::teterr : dim == 2 ? basisfun_code::trierr : basisfun_code::linerr;
+  return dim == 3   ? basisfun_code::teterr
+         : dim == 2 ? basisfun_code::trierr
+                    : basisfun_code::linerr;
 }
 
 int32_t functions(basisfun_code c) { return basisfun_functions[basisfun_index(c)]; }
@@ -78,11 +80,14 @@ int32_t functions(basisfun_code c) { return basisfun_functions[basisfun_index(c)
 // moments are scaled by the ratio of the two, so that the figure relates to the true error
 // alike in the plane and in space.
 constexpr double tri_cell_share = (6.0 / 3) / (3.0 / 20), tri_side_share = (6.0 / 2) / (2.0 / 3);
-constexpr double tet_cell_share = (24.0 / 4) / (2.0 / 105), tet_side_share = (24.0 / 2) / (3.0 / 20);
+constexpr double tet_cell_share = (24.0 / 4) / (2.0 / 105),
+                 tet_side_share = (24.0 / 2) / (3.0 / 20);
 
 }  // namespace
 
-double measures_cell_moment_scale(int dim) { return dim == 3 ? tet_cell_share / tri_cell_share : 1.0; }
+double measures_cell_moment_scale(int dim) {
+  return dim == 3 ? tet_cell_share / tri_cell_share : 1.0;
+}
 
 namespace {
 
@@ -95,7 +100,8 @@ double side_moment_scale(int dim) { return dim == 3 ? tet_side_share / tri_side_
 // itself, would set the figure.
 uint8_t bubble_rule(const pde& p) {
   constexpr int degree = 5;
-  if (p.dim != 3 || p.vrule == 0 || quature_vdegree(p.vrule) >= degree) return static_cast<uint8_t>(p.vrule);
+  if (p.dim != 3 || p.vrule == 0 || quature_vdegree(p.vrule) >= degree)
+    return static_cast<uint8_t>(p.vrule);
   return quature_vrule_exact(3, degree);
 }
 
@@ -292,7 +298,8 @@ double measures_max_measure(const cellnode_cells& cells) {
 measures_row_weights::measures_row_weights(pde* problem)
     : p_(problem),
       weight_(&vector2d_get_work(problem->pool, problem->sys->mvec.rhs.length)),
-      mean_(&vector2d_get_work(problem->pool, std::max<int32_t>(buildeq_nodal_fields(problem), 1))) {
+      mean_(
+          &vector2d_get_work(problem->pool, std::max<int32_t>(buildeq_nodal_fields(problem), 1))) {
   const pde& p = *problem;
   const vectord& norms = p.sys->mvec.colnorms;
   const vectord& rs = p.sys->mvec.rowscale;
@@ -336,8 +343,8 @@ double measures_row_weights::cell(int32_t v, const int32_t* nodes, int32_t count
 
 // ---- The estimators -------------------------------------------------------------------------
 
-double measures_measure(pde* problem, const vector2d& solution, double time,
-                        double source_factor, uint8_t accumulate) {
+double measures_measure(pde* problem, const vector2d& solution, double time, double source_factor,
+                        uint8_t accumulate) {
   VEM_TRACE("measures_measure");
   double rms;
   switch (problem->estimator) {
@@ -348,8 +355,8 @@ double measures_measure(pde* problem, const vector2d& solution, double time,
   return has_fronts(problem) ? measures_map_fronts(problem, rms) : rms;
 }
 
-double measure_galerkin(pde* problem, const vector2d& solution, double time,
-                        double source_factor, uint8_t accumulate) {
+double measure_galerkin(pde* problem, const vector2d& solution, double time, double source_factor,
+                        uint8_t accumulate) {
   VEM_TRACE("measure_galerkin");
   pde& p = *problem;
   meshes& mesh = *p.mesh;
@@ -379,11 +386,14 @@ double measure_galerkin(pde* problem, const vector2d& solution, double time,
       for (int32_t k = 0; k < m; ++k) a[k] = b[k] = c[k] = 0.0;
       // A result of one value stands for every basis function.
       const auto spread = [m](double* x, uint16_t got) {
-        if (got == 1) for (int32_t k = 1; k < m; ++k) x[k] = x[0];
+        if (got == 1)
+          for (int32_t k = 1; k < m; ++k) x[k] = x[0];
       };
       eval_point.side = 0;
-      if (const trees* t = tree_at(ev.source_trees, r)) spread(a, treeval_vol_galerkin(problem, a, t, eval_point, code));
-      if (const trees* t = tree_at(ev.galerkin_trees, r)) spread(b, treeval_vol_galerkin(problem, b, t, eval_point, code));
+      if (const trees* t = tree_at(ev.source_trees, r))
+        spread(a, treeval_vol_galerkin(problem, a, t, eval_point, code));
+      if (const trees* t = tree_at(ev.galerkin_trees, r))
+        spread(b, treeval_vol_galerkin(problem, b, t, eval_point, code));
       if (const trees* t = tree_at(ev.surface_trees, r)) {
         double side[basisfun_max_functions];
         for (int s = 1; s <= p.dim + 1; ++s) {
@@ -549,7 +559,8 @@ class moments {
 // mode.
 bool linear_moments(pde* problem) {
   const pde& p = *problem;
-  if (p.nvars != buildeq_nodal_fields(problem) || p.plist[buildeq_equation_fits].length != 0) return false;
+  if (p.nvars != buildeq_nodal_fields(problem) || p.plist[buildeq_equation_fits].length != 0)
+    return false;
   if (p.nbcmeasure != 0) return false;
   const formulas& defs = *p.sym->defs;
   for (int32_t v = 1; v <= p.nvars; ++v) {
@@ -559,7 +570,8 @@ bool linear_moments(pde* problem) {
         const trees* t = (*list)[r];
         if (t == nullptr) continue;
         const auto region = static_cast<int16_t>(r);
-        if (!treeclas_homogeneous(problem, t, region) || treeclas_mentions_eigenvalue(problem, t, region) ||
+        if (!treeclas_homogeneous(problem, t, region) ||
+            treeclas_mentions_eigenvalue(problem, t, region) ||
             (treeclas_dependence(problem, t, region) & treeclas_on_solution) != 0)
           return false;
       }
@@ -577,10 +589,10 @@ double centre_estimate(pde* problem, const vector2d* const* solutions, const dou
   const formulas& defs = *p.sym->defs;
   const int32_t nf = buildeq_nodal_fields(problem);
   const basisfun_code bubble = cell_bubble(p.dim);
-  const basisfun_code sides[4] = {
-      p.dim == 3 ? basisfun_code::teterr1 : basisfun_code::trierr1,
-      p.dim == 3 ? basisfun_code::teterr2 : basisfun_code::trierr2,
-      p.dim == 3 ? basisfun_code::teterr3 : basisfun_code::trierr3, basisfun_code::teterr4};
+  const basisfun_code sides[4] = {p.dim == 3 ? basisfun_code::teterr1 : basisfun_code::trierr1,
+                                  p.dim == 3 ? basisfun_code::teterr2 : basisfun_code::trierr2,
+                                  p.dim == 3 ? basisfun_code::teterr3 : basisfun_code::trierr3,
+                                  basisfun_code::teterr4};
   const vector2d& last = *solutions[m - 1];
   measures_get_range(problem, last);
   set_point(last, time);
@@ -604,7 +616,8 @@ double centre_estimate(pde* problem, const vector2d* const* solutions, const dou
   // the two cells that share a side: fluxes holds each cell's per side, and half of each jump,
   // squared, goes to either cell.
   const int nsides = p.dim + 1;
-  const double cell_scale = measures_cell_moment_scale(p.dim), side_scale = side_moment_scale(p.dim);
+  const double cell_scale = measures_cell_moment_scale(p.dim),
+               side_scale = side_moment_scale(p.dim);
   bool any_linear = false;
   for (int32_t v = 1; v <= nf; ++v) any_linear = any_linear || linear_code(code_of(problem, v));
   vectord* fluxes = nullptr;
@@ -663,7 +676,8 @@ double centre_estimate(pde* problem, const vector2d* const* solutions, const dou
     meshes_cell& rec = mesh.cells(cell);
     if (rec.alive == 0) continue;
     localize(mesh, cell);
-    const double hc = mean_area > 0.0 ? std::sqrt(std::fabs(cell_ctx.work.measure) / mean_area) : 1.0;
+    const double hc =
+        mean_area > 0.0 ? std::sqrt(std::fabs(cell_ctx.work.measure) / mean_area) : 1.0;
     const int32_t r = rec.region;
     double den = 0.0;
     for (int32_t k = 0; k < m; ++k) num[k] = 0.0;
@@ -677,7 +691,8 @@ double centre_estimate(pde* problem, const vector2d* const* solutions, const dou
         }
         of.take(keep, [&] {
           double x = 0.0;
-          if (treeval_vol_galerkin(problem, &x, t, eval_point, bubble) != 1) vem_fatal_text("ZGalerkin Failed!");
+          if (treeval_vol_galerkin(problem, &x, t, eval_point, bubble) != 1)
+            vem_fatal_text("ZGalerkin Failed!");
           return x;
         });
       };
@@ -685,7 +700,8 @@ double centre_estimate(pde* problem, const vector2d* const* solutions, const dou
       bubble_moment(b, tree_at(ev.galerkin_trees, r));
       const bool jumping = fluxes != nullptr && linear_code(code_of(problem, v));
       for (int32_t k = 0; k < m; ++k) {
-        const double moment = cell_scale * (of.value(b, k, rec.nodes) - factors[k] * of.value(a, k, rec.nodes));
+        const double moment =
+            cell_scale * (of.value(b, k, rec.nodes) - factors[k] * of.value(a, k, rec.nodes));
         e[k] = moment * moment;
         if (jumping) e[k] += jumps(rec, cell, v, k);
       }
@@ -732,8 +748,8 @@ double centre_estimate(pde* problem, const vector2d* const* solutions, const dou
 
 }  // namespace
 
-double measure_zgalerkin(pde* problem, const vector2d& solution, double time,
-                         double source_factor, uint8_t accumulate) {
+double measure_zgalerkin(pde* problem, const vector2d& solution, double time, double source_factor,
+                         uint8_t accumulate) {
   VEM_TRACE("measure_zgalerkin");
   const vector2d* one = &solution;
   return centre_estimate(problem, &one, &source_factor, 1, time, accumulate, false);
@@ -750,7 +766,8 @@ bool measures_modes_at_once(pde* problem, int32_t m) {
          !has_fronts(problem) && linear_moments(problem);
 }
 
-double measures_measure_modes(pde* problem, const vector2d* const* modes, const double* factors, int32_t m) {
+double measures_measure_modes(pde* problem, const vector2d* const* modes, const double* factors,
+                              int32_t m) {
   VEM_TRACE("measures_measure_modes");
   return centre_estimate(problem, modes, factors, m, 0.0, 0, true);
 }
@@ -897,8 +914,10 @@ double measures_measure_curvature(pde* problem, const vector2d& solution, uint8_
       }
     }
     measure = std::fabs(measure);
-    if (p.area_cutoff == 1) cellv(c) *= std::sqrt(measure);
-    else if (p.area_cutoff == 2) cellv(c) *= measure;
+    if (p.area_cutoff == 1)
+      cellv(c) *= std::sqrt(measure);
+    else if (p.area_cutoff == 2)
+      cellv(c) *= measure;
     cellv(c) /= dim * (weights > 0.0 ? weights : 1.0);
     if (p.terminated != 0) {
       finish();
@@ -1041,7 +1060,8 @@ void measures_resolve(pde* problem, double time) {
         for (int k = 0; k < 5; ++k) eval_point.local[k] = pt.lc[k];
         eval_point.qpoint = 0;
         const double value = treeval_eval(problem, expr, eval_point);
-        const double w = fit.second != nullptr ? treeval_eval(problem, fit.second, eval_point) : 1.0;
+        const double w =
+            fit.second != nullptr ? treeval_eval(problem, fit.second, eval_point) : 1.0;
         const double d = elements_interpu(geometry, pt.lc, cell_ctx.work, fitted) - value;
         integral += pt.weight * value;
         squares += pt.weight * d * d * w;
@@ -1073,7 +1093,8 @@ void measures_set_rules(pde* problem) {
   if (problem->vquad[code] != nullptr || problem->vrule == 0) return;
   vem_alloc(problem->vquad[code], 1);
   ::new (static_cast<void*>(problem->vquad[code])) quature{};
-  quature_vquad_basis(problem->vquad[code]->tables[0], static_cast<uint8_t>(problem->vrule), bubble);
+  quature_vquad_basis(problem->vquad[code]->tables[0], static_cast<uint8_t>(problem->vrule),
+                      bubble);
 }
 
 int measures_register() {

@@ -23,14 +23,14 @@ void measures_get_range(pde* problem, const vector2d& values);
 // The chosen estimator (pde::estimator: 0 curvature, 1 Galerkin, 2 centre), then the FRONT
 // list; returns the RMS of the cell errors. source_factor multiplies the SOURCE terms;
 // accumulate adds the new errors to the old ones in quadrature.
-double measures_measure(pde* problem, const vector2d& solution, double time,
-                        double source_factor, uint8_t accumulate);
+double measures_measure(pde* problem, const vector2d& solution, double time, double source_factor,
+                        uint8_t accumulate);
 // Weak-form residuals gathered at the nodes, smoothed by cell size and mapped to cells.
-double measure_galerkin(pde* problem, const vector2d& solution, double time,
-                        double source_factor, uint8_t accumulate);
+double measure_galerkin(pde* problem, const vector2d& solution, double time, double source_factor,
+                        uint8_t accumulate);
 // Residuals tested against the cell's bubble (the line bubble on line cells).
-double measure_zgalerkin(pde* problem, const vector2d& solution, double time,
-                         double source_factor, uint8_t accumulate);
+double measure_zgalerkin(pde* problem, const vector2d& solution, double time, double source_factor,
+                         uint8_t accumulate);
 // Whether the centre estimate of m modes of an eigenvalue problem is taken at once by
 // measures_measure_modes: the estimator is the centre one, there is no FRONT entry, and the
 // equations' trees are linear and homogeneous in the unknowns and read no fit or value
@@ -45,7 +45,8 @@ void measures_set_modes_at_once(bool allowed);
 // replacing the cell's error, the later ones accumulating): each cell's moments are taken
 // once, as coefficients of its node values, for all the modes. Returns the RMS of the cell
 // errors at the end.
-double measures_measure_modes(pde* problem, const vector2d* const* modes, const double* factors, int32_t m);
+double measures_measure_modes(pde* problem, const vector2d* const* modes, const double* factors,
+                              int32_t m);
 // Second derivatives at the centroid scaled by the cell's extent; fields of tri3, tet4 and
 // lin2, whose own second derivatives vanish, take them from nodal gradients recovered by
 // averaging the cell gradients around each node. hysteresis non-zero blends with the old

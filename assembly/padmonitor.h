@@ -16,7 +16,9 @@ class padmonitor final : public linsolve_monitor {
   uint16_t report_value(uint16_t line, const char* title, double value) override {
     return display_report_real(pad_, line, title, value);
   }
-  void update_count(uint16_t line, int32_t value) override { display_update_num(pad_, line, value); }
+  void update_count(uint16_t line, int32_t value) override {
+    display_update_num(pad_, line, value);
+  }
   void remove(uint16_t line) override { display_unreport(pad_, line); }
   bool halt_requested() override { return display_checkkey(pad_); }
 

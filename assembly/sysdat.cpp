@@ -9,9 +9,8 @@
 #include "runtime/vem_alloc.h"
 
 static void free_mvecs(pdedat_mvecs& m) {
-  for (vectord* v : {&m.source, &m.operator_, &m.timeterm, &m.operator_old, &m.timeterm_old,
-                     &m.rhs, &m.rowscale, &m.colscale, &m.correction, &m.diagprecon,
-                     &m.colnorms})
+  for (vectord* v : {&m.source, &m.operator_, &m.timeterm, &m.operator_old, &m.timeterm_old, &m.rhs,
+                     &m.rowscale, &m.colscale, &m.correction, &m.diagprecon, &m.colnorms})
     vectord_free(*v);
 }
 
@@ -44,21 +43,20 @@ void sysdat_clear(sysdat& s) {
 
 int sysdat_register_part() {
   VEM_TRACE("sysdat_register_part_0");
-  pdedat_set_part(pdedat_part::assembly,
-                  {[](pde* p) {
-                     if (p->sys != nullptr) return;
-                     vem_alloc(p->sys, 1);
-                     ::new (static_cast<void*>(p->sys)) sysdat{};
-                     vem_xmem += static_cast<int64_t>(sizeof(sysdat));
-                   },
-                   [](pde* p) {
-                     if (p->sys != nullptr) sysdat_clear(*p->sys);
-                   },
-                   [](pde* p) {
-                     if (p->sys == nullptr) return;
-                     sysdat_clear(*p->sys);
-                     vem_free(p->sys);
-                     vem_xmem -= static_cast<int64_t>(sizeof(sysdat));
-                   }});
+  pdedat_set_part(pdedat_part::assembly, {[](pde* p) {
+                                            if (p->sys != nullptr) return;
+                                            vem_alloc(p->sys, 1);
+                                            ::new (static_cast<void*>(p->sys)) sysdat{};
+                                            vem_xmem += static_cast<int64_t>(sizeof(sysdat));
+                                          },
+                                          [](pde* p) {
+                                            if (p->sys != nullptr) sysdat_clear(*p->sys);
+                                          },
+                                          [](pde* p) {
+                                            if (p->sys == nullptr) return;
+                                            sysdat_clear(*p->sys);
+                                            vem_free(p->sys);
+                                            vem_xmem -= static_cast<int64_t>(sizeof(sysdat));
+                                          }});
   return 0;
 }

@@ -53,11 +53,14 @@
   text += ": ";
   text += reason;
   if (FILE* d = debug_stream())
-    std::fprintf(d, "%s IN %s\n", text.c_str(), vem_depth() > 1 ? vem_base[vem_top + 1] : "sys_error_0");
+    std::fprintf(d, "%s IN %s\n", text.c_str(),
+                 vem_depth() > 1 ? vem_base[vem_top + 1] : "sys_error_0");
   vem_fatal_text(text);
 }
 
-[[noreturn]] static inline void sys_error(const IOfile* f, int err) { sys_error(f, vem_errno_text(err)); }
+[[noreturn]] static inline void sys_error(const IOfile* f, int err) {
+  sys_error(f, vem_errno_text(err));
+}
 
 // A length field of the file format is 16 bits; a longer text cannot be written.
 [[noreturn]] static void bad_length(int64_t n) {
@@ -92,7 +95,6 @@ static int64_t write_all(int fd, const uint8_t* p, int64_t n, int64_t at, int& e
   }
   return done;
 }
-
 
 // The fatal end flushes open records without further traps.
 static void flush_record(void* object) {
@@ -350,8 +352,10 @@ static inline bool line_end(int c) { return c == 0 || c == '\n' || c == '\r' || 
 
 // The byte that ended a line: 26 ends the file, CR may take an LF along.
 static void finish_line(IOfile* f, int c) {
-  if (c == 26) f->state = filio_at_end;
-  else if (c == '\r') after_cr(f);
+  if (c == 26)
+    f->state = filio_at_end;
+  else if (c == '\r')
+    after_cr(f);
 }
 
 void filio_get_line(IOfile* f, strings& s) {

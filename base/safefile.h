@@ -9,8 +9,8 @@
 #include <string>
 
 struct safefile {
-  std::string name;   // the final name
-  std::string temp;   // the temporary name while a write is open, else empty
+  std::string name;  // the final name
+  std::string temp;  // the temporary name while a write is open, else empty
   int handle = -1;
   std::string error;  // "name: reason" once a step failed
   safefile() = default;

@@ -169,13 +169,9 @@ void strings_addto(strings& dest, const char* text) {
   append_bytes(dest, text, strings_length(text));
 }
 
-void strings_append(strings& s, char c) {
-  append_bytes(s, &c, 1);
-}
+void strings_append(strings& s, char c) { append_bytes(s, &c, 1); }
 
-int32_t strings_length(const strings& s) {
-  return s.length;
-}
+int32_t strings_length(const strings& s) { return s.length; }
 
 int32_t strings_length(const char* text) {
   if (text == nullptr) return 0;
@@ -293,7 +289,8 @@ int32_t strings_substring(strings& dest, const strings& source, int32_t start,
     int32_t left = source.length - start + 1;
     const char* stops = stop.text;
     int32_t nstop = stop.text != nullptr ? stop.length : 0;
-    while (n < left && (nstop == 0 || std::memchr(stops, from[n], static_cast<size_t>(nstop)) == nullptr))
+    while (n < left &&
+           (nstop == 0 || std::memchr(stops, from[n], static_cast<size_t>(nstop)) == nullptr))
       ++n;
   }
   assign(dest, n > 0 ? source.text + start - 1 : nullptr, n);
@@ -365,8 +362,8 @@ void strings_get_env(strings& dest, const char* name, const char* fallback) {
   if (value != nullptr && *value != '\0') strings_copyto(dest, value);
 }
 
-void strings_stripname(const strings& path, strings& directory, strings& name,
-                       strings& extension, char separator) {
+void strings_stripname(const strings& path, strings& directory, strings& name, strings& extension,
+                       char separator) {
   VEM_TRACE("strings_stripname_0");
   // Worked on a copy: the outputs may be the path record itself.
   std::string p(strings_text(path), static_cast<size_t>(path.text != nullptr ? path.length : 0));
@@ -471,7 +468,7 @@ static void format_real(char* out, int& len, double value, int digits, bool trim
   // Columns 1 .. last hold the digits and the point; the exponent takes the rest.
   int last = field - 1 - elen;
   if (last < 1) last = 1;  // the exponent never takes the only digit
-  int count = 1;  // digits before the point
+  int count = 1;           // digits before the point
   if (fixed && e > 0) count = e + 1;
   if (fixed && e < 0)
     for (int i = 0; i < -e; ++i) m /= 10.0;
@@ -543,7 +540,8 @@ void strings_itoh(strings& dest, int32_t value) {
 void strings_itoh(strings& dest, int32_t value, int width) {
   VEM_TRACE("strings_itoh_1");
   std::string buf(field_room(width), '\0');
-  int n = std::snprintf(buf.data(), buf.size(), "%*.*x", width, width, static_cast<unsigned>(value));
+  int n =
+      std::snprintf(buf.data(), buf.size(), "%*.*x", width, width, static_cast<unsigned>(value));
   assign(dest, buf.data(), n);
 }
 
@@ -557,10 +555,14 @@ int32_t strings_packnum(int base, const strings& s) {
   for (; i < s.length; ++i) {
     char c = s.text[i];
     int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else break;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else
+      break;
     if (d >= base) break;
     // 32-bit wrap, as the value is kept in 32 bits.
     value = value * static_cast<uint32_t>(base) + static_cast<uint32_t>(d);

@@ -60,8 +60,7 @@ void strings_insert(strings& s, const strings& source, int32_t position);
 void strings_substring(strings& dest, const strings& source, int32_t start, int32_t count);
 // dest gets the span from start up to, not including, the first character found in stop;
 // returns the span's length.
-int32_t strings_substring(strings& dest, const strings& source, int32_t start,
-                          const strings& stop);
+int32_t strings_substring(strings& dest, const strings& source, int32_t start, const strings& stop);
 // 1-based position of pattern in text, 0 when absent; an empty pattern is found at 1.
 int32_t strings_pos(const strings& pattern, const strings& text);
 void strings_upstring(strings& s);
@@ -78,8 +77,8 @@ void strings_get_env(strings& dest, const char* name, const char* fallback);
 // Splits a path (trailing blanks ignored) into directory (up to and including the last
 // separator), name and extension (from the last '.' after the last separator, point
 // included).
-void strings_stripname(const strings& path, strings& directory, strings& name,
-                       strings& extension, char separator = '/');
+void strings_stripname(const strings& path, strings& directory, strings& name, strings& extension,
+                       char separator = '/');
 uint16_t strings_hashfn(const strings& s);
 uint16_t strings_hashfn(const char* text);
 

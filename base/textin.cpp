@@ -202,8 +202,7 @@ uint16_t textin_open_text_window(const strings& name, bool echo, int32_t max_lin
   VEM_TRACE("textin_open_text_window_0");
   if (reader_open) vem_fatal_here("Simultaneous Open");
   // A roll keeps the last lines of the window, so the window must hold more than those.
-  if (max_lines <= roll_overlap)
-    vem_fatal_here("TEXT WINDOW TOO SMALL");
+  if (max_lines <= roll_overlap) vem_fatal_here("TEXT WINDOW TOO SMALL");
   return open_file(name, echo, max_lines, false);
 }
 
@@ -279,8 +278,10 @@ static void write_lines(textfile& t, const strings& name, bool rename) {
   if (t.more) close_reader(t);
   // A text saved under its own name is the user's file, a link to it kept; a copy is the
   // program's own.
-  if (rename) filio_open_put_through_link(&writer, buffer_size, name);
-  else filio_open_put(&writer, buffer_size, name);
+  if (rename)
+    filio_open_put_through_link(&writer, buffer_size, name);
+  else
+    filio_open_put(&writer, buffer_size, name);
   if (rename) {
     if (&t.name != &name) strings_copyto(t.name, name);
     t.in_use = 1;
@@ -440,8 +441,7 @@ void textin_extract(strings& dest, const textloc& from, const textloc& to) {
   strings_set_length(dest, 0);
   if (from.file != to.file || !checknum(from.file)) return;
   textfile& t = file_of(from.file);
-  if (!in_window(t, from.line) || !in_window(t, to.line))
-    vem_fatal_here("EXTRACT outside buffer.");
+  if (!in_window(t, from.line) || !in_window(t, to.line)) vem_fatal_here("EXTRACT outside buffer.");
   int32_t line = from.line;
   int32_t column = std::max(from.column, int32_t{1});
   while (line < to.line || (line == to.line && column < to.column)) {

@@ -12,10 +12,10 @@
 #include "assembly/loading.h"
 #include "assembly/sysdat.h"
 #include "base/math.h"
-#include "linalg/bigmatx.h"
 #include "domain/domain.h"
 #include "fem/basisfun.h"
 #include "fem/quature.h"
+#include "linalg/bigmatx.h"
 #include "mesh/meshes.h"
 #include "problem/pdedat.h"
 #include "symbolic/eqns.h"
@@ -93,13 +93,15 @@ void Layout(benchmark::State& state) {
   state.counters["nodes"] = p->mesh->nodes.count;
   state.counters["nonzeros"] = [&] {
     double nnz = 0;
-    for (int32_t i = 1; i <= p->sys->sparse.jacobian->length; ++i) nnz += p->sys->sparse.jacobian->row(i).length;
+    for (int32_t i = 1; i <= p->sys->sparse.jacobian->length; ++i)
+      nnz += p->sys->sparse.jacobian->row(i).length;
     return nnz;
   }();
   pdedat_free_pde(p);
 }
 // Second argument: renumbered (1) or not (0).
-BENCHMARK(Layout)->Args({100, 0})->Args({300, 0})->Args({100, 1})->Args({300, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(Layout)->Args({100, 0})->Args({300, 0})->Args({100, 1})->Args({300, 1})->Unit(
+    benchmark::kMillisecond);
 
 void Scatter(benchmark::State& state) {
   pde* p = problem_of(static_cast<int>(state.range(0)), true);
@@ -213,8 +215,9 @@ poisson_p1& million() {
 }
 
 void unknowns_per_second(benchmark::State& state, int32_t unknowns) {
-  state.counters["unknowns/s"] = benchmark::Counter(
-      static_cast<double>(unknowns) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["unknowns/s"] =
+      benchmark::Counter(static_cast<double>(unknowns) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
 }
 
 void JacobianThroughTrees(benchmark::State& state) {

@@ -22,8 +22,8 @@ std::string loose(int entities) {
   char line[256];
   for (int i = 0; i < entities; ++i) {
     const double x = 2.0 * (i % 200), y = 2.0 * (i / 200);
-    std::snprintf(line, sizeof line, "0\nLINE\n8\n0\n10\n%g\n20\n%g\n11\n%g\n21\n%g\n", x, y,
-                  x + 1, y + 0.5);
+    std::snprintf(line, sizeof line, "0\nLINE\n8\n0\n10\n%g\n20\n%g\n11\n%g\n21\n%g\n", x, y, x + 1,
+                  y + 0.5);
     s += line;
   }
   return s + "0\nENDSEC\n0\nEOF\n";
@@ -56,8 +56,9 @@ std::string polygons(int entities) {
   std::shuffle(pieces.begin(), pieces.end(), rng);
   char line[256];
   for (const piece& p : pieces) {
-    std::snprintf(line, sizeof line, "0\nLINE\n8\nL%d\n10\n%.12g\n20\n%.12g\n11\n%.12g\n21\n%.12g\n",
-                  p.layer, p.x0, p.y0, p.x1, p.y1);
+    std::snprintf(line, sizeof line,
+                  "0\nLINE\n8\nL%d\n10\n%.12g\n20\n%.12g\n11\n%.12g\n21\n%.12g\n", p.layer, p.x0,
+                  p.y0, p.x1, p.y1);
     s += line;
   }
   s += "0\nENDSEC\n0\nEOF\n";
@@ -73,8 +74,8 @@ void import(benchmark::State& state, std::string (*drawing)(int), const char* na
     std::fclose(f);
   }
   // An existing script is replaced only when the user agrees: the bench always agrees.
-  rddxf_set_hooks(rddxf_hooks{[](const char*, const char*) {},
-                              [](const char*, const char*) { return true; }});
+  rddxf_set_hooks(
+      rddxf_hooks{[](const char*, const char*) {}, [](const char*, const char*) { return true; }});
   for (auto _ : state) benchmark::DoNotOptimize(rddxf_scan_dxf(base.c_str()));
   state.counters["entities"] = static_cast<double>(state.range(0));
   std::remove((base + ".dxf").c_str());
@@ -83,7 +84,11 @@ void import(benchmark::State& state, std::string (*drawing)(int), const char* na
 void BM_ImportPolygons(benchmark::State& state) { import(state, polygons, "polygons"); }
 void BM_ImportLoosePieces(benchmark::State& state) { import(state, loose, "loose"); }
 BENCHMARK(BM_ImportPolygons)->Arg(4000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ImportLoosePieces)->Arg(4000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportLoosePieces)
+    ->Arg(4000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

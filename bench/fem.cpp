@@ -76,7 +76,8 @@ void BM_BasisSingleValue(benchmark::State& state) {
   int n = basisfun_functions[basisfun_index(code)];
   for (auto _ : state)
     for (int p = 0; p < r.count; ++p)
-      for (int k = 1; k <= n; ++k) benchmark::DoNotOptimize(basisfun_basis(k, code, r.points[p].lc));
+      for (int k = 1; k <= n; ++k)
+        benchmark::DoNotOptimize(basisfun_basis(k, code, r.points[p].lc));
   label(state, code, r.count * n);
 }
 BENCHMARK(BM_BasisSingleValue)->Apply(codes_arg);

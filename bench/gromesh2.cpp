@@ -6,8 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <string>
 
 #include "domain/dfeature.h"
@@ -18,8 +18,8 @@
 #include "graphics/windat.h"
 #include "mesh/gromesh2.h"
 #include "mesh/meshes.h"
-#include "problem/pdedat.h"
 #include "mesh/refine2.h"
+#include "problem/pdedat.h"
 #include "symbolic/formulas.h"
 #include "symbolic/symdat.h"
 #include "tests/windows_part.h"
@@ -34,19 +34,21 @@ struct maker {
     const pointd* p = pts.begin();
     const size_t n = pts.size();
     for (size_t i = 0; i < n; ++i)
-      edges_add_to_loop(d.loops, l, edges_make_line_edge(d.edges, d.joints, at(p[i].x, p[i].y),
-                                                         at(p[(i + 1) % n].x, p[(i + 1) % n].y), d.bound));
+      edges_add_to_loop(d.loops, l,
+                        edges_make_line_edge(d.edges, d.joints, at(p[i].x, p[i].y),
+                                             at(p[(i + 1) % n].x, p[(i + 1) % n].y), d.bound));
     return l;
   }
   int16_t arc(double x1, double y1, double x2, double y2, double cx, double cy) const {
-    return edges_make_arc_edge(d.edges, d.joints, at(x1, y1), at(x2, y2), 0, edges_arc_about, cx, cy, 0, 0,
-                               d.bound);
+    return edges_make_arc_edge(d.edges, d.joints, at(x1, y1), at(x2, y2), 0, edges_arc_about, cx,
+                               cy, 0, 0, d.bound);
   }
   uint16_t circle(double cx, double cy, double r) const {
     const uint16_t l = edges_new_loop(d.loops);
     const double px[5] = {r, 0, -r, 0, r}, py[5] = {0, r, 0, -r, 0};
     for (int i = 0; i < 4; ++i)
-      edges_add_to_loop(d.loops, l, arc(cx + px[i], cy + py[i], cx + px[i + 1], cy + py[i + 1], cx, cy));
+      edges_add_to_loop(d.loops, l,
+                        arc(cx + px[i], cy + py[i], cx + px[i + 1], cy + py[i + 1], cx, cy));
     return l;
   }
   void region(std::initializer_list<uint16_t> loops) const {
@@ -119,7 +121,8 @@ angles measure(const meshes& mesh) {
       const meshes_node& q = mesh.nodes(r.nodes(i % 3 + 1));
       const meshes_node& s = mesh.nodes(r.nodes((i + 1) % 3 + 1));
       const double ax = q.x - p.x, ay = q.y - p.y, bx = s.x - p.x, by = s.y - p.y;
-      const double deg = std::atan2(std::fabs(ax * by - ay * bx), ax * bx + ay * by) * 180 / std::acos(-1.0);
+      const double deg =
+          std::atan2(std::fabs(ax * by - ay * bx), ax * bx + ay * by) * 180 / std::acos(-1.0);
       a.least = std::min(a.least, deg);
       a.below30 += deg < 30;
       a.below20 += deg < 20;
@@ -162,13 +165,17 @@ void BM_Front(benchmark::State& state) {
     meshes_release(mesh, 0);
     state.ResumeTiming();
   }
-  state.counters["triangles/s"] = benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsRate);
-  state.counters["triangles"] = static_cast<double>(triangles) / static_cast<double>(state.iterations());
+  state.counters["triangles/s"] =
+      benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsRate);
+  state.counters["triangles"] =
+      static_cast<double>(triangles) / static_cast<double>(state.iterations());
   state.counters["min_angle"] = a.least;
   // Where the time goes: the front (boundary nodes and growth) and the swaps with relaxation.
   state.counters["front_share_%"] = 100.0 * front_seconds / (front_seconds + relax_seconds);
-  state.counters["below30_%"] = 100.0 * static_cast<double>(a.below30) / static_cast<double>(a.count);
-  state.counters["below20_%"] = 100.0 * static_cast<double>(a.below20) / static_cast<double>(a.count);
+  state.counters["below30_%"] =
+      100.0 * static_cast<double>(a.below30) / static_cast<double>(a.count);
+  state.counters["below20_%"] =
+      100.0 * static_cast<double>(a.below20) / static_cast<double>(a.count);
 }
 
 BENCHMARK(BM_Front)

@@ -14,8 +14,8 @@
 #include "fem/quature.h"
 #include "problem/pdedat.h"
 #include "symbolic/symdat.h"
-#include "symbolic/treeval_cell.h"
 #include "symbolic/trees.h"
+#include "symbolic/treeval_cell.h"
 
 namespace {
 
@@ -82,7 +82,8 @@ struct cell_case {
     problem->squad[basisfun_index(c)] = &stab;
     vectorb_resize(problem->sym->varbasis, 1, 1);
     problem->sym->varbasis(1) = static_cast<uint8_t>(c);
-    const double corners[4][3] = {{0.1, 0.2, 0.0}, {1.2, 0.3, 0.1}, {0.3, 1.1, 0.2}, {0.2, 0.3, 1.3}};
+    const double corners[4][3] = {
+        {0.1, 0.2, 0.0}, {1.2, 0.3, 0.1}, {0.3, 1.1, 0.2}, {0.2, 0.3, 1.3}};
     const int n = basisfun_functions[basisfun_index(c)];
     double xyz[basisfun_max_functions][3] = {};
     vector2d_resize(values, 1, 1);
@@ -148,7 +149,8 @@ void BM_hand_p1_matrix(benchmark::State& state) {
     const double x23 = xyz[1][0] - xyz[2][0], y23 = xyz[1][1] - xyz[2][1];
     const double det = x13 * y23 - x23 * y13;
     const double r = 1 / det;
-    const double g[3][2] = {{y23 * r, -x23 * r}, {-y13 * r, x13 * r}, {(y13 - y23) * r, (x23 - x13) * r}};
+    const double g[3][2] = {
+        {y23 * r, -x23 * r}, {-y13 * r, x13 * r}, {(y13 - y23) * r, (x23 - x13) * r}};
     const double area = 0.5 * std::fabs(det);
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) k[i * 3 + j] = area * (g[i][0] * g[j][0] + g[i][1] * g[j][1]);
@@ -157,21 +159,45 @@ void BM_hand_p1_matrix(benchmark::State& state) {
   cells_per_second(state);
 }
 
-void BM_poisson_residual_tri3(benchmark::State& s) { element(s, basisfun_code::tri3, 2, false, false); }
-void BM_poisson_matrix_tri3(benchmark::State& s) { element(s, basisfun_code::tri3, 2, false, true); }
+void BM_poisson_residual_tri3(benchmark::State& s) {
+  element(s, basisfun_code::tri3, 2, false, false);
+}
+void BM_poisson_matrix_tri3(benchmark::State& s) {
+  element(s, basisfun_code::tri3, 2, false, true);
+}
 void BM_poisson_matrix_tri3_with_jacobian(benchmark::State& s) {
   element(s, basisfun_code::tri3, 2, false, true, true);
 }
-void BM_poisson_residual_tri6(benchmark::State& s) { element(s, basisfun_code::tri6, 2, false, false); }
-void BM_poisson_matrix_tri6(benchmark::State& s) { element(s, basisfun_code::tri6, 2, false, true); }
-void BM_poisson_residual_tet10(benchmark::State& s) { element(s, basisfun_code::tet10, 3, false, false); }
-void BM_poisson_matrix_tet10(benchmark::State& s) { element(s, basisfun_code::tet10, 3, false, true); }
-void BM_convdiff_residual_tri3(benchmark::State& s) { element(s, basisfun_code::tri3, 2, true, false); }
-void BM_convdiff_matrix_tri3(benchmark::State& s) { element(s, basisfun_code::tri3, 2, true, true); }
-void BM_convdiff_residual_tri6(benchmark::State& s) { element(s, basisfun_code::tri6, 2, true, false); }
-void BM_convdiff_matrix_tri6(benchmark::State& s) { element(s, basisfun_code::tri6, 2, true, true); }
-void BM_convdiff_residual_tet10(benchmark::State& s) { element(s, basisfun_code::tet10, 3, true, false); }
-void BM_convdiff_matrix_tet10(benchmark::State& s) { element(s, basisfun_code::tet10, 3, true, true); }
+void BM_poisson_residual_tri6(benchmark::State& s) {
+  element(s, basisfun_code::tri6, 2, false, false);
+}
+void BM_poisson_matrix_tri6(benchmark::State& s) {
+  element(s, basisfun_code::tri6, 2, false, true);
+}
+void BM_poisson_residual_tet10(benchmark::State& s) {
+  element(s, basisfun_code::tet10, 3, false, false);
+}
+void BM_poisson_matrix_tet10(benchmark::State& s) {
+  element(s, basisfun_code::tet10, 3, false, true);
+}
+void BM_convdiff_residual_tri3(benchmark::State& s) {
+  element(s, basisfun_code::tri3, 2, true, false);
+}
+void BM_convdiff_matrix_tri3(benchmark::State& s) {
+  element(s, basisfun_code::tri3, 2, true, true);
+}
+void BM_convdiff_residual_tri6(benchmark::State& s) {
+  element(s, basisfun_code::tri6, 2, true, false);
+}
+void BM_convdiff_matrix_tri6(benchmark::State& s) {
+  element(s, basisfun_code::tri6, 2, true, true);
+}
+void BM_convdiff_residual_tet10(benchmark::State& s) {
+  element(s, basisfun_code::tet10, 3, true, false);
+}
+void BM_convdiff_matrix_tet10(benchmark::State& s) {
+  element(s, basisfun_code::tet10, 3, true, true);
+}
 
 }  // namespace
 

@@ -12,8 +12,8 @@
 #include "fem/basisfun.h"
 #include "fem/quature.h"
 #include "mesh/extrude3.h"
-#include "mesh/mesh3.h"
 #include "mesh/mesh2.h"
+#include "mesh/mesh3.h"
 #include "mesh/mesh3_nabors.h"
 #include "mesh/meshes.h"
 #include "mesh/mfinder.h"
@@ -56,7 +56,9 @@ meshes* tetrahedra(int n) {
   for (int k = 0; k <= n; ++k)
     for (int j = 0; j <= n; ++j)
       for (int i = 0; i <= n; ++i) meshes_new_node(*m, i * h, j * h, k * h, 0);
-  kuhn_tetrahedra(n, [&](const int32_t* v) { cell(*m, basisfun_code::tet4, {v[0], v[1], v[2], v[3]}); });
+  kuhn_tetrahedra(n, [&](const int32_t* v) {
+    cell(*m, basisfun_code::tet4, {v[0], v[1], v[2], v[3]});
+  });
   return m;
 }
 
@@ -182,7 +184,8 @@ void layered_block(benchmark::State& state, bool complete) {
     state.ResumeTiming();
   }
   state.counters["tets"] = static_cast<double>(made) / static_cast<double>(state.iterations());
-  state.counters["tets/s"] = benchmark::Counter(static_cast<double>(made), benchmark::Counter::kIsRate);
+  state.counters["tets/s"] =
+      benchmark::Counter(static_cast<double>(made), benchmark::Counter::kIsRate);
   meshes_release(base, 1);
 }
 
@@ -195,5 +198,5 @@ BENCHMARK(BM_LayeredBlockCompleted)->Arg(30)->Arg(65)->Unit(benchmark::kMillisec
 BENCHMARK(BM_ExtrudeTwoLayers)->Arg(30)->Arg(65)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TriangleNaborsByPosition)->Arg(100)->Arg(317)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TetrahedronNaborsByPosition)->Arg(15)->Arg(32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FindTriangle)->Arg(100)->Arg(317);      // 20,000 and 200,978 cells
-BENCHMARK(BM_FindTetrahedron)->Arg(15)->Arg(32);     // 20,250 and 196,608 cells
+BENCHMARK(BM_FindTriangle)->Arg(100)->Arg(317);   // 20,000 and 200,978 cells
+BENCHMARK(BM_FindTetrahedron)->Arg(15)->Arg(32);  // 20,250 and 196,608 cells

@@ -70,13 +70,14 @@ BENCHMARK(bm_plane_mesh)->Arg(320)->Arg(1010)->Iterations(1)->Unit(benchmark::kS
 // Argument: NGRID of the unit cube in one layer, P1: 26 gives about 100,000 tetrahedra and
 // 56 about 1,000,000.
 void bm_layered_mesh(benchmark::State& st) {
-  time_mesh(st, "layered",
-            "TITLE 'layered mesh'\nCOORDINATES\n  CARTESIAN3\nSELECT\n  ORDER = 1\n  NGRID = " +
-                std::to_string(st.range(0)) +
-                "\nVARIABLES\n  U\nEQUATIONS\n  U: DIV(GRAD(U)) + 1 = 0\nEXTRUSION Z = 0, 1\n"
-                "BOUNDARIES\n  REGION 1\n    START(0,0) VALUE(U) = 0 LINE TO (1,0) TO (1,1) TO (0,1) "
-                "TO FINISH\nEND\n",
-            "us_per_tet");
+  time_mesh(
+      st, "layered",
+      "TITLE 'layered mesh'\nCOORDINATES\n  CARTESIAN3\nSELECT\n  ORDER = 1\n  NGRID = " +
+          std::to_string(st.range(0)) +
+          "\nVARIABLES\n  U\nEQUATIONS\n  U: DIV(GRAD(U)) + 1 = 0\nEXTRUSION Z = 0, 1\n"
+          "BOUNDARIES\n  REGION 1\n    START(0,0) VALUE(U) = 0 LINE TO (1,0) TO (1,1) TO (0,1) "
+          "TO FINISH\nEND\n",
+      "us_per_tet");
 }
 BENCHMARK(bm_layered_mesh)->Arg(26)->Arg(56)->Iterations(1)->Unit(benchmark::kSecond);
 

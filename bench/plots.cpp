@@ -14,9 +14,9 @@
 #include "graphics/gfx.h"
 #include "graphics/gfx1d.h"
 #include "graphics/gfxscren.h"
+#include "mesh/meshes.h"
 #include "platform/gfxdev.h"
 #include "platform/recdev.h"
-#include "mesh/meshes.h"
 #include "plots/pgrid2.h"
 #include "plots/plot.h"
 #include "plots/plot2d.h"
@@ -53,10 +53,12 @@ meshes* triangles(int n, bool six) {
         cell(*m, basisfun_code::tri3, {id(a, b), id(a + 1, b), id(a + 1, b + 1)});
         cell(*m, basisfun_code::tri3, {id(a, b), id(a + 1, b + 1), id(a, b + 1)});
       } else {
-        cell(*m, basisfun_code::tri6, {id(a, b), id(a + 2, b), id(a + 2, b + 2), id(a + 2, b + 1),
-                                       id(a + 1, b + 1), id(a + 1, b)});
-        cell(*m, basisfun_code::tri6, {id(a, b), id(a + 2, b + 2), id(a, b + 2), id(a + 1, b + 2),
-                                       id(a, b + 1), id(a + 1, b + 1)});
+        cell(*m, basisfun_code::tri6,
+             {id(a, b), id(a + 2, b), id(a + 2, b + 2), id(a + 2, b + 1), id(a + 1, b + 1),
+              id(a + 1, b)});
+        cell(*m, basisfun_code::tri6,
+             {id(a, b), id(a + 2, b + 2), id(a, b + 2), id(a + 1, b + 2), id(a, b + 1),
+              id(a + 1, b + 1)});
       }
     }
   return m;
@@ -93,7 +95,8 @@ void BM_PlotMeshBuild(benchmark::State& state) {
   for (auto _ : state) s.build();
   const double cells = static_cast<double>(trimesh_cells(trimesh_at(s.domain.tmeshes, 1)));
   state.counters["cells"] = cells;
-  state.counters["cells/s"] = benchmark::Counter(cells, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["cells/s"] =
+      benchmark::Counter(cells, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_PlotMeshLookup(benchmark::State& state) {
@@ -188,13 +191,15 @@ void BM_ContourPlot(benchmark::State& state) {
     gfx_clearview(s.view);
     poly_contour(s.view, s.frame, s.domain(), s.data, s.levels, s.domain().spacing);
   }
-  state.counters["cells/s"] = benchmark::Counter(cells_of(s), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["cells/s"] =
+      benchmark::Counter(cells_of(s), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_ContourNodeValues(benchmark::State& state) {
   contour_setup s(state.range(0) == 6);
   for (auto _ : state) s.mesh_and_values();
-  state.counters["cells/s"] = benchmark::Counter(cells_of(s), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["cells/s"] =
+      benchmark::Counter(cells_of(s), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_PaintedPlot(benchmark::State& state) {
@@ -206,7 +211,8 @@ void BM_PaintedPlot(benchmark::State& state) {
     gfx_clearview(s.view);
     poly_paint(s.view, s.frame, s.domain(), s.data, s.levels, s.domain().spacing);
   }
-  state.counters["cells/s"] = benchmark::Counter(cells_of(s), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["cells/s"] =
+      benchmark::Counter(cells_of(s), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 }  // namespace

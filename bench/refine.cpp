@@ -72,7 +72,8 @@ void BM_Regrid(benchmark::State& state) {
     meshes_release(m, 1);
     state.ResumeTiming();
   }
-  state.counters["cells_made_per_s"] = benchmark::Counter(static_cast<double>(made), benchmark::Counter::kIsRate);
+  state.counters["cells_made_per_s"] =
+      benchmark::Counter(static_cast<double>(made), benchmark::Counter::kIsRate);
 }
 
 }  // namespace

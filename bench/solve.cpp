@@ -17,13 +17,13 @@
 #include "app/pdedat_report.h"
 #include "app/quorvex.h"
 #include "app/verdat.h"
-#include "assembly/sysdat.h"
-#include "bench/program_stages.h"
 #include "assembly/buildeq.h"
 #include "assembly/coupling.h"
 #include "assembly/fitting.h"
 #include "assembly/loading.h"
 #include "assembly/measures.h"
+#include "assembly/sysdat.h"
+#include "bench/program_stages.h"
 #include "fem/basisfun.h"
 #include "fem/quature.h"
 #include "mesh/meshes.h"
@@ -135,8 +135,12 @@ void bm_iccg_poisson(benchmark::State& st) {
   double csr_product =
       product_seconds(sys.n, [&](vectord& y, const vectord& x) { sparsepack_mv(y, csr, x); });
   sparsepack_free(csr);
-  const linsolve_settings settings{.method = sparsecg_orthomin, .precon = sparsecg_luprecon,
-                                   .rel = 1e-6, .abs = 0.0, .maxit = 500, .nunknowns = sys.n,
+  const linsolve_settings settings{.method = sparsecg_orthomin,
+                                   .precon = sparsecg_luprecon,
+                                   .rel = 1e-6,
+                                   .abs = 0.0,
+                                   .maxit = 500,
+                                   .nunknowns = sys.n,
                                    .packing = st.range(1) != 0};
   vector2d_pool pool{};
   vector2d_resize(pool, 0, 20);
@@ -197,7 +201,11 @@ void bm_ilu_factor_and_transposed_solve(benchmark::State& st) {
   vectord_free(y);
 }
 // 224^2 = 50,176 and 447^2 = 199,809 unknowns: the band doubles, the count grows fourfold.
-BENCHMARK(bm_ilu_factor_and_transposed_solve)->Arg(224)->Arg(447)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_ilu_factor_and_transposed_solve)
+    ->Arg(224)
+    ->Arg(447)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // ---- A steady problem through the program's stages ------------------------------------------
 
@@ -252,7 +260,8 @@ uint8_t timed_solve(pde* problem, control_solve_kind) {
   t0 = clock_type::now();
   coupling_build_source(problem, p.sys->mvec.source, 0.0, 0.0, false);
   measures_get_range(problem, p.solution);
-  coupling_operate(problem, p.sys->mvec.operator_, p.sys->mvec.timeterm, p.solution, nullptr, 0.0, 0.0, 0);
+  coupling_operate(problem, p.sys->mvec.operator_, p.sys->mvec.timeterm, p.solution, nullptr, 0.0,
+                   0.0, 0);
   cgsolve_residual(problem, p.sys->mvec.rhs, p.sys->mvec.operator_, p.sys->mvec.source);
   times.residual = seconds_since(t0);
   t0 = clock_type::now();
@@ -290,9 +299,12 @@ std::string square_script(const char* name, const std::string& select, const cha
   std::filesystem::create_directories(dir);
   const std::string path = dir + "/" + name + ".pde";
   if (FILE* f = std::fopen(path.c_str(), "w")) {
-    std::fprintf(f, "TITLE '%s'\nSELECT\n%sVARIABLES\n  U\nEQUATIONS\n  U: %s = 0\nBOUNDARIES\n"
-                    "  REGION 1\n    START(0,0) VALUE(U) = 0 LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH\n"
-                    "END\n", name, select.c_str(), equation);
+    std::fprintf(
+        f,
+        "TITLE '%s'\nSELECT\n%sVARIABLES\n  U\nEQUATIONS\n  U: %s = 0\nBOUNDARIES\n"
+        "  REGION 1\n    START(0,0) VALUE(U) = 0 LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH\n"
+        "END\n",
+        name, select.c_str(), equation);
     std::fclose(f);
   }
   return path;
@@ -325,8 +337,8 @@ void bm_steady_poisson(benchmark::State& st) {
   st.counters["residual_s"] = times.residual;
   st.counters["solve_s"] = times.solve;
   st.counters["measure_s"] = times.measure;
-  st.counters["stages_s"] = times.layout + times.matrix + times.precon + times.residual +
-                            times.solve + times.measure;
+  st.counters["stages_s"] =
+      times.layout + times.matrix + times.precon + times.residual + times.solve + times.measure;
   st.counters["driver_s"] = times.driver;
   st.counters["passes"] = times.passes;
   st.counters["iterations"] = times.iterations;
@@ -394,7 +406,8 @@ void bm_eigen_poisson(benchmark::State& st) {
     if (FILE* log = std::fopen((path.substr(0, path.size() - 4) + ".log").c_str(), "r")) {
       char line[256];
       while (std::fgets(line, sizeof line, log) != nullptr)
-        if (std::strstr(line, " Pass ") != nullptr && std::strstr(line, "Lambda Err=") != nullptr) ++passes;
+        if (std::strstr(line, " Pass ") != nullptr && std::strstr(line, "Lambda Err=") != nullptr)
+          ++passes;
       std::fclose(log);
     }
   }
@@ -431,11 +444,13 @@ void bm_heat_steps(benchmark::State& st) {
   std::filesystem::create_directories(dir);
   const std::string path = dir + "/heat.pde";
   if (FILE* f = std::fopen(path.c_str(), "w")) {
-    std::fprintf(f, "TITLE 'heat'\nSELECT\n  ORDER = 1\n  NGRID = 224\n  REGRID = OFF\n%s"
-                    "VARIABLES\n  U\nINITIAL VALUES\n  U = SIN(PI*X)*SIN(PI*Y)\nEQUATIONS\n"
-                    "  U: DIV(GRAD(U)) = DT(U)\nBOUNDARIES\n  REGION 1\n"
-                    "    START(0,0) VALUE(U) = 0 LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH\n"
-                    "TIME 0 TO 0.01%s\nEND\n", fixed ? "  FIXDT\n" : "", fixed ? " BY 0.0005" : "");
+    std::fprintf(f,
+                 "TITLE 'heat'\nSELECT\n  ORDER = 1\n  NGRID = 224\n  REGRID = OFF\n%s"
+                 "VARIABLES\n  U\nINITIAL VALUES\n  U = SIN(PI*X)*SIN(PI*Y)\nEQUATIONS\n"
+                 "  U: DIV(GRAD(U)) = DT(U)\nBOUNDARIES\n  REGION 1\n"
+                 "    START(0,0) VALUE(U) = 0 LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH\n"
+                 "TIME 0 TO 0.01%s\nEND\n",
+                 fixed ? "  FIXDT\n" : "", fixed ? " BY 0.0005" : "");
     std::fclose(f);
   }
   pdedat_batch_mode = 1;

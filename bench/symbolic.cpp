@@ -13,9 +13,9 @@
 #include "symbolic/symdat.h"
 #include "symbolic/treeclas.h"
 #include "symbolic/treemods.h"
+#include "symbolic/trees.h"
 #include "symbolic/treesimp.h"
 #include "symbolic/treeval.h"
-#include "symbolic/trees.h"
 
 namespace {
 
@@ -78,7 +78,8 @@ void make_table(lintabs& t, uint16_t dims, int32_t n) {
   t.dims = dims;
   for (int k = 0; k < dims; ++k) {
     arrays_new(t.axis[k], n);
-    for (int32_t i = 1; i <= n; ++i) t.axis[k](i) = static_cast<float>(i - 1) / static_cast<float>(n - 1);
+    for (int32_t i = 1; i <= n; ++i)
+      t.axis[k](i) = static_cast<float>(i - 1) / static_cast<float>(n - 1);
   }
   auto v = [&](int32_t i, int32_t j, int32_t k) {
     return static_cast<float>((i - 1) + 2 * (j - 1) + 3 * (k - 1)) / static_cast<float>(n - 1);
@@ -143,8 +144,7 @@ trees* diffusion() {
 // A convection term v . grad(u) with the rotating velocity v = (y, -x).
 trees* convection() {
   return node(trees_op::addop, node(trees_op::mulop, node(trees_op::ycoord), var(1, 1)),
-              node(trees_op::mulop, node(trees_op::negateop, node(trees_op::xcoord)),
-                   var(1, 2)));
+              node(trees_op::mulop, node(trees_op::negateop, node(trees_op::xcoord)), var(1, 2)));
 }
 
 // A nonlinear coefficient from a table of u, with an Arrhenius factor, times |grad u|^2:
@@ -153,12 +153,11 @@ trees* nonlinear() {
   trees* k = trees_new(trees_op::tableval);
   k->index = 1;
   trees* arrhenius = node(
-      trees_op::expf,
-      node(trees_op::negateop,
-           node(trees_op::divop, num(1),
-                node(trees_op::addop, num(1), node(trees_op::square, var(1))))));
-  trees* grad2 = node(trees_op::addop, node(trees_op::square, var(1, 1)),
-                      node(trees_op::square, var(1, 2)));
+      trees_op::expf, node(trees_op::negateop,
+                           node(trees_op::divop, num(1),
+                                node(trees_op::addop, num(1), node(trees_op::square, var(1))))));
+  trees* grad2 =
+      node(trees_op::addop, node(trees_op::square, var(1, 1)), node(trees_op::square, var(1, 2)));
   return node(trees_op::mulop, node(trees_op::mulop, k, arrhenius), grad2);
 }
 
@@ -220,8 +219,8 @@ void run_integrand(benchmark::State& state, trees* t, bool shared) {
   }
   benchmark::DoNotOptimize(sum);
   const double points = static_cast<double>(state.iterations()) * s.rule.count;
-  state.counters["nodes/s"] = benchmark::Counter(points * static_cast<double>(nodes),
-                                                 benchmark::Counter::kIsRate);
+  state.counters["nodes/s"] =
+      benchmark::Counter(points * static_cast<double>(nodes), benchmark::Counter::kIsRate);
   state.counters["evals/s"] = benchmark::Counter(points, benchmark::Counter::kIsRate);
   state.counters["nodes"] = static_cast<double>(nodes);
   trees_free(t);
@@ -250,9 +249,9 @@ trees* equation(int32_t k) {
     return t;
   };
   auto neg = [](trees* a) { return node(trees_op::negateop, a); };
-  trees* coef = node(trees_op::mulop,
-                     node(trees_op::subop, node(trees_op::mulop, num(3), num(4)), num(11)),
-                     num(2.5));
+  trees* coef =
+      node(trees_op::mulop, node(trees_op::subop, node(trees_op::mulop, num(3), num(4)), num(11)),
+           num(2.5));
   trees* flux = node(trees_op::vdiv, node(trees_op::mulop, coef, node(trees_op::grad, u(k))));
   trees* reaction = node(trees_op::mulop, node(trees_op::mulop, num(0.5), num(2)),
                          node(trees_op::mulop, u(k), u(k + 1)));
@@ -260,19 +259,20 @@ trees* equation(int32_t k) {
                         node(trees_op::mulop, node(trees_op::xcoord),
                              node(trees_op::addop, node(trees_op::ycoord), num(1))),
                         d(u(k), 1));
-  trees* swirl = neg(neg(node(trees_op::mulop,
-                              node(trees_op::sinf, node(trees_op::mulop, node(trees_op::xcoord),
-                                                        node(trees_op::ycoord))),
-                              d(u(k), 2))));
-  trees* source = node(trees_op::divop, node(trees_op::powerop, u(k), num(2)),
-                       node(trees_op::addop,
-                            node(trees_op::mulop, node(trees_op::xcoord), node(trees_op::xcoord)),
-                            num(1)));
+  trees* swirl = neg(neg(node(
+      trees_op::mulop,
+      node(trees_op::sinf, node(trees_op::mulop, node(trees_op::xcoord), node(trees_op::ycoord))),
+      d(u(k), 2))));
+  trees* source =
+      node(trees_op::divop, node(trees_op::powerop, u(k), num(2)),
+           node(trees_op::addop,
+                node(trees_op::mulop, node(trees_op::xcoord), node(trees_op::xcoord)), num(1)));
   trees* coupling = node(trees_op::divop, node(trees_op::subop, u(k), u(k - 1)), num(1));
   trees* nothing = node(trees_op::mulop, trees_new(trees_op::realzero),
                         node(trees_op::expf, node(trees_op::tcoord)));
-  trees* branch = node(trees_op::ifthen, u(k), neg(neg(u(k))),
-                       node(trees_op::gtrop, node(trees_op::xcoord), trees_new(trees_op::realzero)));
+  trees* branch =
+      node(trees_op::ifthen, u(k), neg(neg(u(k))),
+           node(trees_op::gtrop, node(trees_op::xcoord), trees_new(trees_op::realzero)));
   trees* t = node(trees_op::subop, flux, reaction);
   for (trees* term : {convect, swirl, source, coupling, nothing, branch})
     t = node(trees_op::addop, t, term);

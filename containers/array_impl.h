@@ -22,16 +22,14 @@ void anew(arr<M>& a, int32_t n) {
 
 // A full rows x cols table of zeros.
 template <class M>
-  requires M::nested
-void anew(arr<M>& a, int32_t rows, int32_t cols) {
+requires M::nested void anew(arr<M>& a, int32_t rows, int32_t cols) {
   VEC_TRACE(M, "_new_1");
   take(a, rows, vec_tn);
   for (int32_t i = 1; i <= rows; ++i) anew(a(i), cols);
 }
 
 template <class M>
-  requires M::nested
-void anew(arr<M>& a, int32_t planes, int32_t rows, int32_t cols) {
+requires M::nested void anew(arr<M>& a, int32_t planes, int32_t rows, int32_t cols) {
   VEC_TRACE(M, "_new_1");
   take(a, planes, vec_tn);
   for (int32_t i = 1; i <= planes; ++i) anew(a(i), rows, cols);

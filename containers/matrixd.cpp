@@ -168,7 +168,8 @@ void transpose_block(double* a, int32_t rows, int32_t cols) {
   int64_t n = int64_t(rows) * cols;
   if (rows == cols) {
     for (int32_t i = 0; i < rows; ++i)
-      for (int32_t j = i + 1; j < cols; ++j) std::swap(a[size_t(i) * cols + j], a[size_t(j) * cols + i]);
+      for (int32_t j = i + 1; j < cols; ++j)
+        std::swap(a[size_t(i) * cols + j], a[size_t(j) * cols + i]);
     return;
   }
   if (n < 3) return;
@@ -192,7 +193,8 @@ bool block_fits(const matrixd& dst, int32_t r0, int32_t c0, int32_t rows, int32_
          int64_t(c0) + cols <= dst.cols;
 }
 
-void add_block(matrixd& dst, double s, const matrixd& src, int32_t r0, int32_t c0, const char* here) {
+void add_block(matrixd& dst, double s, const matrixd& src, int32_t r0, int32_t c0,
+               const char* here) {
   if (&dst == &src) overwrite_error(here);
   if (!block_fits(dst, r0, c0, src.rows, src.cols)) dim_error(here);
   for (int32_t i = 1; i <= src.rows; ++i)
@@ -577,8 +579,7 @@ void matrixd_mmtsum(matrixd& c, double s, const matrixd& a, const matrixd& b) {
   matrix_product(c, s, a, b, true, true, here);
 }
 
-void matrixd_mmtsum(double* c, const double* a, const double* b, int32_t n, int32_t m,
-                    int32_t p) {
+void matrixd_mmtsum(double* c, const double* a, const double* b, int32_t n, int32_t m, int32_t p) {
   MATRIXD_TRACE("matrixd_mmtsum_2");
   if (n < 0 || m < 0 || p < 0) dim_error(here);
   if (c == a || c == b) overwrite_error(here);
@@ -677,8 +678,7 @@ bool matrixd_invert(matrixd& m) {
   MATRIXD_TRACE("matrixd_invert_0");
   if (m.rows != m.cols) dim_error(here);
   switch (m.rows) {
-    case 0:
-      return true;
+    case 0: return true;
     case 1:
       if (m.data[0] == 0.0) {
         m.data[0] = 1.0;
@@ -705,20 +705,14 @@ bool matrixd_invert(matrixd& m) {
       double det = a(1, 1) * c11 + a(1, 2) * c12 + a(1, 3) * c13;
       if (det == 0.0) return singular(m, 3);
       double r = 1.0 / det;
-      double inv[9] = {c11,
-                       a(1, 3) * a(3, 2) - a(1, 2) * a(3, 3),
-                       a(1, 2) * a(2, 3) - a(1, 3) * a(2, 2),
-                       c12,
-                       a(1, 1) * a(3, 3) - a(1, 3) * a(3, 1),
-                       a(1, 3) * a(2, 1) - a(1, 1) * a(2, 3),
-                       c13,
-                       a(1, 2) * a(3, 1) - a(1, 1) * a(3, 2),
-                       a(1, 1) * a(2, 2) - a(1, 2) * a(2, 1)};
+      double inv[9] = {
+          c11, a(1, 3) * a(3, 2) - a(1, 2) * a(3, 3), a(1, 2) * a(2, 3) - a(1, 3) * a(2, 2),
+          c12, a(1, 1) * a(3, 3) - a(1, 3) * a(3, 1), a(1, 3) * a(2, 1) - a(1, 1) * a(2, 3),
+          c13, a(1, 2) * a(3, 1) - a(1, 1) * a(3, 2), a(1, 1) * a(2, 2) - a(1, 2) * a(2, 1)};
       for (int k = 0; k < 9; ++k) m.data[k] = inv[k] * r;
       return true;
     }
-    default:
-      return gauss_jordan(m);
+    default: return gauss_jordan(m);
   }
 }
 

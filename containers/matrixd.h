@@ -61,7 +61,7 @@ void matrixd_multo(matrixd& a, const matrixd& b);
 // Multiplies the rows x cols block of a at offset (r0, c0) by s.
 void matrixd_mulblock(matrixd& a, double s, int32_t r0, int32_t c0, int32_t rows, int32_t cols);
 void matrixd_identity(matrixd& m, int32_t n);
-void matrixd_transpose(matrixd& a);                         // in place, any shape
+void matrixd_transpose(matrixd& a);                        // in place, any shape
 void matrixd_transpose(matrixd& dst, const matrixd& src);  // dst may be src
 // Plain row-major arrays: a is n x n; src is rows x cols, dst (cols x rows) must not
 // overlap it.
@@ -85,13 +85,12 @@ void matrixd_mm(matrixd& c, const matrixd& a, const matrixd& b);            // c
 void matrixd_mm(matrixd& c, double s, const matrixd& a, const matrixd& b);  // c = s a b
 // c (n x p) = a (n x m) b (m x p).
 void matrixd_mm(double* c, const double* a, const double* b, int32_t n, int32_t m, int32_t p);
-void matrixd_mmsum(matrixd& c, const matrixd& a, const matrixd& b);  // c += a b
-void matrixd_mmt(matrixd& c, const matrixd& a, const matrixd& b);    // c = a b^T
+void matrixd_mmsum(matrixd& c, const matrixd& a, const matrixd& b);             // c += a b
+void matrixd_mmt(matrixd& c, const matrixd& a, const matrixd& b);               // c = a b^T
 void matrixd_mmtsum(matrixd& c, const matrixd& a, const matrixd& b);            // c += a b^T
 void matrixd_mmtsum(matrixd& c, double s, const matrixd& a, const matrixd& b);  // c += s a b^T
 // c (n x p) += a (n x m) b^T, b being p x m.
-void matrixd_mmtsum(double* c, const double* a, const double* b, int32_t n, int32_t m,
-                    int32_t p);
+void matrixd_mmtsum(double* c, const double* a, const double* b, int32_t n, int32_t m, int32_t p);
 
 // y is resized to the result length; x must have the matching length. The array forms read
 // x and write y with as many entries as the product needs.

@@ -29,18 +29,12 @@ void point3d_resize(point3d_list& l, int32_t count, int32_t capacity) {
   list_resize<member>(l, count, capacity);
 }
 void point3d_free(point3d_list& l) { list_free<member>(l); }
-int32_t point3d_one_more(point3d_list& l, const point3d& p) {
-  return list_one_more<member>(l, p);
-}
-void point3d_insert(point3d_list& l, int32_t i, const point3d& p) {
-  list_insert<member>(l, i, p);
-}
+int32_t point3d_one_more(point3d_list& l, const point3d& p) { return list_one_more<member>(l, p); }
+void point3d_insert(point3d_list& l, int32_t i, const point3d& p) { list_insert<member>(l, i, p); }
 void point3d_delete_index(point3d_list& l, int32_t i) {
   list_remove<member, "_delete_index_0">(l, i);
 }
-void point3d_copyto(point3d_list& dest, const point3d_list& src) {
-  list_copyto<member>(dest, src);
-}
+void point3d_copyto(point3d_list& dest, const point3d_list& src) { list_copyto<member>(dest, src); }
 void point3d_print(const char* label, const point3d_list& l) {
   list_print<member, "_print_0">(stdout, label, l);
 }

@@ -26,12 +26,8 @@ void point3s_resize(point3s_list& l, int32_t count, int32_t capacity) {
   list_resize<member>(l, count, capacity);
 }
 void point3s_free(point3s_list& l) { list_free<member>(l); }
-int32_t point3s_one_more(point3s_list& l, const point3s& p) {
-  return list_one_more<member>(l, p);
-}
-void point3s_insert(point3s_list& l, int32_t i, const point3s& p) {
-  list_insert<member>(l, i, p);
-}
+int32_t point3s_one_more(point3s_list& l, const point3s& p) { return list_one_more<member>(l, p); }
+void point3s_insert(point3s_list& l, int32_t i, const point3s& p) { list_insert<member>(l, i, p); }
 void point3s_delete_index(point3s_list& l, int32_t i) {
   list_remove<member, "_delete_index_0">(l, i);
 }

@@ -49,8 +49,7 @@ void pointd_showdb(const char* label, const pointd& p) {
 
 void pointd_showdb(const char* label, const pointd& p, const pointd& q) {
   VEM_TRACE("pointd_showdb_1");
-  if (FILE* f = debug_stream())
-    std::fprintf(f, "%s (%g %g) (%g %g)\n", label, p.x, p.y, q.x, q.y);
+  if (FILE* f = debug_stream()) std::fprintf(f, "%s (%g %g) (%g %g)\n", label, p.x, p.y, q.x, q.y);
 }
 
 double pointd_distance(const pointd& p, const pointd& q) {

@@ -45,6 +45,5 @@ void points_showdb(const char* label, const points& p) {
 
 void points_showdb(const char* label, const points& p, const points& q) {
   VEM_TRACE("points_showdb_1");
-  if (FILE* f = debug_stream())
-    std::fprintf(f, "%s (%g %g) (%g %g)\n", label, p.x, p.y, q.x, q.y);
+  if (FILE* f = debug_stream()) std::fprintf(f, "%s (%g %g) (%g %g)\n", label, p.x, p.y, q.x, q.y);
 }

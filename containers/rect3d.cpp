@@ -11,8 +11,7 @@ int rect3d_register() {
   return 0;
 }
 
-void rect3d_set(rect3d& r, double xlo, double ylo, double zlo, double xhi, double yhi,
-                double zhi) {
+void rect3d_set(rect3d& r, double xlo, double ylo, double zlo, double xhi, double yhi, double zhi) {
   VEM_TRACE("rect3d_set_0");
   r = {xlo, ylo, zlo, xhi, yhi, zhi};
 }

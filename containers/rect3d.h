@@ -14,8 +14,7 @@ struct rect3s;
 
 int rect3d_register();
 
-void rect3d_set(rect3d& r, double xlo, double ylo, double zlo, double xhi, double yhi,
-                double zhi);
+void rect3d_set(rect3d& r, double xlo, double ylo, double zlo, double xhi, double yhi, double zhi);
 void rect3d_copy(rect3d& dest, const rect3d& src);
 rect3d rect3d_from_rect3s(const rect3s& r);
 // (xlo, ylo, 0, xhi, yhi, 0).

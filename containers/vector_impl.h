@@ -126,16 +126,14 @@ void copy_as(vec<MD>& dst, const vec<MS>& src) {
 }
 
 template <class M>
-  requires(!M::nested)
-void copyto(vec<M>& dst, const vec<M>& src) {
+requires(!M::nested) void copyto(vec<M>& dst, const vec<M>& src) {
   copy_as<M, "_copyto_0">(dst, src);
 }
 
 // Every element (every covering word of a bit vector) becomes the value, or for the bit
 // vector all ones when the flag is not 0.
 template <class M, class V>
-  requires(!M::nested)
-void fill(vec<M>& v, V value) {
+requires(!M::nested) void fill(vec<M>& v, V value) {
   VEC_TRACE(M, "_copyto_1");
   elem_t<M> x;
   if constexpr (M::bits)
@@ -182,8 +180,7 @@ void print_item(FILE* out, elem_t<M> x) {
 }
 
 template <class M>
-  requires(!M::nested)
-void print(FILE* out, const vec<M>& v, const char* title) {
+requires(!M::nested) void print(FILE* out, const vec<M>& v, const char* title) {
   VEC_TRACE(M, "_print_1");
   print_rows(out, title, units<M>(v.length), M::per_row,
              [&](int32_t i) { print_item<M>(out, v(i)); });
@@ -374,8 +371,7 @@ VEC_OP_TAG(op_div, "div", a / b)
 #undef VEC_OP_TAG
 
 template <class M>
-  requires(!M::nested)
-double dot(const vec<M>& a, const vec<M>& b) {
+requires(!M::nested) double dot(const vec<M>& a, const vec<M>& b) {
   VEC_TRACE(M, "_dot_0");
   if (a.length != b.length) trap_length(M::word.text, vec_tn);
   double s = 0;
@@ -385,8 +381,7 @@ double dot(const vec<M>& a, const vec<M>& b) {
 }
 
 template <class M>
-  requires(!M::nested)
-void zaxpy(vec<M>& z, double s, const vec<M>& x, const vec<M>& y) {
+requires(!M::nested) void zaxpy(vec<M>& z, double s, const vec<M>& x, const vec<M>& y) {
   VEC_TRACE(M, "_zaxpy_0");
   if (x.length != y.length) trap_length(M::word.text, vec_tn);
   if (z.length != x.length) resize(z, x.length, x.capacity);
@@ -396,8 +391,7 @@ void zaxpy(vec<M>& z, double s, const vec<M>& x, const vec<M>& y) {
 }
 
 template <class Op, class M>
-  requires(!M::nested)
-void combine(vec<M>& c, const vec<M>& a, const vec<M>& b) {
+requires(!M::nested) void combine(vec<M>& c, const vec<M>& a, const vec<M>& b) {
   VEC_TRACE(M, Op::of);
   if (a.length != b.length) trap_length(M::word.text, vec_tn);
   if (c.length != a.length) resize(c, a.length, a.capacity);
@@ -405,8 +399,7 @@ void combine(vec<M>& c, const vec<M>& a, const vec<M>& b) {
 }
 
 template <class Op, class M>
-  requires(!M::nested)
-void combine_to(vec<M>& a, const vec<M>& b) {
+requires(!M::nested) void combine_to(vec<M>& a, const vec<M>& b) {
   VEC_TRACE(M, Op::to);
   if (a.length != b.length) trap_length(M::word.text, vec_tn);
   for (int32_t i = 1; i <= a.length; ++i) a(i) = static_cast<elem_t<M>>(Op::apply(a(i), b(i)));
@@ -414,15 +407,13 @@ void combine_to(vec<M>& a, const vec<M>& b) {
 
 // s is the member's scalar (a float for the single-float member).
 template <class Op, class M>
-  requires(!M::nested)
-void combine_to(vec<M>& a, typename M::scalar s) {
+requires(!M::nested) void combine_to(vec<M>& a, typename M::scalar s) {
   VEC_TRACE(M, Op::to_s);
   for (int32_t i = 1; i <= a.length; ++i) a(i) = static_cast<elem_t<M>>(Op::apply(a(i), s));
 }
 
 template <class M>
-  requires(!M::nested)
-void negate(vec<M>& v) {
+requires(!M::nested) void negate(vec<M>& v) {
   VEC_TRACE(M, "_negate_0");
   for (int32_t i = 1; i <= v.length; ++i) v(i) = -v(i);
 }
@@ -495,18 +486,10 @@ double norm(const vec<M>& v, int16_t kind) {
   for (int32_t i = 1; i <= v.length; ++i) {
     double x = static_cast<double>(v(i)), a = x < 0 ? -x : x;
     switch (kind) {
-      case 1:
-        s += a;
-        break;
-      case 2:
-        s += x * x;
-        break;
-      case 4:
-        s += x * x * x * x;
-        break;
-      default:
-        s = std::max(s, a);
-        break;
+      case 1: s += a; break;
+      case 2: s += x * x; break;
+      case 4: s += x * x * x * x; break;
+      default: s = std::max(s, a); break;
     }
   }
   return s;
@@ -560,8 +543,7 @@ void sortix(vec<MI>& ix, const vec<M>& v) {
 // operation one level down, which checks the inner lengths (dot checks each pair first).
 
 template <class M>
-  requires M::nested
-void vfree(vec<M>& v, bool inner);
+requires M::nested void vfree(vec<M>& v, bool inner);
 
 // Releases a lower record and everything below it; a null reference is skipped.
 template <class R>
@@ -578,8 +560,7 @@ void free_whole(R* x) {
 
 // With inner set, the lower records at positions 1 to the length are released too.
 template <class M>
-  requires M::nested
-void vfree(vec<M>& v, bool inner) {
+requires M::nested void vfree(vec<M>& v, bool inner) {
   VEC_TRACE(M, "_free_0");
   if (v.capacity > 0) {
     if (inner)
@@ -604,8 +585,7 @@ const R& referred(R* const& x) {
 
 // Element i is printed under the label title[i] (nesting gives title[i][j]).
 template <class M>
-  requires M::nested
-void print(FILE* out, const vec<M>& v, const char* title) {
+requires M::nested void print(FILE* out, const vec<M>& v, const char* title) {
   VEC_TRACE(M, "_print_0");
   strings& label = scratch<M>();
   strings& digits = scratch<M, 1>();
@@ -620,8 +600,7 @@ void print(FILE* out, const vec<M>& v, const char* title) {
 }
 
 template <class M>
-  requires M::nested
-void copyto(vec<M>& dst, const vec<M>& src) {
+requires M::nested void copyto(vec<M>& dst, const vec<M>& src) {
   VEC_TRACE(M, "_copyto_0");
   if (dst.capacity < src.length) resize(dst, src.length, src.capacity);
   for (int32_t i = 1; i <= src.length; ++i) copyto(dst(i), src(i));
@@ -629,22 +608,19 @@ void copyto(vec<M>& dst, const vec<M>& src) {
 }
 
 template <class M, class V>
-  requires M::nested
-void fill(vec<M>& v, V value) {
+requires M::nested void fill(vec<M>& v, V value) {
   VEC_TRACE(M, "_copyto_1");
   for (int32_t i = 1; i <= v.length; ++i) fill(v(i), value);
 }
 
 template <class M>
-  requires M::nested
-void negate(vec<M>& v) {
+requires M::nested void negate(vec<M>& v) {
   VEC_TRACE(M, "_negate_0");
   for (int32_t i = 1; i <= v.length; ++i) negate(v(i));
 }
 
 template <class M>
-  requires M::nested
-double dot(const vec<M>& a, const vec<M>& b) {
+requires M::nested double dot(const vec<M>& a, const vec<M>& b) {
   VEC_TRACE(M, "_dot_0");
   if (a.length != b.length) trap_length(M::word.text, vec_tn);
   double s = 0;
@@ -664,8 +640,7 @@ void fit_result(vec<M>& c, const vec<M>& a) {
 }
 
 template <class M>
-  requires M::nested
-void zaxpy(vec<M>& z, double s, const vec<M>& x, const vec<M>& y) {
+requires M::nested void zaxpy(vec<M>& z, double s, const vec<M>& x, const vec<M>& y) {
   VEC_TRACE(M, "_zaxpy_0");
   if (x.length != y.length) trap_length(M::word.text, vec_tn);
   fit_result(z, x);
@@ -673,8 +648,7 @@ void zaxpy(vec<M>& z, double s, const vec<M>& x, const vec<M>& y) {
 }
 
 template <class Op, class M>
-  requires M::nested
-void combine(vec<M>& c, const vec<M>& a, const vec<M>& b) {
+requires M::nested void combine(vec<M>& c, const vec<M>& a, const vec<M>& b) {
   VEC_TRACE(M, Op::of);
   if (a.length != b.length) trap_length(M::word.text, vec_tn);
   fit_result(c, a);
@@ -682,16 +656,14 @@ void combine(vec<M>& c, const vec<M>& a, const vec<M>& b) {
 }
 
 template <class Op, class M>
-  requires M::nested
-void combine_to(vec<M>& a, const vec<M>& b) {
+requires M::nested void combine_to(vec<M>& a, const vec<M>& b) {
   VEC_TRACE(M, Op::to);
   if (a.length != b.length) trap_length(M::word.text, vec_tn);
   for (int32_t i = 1; i <= a.length; ++i) combine_to<Op>(a(i), b(i));
 }
 
 template <class Op, class M>
-  requires M::nested
-void combine_to(vec<M>& a, typename M::scalar s) {
+requires M::nested void combine_to(vec<M>& a, typename M::scalar s) {
   VEC_TRACE(M, Op::to_s);
   for (int32_t i = 1; i <= a.length; ++i) combine_to<Op>(a(i), s);
 }

@@ -64,16 +64,16 @@ static double edge_candidate(const domain& d, int32_t k, const pointd& p, double
   pointd foot{};
   double dist = edges_edge_distance(e, d.joints, p, foot, d.bound.tolerance);
   if (dfeature_grading * dist >= h) return h;
-  return std::min(h, dfeature_interp_feature(d, static_cast<uint16_t>(k), foot) +
-                         dfeature_grading * dist);
+  return std::min(
+      h, dfeature_interp_feature(d, static_cast<uint16_t>(k), foot) + dfeature_grading * dist);
 }
 
 // edge_candidate, first skipping the edge when the grading times the distance from p to the
 // box of its foot points (feet, when not null) reaches h. The boxes are widened well past any
 // rounding of the distances, so the edge's own distance reaches h then too, and its
 // candidate is h.
-static inline double bounded_candidate(const domain& d, const double* feet, int32_t k, const pointd& p,
-                                       double h) {
+static inline double bounded_candidate(const domain& d, const double* feet, int32_t k,
+                                       const pointd& p, double h) {
   if (feet != nullptr) {
     const double* b = feet + 4 * (k - 1);
     const double dx = std::max({b[0] - p.x, p.x - b[2], 0.0});
@@ -126,11 +126,13 @@ static void fill_feet(const domain& d, vectord& feet) {
       bound_arc(box, c);
     }
     feet(i) = box.xlo, feet(i + 1) = box.ylo, feet(i + 2) = box.xhi, feet(i + 3) = box.yhi;
-    scale = std::max({scale, std::fabs(box.xlo), std::fabs(box.ylo), std::fabs(box.xhi), std::fabs(box.yhi)});
+    scale = std::max(
+        {scale, std::fabs(box.xlo), std::fabs(box.ylo), std::fabs(box.xhi), std::fabs(box.yhi)});
   }
   // Far above the rounding of any distance or parameter at this scale, and past a joint's
   // move by quantizing should a line's parameters still be those from before it.
-  const double widen = std::max(d.bound.tolerance, 0.0) + std::max(d.bound.quantum, 0.0) + 1e-8 * scale;
+  const double widen =
+      std::max(d.bound.tolerance, 0.0) + std::max(d.bound.quantum, 0.0) + 1e-8 * scale;
   for (int32_t k = 1; k <= n; ++k) {
     const int32_t i = 4 * k - 3;
     feet(i) -= widen, feet(i + 1) -= widen, feet(i + 2) += widen, feet(i + 3) += widen;
@@ -142,11 +144,14 @@ static void fill_feet(const domain& d, vectord& feet) {
 // least coordinate differences of a cell's points (the cell widened against their rounding
 // into it), hold at each of them. Only the cells within the reach and a cell of an item can
 // fail its test; those are the ones tested.
-static void fill_far(const domain& d, features_grid& g, double xlo, double ylo, double xhi, double yhi) {
+static void fill_far(const domain& d, features_grid& g, double xlo, double ylo, double xhi,
+                     double yhi) {
   const features& f = *d.feature;
   g.far_nx = g.far_ny = 0;
   const double h = f.largest;
-  if (g.feet.length != 4 * d.edges.count || !(h > 0) || h >= 1e300 || !(xhi >= xlo) || !(yhi >= ylo)) return;
+  if (g.feet.length != 4 * d.edges.count || !(h > 0) || h >= 1e300 || !(xhi >= xlo) ||
+      !(yhi >= ylo))
+    return;
   const double reach = h / dfeature_grading;
   double cell = 0.5 * reach;
   const double w = xhi - xlo + 2 * reach, t = yhi - ylo + 2 * reach;
@@ -158,15 +163,19 @@ static void fill_far(const domain& d, features_grid& g, double xlo, double ylo, 
   const int32_t ncells = g.far_nx * g.far_ny;
   vectorl_resize(g.far, ncells, ncells);
   for (int32_t i = 1; i <= ncells; ++i) g.far(i) = 1;
-  const double widen = 1e-9 * std::max({std::fabs(g.far_x0), std::fabs(g.far_y0), std::fabs(xhi), std::fabs(yhi), cell});
+  const double widen = 1e-9 * std::max({std::fabs(g.far_x0), std::fabs(g.far_y0), std::fabs(xhi),
+                                        std::fabs(yhi), cell});
   auto index = [&](double v, double v0, int32_t n) {
-    return static_cast<int32_t>(std::clamp(std::floor((v - v0) / cell), 0.0, static_cast<double>(n - 1)));
+    return static_cast<int32_t>(
+        std::clamp(std::floor((v - v0) / cell), 0.0, static_cast<double>(n - 1)));
   };
   // near(x0, y0, x1, y1) on the widened cells meeting the box grown by the reach and a cell.
   auto test_about = [&](double bxlo, double bylo, double bxhi, double byhi, auto near) {
     const double m = reach + cell;
-    for (int32_t r = index(bylo - m, g.far_y0, g.far_ny); r <= index(byhi + m, g.far_y0, g.far_ny); ++r)
-      for (int32_t c = index(bxlo - m, g.far_x0, g.far_nx); c <= index(bxhi + m, g.far_x0, g.far_nx); ++c) {
+    for (int32_t r = index(bylo - m, g.far_y0, g.far_ny); r <= index(byhi + m, g.far_y0, g.far_ny);
+         ++r)
+      for (int32_t c = index(bxlo - m, g.far_x0, g.far_nx);
+           c <= index(bxhi + m, g.far_x0, g.far_nx); ++c) {
         int32_t& v = g.far(r * g.far_nx + c + 1);
         if (v != 0 && near(g.far_x0 + c * cell - widen, g.far_y0 + r * cell - widen,
                            g.far_x0 + (c + 1) * cell + widen, g.far_y0 + (r + 1) * cell + widen))
@@ -185,7 +194,8 @@ static void fill_far(const domain& d, features_grid& g, double xlo, double ylo, 
   for (int32_t i = 1; i <= d.longs.length; ++i) {
     const pointd q = joint_point(d, static_cast<uint16_t>(d.longs(i) & 0xffff));
     test_about(q.x, q.y, q.x, q.y, [&](double x0, double y0, double x1, double y1) {
-      const double dx = std::max({q.x - x1, x0 - q.x, 0.0}), dy = std::max({q.y - y1, y0 - q.y, 0.0});
+      const double dx = std::max({q.x - x1, x0 - q.x, 0.0}),
+                   dy = std::max({q.y - y1, y0 - q.y, 0.0});
       return !(dfeature_grading * std::max(dx, dy) * (1 - 1e-12) >= h);
     });
   }
@@ -217,8 +227,12 @@ void dfeature_build_grid(domain& d) {
   g.y0 = ylo;
   g.nx = std::max(1, static_cast<int32_t>(std::ceil((xhi - xlo) / g.cell)));
   g.ny = std::max(1, static_cast<int32_t>(std::ceil((yhi - ylo) / g.cell)));
-  auto cx = [&](double x) { return std::clamp(static_cast<int32_t>((x - g.x0) / g.cell), 0, g.nx - 1); };
-  auto cy = [&](double y) { return std::clamp(static_cast<int32_t>((y - g.y0) / g.cell), 0, g.ny - 1); };
+  auto cx = [&](double x) {
+    return std::clamp(static_cast<int32_t>((x - g.x0) / g.cell), 0, g.nx - 1);
+  };
+  auto cy = [&](double y) {
+    return std::clamp(static_cast<int32_t>((y - g.y0) / g.cell), 0, g.ny - 1);
+  };
   int32_t nb = g.nx * g.ny;
   features_fill_buckets(g.first, g.items, nb, [&](auto put) {
     for (int32_t k = 1; k <= d.edges.count; ++k) {
@@ -277,7 +291,9 @@ static bool ring_walk(const domain& d, const pointd& p, double& value, double ra
 static bool in_far_cell(const domain& d, const pointd& p) {
   const features& f = *d.feature;
   const features_grid& g = f.grid;
-  if (plain_queries || g.far_nx == 0 || g.far_largest != f.largest || g.far_joints != d.longs.length) return false;
+  if (plain_queries || g.far_nx == 0 || g.far_largest != f.largest ||
+      g.far_joints != d.longs.length)
+    return false;
   const double fx = (p.x - g.far_x0) / g.far_cell, fy = (p.y - g.far_y0) / g.far_cell;
   if (!(fx >= 0 && fy >= 0 && fx < g.far_nx && fy < g.far_ny)) return false;
   return g.far(static_cast<int32_t>(fy) * g.far_nx + static_cast<int32_t>(fx) + 1) != 0;

@@ -145,11 +145,11 @@ const trees* domain_region_param(const domain* d, const params& list, int32_t nu
 
 int domain_register_part() {
   VEM_TRACE("domain_register_part_0");
-  pdedat_set_part(pdedat_part::domain, {[](pde* p) {
-                                          if (p->dom == nullptr) p->dom = domain_new();
-                                        },
-                                        [](pde* p) { domain_clear(p->dom); },
-                                        [](pde* p) { domain_free(p->dom); }});
+  pdedat_set_part(pdedat_part::domain,
+                  {[](pde* p) {
+                     if (p->dom == nullptr) p->dom = domain_new();
+                   },
+                   [](pde* p) { domain_clear(p->dom); }, [](pde* p) { domain_free(p->dom); }});
   return 0;
 }
 
@@ -258,8 +258,7 @@ static uint16_t locate(const domain& d, const pointd& p, const features_bands* b
   pointd q = off_grid(d, p);
   if (d.excludes.length > 0 && excluded(d, q, bands)) return 0;
   for (int32_t r = d.regions.count; r >= 1; --r)
-    if (d.regions(r).type == regions_include &&
-        region_holds(d, q, static_cast<uint16_t>(r), bands))
+    if (d.regions(r).type == regions_include && region_holds(d, q, static_cast<uint16_t>(r), bands))
       return static_cast<uint16_t>(r);
   return 0;
 }
@@ -309,8 +308,8 @@ void domain_build_bands(const domain& d, features_bands& bands) {
     });
   if (entries < 64 || !(yhi > ylo)) return;  // a scan is as quick
   double pad = 1e-9 * (yhi - ylo);
-  int32_t nb = std::clamp(static_cast<int32_t>(32 * std::sqrt(static_cast<double>(entries))), 1,
-                          1024);
+  int32_t nb =
+      std::clamp(static_cast<int32_t>(32 * std::sqrt(static_cast<double>(entries))), 1, 1024);
   if (static_cast<int64_t>(nb) * d.regions.count > 1 << 22) return;
   bands.y0 = ylo;
   bands.height = (yhi - ylo) / nb;

@@ -36,9 +36,9 @@ static bool fixes_value(const bcs& table, uint16_t record) {
 }
 
 // At a joint (or, in layered 3D, an edge) a value or point value of its own or of an edge or
-// face through it stands against a normal or tangential derivative merged after it. A tangential derivative fixes a field
-// along its edge only up to a constant, which the value at an end settles; a normal
-// derivative holds through the flux of its edge's sides, while the joint's own equation
+// face through it stands against a normal or tangential derivative merged after it. A tangential
+// derivative fixes a field along its edge only up to a constant, which the value at an end settles;
+// a normal derivative holds through the flux of its edge's sides, while the joint's own equation
 // would take the flux of the valued edge beside it as well.
 static void keep_values(const bcs& table, vectorn& work, uint16_t code) {
   if (code == 0) return;
@@ -55,7 +55,8 @@ static bcs& conditions(pde* problem) { return problem->sym->defs->conditions; }
 void dominpde_joint_bcs(pde* problem) {
   VEM_TRACE("dominpde_joint_bcs_0");
   domain& d = *problem->dom;
-  if (d.joints.count > 0 && d.joints.data == nullptr) pdedat_exec_err(problem, "INVALID JOINT ENTRY");
+  if (d.joints.count > 0 && d.joints.data == nullptr)
+    pdedat_exec_err(problem, "INVALID JOINT ENTRY");
   if (d.edges.count > 0 && d.edges.data == nullptr) pdedat_exec_err(problem, "INVALID EDGE ENTRY");
   bcs& table = conditions(problem);
   vectorn work{};
@@ -66,8 +67,10 @@ void dominpde_joint_bcs(pde* problem) {
     for (int32_t i = 1; i <= jt.edges.length; ++i) merge_code(table, work, d.edges(jt.edges(i)).bc);
     for (int32_t i = 1; i <= jt.faces.length; ++i) merge_code(table, work, d.faces(jt.faces(i)).bc);
     keep_values(table, work, jt.bc);
-    for (int32_t i = 1; i <= jt.edges.length; ++i) keep_values(table, work, d.edges(jt.edges(i)).bc);
-    for (int32_t i = 1; i <= jt.faces.length; ++i) keep_values(table, work, d.faces(jt.faces(i)).bc);
+    for (int32_t i = 1; i <= jt.edges.length; ++i)
+      keep_values(table, work, d.edges(jt.edges(i)).bc);
+    for (int32_t i = 1; i <= jt.faces.length; ++i)
+      keep_values(table, work, d.faces(jt.faces(i)).bc);
     jt.bc = bcs_make_bctag(table, work);
   }
 }
@@ -91,8 +94,7 @@ void dominpde_edge_bcs(pde* problem) {
 
 // The condition for the variable in the code of record `number` of the table.
 template <class R>
-static uint16_t lookup(const dtable<R>& t, uint16_t number, uint16_t variable,
-                       const formulas& f) {
+static uint16_t lookup(const dtable<R>& t, uint16_t number, uint16_t variable, const formulas& f) {
   VEM_ASSERT(number >= 1 && number <= t.count, "the number names a record of the table");
   uint16_t code = t(number).bc;
   if (code == 0) return 0;

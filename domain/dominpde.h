@@ -7,9 +7,9 @@
 
 #include "domain/domain.h"
 #include "graphics/display.h"
-#include "symbolic/params.h"
 #include "problem/pdedat.h"
 #include "symbolic/formulas.h"
+#include "symbolic/params.h"
 
 int dominpde_register();
 

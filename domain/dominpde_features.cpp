@@ -269,8 +269,8 @@ void resolve_features(pde* problem, domain& d, display& pad, int) {
     double g = len / 15;
     auto gap_to = [&](int32_t j) {
       if (j == e.from || j == e.to) return;
-      g = std::min(g, edges_edge_distance(e, d.joints, joint_point(d, static_cast<uint16_t>(j)),
-                                          foot, tol));
+      g = std::min(
+          g, edges_edge_distance(e, d.joints, joint_point(d, static_cast<uint16_t>(j)), foot, tol));
     };
     // A joint farther than the first gap from the edge's box cannot lower it; the margin
     // covers rounding in the box.

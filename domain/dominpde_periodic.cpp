@@ -24,13 +24,11 @@ static const trees* foreign_node(const trees* t) {
                  ? nullptr
                  : t;
     case trees_group::unop:
-    case trees_group::binop:
-      break;
+    case trees_group::binop: break;
     case trees_group::vectorop:
       if (t->opcode != trees_op::vector) return t;
       break;
-    default:
-      return t;
+    default: return t;
   }
   for (int k = 1; k <= t->nargs && k <= 3; ++k)
     if (const trees* f = foreign_node(t->slot[k])) return f;
@@ -79,7 +77,8 @@ void dominpde_get_transforms(pde* problem, int32_t dimension) {
     }
     transform fwd{}, inv{};
     for (int i = 0; i < 16; ++i) fwd.m[i] = m[i];
-    if (!geom3d_inverse_rotation(inv, fwd)) pdedat_parse_err(problem, map, "Singular Transformation");
+    if (!geom3d_inverse_rotation(inv, fwd))
+      pdedat_parse_err(problem, map, "Singular Transformation");
     for (int i = 0; i < 16; ++i) img.inverse[i] = inv.m[i];
   }
 }
@@ -99,8 +98,8 @@ uint16_t periodic_joint(const domain& d, uint16_t j, uint16_t p) {
   point3d q = geom3d_rotate(t, point3d{a.x, a.y, a.z});
   for (int32_t k = 1; k <= d.joints.count; ++k) {
     const joint& b = d.joints(k);
-    if (std::sqrt((b.x - q.x) * (b.x - q.x) + (b.y - q.y) * (b.y - q.y) + (b.z - q.z) * (b.z - q.z)) <
-        d.bound.tolerance)
+    if (std::sqrt((b.x - q.x) * (b.x - q.x) + (b.y - q.y) * (b.y - q.y) +
+                  (b.z - q.z) * (b.z - q.z)) < d.bound.tolerance)
       return static_cast<uint16_t>(k);
   }
   return 0;

@@ -83,7 +83,9 @@ static void split_at_joints(domain& d) {
   }
 }
 
-static double larger_radius(const edge& e) { return std::fmax(std::fabs(e.arc.a), std::fabs(e.arc.b)); }
+static double larger_radius(const edge& e) {
+  return std::fmax(std::fabs(e.arc.a), std::fabs(e.arc.b));
+}
 
 // The first crossing of edges a and b, the way the pair is tested.
 static bool find_crossing(const domain& d, const edge& a, const edge& b, pointd& out) {
@@ -147,9 +149,8 @@ static void bc_conflict(pde* problem, const edge& a, const edge& b, const char* 
                         int32_t layer, uint16_t bcode, uint16_t acode) {
   if (FILE* out = debug_stream()) {
     if (layer_text == nullptr)
-      std::fprintf(out, "BC Conflict Edges (%d,%d) BCINDEX %d::%d  Locator=(%d,%d,%d)\n",
-                   b.number, a.number, bcode, acode, a.position.file, a.position.line,
-                   a.position.column);
+      std::fprintf(out, "BC Conflict Edges (%d,%d) BCINDEX %d::%d  Locator=(%d,%d,%d)\n", b.number,
+                   a.number, bcode, acode, a.position.file, a.position.line, a.position.column);
     else
       std::fprintf(out, "BC Conflict Edges (%d,%d) LAYER %d BCINDEX %d::%d  Locator=(%d,%d,%d)\n",
                    b.number, a.number, layer, bcode, acode, a.position.file, a.position.line,

@@ -14,7 +14,7 @@
 #include "runtime/vem_alloc.h"
 #include "symbolic/simptree.h"
 
-const char* const edges_shape_names[8] = {"line",  "arc",   "erc", "conic",
+const char* const edges_shape_names[8] = {"line",   "arc",   "erc", "conic",
                                           "spline", "line3", "eqn", "extrud"};
 
 // Signed edge numbers are 16-bit, so the table stops at the largest positive one.
@@ -203,9 +203,8 @@ static int16_t find_equal(const edges_table& t, uint8_t shape, uint16_t from, ui
 static bool any_edge(const edge&) { return true; }
 
 // A line or line3 edge: an equal one, else a new edge given its parameters and box.
-static int16_t make_straight(edges_table& t, const joints_table& joints, uint16_t from,
-                             uint16_t to, bounds& b, uint8_t shape,
-                             void (*params)(edge&, const joints_table&)) {
+static int16_t make_straight(edges_table& t, const joints_table& joints, uint16_t from, uint16_t to,
+                             bounds& b, uint8_t shape, void (*params)(edge&, const joints_table&)) {
   if (int16_t k = find_equal(t, shape, from, to, any_edge)) return k;
   uint16_t n = edges_new_edge(t, from, to);
   params(t(n), joints);
@@ -213,8 +212,8 @@ static int16_t make_straight(edges_table& t, const joints_table& joints, uint16_
   return static_cast<int16_t>(n);
 }
 
-int16_t edges_make_line_edge(edges_table& t, const joints_table& joints, uint16_t from,
-                             uint16_t to, bounds& b) {
+int16_t edges_make_line_edge(edges_table& t, const joints_table& joints, uint16_t from, uint16_t to,
+                             bounds& b) {
   VEM_TRACE("edges_make_line_edge_0");
   return make_straight(t, joints, from, to, b, edges_line, edges_make_line_params);
 }
@@ -257,8 +256,8 @@ static void drop_unheld(const edges_table& t, trees* eqn, trees* grad) {
   trees_free(grad);
 }
 
-int16_t edges_make_eqn_edge(edges_table& t, const joints_table& joints, uint16_t from,
-                            uint16_t to, bounds& b, const rectd& rect, trees* eqn, trees* grad) {
+int16_t edges_make_eqn_edge(edges_table& t, const joints_table& joints, uint16_t from, uint16_t to,
+                            bounds& b, const rectd& rect, trees* eqn, trees* grad) {
   VEM_TRACE("edges_make_eqn_edge_0");
   auto same = [&](const edge& e) { return e.curve != nullptr && trees_compare(e.curve->eqn, eqn); };
   if (int16_t k = find_equal(t, edges_eqn, from, to, same)) {
@@ -404,8 +403,8 @@ double curve_length(const pointd& a, const pointd& m, const pointd& b) {
 
 static void adapt(edge& e, int32_t k, const rectd& rect, int32_t depth) {
   pointd a = e.points(k), b = e.points(k + 1), c = e.points(k + 2);
-  double d = pointd_distance2(a, c) > 0 ? std::fabs(lined_line_distance(b, a, c))
-                                        : pointd_distance(a, b);
+  double d =
+      pointd_distance2(a, c) > 0 ? std::fabs(lined_line_distance(b, a, c)) : pointd_distance(a, b);
   if (d <= 0.02 * e.length || depth >= edges_adapt_depth) return;
   pointd m1 = midpoint(a, b), m2 = midpoint(b, c);
   project(m1, e, rect);
@@ -531,18 +530,15 @@ static double arc_dist(const edge& e, double d) {
 double edges_get_dist(const edge& e, const joints_table& joints, const pointd& p) {
   VEM_TRACE("edges_get_dist_0");
   switch (e.shape) {
-    case edges_line:
-      return pointd_distance(p, joint_at(joints, e.from));
+    case edges_line: return pointd_distance(p, joint_at(joints, e.from));
     case edges_arc:
     case edges_erc: {
       double d = sweep_offset(e.arc, p.x, p.y), s = std::fabs(e.arc.sweep);
       if (d <= s || d - s < math_twopi - d) return arc_dist(e, d);
       return arc_dist(e, math_twopi - d);  // before the start: measured back to it
     }
-    case edges_eqn:
-      return get_curve_dist(e, joints, p);
-    default:
-      vem_fatal_here("BAD EDGE SHAPE");
+    case edges_eqn: return get_curve_dist(e, joints, p);
+    default: vem_fatal_here("BAD EDGE SHAPE");
   }
 }
 
@@ -577,8 +573,9 @@ bool erc_move(double s, double t0, double a, double b, double& dt) {
       double tk = t0 + h * (1.0 + gauss_x[k]);
       double fk = speed(tk, a, b);
       sum += gauss_w[k] * fk;
-      if (fk > 0) slope += gauss_w[k] * (1.0 + gauss_x[k]) * (a * a - b * b) *
-                           std::sin(tk) * std::cos(tk) / fk;
+      if (fk > 0)
+        slope +=
+            gauss_w[k] * (1.0 + gauss_x[k]) * (a * a - b * b) * std::sin(tk) * std::cos(tk) / fk;
     }
     double derivative = 0.5 * sum + h * 0.5 * slope;
     if (!(derivative != 0)) return false;
@@ -599,9 +596,7 @@ void edges_move_dist(const edge& e, const joints_table& joints, double s, pointd
   double s1 = std::min(s, e.length);
   pointd j = joint_at(joints, e.from);
   switch (e.shape) {
-    case edges_line:
-      out = pointd{j.x - s1 * e.ln.b, j.y + s1 * e.ln.a};
-      return;
+    case edges_line: out = pointd{j.x - s1 * e.ln.b, j.y + s1 * e.ln.a}; return;
     case edges_arc: {
       double theta = e.arc.sweep < 0 ? -s1 / e.arc.a : s1 / e.arc.a;
       double dx = j.x - e.arc.cx, dy = j.y - e.arc.cy, c = std::cos(theta), sn = std::sin(theta);
@@ -630,8 +625,7 @@ void edges_move_dist(const edge& e, const joints_table& joints, double s, pointd
       if (!edges_push_to_curve(out, e.curve->eqn, e.curve->grad, edge_rect(e))) lost_curve();
       return;
     }
-    default:
-      vem_fatal_here("BAD CURVETYPE");
+    default: vem_fatal_here("BAD CURVETYPE");
   }
 }
 
@@ -657,22 +651,20 @@ void edges_push_to_bdry(const edge& e, pointd& p) {
     case edges_eqn:
       if (!edges_push_to_curve(p, e.curve->eqn, e.curve->grad, edge_rect(e))) lost_curve();
       return;
-    default:
-      vem_fatal_here("ILLEGAL CURVE TYPE");
+    default: vem_fatal_here("ILLEGAL CURVE TYPE");
   }
 }
 
 // The nearer joint (the to-joint on a tie) into q, and its distance.
-static double nearest_joint(const edge& e, const joints_table& joints, const pointd& p,
-                            pointd& q) {
+static double nearest_joint(const edge& e, const joints_table& joints, const pointd& p, pointd& q) {
   pointd a = joint_at(joints, e.from), b = joint_at(joints, e.to);
   double d1 = pointd_distance(p, a), d2 = pointd_distance(p, b);
   q = d1 < d2 ? a : b;
   return d1 < d2 ? d1 : d2;
 }
 
-double edges_edge_distance(const edge& e, const joints_table& joints, const pointd& p,
-                           pointd& q, double tol) {
+double edges_edge_distance(const edge& e, const joints_table& joints, const pointd& p, pointd& q,
+                           double tol) {
   VEM_TRACE("edges_edge_distance_0");
   switch (e.shape) {
     case edges_line: {
@@ -791,8 +783,7 @@ bool edges_radius_spans(const joint& a, const joint& b, double r, double tol) {
   return h2 == 0 || r * r / h2 - 1 >= -2 * std::fabs(tol);
 }
 
-void edges_infer_arc2r(edges_ellipse& data, const joint& a, const joint& b, double r,
-                       double tol) {
+void edges_infer_arc2r(edges_ellipse& data, const joint& a, const joint& b, double r, double tol) {
   VEM_TRACE("edges_infer_arc2r_0");
   double mx = 0.5 * (a.x + b.x), my = 0.5 * (a.y + b.y);
   double hx = mx - a.x, hy = my - a.y, h2 = hx * hx + hy * hy;
@@ -809,8 +800,8 @@ void edges_infer_arc2r(edges_ellipse& data, const joint& a, const joint& b, doub
   make_angles(data, a, b);
 }
 
-uint16_t infer_arcca(edges_ellipse& data, joints_table& joints, uint16_t from, double cx,
-                     double cy, double theta, bounds& b) {
+uint16_t infer_arcca(edges_ellipse& data, joints_table& joints, uint16_t from, double cx, double cy,
+                     double theta, bounds& b) {
   VEM_TRACE("infer_arcca_0");
   const joint& a = joint_rec(joints, from);
   double dx = a.x - cx, dy = a.y - cy;  // read before the table may grow
@@ -878,21 +869,17 @@ int16_t edges_make_arc_edge(edges_table& t, joints_table& joints, uint16_t from,
       infer_arc3(data, joint_rec(joints, from), joint_rec(joints, to), joint_rec(joints, third));
       break;
     case edges_arc_about:
-      shape = infer_arc2c(data, joint_rec(joints, from), joint_rec(joints, to), cx, cy,
-                          b.tolerance);
+      shape =
+          infer_arc2c(data, joint_rec(joints, from), joint_rec(joints, to), cx, cy, b.tolerance);
       break;
     case edges_arc_radius:
-      edges_infer_arc2r(data, joint_rec(joints, from), joint_rec(joints, to), radius,
-                        b.tolerance);
+      edges_infer_arc2r(data, joint_rec(joints, from), joint_rec(joints, to), radius, b.tolerance);
       break;
-    case edges_arc_turned:
-      to = infer_arcca(data, joints, from, cx, cy, angle, b);
-      break;
+    case edges_arc_turned: to = infer_arcca(data, joints, from, cx, cy, angle, b); break;
     case edges_arc_angle:
       infer_arc2a(data, joint_rec(joints, from), joint_rec(joints, to), angle, b.reltol);
       break;
-    default:
-      arc_failed = true;
+    default: arc_failed = true;
   }
   return finish_arc_edge(t, data, joints, from, to, b, shape);
 }
@@ -903,9 +890,7 @@ static pointd_list crossings;  // the module's list
 
 void edges_free_crossings() { pointd_free(crossings); }
 
-static void start_list(pointd_list& list) {
-  pointd_resize(list, 0, std::max(2, list.capacity));
-}
+static void start_list(pointd_list& list) { pointd_resize(list, 0, std::max(2, list.capacity)); }
 
 pointd_list& edges_crossing_list() {
   start_list(crossings);
@@ -994,14 +979,9 @@ int32_t edges_cross_edge(pointd_list& list, const edge& e, const joints_table& j
       break;
     }
     case edges_arc:
-    case edges_erc:
-      cross_ellipse(list, e, joints, a, b, tol);
-      break;
-    case edges_eqn:
-      cross_curve(list, e, a, b);
-      break;
-    default:
-      break;
+    case edges_erc: cross_ellipse(list, e, joints, a, b, tol); break;
+    case edges_eqn: cross_curve(list, e, a, b); break;
+    default: break;
   }
   return list.count;
 }
@@ -1103,8 +1083,8 @@ static uint16_t bisect(bisection& w, double s0, double s1, double f0, double f1,
   return 0;
 }
 
-uint16_t find_intersection(const edge& e, joints_table& joints, double s0, double s1,
-                           double f0, double f1, double tol, bounds& b, const trees* f) {
+uint16_t find_intersection(const edge& e, joints_table& joints, double s0, double s1, double f0,
+                           double f1, double tol, bounds& b, const trees* f) {
   VEM_TRACE("find_intersection_0");
   bisection w{e, joints, tol, b, f, bisection_budget};
   return bisect(w, s0, s1, f0, f1, 0);
@@ -1146,7 +1126,8 @@ static double offset_within(const edges_ellipse& c, const pointd& p) {
 }
 
 static double ellipse_length(uint8_t shape, const edges_ellipse& c) {
-  return shape == edges_arc ? std::fabs(c.a * c.sweep) : std::fabs(erc_length(c.t0, c.sweep, c.a, c.b));
+  return shape == edges_arc ? std::fabs(c.a * c.sweep)
+                            : std::fabs(erc_length(c.t0, c.sweep, c.a, c.b));
 }
 
 // Both halves keep the centre, the axes and the sense of the whole: the new edge runs from
@@ -1171,7 +1152,8 @@ static void split_curve(edge& rest, edge& head, const pointd& j, double s) {
   while (i < n - 1 && !(s < rest.cumlen(i + 1))) ++i;
   pointd_resize(head.points, 0, std::max(i + 1, 10));
   for (int32_t k = 1; k <= i; ++k)
-    if (k == 1 || pointd_distance2(rest.points(k), j) > 0) pointd_one_more(head.points, rest.points(k));
+    if (k == 1 || pointd_distance2(rest.points(k), j) > 0)
+      pointd_one_more(head.points, rest.points(k));
   pointd_one_more(head.points, j);
   pointd_list after{};
   pointd_resize(after, 0, std::max(n - i + 1, 10));
@@ -1212,14 +1194,9 @@ uint16_t edges_split(edges_table& t, uint16_t k, const joints_table& joints, uin
       edges_make_line_params(rest, joints);
       break;
     case edges_arc:
-    case edges_erc:
-      split_ellipse(rest, head, at);
-      break;
-    case edges_eqn:
-      split_curve(rest, head, at, s);
-      break;
-    default:
-      break;
+    case edges_erc: split_ellipse(rest, head, at); break;
+    case edges_eqn: split_curve(rest, head, at, s); break;
+    default: break;
   }
   edges_bound_edge(head, joints, b);
   if (head.shape == edges_eqn) {
@@ -1271,8 +1248,8 @@ static int32_t cross_ray(const edge& e, const joints_table& joints, const pointd
       pointd centre{c.cx, c.cy};
       double au = vertical ? c.b : c.a, av = vertical ? c.a : c.b;
       double dv = pv - v(centre);
-      double disc = e.shape == edges_arc ? c.a * c.a - dv * dv
-                                         : au * au * (1 - (dv / av) * (dv / av));
+      double disc =
+          e.shape == edges_arc ? c.a * c.a - dv * dv : au * au * (1 - (dv / av) * (dv / av));
       if (!(disc > 0)) return 0;
       double r = std::sqrt(disc);
       auto on = [&](double at) {
@@ -1286,8 +1263,7 @@ static int32_t cross_ray(const edge& e, const joints_table& joints, const pointd
       if (u2 < pu && on(u2)) ++n;
       return n;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

@@ -25,8 +25,14 @@
 #include "symbolic/trees.h"
 
 enum : uint8_t {
-  edges_line = 0, edges_arc = 1, edges_erc = 2, edges_conic = 3, edges_spline = 4,
-  edges_line3 = 5, edges_eqn = 6, edges_extrud = 7
+  edges_line = 0,
+  edges_arc = 1,
+  edges_erc = 2,
+  edges_conic = 3,
+  edges_spline = 4,
+  edges_line3 = 5,
+  edges_eqn = 6,
+  edges_extrud = 7
 };
 // "line", "arc", "erc", "conic", "spline", "line3", "eqn", "extrud".
 extern const char* const edges_shape_names[8];
@@ -49,9 +55,9 @@ struct edges_curve {
 struct edge {
   int16_t spacing;  // +k spacing expression k, -k density expression k, 0 none
   uint16_t number;
-  uint16_t bc;      // boundary-condition code
-  uint16_t base;    // extrud: the edge of the base domain it comes from
-  uint16_t tag;     // extrud: the value the extrusion gave
+  uint16_t bc;    // boundary-condition code
+  uint16_t base;  // extrud: the edge of the base domain it comes from
+  uint16_t tag;   // extrud: the value the extrusion gave
   uint16_t periodic, image;
   uint16_t from, to;  // joint numbers; 0 for no joint
   uint16_t field9;
@@ -67,18 +73,18 @@ struct edge {
   vectorn regions3;  // extruded domain: the regions of the faces at the edge, each once
   textloc position;
   union {
-    line ln;             // line: A x + B y + C = 0 as lined_line_params makes it
-    edges_ellipse arc;   // arc, erc
-    line3 ln3;           // line3: from-joint and to-joint in space
-    double six[6];       // conic
+    line ln;            // line: A x + B y + C = 0 as lined_line_params makes it
+    edges_ellipse arc;  // arc, erc
+    line3 ln3;          // line3: from-joint and to-joint in space
+    double six[6];      // conic
   };
-  edges_curve* curve;      // eqn
-  pointd_list points;      // eqn: the traced curve, from-joint first, to-joint last
-  vectord cumlen;          // eqn: length from point 1 to point i
-  vectord bulges;          // eqn: entry i belongs to the segment from point i to point i + 1
+  edges_curve* curve;  // eqn
+  pointd_list points;  // eqn: the traced curve, from-joint first, to-joint last
+  vectord cumlen;      // eqn: length from point 1 to point i
+  vectord bulges;      // eqn: entry i belongs to the segment from point i to point i + 1
   uint16_t spline_count;
   vectord spline[5];
-  int32_t extrusion;       // extrud: compared by identity only
+  int32_t extrusion;  // extrud: compared by identity only
 };
 using edges_table = dtable<edge>;
 
@@ -125,8 +131,8 @@ bool on_arc(const edges_ellipse& arc, double x, double y, double tol);
 
 void edges_make_line_params(edge& e, const joints_table& joints);
 void make_line3_params(edge& e, const joints_table& joints);
-int16_t edges_make_line_edge(edges_table& t, const joints_table& joints, uint16_t from,
-                             uint16_t to, bounds& b);
+int16_t edges_make_line_edge(edges_table& t, const joints_table& joints, uint16_t from, uint16_t to,
+                             bounds& b);
 int16_t edges_make_line3_edge(edges_table& t, const joints_table& joints, uint16_t from,
                               uint16_t to, bounds& b);
 int16_t edges_make_extrud_edge(edges_table& t, const joints_table& joints, uint16_t from,
@@ -138,8 +144,8 @@ int16_t edges_make_extrud_edge(edges_table& t, const joints_table& joints, uint1
 // (trees_compare). A new edge between two joints is traced within rect; one whose two joints
 // coincide is refused with an execution error (its trace has no scale). Joint 0 stands for
 // a missing joint: no trace, and a length of a tenth of the larger extent of b.
-int16_t edges_make_eqn_edge(edges_table& t, const joints_table& joints, uint16_t from,
-                            uint16_t to, bounds& b, const rectd& rect, trees* eqn, trees* grad);
+int16_t edges_make_eqn_edge(edges_table& t, const joints_table& joints, uint16_t from, uint16_t to,
+                            bounds& b, const rectd& rect, trees* eqn, trees* grad);
 
 // ---- Loops ------------------------------------------------------------------------------
 
@@ -191,8 +197,8 @@ void edges_move_dist(const edge& e, const joints_table& joints, double s, pointd
 // Moves p onto the edge's curve; a point at an arc's or ellipse's centre stays.
 void edges_push_to_bdry(const edge& e, pointd& p);
 // The distance from p to the edge, with the nearest point found in q.
-double edges_edge_distance(const edge& e, const joints_table& joints, const pointd& p,
-                           pointd& q, double tol);
+double edges_edge_distance(const edge& e, const joints_table& joints, const pointd& p, pointd& q,
+                           double tol);
 // The parameter increment dt whose ellipse arc from t0 has the length s (Newton on
 // erc_length); false when edges_newton_limit steps do not converge.
 bool erc_move(double s, double t0, double a, double b, double& dt);
@@ -202,7 +208,10 @@ bool erc_move(double s, double t0, double a, double b, double& dt);
 // ellipse about a centre; a circle of a radius; the from-joint turned about a centre by an
 // angle (the end becomes the to-joint); the circle on which the arc turns by an angle.
 enum : uint8_t {
-  edges_arc_through = 0, edges_arc_about = 1, edges_arc_radius = 2, edges_arc_turned = 3,
+  edges_arc_through = 0,
+  edges_arc_about = 1,
+  edges_arc_radius = 2,
+  edges_arc_turned = 3,
   edges_arc_angle = 4
 };
 
@@ -224,15 +233,14 @@ uint8_t infer_arc2c(edges_ellipse& data, const joint& a, const joint& b, double 
                     double tol);
 // The circle of radius |r| through a and b, centre on the left of a -> b for r > 0; the
 // fatal "Radius too small for distance." when |r| is shorter than half the chord.
-void edges_infer_arc2r(edges_ellipse& data, const joint& a, const joint& b, double r,
-                       double tol);
+void edges_infer_arc2r(edges_ellipse& data, const joint& a, const joint& b, double r, double tol);
 // Whether a circle of radius r passes through both joints (within the tolerance that
 // edges_infer_arc2r allows), so that it can be asked for without its fatal stop.
 bool edges_radius_spans(const joint& a, const joint& b, double r, double tol);
 // The joint `from` turned by theta about (cx, cy) (made or reused) is the result; the sweep
 // is theta itself, also beyond half or a whole turn.
-uint16_t infer_arcca(edges_ellipse& data, joints_table& joints, uint16_t from, double cx,
-                     double cy, double theta, bounds& b);
+uint16_t infer_arcca(edges_ellipse& data, joints_table& joints, uint16_t from, double cx, double cy,
+                     double theta, bounds& b);
 // The circle on which the arc from a to b turns by theta; the fatal "ANGLE ERROR" when the
 // shorter way does not turn by theta within angle_tol.
 void infer_arc2a(edges_ellipse& data, const joint& a, const joint& b, double theta,
@@ -267,8 +275,8 @@ int32_t edges_cross_arc_arc(pointd_list& list, const edge& e1, const edge& e2,
 // A new joint where f changes sign between the distances s0 and s1 along the edge (f0 and
 // f1 its values there), found by bisection down to tol; 0 when there is none or the joint
 // found already existed.
-uint16_t find_intersection(const edge& e, joints_table& joints, double s0, double s1,
-                           double f0, double f1, double tol, bounds& b, const trees* f);
+uint16_t find_intersection(const edge& e, joints_table& joints, double s0, double s1, double f0,
+                           double f1, double tol, bounds& b, const trees* f);
 // Splits every edge with both joints where the curve f = 0 crosses it. new_edges(i) lists
 // the edges split off edge i, joints_out the joints made.
 void edges_intersect_eqn_edge(vector2n& new_edges, vectorn& joints_out, edges_table& t,
@@ -283,8 +291,7 @@ pointd_list& edges_crossing_list();
 // Cuts edge k at joint j (on it): a new edge from k's from-joint to j is appended and is the
 // result, k runs on from j. Both halves keep the curve, sweep sense and attributes of k. Joint
 // lists and loops are the caller's.
-uint16_t edges_split(edges_table& t, uint16_t k, const joints_table& joints, uint16_t j,
-                     bounds& b);
+uint16_t edges_split(edges_table& t, uint16_t k, const joints_table& joints, uint16_t j, bounds& b);
 // Rebuilds every joint's edge list: ascending, each edge once.
 void edges_joinings(const edges_table& t, joints_table& joints);
 

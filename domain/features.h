@@ -22,10 +22,10 @@ struct features_profile {
 struct features_grid {
   double x0, y0, cell;
   int32_t nx, ny;
-  vectorl first;    // per bucket (nx * ny + 1 entries): start of its items in `items`
-  vectorl items;    // +edge or -joint-list-position
-  vectorl stamp;    // per edge, and per listed joint after the edges: the last query
-  vectorl others;   // the edges kept out of the buckets, in order
+  vectorl first;   // per bucket (nx * ny + 1 entries): start of its items in `items`
+  vectorl items;   // +edge or -joint-list-position
+  vectorl stamp;   // per edge, and per listed joint after the edges: the last query
+  vectorl others;  // the edges kept out of the buckets, in order
   // Per spacing edge k, entries 4k - 3 .. 4k (xlo, ylo, xhi, yhi): a box holding every foot
   // point its distance can give, widened for rounding, so that the distance to the box is
   // a lower bound of the edge's distance. Any other length: no bound is known.
@@ -76,7 +76,7 @@ struct features {
   // over the product of the two spacings, stays below the square of this bound: beyond it
   // no closing test at any growing factor can pass.
   double search = 6.0;
-  vectord joints;   // spacing per joint
+  vectord joints;              // spacing per joint
   features_profile* profiles;  // one per edge, profiles[k - 1] for edge k
   int32_t nprofiles;
   features_grid grid;

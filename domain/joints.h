@@ -12,7 +12,7 @@
 
 struct joint {
   uint16_t number;
-  uint16_t bc;        // boundary-condition code
+  uint16_t bc;  // boundary-condition code
   uint16_t field3;
   uint16_t periodic;  // periodic partner, 0 for none
   uint16_t image;     // periodic image, 0 for none

@@ -10,8 +10,8 @@
 #include "symbolic/trees.h"
 
 struct periodic_image {
-  vectorn images;      // entry k: the image edge of the k-th listed edge
-  vectorn edges;       // the source edges of the statement
+  vectorn images;  // entry k: the image edge of the k-th listed edge
+  vectorn edges;   // the source edges of the statement
   vectorn extra[2];
   trees* mapping;      // owned
   double inverse[16];  // 4 x 4, row by row

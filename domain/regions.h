@@ -23,17 +23,17 @@ struct regions_key {
 struct region {
   uint16_t number;
   uint16_t tag;
-  regions_key key;    // of its parameter definitions: set and read only through the helpers
-  uint16_t cleared;   // the material number
-  int16_t spacing;    // +k spacing expression k, -k density expression k, 0 none
-  uint8_t type;       // regions_include, regions_exclude or regions_feature
-  uint8_t is_void;    // a layer region of an extrusion left without cells
-  strings name;       // empty when unnamed
+  regions_key key;   // of its parameter definitions: set and read only through the helpers
+  uint16_t cleared;  // the material number
+  int16_t spacing;   // +k spacing expression k, -k density expression k, 0 none
+  uint8_t type;      // regions_include, regions_exclude or regions_feature
+  uint8_t is_void;   // a layer region of an extrusion left without cells
+  strings name;      // empty when unnamed
   rect3d box;
   vectorn loops;
   vectorn second;
   vectorn faces;
-  textloc position;   // of the statement that began the region
+  textloc position;  // of the statement that began the region
 };
 using regions_table = dtable<region>;
 

@@ -13,7 +13,7 @@ using enum basisfun_code;
 // ---- Constant tables --------------------------------------------------------------------
 
 const uint8_t basisfun_functions[basisfun_code_count] = {1, 2, 3, 4, 3, 6, 9, 10, 4, 10, 20,
-                                                         1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+                                                         1, 1, 1, 1, 1, 1, 1, 1,  1, 1};
 const uint8_t basisfun_dimension[basisfun_code_count] = {0, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3,
                                                          1, 2, 3, 2, 2, 2, 3, 3, 3, 3};
 const uint8_t basisfun_vertices[basisfun_code_count] = {0, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4,
@@ -56,10 +56,10 @@ const basisfun_code basisfun_linear[4] = {no_basis, lin2, tri3, tet4};
 
 static const uint8_t sub_tri3[] = {1, 2, 3};
 static const uint8_t sub_tri6[] = {1, 6, 5, 2, 4, 6, 3, 5, 4, 4, 5, 6};
-static const uint8_t sub_tri9[] = {1, 6, 8,  2, 4, 9,  3, 5, 7,  8, 6, 10, 6, 9, 10,
-                                   9, 4, 10, 4, 7, 10, 7, 5, 10, 5, 8, 10};
+static const uint8_t sub_tri9[] = {1,  6, 8, 2,  4, 9, 3,  5, 7, 8,  6, 10, 6, 9,
+                                   10, 9, 4, 10, 4, 7, 10, 7, 5, 10, 5, 8,  10};
 static const uint8_t sub_tet4[] = {1, 2, 3, 4};
-static const uint8_t sub_tet10[] = {1, 7, 6, 8,  2, 5, 7, 9, 3, 6, 5, 10, 8, 9, 10, 4,
+static const uint8_t sub_tet10[] = {1, 7, 6, 8,  2, 5, 7,  9, 3, 6, 5, 10, 8, 9, 10, 4,
                                     7, 5, 6, 10, 6, 7, 10, 8, 8, 9, 7, 10, 7, 5, 10, 9};
 
 basisfun_subcells basisfun_linearization(basisfun_code code) {
@@ -98,16 +98,16 @@ static constexpr double two3 = 2.0 * third;
 static const double nodes_lin3[][4] = {{0.5, 0.5}};
 static const double nodes_lin4[][4] = {{two3, third}, {third, two3}};
 static const double nodes_tri6[][4] = {{0, 0.5, 0.5}, {0.5, 0, 0.5}, {0.5, 0.5, 0}};
-static const double nodes_tri10[][4] = {{0, two3, third}, {third, 0, two3}, {two3, third, 0},
-                                        {0, third, two3}, {two3, 0, third}, {third, two3, 0},
+static const double nodes_tri10[][4] = {{0, two3, third},     {third, 0, two3}, {two3, third, 0},
+                                        {0, third, two3},     {two3, 0, third}, {third, two3, 0},
                                         {third, third, third}};
 static const double nodes_tet10[][4] = {{0, 0.5, 0.5, 0}, {0.5, 0, 0.5, 0}, {0.5, 0.5, 0, 0},
                                         {0.5, 0, 0, 0.5}, {0, 0.5, 0, 0.5}, {0, 0, 0.5, 0.5}};
 static const double nodes_tet20[][4] = {
-    {0, two3, third, 0},      {third, 0, two3, 0},     {two3, third, 0, 0},
-    {third, 0, 0, two3},      {0, third, 0, two3},     {0, 0, third, two3},
-    {0, third, two3, 0},      {two3, 0, third, 0},     {third, two3, 0, 0},
-    {two3, 0, 0, third},      {0, two3, 0, third},     {0, 0, two3, third},
+    {0, two3, third, 0},      {third, 0, two3, 0},      {two3, third, 0, 0},
+    {third, 0, 0, two3},      {0, third, 0, two3},      {0, 0, third, two3},
+    {0, third, two3, 0},      {two3, 0, third, 0},      {third, two3, 0, 0},
+    {two3, 0, 0, third},      {0, two3, 0, third},      {0, 0, two3, third},
     {0, third, third, third}, {third, 0, third, third}, {third, third, 0, third},
     {third, third, third, 0}};
 
@@ -264,8 +264,7 @@ void basisfun_delete_index(basisfun_points& list, int32_t position) {
   --list.count;
 }
 
-void basisfun_print(FILE* file, const basisfun_points& list, int dimension,
-                    const strings& title) {
+void basisfun_print(FILE* file, const basisfun_points& list, int dimension, const strings& title) {
   VEM_TRACE("basisfun_print_0");
   std::fprintf(file, "\n        %s\n", strings_text(title));
   strings s{};
@@ -499,7 +498,9 @@ struct second_form {
   }
 };
 
-#define FN(j, expr) f.put(j, [&]() __attribute__((always_inline)) { return expr; })
+#define FN(j, expr) \
+  f.put(            \
+      j, [&]() __attribute__((always_inline)) { return expr; })
 
 template <class F>
 BF_INLINE void fns_lin2(F& f, const double* L) {

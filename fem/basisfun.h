@@ -139,8 +139,7 @@ void basisfun_free(basisfun_points& list);
 int32_t basisfun_one_more(basisfun_points& list, const basisfun_point& point);
 void basisfun_insert(basisfun_points& list, int32_t position, const basisfun_point& point);
 void basisfun_delete_index(basisfun_points& list, int32_t position);
-void basisfun_print(FILE* file, const basisfun_points& list, int dimension,
-                    const strings& title);
+void basisfun_print(FILE* file, const basisfun_points& list, int dimension, const strings& title);
 
 // ---- Basis functions --------------------------------------------------------------------
 // Arrays are 0-based in memory: function k (from 1) is slot k - 1, local derivative row j

@@ -89,8 +89,9 @@ bool elements_jacobian(const double* local, elements_work& w) {
   int dim = dimension_of(w.basis);
   if (dim == 0) vem_fatal_in("ILLEGAL JACOBIAN", "elements_jacobian_0");
   int n = basisfun_basis_p(w.local_derivs, w.basis, local);
-  double bound2 = dim == 1 ? fill_jacobian<1>(w, n) : dim == 2 ? fill_jacobian<2>(w, n)
-                                                               : fill_jacobian<3>(w, n);
+  double bound2 = dim == 1   ? fill_jacobian<1>(w, n)
+                  : dim == 2 ? fill_jacobian<2>(w, n)
+                             : fill_jacobian<3>(w, n);
   const double limit = degenerate_ratio * degenerate_ratio * bound2;
   const double(*J)[4] = w.jac;
   double(*K)[3] = w.inv_jac;
@@ -287,9 +288,7 @@ void elements_get_gcoords(double* out, const double* local, elements_work& w) {
   }
 }
 
-double elements_limitsp(double v) {
-  return static_cast<double>(static_cast<float>(1.0 + v)) - 1.0;
-}
+double elements_limitsp(double v) { return static_cast<double>(static_cast<float>(1.0 + v)) - 1.0; }
 
 // Damped Newton iteration for a curved cell of dimension dim from the centroid start.
 // Steps are cut to length 0.3; it ends on convergence, on a coordinate below -tolerance,
@@ -325,8 +324,7 @@ static void newton_lcoords(double* L, const double* global, elements_work& w, in
   }
 }
 
-void elements_get_lcoords(double* out, const double* global, elements_work& w,
-                          double tolerance) {
+void elements_get_lcoords(double* out, const double* global, elements_work& w, double tolerance) {
   VEM_TRACE("elements_get_lcoords_0");
   int dim = dimension_of(w.basis);
   if (dim == 0) return;

@@ -13,10 +13,10 @@
 // dependent coordinate's entries, minus the sum of the independent ones. Entries beyond the
 // cell's dimension are left as they were.
 struct elements_work {
-  uint8_t varying_jacobian;  // the Jacobian varies over the cell: recompute it per point
-  basisfun_code basis;       // geometry basis code of the cell
+  uint8_t varying_jacobian;   // the Jacobian varies over the cell: recompute it per point
+  basisfun_code basis;        // geometry basis code of the cell
   basisfun_code deriv_basis;  // code for which scratch_derivs was last filled
-  uint8_t degenerate;        // the last Jacobian was singular: no inverse, measure 0
+  uint8_t degenerate;         // the last Jacobian was singular: no inverse, measure 0
   double node_xyz[basisfun_max_functions][3];
   double local_derivs[3][basisfun_max_functions];  // at the point of the last Jacobian
   double phi[basisfun_max_functions];              // values at the last evaluated point
@@ -68,8 +68,7 @@ void elements_get_gcoords(double* out, const double* local, elements_work& work)
 // Local coordinates of a global point. tri3, tet4 and lines are direct (tri3 and tet4 with
 // inv_jac as last computed); curved cells iterate from the centroid and leave the Jacobian
 // at the last iterate. Points outside give coordinates below 0; the caller judges.
-void elements_get_lcoords(double* out, const double* global, elements_work& work,
-                          double tolerance);
+void elements_get_lcoords(double* out, const double* global, elements_work& work, double tolerance);
 // Fills a record from node coordinates, node k at xyz[k - 1], and computes the Jacobian at
 // the triangle centroid.
 void elements_localize(elements_work& work, const double (*xyz)[3], basisfun_code deriv_code,

@@ -61,13 +61,13 @@ void build_lines() {
   static const double w3[] = {0.1184634425280945, 0.239314335249683, 0.2844444444444445,
                               0.239314335249683, 0.1184634425280945};
   static const double x4[] = {0.0254460438286205, 0.12923440720030305, 0.2970774243113015, 0.5,
-                              0.7029225756886985, 0.870765592799697, 0.9745539561713796};
+                              0.7029225756886985, 0.870765592799697,   0.9745539561713796};
   static const double w4[] = {0.064742483084435,  0.1398526957446385, 0.1909150252525595,
                               0.2089795918367345, 0.1909150252525595, 0.1398526957446385,
                               0.064742483084435};
-  static const double x5[] = {0.0159198802461869, 0.08198444633668195, 0.193314283649705,
-                              0.3378732882980955, 0.5, 0.6621267117019045, 0.806685716350295,
-                              0.9180155536633181, 0.9840801197538132};
+  static const double x5[] = {
+      0.0159198802461869, 0.08198444633668195, 0.193314283649705,  0.3378732882980955, 0.5,
+      0.6621267117019045, 0.806685716350295,   0.9180155536633181, 0.9840801197538132};
   static const double w5[] = {0.040637194180787,  0.0903240803474285, 0.1303053482014675,
                               0.1561735385200016, 0.16511967750063,   0.1561735385200016,
                               0.1303053482014675, 0.0903240803474285, 0.040637194180787};
@@ -123,8 +123,7 @@ void build_tetrahedra() {
   const double p11[][3] = {{0.25, 0.25, 0.25}, {a, a, a}, {A, a, a}, {a, A, a}, {a, a, A},
                            {b, b, b},          {B, b, b}, {b, B, b}, {b, b, B}, {e, e, E},
                            {e, E, e},          {e, E, E}, {E, e, e}, {E, e, E}, {E, E, e}};
-  const double w11[] = {0.1185185185185185, wa, wa, wa, wa, wb, wb, wb, wb,
-                        we, we, we, we, we, we};
+  const double w11[] = {0.1185185185185185, wa, wa, wa, wa, wb, wb, wb, wb, we, we, we, we, we, we};
   tet_rule(11, 15, p11, w11);
 }
 
@@ -189,8 +188,8 @@ void build_selection() {
 // Per volume rule: the cell's dimension and the degree to which the rule is exact.
 constexpr struct {
   int dimension, degree;
-} exactness[quature_volume_rules + 1] = {{0, 0}, {1, 3}, {1, 5}, {1, 9}, {1, 13}, {1, 17}, {2, 2},
-                                         {2, 3}, {2, 5}, {2, 7}, {3, 3}, {3, 5}};
+} exactness[quature_volume_rules + 1] = {{0, 0}, {1, 3}, {1, 5}, {1, 9}, {1, 13}, {1, 17},
+                                         {2, 2}, {2, 3}, {2, 5}, {2, 7}, {3, 3},  {3, 5}};
 
 void tabulate(quature_table& table, const quature_rule& rule, basisfun_code code) {
   quature_free_table(table);
@@ -206,7 +205,8 @@ void tabulate(quature_table& table, const quature_rule& rule, basisfun_code code
   table.uniform_derivs = true;
   for (int i = 1; i < rule.count; ++i)
     for (int a = 0; a < dim; ++a)
-      if (std::memcmp(table.derivs[i][a], table.derivs[0][a], bytes) != 0) table.uniform_derivs = false;
+      if (std::memcmp(table.derivs[i][a], table.derivs[0][a], bytes) != 0)
+        table.uniform_derivs = false;
 }
 
 }  // namespace

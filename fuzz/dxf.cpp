@@ -11,8 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_start();
-  rddxf_set_hooks(rddxf_hooks{[](const char*, const char*) {},
-                              [](const char*, const char*) { return false; }});
+  rddxf_set_hooks(
+      rddxf_hooks{[](const char*, const char*) {}, [](const char*, const char*) { return false; }});
   fuzz_write("drawing.dxf", data, size);
   std::remove(fuzz_path("drawing.pde").c_str());
   try {

@@ -188,8 +188,8 @@ static void set_columns(transform& t, const point3d& u, const point3d& v, const 
   set_viewing(t);
 }
 
-void geom3d_rotate_plane_to(transform& t, const point3d& p0, const point3d& p1,
-                            const point3d& p2, double l1, double l2) {
+void geom3d_rotate_plane_to(transform& t, const point3d& p0, const point3d& p1, const point3d& p2,
+                            double l1, double l2) {
   VEM_TRACE("geom3d_rotate_plane_to_0");
   point3d e1 = {p1.x - p0.x, p1.y - p0.y, p1.z - p0.z};
   point3d e2 = {p2.x - p0.x, p2.y - p0.y, p2.z - p0.z};
@@ -245,6 +245,6 @@ void geom3d_print(FILE* out, const transform& t) {
   VEM_TRACE("geom3d_print_0");
   std::fputc('\n', out);
   for (int i = 0; i < 4; ++i)
-    std::fprintf(out, "%10.6e %10.6e %10.6e %10.6e \n", t.m[4 * i], t.m[4 * i + 1],
-                 t.m[4 * i + 2], t.m[4 * i + 3]);
+    std::fprintf(out, "%10.6e %10.6e %10.6e %10.6e \n", t.m[4 * i], t.m[4 * i + 1], t.m[4 * i + 2],
+                 t.m[4 * i + 3]);
 }

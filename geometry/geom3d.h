@@ -45,8 +45,8 @@ void geom3d_mul(transform& c, const transform& a, const transform& b);
 bool geom3d_inverse_rotation(transform& r, const transform& m);
 // Maps plane coordinates (u, v, w) to P0 + u (P1 - P0)/L1 + v (P2 - P0)/L2 +
 // w ((P1 - P0) x (P2 - P0)); L1 and L2 must not be 0.
-void geom3d_rotate_plane_to(transform& t, const point3d& p0, const point3d& p1,
-                            const point3d& p2, double l1, double l2);
+void geom3d_rotate_plane_to(transform& t, const point3d& p0, const point3d& p1, const point3d& p2,
+                            double l1, double l2);
 // Block columns A - O, B - O, C - O with rows scaled by sx, sy, sz; translation O.
 void geom3d_rotate_to(transform& t, const point3d& o, const point3d& a, const point3d& b,
                       const point3d& c, double sx, double sy, double sz);

@@ -125,8 +125,8 @@ double lined_line_elevation(const pointd& q, const pointd& p1, const pointd& p2)
   return cross2(dx, dy, q.x - p1.x, q.y - p1.y) / (dx * dx + dy * dy);
 }
 
-void lined_line_relative(double& projection, double& elevation, const pointd& q,
-                         const pointd& p1, const pointd& p2) {
+void lined_line_relative(double& projection, double& elevation, const pointd& q, const pointd& p1,
+                         const pointd& p2) {
   VEM_TRACE("lined_line_relative_0");
   projection = lined_line_projection(q, p1, p2);
   elevation = lined_line_elevation(q, p1, p2);
@@ -161,8 +161,7 @@ double lined_line_distance(const point3d& q, const point3d& p1, const point3d& p
 // to the other segment) unless the closest pair of the two lines falls on both segments.
 // The end distances are taken in every case: for segments parallel up to rounding, den is
 // a tiny non-zero and the pair computed from it is noise, too far apart but on the segments.
-double lined_line_distance(const point3d& p, const point3d& q, const point3d& r,
-                           const point3d& s) {
+double lined_line_distance(const point3d& p, const point3d& q, const point3d& r, const point3d& s) {
   VEM_TRACE("lined_line_distance_2");
   double m = lined_line_distance(p, r, s);
   double d = lined_line_distance(q, r, s);

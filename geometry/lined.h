@@ -43,12 +43,11 @@ bool lined_intersect(lined_range& r, const line3& l, const point3d& a, const poi
 // both in units of the segment length; the height is the signed distance.
 double lined_line_projection(const pointd& q, const pointd& p1, const pointd& p2);
 double lined_line_elevation(const pointd& q, const pointd& p1, const pointd& p2);
-void lined_line_relative(double& projection, double& elevation, const pointd& q,
-                         const pointd& p1, const pointd& p2);
+void lined_line_relative(double& projection, double& elevation, const pointd& q, const pointd& p1,
+                         const pointd& p2);
 double lined_line_height(const pointd& q, const pointd& p1, const pointd& p2);
 // Distance from Q to the segment P1 P2.
 double lined_line_distance(const pointd& q, const pointd& p1, const pointd& p2);
 double lined_line_distance(const point3d& q, const point3d& p1, const point3d& p2);
 // Least distance between the segments PQ and RS.
-double lined_line_distance(const point3d& p, const point3d& q, const point3d& r,
-                           const point3d& s);
+double lined_line_distance(const point3d& p, const point3d& q, const point3d& r, const point3d& s);

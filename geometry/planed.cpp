@@ -81,8 +81,7 @@ bool planed_intersect(point3d& x, const plane& p, const point3d& a, const point3
 }
 
 // The chord of triangle t0 t1 t2 on the line l, as a range of its parameter.
-static lined_range chord(const line3& l, const point3d& t0, const point3d& t1,
-                         const point3d& t2) {
+static lined_range chord(const line3& l, const point3d& t0, const point3d& t1, const point3d& t2) {
   lined_range r{far, -far};
   lined_intersect(r, l, t0, t1);
   lined_intersect(r, l, t1, t2);
@@ -90,8 +89,8 @@ static lined_range chord(const line3& l, const point3d& t0, const point3d& t1,
   return r;
 }
 
-bool planed_intersect(const point3d& a0, const point3d& a1, const point3d& a2,
-                      const point3d& b0, const point3d& b1, const point3d& b2, double tol) {
+bool planed_intersect(const point3d& a0, const point3d& a1, const point3d& a2, const point3d& b0,
+                      const point3d& b1, const point3d& b2, double tol) {
   VEM_TRACE("planed_intersect_1");
   plane pa, pb;
   planed_plane_params(pa, a0, a1, a2);

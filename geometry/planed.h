@@ -35,8 +35,8 @@ double planed_plane_distance(const point3d& p0, const point3d& p1, const point3d
 // plane gives A; one parallel to it gives every coordinate 9.999999999999998e36 and false.
 bool planed_intersect(point3d& x, const plane& p, const point3d& a, const point3d& b);
 // Whether triangles A and B overlap along the line of their planes by at least tol.
-bool planed_intersect(const point3d& a0, const point3d& a1, const point3d& a2,
-                      const point3d& b0, const point3d& b1, const point3d& b2, double tol);
+bool planed_intersect(const point3d& a0, const point3d& a1, const point3d& a2, const point3d& b0,
+                      const point3d& b1, const point3d& b2, double tol);
 // Cosine between the segment AB and the normal.
 double planed_normality(const plane& p, const point3d& a, const point3d& b);
 // -(N1 . N2), and the matching sine, never negative.

@@ -10,8 +10,8 @@
 #include "graphics/gfx.h"
 #include "graphics/gfxfont.h"
 #include "graphics/gfxview.h"
-#include "runtime/debug.h"
 #include "platform/winsys.h"
+#include "runtime/debug.h"
 #include "runtime/vem.h"
 
 static void copy_text(char* dest, const char* text, size_t size) {
@@ -181,8 +181,10 @@ void display_update_num(display& pad, uint16_t line, int32_t value) {
   const uint32_t now = vem_elapsed_ms(0);
   const uint32_t apart = now - pad.read;
   uint32_t stride = pad.stride > 0 ? pad.stride : 1;
-  if (apart < 2 && stride < 4096) stride *= 2;
-  else if (apart > 8) stride = std::max<uint32_t>(1, static_cast<uint32_t>(uint64_t{stride} * 4 / apart));
+  if (apart < 2 && stride < 4096)
+    stride *= 2;
+  else if (apart > 8)
+    stride = std::max<uint32_t>(1, static_cast<uint32_t>(uint64_t{stride} * 4 / apart));
   pad.stride = stride;
   pad.skip = stride;
   pad.read = now;
@@ -256,8 +258,7 @@ void display_line_text(strings& dest, const display& pad, uint16_t line) {
       if (value.length == 0 || value.text[0] != ' ') strings_addto(dest, " ");
       strings_addto(dest, value);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -23,12 +23,12 @@ struct display_line {
 
 // A pad is a plain record embedded in its owner; all zero is a pad without lines.
 struct display {
-  uint16_t view;     // the view it draws in, 0 headless
-  uint16_t lines;    // lines the view has room for
-  uint16_t count;    // highest line number in use
-  uint8_t* halt;     // the owner's stop request, polled by long computations
-  double textsize;   // text size factor of the last report layout
-  uint32_t drawn;    // clock of the last redraw, for the 500 ms rule
+  uint16_t view;    // the view it draws in, 0 headless
+  uint16_t lines;   // lines the view has room for
+  uint16_t count;   // highest line number in use
+  uint8_t* halt;    // the owner's stop request, polled by long computations
+  double textsize;  // text size factor of the last report layout
+  uint32_t drawn;   // clock of the last redraw, for the 500 ms rule
   // Number updates read the clock only every stride-th call: skip counts down to the next
   // reading, and stride doubles (to at most 4096) while readings come less than 2 ms apart
   // and shrinks in proportion while they come more than 8 ms apart (0 counts as 1). A

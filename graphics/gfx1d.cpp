@@ -59,8 +59,8 @@ void gfx1d_set_label_size(gfx1d& frame, float namesize, float nameaspect, float 
 void gfx1d_set_frame_colors(gfx1d& frame, uint8_t spare1, uint8_t curve, uint8_t spare2,
                             uint8_t axis, uint8_t label, uint8_t background, uint8_t rampcount,
                             uint8_t rampbase) {
-  const uint8_t c[9] = {spare1, curve, spare2, axis, label, background, rampcount, rampbase,
-                        rampcount};
+  const uint8_t c[9] = {spare1,     curve,     spare2,   axis,     label,
+                        background, rampcount, rampbase, rampcount};
   gfx1d_set_frame_colors(frame, c);
 }
 
@@ -143,13 +143,10 @@ static const double ln10 = 2.302585092994046;
 
 // Per level the mantissas of a decade; their logarithms are kept in single precision.
 static const int32_t log_counts[5] = {0, 1, 2, 4, 9};
-static const int32_t log_digits[5][10] = {{0},
-                                          {0, 1},
-                                          {0, 1, 2},
-                                          {0, 1, 2, 3, 6},
-                                          {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}};
-static const float log_of_digit[10] = {0,          0,         0.693147f, 1.09861f, 1.38629f,
-                                       1.60944f,   1.79176f,  1.94591f,  2.07944f, 2.19722f};
+static const int32_t log_digits[5][10] = {
+    {0}, {0, 1}, {0, 1, 2}, {0, 1, 2, 3, 6}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}};
+static const float log_of_digit[10] = {0,        0,        0.693147f, 1.09861f, 1.38629f,
+                                       1.60944f, 1.79176f, 1.94591f,  2.07944f, 2.19722f};
 
 int32_t gfx1d_log_count(int32_t level) { return level >= 1 && level <= 4 ? log_counts[level] : 0; }
 int32_t gfx1d_log_digit(int32_t level, int32_t j) { return log_digits[level][j]; }

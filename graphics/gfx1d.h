@@ -17,7 +17,7 @@ struct gfx1d {
   uint8_t mapping[3];  // reset to 0, 0, 1 by the mapping; kept for the holder
   uint8_t reversed;    // non-zero: level colours are numbered from the top
   uint8_t xlog, ylog;
-  uint8_t zlog;  // set by the 3D mapping only
+  uint8_t zlog;             // set by the 3D mapping only
   uint16_t xmajor, xminor;  // wanted major intervals; minor ticks drawn when non-zero
   uint16_t ymajor, yminor;
   uint16_t xacross;  // x tick labels turned across the axis
@@ -111,8 +111,8 @@ void plot_title(uint16_t view, gfx1d& frame, const strings& title);
 // Fewer than two points draw nothing.
 void gfx1d_draw_curve(uint16_t view, const gfx1d& frame, const vectord& x, const vectord& y);
 void gfx1d_draw_curve(uint16_t view, const gfx1d& frame, const pointd_list& p);
-void gfx1d_plot_curve(uint16_t view, gfx1d& frame, const vectord& x, const vectord& y,
-                      uint8_t mode, uint8_t square, const strings& xname, const strings& yname);
+void gfx1d_plot_curve(uint16_t view, gfx1d& frame, const vectord& x, const vectord& y, uint8_t mode,
+                      uint8_t square, const strings& xname, const strings& yname);
 void gfx1d_plot_many(uint16_t view, gfx1d& frame, const vectord& x, const vector2d& curves,
                      uint8_t mode, uint8_t square, const strings& xname, const strings& yname);
 // A curve marked by the tag character placed on it, at least sqrt(2) characters from every

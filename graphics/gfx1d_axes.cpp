@@ -78,14 +78,9 @@ static void major_tick(uint16_t view, uint8_t style, double x1, double x2, doubl
       gfx_drawline(view, x1, y1, x1 - dx, y1 - dy);
       if (style == 3) gfx_drawline(view, x2, y2, x2 + dx, y2 + dy);
       break;
-    case 4:
-      gfx_drawline(view, x1, y1, x2, y2);
-      break;
-    case 5:
-      gfx_drawline(view, x1 - dx, y1 - dy, x2 + dx, y2 + dy);
-      break;
-    default:
-      break;
+    case 4: gfx_drawline(view, x1, y1, x2, y2); break;
+    case 5: gfx_drawline(view, x1 - dx, y1 - dy, x2 + dx, y2 + dy); break;
+    default: break;
   }
 }
 
@@ -144,9 +139,9 @@ static void tick_y_0(uint16_t view, gfx1d& frame, const strings& name) {
 // stand across from one edge to the other. at(p, off) is the point at position p, off
 // before the first edge.
 struct axis_run {
-  double lo, hi;            // along the axis
-  double edge1, edge2;      // across: bottom and top, or left and right
-  double along, across;     // character size along and across the axis
+  double lo, hi;         // along the axis
+  double edge1, edge2;   // across: bottom and top, or left and right
+  double along, across;  // character size along and across the axis
   bool x_axis;
   pointd at(double p, double off) const {
     return x_axis ? pointd{p, edge1 - off} : pointd{edge1 - off, p};
@@ -181,7 +176,8 @@ static void linear_axis(uint16_t view, gfx1d& frame, const axis_run& a, uint16_t
   if (common) {
     char text[24];
     std::snprintf(text, sizeof text, "E%d", t.exponent);
-    pointd at = a.x_axis ? pointd{a.hi, a.edge1 - 2 * a.across} : pointd{a.edge1 - 2 * a.across, a.hi};
+    pointd at =
+        a.x_axis ? pointd{a.hi, a.edge1 - 2 * a.across} : pointd{a.edge1 - 2 * a.across, a.hi};
     gfx_drawprinttext(view, at, text);
   }
   for (int32_t k = t.first; k <= t.last; ++k) {

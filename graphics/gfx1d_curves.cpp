@@ -54,8 +54,8 @@ static void minmax(const vectord& v, double& lo, double& hi) {
   for (int32_t i = 1; i <= v.length; ++i) lo = std::min(lo, v(i)), hi = std::max(hi, v(i));
 }
 
-void gfx1d_plot_curve(uint16_t view, gfx1d& frame, const vectord& x, const vectord& y,
-                      uint8_t mode, uint8_t square, const strings& xname, const strings& yname) {
+void gfx1d_plot_curve(uint16_t view, gfx1d& frame, const vectord& x, const vectord& y, uint8_t mode,
+                      uint8_t square, const strings& xname, const strings& yname) {
   VEM_TRACE("gfx1d_plot_curve_0");
   gfx_clearview(view, frame.background);
   if (x.length < 1) return;
@@ -246,8 +246,10 @@ void gfx1d_arrow(uint16_t view, const pointd& p1, const pointd& p2, float head) 
   VEM_TRACE("gfx1d_arrow_0");
   gfx_drawline(view, p1, p2);
   pointd d{head * (p2.x - p1.x), head * (p2.y - p1.y)};
-  gfx_drawline(view, p2, pointd{p2.x + 0.943 * d.x - 0.333 * d.y, p2.y + 0.333 * d.x + 0.943 * d.y});
-  gfx_drawline(view, p2, pointd{p2.x + 0.943 * d.x + 0.333 * d.y, p2.y + 0.943 * d.y - 0.333 * d.x});
+  gfx_drawline(view, p2,
+               pointd{p2.x + 0.943 * d.x - 0.333 * d.y, p2.y + 0.333 * d.x + 0.943 * d.y});
+  gfx_drawline(view, p2,
+               pointd{p2.x + 0.943 * d.x + 0.333 * d.y, p2.y + 0.943 * d.y - 0.333 * d.x});
 }
 
 void gfx1d_arrow(uint16_t view, const pointd& p, double u, double v, double head, bool filled) {

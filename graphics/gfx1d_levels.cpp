@@ -70,9 +70,7 @@ uint8_t gfx1d_tablecolor(uint16_t view, const gfx1d& frame, int32_t i, int32_t n
   return c;
 }
 
-char gfx1d_tag_char(int32_t i) {
-  return static_cast<char>(i <= 26 ? 96 + i : (i + 38) % 256);
-}
+char gfx1d_tag_char(int32_t i) { return static_cast<char>(i <= 26 ? 96 + i : (i + 38) % 256); }
 
 char gfx1d_hex_char(int32_t i) { return static_cast<char>(i <= 9 ? '0' + i : 55 + i); }
 
@@ -120,7 +118,7 @@ struct legend {
   int16_t digits = 4;
   int32_t scale = 0;
   double factor = 1;
-  float x1 = 1, xr;  // start of the column and end of its values
+  float x1 = 1, xr;                // start of the column and end of its values
   float next_x1 = 0, next_xr = 0;  // the same of the second column
   bool two_columns = false, second = false;
   uint16_t uniform = 0;

@@ -56,15 +56,15 @@ void gfx3d_box_edges(uint16_t view, gfx1d& frame, const rect3d& box, double zlo,
 void gfx3d_box_labels(uint16_t view, gfx1d& frame, const rect3d& box, double zlo, double zhi,
                       const strings& xlabel, const strings& ylabel, const strings& zlabel);
 // The triangle filled in the fill colour, then its closed outline in the outline colour.
-void gfx3d_patch(uint16_t view, const pointd& p1, const pointd& p2, const pointd& p3,
-                 uint8_t fill, uint8_t outline);
+void gfx3d_patch(uint16_t view, const pointd& p1, const pointd& p2, const pointd& p3, uint8_t fill,
+                 uint8_t outline);
 
 // ---- Stereo ------------------------------------------------------------------------------
 struct gfx3d_stereo {
   uint16_t left_view, right_view;  // the same view for red-cyan pictures
   uint8_t left_color, right_color;
-  uint8_t mode;   // raster mode with every colour: 1 (AND) red-cyan, 0 (copy) side by side
-  uint8_t fixed;  // 0: gfx3d_stereo_color sets both eyes' colours
+  uint8_t mode;           // raster mode with every colour: 1 (AND) red-cyan, 0 (copy) side by side
+  uint8_t fixed;          // 0: gfx3d_stereo_color sets both eyes' colours
   transform left, right;  // the frame's transform, the left one with the eye offset negated
 };
 // Red-cyan in one view.

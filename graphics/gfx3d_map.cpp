@@ -105,7 +105,8 @@ void gfx3d_plotmap3(gfx1d& frame, const rect3d& box, double d, double theta, dou
   frame.eye[2] = c[2] + wz * d * ct;
   frame.sinphi = static_cast<float>(std::sin(phi));
   frame.cosphi = static_cast<float>(std::cos(phi));
-  for (int k = 1; k <= 8; ++k) frame.corners[k - 1] = corner_of(lo[0], lo[1], lo[2], hi[0], hi[1], hi[2], k);
+  for (int k = 1; k <= 8; ++k)
+    frame.corners[k - 1] = corner_of(lo[0], lo[1], lo[2], hi[0], hi[1], hi[2], k);
 
   transform& t = frame.view3d;
   geom3d_identity(t);
@@ -340,8 +341,8 @@ void gfx3d_backing_box(uint16_t view, gfx1d& frame, const rect3d& box, double zl
   gfx3d_box_labels(view, frame, box, zlo, zhi, xlabel, ylabel, zlabel);
 }
 
-void gfx3d_patch(uint16_t view, const pointd& p1, const pointd& p2, const pointd& p3,
-                 uint8_t fill, uint8_t outline) {
+void gfx3d_patch(uint16_t view, const pointd& p1, const pointd& p2, const pointd& p3, uint8_t fill,
+                 uint8_t outline) {
   pointd corners[4] = {p1, p2, p3, p1};
   gfx_setcolor(view, fill);
   gfx_polyfill(view, pointd_list{3, 4, corners});  // borrows the corners: nothing to free

@@ -64,9 +64,10 @@ static void put_stroke(glyph_build& g, const std::vector<double>& xy, const font
     double dx = (x1 - x0) / len, dy = (y1 - y0) / len, e = s.band / 2.5;
     double nx = -dy * s.band, ny = dx * s.band;
     x0 -= dx * e, y0 -= dy * e, x1 += dx * e, y1 += dy * e;
-    put_segment(g, {x0 + nx, y0 + ny, x1 + nx, y1 + ny, x1 - nx, y1 - ny, x0 - nx, y0 - ny,
-                    x0 + nx, y0 + ny},
-                true);
+    put_segment(
+        g,
+        {x0 + nx, y0 + ny, x1 + nx, y1 + ny, x1 - nx, y1 - ny, x0 - nx, y0 - ny, x0 + nx, y0 + ny},
+        true);
   }
 }
 
@@ -109,9 +110,12 @@ static std::vector<uint8_t> build_font(const font_style& s) {
     if (g.strokes.empty()) g.strokes.push_back(0);
     offset[static_cast<size_t>(c)] = static_cast<uint16_t>(area.size());
     area.insert(area.end(), g.strokes.begin(), g.strokes.end());
-    head[static_cast<size_t>(gfxfont_lows + c)] = g.hi < 0 ? s.baseline : static_cast<uint8_t>(g.lo);
-    head[static_cast<size_t>(gfxfont_highs + c)] = g.hi < 0 ? s.baseline : static_cast<uint8_t>(g.hi);
-    head[static_cast<size_t>(gfxfont_advances + c)] = static_cast<uint8_t>(width * grid + 2 * s.xoff);
+    head[static_cast<size_t>(gfxfont_lows + c)] =
+        g.hi < 0 ? s.baseline : static_cast<uint8_t>(g.lo);
+    head[static_cast<size_t>(gfxfont_highs + c)] =
+        g.hi < 0 ? s.baseline : static_cast<uint8_t>(g.hi);
+    head[static_cast<size_t>(gfxfont_advances + c)] =
+        static_cast<uint8_t>(width * grid + 2 * s.xoff);
   }
   // Characters without a line own no bytes: their offset is the next character's.
   uint16_t next = static_cast<uint16_t>(area.size());
@@ -125,8 +129,10 @@ static std::vector<uint8_t> build_font(const font_style& s) {
       offset[static_cast<size_t>(c)] = next;
   }
   for (int c = 0; c <= 128; ++c) {
-    head[static_cast<size_t>(gfxfont_offsets + 2 * c)] = static_cast<uint8_t>(offset[static_cast<size_t>(c)] & 0xFF);
-    head[static_cast<size_t>(gfxfont_offsets + 2 * c + 1)] = static_cast<uint8_t>(offset[static_cast<size_t>(c)] >> 8);
+    head[static_cast<size_t>(gfxfont_offsets + 2 * c)] =
+        static_cast<uint8_t>(offset[static_cast<size_t>(c)] & 0xFF);
+    head[static_cast<size_t>(gfxfont_offsets + 2 * c + 1)] =
+        static_cast<uint8_t>(offset[static_cast<size_t>(c)] >> 8);
   }
   head.insert(head.end(), area.begin(), area.end());
   size_t size = head.size();
@@ -209,7 +215,8 @@ const char* gfxfont_check(const uint8_t* f, int32_t bytes) {
 }
 
 static void no_file_line() {
-  if (FILE* f = debug_stream()) std::fprintf(f, "FONT READ ERROR - NO FILE %s\n", font_file.c_str());
+  if (FILE* f = debug_stream())
+    std::fprintf(f, "FONT READ ERROR - NO FILE %s\n", font_file.c_str());
 }
 
 // The record of font k, read from the file when it is not loaded yet; `number` is the font
@@ -251,7 +258,8 @@ static const uint8_t* find_font(int32_t k, uint16_t& number, bool& read) {
   if (good) {
     vem_block_take(record, std::max(bytes, 1));
     filio_seek_file(&file, 16 * static_cast<int64_t>(entry));
-    good = filio_get_block(&file, record, bytes) == bytes && gfxfont_check(record, bytes) == nullptr;
+    good =
+        filio_get_block(&file, record, bytes) == bytes && gfxfont_check(record, bytes) == nullptr;
   }
   filio_close_get(&file);
   strings_free(file.name);
@@ -600,7 +608,8 @@ void gfx_textfit(uint16_t view, const pointd& p0, const pointd& p1, const pointd
   relstring(r, o, gfxfont_baseline(main_font(r)), text, s.length, m);
 }
 void gfx_textfit(uint16_t view, const rectd& box, const strings& s) {
-  gfx_textfit(view, pointd{box.xlo, box.ylo}, pointd{box.xhi, box.ylo}, pointd{box.xlo, box.yhi}, s);
+  gfx_textfit(view, pointd{box.xlo, box.ylo}, pointd{box.xhi, box.ylo}, pointd{box.xlo, box.yhi},
+              s);
 }
 
 double gfx_textlength(uint16_t view, const char* text) {

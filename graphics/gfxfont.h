@@ -25,7 +25,9 @@ inline uint16_t gfxfont_u16(const uint8_t* f, int at) {
 inline uint16_t gfxfont_size(const uint8_t* f) { return gfxfont_u16(f, 2); }
 inline uint8_t gfxfont_baseline(const uint8_t* f) { return f[8]; }
 inline uint8_t gfxfont_spacing(const uint8_t* f) { return f[10]; }
-inline uint16_t gfxfont_offset(const uint8_t* f, int c) { return gfxfont_u16(f, gfxfont_offsets + 2 * c); }
+inline uint16_t gfxfont_offset(const uint8_t* f, int c) {
+  return gfxfont_u16(f, gfxfont_offsets + 2 * c);
+}
 
 // Builds the two built-in records (done once; the first font selection does it too).
 int gfxfont2_register();

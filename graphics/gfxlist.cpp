@@ -305,9 +305,12 @@ std::vector<std::string> break_lines(gfxdev& d, const char* text, int32_t width)
   };
   for (const char* c = text; *c != 0; ++c) {
     if (*c == '\r') continue;
-    if (*c == '\n') flush(line);
-    else if (*c == '\t') line.append(8 - line.size() % 8, ' ');
-    else line += *c;
+    if (*c == '\n')
+      flush(line);
+    else if (*c == '\t')
+      line.append(8 - line.size() % 8, ' ');
+    else
+      line += *c;
   }
   if (!line.empty()) flush(line);
   return out;
@@ -339,7 +342,8 @@ bool gfx_printlines(const char* title, const char* text) {
       job->mapping(page);
     }
     job->color(0, 0, 0, 0, 0);
-    for (size_t k = 0; k < static_cast<size_t>(lines_per_page) && p * lines_per_page + k < count; ++k)
+    for (size_t k = 0; k < static_cast<size_t>(lines_per_page) && p * lines_per_page + k < count;
+         ++k)
       page_text(*job, page_margin,
                 page_height - page_margin - static_cast<int32_t>(k + 1) * text_pitch,
                 lines[p * lines_per_page + k], 0);

@@ -52,9 +52,7 @@ int32_t WindowFunc(winsys_window* w, uint8_t message, uint32_t wparam, uint32_t 
       }
       return 0;
     }
-    case winsys_msg_paint:
-      winsys_begin_paint(w);
-      return send_event(*r, msg_paint, wparam, lparam);
+    case winsys_msg_paint: winsys_begin_paint(w); return send_event(*r, msg_paint, wparam, lparam);
     case winsys_msg_command: {
       if ((wparam & 0xFFFFu) == 1) {
         uint32_t note = HIWORD(wparam);
@@ -129,8 +127,8 @@ bool gfxscren_screenwindow(VIEWREC& r, const gfx_class& k, int16_t x, int16_t y,
                            uint16_t height, const char* title) {
   VEM_TRACE("gfxscren_screenwindow_0");
   VIEWREC* owner = gfx_record_of(r.owner);
-  winsys_window* w = winsys_create(k.style, owner != nullptr ? owner->window : nullptr, x, y,
-                                   width, height, title, r.number);
+  winsys_window* w = winsys_create(k.style, owner != nullptr ? owner->window : nullptr, x, y, width,
+                                   height, title, r.number);
   r.window = w;
   r.dc = w->device;
   // The class menu's bar takes its rows from the window before the client is measured.
@@ -226,7 +224,8 @@ void dotmapping(VIEWREC& r, gfxdev* d) {
 
 // Truncation toward zero, held inside the 32-bit range for points far outside the view.
 static int32_t trunc32(double v) {
-  constexpr double lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
+  constexpr double lo = std::numeric_limits<int32_t>::min(),
+                   hi = std::numeric_limits<int32_t>::max();
   if (!(v > lo)) return std::numeric_limits<int32_t>::min();
   if (v >= hi) return std::numeric_limits<int32_t>::max();
   return static_cast<int32_t>(v);
@@ -255,9 +254,7 @@ void gfxscren_screenpixsize(int32_t out[2], const VIEWREC& r) {
   out[1] = r.client[1];
 }
 
-void gfxscren_askscreen(int32_t out[2]) {
-  winsys_work_area(out);
-}
+void gfxscren_askscreen(int32_t out[2]) { winsys_work_area(out); }
 
 int32_t gfxscren_askheader() { return winsys_header(); }
 
@@ -269,10 +266,12 @@ static bool palette_built = false;
 static int32_t pen_width = 16;
 static uint16_t current_color = 0;
 
-static const uint8_t fixed_colors[11][3] = {
-    {255, 255, 255}, {0, 255, 255}, {255, 0, 0},     {0, 0, 0},       {63, 63, 63},   {127, 127, 127},
-    {160, 160, 160}, {192, 192, 192}, {229, 229, 229}, {242, 242, 242}, {0, 0, 0}};
-static const uint8_t named_colors[20] = {1, 2, 0, 6, 11, 9, 8, 7, 6, 5, 4, 0, 3, 11, 14, 18, 24, 31, 37, 42};
+static const uint8_t fixed_colors[11][3] = {{255, 255, 255}, {0, 255, 255},   {255, 0, 0},
+                                            {0, 0, 0},       {63, 63, 63},    {127, 127, 127},
+                                            {160, 160, 160}, {192, 192, 192}, {229, 229, 229},
+                                            {242, 242, 242}, {0, 0, 0}};
+static const uint8_t named_colors[20] = {1, 2, 0, 6,  11, 9,  8,  7,  6,  5,
+                                         4, 0, 3, 11, 14, 18, 24, 31, 37, 42};
 
 void gfxscren_build_palette() {
   VEM_TRACE("gfxscren_build_palette_0");
@@ -385,7 +384,8 @@ void gfxscren_screenclip(VIEWREC& r, const rects& clip) {
   if (!drawable(r)) return;
   pointl lo, hi;
   box_of(r, clip, lo, hi);
-  r.dc->clip(std::min(lo.x, hi.x), std::min(lo.y, hi.y), std::max(lo.x, hi.x), std::max(lo.y, hi.y));
+  r.dc->clip(std::min(lo.x, hi.x), std::min(lo.y, hi.y), std::max(lo.x, hi.x),
+             std::max(lo.y, hi.y));
 }
 
 void gfxscren_screenfullclip(VIEWREC& r) {
@@ -461,9 +461,10 @@ void gfxscren_screenflood(VIEWREC& r, const points& p, uint8_t boundary) {
 
 void screendotfont(VIEWREC& r) {
   if (!drawable(r)) return;
-  int32_t height = r.tlines != 0 ? trunc32(std::abs(r.PIXWID[1]) / static_cast<double>(r.tlines)) : 0;
-  r.dc->textstyle(static_cast<uint8_t>(std::min<uint16_t>(r.font, 255)), static_cast<int16_t>(height),
-                  r.tangle, r.tcenter.x, r.tcenter.y);
+  int32_t height =
+      r.tlines != 0 ? trunc32(std::abs(r.PIXWID[1]) / static_cast<double>(r.tlines)) : 0;
+  r.dc->textstyle(static_cast<uint8_t>(std::min<uint16_t>(r.font, 255)),
+                  static_cast<int16_t>(height), r.tangle, r.tcenter.x, r.tcenter.y);
   r.textchanged = 0;
 }
 

@@ -9,8 +9,16 @@
 
 // ---- Events ------------------------------------------------------------------------------
 enum : uint32_t {
-  msg_close = 0, msg_destroy, msg_iconize, msg_key, msg_menu, msg_paint, msg_quit, msg_size,
-  msg_hscroll, msg_vscroll,
+  msg_close = 0,
+  msg_destroy,
+  msg_iconize,
+  msg_key,
+  msg_menu,
+  msg_paint,
+  msg_quit,
+  msg_size,
+  msg_hscroll,
+  msg_vscroll,
 };
 using gfxscren_eventfunc = int32_t (*)(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2);
 void gfxscren_set_eventfuncs(gfxscren_eventfunc window, gfxscren_eventfunc edit);
@@ -25,8 +33,7 @@ bool gfxscren_editwindowclass(gfx_class& k);
 bool gfxscren_screenwindow(VIEWREC& r, const gfx_class& k, int16_t x, int16_t y, uint16_t width,
                            uint16_t height, const char* title);
 void gfxscren_screenshowwindow(VIEWREC& r, uint8_t state);
-void gfxscren_screenmovewindow(VIEWREC& r, uint16_t x, uint16_t y, uint16_t width,
-                               uint16_t height);
+void gfxscren_screenmovewindow(VIEWREC& r, uint16_t x, uint16_t y, uint16_t width, uint16_t height);
 void gfxscren_screensetcaption(VIEWREC& r, const char* text);
 void gfxscren_hscrollset(VIEWREC& r, int32_t min, int32_t max, int32_t page, int32_t pos);
 void gfxscren_vscrollset(VIEWREC& r, int32_t min, int32_t max, int32_t page, int32_t pos);

@@ -155,8 +155,8 @@ static bool read_record(IOfile* f, VIEWREC& r, const uint8_t head[gfx_stream_rec
   }
   if ((is_list(op) || op == gfx_op_text) && count > capacity) {
     if (dbg != nullptr)
-      std::fprintf(dbg, "Unreadable Plot File: opcode %d count %d above capacity %d\n", op,
-                   count, capacity);
+      std::fprintf(dbg, "Unreadable Plot File: opcode %d count %d above capacity %d\n", op, count,
+                   capacity);
     return unreadable(r.number);
   }
   int32_t size = gfx_payload_bytes(head);

@@ -14,10 +14,26 @@
 // ---- Display lists -----------------------------------------------------------------------
 // Opcodes of display-list records.
 enum : uint8_t {
-  gfx_op_moveto = 0, gfx_op_lineto, gfx_op_rect, gfx_op_ellipse, gfx_op_fillrect,
-  gfx_op_polyline, gfx_op_polyfill, gfx_op_flood, gfx_op_getimage, gfx_op_putimage,
-  gfx_op_text, gfx_op_dot, gfx_op_arc, gfx_op_clip1, gfx_op_clip2, gfx_op_textsize,
-  gfx_op_textcenter, gfx_op_textangle, gfx_op_textfont, gfx_op_end,
+  gfx_op_moveto = 0,
+  gfx_op_lineto,
+  gfx_op_rect,
+  gfx_op_ellipse,
+  gfx_op_fillrect,
+  gfx_op_polyline,
+  gfx_op_polyfill,
+  gfx_op_flood,
+  gfx_op_getimage,
+  gfx_op_putimage,
+  gfx_op_text,
+  gfx_op_dot,
+  gfx_op_arc,
+  gfx_op_clip1,
+  gfx_op_clip2,
+  gfx_op_textsize,
+  gfx_op_textcenter,
+  gfx_op_textangle,
+  gfx_op_textfont,
+  gfx_op_end,
 };
 
 // One record in memory. Operands that own storage hold it here: the rectangle (4 floats,
@@ -25,14 +41,22 @@ enum : uint8_t {
 // four zero), the points of opcodes 5 and 6, the text of opcode 10.
 struct gfx_record {
   uint8_t op;
-  uint8_t color;   // opcode 18: the font number; opcode 7: the fill colour
-  uint8_t back;    // opcode 7: the boundary colour
+  uint8_t color;  // opcode 18: the font number; opcode 7: the fill colour
+  uint8_t back;   // opcode 7: the boundary colour
   uint8_t second;
   union {
-    struct { float x, y; } w;
+    struct {
+      float x, y;
+    } w;
     float* box;
-    struct { int32_t count, capacity; points* data; } list;
-    struct { uint16_t length, capacity; char* bytes; } text;
+    struct {
+      int32_t count, capacity;
+      points* data;
+    } list;
+    struct {
+      uint16_t length, capacity;
+      char* bytes;
+    } text;
   };
 };
 
@@ -49,10 +73,10 @@ using gfx_classfunc = int32_t (*)(uint16_t view, uint32_t event, uint32_t a1, ui
 struct gfx_class {
   gfx_classfunc func;
   strings name;
-  void* driver;          // no class structure is needed without a screen
+  void* driver;  // no class structure is needed without a screen
   uint32_t style;
   void* bitmap;
-  const char* menu;      // the caller's names, may be null
+  const char* menu;  // the caller's names, may be null
   const char* bitmap_name;
 };
 constexpr uint32_t gfx_style_editor = 0x10000000u;
@@ -60,7 +84,7 @@ constexpr uint32_t gfx_style_editor = 0x10000000u;
 struct VIEWREC {
   winsys_window* window;  // driver: the window, or null
   gfxdev* dc;             // driver: the drawing device
-  void* devfont;  // driver: the device font
+  void* devfont;          // driver: the device font
   uintptr_t driver_word;
   uint16_t klass;
   uint16_t number;

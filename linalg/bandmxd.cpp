@@ -167,7 +167,8 @@ static double plus(double y, double s) { return y + s; }
 static double minus(double y, double s) { return y - s; }
 
 template <bool transposed>
-static void checked_product(vectord& y, const bandmxd& b, const vectord& x, double (*put)(double, double)) {
+static void checked_product(vectord& y, const bandmxd& b, const vectord& x,
+                            double (*put)(double, double)) {
   if (b.length == 0) return;
   operand_check(b, x);
   if (&y == &x) vem_fatal_here("MATRIX OVERWRITE");
@@ -232,7 +233,8 @@ bool bandmxd_lu_factor(bandmxd& b) {
   for (int32_t i = 1; i <= n; ++i) {
     for (int32_t j = i; j <= std::min(n, i + h); ++j) {
       double s = 0.0;
-      for (int32_t t = std::max({1, i - h, j - h}); t < i; ++t) s += entry(b, i, t) * entry(b, t, j);
+      for (int32_t t = std::max({1, i - h, j - h}); t < i; ++t)
+        s += entry(b, i, t) * entry(b, t, j);
       entry(b, i, j) -= s;
     }
     double pivot = entry(b, i, i);
@@ -243,7 +245,8 @@ bool bandmxd_lu_factor(bandmxd& b) {
     }
     for (int32_t r = i + 1; r <= std::min(n, i + h); ++r) {
       double s = 0.0;
-      for (int32_t t = std::max({1, r - h, i - h}); t < i; ++t) s += entry(b, r, t) * entry(b, t, i);
+      for (int32_t t = std::max({1, r - h, i - h}); t < i; ++t)
+        s += entry(b, r, t) * entry(b, t, i);
       entry(b, r, i) = (entry(b, r, i) - s) / pivot;
     }
   }

@@ -26,7 +26,8 @@ void bigmatx_replicate(bigmatx& map, sparsemx& big, const sparsemx& pattern,
     if (map(k).length < nodes) vectorl_resize(map(k), nodes, nodes);
   int64_t rows = static_cast<int64_t>(nodes) * nvar;
   if (rows > INT32_MAX) vem_fatal_here("COUNT MISMATCH");
-  if (big.length < rows) sparsemx_resize(big, static_cast<int32_t>(rows), static_cast<int32_t>(rows));
+  if (big.length < rows)
+    sparsemx_resize(big, static_cast<int32_t>(rows), static_cast<int32_t>(rows));
   int32_t g = 0;
   for (int32_t i = 1; i <= nodes; ++i) {
     const vectorld& pr = pattern.row(i);
@@ -69,7 +70,8 @@ void bigmatx_copyto(const bigmatx& map, sparsemx& big, int32_t row_block, int32_
   move_block(map, row_block, col_block, block, [&big](int32_t i, int32_t j, double v) {
     int32_t at = sparsemx_position(big, i, j);
     if (at == 0)
-      vem_fatal_here("BLOCK ENTRY ABSENT AT ROW " + std::to_string(i) + " COLUMN " + std::to_string(j));
+      vem_fatal_here("BLOCK ENTRY ABSENT AT ROW " + std::to_string(i) + " COLUMN " +
+                     std::to_string(j));
     big.row(i).value(at) = v;
   });
 }

@@ -79,15 +79,15 @@ static void cols2(matrixd& m, const reflector& h, int32_t p, int32_t q, int32_t 
 // the two matrices never share storage, so updating them one after the other gives the
 // same numbers.
 template <bool by_rows>
-static void apply2_ab(matrixd& a, matrixd& b, const reflector& h, int32_t p, int32_t q,
-                      int32_t k0, int32_t k1) {
+static void apply2_ab(matrixd& a, matrixd& b, const reflector& h, int32_t p, int32_t q, int32_t k0,
+                      int32_t k1) {
   apply2<by_rows>(a, h, p, q, k0, k1);
   apply2<by_rows>(b, h, p, q, k0, k1);
 }
 
 template <bool by_rows>
-static void apply3_ab(matrixd& a, matrixd& b, const reflector& h, int32_t p, int32_t q,
-                      int32_t r, int32_t k0, int32_t k1) {
+static void apply3_ab(matrixd& a, matrixd& b, const reflector& h, int32_t p, int32_t q, int32_t r,
+                      int32_t k0, int32_t k1) {
   apply3<by_rows>(a, h, p, q, r, k0, k1);
   apply3<by_rows>(b, h, p, q, r, k0, k1);
 }
@@ -371,8 +371,8 @@ static void cdiv(double tr, double ti, double dr, double di, double& t1, double&
 
 // The unit pair (c, sr + i si) proportional to (x1 + i x1i, -(x2 + i x2i)) conjugated as
 // the published complex rotations take it; (1, 1, 0) when x1 is zero.
-static void complex_rotation(double x1, double x1i, double x2, double x2i, double& c,
-                             double& sr, double& si) {
+static void complex_rotation(double x1, double x1i, double x2, double x2i, double& c, double& sr,
+                             double& si) {
   c = std::sqrt(x1 * x1 + x1i * x1i);
   if (c == 0.0) {
     sr = 1.0;
@@ -419,8 +419,7 @@ void qzval(matrixd& a, matrixd& b, vectord& alfr, vectord& alfi, vectord& beta, 
     goto real_z;
 
   scaled_block:
-    an = std::fabs(a(na, na)) + std::fabs(a(na, en)) + std::fabs(a(en, na)) +
-         std::fabs(a(en, en));
+    an = std::fabs(a(na, na)) + std::fabs(a(na, en)) + std::fabs(a(en, na)) + std::fabs(a(en, en));
     bn = std::fabs(b(na, na)) + std::fabs(b(na, en)) + std::fabs(b(en, en));
     a11 = a(na, na) / an;
     a12 = a(na, en) / an;
@@ -489,7 +488,7 @@ void qzval(matrixd& a, matrixd& b, vectord& alfr, vectord& alfi, vectord& beta, 
     isw = 3 - isw;
     continue;
 
-  complex_roots: {
+  complex_roots : {
     e += c;
     ei = std::sqrt(-d);
     double a11r = a11 - e * b11;
@@ -555,8 +554,8 @@ void qzval(matrixd& a, matrixd& b, vectord& alfr, vectord& alfi, vectord& beta, 
   b(n, 1) = epsb;
 }
 
-void qzvec(matrixd& a, matrixd& b, const vectord& alfr, const vectord& alfi,
-           const vectord& beta, matrixd& z) {
+void qzvec(matrixd& a, matrixd& b, const vectord& alfr, const vectord& alfi, const vectord& beta,
+           matrixd& z) {
   VEM_TRACE("qzvec_0");
   const int32_t n = a.rows;
   const double epsb = b(n, 1);
@@ -709,8 +708,8 @@ void qzvec(matrixd& a, matrixd& b, const vectord& alfr, const vectord& alfi,
   }
 }
 
-void eispack_rgg(matrixd& a, matrixd& b, vectord& alfr, vectord& alfi, vectord& beta,
-                 uint16_t matz, matrixd& z, uint16_t& ierr) {
+void eispack_rgg(matrixd& a, matrixd& b, vectord& alfr, vectord& alfi, vectord& beta, uint16_t matz,
+                 matrixd& z, uint16_t& ierr) {
   VEM_TRACE("eispack_rgg_0");
   if (a.rows != b.rows) vem_fatal_here("B: Size Mismatch");
   const int32_t n = a.rows;

@@ -15,8 +15,8 @@
 // a and b are destroyed (a quasi-triangular, b triangular or the back-substituted vectors).
 // ierr is 0, or j when the iteration budget ran out at eigenvalue j: then j + 1 .. n are
 // right and no vectors are made. Orders of a and b that differ: "B: Size Mismatch".
-void eispack_rgg(matrixd& a, matrixd& b, vectord& alfr, vectord& alfi, vectord& beta,
-                 uint16_t matz, matrixd& z, uint16_t& ierr);
+void eispack_rgg(matrixd& a, matrixd& b, vectord& alfr, vectord& alfi, vectord& beta, uint16_t matz,
+                 matrixd& z, uint16_t& ierr);
 
 // The four stages the driver calls in turn; n is the row count of a, and every operand
 // must already have that order. qzit leaves its b threshold in b(n, 1) for the last two.
@@ -24,8 +24,8 @@ void qzhes(matrixd& a, matrixd& b, uint8_t matz, matrixd& z);
 void qzit(matrixd& a, matrixd& b, double eps1, uint8_t matz, matrixd& z, uint16_t& ierr);
 void qzval(matrixd& a, matrixd& b, vectord& alfr, vectord& alfi, vectord& beta, uint8_t matz,
            matrixd& z);
-void qzvec(matrixd& a, matrixd& b, const vectord& alfr, const vectord& alfi,
-           const vectord& beta, matrixd& z);
+void qzvec(matrixd& a, matrixd& b, const vectord& alfr, const vectord& alfi, const vectord& beta,
+           matrixd& z);
 // The roundoff unit the thresholds scale by: 9.992007221626409e-16 |x|.
 double epslon(double x);
 

@@ -28,8 +28,8 @@ class linsolve_monitor {
 
 // The settings of a solve, filled by its caller; a factorization reads only its budget.
 struct linsolve_settings {
-  uint8_t method = 0;    // sparsecg_orthomin, sparsecg_lanczos or sparsecg_vandenberg
-  uint8_t precon = 0;    // sparsecg_noprecon .. sparsecg_bluprecon
+  uint8_t method = 0;  // sparsecg_orthomin, sparsecg_lanczos or sparsecg_vandenberg
+  uint8_t precon = 0;  // sparsecg_noprecon .. sparsecg_bluprecon
   // The iteration stops once its stagnation measure is at most rel G + abs (G the running
   // mean of the solution norms); after maxit iterations (0 taken as 1) both loosen.
   double rel = 0.0;

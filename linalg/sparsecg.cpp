@@ -10,17 +10,39 @@
 #include "runtime/vem.h"
 
 static const char* const method_names[4] = {"orthomin", "lanczos", "vandenberg", "filllu"};
-static const char* const precon_names[7] = {"noprecon", "diprecon", "ataprecon", "biprecon",
+static const char* const precon_names[7] = {"noprecon", "diprecon",  "ataprecon",  "biprecon",
                                             "luprecon", "bluprecon", "undefprecon"};
 
 // The branches of method x preconditioner.
-enum branch : uint8_t { ono, odi, obi, olu, olb, lno, ldi, lbi, llu, llb, vno, vdi, vbi, vlu, vlb, badswitch };
-static const char* const branch_names[] = {"ono", "odi", "obi", "olu", "olb", "lno", "ldi", "lbi",
-                                           "llu", "llb", "vno", "vdi", "vbi", "vlu", "vlb",
-                                           "badswitch"};
-static const char* const branch_titles[] = {
-    "Orthomin", "Orthomin", "Orthomin", "ICCG", "BCCG", "Lanczos", "Lanczos", "Lanczos",
-    "ILU Lanczos", "BLU Lanczos", "Vandenberg", "Vandenberg", "Vandenberg", "", "BLU Vandenberg", ""};
+enum branch : uint8_t {
+  ono,
+  odi,
+  obi,
+  olu,
+  olb,
+  lno,
+  ldi,
+  lbi,
+  llu,
+  llb,
+  vno,
+  vdi,
+  vbi,
+  vlu,
+  vlb,
+  badswitch
+};
+static const char* const branch_names[] = {"ono", "odi", "obi", "olu",      "olb", "lno",
+                                           "ldi", "lbi", "llu", "llb",      "vno", "vdi",
+                                           "vbi", "vlu", "vlb", "badswitch"};
+static const char* const branch_titles[] = {"Orthomin",       "Orthomin",
+                                            "Orthomin",       "ICCG",
+                                            "BCCG",           "Lanczos",
+                                            "Lanczos",        "Lanczos",
+                                            "ILU Lanczos",    "BLU Lanczos",
+                                            "Vandenberg",     "Vandenberg",
+                                            "Vandenberg",     "",
+                                            "BLU Vandenberg", ""};
 
 static branch branch_of(uint8_t method, uint8_t precon) {
   static const branch table[3][7] = {{ono, odi, odi, obi, olu, olb, ono},
@@ -193,9 +215,12 @@ struct solver {
   // The preconditioned start residual.
   void start_residual(const vectord& b) {
     switch (br) {
-      case odi: case ldi: scaled(*r, d, b); break;
-      case obi: case lbi: sparsemx_mv(*r, p, b); break;
-      case olu: case olb: forward(*r, b); break;
+      case odi:
+      case ldi: scaled(*r, d, b); break;
+      case obi:
+      case lbi: sparsemx_mv(*r, p, b); break;
+      case olu:
+      case olb: forward(*r, b); break;
       case llu: sparsemx_inclu_solve(*r, p, d, b); break;
       case llb: bandmxd_lu_solve(*r, band, b); break;
       default: copy(*r, b); break;
@@ -228,7 +253,8 @@ struct solver {
         sparsemx_mv(*t, p, *q);
         std::swap(q, t);
         break;
-      case olu: case olb:
+      case olu:
+      case olb:
         sparsemx_inchol_back(*t, p, x);
         mv(*q, *t);
         sparsemx_inchol_forward(*q, p, *q);
@@ -303,7 +329,8 @@ struct solver {
         sparsemx_mv(*t, p, x);
         copy(x, *t);
         break;
-      case olu: case olb: back(x, x); break;
+      case olu:
+      case olb: back(x, x); break;
       default: break;
     }
   }
@@ -445,8 +472,9 @@ sparsecg_result sparsecg_cg(vectord& x, const sparsemx& m, const sparsemx& p, co
   }
   uint32_t elapsed = vem_elapsed_ms(t0);
   if (dbg != nullptr) {
-    std::fprintf(dbg, "ITERATION %d, RNORM=%g, XNORM=%g, ALPHA=%g, BETA=%g, %d MS/IT %g uS/NODE\n", k,
-                 dot(r, r), norm, alpha, beta, static_cast<int>(elapsed / static_cast<uint32_t>(k)),
+    std::fprintf(dbg, "ITERATION %d, RNORM=%g, XNORM=%g, ALPHA=%g, BETA=%g, %d MS/IT %g uS/NODE\n",
+                 k, dot(r, r), norm, alpha, beta,
+                 static_cast<int>(elapsed / static_cast<uint32_t>(k)),
                  1000.0 * elapsed / (static_cast<double>(n > 0 ? n : 1) * k));
     std::fprintf(dbg, "Test: (%g <= %g) or or (%d > %d)\n", a, rel * mean_norm + abs, k, cap);
   }

@@ -6,28 +6,38 @@
 
 #include "containers/vector2d.h"
 #include "containers/vectord.h"
-#include "linalg/linsolve.h"
 #include "linalg/bandmxd.h"
+#include "linalg/linsolve.h"
 #include "linalg/sparsemx.h"
 
-enum : uint8_t { sparsecg_orthomin = 0, sparsecg_lanczos = 1, sparsecg_vandenberg = 2, sparsecg_filllu = 3 };
 enum : uint8_t {
-  sparsecg_noprecon = 0, sparsecg_diprecon = 1, sparsecg_ataprecon = 2, sparsecg_biprecon = 3,
-  sparsecg_luprecon = 4, sparsecg_bluprecon = 5, sparsecg_undefprecon = 6
+  sparsecg_orthomin = 0,
+  sparsecg_lanczos = 1,
+  sparsecg_vandenberg = 2,
+  sparsecg_filllu = 3
+};
+enum : uint8_t {
+  sparsecg_noprecon = 0,
+  sparsecg_diprecon = 1,
+  sparsecg_ataprecon = 2,
+  sparsecg_biprecon = 3,
+  sparsecg_luprecon = 4,
+  sparsecg_bluprecon = 5,
+  sparsecg_undefprecon = 6
 };
 
 // How a solve ended.
 enum sparsecg_status : uint8_t {
-  sparsecg_converged = 0,  // the stagnation test held (or the right-hand side was zero)
-  sparsecg_no_convergence, // stopped after 4 maxit iterations
-  sparsecg_halted,         // the monitor asked to halt
-  sparsecg_breakdown       // a zero denominator or rho with a nonzero residual, or a norm not finite
+  sparsecg_converged = 0,   // the stagnation test held (or the right-hand side was zero)
+  sparsecg_no_convergence,  // stopped after 4 maxit iterations
+  sparsecg_halted,          // the monitor asked to halt
+  sparsecg_breakdown  // a zero denominator or rho with a nonzero residual, or a norm not finite
 };
 
 struct sparsecg_result {
-  double norm;             // the last solution norm of the iteration
+  double norm;  // the last solution norm of the iteration
   sparsecg_status status;
-  double residual;         // |b - M x| / |b| of the returned x (|b - M x| when b = 0)
+  double residual;  // |b - M x| / |b| of the returned x (|b - M x| when b = 0)
   int32_t iterations;
 };
 

@@ -45,7 +45,6 @@ bool symmetric(const sparsemx& a) {
 
 }  // namespace
 
-
 const char* sparsechol_status_name(sparsechol_status status) {
   switch (status) {
     case sparsechol_factored: return "factored";
@@ -146,9 +145,9 @@ sparsechol_status sparsechol_factor(sparsechol& f, const sparsemx& a,
     status = sparsechol_failed;
   } else {
     const cholmod_factor& L = *f.s->factor;
-    const double bytes = L.is_super != 0
-                             ? 8.0 * static_cast<double>(L.xsize) + 4.0 * static_cast<double>(L.ssize)
-                             : 12.0 * c.lnz;
+    const double bytes =
+        L.is_super != 0 ? 8.0 * static_cast<double>(L.xsize) + 4.0 * static_cast<double>(L.ssize)
+                        : 12.0 * c.lnz;
     if (FILE* d = debug_stream())
       std::fprintf(d, "SPARSE CHOLESKY N=%d NNZ(L)=%g BYTES=%g ALLOWED=%g\n", n, c.lnz, bytes,
                    allowed_bytes(settings.budget));
@@ -181,7 +180,8 @@ void sparsechol_solve(sparsechol& f, const double* b, double* x, int32_t nrhs) {
   rhs.x = const_cast<double*>(b);
   rhs.xtype = CHOLMOD_REAL;
   rhs.dtype = CHOLMOD_DOUBLE;
-  if (cholmod_solve2(CHOLMOD_A, f.s->factor, &rhs, nullptr, &f.s->x, nullptr, &f.s->y, &f.s->e, &c) == 0)
+  if (cholmod_solve2(CHOLMOD_A, f.s->factor, &rhs, nullptr, &f.s->x, nullptr, &f.s->y, &f.s->e,
+                     &c) == 0)
     vem_fatal_here("SPARSE CHOLESKY SOLVE FAILED");
   std::memmove(x, f.s->x->x, sizeof(double) * rhs.nzmax);
 }

@@ -13,11 +13,11 @@
 
 enum sparsechol_status : uint8_t {
   sparsechol_factored = 0,
-  sparsechol_unavailable,   // built without the library
-  sparsechol_too_large,     // the factor would exceed the memory allowed
-  sparsechol_not_symmetric, // some a(i, j) and a(j, i) differ by more than roundoff
-  sparsechol_not_definite,  // a pivot was not positive
-  sparsechol_failed         // the library reported another failure (out of memory)
+  sparsechol_unavailable,    // built without the library
+  sparsechol_too_large,      // the factor would exceed the memory allowed
+  sparsechol_not_symmetric,  // some a(i, j) and a(j, i) differ by more than roundoff
+  sparsechol_not_definite,   // a pivot was not positive
+  sparsechol_failed          // the library reported another failure (out of memory)
 };
 
 // One factor with its workspace; the zero record holds none.

@@ -41,7 +41,8 @@ static inline int32_t diagonal_at(const vectorld& r, int32_t i) {
 }
 
 [[noreturn]] static void trap_length(int32_t first, int32_t second) {
-  if (FILE* f = debug_stream()) std::fprintf(f, "%s %d :: %d\n", "VECTOR LENGTH ERROR", first, second);
+  if (FILE* f = debug_stream())
+    std::fprintf(f, "%s %d :: %d\n", "VECTOR LENGTH ERROR", first, second);
   vem_fatal_here("VECTOR LENGTH ERROR");
 }
 
@@ -322,7 +323,8 @@ static void forward_product(vectord& y, const sparsemx& m, const vectord& x, Put
   int32_t n = m.length, i = 0;
   for (; i + 4 <= n; i += 4) {
     const vectorld* r = m.rows + i;
-    int32_t common = std::min(std::min(r[0].length, r[1].length), std::min(r[2].length, r[3].length));
+    int32_t common =
+        std::min(std::min(r[0].length, r[1].length), std::min(r[2].length, r[3].length));
     double s[4] = {0.0, 0.0, 0.0, 0.0};
     for (int32_t k = 0; k < common; ++k) {
       s[0] += r[0].values[k] * xd[r[0].indices[k]];

@@ -1,5 +1,6 @@
 // sparsemx: the row-compressed sparse matrix under every global system, with its scaling,
-// preconditioners, incomplete factorizations, band extraction, renumbering and eigenvalue estimates.
+// preconditioners, incomplete factorizations, band extraction, renumbering and eigenvalue
+// estimates.
 #pragma once
 
 #include <cstdint>
@@ -67,9 +68,9 @@ void sparsemx_storex(sparsemx& m, int32_t i, int32_t j, double v);
 
 void sparsemx_negate(sparsemx& m);
 // The diagonal is the first entry of a row whose column is not below the row number.
-void sparsemx_offset(sparsemx& m, double d);      // diagonal += d
-void sparsemx_emphasize(sparsemx& m, double f);   // diagonal *= 1 + f
-void sparsemx_clear(sparsemx& m);                 // every value 0, the pattern stays
+void sparsemx_offset(sparsemx& m, double d);     // diagonal += d
+void sparsemx_emphasize(sparsemx& m, double f);  // diagonal *= 1 + f
+void sparsemx_clear(sparsemx& m);                // every value 0, the pattern stays
 void sparsemx_clear_row(sparsemx& m, int32_t i);
 // Row i becomes d on its diagonal and 0 elsewhere, and column i is cleared as far as the
 // (structurally symmetric) pattern reaches.
@@ -92,13 +93,13 @@ void sparsemx_explode(matrixd& dense, const sparsemx& m);
 // y is resized to length when its length differs and must not be x. The forward products
 // need x of length entries ("VECTOR LENGTH ERROR" after a debug line).
 
-void sparsemx_mv(vectord& y, const sparsemx& m, const vectord& x);              // y = M x
-void sparsemx_mv(vectord& y, double s, const sparsemx& m, const vectord& x);    // y = s M x
-void sparsemx_mvsum(vectord& y, const sparsemx& m, const vectord& x);           // y += M x
-void sparsemx_mvsum(vectord& y, double s, const sparsemx& m, const vectord& x); // y += s M x
-void sparsemx_mtv(vectord& y, const sparsemx& m, const vectord& x);             // y = M^T x
-void sparsemx_mtv(vectord& y, double s, const sparsemx& m, const vectord& x);   // y = s M^T x
-void sparsemx_mtvsum(vectord& y, const sparsemx& m, const vectord& x);          // y += M^T x
+void sparsemx_mv(vectord& y, const sparsemx& m, const vectord& x);               // y = M x
+void sparsemx_mv(vectord& y, double s, const sparsemx& m, const vectord& x);     // y = s M x
+void sparsemx_mvsum(vectord& y, const sparsemx& m, const vectord& x);            // y += M x
+void sparsemx_mvsum(vectord& y, double s, const sparsemx& m, const vectord& x);  // y += s M x
+void sparsemx_mtv(vectord& y, const sparsemx& m, const vectord& x);              // y = M^T x
+void sparsemx_mtv(vectord& y, double s, const sparsemx& m, const vectord& x);    // y = s M^T x
+void sparsemx_mtvsum(vectord& y, const sparsemx& m, const vectord& x);           // y += M^T x
 void sparsemx_mtvsum(vectord& y, double s, const sparsemx& m, const vectord& x);
 
 void sparsemx_rowsum(vectord& v, const sparsemx& m);

@@ -465,7 +465,8 @@ void sparsemx_inclu_solve(vectord& y, const sparsemx& lu, const vectord& d, cons
   for (int32_t i = 1; i <= n; ++i) {
     const vectorld& r = lu.row(i);
     double s = 0.0;
-    for (int32_t k = 0; k < r.length && r.indices[k] < i; ++k) s += r.values[k] * yd[r.indices[k] - 1];
+    for (int32_t k = 0; k < r.length && r.indices[k] < i; ++k)
+      s += r.values[k] * yd[r.indices[k] - 1];
     yd[i - 1] = b.data[i - 1] - s;
   }
   for (int32_t i = n; i >= 1; --i) {
@@ -614,7 +615,8 @@ void sparsemx_sort_order(vectorl& ix, const vectord& v) {
   const int32_t n = v.length;
   if (n == 0) return;
   vectorl_resize(ix, n, n);
-  if (heap_entries.size() < static_cast<size_t>(n) + 1) heap_entries.resize(static_cast<size_t>(n) + 1);
+  if (heap_entries.size() < static_cast<size_t>(n) + 1)
+    heap_entries.resize(static_cast<size_t>(n) + 1);
   heap_entry* h = heap_entries.data();  // 1-based
   for (int32_t j = 1; j <= n; ++j) h[j] = heap_entry{v.data[j - 1], j};
   int32_t l = n / 2 + 1, r = n;
@@ -760,7 +762,8 @@ void sparsemx_big_eigens(double out[2], const sparsemx& m, double tol) {
     lambda = vectord_dot(x, y) / s;
     double root = std::sqrt(s);
     for (int32_t i = 1; i <= n; ++i) x(i) = y(i) / root;
-    if (tol * (std::fabs(lambda) + std::fabs(old)) > std::fabs(std::fabs(lambda) - std::fabs(old)) ||
+    if (tol * (std::fabs(lambda) + std::fabs(old)) >
+            std::fabs(std::fabs(lambda) - std::fabs(old)) ||
         pass >= 11)
       break;
   }

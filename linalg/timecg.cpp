@@ -211,8 +211,9 @@ double solve(const char* name, vectord& x, const timeop& op, const vectord& b, c
     monitor->report_value(conv, "Convergence", rr / rr0);
   }
   if (dbg != nullptr)
-    std::fprintf(dbg, lanczos ? "ITERATION %d, RTDOTR=%g, XNORM=%g, ALPHA=%g, BETA=%g\n"
-                              : "ITERATION %d, RDOTR=%g, XNORM=%g, ALPHA=%g, BETA=%g\n",
+    std::fprintf(dbg,
+                 lanczos ? "ITERATION %d, RTDOTR=%g, XNORM=%g, ALPHA=%g, BETA=%g\n"
+                         : "ITERATION %d, RDOTR=%g, XNORM=%g, ALPHA=%g, BETA=%g\n",
                  k, lanczos ? rho : rr, norm, alpha, beta);
   it.finish(x);
   if (monitor != nullptr) {
@@ -227,9 +228,9 @@ const vectord* present(const vectord* d) { return d != nullptr && d->length > 0 
 }  // namespace
 
 double timecg_orthomin_tim(vectord& x, const sparsemx& e, const sparsemx& a0, const sparsemx& a1,
-                           const vectord& b, const vectord* d, const vectord* w, vector2d_pool& pool,
-                           double f1, double f0, const linsolve_settings& settings,
-                          linsolve_monitor* monitor) {
+                           const vectord& b, const vectord* d, const vectord* w,
+                           vector2d_pool& pool, double f1, double f0,
+                           const linsolve_settings& settings, linsolve_monitor* monitor) {
   VEM_TRACE("timecg_orthomin_tim");
   timeop op{e, a0, a1, f1, f0, present(d), nullptr, family::orthomin};
   return solve("ORTHOMIN_TIM", x, op, b, w, pool, settings.rel, settings.abs, settings.maxit,
@@ -237,9 +238,9 @@ double timecg_orthomin_tim(vectord& x, const sparsemx& e, const sparsemx& a0, co
 }
 
 double timecg_orthomin_bit(vectord& x, const sparsemx& e, const sparsemx& a0, const sparsemx& a1,
-                           const vectord& b, const sparsemx& p, const vectord* w, vector2d_pool& pool,
-                           double f1, double f0, const linsolve_settings& settings,
-                          linsolve_monitor* monitor) {
+                           const vectord& b, const sparsemx& p, const vectord* w,
+                           vector2d_pool& pool, double f1, double f0,
+                           const linsolve_settings& settings, linsolve_monitor* monitor) {
   VEM_TRACE("timecg_orthomin_bit");
   timeop op{e, a0, a1, f1, f0, nullptr, &p, family::orthomin};
   return solve("ORTHOMIN_BIT", x, op, b, w, pool, settings.rel, settings.abs, settings.maxit,
@@ -257,9 +258,9 @@ double timecg_lanczos_tim(vectord& x, const sparsemx& e, const sparsemx& a0, con
 }
 
 double timecg_lanczos_bit(vectord& x, const sparsemx& e, const sparsemx& a0, const sparsemx& a1,
-                          const vectord& b, const sparsemx& p, const vectord* w, vector2d_pool& pool,
-                          double f1, double f0, const linsolve_settings& settings,
-                          linsolve_monitor* monitor) {
+                          const vectord& b, const sparsemx& p, const vectord* w,
+                          vector2d_pool& pool, double f1, double f0,
+                          const linsolve_settings& settings, linsolve_monitor* monitor) {
   VEM_TRACE("timecg_lanczos_bit");
   timeop op{e, a0, a1, f1, f0, nullptr, &p, family::lanczos};
   return solve("LANCZOS_BIT", x, op, b, w, pool, settings.rel, settings.abs, settings.maxit,

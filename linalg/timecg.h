@@ -25,14 +25,14 @@
 
 // Conjugate gradients on D M D y = D b, x = D y.
 double timecg_orthomin_tim(vectord& x, const sparsemx& e, const sparsemx& a0, const sparsemx& a1,
-                           const vectord& b, const vectord* d, const vectord* w, vector2d_pool& pool,
-                           double f1, double f0, const linsolve_settings& settings,
-                          linsolve_monitor* monitor);
+                           const vectord& b, const vectord* d, const vectord* w,
+                           vector2d_pool& pool, double f1, double f0,
+                           const linsolve_settings& settings, linsolve_monitor* monitor);
 // Conjugate gradients split by the block preconditioner P: P M P y = P b, x = P y.
 double timecg_orthomin_bit(vectord& x, const sparsemx& e, const sparsemx& a0, const sparsemx& a1,
-                           const vectord& b, const sparsemx& p, const vectord* w, vector2d_pool& pool,
-                           double f1, double f0, const linsolve_settings& settings,
-                          linsolve_monitor* monitor);
+                           const vectord& b, const sparsemx& p, const vectord* w,
+                           vector2d_pool& pool, double f1, double f0,
+                           const linsolve_settings& settings, linsolve_monitor* monitor);
 // Biconjugate gradients on D M D y = D b (shadow products with D M^T D), x = D y.
 double timecg_lanczos_tim(vectord& x, const sparsemx& e, const sparsemx& a0, const sparsemx& a1,
                           const vectord& b, const vectord* d, const vectord* w, vector2d_pool& pool,
@@ -40,8 +40,8 @@ double timecg_lanczos_tim(vectord& x, const sparsemx& e, const sparsemx& a0, con
                           linsolve_monitor* monitor);
 // Biconjugate gradients left-preconditioned by P: P M x = P b (shadow products M^T P^T).
 double timecg_lanczos_bit(vectord& x, const sparsemx& e, const sparsemx& a0, const sparsemx& a1,
-                          const vectord& b, const sparsemx& p, const vectord* w, vector2d_pool& pool,
-                          double f1, double f0, const linsolve_settings& settings,
-                          linsolve_monitor* monitor);
+                          const vectord& b, const sparsemx& p, const vectord* w,
+                          vector2d_pool& pool, double f1, double f0,
+                          const linsolve_settings& settings, linsolve_monitor* monitor);
 
 int timecg_register();

@@ -23,28 +23,28 @@ enum : uint8_t {
 };
 
 struct meshes_cell {
-  int32_t nabor[4];   // across side 1 .. 4 (slot s - 1); 0 boundary, negative periodic
-  uint16_t bdid[4];   // boundary id of side 1 .. 4; 0 on interior sides
+  int32_t nabor[4];  // across side 1 .. 4 (slot s - 1); 0 boundary, negative periodic
+  uint16_t bdid[4];  // boundary id of side 1 .. 4; 0 on interior sides
   basisfun_code basis;
-  uint8_t flags[4];   // the mesher's and the refinement's marks, copied with the cell
+  uint8_t flags[4];  // the mesher's and the refinement's marks, copied with the cell
   uint8_t alive;
   uint16_t region;
-  uint16_t mt;        // material number
-  double error;       // error estimate
-  double value;       // carried with the cell
-  vectorb split;      // the bisections that made the cell
+  uint16_t mt;    // material number
+  double error;   // error estimate
+  double value;   // carried with the cell
+  vectorb split;  // the bisections that made the cell
   double centroid[3];
-  vectorl nodes;      // vertices first; as many as the node count of the basis
+  vectorl nodes;  // vertices first; as many as the node count of the basis
 };
 
 struct meshes_node {
   uint8_t lead[2];  // not set by the constructors
   uint8_t alive;
-  uint8_t mark;     // cleared by the constructors
-  uint8_t kind;     // meshes_body .. meshes_kind_p
-  uint16_t number;  // joint, edge or face number for the kinds joint, edge and face
-  int32_t image;    // periodic image node, 0 for none
-  float value;      // carried with the node
+  uint8_t mark;       // cleared by the constructors
+  uint8_t kind;       // meshes_body .. meshes_kind_p
+  uint16_t number;    // joint, edge or face number for the kinds joint, edge and face
+  int32_t image;      // periodic image node, 0 for none
+  float value;        // carried with the node
   vectorl nodecells;  // the cells using the node, each once
   double x, y, z;
   double second[3];  // the position read by a mode-2 localization

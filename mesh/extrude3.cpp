@@ -84,7 +84,8 @@ int32_t mesh3_new_layout_node(meshes& mesh, double x, double y, double z, float 
 namespace {
 
 double distance(const meshes_node& a, const meshes_node& b) {
-  return std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
+  return std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) +
+                   (b.z - a.z) * (b.z - a.z));
 }
 
 // Fills stud with bottom, a node at each fraction t of the way to top, and top. The ends
@@ -124,8 +125,8 @@ void extrude3_build_stud(meshes& mesh, int32_t bottom, int32_t top, const double
   place_stud(mesh, bottom, top, fractions_work, stud, kind, number);
 }
 
-void extrude3_copy_stud(meshes& mesh, const std::vector<int32_t>& model, int32_t bottom, int32_t top,
-                        std::vector<int32_t>& stud, uint8_t kind, uint16_t number) {
+void extrude3_copy_stud(meshes& mesh, const std::vector<int32_t>& model, int32_t bottom,
+                        int32_t top, std::vector<int32_t>& stud, uint8_t kind, uint16_t number) {
   const int32_t inner = model.size() > 2 ? static_cast<int32_t>(model.size()) - 2 : 0;
   vectord_resize(fractions_work, inner, std::max(fractions_work.capacity, inner));
   const meshes_node& from = mesh.nodes(model.front());
@@ -263,8 +264,8 @@ bool void_column(const meshes& base, const extrude3_sheets& sh, int L, int32_t n
 
 }  // namespace
 
-int extrude3_layers(meshes& mesh, const meshes& base, const extrude3_sheets& sh,
-                    uint16_t regions, std::vector<std::vector<int32_t>>& top_of) {
+int extrude3_layers(meshes& mesh, const meshes& base, const extrude3_sheets& sh, uint16_t regions,
+                    std::vector<std::vector<int32_t>>& top_of) {
   VEM_TRACE("extrude3_layers_0");
   const int32_t N = base.nodes.count, C = base.cells.count;
   mesh.new_basis = basisfun_code::tet4;
@@ -349,8 +350,7 @@ int extrude3_layers(meshes& mesh, const meshes& base, const extrude3_sheets& sh,
       const meshes_cell& t = base.cells(c);
       if (!t.alive) continue;
       if (sh.is_void != nullptr && sh.is_void(sh.context, L, t.region)) continue;
-      extrude3_brick_up(mesh, base, c, static_cast<uint16_t>(t.region + (L - 1) * regions),
-                        layer);
+      extrude3_brick_up(mesh, base, c, static_cast<uint16_t>(t.region + (L - 1) * regions), layer);
     }
   }
   return 0;

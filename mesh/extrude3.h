@@ -31,8 +31,8 @@ int32_t mesh3_new_layout_node(meshes& mesh, double x, double y, double z, float 
 void extrude3_build_stud(meshes& mesh, int32_t bottom, int32_t top, const double thick[3],
                          std::vector<int32_t>& stud, uint8_t kind, uint16_t number);
 // The same with the grading of the stud model: its nodes at the same fractions of the way.
-void extrude3_copy_stud(meshes& mesh, const std::vector<int32_t>& model, int32_t bottom, int32_t top,
-                        std::vector<int32_t>& stud, uint8_t kind, uint16_t number);
+void extrude3_copy_stud(meshes& mesh, const std::vector<int32_t>& model, int32_t bottom,
+                        int32_t top, std::vector<int32_t>& stud, uint8_t kind, uint16_t number);
 
 // Removes the interior nodes of stud n that stand lower than the bottom, or higher than the
 // top, of a neighbouring base node's stud (a thin layer beside a thick one).

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "domain/domain.h"
-#include "domain/edges.h"
 #include "domain/dominpde.h"
+#include "domain/edges.h"
 #include "domain/faces.h"
 #include "geometry/geom3d.h"
 #include "mesh/extrude3.h"
@@ -167,7 +167,8 @@ bool maps_onto(const domain& d, uint16_t p, uint16_t a, uint16_t b) {
 void layer_images(pde* problem, extrude3_tables& t, int L, bool top, uint16_t J, uint16_t E) {
   domain& d = *problem->dom;
   if (d.periodics.count == 0) return;
-  const textloc where = d.surface_positions.count >= L + 1 ? d.surface_positions.locs[L] : textloc{};
+  const textloc where =
+      d.surface_positions.count >= L + 1 ? d.surface_positions.locs[L] : textloc{};
   if (d.extrusion_byte != 0) {
     if (!top) return;
     for (uint16_t j = 1; j <= J; ++j) {
@@ -307,8 +308,8 @@ uint8_t extrude3_extrude(pde* problem, extrude3_tables& t) {
         at(t.edge_at, L + 1, e) = at(t.edge_at, L, e);
         continue;
       }
-      const int16_t v = edges_make_extrud_edge(d.edges, d.joints, p1, q1, d.bound, L + 1, e,
-                                               be.tag);
+      const int16_t v =
+          edges_make_extrud_edge(d.edges, d.joints, p1, q1, d.bound, L + 1, e, be.tag);
       const uint16_t up = static_cast<uint16_t>(v < 0 ? -v : v);
       lift_edge(d.edges(up), d.edges(e));
       d.edges(up).left = be.left != 0 ? static_cast<uint16_t>(be.left + (L - 1) * R) : 0;
@@ -323,7 +324,8 @@ uint8_t extrude3_extrude(pde* problem, extrude3_tables& t) {
       sf.regions[1] = be.right != 0 ? static_cast<uint16_t>(be.right + (L - 1) * R) : 0;
       sf.bc = be.layer_bc.length >= L ? be.layer_bc(L) : be.bc;
       at(t.side, L, e) = f;
-      for (uint16_t g : {at(t.edge_at, L, e), up, at(t.vertical, L, be.from), at(t.vertical, L, be.to)})
+      for (uint16_t g :
+           {at(t.edge_at, L, e), up, at(t.vertical, L, be.from), at(t.vertical, L, be.to)})
         face_on_edge(d, f, g);
     }
     for (uint16_t r = 1; r <= R; ++r) {
@@ -337,7 +339,8 @@ uint8_t extrude3_extrude(pde* problem, extrude3_tables& t) {
       layer_region(d, lr, r, static_cast<uint16_t>(L));
       const uint16_t above = L + 1 < S ? static_cast<uint16_t>(lr + R) : 0;
       at(t.face_at, L + 1, r) = surface_face(d, t, L + 1, r, lr, above, E);
-      if (d.extrusion_byte != 0 && L + 1 == S) d.faces(at(t.face_at, S, r)).image = at(t.face_at, 1, r);
+      if (d.extrusion_byte != 0 && L + 1 == S)
+        d.faces(at(t.face_at, S, r)).image = at(t.face_at, 1, r);
     }
     layer_images(problem, t, L, L + 1 == S, J, E);
   }
@@ -356,7 +359,8 @@ uint8_t extrude3_extrude(pde* problem, extrude3_tables& t) {
       p.number = at(t.face_at, 1, r);
     }
   }
-  vector2l_resize(mesh.bnodes, d.edges.count, std::max<int32_t>(mesh.bnodes.capacity, d.edges.count));
+  vector2l_resize(mesh.bnodes, d.edges.count,
+                  std::max<int32_t>(mesh.bnodes.capacity, d.edges.count));
   extrude3_sheets sheets{S, evaluate, &k, tx, ty, 0, is_void, label, vertical_lists};
   double cap = 0;
   for (int32_t n = 1; n <= N; ++n) cap = std::max(cap, static_cast<double>(base.nodes(n).value));

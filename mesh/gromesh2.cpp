@@ -21,7 +21,8 @@ namespace {
 // chooses whether the pass size sums the positions before or after the move. Returns
 // whether the pass converged.
 template <class Accept>
-bool apply_means(std::vector<gromesh2_leg>& legs, const gromesh2_sums& s, bool old_position, Accept accept) {
+bool apply_means(std::vector<gromesh2_leg>& legs, const gromesh2_sums& s, bool old_position,
+                 Accept accept) {
   double p = 0, m = 0;
   for (size_t i = 0; i < legs.size(); ++i) {
     if (!(s.w[i] > 0)) continue;
@@ -41,10 +42,12 @@ bool apply_means(std::vector<gromesh2_leg>& legs, const gromesh2_sums& s, bool o
 bool clear_of_ellipse(const edge& e, const pointd& a, const pointd& b, double tol) {
   const edges_ellipse& c = e.arc;
   const double scale = std::max({std::fabs(c.cx), std::fabs(c.cy), std::fabs(a.x), std::fabs(a.y),
-                                 std::fabs(b.x), std::fabs(b.y)}) + std::max(c.a, c.b);
+                                 std::fabs(b.x), std::fabs(b.y)}) +
+                       std::max(c.a, c.b);
   // A tiny ellipse far out solves with too little accuracy for a fixed margin.
   if (!(std::min(c.a, c.b) > 1e-6 * scale)) return false;
-  const double m = 1e-8 * scale + std::max(0.0, -tol) * (std::fabs(b.x - a.x) + std::fabs(b.y - a.y));
+  const double m =
+      1e-8 * scale + std::max(0.0, -tol) * (std::fabs(b.x - a.x) + std::fabs(b.y - a.y));
   return std::min(a.x, b.x) - m > c.cx + c.a || std::max(a.x, b.x) + m < c.cx - c.a ||
          std::min(a.y, b.y) - m > c.cy + c.b || std::max(a.y, b.y) + m < c.cy - c.b;
 }
@@ -117,7 +120,8 @@ const std::vector<int32_t>& legs_near(gromesh2_state& st, bool indexed, const po
     return out;
   }
   r = r * (1 + 1e-9) + 1e-300;
-  bins_visit(st.point_bins, p.x - r, p.y - r, p.x + r, p.y + r, [&](int32_t j) { out.push_back(j); });
+  bins_visit(st.point_bins, p.x - r, p.y - r, p.x + r, p.y + r,
+             [&](int32_t j) { out.push_back(j); });
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -162,7 +166,9 @@ void gromesh2_place_protonodes(meshes& mesh) {
   }
   const double reach = largest_front_spacing(legs);
   const bool indexed = !st.scan && bins_ready(st.node_bins) && reach > 0;
-  if (indexed) bin_points(st, reach, [&](const gromesh2_leg& l) { return mids[static_cast<size_t>(&l - legs.data())]; });
+  if (indexed)
+    bin_points(st, reach,
+               [&](const gromesh2_leg& l) { return mids[static_cast<size_t>(&l - legs.data())]; });
   gromesh2_sums& s = st.sums;
   s.resize(n);
   for (int pass = 1;; ++pass) {
@@ -181,7 +187,8 @@ void gromesh2_place_protonodes(meshes& mesh) {
         if (lj.state != gromesh2_front) continue;
         const double sj2 = lj.spacing * lj.spacing;
         const double d2 = norm2(sub(mids[j], li.best));
-        if (!(d2 < sj2) || cross(e[i], sub(mids[j], a[i])) < 0 || cross(e[j], sub(mids[i], a[j])) < 0)
+        if (!(d2 < sj2) || cross(e[i], sub(mids[j], a[i])) < 0 ||
+            cross(e[j], sub(mids[i], a[j])) < 0)
           continue;
         w = sj2 / (0.25 * sj2 + d2);
         s.x[i] += w * lj.candidate.x;
@@ -189,7 +196,8 @@ void gromesh2_place_protonodes(meshes& mesh) {
         s.w[i] += w;
       }
     }
-    const bool done = apply_means(legs, s, false, [](const gromesh2_leg&, const pointd&) { return true; });
+    const bool done =
+        apply_means(legs, s, false, [](const gromesh2_leg&, const pointd&) { return true; });
     if (done || pass > 20) return;
   }
 }

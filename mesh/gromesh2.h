@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "containers/pointd.h"
-#include "graphics/display.h"
 #include "containers/vectorl.h"
+#include "graphics/display.h"
 #include "mesh/meshes.h"
 
 struct pde;
@@ -36,7 +36,9 @@ struct gromesh2_links {
   int32_t count;
   int32_t first[held];
   std::vector<int32_t> more;
-  int32_t operator[](int32_t i) const { return i < held ? first[i] : more[static_cast<size_t>(i - held)]; }
+  int32_t operator[](int32_t i) const {
+    return i < held ? first[i] : more[static_cast<size_t>(i - held)];
+  }
   void add(int32_t leg);
   // Removes the last occurrence; false when the leg is not listed.
   bool remove(int32_t leg);
@@ -71,23 +73,23 @@ struct gromesh2_sums {
 
 // The generator's state for one meshing call; leg k is legs[k - 1].
 struct gromesh2_state {
-  uint16_t region;             // the region being meshed
+  uint16_t region;  // the region being meshed
   std::vector<gromesh2_leg> legs;
-  vectorl joint_nodes;         // every mesh node made at a domain joint, until it is used
+  vectorl joint_nodes;  // every mesh node made at a domain joint, until it is used
   // The target spacing at a point; gspace_feature unless replaced.
   double (*spacing_at)(meshes& mesh, const pointd& p);
   std::vector<gromesh2_links> links;  // per node number (entry 0 unused)
-  int32_t deepest;             // the deepest candidate rank nearest has used
-  bool scan;                   // full scans instead of the spatial indexes
-  double largest;              // the largest node spacing made so far
-  gromesh2_bins node_bins;     // front nodes
-  gromesh2_bins leg_bins;      // legs by their boxes
-  std::vector<uint8_t> listed; // per node: in the bins of front nodes
-  std::vector<uint8_t> joint;  // per node: in the list of joint nodes
-  gromesh2_bins point_bins;    // leg midpoints or best points while the protonodes move
-  gromesh2_bins apex_bins;     // legs closed by a protonode in the current pass, by apex
-  gromesh2_region_bins regions;  // the region of points away from every edge
-  std::vector<int32_t> near;   // candidates of one query
+  int32_t deepest;                    // the deepest candidate rank nearest has used
+  bool scan;                          // full scans instead of the spatial indexes
+  double largest;                     // the largest node spacing made so far
+  gromesh2_bins node_bins;            // front nodes
+  gromesh2_bins leg_bins;             // legs by their boxes
+  std::vector<uint8_t> listed;        // per node: in the bins of front nodes
+  std::vector<uint8_t> joint;         // per node: in the list of joint nodes
+  gromesh2_bins point_bins;           // leg midpoints or best points while the protonodes move
+  gromesh2_bins apex_bins;            // legs closed by a protonode in the current pass, by apex
+  gromesh2_region_bins regions;       // the region of points away from every edge
+  std::vector<int32_t> near;          // candidates of one query
   // Work storage kept between calls.
   gromesh2_sums sums;
   std::vector<pointd> work_a, work_e, work_m;

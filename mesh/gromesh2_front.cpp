@@ -38,14 +38,17 @@ display& quiet_pad() {
   return pad;
 }
 
-gromesh2_leg& leg_of(gromesh2_state& st, int32_t leg) { return st.legs[static_cast<size_t>(leg - 1)]; }
+gromesh2_leg& leg_of(gromesh2_state& st, int32_t leg) {
+  return st.legs[static_cast<size_t>(leg - 1)];
+}
 
 bool stop_requested() {
   return run.problem != nullptr && (run.problem->stop != 0 || run.problem->terminated != 0);
 }
 
 uint16_t region_at_scan(const domain& d, const pointd& p, bool banded) {
-  if (banded && d.feature != nullptr && d.feature->bands.nb > 0) return domain_find_region(d, p, d.feature->bands);
+  if (banded && d.feature != nullptr && d.feature->bands.nb > 0)
+    return domain_find_region(d, p, d.feature->bands);
   return domain_find_region(d, p);
 }
 
@@ -56,13 +59,17 @@ uint16_t region_at(const domain& d, const pointd& p) { return region_lookup(d, p
 // Marks mixed every bin that meets the box widened by m and where passes(centre x, centre y)
 // holds.
 template <class Passes>
-void mix_box(gromesh2_region_bins& b, double xlo, double ylo, double xhi, double yhi, double m, Passes passes) {
+void mix_box(gromesh2_region_bins& b, double xlo, double ylo, double xhi, double yhi, double m,
+             Passes passes) {
   auto index = [&](double v, double v0, int32_t n) {
-    return static_cast<int32_t>(std::clamp(std::floor((v - v0) / b.size), 0.0, static_cast<double>(n - 1)));
+    return static_cast<int32_t>(
+        std::clamp(std::floor((v - v0) / b.size), 0.0, static_cast<double>(n - 1)));
   };
   auto col = [&](double x) { return index(x, b.x0, b.nx); };
   auto row = [&](double y) { return index(y, b.y0, b.ny); };
-  if (xhi + m < b.x0 || yhi + m < b.y0 || xlo - m > b.x0 + b.nx * b.size || ylo - m > b.y0 + b.ny * b.size) return;
+  if (xhi + m < b.x0 || yhi + m < b.y0 || xlo - m > b.x0 + b.nx * b.size ||
+      ylo - m > b.y0 + b.ny * b.size)
+    return;
   for (int32_t r = row(ylo - m); r <= row(yhi + m); ++r)
     for (int32_t c = col(xlo - m); c <= col(xhi + m); ++c)
       if (passes(b.x0 + (c + 0.5) * b.size, b.y0 + (r + 0.5) * b.size))
@@ -75,8 +82,8 @@ void mix_box(gromesh2_region_bins& b, double xlo, double ylo, double xhi, double
 // of a region's box (which bounds the test), passes within m of it: m covers the moves of a
 // tested point off the quantum grid and off the joints, and the rounding of the crossings.
 // Every other bin takes the region of its centre, which each of its points has.
-void gromesh2_inner::setup_region_bins(gromesh2_region_bins& b, const domain& d, double x0, double y0, double x1,
-                                       double y1, double size) {
+void gromesh2_inner::setup_region_bins(gromesh2_region_bins& b, const domain& d, double x0,
+                                       double y0, double x1, double y1, double size) {
   b.nx = b.ny = 0;
   if (!(size > 0) || !(x1 >= x0) || !(y1 >= y0)) return;
   const double w = x1 - x0, h = y1 - y0;
@@ -85,8 +92,10 @@ void gromesh2_inner::setup_region_bins(gromesh2_region_bins& b, const domain& d,
   b.nx = static_cast<int32_t>(w / size) + 1;
   b.ny = static_cast<int32_t>(h / size) + 1;
   b.region.assign(static_cast<size_t>(b.nx) * static_cast<size_t>(b.ny), 0);
-  const double scale = std::max({std::fabs(x0), std::fabs(y0), std::fabs(x1), std::fabs(y1), d.bound.size});
-  const double m = 2 * std::max(d.bound.quantum, 0.0) + std::max(d.bound.tolerance, 0.0) + 1e-7 * scale;
+  const double scale =
+      std::max({std::fabs(x0), std::fabs(y0), std::fabs(x1), std::fabs(y1), d.bound.size});
+  const double m =
+      2 * std::max(d.bound.quantum, 0.0) + std::max(d.bound.tolerance, 0.0) + 1e-7 * scale;
   const double half = 0.5 * std::sqrt(2.0) * size;  // from a bin's centre to its corners
   auto always = [](double, double) { return true; };
   for (int32_t k = 1; k <= d.edges.count; ++k) {
@@ -100,7 +109,8 @@ void gromesh2_inner::setup_region_bins(gromesh2_region_bins& b, const domain& d,
       }
     if (e.shape == edges_line) {
       if (e.from == 0 || e.to == 0) continue;
-      const pointd f = {d.joints(e.from).x, d.joints(e.from).y}, g = {d.joints(e.to).x, d.joints(e.to).y};
+      const pointd f = {d.joints(e.from).x, d.joints(e.from).y},
+                   g = {d.joints(e.to).x, d.joints(e.to).y};
       const double len = std::sqrt(norm2(sub(g, f)));
       // Bins whose centre lies far from the line through the joints are clear of it.
       mix_box(b, xlo, ylo, xhi, yhi, m, [&](double cx, double cy) {
@@ -208,7 +218,8 @@ int32_t ifactive(const gromesh2_state& st, int32_t a, int32_t b) {
   const gromesh2_links& l = st.links[static_cast<size_t>(a)];
   for (int32_t i = 0; i < l.count; ++i) {
     const gromesh2_leg& g = st.legs[static_cast<size_t>(l[i] - 1)];
-    if (g.first == a && g.second == b && (g.state == gromesh2_front || g.state == gromesh2_new)) return l[i];
+    if (g.first == a && g.second == b && (g.state == gromesh2_front || g.state == gromesh2_new))
+      return l[i];
   }
   return 0;
 }
@@ -242,10 +253,14 @@ void linkup(meshes& mesh, int32_t leg, int32_t k, int32_t lb, int32_t la) {
     view.draw_side(mesh, pb.x, pb.y, pk.x, pk.y);
   }
   gromesh2_deactivate(mesh, a, b);
-  if (la != 0) gromesh2_deactivate(mesh, k, a);
-  else gromesh2_activate(mesh, a, k);
-  if (lb != 0) gromesh2_deactivate(mesh, b, k);
-  else gromesh2_activate(mesh, k, b);
+  if (la != 0)
+    gromesh2_deactivate(mesh, k, a);
+  else
+    gromesh2_activate(mesh, a, k);
+  if (lb != 0)
+    gromesh2_deactivate(mesh, b, k);
+  else
+    gromesh2_activate(mesh, k, b);
 }
 
 // ---- Closing by existing nodes ------------------------------------------------------------
@@ -268,7 +283,8 @@ bool nearest(meshes& mesh, const pointd& m, int32_t leg, double s, double factor
     if (!(v < bound2)) return;
     // Ties keep the lower node number first, as a scan in node order does.
     int32_t i = kept;
-    while (i > 0 && (v < best[i - 1].value || (v == best[i - 1].value && n < best[i - 1].node))) --i;
+    while (i > 0 && (v < best[i - 1].value || (v == best[i - 1].value && n < best[i - 1].node)))
+      --i;
     if (i >= 4) return;
     for (int32_t j = std::min(kept, int32_t{3}); j > i; --j) best[j] = best[j - 1];
     best[i] = {v, n};
@@ -276,7 +292,8 @@ bool nearest(meshes& mesh, const pointd& m, int32_t leg, double s, double factor
   };
   if (st.scan || !bins_ready(st.node_bins)) {
     for (int32_t n = 1; n <= mesh.nodes.count; ++n)
-      if (st.links[static_cast<size_t>(n)].count > 0 || st.joint[static_cast<size_t>(n)] != 0) consider(n);
+      if (st.links[static_cast<size_t>(n)].count > 0 || st.joint[static_cast<size_t>(n)] != 0)
+        consider(n);
   } else {
     const double r = bound * std::sqrt(st.largest * s) * (1 + 1e-9) + 1e-300;
     bins_visit(st.node_bins, m.x - r, m.y - r, m.x + r, m.y + r, consider);
@@ -409,7 +426,8 @@ void sample_edge(meshes& mesh, uint16_t e) {
   cum.assign(static_cast<size_t>(std::max(n, 1)) + 1, 0.0);
   for (int32_t k = 2; k <= n; ++k) {
     VEM_ASSERT(h(k) > 0 && h(k - 1) > 0, "sample spacings positive");
-    cum[static_cast<size_t>(k)] = cum[static_cast<size_t>(k - 1)] + (t(k) - t(k - 1)) / (0.5 * (h(k) + h(k - 1)));
+    cum[static_cast<size_t>(k)] =
+        cum[static_cast<size_t>(k - 1)] + (t(k) - t(k - 1)) / (0.5 * (h(k) + h(k - 1)));
   }
   const double total = n >= 1 ? cum[static_cast<size_t>(n)] : 0.0;
   const int32_t m = std::max(int32_t{1}, static_cast<int32_t>(std::lround(total)));
@@ -442,13 +460,15 @@ void map_edge(meshes& mesh, uint16_t e, uint16_t partner, const periodic_image& 
   vectorl& list = mesh.bnodes(e);
   const int32_t start = mesh.extra(ed.from), end = mesh.extra(ed.to);
   const pointd from_image = dominpde_map(img.transform, {d.joints(pe.from).x, d.joints(pe.from).y});
-  const bool forward = pointd_distance(from_image, at(mesh, start)) <= pointd_distance(from_image, at(mesh, end));
+  const bool forward =
+      pointd_distance(from_image, at(mesh, start)) <= pointd_distance(from_image, at(mesh, end));
   remove_joint_node(st, mesh, start);
   vectorl_one_more(list, start);
   const int32_t n = source.length;
   for (int32_t i = 2; i < n; ++i) {
     const int32_t s = source(forward ? i : n + 1 - i);
-    const int32_t node = new_layout_node(mesh, dominpde_map(img.transform, at(mesh, s)), node_spacing(mesh, s));
+    const int32_t node =
+        new_layout_node(mesh, dominpde_map(img.transform, at(mesh, s)), node_spacing(mesh, s));
     mesh.nodes(node).kind = meshes_edge;
     mesh.nodes(node).number = e;
     vectorl_one_more(list, node);
@@ -464,7 +484,8 @@ void release(gromesh2_state& st, const meshes& mesh) {
   st.links.shrink_to_fit();
   st.listed.clear();
   st.joint.clear();
-  for (gromesh2_bins* b : {&st.node_bins, &st.leg_bins, &st.point_bins, &st.apex_bins}) *b = gromesh2_bins{};
+  for (gromesh2_bins* b : {&st.node_bins, &st.leg_bins, &st.point_bins, &st.apex_bins})
+    *b = gromesh2_bins{};
   st.regions = gromesh2_region_bins{};
 }
 
@@ -473,8 +494,10 @@ void release(gromesh2_state& st, const meshes& mesh) {
 // ---- Links and bins -------------------------------------------------------------------------
 
 void gromesh2_links::add(int32_t leg) {
-  if (count < held) first[count] = leg;
-  else more.push_back(leg);
+  if (count < held)
+    first[count] = leg;
+  else
+    more.push_back(leg);
   ++count;
 }
 
@@ -484,15 +507,18 @@ bool gromesh2_links::remove(int32_t leg) {
   if (i < 0) return false;
   for (int32_t j = i; j + 1 < count; ++j) {
     const int32_t next = (*this)[j + 1];
-    if (j < held) first[j] = next;
-    else more[static_cast<size_t>(j - held)] = next;
+    if (j < held)
+      first[j] = next;
+    else
+      more[static_cast<size_t>(j - held)] = next;
   }
   --count;
   if (count >= held) more.pop_back();
   return true;
 }
 
-void gromesh2_inner::bins_setup(gromesh2_bins& b, double x0, double y0, double x1, double y1, double size) {
+void gromesh2_inner::bins_setup(gromesh2_bins& b, double x0, double y0, double x1, double y1,
+                                double size) {
   const double w = std::max(x1 - x0, 0.0), h = std::max(y1 - y0, 0.0);
   size = std::max(size, 1e-12 * std::max({w, h, 1e-300}));
   // At most about four million bins.
@@ -518,7 +544,8 @@ uint16_t gromesh2_inner::region_lookup(const domain& d, const pointd& p, bool ba
   if (b.nx > 0 && !st.scan) {
     const double fx = (p.x - b.x0) / b.size, fy = (p.y - b.y0) / b.size;
     if (fx >= 0 && fy >= 0 && fx < b.nx && fy < b.ny) {
-      const uint16_t r = b.region[static_cast<size_t>(static_cast<int32_t>(fy) * b.nx + static_cast<int32_t>(fx))];
+      const uint16_t r =
+          b.region[static_cast<size_t>(static_cast<int32_t>(fy) * b.nx + static_cast<int32_t>(fx))];
       if (r != gromesh2_mixed) return r;
     }
   }
@@ -542,8 +569,9 @@ void gromesh2_print(FILE* out, const meshes& mesh, const char* title) {
     const gromesh2_leg& l = st.legs[i];
     if (l.state == gromesh2_free) continue;
     const pointd a = at(mesh, l.first), b = at(mesh, l.second);
-    std::fprintf(out, "%5u |   %6d %6d %c (%g,%g) (%g,%g) BEST (%g,%g) S=%g\n", static_cast<unsigned>(i + 1),
-                 l.first, l.second, marks[l.state & 3], a.x, a.y, b.x, b.y, l.best.x, l.best.y, l.spacing);
+    std::fprintf(out, "%5u |   %6d %6d %c (%g,%g) (%g,%g) BEST (%g,%g) S=%g\n",
+                 static_cast<unsigned>(i + 1), l.first, l.second, marks[l.state & 3], a.x, a.y, b.x,
+                 b.y, l.best.x, l.best.y, l.spacing);
   }
 }
 
@@ -555,7 +583,8 @@ double gromesh2_place_node(meshes& mesh, int32_t a, int32_t b, pointd& candidate
   base = mid(p1, p2);
   if (mesh.nodes(a).kind != 0 && mesh.nodes(b).kind != 0) {
     const uint16_t e = meshes_common_edge(mesh, a, b);
-    if (e != 0 && mesh.dom->edges(e).shape != edges_line) edges_push_to_bdry(mesh.dom->edges(e), base);
+    if (e != 0 && mesh.dom->edges(e).shape != edges_line)
+      edges_push_to_bdry(mesh.dom->edges(e), base);
   }
   const pointd d = sub(p2, p1);
   const double length = std::sqrt(norm2(d));
@@ -586,7 +615,8 @@ int32_t gromesh2_activate(meshes& mesh, int32_t a, int32_t b) {
   }
   pointd c{}, m{};
   const double s = gromesh2_place_node(mesh, a, b, c, m);
-  if (region_at(*mesh.dom, {0.99 * m.x + 0.01 * c.x, 0.99 * m.y + 0.01 * c.y}) != st.region) return 0;
+  if (region_at(*mesh.dom, {0.99 * m.x + 0.01 * c.x, 0.99 * m.y + 0.01 * c.y}) != st.region)
+    return 0;
   st.legs.push_back({a, b, 0, gromesh2_new, s, s, c, c});
   const auto leg = static_cast<int32_t>(st.legs.size());
   log_link(st, mesh, a, leg);
@@ -654,7 +684,8 @@ bool gromesh2_close_link(meshes& mesh, int32_t leg, int32_t k, double factor) {
   const double f2 = factor * factor;
   const double dk2 = norm2(sub(pk, p2)), d1k = norm2(sub(p1, pk));
   if (lb == 0 && la == 0 &&
-      !(std::sqrt(s12) * cr / (m2 * node_spacing(mesh, k)) <= factor && dk2 <= f2 * m2 && d1k <= f2 * m2))
+      !(std::sqrt(s12) * cr / (m2 * node_spacing(mesh, k)) <= factor && dk2 <= f2 * m2 &&
+        d1k <= f2 * m2))
     return false;
   if (!(dot(e, sub(p1, pk)) / cr <= 0.4 && dot(e, sub(pk, p2)) / cr <= 0.4)) return false;
   if (lb == 0) {
@@ -667,7 +698,8 @@ bool gromesh2_close_link(meshes& mesh, int32_t leg, int32_t k, double factor) {
   }
   const pointd centroid{(p1.x + p2.x + pk.x) / 3, (p1.y + p2.y + pk.y) / 3};
   if (region_at(*mesh.dom, centroid) != st.region) return false;
-  if (gromesh2_cross_front(mesh, p1, pk, 1e-5) || gromesh2_cross_front(mesh, p2, pk, 1e-5)) return false;
+  if (gromesh2_cross_front(mesh, p1, pk, 1e-5) || gromesh2_cross_front(mesh, p2, pk, 1e-5))
+    return false;
   linkup(mesh, leg, k, lb, la);
   return true;
 }
@@ -682,7 +714,8 @@ void gromesh2_grid_edges(pde* problem, meshes& mesh) {
   vectorl_resize(mesh.extra, d.joints.count, d.joints.count);
   for (int32_t j = 1; j <= d.joints.count; ++j) mesh.extra(j) = 0;
   vector2l_resize(mesh.bnodes, d.edges.count, d.edges.count);
-  for (int32_t e = 1; e <= d.edges.count; ++e) vectorl_resize(mesh.bnodes(e), 0, mesh.bnodes(e).capacity);
+  for (int32_t e = 1; e <= d.edges.count; ++e)
+    vectorl_resize(mesh.bnodes(e), 0, mesh.bnodes(e).capacity);
   vectorl_resize(st.joint_nodes, 0, st.joint_nodes.capacity);
   st.largest = 0;
   st.links.assign(1, gromesh2_links{});
@@ -692,7 +725,8 @@ void gromesh2_grid_edges(pde* problem, meshes& mesh) {
   for (int32_t j = 1; j <= d.joints.count; ++j) {
     const joint& jt = d.joints(j);
     bool on_mesh = jt.kind == 3;
-    for (int32_t i = 1; i <= jt.edges.length && !on_mesh; ++i) on_mesh = meshed(d.edges(jt.edges(i)));
+    for (int32_t i = 1; i <= jt.edges.length && !on_mesh; ++i)
+      on_mesh = meshed(d.edges(jt.edges(i)));
     if (!on_mesh) continue;
     const int32_t n = new_layout_node(mesh, {jt.x, jt.y}, d.feature->joints(j));
     mesh.extra(j) = n;
@@ -709,7 +743,8 @@ void gromesh2_grid_edges(pde* problem, meshes& mesh) {
         vectorll_insert(mesh.periodic, mesh.extra(j), mesh.extra(jt.image));
     }
   // Which edges are images of others, and of which.
-  std::vector<std::pair<uint16_t, uint16_t>> partner(static_cast<size_t>(d.edges.count) + 1, {0, 0});
+  std::vector<std::pair<uint16_t, uint16_t>> partner(static_cast<size_t>(d.edges.count) + 1,
+                                                     {0, 0});
   for (int32_t p = 1; p <= d.periodics.count; ++p) {
     const periodic_image& img = d.periodics(p);
     for (int32_t k = 1; k <= img.images.length && k <= img.edges.length; ++k)
@@ -751,7 +786,8 @@ void gromesh2_growfront(pde* problem, meshes& mesh) {
     st.listed[static_cast<size_t>(n)] = 0;
     st.joint[static_cast<size_t>(n)] = 0;
   }
-  for (int32_t k = 1; k <= st.joint_nodes.length; ++k) st.joint[static_cast<size_t>(st.joint_nodes(k))] = 1;
+  for (int32_t k = 1; k <= st.joint_nodes.length; ++k)
+    st.joint[static_cast<size_t>(st.joint_nodes(k))] = 1;
   st.legs.clear();
   st.largest = 0;
   double lox = 1e300, loy = 1e300, hix = -1e300, hiy = -1e300;
@@ -836,7 +872,8 @@ void gromesh2_growfront(pde* problem, meshes& mesh) {
     for (int32_t c = 1; c <= mesh.cells.count; ++c) {
       const meshes_cell& cell = mesh.cells(c);
       if (!cell.alive) continue;
-      const pointd a = at(mesh, cell.nodes(1)), b = at(mesh, cell.nodes(2)), q = at(mesh, cell.nodes(3));
+      const pointd a = at(mesh, cell.nodes(1)), b = at(mesh, cell.nodes(2)),
+                   q = at(mesh, cell.nodes(3));
       if (!meshes_incell(a, b, q, p, -1e-6)) continue;
       refine2_radial_split_tri3(mesh, c, node);
       mesh.nodes(node).alive = 1;

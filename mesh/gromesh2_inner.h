@@ -13,9 +13,13 @@ inline double cross(const pointd& u, const pointd& v) { return u.x * v.y - u.y *
 inline pointd sub(const pointd& a, const pointd& b) { return {a.x - b.x, a.y - b.y}; }
 inline double norm2(const pointd& u) { return u.x * u.x + u.y * u.y; }
 inline double dot(const pointd& u, const pointd& v) { return u.x * v.x + u.y * v.y; }
-inline pointd mid(const pointd& a, const pointd& b) { return {0.5 * (a.x + b.x), 0.5 * (a.y + b.y)}; }
+inline pointd mid(const pointd& a, const pointd& b) {
+  return {0.5 * (a.x + b.x), 0.5 * (a.y + b.y)};
+}
 
-inline pointd at(const meshes& mesh, int32_t node) { return {mesh.nodes(node).x, mesh.nodes(node).y}; }
+inline pointd at(const meshes& mesh, int32_t node) {
+  return {mesh.nodes(node).x, mesh.nodes(node).y};
+}
 inline double node_spacing(const meshes& mesh, int32_t node) {
   return static_cast<double>(mesh.nodes(node).value);
 }
@@ -38,8 +42,12 @@ inline void bins_push(gromesh2_bins& b, int32_t bin, int32_t item) {
   if (v.empty()) b.used.push_back(bin);
   v.push_back(item);
 }
-inline int32_t bins_index(const gromesh2_bins& b, const pointd& p) { return bins_row(b, p.y) * b.nx + bins_col(b, p.x); }
-inline void bins_push(gromesh2_bins& b, const pointd& p, int32_t item) { bins_push(b, bins_index(b, p), item); }
+inline int32_t bins_index(const gromesh2_bins& b, const pointd& p) {
+  return bins_row(b, p.y) * b.nx + bins_col(b, p.x);
+}
+inline void bins_push(gromesh2_bins& b, const pointd& p, int32_t item) {
+  bins_push(b, bins_index(b, p), item);
+}
 void bins_clear(gromesh2_bins& b);
 // Calls f(item) for every item of the bins meeting the box (an item in several bins once per
 // bin).
@@ -54,8 +62,8 @@ void bins_visit(const gromesh2_bins& b, double lox, double loy, double hix, doub
 
 // Sets up the region bins over the box at about the given side (coarser where they would
 // pass a million).
-void setup_region_bins(gromesh2_region_bins& b, const domain& d, double x0, double y0, double x1, double y1,
-                       double size);
+void setup_region_bins(gromesh2_region_bins& b, const domain& d, double x0, double y0, double x1,
+                       double y1, double size);
 // The region holding p: that of its bin when the region bins are set up, no full scans are
 // asked for and no edge passes near the bin, else domain_find_region (with the block's bands
 // when banded and the block has them).

@@ -1,11 +1,11 @@
 // mesh2: triangle-mesh topology services and relaxation.
 #include "mesh/mesh2.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
-#include <algorithm>
 
 #include "domain/domain.h"
 #include "runtime/debug.h"
@@ -101,7 +101,8 @@ void rehook_tri6(meshes& mesh, int32_t c, int j, int32_t n, int k, vector2d& val
   meshes_cell& cc = mesh.cells(c);
   meshes_cell& nc = mesh.cells(n);
   const int32_t p = cc.nodes(j), q = nc.nodes(k);
-  const pointd middle{0.5 * (mesh.nodes(p).x + mesh.nodes(q).x), 0.5 * (mesh.nodes(p).y + mesh.nodes(q).y)};
+  const pointd middle{0.5 * (mesh.nodes(p).x + mesh.nodes(q).x),
+                      0.5 * (mesh.nodes(p).y + mesh.nodes(q).y)};
   elements_context context{};
   if (values.length > 0) localize_holder(mesh, c, n, middle, context);
   const int32_t diagonal = cc.nodes(3 + j);
@@ -280,7 +281,8 @@ void mesh2_resolve_table_nabors2(meshes& mesh) {
   for (int32_t c = 1; c <= mesh.cells.count; ++c) {
     const meshes_cell& cc = mesh.cells(c);
     if (!cc.alive) continue;
-    for (int s = 1; s <= 3; ++s) keys.push_back(key_of(cc.nodes(next3(s)), cc.nodes(prev3(s)), c, s));
+    for (int s = 1; s <= 3; ++s)
+      keys.push_back(key_of(cc.nodes(next3(s)), cc.nodes(prev3(s)), c, s));
   }
   std::sort(keys.begin(), keys.end());
   for (int32_t c = 1; c <= mesh.cells.count; ++c) {
@@ -425,7 +427,8 @@ double ortho2(double* sum, const meshes_node& a, const meshes_node& b, double w)
 void mesh2_relax_mesh(meshes& mesh) {
   VEM_TRACE("mesh2_relax_mesh_0");
   const int32_t count = mesh.nodes.count;
-  std::vector<double> sum(2 * static_cast<size_t>(count) + 2), weight(static_cast<size_t>(count) + 1);
+  std::vector<double> sum(2 * static_cast<size_t>(count) + 2),
+      weight(static_cast<size_t>(count) + 1);
   for (int pass = 1; pass <= 41; ++pass) {
     std::fill(sum.begin(), sum.end(), 0.0);
     std::fill(weight.begin(), weight.end(), 0.0);

@@ -35,10 +35,8 @@ bool on_face(const domain& d, const meshes_node& p, uint16_t f) {
       return p.number >= 1 && p.number <= d.joints.count && lists(d.joints(p.number).faces, f);
     case meshes_edge:
       return p.number >= 1 && p.number <= d.edges.count && lists(d.edges(p.number).faces, f);
-    case meshes_face:
-      return p.number == f;
-    default:
-      return false;
+    case meshes_face: return p.number == f;
+    default: return false;
   }
 }
 
@@ -136,8 +134,7 @@ int mesh3_relax_mesh3(meshes& mesh) {
   return pass;
 }
 
-uint16_t mesh3_common_face(const meshes& mesh, uint16_t region, int32_t a, int32_t b,
-                           int32_t c) {
+uint16_t mesh3_common_face(const meshes& mesh, uint16_t region, int32_t a, int32_t b, int32_t c) {
   const int32_t nodes[3] = {a, b, c};
   return common_face(mesh, region, nodes, 3);
 }

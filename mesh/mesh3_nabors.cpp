@@ -25,7 +25,10 @@ void meshpde3_resolve_nabors3(meshes& mesh) {
         for (int a = 1; a <= 4; ++a) {
           bool found = false;
           for (int b = 1; b <= 4; ++b) found = found || c1.nodes(a) == c2.nodes(b);
-          if (found) ++shared; else free1 = a;
+          if (found)
+            ++shared;
+          else
+            free1 = a;
         }
         if (shared != 3) continue;
         for (int b = 1; b <= 4; ++b) {
@@ -150,8 +153,8 @@ void mesh3_resolve_table_nabors3(meshes& mesh) {
                  it != keys.end() && it->k[0] == lo.k[0] && it->k[1] == lo.k[1] &&
                  it->k[2] == lo.k[2];
                  ++it) {
-              if (best_cell != 0 && (it->cell > best_cell ||
-                                     (it->cell == best_cell && it->face > best_face)))
+              if (best_cell != 0 &&
+                  (it->cell > best_cell || (it->cell == best_cell && it->face > best_face)))
                 break;
               if (coincide(mine, face_of(mesh, mesh.cells(it->cell), it->face), tolerance)) {
                 best_cell = it->cell;

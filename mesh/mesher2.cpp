@@ -1,7 +1,7 @@
 // The two-dimensional mesh pipeline: the domain prepared in order, the boundary nodes and
 // the advancing front, the check and relaxation, midside nodes and periodic images.
-#include "graphics/windat.h"
 #include "mesh/mesher2.h"
+#include "graphics/windat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,7 +43,8 @@ void print_mesh(pde& p, meshes& mesh, const char* title) {
   FILE* out = debug_stream();
   if (out == nullptr) return;
   meshes_print(out, mesh, title);
-  if (p.sym != nullptr && p.sym->defs != nullptr) bcs_print_bcs(out, p.sym->defs->conditions, p.decl.varnames);
+  if (p.sym != nullptr && p.sym->defs != nullptr)
+    bcs_print_bcs(out, p.sym->defs->conditions, p.decl.varnames);
 }
 
 void show_and_wait(pde* problem, meshes& mesh) {
@@ -100,8 +101,8 @@ void check_history_points(pde* problem) {
     strings x{}, y{};
     strings_fmt(x, h.x);
     strings_fmt(y, h.y);
-    const std::string message =
-        std::string("History point (") + strings_text(x) + "," + strings_text(y) + ") is outside domain";
+    const std::string message = std::string("History point (") + strings_text(x) + "," +
+                                strings_text(y) + ") is outside domain";
     strings_free(x);
     strings_free(y);
     pdedat_parse_err(problem, h.where, message.c_str());

@@ -46,8 +46,8 @@ void check_history_points(pde* problem);
 // drawing belongs to the plots and the windows, which fill these in; a null member does
 // nothing, so a headless run draws nothing.
 struct mesher2_view_hooks {
-  void (*show_domain)(pde* problem);          // frame and domain in the plot view
-  void (*show_review)(pde* problem);          // each region's edges in the domain window
+  void (*show_domain)(pde* problem);  // frame and domain in the plot view
+  void (*show_review)(pde* problem);  // each region's edges in the domain window
   void (*show_mesh)(pde* problem, meshes& mesh, int final);  // 0 grid check, 1 final
   void (*wait_key)();
   void (*set_menu)(pde* problem, const char* menu);  // of the domain or problem window

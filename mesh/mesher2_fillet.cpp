@@ -34,7 +34,8 @@ void round_corner(pde* problem, domain& d, uint16_t j) {
   const uint8_t kind = corner.kind;
   if (corner.edges.length != 2) pdedat_parse_err(problem, at, "Can't Fillet a T-joint");
   uint16_t e1 = corner.edges(1), e2 = corner.edges(2);
-  if (d.edges(e2).to == j && d.edges(e1).from == j) std::swap(e1, e2);
+  if (d.edges(e2).to == j && d.edges(e1).from == j)
+    std::swap(e1, e2);
   else if (!(d.edges(e1).to == j && d.edges(e2).from == j))
     pdedat_parse_err(problem, at, "Confusing Fillet");
   const double size = corner.corner;
@@ -43,8 +44,9 @@ void round_corner(pde* problem, domain& d, uint16_t j) {
   pointd p1 = from_joint(d, d.edges(e1), j, dist), p2 = from_joint(d, d.edges(e2), j, dist);
   const double cosine = ((p1.x - c.x) * (p2.x - c.x) + (p1.y - c.y) * (p2.y - c.y)) / (size * size);
   if (cosine >= 1 - degenerate)
-    pdedat_parse_err(problem, at, kind == fillet_mark ? "Can't Fillet a corner of zero angle"
-                                                      : "Can't Bevel a corner of zero angle");
+    pdedat_parse_err(problem, at,
+                     kind == fillet_mark ? "Can't Fillet a corner of zero angle"
+                                         : "Can't Bevel a corner of zero angle");
   if (kind == fillet_mark && cosine <= -1 + degenerate)
     pdedat_parse_err(problem, at, "Can't Fillet a joint where the edges run straight on");
   dist = kind == fillet_mark ? size / std::sqrt((1 - cosine) / (1 + cosine))
@@ -55,8 +57,9 @@ void round_corner(pde* problem, domain& d, uint16_t j) {
     const edge& ed = d.edges(e);
     const double room = marked(d.joints(far_end(ed, j))) ? 0.5 * ed.length : ed.length;
     if (dist >= room)
-      pdedat_parse_err(problem, at, kind == fillet_mark ? "Fillet too large: it reaches past the end of an edge"
-                                                        : "Bevel too large: it reaches past the end of an edge");
+      pdedat_parse_err(problem, at,
+                       kind == fillet_mark ? "Fillet too large: it reaches past the end of an edge"
+                                           : "Bevel too large: it reaches past the end of an edge");
   }
   p1 = from_joint(d, d.edges(e1), j, dist);
   p2 = from_joint(d, d.edges(e2), j, dist);

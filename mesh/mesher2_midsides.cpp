@@ -51,7 +51,8 @@ void mesher2_midsides(pde* problem, meshes& mesh, basisfun_code basis) {
     // The front makes three-node cells: each becomes a cell of the new basis with room for
     // its midside nodes.
     meshes_cell& cell = mesh.cells(c);
-    if (cell.nodes.length < slots) vectorl_resize(cell.nodes, slots, std::max(cell.nodes.capacity, slots));
+    if (cell.nodes.length < slots)
+      vectorl_resize(cell.nodes, slots, std::max(cell.nodes.capacity, slots));
     cell.basis = basis;
     mesh2_fix_bdid2(mesh, c);
     for (int s = 1; s <= 3; ++s) {
@@ -86,7 +87,8 @@ void mesher2_midsides(pde* problem, meshes& mesh, basisfun_code basis) {
             meshes_node& added = mesh.nodes(node);
             added.kind = meshes_edge;
             added.number = e;
-            if (!meshes_insert_bnode(mesh, e, prev, b, node)) vem_fatal_text("Bad Boundary Node Insert");
+            if (!meshes_insert_bnode(mesh, e, prev, b, node))
+              vem_fatal_text("Bad Boundary Node Insert");
             if (d != nullptr && e <= d->edges.count && d->edges(e).shape != edges_line &&
                 mesh.flags[mesh2_curved_take_basis] != 0) {
               pointd p{added.x, added.y};

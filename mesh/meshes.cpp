@@ -31,7 +31,9 @@ inline int vertices(basisfun_code b) {
 inline int dimension(basisfun_code b) {
   return basisfun_known(b) ? basisfun_dimension[basisfun_index(b)] : 0;
 }
-inline int order(basisfun_code b) { return basisfun_known(b) ? basisfun_order[basisfun_index(b)] : 0; }
+inline int order(basisfun_code b) {
+  return basisfun_known(b) ? basisfun_order[basisfun_index(b)] : 0;
+}
 
 // Sides of a cell of the basis: its vertex count, never more than the record holds.
 inline int sides(basisfun_code b) { return std::min(vertices(b), 4); }
@@ -95,24 +97,24 @@ static basisfun_code mesh_basis(const meshes* mesh) { return mesh->basis; }
 
 int meshes_register_part() {
   VEM_TRACE("meshes_register_part_0");
-  pdedat_set_part(pdedat_part::mesh,
-                  {[](pde* p) {
-                     if (p->mesh == nullptr) p->mesh = meshes_new();
-                     p->mesh->dom = p->dom;
-                     p->mesh->owns_domain = 1;
-                     if (p->mesh2 == nullptr) p->mesh2 = meshes_new();
-                   },
-                   [](pde* p) {
-                     // The problem's domain was cleared by its own part just before.
-                     if (p->mesh != nullptr) meshes_free(*p->mesh, 0);
-                     if (p->mesh2 != nullptr) meshes_free(*p->mesh2, 1);
-                   },
-                   [](pde* p) {
-                     meshes_release(p->mesh, 0);
-                     meshes_release(p->mesh2, 1);
-                   }});
-  treeval_set_mesh_hooks(treeval_mesh_hooks{mfinder_find_cell, mfinder_find_cell2,
-                                            mfinder_find_cell3, mesh_basis});
+  pdedat_set_part(pdedat_part::mesh, {[](pde* p) {
+                                        if (p->mesh == nullptr) p->mesh = meshes_new();
+                                        p->mesh->dom = p->dom;
+                                        p->mesh->owns_domain = 1;
+                                        if (p->mesh2 == nullptr) p->mesh2 = meshes_new();
+                                      },
+                                      [](pde* p) {
+                                        // The problem's domain was cleared by its own part just
+                                        // before.
+                                        if (p->mesh != nullptr) meshes_free(*p->mesh, 0);
+                                        if (p->mesh2 != nullptr) meshes_free(*p->mesh2, 1);
+                                      },
+                                      [](pde* p) {
+                                        meshes_release(p->mesh, 0);
+                                        meshes_release(p->mesh2, 1);
+                                      }});
+  treeval_set_mesh_hooks(
+      treeval_mesh_hooks{mfinder_find_cell, mfinder_find_cell2, mfinder_find_cell3, mesh_basis});
   xferdat_set_mesh_free([](meshes*& mesh) { meshes_release(mesh, 1); });
   return 0;
 }
@@ -657,12 +659,12 @@ double meshes_cell_area(const meshes& mesh, const meshes_cell& c) {
   using bc = basisfun_code;
   switch (c.basis) {
     case bc::tri3: {
-      const meshes_node &a = node_of(mesh, c, 1), &b = node_of(mesh, c, 2), &d = node_of(mesh, c, 3);
+      const meshes_node &a = node_of(mesh, c, 1), &b = node_of(mesh, c, 2),
+                        &d = node_of(mesh, c, 3);
       return 0.5 * ((b.x - a.x) * (d.y - a.y) - (b.y - a.y) * (d.x - a.x));
     }
     case bc::tri6:
-    case bc::tri9:
-      return rule_measure(mesh, c, four_point_triangle_rule, 2, 0.5);
+    case bc::tri9: return rule_measure(mesh, c, four_point_triangle_rule, 2, 0.5);
     case bc::tet4: {
       const point3d p1 = xyz_of(node_of(mesh, c, 1)), p2 = xyz_of(node_of(mesh, c, 2)),
                     p3 = xyz_of(node_of(mesh, c, 3)), p4 = xyz_of(node_of(mesh, c, 4));
@@ -676,10 +678,8 @@ double meshes_cell_area(const meshes& mesh, const meshes_cell& c) {
       return pl.cross * planed_plane_distance(pl, p4) / 6;
     }
     case bc::tet10:
-    case bc::tet20:
-      return rule_measure(mesh, c, five_point_tetrahedron_rule, 3, 1.0 / 6);
-    default:
-      return 0;
+    case bc::tet20: return rule_measure(mesh, c, five_point_tetrahedron_rule, 3, 1.0 / 6);
+    default: return 0;
   }
 }
 
@@ -787,8 +787,10 @@ void meshes_cell_compress(meshes& mesh) {
   for (int32_t i = 1; i <= k; ++i) {
     meshes_cell& c = mesh.cells(i);
     for (int s = 0; s < ns; ++s) {
-      if (c.nabor[s] > 0) c.nabor[s] = renumbered(c.nabor[s]);
-      else if (c.nabor[s] < 0) c.nabor[s] = -renumbered(-c.nabor[s]);
+      if (c.nabor[s] > 0)
+        c.nabor[s] = renumbered(c.nabor[s]);
+      else if (c.nabor[s] < 0)
+        c.nabor[s] = -renumbered(-c.nabor[s]);
     }
   }
   if (moved) mesh.find.built = 0;
@@ -969,9 +971,9 @@ void list_lines(FILE* out, const meshes& mesh, const vectorl& list, int dim, int
 
 struct check_state {
   meshes* mesh;
-  bool on;           // the trap switch
+  bool on;  // the trap switch
   bool asking;
-  bool reported;     // the grid report is in the debug file (the batch path prints it once)
+  bool reported;      // the grid report is in the debug file (the batch path prints it once)
   std::string first;  // message of the first fault
 };
 
@@ -1014,11 +1016,14 @@ std::string tangled_at(const meshes& mesh, int32_t node) {
     y = n.y;
     z = n.z;
   }
-  if (mesh.dom != nullptr && mesh.dom->dim3) return text_of("Mesh is tangled near (%g,%g,%g)!\n", x, y, z);
+  if (mesh.dom != nullptr && mesh.dom->dim3)
+    return text_of("Mesh is tangled near (%g,%g,%g)!\n", x, y, z);
   return text_of("Mesh is tangled near (%g,%g)!\n", x, y);
 }
 
-int32_t slot_node(const meshes_cell& c, int k) { return k >= 1 && k <= c.nodes.length ? c.nodes(k) : 0; }
+int32_t slot_node(const meshes_cell& c, int k) {
+  return k >= 1 && k <= c.nodes.length ? c.nodes(k) : 0;
+}
 
 // Where a nonreciprocal nabor is shown: a node both cells share among their first three
 // slots, else the node in the slot of the last side holding that nabor, else the first.
@@ -1075,11 +1080,11 @@ void meshes_check_mesh(meshes& mesh, basisfun_code basis, uint8_t test_shared, u
       for (int s = 1; s <= nv; ++s) {
         if (c.nabor[s - 1] != 0 || c.bdid[s - 1] != 0 || !st.on) continue;
         meshes_set_centroid(mesh, c);
-        const std::string where =
-            mesh.dom != nullptr && mesh.dom->dim3
-                ? text_of("Inconsistent BDID at (%g,%g,%g)!\nTerminating.", c.centroid[0],
-                       c.centroid[1], c.centroid[2])
-                : text_of("Inconsistent BDID at (%g,%g)!\nTerminating.", c.centroid[0], c.centroid[1]);
+        const std::string where = mesh.dom != nullptr && mesh.dom->dim3
+                                      ? text_of("Inconsistent BDID at (%g,%g,%g)!\nTerminating.",
+                                                c.centroid[0], c.centroid[1], c.centroid[2])
+                                      : text_of("Inconsistent BDID at (%g,%g)!\nTerminating.",
+                                                c.centroid[0], c.centroid[1]);
         trap(st, text_of("EEK! CELL %d SIDE %d INCONSISTENT BDID=%d!\n", ci, s, c.bdid[s - 1]),
              "BAD BDID", where.c_str(), false);
       }
@@ -1133,7 +1138,8 @@ void meshes_print(FILE* out, const meshes& mesh, const cellnode_cells& cells) {
   const int nn = functions(mesh.basis), ns = sides(mesh.basis);
   const int extra_nodes = std::max(0, nn - 2), extra_sides = std::max(0, ns - 3);
   std::fprintf(out, "\n\n %d %s CELLS\n\n", cells.count, basis_name(mesh.basis).c_str());
-  std::fprintf(out, " cell  |    nodes    %s| rg mt |   bdy    %s| g  |    neighbors     %s | area\n",
+  std::fprintf(out,
+               " cell  |    nodes    %s| rg mt |   bdy    %s| g  |    neighbors     %s | area\n",
                std::string(6 * static_cast<size_t>(extra_nodes), ' ').c_str(),
                std::string(3 * static_cast<size_t>(extra_sides), ' ').c_str(),
                std::string(6 * static_cast<size_t>(extra_sides), ' ').c_str());

@@ -30,8 +30,8 @@ constexpr int32_t meshes_checked_moves = 2048;
 constexpr int32_t meshes_checked_step = 8;
 
 struct meshes {
-  domain* dom;            // the domain the mesh was made from
-  int32_t node_step;      // least growths of the tables, 4096 in a new problem
+  domain* dom;        // the domain the mesh was made from
+  int32_t node_step;  // least growths of the tables, 4096 in a new problem
   int32_t cell_step;
   int32_t deleted_cells;  // cells marked deleted below the last one
   int32_t deleted_nodes;
@@ -40,16 +40,16 @@ struct meshes {
   int32_t carried32[4];
   cellnode_nodes nodes;
   cellnode_cells cells;
-  vectorl extra;          // positive entries are node numbers
-  vectorll periodic;      // node number -> its periodic image node
-  vector2l bnodes;        // per domain edge: the mesh nodes on it, in order along it
-  vector2l fnodes;        // per domain face: the mesh nodes on it
-  basisfun_code basis;    // of the mesh as a whole
+  vectorl extra;            // positive entries are node numbers
+  vectorll periodic;        // node number -> its periodic image node
+  vector2l bnodes;          // per domain edge: the mesh nodes on it, in order along it
+  vector2l fnodes;          // per domain face: the mesh nodes on it
+  basisfun_code basis;      // of the mesh as a whole
   basisfun_code new_basis;  // sizes the node list of every new cell
-  uint8_t owns_domain;    // the domain is freed with the mesh
-  uint8_t report;         // print the grid report while meshing
-  uint8_t renumbered;     // set by meshes_renode3 / meshes_renode4
-  uint8_t flags[4];       // the mesher's marks; the copy clears the first two
+  uint8_t owns_domain;      // the domain is freed with the mesh
+  uint8_t report;           // print the grid report while meshing
+  uint8_t renumbered;       // set by meshes_renode3 / meshes_renode4
+  uint8_t flags[4];         // the mesher's marks; the copy clears the first two
   finder find;
   // Raised by every operation here that adds, removes, renumbers or replaces nodes or
   // cells, so that records built for the mesh can tell they belong to an older one.
@@ -183,8 +183,7 @@ struct meshes_check_hooks {
 void meshes_set_check_hooks(const meshes_check_hooks& hooks);
 const meshes_check_hooks& meshes_get_check_hooks();
 
-void meshes_check_mesh(meshes& mesh, basisfun_code basis, uint8_t test_shared,
-                       uint8_t test_bdid);
+void meshes_check_mesh(meshes& mesh, basisfun_code basis, uint8_t test_shared, uint8_t test_bdid);
 void meshes_print(FILE* out, const meshes& mesh, const strings& title);
 void meshes_print(FILE* out, const meshes& mesh, const char* title);
 // The cell table alone.

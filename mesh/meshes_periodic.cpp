@@ -33,10 +33,10 @@ std::pair<uint16_t, uint16_t> periodic_of(const domain& d, const meshes_node& n)
       // A side face of an extrusion is periodic through the base edge it was made from.
       const face& f = d.faces(n.number);
       // The top face of a periodic extrusion is the image of the bottom one under record 1.
-      const uint16_t record =
-          f.type == faces_ext_edge && f.base >= 1 && f.base <= d.edges.count ? d.edges(f.base).periodic
-          : f.type == faces_ext_face && f.image != 0                         ? 1
-                                                                               : 0;
+      const uint16_t record = f.type == faces_ext_edge && f.base >= 1 && f.base <= d.edges.count
+                                  ? d.edges(f.base).periodic
+                              : f.type == faces_ext_face && f.image != 0 ? 1
+                                                                         : 0;
       return {record, f.image};
     }
     default: return {0, 0};
@@ -44,7 +44,8 @@ std::pair<uint16_t, uint16_t> periodic_of(const domain& d, const meshes_node& n)
 }
 
 double distance3(const point3d& a, const meshes_node& b) {
-  return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+  return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) +
+                   (a.z - b.z) * (a.z - b.z));
 }
 
 // Whether node m may be the image of a node whose mapped position is at: it lies on the
@@ -77,8 +78,8 @@ int64_t grid_index(double v, double h) {
 using match_fn = int32_t (*)(const meshes& mesh, int32_t after, uint8_t kind, uint16_t number,
                              const point3d& at, double tol, const void* index);
 
-int32_t match_full(const meshes& mesh, int32_t after, uint8_t kind, uint16_t number, const point3d& at,
-                   double tol, const void*) {
+int32_t match_full(const meshes& mesh, int32_t after, uint8_t kind, uint16_t number,
+                   const point3d& at, double tol, const void*) {
   for (int32_t m = after + 1; m <= mesh.nodes.count; ++m)
     if (qualifies(mesh.nodes(m), kind, number, at, tol)) return m;
   return 0;
@@ -214,7 +215,9 @@ void meshes_match_periodics(meshes& mesh, int32_t after) {
   for (int32_t m = after + 1; m <= mesh.nodes.count; ++m) {
     const meshes_node& c = mesh.nodes(m);
     if (c.kind != meshes_joint && c.kind != meshes_edge && c.kind != meshes_face) continue;
-    index.cells[cell_key{c.kind, c.number, grid_index(c.x, index.h), grid_index(c.y, index.h), grid_index(c.z, index.h)}]
+    index
+        .cells[cell_key{c.kind, c.number, grid_index(c.x, index.h), grid_index(c.y, index.h),
+                        grid_index(c.z, index.h)}]
         .push_back(m);
   }
   match(mesh, after, match_indexed, &index);

@@ -113,8 +113,8 @@ void build(meshes& mesh) {
   f.plane = rectd{b.xlo, b.ylo, b.xhi, b.yhi};
   // In extended precision the default fraction gives 19 slabs: 1 / 0.05 falls just short
   // of 20 there, while double rounds it up to 20.
-  const long double n = static_cast<long double>(
-      static_cast<int64_t>(1.0L / static_cast<long double>(f.fraction)));
+  const long double n =
+      static_cast<long double>(static_cast<int64_t>(1.0L / static_cast<long double>(f.fraction)));
   const double across = static_cast<double>(n - 0.0001L);
   f.dx = (b.xhi - b.xlo) / across;
   f.dy = (b.yhi - b.ylo) / across;

@@ -51,6 +51,7 @@ void refine1_relink(meshes& mesh, int count, const int32_t* cells, int ncells,
   });
   for (int j = 0; j < ncells; ++j) {
     if (cells[j] <= 0 || !mesh.cells(cells[j]).alive) continue;
-    for (int k = 1; k <= count; ++k) meshes_new_nodecell(mesh, mesh.cells(cells[j]).nodes(k), cells[j]);
+    for (int k = 1; k <= count; ++k)
+      meshes_new_nodecell(mesh, mesh.cells(cells[j]).nodes(k), cells[j]);
   }
 }

@@ -13,8 +13,12 @@ int refine1_register();
 // Appends the entry high * 16 + low to the cell's split history; both fields are below 16.
 void refine1_log_split(meshes& mesh, int32_t cell, uint8_t high, uint8_t low);
 // The last entry's fields; the history must not be empty.
-inline uint8_t refine1_high(const meshes_cell& c) { return static_cast<uint8_t>(c.split(c.split.length) >> 4); }
-inline uint8_t refine1_low(const meshes_cell& c) { return static_cast<uint8_t>(c.split(c.split.length) & 15); }
+inline uint8_t refine1_high(const meshes_cell& c) {
+  return static_cast<uint8_t>(c.split(c.split.length) >> 4);
+}
+inline uint8_t refine1_low(const meshes_cell& c) {
+  return static_cast<uint8_t>(c.split(c.split.length) & 15);
+}
 // Forgets the last entry (the capacity stays).
 inline void refine1_unlog_split(meshes_cell& c) { --c.split.length; }
 // Moves entries 2 .. n one place to the front and the first to the end; lists of fewer

@@ -1,6 +1,6 @@
 // refine2: radial split and the smoothing of fresh meshes.
-#include "graphics/windat.h"
 #include "mesh/refine2.h"
+#include "graphics/windat.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,9 +11,9 @@
 #include "domain/edges.h"
 #include "mesh/mesh2.h"
 #include "mesh/mfinder.h"
+#include "mesh/refine1.h"
 #include "problem/pdedat.h"
 #include "runtime/vem.h"
-#include "mesh/refine1.h"
 
 double refine2_error_factor = 0.25;
 
@@ -88,7 +88,8 @@ void refine2_radial_split_tri3(meshes& mesh, int32_t cell, int32_t node) {
   }
   if (mesh.flags[refine2_show_refinement] && view.draw_line != nullptr) {
     const meshes_node& p = mesh.nodes(node);
-    for (int32_t k : {k1, k2, k3}) view.draw_line(mesh, 2, p.x, p.y, mesh.nodes(k).x, mesh.nodes(k).y);
+    for (int32_t k : {k1, k2, k3})
+      view.draw_line(mesh, 2, p.x, p.y, mesh.nodes(k).x, mesh.nodes(k).y);
   }
 }
 
@@ -235,7 +236,9 @@ struct bisection {
   void interpolate(int32_t node, bool in_n) {
     if (values.length > 0) meshes_nodalu(mesh, node, values, in_n ? nx : cx, basis);
   }
-  void put(int32_t cell, int row, int p, int32_t node) { mesh.cells(cell).nodes(rot[row][p]) = node; }
+  void put(int32_t cell, int row, int p, int32_t node) {
+    mesh.cells(cell).nodes(rot[row][p]) = node;
+  }
 
   void run();
   void make_nodes_tri3(int32_t& M);
@@ -276,7 +279,8 @@ void bisection::make_nodes_tri6(int32_t& M) {
       put(A, s, 6, P1);
   if (N > 0) {
     const int32_t W0 = n_at(1);
-    const int32_t P4 = node_at(mix(at(W0), 0.5, at(M), 0.5), mesh.cells(N).region, spacing_of(W0, M));
+    const int32_t P4 =
+        node_at(mix(at(W0), 0.5, at(M), 0.5), mesh.cells(N).region, spacing_of(W0, M));
     interpolate(P4, true);
     put(N, t, 2, M), put(N, t, 4, P2), put(N, t, 6, P4);
     put(B, t, 1, W0), put(B, t, 2, V2), put(B, t, 3, M), put(B, t, 4, P3), put(B, t, 5, P4),
@@ -351,9 +355,12 @@ void bisection::run() {
   if (N > 0) inherit(B, N);
 
   int32_t M = 0;
-  if (basis == basisfun_code::tri3) make_nodes_tri3(M);
-  else if (basis == basisfun_code::tri6) make_nodes_tri6(M);
-  else make_nodes_tri9(M);
+  if (basis == basisfun_code::tri3)
+    make_nodes_tri3(M);
+  else if (basis == basisfun_code::tri6)
+    make_nodes_tri6(M);
+  else
+    make_nodes_tri9(M);
 
   // Neighbours: C keeps N across R1 and its side R3; A takes C's old outer side R2.
   meshes_cell& c = mesh.cells(C);
@@ -373,7 +380,8 @@ void bisection::run() {
     meshes_fix_nabor(mesh, n_out, N, B);
   }
   int32_t old_nodes[20];
-  for (int k = 1; k <= count; ++k) old_nodes[k - 1] = cn[k], old_nodes[count + k - 1] = N > 0 ? nn[k] : 0;
+  for (int k = 1; k <= count; ++k)
+    old_nodes[k - 1] = cn[k], old_nodes[count + k - 1] = N > 0 ? nn[k] : 0;
   const int32_t touched[4] = {C, A, N, B};
   refine1_relink(mesh, count, touched, 4, old_nodes, 2 * count);
 
@@ -443,7 +451,6 @@ void pair_sides(meshes& mesh, const side_nodes& one, const side_nodes& other) {
     match_nabors(mesh, one.node[i], partner);
   }
 }
-
 
 // ---- Merging ----------------------------------------------------------------------------
 
@@ -559,7 +566,8 @@ void refine2_subdivide2(meshes& mesh, int32_t cell, uint8_t basis, vectorvd& val
     if (longest(mesh, p, cell) == image_side) {
       side_nodes here{}, there{};
       split(mesh, cell, s, 0, 0, basis, values, log, insert, &here);
-      split(mesh, p, meshes_find_side(mesh, p, end3, end2), 0, 0, basis, values, log, insert, &there);
+      split(mesh, p, meshes_find_side(mesh, p, end3, end2), 0, 0, basis, values, log, insert,
+            &there);
       pair_sides(mesh, here, there);
       return;
     }
@@ -604,7 +612,8 @@ double refine2_equalness(const meshes& mesh, int32_t k1, int32_t k2, int32_t k3)
   VEM_TRACE("refine2_equalness_0");
   const meshes_node &a = mesh.nodes(k1), &b = mesh.nodes(k2), &c = mesh.nodes(k3);
   const double twice_area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-  return twice_area / (0.2886666666666667 * (squared(mesh, k1, k2) + squared(mesh, k2, k3) + squared(mesh, k3, k1)));
+  return twice_area / (0.2886666666666667 *
+                       (squared(mesh, k1, k2) + squared(mesh, k2, k3) + squared(mesh, k3, k1)));
 }
 
 uint8_t refine2_merge63(meshes& mesh, int32_t node) {
@@ -630,8 +639,11 @@ uint8_t refine2_merge63(meshes& mesh, int32_t node) {
   auto corner_after = [&](int i) { return mesh.cells(X[i]).nodes(next3(j[i])); };
   auto outer_side = [&](int i) { return mesh.cells(X[i]).nodes(3 + j[i]); };
   auto outer_nabor = [&](int i) { return mesh.cells(X[i]).nabor[j[i] - 1]; };
-  auto spoke = [&](int i) { return mesh.cells(X[i]).nodes(3 + prev3(j[i])); };  // node to corner after
-  const int32_t nodes[6] = {corner_after(0), corner_after(1), corner_after(2), outer_side(1), outer_side(2), outer_side(0)};
+  auto spoke = [&](int i) {
+    return mesh.cells(X[i]).nodes(3 + prev3(j[i]));
+  };  // node to corner after
+  const int32_t nodes[6] = {corner_after(0), corner_after(1), corner_after(2),
+                            outer_side(1),   outer_side(2),   outer_side(0)};
   const int32_t nabors[3] = {outer_nabor(1), outer_nabor(2), outer_nabor(0)};
   const int32_t doomed[4] = {node, spoke(0), spoke(1), spoke(2)};
   int32_t old_nodes[18];

@@ -12,9 +12,9 @@
 #include "mesh/mesh2.h"
 #include "mesh/mesh3.h"
 #include "mesh/mfinder.h"
-#include "runtime/vem.h"
 #include "mesh/refine1.h"
 #include "mesh/refine2.h"
+#include "runtime/vem.h"
 
 namespace {
 
@@ -66,7 +66,8 @@ void build_tables() {
           for (int m = 1; m <= 4; ++m) at[p[m] - 1] = pts.points[r - 1].l[m - 1];
           for (int q = 1; q <= count; ++q) {
             bool same = true;
-            for (int m = 0; m < 4; ++m) same = same && std::fabs(pts.points[q - 1].l[m] - at[m]) < 1e-12;
+            for (int m = 0; m < 4; ++m)
+              same = same && std::fabs(pts.points[q - 1].l[m] - at[m]) < 1e-12;
             if (same) tables.role[b][i][j][r] = q;
           }
         }
@@ -103,7 +104,8 @@ void keep_curved_shape(meshes& mesh, int32_t cell, basisfun_code basis) {
   const meshes_node* corner[4];
   for (int k = 0; k < 4; ++k) corner[k] = &mesh.nodes(c.nodes(k + 1));
   double size = 0;
-  for (int e = 5; e <= 10; ++e) size = std::max(size, squared(mesh, c.nodes(edge_ends[e][0]), c.nodes(edge_ends[e][1])));
+  for (int e = 5; e <= 10; ++e)
+    size = std::max(size, squared(mesh, c.nodes(edge_ends[e][0]), c.nodes(edge_ends[e][1])));
   const double tolerance = 1e-18 * size;  // (1e-9 of the longest edge) squared
   const basisfun_points& pts = basisfun_node_lists[basisfun_index(basis)];
   const int count = count_of(basis);
@@ -116,7 +118,8 @@ void keep_curved_shape(meshes& mesh, int32_t cell, basisfun_code basis) {
       at[2] += l[k] * corner[k]->z;
     }
     const meshes_node& n = mesh.nodes(c.nodes(r));
-    const double d = (n.x - at[0]) * (n.x - at[0]) + (n.y - at[1]) * (n.y - at[1]) + (n.z - at[2]) * (n.z - at[2]);
+    const double d = (n.x - at[0]) * (n.x - at[0]) + (n.y - at[1]) * (n.y - at[1]) +
+                     (n.z - at[2]) * (n.z - at[2]);
     if (d > tolerance) {
       c.basis = basis;
       return;
@@ -176,7 +179,8 @@ int32_t order_cells(meshes& mesh, int32_t a, int32_t b, int lv) {
   const vectorl& at_a = mesh.nodes(a).nodecells;
   const vectorl& at_b = mesh.nodes(b).nodecells;
   for (int32_t i = 1; i <= at_a.length; ++i)
-    if (mesh.cells(at_a(i)).alive && vectorl_inlist(at_b, at_a(i)) != 0) vectorl_one_more(cand, at_a(i));
+    if (mesh.cells(at_a(i)).alive && vectorl_inlist(at_b, at_a(i)) != 0)
+      vectorl_one_more(cand, at_a(i));
   vectorl& walk = fan_cells(lv);
   for (int32_t start = 1; start <= cand.length; ++start) {
     walk.length = 0;
@@ -195,8 +199,8 @@ int32_t order_cells(meshes& mesh, int32_t a, int32_t b, int lv) {
   vem_fatal_here("MISMATCH");
 }
 
-void split_leg(pde* problem, meshes& mesh, int32_t a, int32_t b, basisfun_code basis, vectorvd& values,
-               uint8_t log);
+void split_leg(pde* problem, meshes& mesh, int32_t a, int32_t b, basisfun_code basis,
+               vectorvd& values, uint8_t log);
 
 // Places and links the nodes one fan split makes.
 struct node_maker {
@@ -232,7 +236,8 @@ struct node_maker {
     const meshes_cell& c = load(cell);
     const basisfun_points& pts = basisfun_node_lists[basisfun_index(basis)];
     double local[5] = {0, 0, 0, 0, 0};
-    for (int k = 0; k < 4; ++k) local[k] = 0.5 * pts.points[i - 1].l[k] + 0.5 * pts.points[j - 1].l[k];
+    for (int k = 0; k < 4; ++k)
+      local[k] = 0.5 * pts.points[i - 1].l[k] + 0.5 * pts.points[j - 1].l[k];
     const int32_t ni = c.nodes(i), nj = c.nodes(j);
     const uint16_t region = c.region;
     const int32_t m = make(cell, local, 0.5f * (mesh.nodes(ni).value + mesh.nodes(nj).value));
@@ -244,13 +249,15 @@ struct node_maker {
         n.number = e;
         if (!meshes_insert_bnode(mesh, e, ni, nj, m)) vem_fatal_here("Tangled Boundary List.");
         const bool straight = mesh.dom == nullptr || !mesh3_curved_edge(*mesh.dom, e);
-        if (curved() && !straight && problem != nullptr) meshpde3_push_to_edge(problem, e, p), moved(m, p);
+        if (curved() && !straight && problem != nullptr)
+          meshpde3_push_to_edge(problem, e, p), moved(m, p);
       } else if (const uint16_t f = mesh3_common_face(mesh, region, ni, nj)) {
         n.kind = meshes_face;
         n.number = f;
         n.value = float(std::sqrt(squared(mesh, ni, nj)));
         meshes_insert_fnode(mesh, f, m);
-        if (curved() && problem != nullptr) meshpde3_push_to_face(problem, f, p, n.value), moved(m, p);
+        if (curved() && problem != nullptr)
+          meshpde3_push_to_face(problem, f, p, n.value), moved(m, p);
       }
     }
     finish(m);
@@ -336,10 +343,10 @@ void split_fan(pde* problem, meshes& mesh, int lv, int32_t after, int32_t a, int
     for (int32_t k = 1; k <= n; ++k) {
       int Pk[5];
       for (int r = 1; r <= 4; ++r) Pk[r] = P(k, r);
-      made(k, 1) = mk.split_node(cell_k(k), P(k, 19), P(k, 4));          // G
-      made(k, 2) = mk.face_node(cell_k(k), Pk, wc, 0);                   // C
-      made(k, 3) = mk.face_node(cell_k(k), Pk, wa, Pk[3]);               // A
-      made(k, 4) = mk.face_node(cell_k(k), Pk, wb, Pk[3]);               // B
+      made(k, 1) = mk.split_node(cell_k(k), P(k, 19), P(k, 4));  // G
+      made(k, 2) = mk.face_node(cell_k(k), Pk, wc, 0);           // C
+      made(k, 3) = mk.face_node(cell_k(k), Pk, wa, Pk[3]);       // A
+      made(k, 4) = mk.face_node(cell_k(k), Pk, wb, Pk[3]);       // B
     }
     if (closed) {
       made(n + 1, 1) = made(1, 1), made(n + 1, 3) = made(1, 3), made(n + 1, 4) = made(1, 4);
@@ -377,10 +384,10 @@ void split_fan(pde* problem, meshes& mesh, int lv, int32_t after, int32_t a, int
       cc.nodes(P(k, 7)) = near_a;
       cc.nodes(P(k, 9)) = made(k, 1);
     } else if (basis == basisfun_code::tet20) {
-      const int32_t ins[] = {o(k, 19), o(k, 9),  near_b,         o(k, 11),       made(k + 1, 1),
-                             o(k, 16), made(k, 1), o(k, 15),     o(k, 13),       o(k, 5),
-                             o(k, 20), o(k, 10), made(k, 2),     o(k, 17),       made(k + 1, 4),
-                             made(k, 4)};
+      const int32_t ins[] = {o(k, 19),       o(k, 9),  near_b,         o(k, 11),
+                             made(k + 1, 1), o(k, 16), made(k, 1),     o(k, 15),
+                             o(k, 13),       o(k, 5),  o(k, 20),       o(k, 10),
+                             made(k, 2),     o(k, 17), made(k + 1, 4), made(k, 4)};
       for (int r = 5; r <= 20; ++r) hl[r] = ins[r - 5];
       cc.nodes(P(k, 5)) = o(k, 20);
       cc.nodes(P(k, 7)) = near_a;
@@ -457,8 +464,8 @@ void subdivide(pde* problem, meshes& mesh, int32_t cell, basisfun_code basis, ve
   }
 }
 
-void split_leg(pde* problem, meshes& mesh, int32_t a, int32_t b, basisfun_code basis, vectorvd& values,
-               uint8_t log) {
+void split_leg(pde* problem, meshes& mesh, int32_t a, int32_t b, basisfun_code basis,
+               vectorvd& values, uint8_t log) {
   level lv;
   for (;;) {
     const int32_t after = order_cells(mesh, a, b, lv.n);
@@ -522,8 +529,10 @@ uint16_t undo_group(meshes& mesh, basisfun_code basis, int lv) {
     meshes_cell& tc = mesh.cells(t);
     made_scratch(2 * k - 1) = s, made_scratch(2 * k) = t;
     for (int j = 1; j <= nn; ++j)
-      old_scratch(2 * nn * (k - 1) + j) = sc.nodes(j), old_scratch(2 * nn * (k - 1) + nn + j) = tc.nodes(j);
-    const int sh = refine1_high(sc), sl = refine1_low(sc), th = refine1_high(tc), tl = refine1_low(tc);
+      old_scratch(2 * nn * (k - 1) + j) = sc.nodes(j),
+                                     old_scratch(2 * nn * (k - 1) + nn + j) = tc.nodes(j);
+    const int sh = refine1_high(sc), sl = refine1_low(sc), th = refine1_high(tc),
+              tl = refine1_low(tc);
     auto S = [&](int r) -> int32_t& { return sc.nodes(slot(basis, sh, sl, r)); };
     auto T = [&](int r) { return tc.nodes(slot(basis, th, tl, r)); };
     const int32_t M = S(2);
@@ -560,7 +569,8 @@ uint16_t undo_group(meshes& mesh, basisfun_code basis, int lv) {
   for (int32_t k = 1; k <= n; ++k) meshes_delete_cell(mesh, gone_scratch(k));
   for (int32_t i = 1; i <= 2 * nn * n; ++i) {
     const int32_t v = old_scratch(i);
-    if (v > 0 && mesh.nodes(v).alive && mesh.nodes(v).nodecells.length == 0) meshes_delete_node(mesh, v);
+    if (v > 0 && mesh.nodes(v).alive && mesh.nodes(v).nodecells.length == 0)
+      meshes_delete_node(mesh, v);
   }
   return uint16_t(n);
 }

@@ -21,7 +21,8 @@ static bool same_text(const std::string& a, const char* b) {
   size_t n = std::char_traits<char>::length(b);
   if (a.size() != n) return false;
   for (size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   return true;
 }
@@ -42,7 +43,7 @@ std::string cairodev_file_name(const char* name, uint16_t kind) {
 
 static cairo_status_t write_out(void* closure, const unsigned char* data, unsigned int length) {
   return safefile_write(*static_cast<safefile*>(closure), data, length) ? CAIRO_STATUS_SUCCESS
-                                                                         : CAIRO_STATUS_WRITE_ERROR;
+                                                                        : CAIRO_STATUS_WRITE_ERROR;
 }
 
 // Reports a failure of the device: the debug file and the device layer's last error.
@@ -60,9 +61,13 @@ cairodev::cairodev(surface_kind kind, int32_t width, int32_t height, const char*
   }
   switch (kind) {
     case image: surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_, height_); break;
-    case svg: surface_ = cairo_svg_surface_create_for_stream(write_out, &file_, width_, height_); break;
+    case svg:
+      surface_ = cairo_svg_surface_create_for_stream(write_out, &file_, width_, height_);
+      break;
     case pdf:
-    case print: surface_ = cairo_pdf_surface_create_for_stream(write_out, &file_, width_, height_); break;
+    case print:
+      surface_ = cairo_pdf_surface_create_for_stream(write_out, &file_, width_, height_);
+      break;
   }
   if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
     safefile_fail(file_, cairo_status_to_string(cairo_surface_status(surface_)));
@@ -303,10 +308,10 @@ void cairodev::text(const char* text, int32_t length) {
 }
 
 void cairodev::select_font() {
-  cairo_select_font_face(cr_, font_kind_ == 1 ? "sans-serif" : "serif",
-                         font_kind_ == 1 || font_kind_ == 2 ? CAIRO_FONT_SLANT_NORMAL
-                                                             : CAIRO_FONT_SLANT_ITALIC,
-                         CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_select_font_face(
+      cr_, font_kind_ == 1 ? "sans-serif" : "serif",
+      font_kind_ == 1 || font_kind_ == 2 ? CAIRO_FONT_SLANT_NORMAL : CAIRO_FONT_SLANT_ITALIC,
+      CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr_, font_height_);
 }
 
@@ -328,7 +333,8 @@ void cairodev::bitmap(int32_t x, int32_t y, const char* name) {
   pointl p = gfxdev_pixel(map_, x, y);
   cairo_identity_matrix(cr_);
   cairo_set_source_surface(cr_, b, p.x, p.y);
-  cairo_rectangle(cr_, p.x, p.y, cairo_image_surface_get_width(b), cairo_image_surface_get_height(b));
+  cairo_rectangle(cr_, p.x, p.y, cairo_image_surface_get_width(b),
+                  cairo_image_surface_get_height(b));
   cairo_fill(cr_);
   set_matrix();
 }
@@ -413,7 +419,8 @@ cairo_surface_t* cairodev_bitmap(const char* name) {
   cairo_surface_t* b = cairo_image_surface_create_from_png(path.c_str());
   if (cairo_surface_status(b) != CAIRO_STATUS_SUCCESS) {
     if (FILE* f = debug_stream())
-      std::fprintf(f, "BITMAP %s: %s\n", path.c_str(), cairo_status_to_string(cairo_surface_status(b)));
+      std::fprintf(f, "BITMAP %s: %s\n", path.c_str(),
+                   cairo_status_to_string(cairo_surface_status(b)));
     cairo_surface_destroy(b);
     b = nullptr;
   }

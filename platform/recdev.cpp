@@ -28,8 +28,8 @@ void recdev::rectfill(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 void recdev::ellipse(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   put("ellipse", {x0, y0, x1, y1});
 }
-void recdev::arc(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t sx, int32_t sy,
-                 int32_t ex, int32_t ey) {
+void recdev::arc(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t sx, int32_t sy, int32_t ex,
+                 int32_t ey) {
   put("arc", {x0, y0, x1, y1, sx, sy, ex, ey});
 }
 

@@ -65,8 +65,14 @@ class screen_device : public cairodev {
   screen_device(int32_t width, int32_t height) : cairodev(image, width, height, nullptr) {}
   Fl_Widget* client = nullptr;
 
-  void mapping(const gfxdev_mapping& m) override { cairodev::mapping(m); touched(); }
-  void clear() override { cairodev::clear(); touched(); }
+  void mapping(const gfxdev_mapping& m) override {
+    cairodev::mapping(m);
+    touched();
+  }
+  void clear() override {
+    cairodev::clear();
+    touched();
+  }
   void line(int32_t x0, int32_t y0, int32_t x1, int32_t y1) override {
     cairodev::line(x0, y0, x1, y1);
     touched();
@@ -84,10 +90,22 @@ class screen_device : public cairodev {
     cairodev::arc(x0, y0, x1, y1, sx, sy, ex, ey);
     touched();
   }
-  void polyline(const pointl_list& l) override { cairodev::polyline(l); touched(); }
-  void polyfill(const pointl_list& l) override { cairodev::polyfill(l); touched(); }
-  void dot(int32_t x, int32_t y) override { cairodev::dot(x, y); touched(); }
-  void text(const char* t, int32_t length) override { cairodev::text(t, length); touched(); }
+  void polyline(const pointl_list& l) override {
+    cairodev::polyline(l);
+    touched();
+  }
+  void polyfill(const pointl_list& l) override {
+    cairodev::polyfill(l);
+    touched();
+  }
+  void dot(int32_t x, int32_t y) override {
+    cairodev::dot(x, y);
+    touched();
+  }
+  void text(const char* t, int32_t length) override {
+    cairodev::text(t, length);
+    touched();
+  }
   void bitmap(int32_t x, int32_t y, const char* name) override {
     cairodev::bitmap(x, y, name);
     touched();
@@ -116,8 +134,7 @@ class native_window;
 // The client area: its size is the record's client size, and its picture the device's.
 class client_area : public Fl_Widget {
  public:
-  client_area(winsys_window* w, int width, int height)
-      : Fl_Widget(0, 0, width, height), rec_(w) {}
+  client_area(winsys_window* w, int width, int height) : Fl_Widget(0, 0, width, height), rec_(w) {}
   void draw() override;
   void resize(int x, int y, int width, int height) override;
   // Tells the record the client's present size (and the window function, when it changed).
@@ -146,8 +163,10 @@ std::vector<const winsys_menu_item*> top_entries(const winsys_menu_item* items) 
   for (const winsys_menu_item* i = items; i->kind != winsys_menu_end; ++i) {
     if (depth == 0 && (i->kind == winsys_menu_command || i->kind == winsys_menu_popup))
       out.push_back(i);
-    if (i->kind == winsys_menu_popup) ++depth;
-    else if (i->kind == winsys_menu_close && depth > 0) --depth;
+    if (i->kind == winsys_menu_popup)
+      ++depth;
+    else if (i->kind == winsys_menu_close && depth > 0)
+      --depth;
   }
   return out;
 }
@@ -194,7 +213,9 @@ int label_room(const char* label) {
 class native_window : public Fl_Window {
  public:
   native_window(winsys_window* w, int width, int height)
-      : Fl_Window(width, height), rec(w), framed((w->style & winfltk_popup) == 0),
+      : Fl_Window(width, height),
+        rec(w),
+        framed((w->style & winfltk_popup) == 0),
         sizable((w->style & winfltk_fixed) == 0) {}
   winsys_window* rec;
   client_area* client = nullptr;
@@ -240,7 +261,8 @@ class native_window : public Fl_Window {
     const int nx = place ? x + d.left : this->x(), ny = place ? y + d.top : this->y();
     const bool held = programmed;
     programmed = true;
-    resize(nx, ny, std::max(asked_w - d.left - d.right, 1), std::max(asked_h - d.top - d.bottom, 1));
+    resize(nx, ny, std::max(asked_w - d.left - d.right, 1),
+           std::max(asked_h - d.top - d.bottom, 1));
     programmed = held;
     if (place) force_position(1);
   }
@@ -358,7 +380,9 @@ void client_area::draw() {
 // The record learns the new size when the window has placed all its children (layout):
 // the size message may change the menu bar, which must not happen while the toolkit goes
 // through the children.
-void client_area::resize(int x, int y, int width, int height) { Fl_Widget::resize(x, y, width, height); }
+void client_area::resize(int x, int y, int width, int height) {
+  Fl_Widget::resize(x, y, width, height);
+}
 
 void client_area::sized() {
   winsys_window* w = rec_;
@@ -376,7 +400,8 @@ void close_callback(Fl_Widget* widget, void*) {
     last_key = FL_Escape;
     return;
   }
-  if (winsys_window* w = static_cast<native_window*>(widget)->rec) winsys_send(w, winsys_msg_close, 0, 0);
+  if (winsys_window* w = static_cast<native_window*>(widget)->rec)
+    winsys_send(w, winsys_msg_close, 0, 0);
 }
 
 bool edit_do(native_window* n, uint16_t command) {
@@ -411,7 +436,10 @@ void set_scrollbar(Fl_Scrollbar* s, const winsys_scroll& v) {
   int64_t total = static_cast<int64_t>(v.max) - v.min + 1;
   s->value(v.pos, v.page, v.min, static_cast<int>(std::max<int64_t>(total, 1)));
   // A bar that cannot scroll stays in sight, greyed.
-  if (v.enabled != 0) s->activate(); else s->deactivate();
+  if (v.enabled != 0)
+    s->activate();
+  else
+    s->deactivate();
 }
 
 int dispatch(int event, Fl_Window* window) {
@@ -442,10 +470,11 @@ bool detect_manager() {
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   Window check = 0;
-  if (XGetWindowProperty(fl_display, root, atom("_NET_SUPPORTING_WM_CHECK"), 0, 1, False,
-                         XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+  if (XGetWindowProperty(fl_display, root, atom("_NET_SUPPORTING_WM_CHECK"), 0, 1, False, XA_WINDOW,
+                         &type, &format, &count, &after, &data) == Success &&
       data != nullptr) {
-    if (count == 1 && format == 32) check = static_cast<Window>(*reinterpret_cast<const long*>(data));
+    if (count == 1 && format == 32)
+      check = static_cast<Window>(*reinterpret_cast<const long*>(data));
     XFree(data);
   }
   if (check == 0) return false;
@@ -466,7 +495,8 @@ bool read_extents(Window xid, frame_extents& out) {
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   if (XGetWindowProperty(fl_display, xid, atom("_NET_FRAME_EXTENTS"), 0, 4, False, XA_CARDINAL,
-                         &type, &format, &count, &after, &data) != Success || data == nullptr)
+                         &type, &format, &count, &after, &data) != Success ||
+      data == nullptr)
     return false;
   const bool whole = count == 4 && format == 32;
   if (whole) {
@@ -614,7 +644,9 @@ class fltk_screen final : public winsys_screen {
   void show(winsys_window* w, uint8_t state) override {
     native_window* n = native_of(w);
     switch (state) {
-      case 1: case 3: case 5: n->show(); break;
+      case 1:
+      case 3:
+      case 5: n->show(); break;
       case 2: n->hide(); break;
       case 4: n->iconize(); break;
       default: break;
@@ -876,9 +908,9 @@ bool winfltk_frame(winsys_window* w, int32_t out[4]) {
 bool winfltk_capture(const char* png, int32_t x, int32_t y, int32_t width, int32_t height) {
   if (!started || width <= 0 || height <= 0) return false;
   XSync(fl_display, False);
-  XImage* image = XGetImage(fl_display, RootWindow(fl_display, fl_screen), x, y,
-                            static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
-                            ZPixmap);
+  XImage* image =
+      XGetImage(fl_display, RootWindow(fl_display, fl_screen), x, y, static_cast<unsigned>(width),
+                static_cast<unsigned>(height), AllPlanes, ZPixmap);
   if (image == nullptr) return false;
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   unsigned char* data = cairo_image_surface_get_data(s);
@@ -902,7 +934,8 @@ bool winfltk_capture(const char* png, int32_t x, int32_t y, int32_t width, int32
 
 bool winfltk_pixel(winsys_window* w, int32_t x, int32_t y, uint8_t rgb[3]) {
   native_window* n = native_of(w);
-  if (n == nullptr || !n->shown() || x < 0 || y < 0 || x >= w->width || y >= w->height) return false;
+  if (n == nullptr || !n->shown() || x < 0 || y < 0 || x >= w->width || y >= w->height)
+    return false;
   n->make_current();
   uchar* p = fl_read_image(nullptr, n->client->x() + x, n->client->y() + y, 1, 1);
   if (p == nullptr) return false;

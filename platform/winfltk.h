@@ -15,10 +15,10 @@
 #include "platform/winsys.h"
 
 // Style bits of a window that the screen reads.
-constexpr uint32_t winfltk_popup = 0x20000000u;      // frameless, placed inside the owner
-constexpr uint32_t winfltk_fixed = 0x02000000u;      // no sizing border
+constexpr uint32_t winfltk_popup = 0x20000000u;  // frameless, placed inside the owner
+constexpr uint32_t winfltk_fixed = 0x02000000u;  // no sizing border
 constexpr uint32_t winfltk_scrollbars = 0x01000000u;
-constexpr uint32_t winfltk_editor = 0x10000000u;     // an edit control fills the client
+constexpr uint32_t winfltk_editor = 0x10000000u;  // an edit control fills the client
 
 // Opens the display and installs the screen with the Cairo devices for windows, exports
 // and printing; false, and headless kept, when no display can be opened.

@@ -1,9 +1,9 @@
 // winsys: window records and the message queue.
 #include "platform/winsys.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cstdio>
-#include <strings.h>
 
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
@@ -173,9 +173,17 @@ void winsys_show(winsys_window* w, uint8_t state) {
   VEM_TRACE("winsys_show_0");
   bool was_minimized = w->minimized != 0;
   switch (state) {
-    case 1: case 3: case 5: w->visible = 1; w->minimized = 0; break;
+    case 1:
+    case 3:
+    case 5:
+      w->visible = 1;
+      w->minimized = 0;
+      break;
     case 2: w->visible = 0; break;
-    case 4: w->visible = 1; w->minimized = 1; break;
+    case 4:
+      w->visible = 1;
+      w->minimized = 1;
+      break;
     default: break;
   }
   if (w->minimized != 0 && !was_minimized) winsys_post(w, winsys_msg_size, winsys_minimized, 0);
@@ -251,7 +259,9 @@ void winsys_work_area(int32_t out[2]) {
   out[1] = winsys_screen_height;
 }
 
-int32_t winsys_header() { return screen != nullptr ? screen->caption_height() : winsys_caption_height; }
+int32_t winsys_header() {
+  return screen != nullptr ? screen->caption_height() : winsys_caption_height;
+}
 
 bool winsys_windowed() { return screen != nullptr && live_count > 0; }
 
@@ -266,8 +276,8 @@ void winsys_message(winsys_window* owner, const char* text, const char* title) {
 
 bool winsys_question(winsys_window* owner, const char* text, const char* title) {
   VEM_TRACE("winsys_question_0");
-  if (screen != nullptr) return screen->question(owner, text != nullptr ? text : "",
-                                                 title != nullptr ? title : "");
+  if (screen != nullptr)
+    return screen->question(owner, text != nullptr ? text : "", title != nullptr ? title : "");
   winsys_message(owner, text, title);
   return false;
 }

@@ -10,14 +10,14 @@
 #include "platform/gfxdev.h"
 
 enum : uint8_t {
-  winsys_msg_close = 0,   // the user asks to close
-  winsys_msg_destroy,     // the window is going away (sent, never queued)
-  winsys_msg_size,        // wparam: winsys_restored or winsys_minimized; lparam: width, height
+  winsys_msg_close = 0,  // the user asks to close
+  winsys_msg_destroy,    // the window is going away (sent, never queued)
+  winsys_msg_size,       // wparam: winsys_restored or winsys_minimized; lparam: width, height
   winsys_msg_paint,
-  winsys_msg_command,     // wparam: command number in the low 16 bits, notification above
-  winsys_msg_hscroll,     // wparam: scroll code in the low 16 bits, thumb position above
+  winsys_msg_command,  // wparam: command number in the low 16 bits, notification above
+  winsys_msg_hscroll,  // wparam: scroll code in the low 16 bits, thumb position above
   winsys_msg_vscroll,
-  winsys_msg_focus,       // the window is about to receive the focus
+  winsys_msg_focus,  // the window is about to receive the focus
 };
 // Scroll codes of the low word of a scroll message.
 constexpr uint16_t winsys_scroll_thumbposition = 4;
@@ -52,10 +52,10 @@ struct winsys_window {
   uint8_t paint_pending;
   strings caption;
   winsys_scroll hbar, vbar;
-  gfxdev* device;  // made with the window, released with it
-  void* native;    // the screen's own part; null headless
-  const char* menu;  // the name of the window's menu, or null
-  uint8_t bar;       // 1 while the menu shows as a bar on the window
+  gfxdev* device;      // made with the window, released with it
+  void* native;        // the screen's own part; null headless
+  const char* menu;    // the name of the window's menu, or null
+  uint8_t bar;         // 1 while the menu shows as a bar on the window
   int32_t bar_height;  // the rows of the bar on the screen, in pixels (0 headless)
   uint8_t user_sized;  // the user gave the window its size: the program's moves keep it
 };
@@ -63,7 +63,10 @@ struct winsys_window {
 // A menu is a table of items ended by an item of kind winsys_menu_end; a popup's items
 // follow it up to its winsys_menu_close.
 enum : uint8_t {
-  winsys_menu_end = 0, winsys_menu_command, winsys_menu_popup, winsys_menu_close,
+  winsys_menu_end = 0,
+  winsys_menu_command,
+  winsys_menu_popup,
+  winsys_menu_close,
   winsys_menu_separator,
 };
 struct winsys_menu_item {

@@ -80,15 +80,16 @@ void cell_contour(pointv2d& lines, const crossing_list& cr, const double* coef, 
   pointd global[crossing_capacity];
   for (int k = 0; k < cr.count; ++k)
     if (cr.live[k] != 0) gcoords(global[k], cr.points[k][0], cr.points[k][1], cell);
-  const double j11 = cell.jac[0][0], j12 = cell.jac[0][1], j21 = cell.jac[1][0], j22 = cell.jac[1][1];
+  const double j11 = cell.jac[0][0], j12 = cell.jac[0][1], j21 = cell.jac[1][0],
+               j22 = cell.jac[1][1];
   for (int k = 0; k < cr.count; ++k) {
     if (cr.live[k] == 0) continue;
     double x = cr.points[k][0], y = cr.points[k][1];
     double t[2] = {0, 0}, kap[2] = {0, 0};
     if (!(ctangent(t, kap, x, y, coef, basis) > 0)) continue;
     const uint16_t edge = cr.edges[k];
-    const bool enters = (edge == 1 && t[0] > 0) || (edge == 2 && t[1] > 0) ||
-                        (edge == 3 && t[0] + t[1] < 0);
+    const bool enters =
+        (edge == 1 && t[0] > 0) || (edge == 2 && t[1] > 0) || (edge == 3 && t[0] + t[1] < 0);
     if (!enters) continue;
     pointd_list& line = contour_new_polyline(lines);
     pointd_one_more(line, global[k]);
@@ -152,8 +153,12 @@ const pointd& last_of(const pointd_list& l) { return l(l.count); }
 struct bucket_grid {
   int columns = 0, rows = 0;
   double x0 = 0, y0 = 0, dx = 1, dy = 1;
-  int col(double u) const { return std::clamp(static_cast<int>(std::trunc(1 + (u - x0) / dx)), 1, columns); }
-  int row(double u) const { return std::clamp(static_cast<int>(std::trunc(1 + (u - y0) / dy)), 1, rows); }
+  int col(double u) const {
+    return std::clamp(static_cast<int>(std::trunc(1 + (u - x0) / dx)), 1, columns);
+  }
+  int row(double u) const {
+    return std::clamp(static_cast<int>(std::trunc(1 + (u - y0) / dy)), 1, rows);
+  }
 };
 
 void clear_sets(std::vector<std::vector<uint64_t>>& sets, int count, size_t words) {
@@ -244,10 +249,12 @@ void merge(pointv2d& lines, double tol, bool use_buckets) {
   auto join = [&](int32_t head) {
     pointd_list& h = lines(head);
     int32_t total = h.count;
-    for (int32_t k = w.next[static_cast<size_t>(head)]; k != 0 && k != head; k = w.next[static_cast<size_t>(k)])
+    for (int32_t k = w.next[static_cast<size_t>(head)]; k != 0 && k != head;
+         k = w.next[static_cast<size_t>(k)])
       total += lines(k).count - 1;
     if (total > h.capacity) pointd_resize(h, h.count, total);
-    for (int32_t k = w.next[static_cast<size_t>(head)]; k != 0 && k != head; k = w.next[static_cast<size_t>(k)]) {
+    for (int32_t k = w.next[static_cast<size_t>(head)]; k != 0 && k != head;
+         k = w.next[static_cast<size_t>(k)]) {
       pointd_list& l = lines(k);
       for (int32_t i = 2; i <= l.count; ++i) h.data[h.count++] = l(i);
       l.count = 0;

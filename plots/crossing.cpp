@@ -47,12 +47,33 @@ void crossing_aclist(double t, uint16_t edge) {
   double p[5] = {0, 0, 0, 0, 0};
   const double s = 1 - t;
   switch (edge) {
-    case 1: case 4: p[1] = s; p[2] = t; break;
-    case 2: case 5: p[0] = t; p[2] = s; break;
-    case 3: case 6: p[0] = s; p[1] = t; break;
-    case 7: p[0] = t; p[3] = s; break;
-    case 8: p[1] = t; p[3] = s; break;
-    case 9: p[2] = t; p[3] = s; break;
+    case 1:
+    case 4:
+      p[1] = s;
+      p[2] = t;
+      break;
+    case 2:
+    case 5:
+      p[0] = t;
+      p[2] = s;
+      break;
+    case 3:
+    case 6:
+      p[0] = s;
+      p[1] = t;
+      break;
+    case 7:
+      p[0] = t;
+      p[3] = s;
+      break;
+    case 8:
+      p[1] = t;
+      p[3] = s;
+      break;
+    case 9:
+      p[2] = t;
+      p[3] = s;
+      break;
     default: vem_fatal_here("BAD CROSSING EDGE");
   }
   append(p, edge);

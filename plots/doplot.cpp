@@ -1,7 +1,7 @@
 // doplot: the plot driver and its passes, the plot-file groups they write, the labels and
 // the placeholder pictures.
-#include "graphics/windat.h"
 #include "plots/doplot.h"
+#include "graphics/windat.h"
 
 #include <unistd.h>
 
@@ -32,8 +32,8 @@ static void table_kind(doplot_job& job) { exporter_table_export(job.problem, *jo
 static void cdf_kind(doplot_job& job) { exporter_cdf_export(job.problem, *job.p); }
 static void tecplot_kind(doplot_job& job) { exporter_tecp_export(job.problem, *job.p); }
 static void transfer_kind(doplot_job& job) { exporter_transfer_export(job.problem, *job.p); }
-doplot_kind_fn doplot_kinds[13] = {nullptr,  nullptr,      nullptr,    nullptr,      nullptr,
-                                   nullptr,  nullptr,      nullptr,    nullptr,      cdf_kind,
+doplot_kind_fn doplot_kinds[13] = {nullptr,      nullptr,    nullptr,      nullptr, nullptr,
+                                   nullptr,      nullptr,    nullptr,      nullptr, cdf_kind,
                                    tecplot_kind, table_kind, transfer_kind};
 static_assert(plot_cdf == 9 && plot_tecplot == 10 && plot_table_export == 11 &&
               plot_transfer == 12);
@@ -54,7 +54,7 @@ struct plot_group {
   int64_t start = 0;     // where the group begins
   int64_t count_at = 0;  // where its entry count lies
   uint16_t announced = 0, written = 0;
-  std::string name;      // of the file: a failed write closes the record
+  std::string name;  // of the file: a failed write closes the record
 };
 plot_group* open_group;
 
@@ -196,8 +196,8 @@ void draw_kind(doplot_job& job) {
   }
   if (job.print_only) return;
   gfx1d& frame = job.problem->win->axes[frame_slot[p.kind] - 1];
-  const uint8_t mode = p.kind == plot_grid || p.kind == plot_grid3 ? job.problem->colormode
-                                                                    : job.colormode;
+  const uint8_t mode =
+      p.kind == plot_grid || p.kind == plot_grid3 ? job.problem->colormode : job.colormode;
   plot_fixcolors(frame, mode, job.problem->colorcycle, job.problem->thermal_colors);
   unimplemented_plot(job.plotview);
   doplot_plot_labels(job.problem, frame, job.window, job.plotview, p,
@@ -224,8 +224,8 @@ void doplot_do_plot(pde* problem, uint16_t index, uint16_t mode, uint8_t write) 
   if (p.domain != 0) {
     if (p.domain > part.domains.count) {
       char text[80];
-      std::snprintf(text, sizeof text, "BAD MESH NUMBER %d in plot %d: expected 1 to %d",
-                    p.domain, index, part.domains.count);
+      std::snprintf(text, sizeof text, "BAD MESH NUMBER %d in plot %d: expected 1 to %d", p.domain,
+                    index, part.domains.count);
       pdedat_exec_err(problem, text);
     }
     domain = &part.domains(p.domain);
@@ -270,7 +270,8 @@ void doplot_do_plot(pde* problem, uint16_t index, uint16_t mode, uint8_t write) 
 
   if (job.window != 0) gfx_clearview(job.window, pr.win->axes[0].background);
   draw_kind(job);
-  if (write != 0 && job.window != 0) put_entry(problem, entry, p.title, job.window, p.picture_writes);
+  if (write != 0 && job.window != 0)
+    put_entry(problem, entry, p.title, job.window, p.picture_writes);
 }
 
 // ---- Passes ------------------------------------------------------------------------------
@@ -377,7 +378,8 @@ void not_drawn_at_end(const pde& pr, const vectorn& list, vectorn& out) {
   for (int32_t k = 1; k <= list.length; ++k) {
     const uint16_t n = list(k);
     const plot* r = n >= 1 && n <= pr.plt->plots.count ? &pr.plt->plots(n) : nullptr;
-    if (r != nullptr && r->drawn_stage == pr.stage && r->drawn_cycle == static_cast<int32_t>(pr.cycle))
+    if (r != nullptr && r->drawn_stage == pr.stage &&
+        r->drawn_cycle == static_cast<int32_t>(pr.cycle))
       continue;
     vectorn_one_more(out, n);
   }
@@ -439,8 +441,7 @@ void status_string(strings& out, const pde* problem) {
   strings_addto(out, v);
 }
 
-void doplot_detail_line(pde* problem, const plot& p, uint16_t slot, uint8_t reports,
-                        strings& out) {
+void doplot_detail_line(pde* problem, const plot& p, uint16_t slot, uint8_t reports, strings& out) {
   VEM_TRACE("doplot_detail_line_0");
   pde& pr = *problem;
   strings_copyto(out, "");

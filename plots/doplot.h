@@ -70,8 +70,7 @@ void doplot_plot_labels(pde* problem, const gfx1d& frame, uint16_t window, uint1
                         const plot& p, uint8_t reports);
 // The detail line of the labels for the plot's data slot: mode and eigenvalue, stage, the
 // reports (with reports set) and the integrals of INTEGRATE.
-void doplot_detail_line(pde* problem, const plot& p, uint16_t slot, uint8_t reports,
-                        strings& out);
+void doplot_detail_line(pde* problem, const plot& p, uint16_t slot, uint8_t reports, strings& out);
 // "name: " and the cycle, time and step or the grid number, then the basis order, the live
 // node and cell counts and the error.
 void status_string(strings& out, const pde* problem);

@@ -3,8 +3,8 @@
 // module's own design: cell outlines and boundary sides in the frame's curve and axis
 // colours, domain edges in its axis colour, and the outer faces of a tetrahedral mesh as
 // patches painted farthest first, in the frame's background and axis colours.
-#include "graphics/windat.h"
 #include "plots/doplot3.h"
+#include "graphics/windat.h"
 
 #include <algorithm>
 #include <array>
@@ -90,7 +90,9 @@ point3d expression_position(pde* problem, const meshes& mesh, int32_t cell, int 
   double out[3] = {n.x, n.y, n.z};
   for (int k = 1; k <= 3 && k <= expressions->length; ++k) {
     const trees_vector& per_region = (*expressions)[k];
-    const trees* tree = context.region >= 1 && context.region <= per_region.length ? per_region[context.region] : nullptr;
+    const trees* tree = context.region >= 1 && context.region <= per_region.length
+                            ? per_region[context.region]
+                            : nullptr;
     if (tree != nullptr) out[k - 1] = treeval_eval(problem, tree, point);
   }
   return point3d{out[0], out[1], out[2]};
@@ -129,7 +131,8 @@ void outer_faces(uint16_t view, gfx1d& frame, pde* problem, double viewpoint[3],
   std::vector<face_patch> patches(faces.size());
   for (size_t i = 0; i < faces.size(); ++i) {
     double depth = 0;
-    for (int j = 0; j < 3; ++j) depth += gfx3d_project(patches[i].p[j], frame, faces[i][static_cast<size_t>(j)]);
+    for (int j = 0; j < 3; ++j)
+      depth += gfx3d_project(patches[i].p[j], frame, faces[i][static_cast<size_t>(j)]);
     patches[i].depth = depth / 3;
   }
   std::stable_sort(patches.begin(), patches.end(),
@@ -227,7 +230,8 @@ void doplot_status_mesh(pde* problem, uint16_t dimension) {
 void doplot3_show_3d_mesh(uint16_t view, gfx1d& frame, pde* problem, double viewpoint[3]) {
   VEM_TRACE("doplot3_show_3d_mesh");
   double own[3] = {0, 0, 0};
-  outer_faces(view, frame, problem, viewpoint != nullptr ? viewpoint : own, node_position, nullptr, 1);
+  outer_faces(view, frame, problem, viewpoint != nullptr ? viewpoint : own, node_position, nullptr,
+              1);
 }
 
 void doplot3_grid_plot3(uint16_t view, gfx1d& frame, pde* problem, double viewpoint[3],

@@ -1,6 +1,6 @@
 // exporter: export file names, the printed file and its header, printed points, fillin.
-#include "graphics/windat.h"
 #include "plots/exporter.h"
+#include "graphics/windat.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,10 +22,10 @@
 #include "graphics/gfxscren.h"
 #include "mesh/meshes.h"
 #include "mesh/mfinder.h"
+#include "platform/gfxdev.h"
 #include "plots/pgrid2.h"
 #include "plots/pgrid3.h"
 #include "plots/trimesh.h"
-#include "platform/gfxdev.h"
 #include "runtime/debug.h"
 #include "runtime/outfile.h"
 #include "runtime/vem.h"
@@ -72,8 +72,7 @@ bool drain(exporter_file& f) {
 // An append that did not complete leaves the file as long as it was.
 void cut_back(exporter_file& f) {
   if (f.append < 0) return;
-  if (::ftruncate(f.append, static_cast<off_t>(f.start)) != 0 && f.error.empty())
-    fail(f, errno);
+  if (::ftruncate(f.append, static_cast<off_t>(f.start)) != 0 && f.error.empty()) fail(f, errno);
   ::close(f.append);
   f.append = -1;
 }
@@ -108,8 +107,10 @@ void exporter_close(pde* problem, exporter_file& f) {
   VEM_TRACE("exporter_close_0");
   bool ok = drain(f);
   if (ok && f.append >= 0) {
-    if (::close(f.append) != 0) ok = fail(f, errno);
-    else f.append = -1;
+    if (::close(f.append) != 0)
+      ok = fail(f, errno);
+    else
+      f.append = -1;
   } else if (ok && !safefile_commit(f.fresh)) {
     f.error = f.fresh.error;
     ok = false;
@@ -148,9 +149,12 @@ void add_position(strings& out, const char* separator, uint16_t position) {
 // a time-dependent one; nothing for a steady problem of one stage.
 void add_counter(strings& out, const pde& pr, uint16_t writes) {
   int counter = -1;
-  if (pr.eigen != 0) counter = pr.mode;
-  else if (pr.stages > 1) counter = pr.stage;
-  else if (pr.timedep != 0) counter = writes;
+  if (pr.eigen != 0)
+    counter = pr.mode;
+  else if (pr.stages > 1)
+    counter = pr.stage;
+  else if (pr.timedep != 0)
+    counter = writes;
   if (counter < 0) return;
   char text[16];
   std::snprintf(text, sizeof text, "_%d", counter);
@@ -247,7 +251,8 @@ void exporter_get_print_file(pde* problem, plot& p, uint8_t form, exporter_file&
 void exporter_print_header(pde* problem, exporter_file& f, const plot& p) {
   VEM_TRACE("exporter_print_header_0");
   const pde& pr = *problem;
-  exporter_printf(f, "{\n%s\n%s\n", exporter_banner != nullptr ? strings_text(*exporter_banner) : "",
+  exporter_printf(f, "{\n%s\n%s\n",
+                  exporter_banner != nullptr ? strings_text(*exporter_banner) : "",
                   strings_text(pr.header));
   exporter_printf(f, "Title: %s\n", strings_text(p.title));
   if (pr.mode > 0) {
@@ -265,10 +270,9 @@ void exporter_print_header(pde* problem, exporter_file& f, const plot& p) {
 
 // ---- Printed points ---------------------------------------------------------------------
 
-void exporter_print_point(pde* problem, exporter_file& f, const pointd& plane,
-                          const point3d& space, double distance, double time,
-                          const vectord& values, const strings& format,
-                          const textloc& format_pos, uint8_t exterior) {
+void exporter_print_point(pde* problem, exporter_file& f, const pointd& plane, const point3d& space,
+                          double distance, double time, const vectord& values,
+                          const strings& format, const textloc& format_pos, uint8_t exterior) {
   VEM_TRACE("exporter_print_point_0");
   const char* s = strings_text(format);
   const int32_t n = static_cast<int32_t>(std::strlen(s));
@@ -339,13 +343,17 @@ double fillin(vectord& values) {
   const int32_t n = values.length;
   double held = exporter_undefined;
   for (int32_t k = 1; k <= n; ++k) {
-    if (values(k) == exporter_undefined) values(k) = held;
-    else held = values(k);
+    if (values(k) == exporter_undefined)
+      values(k) = held;
+    else
+      held = values(k);
   }
   held = exporter_undefined;
   for (int32_t k = n; k >= 1; --k) {
-    if (values(k) == exporter_undefined) values(k) = held;
-    else held = values(k);
+    if (values(k) == exporter_undefined)
+      values(k) = held;
+    else
+      held = values(k);
   }
   return held;
 }
@@ -366,7 +374,6 @@ axis make_axis(double lo, double hi, int32_t n) {
   if (a.n > 1) a.step = (hi - lo) / (a.n - 1);
   return a;
 }
-
 
 void print_axis(exporter_file& f, const char* label, const axis& a) {
   exporter_printf(f, "\n %s %d\n", label, a.n);
@@ -469,7 +476,8 @@ void exporter_table_export(pde* problem, plot& p, uint8_t form) {
             double v = exporter_undefined;
             if (c != 0) {
               const trees_vector& per = p.compiled[e];
-              const trees* t = cell.region >= 1 && cell.region <= per.length ? per[cell.region] : nullptr;
+              const trees* t =
+                  cell.region >= 1 && cell.region <= per.length ? per[cell.region] : nullptr;
               if (t != nullptr) v = treeval_eval(problem, t, point);
             }
             value_at(e, base)[i - 1] = v;
@@ -489,7 +497,8 @@ void exporter_table_export(pde* problem, plot& p, uint8_t form) {
         for (int32_t i = 1; i <= nx; ++i) value_at(e, base)[i - 1] = fill(i);
       }
       for (int32_t i = 1; i <= nx; ++i)
-        exterior[base + static_cast<size_t>(i - 1)] = cells[static_cast<size_t>(i - 1)] == 0 ? 1 : 0;
+        exterior[base + static_cast<size_t>(i - 1)] =
+            cells[static_cast<size_t>(i - 1)] == 0 ? 1 : 0;
     }
   }
 
@@ -505,8 +514,7 @@ void exporter_table_export(pde* problem, plot& p, uint8_t form) {
         for (int32_t i = 1; i <= nx; ++i) {
           const size_t base = static_cast<size_t>(k - 1) * plane +
                               static_cast<size_t>(j - 1) * row + static_cast<size_t>(i - 1);
-          for (int32_t e = 1; e <= ne; ++e)
-            at(e) = *value_at(e, base);
+          for (int32_t e = 1; e <= ne; ++e) at(e) = *value_at(e, base);
           const double y = rowy[static_cast<size_t>((k - 1) * ny + (j - 1))];
           const point3d here{ax.at(i), y, az.at(k)};
           exporter_print_point(problem, f, pointd{here.x, here.y}, here, 0, pr.time, at, p.format,
@@ -517,9 +525,9 @@ void exporter_table_export(pde* problem, plot& p, uint8_t form) {
       exporter_printf(f, "\n DATA \n");
       for (int32_t k = 1; k <= nz; ++k)
         for (int32_t j = 1; j <= ny; ++j) {
-          exporter_print_values(f, value_at(e, static_cast<size_t>(k - 1) * plane +
-                                          static_cast<size_t>(j - 1) * row),
-                       nx);
+          exporter_print_values(
+              f, value_at(e, static_cast<size_t>(k - 1) * plane + static_cast<size_t>(j - 1) * row),
+              nx);
           exporter_printf(f, "\n");
         }
     }
@@ -540,7 +548,8 @@ void exporter_print_2dplot(pde* problem, plot& p, const double* box, const vecto
   const bool formatted = (p.flags & plot_flag_format) != 0;
   if (!formatted && p.exprs.length > 1) {
     const trees* second = p.exprs[2];
-    pdedat_parse_err(problem, second != nullptr ? second->loc : p.format_pos, "Too Many Table Functions");
+    pdedat_parse_err(problem, second != nullptr ? second->loc : p.format_pos,
+                     "Too Many Table Functions");
   }
   const uint16_t g1 = d != nullptr ? d->grid[0] : 0, g2 = d != nullptr ? d->grid[1] : 0;
   const int32_t nx0 = p.print_counts[0] != 0 ? p.print_counts[0] : g1;

@@ -34,12 +34,12 @@ extern void (*exporter_failure)(pde* problem, const char* text);
 // An open export file. Text is buffered and goes out at exporter_close; a file that is
 // dropped without it (an error unwinding past its writer, say) leaves the disk as it was.
 struct exporter_file {
-  safefile fresh;          // a new file, under a temporary name until complete
-  int append = -1;         // a MERGE file opened for appending
-  int64_t start = 0;       // its length before this append
+  safefile fresh;     // a new file, under a temporary name until complete
+  int append = -1;    // a MERGE file opened for appending
+  int64_t start = 0;  // its length before this append
   std::string name;
-  std::string text;        // not yet written
-  std::string error;       // "name: reason" once a write failed
+  std::string text;   // not yet written
+  std::string error;  // "name: reason" once a write failed
   exporter_file() = default;
   exporter_file(const exporter_file&) = delete;
   exporter_file& operator=(const exporter_file&) = delete;
@@ -93,8 +93,8 @@ void print_file_name(pde* problem, plot& p, const char* extension, uint8_t no_co
 void exporter_picture_name(pde* problem, uint16_t slot, uint16_t writes, strings& out);
 // Counts the write and opens the plot's printed file (form 1 ".p", form 2 ".tbl"). MERGE
 // and history plots keep one name without a counter; a MERGE plot appends to it after its
-// first write, every other write makes the file anew. Failure: "Can't open Export File " and the name, to the log
-// and as an execution error.
+// first write, every other write makes the file anew. Failure: "Can't open Export File " and the
+// name, to the log and as an execution error.
 void exporter_get_print_file(pde* problem, plot& p, uint8_t form, exporter_file& f);
 // "{", the banner, the run header, "Title: " and the title, the mode, stage or time line
 // when there is one, "}".
@@ -103,10 +103,9 @@ void exporter_print_header(pde* problem, exporter_file& f, const plot& p);
 // #R #I #E, either case); a value index above the value count is the script error
 // "Illegal Argument Index" at the format's position. exterior brackets the line as a
 // comment.
-void exporter_print_point(pde* problem, exporter_file& f, const pointd& plane,
-                          const point3d& space, double distance, double time,
-                          const vectord& values, const strings& format,
-                          const textloc& format_pos, uint8_t exterior);
+void exporter_print_point(pde* problem, exporter_file& f, const pointd& plane, const point3d& space,
+                          double distance, double time, const vectord& values,
+                          const strings& format, const textloc& format_pos, uint8_t exterior);
 // The TABLE export: every plotted expression on a regular grid over the plot domain's box
 // (the domain's bounding box when the box has no width), nx by ny (by nz in 3D) from the
 // plot's POINTS or its domain's grid counts; a count of 1 samples the middle of the box.
@@ -134,8 +133,8 @@ void merge_lineout(vectord& distances, std::vector<int64_t>& keys, const plot_tm
 // values(e)(m)(n) of every expression. With FORMAT one point line per node (its place in
 // space as both points, its distance, the time); without it the distance block under the
 // horizontal label and a DATA block per expression, with its integral under INTEGRATE.
-void exporter_print_lineout(pde* problem, plot& p, const vector3d& values,
-                            const vectord& integrals, uint8_t form);
+void exporter_print_lineout(pde* problem, plot& p, const vector3d& values, const vectord& integrals,
+                            uint8_t form);
 // The window as a picture of the export kind under the name (its extension that of the
 // kind). A picture not written is the failure "Picture not written: " with the file and
 // the reason; false then.

@@ -29,12 +29,11 @@ const double missing = from_bits(0x479E17B84357691Aull);
 const double range_low = from_bits(0xC79DCAAEBD8C4BE4ull);
 const double range_high = from_bits(0x479DCAAEBD8C4BE4ull);
 
-
-
 // The record dimension's name, or null for a run without one.
 const char* record_name(const pde& pr) {
   if (pr.timedep != 0) {
-    if (pr.decl.coordnames.count >= 4 && strings_text(strlist_entry(pr.decl.coordnames, 4))[0] != '\0')
+    if (pr.decl.coordnames.count >= 4 &&
+        strings_text(strlist_entry(pr.decl.coordnames, 4))[0] != '\0')
       return strings_text(strlist_entry(pr.decl.coordnames, 4));
     return strings_text(pr.axisname[3])[0] != '\0' ? strings_text(pr.axisname[3]) : "Time";
   }
@@ -48,7 +47,6 @@ double record_value(const pde& pr) {
   if (pr.stages > 1) return pr.stage;
   return pr.mode;
 }
-
 
 // A netCDF name for an expression text: '/' and control characters become '_', and a name
 // already taken gets "_2", "_3", ... .
@@ -95,7 +93,8 @@ void cdf_init(pde* problem, plot& p) {
   VEM_TRACE("cdf_init_0");
   pde& pr = *problem;
   plot_domain* d = exporter_domain_of(pr, p);
-  if (d == nullptr) pdedat_exec_err(problem, "Can't open CDF output file: the export has no plot domain");
+  if (d == nullptr)
+    pdedat_exec_err(problem, "Can't open CDF output file: the export has no plot domain");
   const bool three = pr.dim == 3;
   if (three && (d->surface_flag != 0 || d->cut != 0)) pdedat_construction_trap();
   if (d->box[3] == d->box[0] && pr.dom != nullptr) {
@@ -180,8 +179,10 @@ void exporter_cdf_export(pde* problem, plot& p) {
   const uint8_t type = value_type(pr);
   const bool recorded = record_name(pr) != nullptr;
   if (recorded) {
-    if (type == netcdf_double) netcdf_cdf_put(id, record_value(pr));
-    else netcdf_cdf_put_single(id, static_cast<float>(record_value(pr)));
+    if (type == netcdf_double)
+      netcdf_cdf_put(id, record_value(pr));
+    else
+      netcdf_cdf_put_single(id, static_cast<float>(record_value(pr)));
   }
 
   plot_domain& d = *exporter_domain_of(pr, p);
@@ -221,7 +222,8 @@ void exporter_cdf_export(pde* problem, plot& p) {
             point.values = &pr.solution;
             double v = missing;
             if (located && mfinder_find_cell(point, mesh, 0.1) != 0) {
-              const trees* t = cell.region >= 1 && cell.region <= per.length ? per[cell.region] : nullptr;
+              const trees* t =
+                  cell.region >= 1 && cell.region <= per.length ? per[cell.region] : nullptr;
               v = treeval_eval(problem, t, point);
               if (v < p.cdf[0](e)) p.cdf[0](e) = v;
               if (v > p.cdf[1](e)) p.cdf[1](e) = v;
@@ -248,7 +250,8 @@ void exporter_cdf_export(pde* problem, plot& p) {
   for (int32_t e = 1; e <= p.compiled.length; ++e)
     netcdf_cdf_def_attr_double(id, static_cast<uint16_t>(e + (recorded ? 1 : 0) + (three ? 3 : 2)),
                                "valid_range", stored(p.cdf[0](e)), stored(p.cdf[1](e)));
-  if (!netcdf_cdf_enddef(id, recorded ? p.cdf_records : 0)) cdf_fail(problem, p, "CDF Header Error");
+  if (!netcdf_cdf_enddef(id, recorded ? p.cdf_records : 0))
+    cdf_fail(problem, p, "CDF Header Error");
   if (!netcdf_cdf_publish(id)) cdf_fail(problem, p, "Can't write Export File");
 }
 

@@ -30,10 +30,10 @@ constexpr uint8_t tri6_corners[] = {1, 6, 5, 2, 4, 6, 3, 5, 4, 4, 5, 6};
 // Three corner triangles and the middle hexagon 6 9 4 7 5 8 in four.
 constexpr uint8_t tri9_corners[] = {1, 6, 8, 2, 4, 9, 3, 5, 7, 6, 9, 4, 4, 7, 5, 5, 8, 6, 6, 4, 5};
 // Three corner triangles and the hexagon fanned around the centre node 10.
-constexpr uint8_t tri10_corners[] = {1, 6, 8, 2, 4, 9, 3, 5, 7, 8, 6, 10, 6, 9,  10, 9, 4, 10,
-                                     4, 7, 10, 7, 5, 10, 5, 8, 10};
+constexpr uint8_t tri10_corners[] = {1,  6, 8, 2,  4, 9, 3,  5, 7, 8,  6, 10, 6, 9,
+                                     10, 9, 4, 10, 4, 7, 10, 7, 5, 10, 5, 8,  10};
 constexpr uint8_t tet4_corners[] = {1, 2, 3, 4};
-constexpr uint8_t tet10_corners[] = {1, 7, 6, 8,  2, 5, 7, 9, 3, 6, 5, 10, 8, 9, 10, 4,
+constexpr uint8_t tet10_corners[] = {1, 7, 6, 8,  2, 5, 7,  9, 3, 6, 5, 10, 8, 9, 10, 4,
                                      7, 5, 6, 10, 6, 7, 10, 8, 8, 9, 7, 10, 7, 5, 10, 9};
 
 corner_table corners_of(basisfun_code code) {
@@ -50,7 +50,6 @@ corner_table corners_of(basisfun_code code) {
 
 int dof_of(basisfun_code code) { return basisfun_functions[basisfun_index(code)]; }
 
-
 // A text for inside double quotes: a '"' would end it early, so it becomes "'".
 std::string quoted(const char* text) {
   std::string s = text;
@@ -58,7 +57,6 @@ std::string quoted(const char* text) {
     if (c == '"') c = '\'';
   return s;
 }
-
 
 const char* expression_text(const plot& p, int32_t e) {
   return e <= p.expr_texts.count ? strings_text(strlist_entry(p.expr_texts, e)) : "";
@@ -175,7 +173,8 @@ void exporter_tecp_export(pde* problem, plot& p) {
   for (uint16_t r = 1; r <= walk.regions(); ++r) {
     int32_t cells = 0, pieces = 0;
     const int32_t n = walk.count(r, cells, pieces);
-    exporter_printf(f, "ZONE N=%d E=%d ET=%s", n, pieces, pr.dim == 2 ? "TRIANGLE " : "TETRAHEDRON ");
+    exporter_printf(f, "ZONE N=%d E=%d ET=%s", n, pieces,
+                    pr.dim == 2 ? "TRIANGLE " : "TETRAHEDRON ");
     exporter_printf(f, "F=FEPOINT T=\"MATERIAL %d ", r);
     if (pr.timedep != 0) exporter_printf(f, "TIME=%g", pr.time);
     exporter_printf(f, "\"\n");
@@ -249,7 +248,8 @@ void exporter_transfer_export(pde* problem, plot& p) {
       if (!walk.in(c, r)) continue;
       const meshes_cell& cell = mesh->cells(c);
       exporter_printf(f, " %d", static_cast<int>(cell.basis));
-      for (int k = 1; k <= dof_of(cell.basis); ++k) exporter_printf(f, " %d", walk.local(cell.nodes(k)));
+      for (int k = 1; k <= dof_of(cell.basis); ++k)
+        exporter_printf(f, " %d", walk.local(cell.nodes(k)));
       exporter_printf(f, "\n");
     }
   }

@@ -43,8 +43,8 @@ void merge_lineout(vectord& distances, std::vector<int64_t>& keys, const plot_tm
   }
 }
 
-void exporter_print_lineout(pde* problem, plot& p, const vector3d& values,
-                            const vectord& integrals, uint8_t form) {
+void exporter_print_lineout(pde* problem, plot& p, const vector3d& values, const vectord& integrals,
+                            uint8_t form) {
   VEM_TRACE("exporter_print_lineout_0");
   pde& pr = *problem;
   plot_domain* d = exporter_domain_of(pr, p);
@@ -74,8 +74,8 @@ void exporter_print_lineout(pde* problem, plot& p, const vector3d& values,
       const trimesh_hit h = trimesh_found(key);
       const point3d at = pgrid1_node_point(*d, trimesh_at(d->tmeshes, h.mesh), h.cell);
       for (int32_t e = 1; e <= ne; ++e) row(e) = value(e, key);
-      exporter_print_point(problem, f, pointd{at.x, at.y}, at, distances(i), pr.time, row,
-                           p.format, p.format_pos, 0);
+      exporter_print_point(problem, f, pointd{at.x, at.y}, at, distances(i), pr.time, row, p.format,
+                           p.format_pos, 0);
     }
   } else {
     const char* label = strings_text(d->axis_labels[0]);
@@ -83,11 +83,13 @@ void exporter_print_lineout(pde* problem, plot& p, const vector3d& values,
     exporter_print_values(f, distances.data, n);
     std::vector<double> v(static_cast<size_t>(n));
     for (int32_t e = 1; e <= ne; ++e) {
-      const char* text = e <= p.expr_texts.count ? strings_text(strlist_entry(p.expr_texts, e)) : "";
+      const char* text =
+          e <= p.expr_texts.count ? strings_text(strlist_entry(p.expr_texts, e)) : "";
       exporter_printf(f, "\n DATA { %s }\n", text);
       if ((p.flags & plot_flag_integrate) != 0)
         exporter_printf(f, "{ Integral=%14.10e }\n", e <= integrals.length ? integrals(e) : 0.0);
-      for (int32_t i = 1; i <= n; ++i) v[static_cast<size_t>(i - 1)] = value(e, keys[static_cast<size_t>(i - 1)]);
+      for (int32_t i = 1; i <= n; ++i)
+        v[static_cast<size_t>(i - 1)] = value(e, keys[static_cast<size_t>(i - 1)]);
       exporter_print_values(f, v.data(), n);
     }
   }

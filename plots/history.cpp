@@ -1,6 +1,6 @@
 // history: recording, thinning and integration of histories; history and summary pictures.
-#include "graphics/windat.h"
 #include "plots/history.h"
+#include "graphics/windat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -159,8 +159,10 @@ void data_header(exporter_file& f, const pde& pr, const plot& p, int32_t e, int3
 void at_origin_report(pde* problem, const plot& p, int32_t k, strings& line) {
   strings v{};
   strings_scope hold(v);
-  if (k <= p.report_labels.count) strings_copyto(line, strlist_entry(p.report_labels, k));
-  else strings_copyto(line, "");
+  if (k <= p.report_labels.count)
+    strings_copyto(line, strlist_entry(p.report_labels, k));
+  else
+    strings_copyto(line, "");
   if (k > p.compiled_reports.length || p.compiled_reports[k] == nullptr) return;
   treeval_point point{};
   point.values = &problem->solution;

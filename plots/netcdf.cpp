@@ -52,7 +52,7 @@ struct entry {
   safefile file;
   std::vector<uint8_t> buffer;
   size_t buffer_size = 0;
-  int64_t flushed = 0;        // bytes already on the disk
+  int64_t flushed = 0;  // bytes already on the disk
   bool published = false;
   bool failed = false;
   int64_t complete_length = -1;  // the end of the last complete header and records
@@ -201,8 +201,9 @@ bool lay_out(entry& e) {
       v.begin = e.next_offset;
       e.next_offset += size;
       if (v.vsize > largest_offset || v.begin > largest_offset) {
-        fail(e, ("variable " + v.name +
-                 " lies beyond the 2 GiB offsets of the classic netCDF format").c_str());
+        fail(e,
+             ("variable " + v.name + " lies beyond the 2 GiB offsets of the classic netCDF format")
+                 .c_str());
         return false;
       }
     }
@@ -251,8 +252,8 @@ std::string header(const entry& e) {
 bool rewrite_header(entry& e, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::pwrite(e.file.handle, bytes.data() + done, bytes.size() - done,
-                         static_cast<off_t>(done));
+    ssize_t n =
+        ::pwrite(e.file.handle, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       fail(e, vem_errno_text(n < 0 ? errno : EIO));
@@ -372,16 +373,15 @@ static uint16_t def_var_ids(uint16_t id, const char* name, uint8_t type,
 uint16_t netcdf_cdf_def_var(uint16_t id, const char* name, uint8_t type, uint16_t d1) {
   return def_var_ids(id, name, type, {d1});
 }
-uint16_t netcdf_cdf_def_var(uint16_t id, const char* name, uint8_t type, uint16_t d1,
-                            uint16_t d2) {
+uint16_t netcdf_cdf_def_var(uint16_t id, const char* name, uint8_t type, uint16_t d1, uint16_t d2) {
   return def_var_ids(id, name, type, {d1, d2});
 }
-uint16_t netcdf_cdf_def_var(uint16_t id, const char* name, uint8_t type, uint16_t d1,
-                            uint16_t d2, uint16_t d3) {
+uint16_t netcdf_cdf_def_var(uint16_t id, const char* name, uint8_t type, uint16_t d1, uint16_t d2,
+                            uint16_t d3) {
   return def_var_ids(id, name, type, {d1, d2, d3});
 }
-uint16_t netcdf_cdf_def_var(uint16_t id, const char* name, uint8_t type, uint16_t d1,
-                            uint16_t d2, uint16_t d3, uint16_t d4) {
+uint16_t netcdf_cdf_def_var(uint16_t id, const char* name, uint8_t type, uint16_t d1, uint16_t d2,
+                            uint16_t d3, uint16_t d4) {
   return def_var_ids(id, name, type, {d1, d2, d3, d4});
 }
 
@@ -404,8 +404,7 @@ void netcdf_cdf_def_attr_long(uint16_t id, uint16_t varid, const char* name, int
 void netcdf_cdf_def_attr_single(uint16_t id, uint16_t varid, const char* name, float v) {
   add_attribute(id, varid, name, netcdf_float, 1, [v](attribute& a) { a.f[0] = v; });
 }
-void netcdf_cdf_def_attr_single(uint16_t id, uint16_t varid, const char* name, float v1,
-                                float v2) {
+void netcdf_cdf_def_attr_single(uint16_t id, uint16_t varid, const char* name, float v1, float v2) {
   add_attribute(id, varid, name, netcdf_float, 2, [v1, v2](attribute& a) {
     a.f[0] = v1;
     a.f[1] = v2;
@@ -508,8 +507,10 @@ bool netcdf_cdf_close(uint16_t id) {
       e->failed = failed;
     }
   }
-  if (ok && ::close(e->file.handle) != 0) ok = false;
-  else if (!ok) ::close(e->file.handle);
+  if (ok && ::close(e->file.handle) != 0)
+    ok = false;
+  else if (!ok)
+    ::close(e->file.handle);
   e->file.handle = -1;
   safefile_abandon(e->file);  // removes the temporary file of one never published
   table[id - 1].reset();

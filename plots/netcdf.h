@@ -41,12 +41,11 @@ uint16_t netcdf_cdf_def_dim(uint16_t id, const char* name, uint32_t length);
 // Dimension ids are 1-based, outermost first.
 uint16_t netcdf_cdf_def_var(uint16_t id, const char* name, uint8_t type, const vectorn& dims);
 uint16_t netcdf_cdf_def_var(uint16_t id, const char* name, uint8_t type, uint16_t d1);
-uint16_t netcdf_cdf_def_var(uint16_t id, const char* name, uint8_t type, uint16_t d1,
-                            uint16_t d2);
-uint16_t netcdf_cdf_def_var(uint16_t id, const char* name, uint8_t type, uint16_t d1,
-                            uint16_t d2, uint16_t d3);
-uint16_t netcdf_cdf_def_var(uint16_t id, const char* name, uint8_t type, uint16_t d1,
-                            uint16_t d2, uint16_t d3, uint16_t d4);
+uint16_t netcdf_cdf_def_var(uint16_t id, const char* name, uint8_t type, uint16_t d1, uint16_t d2);
+uint16_t netcdf_cdf_def_var(uint16_t id, const char* name, uint8_t type, uint16_t d1, uint16_t d2,
+                            uint16_t d3);
+uint16_t netcdf_cdf_def_var(uint16_t id, const char* name, uint8_t type, uint16_t d1, uint16_t d2,
+                            uint16_t d3, uint16_t d4);
 // varid 0 addresses the global attributes. In redefine mode an attribute of the same
 // name, type and count gets the new value(s); any other is ignored, so the header keeps its
 // size.
@@ -56,8 +55,7 @@ void netcdf_cdf_def_attr_long(uint16_t id, uint16_t varid, const char* name, int
 void netcdf_cdf_def_attr_long(uint16_t id, uint16_t varid, const char* name, int32_t v1,
                               int32_t v2);
 void netcdf_cdf_def_attr_single(uint16_t id, uint16_t varid, const char* name, float v);
-void netcdf_cdf_def_attr_single(uint16_t id, uint16_t varid, const char* name, float v1,
-                                float v2);
+void netcdf_cdf_def_attr_single(uint16_t id, uint16_t varid, const char* name, float v1, float v2);
 void netcdf_cdf_def_attr_double(uint16_t id, uint16_t varid, const char* name, double v);
 void netcdf_cdf_def_attr_double(uint16_t id, uint16_t varid, const char* name, double v1,
                                 double v2);

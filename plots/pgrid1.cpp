@@ -33,9 +33,12 @@ void node_xyz(const meshes& mesh, int32_t n, double* x) {
 
 uint8_t line_basis_of(basisfun_code fe) {
   switch (fe) {
-    case basisfun_code::tri3: case basisfun_code::tet4: return basisfun_index(basisfun_code::lin2);
-    case basisfun_code::tri6: case basisfun_code::tet10: return basisfun_index(basisfun_code::lin3);
-    case basisfun_code::tri9: case basisfun_code::tet20: return basisfun_index(basisfun_code::lin4);
+    case basisfun_code::tri3:
+    case basisfun_code::tet4: return basisfun_index(basisfun_code::lin2);
+    case basisfun_code::tri6:
+    case basisfun_code::tet10: return basisfun_index(basisfun_code::lin3);
+    case basisfun_code::tri9:
+    case basisfun_code::tet20: return basisfun_index(basisfun_code::lin4);
     default: vem_fatal_here("Illegal Basis");
   }
 }
@@ -57,7 +60,8 @@ int gather_ends(const plot_domain& d, elements_work& work, pgrid1_end ends[2], b
     ++k;
     double g[3] = {0, 0, 0};
     elements_get_gcoords(g, cr.points[i], work);
-    const double s = s_given ? cr.points[i][4] : pgrid1_elevation_project(point3d{g[0], g[1], g[2]}, d);
+    const double s =
+        s_given ? cr.points[i][4] : pgrid1_elevation_project(point3d{g[0], g[1], g[2]}, d);
     cr.points[i][4] = s;
     if (s < lo) lo = s, ilo = i;
     if (s > hi) hi = s, ihi = i;
@@ -150,7 +154,8 @@ void pgrid1_set_path(plot_path& l, const double* from, const double* to, bool th
 
 double pgrid1_elevation_project(const point3d& p, const plot_domain& d) {
   const plot_path& l = d.path;
-  return (p.x - l.from[0]) * l.unit[0] + (p.y - l.from[1]) * l.unit[1] + (p.z - l.from[2]) * l.unit[2];
+  return (p.x - l.from[0]) * l.unit[0] + (p.y - l.from[1]) * l.unit[1] +
+         (p.z - l.from[2]) * l.unit[2];
 }
 
 point3d pgrid1_node_point(const plot_domain& d, const tmesh& t, int32_t n) {
@@ -229,7 +234,8 @@ int32_t build_1dplot_mesh(pde* problem, plot_domain& d) {
   return total;
 }
 
-void edge_cut_2d(const plot_domain& d, const elements_context& cell, int side, basisfun_code basis) {
+void edge_cut_2d(const plot_domain& d, const elements_context& cell, int side,
+                 basisfun_code basis) {
   static const int ends[3][2] = {{2, 3}, {3, 1}, {1, 2}};
   const double* plane = d.path.plane;
   auto f = [&](int node) { return plane_value(plane, cell.work.node_xyz[node - 1]); };
@@ -271,7 +277,8 @@ void cut_cells(plot_domain& d, int32_t m, bool three, Cross&& cross) {
     meshes_localize(mesh, c, context, 0);
     crossing_crossings.count = 0;
     cross(mesh.cells(c), context);
-    if (gather_ends(d, context.work, ends, three) == 2) new_1dpcell(d, t, ends, context.work, c, three);
+    if (gather_ends(d, context.work, ends, three) == 2)
+      new_1dpcell(d, t, ends, context.work, c, three);
   }
   gfxscren_dispatch(0);
 }
@@ -342,8 +349,8 @@ void skewer_3d_cells(pde* problem, plot_domain& d, int32_t m) {
   });
 }
 
-int32_t new_1dpcell(plot_domain& d, tmesh& t, pgrid1_end e[2], elements_work& work,
-                    int32_t fe_cell, bool keep3d) {
+int32_t new_1dpcell(plot_domain& d, tmesh& t, pgrid1_end e[2], elements_work& work, int32_t fe_cell,
+                    bool keep3d) {
   const plot_path& l = d.path;
   if (e[0].s > e[1].s) std::swap(e[0], e[1]);
   if (e[1].s < 0 || e[0].s > l.length) return 0;
@@ -413,8 +420,8 @@ struct trace_side {
 // geometry; the speed from a five-point difference, exact for the cubic sides of every basis.
 double side_length(elements_work& work, int side, double t) {
   static const int ends[3][2] = {{2, 3}, {3, 1}, {1, 2}};
-  static const double gx[5] = {-0.9061798459386640, -0.5384693101056831, 0.0,
-                               0.5384693101056831, 0.9061798459386640};
+  static const double gx[5] = {-0.9061798459386640, -0.5384693101056831, 0.0, 0.5384693101056831,
+                               0.9061798459386640};
   static const double gw[5] = {0.2369268850561891, 0.4786286704993665, 0.5688888888888889,
                                0.4786286704993665, 0.2369268850561891};
   auto at = [&](double u, double* x) {
@@ -515,7 +522,9 @@ int32_t trace_loop(pde* problem, plot_domain& d) {
       ++count;
       double score = 0;
       if (steps == 0)
-        score = mesh.cells(s.cell).bdid[s.side - 1] == std::abs(first) ? dist2(s.a == at ? s.b : s.a, j1) : 1e300;
+        score = mesh.cells(s.cell).bdid[s.side - 1] == std::abs(first)
+                    ? dist2(s.a == at ? s.b : s.a, j1)
+                    : 1e300;
       if (pick < 0 || score < best) pick = static_cast<int>(i), best = score;
     }
     if (pick < 0) break;  // the chain ends
@@ -579,7 +588,8 @@ uint8_t pgrid1_validate_1dplot_mesh(pde* problem, plot_domain& d) {
   } else {
     n = trace_loop(problem, d);
   }
-  if (problem->sym != nullptr && problem->sym->coords != nullptr && problem->sym->coords->system == 2)
+  if (problem->sym != nullptr && problem->sym->coords != nullptr &&
+      problem->sym->coords->system == 2)
     off_axis1(problem, d);
   d.valid = n > 0 ? 1 : 0;
   strings_copyto(d.axis_labels[0], "DISTANCE");

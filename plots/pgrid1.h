@@ -44,8 +44,8 @@ void edge_cut_2d(const plot_domain& domain, const elements_context& cell, int si
 // (opposite vertex `face`) of the localized tetrahedron, when it lies within the face by the
 // tolerance in local coordinates; the distance along the line rides in the fifth entry.
 // Curved faces are followed by secant steps on the face coordinate.
-void pgrid1_face_cut_3d(pde* problem, const plot_domain& domain, elements_context& cell,
-                        int face, double tolerance);
+void pgrid1_face_cut_3d(pde* problem, const plot_domain& domain, elements_context& cell, int face,
+                        double tolerance);
 // The same for cell number `cell` of the domain's source mesh, localized here: the face cut
 // the surface plots use, installed by this module's registration.
 void pgrid1_cell_face_cut(pde* problem, plot_domain& domain, int32_t cell, int face,

@@ -27,7 +27,8 @@ vector2t& cell_sets(plot_domain& d) { return pgrid2_cell_sets(d); }
 vector2t& node_sets(plot_domain& d) { return pgrid2_node_sets(d); }
 
 int node_count(const meshes_cell& c) {
-  return std::min(c.nodes.length, static_cast<int32_t>(basisfun_functions[basisfun_index(c.basis)]));
+  return std::min(c.nodes.length,
+                  static_cast<int32_t>(basisfun_functions[basisfun_index(c.basis)]));
 }
 
 // Adds the cell and its nodes to set m.
@@ -197,9 +198,12 @@ int32_t pgrid2_materials(const pde* problem, const meshes& mesh) {
 
 uint8_t pgrid2_plot_basis(uint8_t fe_basis) {
   switch (basisfun_code_of(fe_basis)) {
-    case basisfun_code::tri3: case basisfun_code::tet4: return static_cast<uint8_t>(basisfun_index(basisfun_code::tri3));
-    case basisfun_code::tri6: case basisfun_code::tet10: return static_cast<uint8_t>(basisfun_index(basisfun_code::tri6));
-    case basisfun_code::tri9: case basisfun_code::tet20: return static_cast<uint8_t>(basisfun_index(basisfun_code::tri9));
+    case basisfun_code::tri3:
+    case basisfun_code::tet4: return static_cast<uint8_t>(basisfun_index(basisfun_code::tri3));
+    case basisfun_code::tri6:
+    case basisfun_code::tet10: return static_cast<uint8_t>(basisfun_index(basisfun_code::tri6));
+    case basisfun_code::tri9:
+    case basisfun_code::tet20: return static_cast<uint8_t>(basisfun_index(basisfun_code::tri9));
     default: vem_fatal_here("Illegal Basis");
   }
 }
@@ -241,7 +245,9 @@ void pgrid2_clear_cell_sets(pde* problem, plot_domain& d) {
   pgrid2_size_sets(node_sets(d), nmat, mesh.nodes.count);
 }
 
-void pgrid2_add_cell(plot_domain& d, const meshes& mesh, int32_t cell) { include_cell(d, mesh, cell); }
+void pgrid2_add_cell(plot_domain& d, const meshes& mesh, int32_t cell) {
+  include_cell(d, mesh, cell);
+}
 
 void pgrid2_map_plot_cells(pde* problem, plot_domain& d) {
   VEM_TRACE("map_plot_cells");
@@ -257,8 +263,10 @@ void pgrid2_map_plot_cells(pde* problem, plot_domain& d) {
       for (int32_t i = 1; i <= node.nodecells.length; ++i) include_cell(d, mesh, node.nodecells(i));
     }
     // A window that holds no node still takes the cells under its corners.
-    const double corners[4][2] = {{d.padded[0], d.padded[1]}, {d.padded[0], d.padded[3]},
-                                  {d.padded[2], d.padded[3]}, {d.padded[2], d.padded[1]}};
+    const double corners[4][2] = {{d.padded[0], d.padded[1]},
+                                  {d.padded[0], d.padded[3]},
+                                  {d.padded[2], d.padded[3]},
+                                  {d.padded[2], d.padded[1]}};
     elements_context context{};
     for (const auto& corner : corners) {
       treeval_point point{};
@@ -357,7 +365,8 @@ uint8_t pgrid2_validate_plot_mesh(pde* problem, plot_domain& d) {
     pgrid2_map_plot_cells(problem, d);
     n = pgrid2_build_plot_meshes(d);
   }
-  if (problem->sym != nullptr && problem->sym->coords != nullptr && problem->sym->coords->system == 2)
+  if (problem->sym != nullptr && problem->sym->coords != nullptr &&
+      problem->sym->coords->system == 2)
     off_axis2(problem, d);
   fix_labels(problem, d);
   d.valid = n > 0 ? 1 : 0;

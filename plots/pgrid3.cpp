@@ -32,8 +32,8 @@ constexpr int pattern_edge_table[14][5] = {
 // that they follow the bases' own numbering: the nodes along each edge (first vertex to
 // second) and each face's nodes in plot-cell order.
 struct node_tables {
-  int edge[3][6][4];   // by order 1-3: 2, 3 or 4 nodes along the edge
-  int face[3][4][9];   // 3, 6 or 9 nodes
+  int edge[3][6][4];  // by order 1-3: 2, 3 or 4 nodes along the edge
+  int face[3][4][9];  // 3, 6 or 9 nodes
 };
 node_tables built_tables;
 bool tables_built = false;
@@ -45,7 +45,9 @@ const node_tables& tables_of() {
 }
 
 basisfun_code tet_of_order(int order) {
-  return order == 1 ? basisfun_code::tet4 : order == 2 ? basisfun_code::tet10 : basisfun_code::tet20;
+  return order == 1   ? basisfun_code::tet4
+         : order == 2 ? basisfun_code::tet10
+                      : basisfun_code::tet20;
 }
 int order_of(uint8_t fe_basis) {
   switch (basisfun_code_of(fe_basis)) {
@@ -189,7 +191,8 @@ void map_cut_cells(plot_domain& d, const meshes& mesh) {
     patterns(c) = pattern;
     const int32_t m = material_of(r);
     vectort_set_bit(pgrid2_cell_sets(d)(m), c);
-    for (int32_t k = 1; k <= r.nodes.length; ++k) vectort_set_bit(pgrid2_node_sets(d)(m), r.nodes(k));
+    for (int32_t k = 1; k <= r.nodes.length; ++k)
+      vectort_set_bit(pgrid2_node_sets(d)(m), r.nodes(k));
   }
 }
 
@@ -238,7 +241,8 @@ void edge_cut(const plot_domain& d, const elements_context& cell, int order, int
   switch (order) {
     case 1: crossing_bcross1(f[1] - f[0], f[0], code, margin); break;
     case 2:
-      crossing_bcross2(2 * f[0] - 4 * f[1] + 2 * f[2], -3 * f[0] + 4 * f[1] - f[2], f[0], code, margin);
+      crossing_bcross2(2 * f[0] - 4 * f[1] + 2 * f[2], -3 * f[0] + 4 * f[1] - f[2], f[0], code,
+                       margin);
       break;
     case 3:
       crossing_bcross3(4.5 * (-f[0] + 3 * f[1] - 3 * f[2] + f[3]),
@@ -321,7 +325,8 @@ void new_pcell(plot_domain& d, tmesh& t, const meshes& mesh, int32_t cell, const
     extend(d.extent, n[j].plane);
     t.cell_nodes((c - 1) * t.nodes_per_cell + j + 1) = k;
   }
-  if (trimesh_node(t, c, 1) == trimesh_node(t, c, 2) && trimesh_node(t, c, 2) == trimesh_node(t, c, 3))
+  if (trimesh_node(t, c, 1) == trimesh_node(t, c, 2) &&
+      trimesh_node(t, c, 2) == trimesh_node(t, c, 3))
     trimesh_pop_tcell(t);
 }
 
@@ -556,7 +561,8 @@ void fix_refpos(pde* problem, plot_domain& d, tmesh& t, int32_t k) {
   vem_scope<vectort, vectort_free> free_placed(placed);
   vectort_resize(placed, t.points.count, t.points.count);
   vectort_copyto(placed, 0);
-  if (t.points3d.capacity < t.points.count) point3d_resize(t.points3d, t.points.count, t.points.count);
+  if (t.points3d.capacity < t.points.count)
+    point3d_resize(t.points3d, t.points.count, t.points.count);
   t.points3d.count = t.points.count;
   elements_context context{};
   int32_t localized = 0;
@@ -646,7 +652,8 @@ int32_t pgrid3_build_plot_meshes(pde* problem, plot_domain& d) {
         if (pd.surface != 0) {
           fix_refpos(static_cast<pde*>(pr), pd, t, k);
         } else {
-          for (int32_t n = k + 1; n <= t.points.count; ++n) pgrid2_unproject(t.points3d(n), pd, t.points(n));
+          for (int32_t n = k + 1; n <= t.points.count; ++n)
+            pgrid2_unproject(t.points3d(n), pd, t.points(n));
         }
       }};
   return pgrid2_build_meshes(d, build);

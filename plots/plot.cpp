@@ -56,8 +56,11 @@ void release(plot& r) {
   trees_free(r.compiled_reports, true);
   vector2d_free(r.integrals, 1);
   switch (r.kind) {
-    case plot_elevation: case plot_grid: case plot_vector: vector4d_free(r.data4, 1); break;
-    case plot_contour: case plot_surface: vector3d_free(r.data3, 1); break;
+    case plot_elevation:
+    case plot_grid:
+    case plot_vector: vector4d_free(r.data4, 1); break;
+    case plot_contour:
+    case plot_surface: vector3d_free(r.data3, 1); break;
     case plot_history:
       vector3d_free(r.data3, 1);
       point3d_free(r.history_points);
@@ -100,8 +103,7 @@ bool equal(const plot_domain& a, const plot_domain& b) {
   if (a.line != b.line) return false;
   if (a.line != 0 && !(same(a.path.from, b.path.from, 3) && same(a.path.to, b.path.to, 3)))
     return false;
-  if (a.cut != b.cut || (a.cut != 0 && !same(a.cutplane.plane, b.cutplane.plane, 4)))
-    return false;
+  if (a.cut != b.cut || (a.cut != 0 && !same(a.cutplane.plane, b.cutplane.plane, 4))) return false;
   return true;
 }
 
@@ -213,7 +215,8 @@ static void history_points(pde* problem, std::vector<mesher2_history_point>& out
   const plotdat& d = *problem->plt;
   for (int32_t i = 1; i <= d.histories.length; ++i) {
     const plot& h = d.plots(d.histories(i));
-    const textloc where = h.exprs.length >= 1 && h.exprs[1] != nullptr ? h.exprs[1]->loc : textloc{};
+    const textloc where =
+        h.exprs.length >= 1 && h.exprs[1] != nullptr ? h.exprs[1]->loc : textloc{};
     for (int32_t k = 1; k <= h.history_points.count; ++k) {
       const point3d& q = h.history_points(k);
       out.push_back({q.x, q.y, q.z, where});

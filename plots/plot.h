@@ -29,9 +29,19 @@ struct tmesh;  // a plot mesh, built by the plot-mesh builders
 
 // Plot kinds, the kind byte of a plot record. The export kinds are 9 to 12.
 enum : uint8_t {
-  plot_elevation = 0, plot_grid = 1, plot_grid3 = 2, plot_contour = 3, plot_surface = 4,
-  plot_vector = 5, plot_flow = 6, plot_history = 7, plot_summary = 8, plot_cdf = 9,
-  plot_tecplot = 10, plot_table_export = 11, plot_transfer = 12
+  plot_elevation = 0,
+  plot_grid = 1,
+  plot_grid3 = 2,
+  plot_contour = 3,
+  plot_surface = 4,
+  plot_vector = 5,
+  plot_flow = 6,
+  plot_history = 7,
+  plot_summary = 8,
+  plot_cdf = 9,
+  plot_tecplot = 10,
+  plot_table_export = 11,
+  plot_transfer = 12
 };
 inline bool plot_is_export(uint8_t kind) { return kind >= plot_cdf && kind <= plot_transfer; }
 
@@ -67,21 +77,21 @@ struct plot {
   uint16_t index;          // its own index in the plot table
   uint16_t list_position;  // in the monitor, plot or export list it was appended to
   uint16_t print_counts[3];
-  uint16_t export_file;    // kept by the export writers
+  uint16_t export_file;  // kept by the export writers
   uint16_t export_writes;
-  uint32_t cdf_records;    // records written to its netCDF file
-  uint16_t picture_writes; // pictures written of its plot-file entries
-  uint16_t drawn_stage;    // the stage and cycle of a time run at which its plot times
-  int32_t drawn_cycle;     // last drew it (stage 0: never)
-  uint16_t log_limit;      // decades shown on a logarithmic axis
+  uint32_t cdf_records;     // records written to its netCDF file
+  uint16_t picture_writes;  // pictures written of its plot-file entries
+  uint16_t drawn_stage;     // the stage and cycle of a time run at which its plot times
+  int32_t drawn_cycle;      // last drew it (stage 0: never)
+  uint16_t log_limit;       // decades shown on a logarithmic axis
   uint16_t window, plot_view, label_view;
-  matrixn mode_views;      // eigenvalue problems: per mode (window, plot view, label view)
-  uint8_t color_mode;      // 0 colour, 1 MONO or GRAY, 2 BLACK
+  matrixn mode_views;  // eigenvalue problems: per mode (window, plot view, label view)
+  uint8_t color_mode;  // 0 colour, 1 MONO or GRAY, 2 BLACK
   uint8_t kind;
   uint8_t log_code;
   uint32_t flags;
-  uint16_t domain;         // index in the plot domain table; 0 for none
-  trees* range_low;        // the RANGE ends as written, null when absent
+  uint16_t domain;   // index in the plot domain table; 0 for none
+  trees* range_low;  // the RANGE ends as written, null when absent
   trees* range_high;
   trees_vector exprs;      // the plotted expressions as parsed, in script order
   trees_vector2 compiled;  // per expression, one prepared tree per region
@@ -89,25 +99,25 @@ struct plot {
   strings title;
   strings export_name;
   strings file_name;
-  strings zoom_text;       // the text of the first qualifier clause
-  strlist expr_texts;      // the script text of each expression
+  strings zoom_text;   // the text of the first qualifier clause
+  strlist expr_texts;  // the script text of each expression
   strings format;
-  vectorn fits;            // fitted functions the expressions use
+  vectorn fits;  // fitted functions the expressions use
   strlist report_labels;
-  trees_vector reports;    // one per report item; null for a bare string item
+  trees_vector reports;  // one per report item; null for a bare string item
   trees_vector compiled_reports;
   pde* owner;
-  vector2d integrals;      // per mode, the integrals of INTEGRATE
-  double range[4];         // range low value, data minimum, range high value, data maximum
-  double range_at[4];      // x, y of the data minimum, then x, y of the data maximum
+  vector2d integrals;  // per mode, the integrals of INTEGRATE
+  double range[4];     // range low value, data minimum, range high value, data maximum
+  double range_at[4];  // x, y of the data minimum, then x, y of the data maximum
   // The computed data, by kind: vector4d for elevations, grids and vectors; vector3d for
   // contours, surfaces and histories; a history's points; three lists for netCDF.
   vector4d data4;
   vector3d data3;
   point3d_list history_points;
-  vectorb history_outside; // per history point: found outside the mesh and logged once
+  vectorb history_outside;  // per history point: found outside the mesh and logged once
   vectord cdf[3];
-  double viewpoint[3];     // x, y and the polar angle in radians
+  double viewpoint[3];  // x, y and the polar angle in radians
 };
 
 // The line of a FROM ... TO elevation: its ends, direction, the plane through it and, in
@@ -139,22 +149,22 @@ struct plot_tmeshes {
 };
 
 struct plot_domain {
-  uint8_t valid;         // the plot mesh is built for the current mesh
-  uint8_t cut;           // a plane given by an equation
+  uint8_t valid;  // the plot mesh is built for the current mesh
+  uint8_t cut;    // a plane given by an equation
   uint8_t zoomed;
-  uint8_t line;          // a straight line FROM ... TO
-  uint8_t vector;        // the plot mesh serves a vector plot
-  uint8_t surface_flag;  // 1 for surface and vector plots
-  uint8_t box_from_mesh; // the box is the mesh extent; a zoom clears it
-  uint8_t plane_axis;    // 1, 2, 3: the coordinate a cutting plane holds constant
-  uint8_t linearize;     // the meshes become 3-node triangles trimmed to the window
+  uint8_t line;           // a straight line FROM ... TO
+  uint8_t vector;         // the plot mesh serves a vector plot
+  uint8_t surface_flag;   // 1 for surface and vector plots
+  uint8_t box_from_mesh;  // the box is the mesh extent; a zoom clears it
+  uint8_t plane_axis;     // 1, 2, 3: the coordinate a cutting plane holds constant
+  uint8_t linearize;      // the meshes become 3-node triangles trimmed to the window
   uint16_t grid[3];
-  double spacing;        // the refinement spacing, from the points across the window
+  double spacing;  // the refinement spacing, from the points across the window
   uint16_t boundary, region, surface;
-  double box[6];         // xmin, ymin, zmin, xmax, ymax, zmax
+  double box[6];  // xmin, ymin, zmin, xmax, ymax, zmax
   double padded[4];
   double zoom_rect[4];
-  double extent[4];      // xmin, ymin, xmax, ymax of every plot-mesh node
+  double extent[4];  // xmin, ymin, xmax, ymax of every plot-mesh node
   strings axis_labels[3];
   meshes* source;
   vector2t marks[2];
@@ -188,11 +198,11 @@ struct plotdat {
   plot_table plots;
   plot_domain_table domains;
   plot_time_table times;
-  vectorn monitors;   // plots of MONITORS
-  vectorn list;       // plots of PLOTS and HISTORIES except exports
-  vectorn exports;    // the export kinds of those sections
-  vectorn histories;  // every history plot, also in its monitor or plot list
-  vectord abscissa;   // the time or stage of every stored history point
+  vectorn monitors;     // plots of MONITORS
+  vectorn list;         // plots of PLOTS and HISTORIES except exports
+  vectorn exports;      // the export kinds of those sections
+  vectorn histories;    // every history plot, also in its monitor or plot list
+  vectord abscissa;     // the time or stage of every stored history point
   double viewpoint[3];  // the default view point of surface plots (x, y, polar angle)
   double lastplot;      // the latest plot time listed
 };

@@ -1,6 +1,6 @@
 // plot1d: elevation values, integrals and pictures.
-#include "graphics/windat.h"
 #include "plots/plot1d.h"
+#include "graphics/windat.h"
 
 #include <algorithm>
 #include <vector>
@@ -34,7 +34,8 @@ void elevation_kind(doplot_job& job) {
   if (p.data4.length < slot) vector4d_resize(p.data4, slot, std::max(slot, p.data4.capacity));
   vector3d& data = p.data4(slot);
   plot1d_build_line_data(problem, p, data, p.range);
-  if (p.integrals.length < slot) vector2d_resize(p.integrals, slot, std::max(slot, p.integrals.capacity));
+  if (p.integrals.length < slot)
+    vector2d_resize(p.integrals, slot, std::max(slot, p.integrals.capacity));
   vectord& in = p.integrals(slot);
   if ((p.flags & plot_flag_integrate) != 0) plot1d_integrate_plot_1d(problem, p, data, in);
   if (!job.print_only) {

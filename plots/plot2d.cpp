@@ -1,6 +1,6 @@
 // plot2d: node values of plot meshes, their integral, and contour pictures.
-#include "graphics/windat.h"
 #include "plots/plot2d.h"
+#include "graphics/windat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,8 +27,8 @@ namespace {
 
 constexpr double below_1e37 = 9.999999999999998e36;
 
-pointv2d polylines;   // the pieces of one level, reused from level to level
-pointd_list tags;     // where the labelled curves of the current plot carry their tags
+pointv2d polylines;  // the pieces of one level, reused from level to level
+pointd_list tags;    // where the labelled curves of the current plot carry their tags
 
 void release_work() {
   pointv2d_free(polylines, 1);
@@ -50,8 +50,8 @@ void bernstein_bounds(const double* coef, int d, double& lo, double& hi) {
       for (int a = 0; a <= r; ++a)
         for (int b = 0; a + b <= r; ++b) {
           const int e = r - a - b, I = i + a, J = j + b;
-          beta[I][J] += cij * fact[r] / (fact[a] * fact[b] * fact[e]) * fact[I] * fact[J] *
-                        fact[e] / fact[d];
+          beta[I][J] +=
+              cij * fact[r] / (fact[a] * fact[b] * fact[e]) * fact[I] * fact[J] * fact[e] / fact[d];
         }
     }
   lo = 1e300;
@@ -67,7 +67,8 @@ void bernstein_bounds(const double* coef, int d, double& lo, double& hi) {
 std::vector<std::vector<double>> bounds;
 
 void fill_bounds(plot_domain& d, const vector2d& data) {
-  if (bounds.size() < static_cast<size_t>(d.tmeshes.count)) bounds.resize(static_cast<size_t>(d.tmeshes.count));
+  if (bounds.size() < static_cast<size_t>(d.tmeshes.count))
+    bounds.resize(static_cast<size_t>(d.tmeshes.count));
   double u[basisfun_max_functions], coef[poly_coef_count];
   for (int32_t m = 1; m <= d.tmeshes.count; ++m) {
     const tmesh& t = trimesh_at(d.tmeshes, m);
@@ -157,7 +158,8 @@ void keep_segment_ends(crossing_list& cr) {
   for (int i = 0; i < 3; ++i) {
     const int j = (i + 1) % 3;
     double d2 = 0;
-    for (int k = 0; k < 3; ++k) d2 += (cr.points[i][k] - cr.points[j][k]) * (cr.points[i][k] - cr.points[j][k]);
+    for (int k = 0; k < 3; ++k)
+      d2 += (cr.points[i][k] - cr.points[j][k]) * (cr.points[i][k] - cr.points[j][k]);
     if (d2 > best) best = d2, keep0 = std::min(i, j), keep1 = std::max(i, j);
   }
   for (int k = 0; k < 5; ++k) {
@@ -210,9 +212,12 @@ void poly_cell(pointv2d& lines, const tmesh& t, int32_t c, const vectord& values
   double q[4];
   for (uint16_t edge = 1; edge <= 3; ++edge) {
     edge_restriction(q, coef, d, edge, level);
-    if (d == 1) crossing_bcross1(q[1], q[0], edge, 1e-6);
-    else if (d == 2) crossing_bcross2(q[2], q[1], q[0], edge, 1e-6);
-    else crossing_bcross3(q[3], q[2], q[1], q[0], edge, 1e-6);
+    if (d == 1)
+      crossing_bcross1(q[1], q[0], edge, 1e-6);
+    else if (d == 2)
+      crossing_bcross2(q[2], q[1], q[0], edge, 1e-6);
+    else
+      crossing_bcross3(q[3], q[2], q[1], q[0], edge, 1e-6);
   }
   crossing_clean_crossings(cr);
   if (d == 1) {
@@ -223,7 +228,8 @@ void poly_cell(pointv2d& lines, const tmesh& t, int32_t c, const vectord& values
     // the traced pieces of curved cells do.
     if (lines.count > before && cr.count >= 2) {
       const double dl1 = cr.points[1][0] - cr.points[0][0], dl2 = cr.points[1][1] - cr.points[0][1];
-      if (dl1 * coef[1] - dl2 * coef[4] < 0) std::swap(lines(lines.count)(1), lines(lines.count)(2));
+      if (dl1 * coef[1] - dl2 * coef[4] < 0)
+        std::swap(lines(lines.count)(1), lines(lines.count)(2));
     }
     return;
   }
@@ -263,7 +269,9 @@ void plot2d_build_contour_data(pde* problem, plot& p, vector2d& data, double ran
     for (int32_t c = 1; c <= trimesh_cells(t); ++c) {
       if (only != nullptr && (m > only->length || vectort_if_bit((*only)(m), c) == 0)) continue;
       meshes_localize(*d.source, t.refs(c), context, 0);
-      const trees* tree = context.region >= 1 && context.region <= per_region.length ? per_region[context.region] : nullptr;
+      const trees* tree = context.region >= 1 && context.region <= per_region.length
+                              ? per_region[context.region]
+                              : nullptr;
       if (three && d.surface != 0) point.side = static_cast<uint8_t>(t.cell_flags(c) >> 8);
       for (int k = 1; k <= t.nodes_per_cell; ++k) {
         const int32_t node = trimesh_node(t, c, k);
@@ -404,9 +412,11 @@ void plot2d_contour_plot(uint16_t plotview, uint16_t labelview, pde* problem, pl
     gfx1d_getlevels(range[0], range[2], n, levels, painted);
   }
   if (painted != 0)
-    gfx1d_band_table(labelview, frame, levels, 1, logarithmic ? 1 : 0, range[1], range[3], p.title, p.zoom_text);
+    gfx1d_band_table(labelview, frame, levels, 1, logarithmic ? 1 : 0, range[1], range[3], p.title,
+                     p.zoom_text);
   else
-    gfx1d_level_table(labelview, frame, levels, 1, logarithmic ? 1 : 0, range[1], range[3], p.title, p.zoom_text);
+    gfx1d_level_table(labelview, frame, levels, 1, logarithmic ? 1 : 0, range[1], range[3], p.title,
+                      p.zoom_text);
   const uint8_t whole = (p.flags & plot_flag_zoom_only) == 0 ? 1 : 0;
   plot_show_frame(plotview, frame, rect, p.log_code, whole, d.axis_labels[0], d.axis_labels[1]);
   rectd clip{};
@@ -436,7 +446,8 @@ void contour_kind(doplot_job& job) {
   job.rect = pgrid2_part_rect(p, *job.domain);
   vector2d& data = plot2d_kind_data(p, job.slot);
   static const trees_vector none{};
-  plot2d_build_contour_data(problem, p, data, p.range, p.compiled.length >= 1 ? p.compiled[1] : none);
+  plot2d_build_contour_data(problem, p, data, p.range,
+                            p.compiled.length >= 1 ? p.compiled[1] : none);
   if ((p.flags & plot_flag_integrate) != 0) plot2d_store_integral(problem, p, job.slot, data);
   if (!job.print_only) {
     gfx1d& frame = problem->win->axes[2];
@@ -457,7 +468,8 @@ void contour_kind(doplot_job& job) {
 }  // namespace
 
 bool plot2d_mesh_ready(doplot_job& job) {
-  if (job.domain != nullptr && pgrid2_validate_plot_mesh(job.problem, *job.domain) != 0) return true;
+  if (job.domain != nullptr && pgrid2_validate_plot_mesh(job.problem, *job.domain) != 0)
+    return true;
   if (!job.print_only) empty_plot(job.plotview);
   return false;
 }
@@ -470,7 +482,8 @@ vector2d& plot2d_kind_data(plot& p, int32_t slot) {
 
 void plot2d_store_integral(pde* problem, plot& p, int32_t slot, const vector2d& data) {
   slot = std::max<int32_t>(slot, 1);
-  if (p.integrals.length < slot) vector2d_resize(p.integrals, slot, std::max(slot, p.integrals.capacity));
+  if (p.integrals.length < slot)
+    vector2d_resize(p.integrals, slot, std::max(slot, p.integrals.capacity));
   vectord& in = p.integrals(slot);
   vectord_resize(in, 1, std::max(1, in.capacity));
   in(1) = plot2d_integrate_plot_2d(problem, p, data);

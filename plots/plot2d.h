@@ -56,8 +56,8 @@ void poly_contour(uint16_t view, gfx1d& frame, plot_domain& domain, const vector
 void poly_paint(uint16_t view, gfx1d& frame, plot_domain& domain, const vector2d& data,
                 const vectord& levels, double spacing);
 // The pieces of the level line in one cell (localized in cell) appended to lines.
-void poly_cell(pointv2d& lines, const tmesh& mesh, int32_t c, const vectord& values,
-               double level, elements_work& cell, double spacing);
+void poly_cell(pointv2d& lines, const tmesh& mesh, int32_t c, const vectord& values, double level,
+               elements_work& cell, double spacing);
 // ---- Surface plots ---------------------------------------------------------------------
 // The text of the last surface or 3D grid plot's view point, for its legend.
 extern strings plot2d_view_text;
@@ -72,8 +72,9 @@ void plot2d_surface_plot(uint16_t plotview, uint16_t labelview, pde* problem, pl
                          uint16_t count);
 // The triangles of every plot mesh painted in the level bands (or with mesh_flag as patches
 // showing their upper or lower side), farthest from the view point first.
-void show_surface(uint16_t view, const gfx1d& frame, const plot_domain& domain, const vector2d& data,
-                  const vectord& levels, const point3d& viewpoint, double spacing, uint8_t mesh_flag);
+void show_surface(uint16_t view, const gfx1d& frame, const plot_domain& domain,
+                  const vector2d& data, const vectord& levels, const point3d& viewpoint,
+                  double spacing, uint8_t mesh_flag);
 
 // ---- Vector and grid plots -------------------------------------------------------------
 // data(k)(m): component k (1, 2) at the nodes of plot mesh m's arrow cells; range[1] and
@@ -93,5 +94,5 @@ void line_contour(pointv2d& lines, const crossing_list& crossings, elements_work
                   double level);
 // The level lines of one level over every plot mesh, joined, as poly_contour draws them.
 // With skip set, cells whose field cannot reach the level are passed over.
-void plot2d_level_lines(pointv2d& lines, plot_domain& domain, const vector2d& data,
-                        double level, double spacing, bool skip);
+void plot2d_level_lines(pointv2d& lines, plot_domain& domain, const vector2d& data, double level,
+                        double spacing, bool skip);

@@ -42,7 +42,8 @@ void surface_kind(doplot_job& job) {
   const rectd rect = pgrid2_part_rect(p, *job.domain);
   vector2d& data = plot2d_kind_data(p, job.slot);
   static const trees_vector none{};
-  plot2d_build_contour_data(problem, p, data, p.range, p.compiled.length >= 1 ? p.compiled[1] : none);
+  plot2d_build_contour_data(problem, p, data, p.range,
+                            p.compiled.length >= 1 ? p.compiled[1] : none);
   if ((p.flags & plot_flag_integrate) != 0) plot2d_store_integral(problem, p, job.slot, data);
   if (!job.print_only) {
     gfx1d& frame = problem->win->axes[surface_frame];
@@ -89,7 +90,8 @@ void show_surface(uint16_t view, const gfx1d& frame, const plot_domain& d, const
   for (int32_t m = 1; m <= meshes_n; ++m) {
     const tmesh& t = *d.tmeshes.data[m - 1];
     node_offset[static_cast<size_t>(m)] = node_offset[static_cast<size_t>(m - 1)] + t.points.count;
-    cell_offset[static_cast<size_t>(m)] = cell_offset[static_cast<size_t>(m - 1)] + trimesh_cells(t);
+    cell_offset[static_cast<size_t>(m)] =
+        cell_offset[static_cast<size_t>(m - 1)] + trimesh_cells(t);
   }
   std::vector<pointd> projected(static_cast<size_t>(node_offset.back()));
   std::vector<double> node_distance(projected.size());
@@ -108,7 +110,8 @@ void show_surface(uint16_t view, const gfx1d& frame, const plot_domain& d, const
       const size_t base = static_cast<size_t>(node_offset[static_cast<size_t>(m - 1)] - 1);
       double nearest = node_distance[base + static_cast<size_t>(trimesh_node(t, c, 1))];
       for (int k = 2; k <= 3; ++k)
-        nearest = std::min(nearest, node_distance[base + static_cast<size_t>(trimesh_node(t, c, k))]);
+        nearest =
+            std::min(nearest, node_distance[base + static_cast<size_t>(trimesh_node(t, c, k))]);
       cell_distance[static_cast<size_t>(cell_offset[static_cast<size_t>(m - 1)] + c - 1)] = nearest;
     }
   }
@@ -121,8 +124,8 @@ void show_surface(uint16_t view, const gfx1d& frame, const plot_domain& d, const
   });
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     const int32_t g = *it + 1;
-    const int32_t m = static_cast<int32_t>(std::lower_bound(cell_offset.begin() + 1, cell_offset.end(), g) -
-                                           cell_offset.begin());
+    const int32_t m = static_cast<int32_t>(
+        std::lower_bound(cell_offset.begin() + 1, cell_offset.end(), g) - cell_offset.begin());
     const tmesh& t = *d.tmeshes.data[m - 1];
     const int32_t c = g - cell_offset[static_cast<size_t>(m - 1)];
     const int32_t n[3] = {trimesh_node(t, c, 1), trimesh_node(t, c, 2), trimesh_node(t, c, 3)};
@@ -162,7 +165,8 @@ void plot2d_surface_plot(uint16_t plotview, uint16_t labelview, pde* problem, pl
   p.viewpoint[1] = viewpoint.y;
   plot2d_view_string(plot2d_view_text, viewpoint);
   if ((p.flags & plot_flag_mesh) != 0) {
-    gfx1d_level_table(labelview, frame, levels, 1, 1, range[0], range[2], p.title, plot2d_view_text);
+    gfx1d_level_table(labelview, frame, levels, 1, 1, range[0], range[2], p.title,
+                      plot2d_view_text);
     gfx1d_getlevels(range[0], range[2], 2, levels, 1);
   } else if (log_values(p.log_code)) {
     gfx1d_getlnlevels(range[0], range[2], n, levels, 1);

@@ -45,7 +45,8 @@ const trees_vector& expression(const plot& p, int k) {
 double arrow_spacing(const plot_domain& d) {
   const int across = std::max<int>(d.grid[0], 2);
   const int down = std::max<int>(d.grid[1] == 0 ? d.grid[0] : d.grid[1], 2);
-  return std::max((d.padded[2] - d.padded[0]) / (across - 1), (d.padded[3] - d.padded[1]) / (down - 1));
+  return std::max((d.padded[2] - d.padded[0]) / (across - 1),
+                  (d.padded[3] - d.padded[1]) / (down - 1));
 }
 
 // The spacing of the arrows as drawn: one arrow to a marked cell, so that arrows on cells
@@ -185,7 +186,8 @@ void plot2d_vector_plot(uint16_t plotview, uint16_t labelview, pde* problem, plo
     }
   }
   for (int32_t m = 1; m <= d.tmeshes.count; ++m)
-    trimesh_draw_tboundary(plotview, *d.tmeshes.data[m - 1], d.spacing, frame.axiscolor, frame.curvecolor);
+    trimesh_draw_tboundary(plotview, *d.tmeshes.data[m - 1], d.spacing, frame.axiscolor,
+                           frame.curvecolor);
   gfx_fullclip(plotview);
 }
 
@@ -197,7 +199,8 @@ void plot2d_grid_plot(uint16_t plotview, pde* problem, plot& p, const vector3d& 
   const rectd r{xrange[1], yrange[1], xrange[3], yrange[3]};
   plot_show_frame(plotview, frame, r, p.log_code, 1, d.axis_labels[0], d.axis_labels[1]);
   for (int32_t m = 1; m <= d.tmeshes.count; ++m)
-    trimesh_draw_tmesh(plotview, *d.tmeshes.data[m - 1], data(1)(m), data(2)(m), frame.curvecolor, 0);
+    trimesh_draw_tmesh(plotview, *d.tmeshes.data[m - 1], data(1)(m), data(2)(m), frame.curvecolor,
+                       0);
   gfx_fullclip(plotview);
 }
 

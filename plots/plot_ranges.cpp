@@ -70,7 +70,8 @@ void plot_legend(uint16_t view, const gfx1d& frame, const char* heading, const p
   strings_scope hold(line);
   const int32_t n = std::max<int32_t>(p.compiled.length, p.expr_texts.count);
   for (int32_t e = 1; e <= n; ++e) {
-    const char head[4] = {numbered ? static_cast<char>('0' + e) : gfx1d_tag_char(e), ':', ' ', '\0'};
+    const char head[4] = {numbered ? static_cast<char>('0' + e) : gfx1d_tag_char(e), ':', ' ',
+                          '\0'};
     strings_copyto(line, head);
     if (e <= p.expr_texts.count) strings_addto(line, strlist_entry(p.expr_texts, e));
     gfx1d_tablecolor(view, frame, e, curves);

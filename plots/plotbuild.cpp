@@ -37,15 +37,15 @@ void buildeq_build_plots(pde* problem) {
       for (int32_t r = 1; r <= nr; ++r) {
         regions[r] = nullptr;
         if (buildeq_region_built(problem, r) && p.exprs[e] != nullptr)
-          regions[r] = buildeq_prepare_value(problem, p.exprs[e], static_cast<int16_t>(r),
-                                             p.fits, true);
+          regions[r] =
+              buildeq_prepare_value(problem, p.exprs[e], static_cast<int16_t>(r), p.fits, true);
       }
     }
     if (p.compiled_reports.data != nullptr) trees_free(p.compiled_reports, true);
     trees_new(p.compiled_reports, p.reports.length, p.reports.length);
     for (int32_t i = 1; i <= p.reports.length; ++i) {
-      p.compiled_reports[i] =
-          p.reports[i] == nullptr ? nullptr
+      p.compiled_reports[i] = p.reports[i] == nullptr
+                                  ? nullptr
                                   : buildeq_prepare_value(problem, p.reports[i], 0, p.fits, false);
       whole_problem_value(problem, p.compiled_reports[i]);
     }

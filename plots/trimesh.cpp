@@ -32,10 +32,9 @@ void grow_lists(tmesh& m, int32_t cells, int32_t capacity) {
 
 // Local nodes on side 1, 2 and 3 of a triangle of 6 or 9 nodes (vertices, then side nodes).
 bool on_side(int side, int node) {
-  static const uint16_t members[3] = {
-      (1u << 2) | (1u << 3) | (1u << 4) | (1u << 7),
-      (1u << 3) | (1u << 1) | (1u << 5) | (1u << 8),
-      (1u << 1) | (1u << 2) | (1u << 6) | (1u << 9)};
+  static const uint16_t members[3] = {(1u << 2) | (1u << 3) | (1u << 4) | (1u << 7),
+                                      (1u << 3) | (1u << 1) | (1u << 5) | (1u << 8),
+                                      (1u << 1) | (1u << 2) | (1u << 6) | (1u << 9)};
   return node <= 9 && (members[side - 1] >> node & 1u) != 0;
 }
 
@@ -52,8 +51,10 @@ uint16_t sub_flags(uint16_t parent, const uint8_t* sub) {
     const int a = sub[s % 3], b = sub[(s + 1) % 3];
     for (int k = 1; k <= 3; ++k) {
       if (!on_side(k, a) || !on_side(k, b)) continue;
-      if (parent & (trimesh_boundary << (k - 1))) f = static_cast<uint16_t>(f | (trimesh_boundary << (s - 1)));
-      if (parent & (trimesh_interior << (k - 1))) f = static_cast<uint16_t>(f | (trimesh_interior << (s - 1)));
+      if (parent & (trimesh_boundary << (k - 1)))
+        f = static_cast<uint16_t>(f | (trimesh_boundary << (s - 1)));
+      if (parent & (trimesh_interior << (k - 1)))
+        f = static_cast<uint16_t>(f | (trimesh_interior << (s - 1)));
     }
   }
   return f;
@@ -74,9 +75,18 @@ split_rule rule_of(uint8_t basis) {
 // Centre weights over the vertices and over the other nodes, by node count.
 void centre_weights(int npc, double& wv, double& wm) {
   switch (npc) {
-    case 3: wv = 1.0 / 3.0; wm = 0; return;
-    case 6: wv = -1.0 / 9.0; wm = 4.0 / 9.0; return;
-    case 9: wv = -1.0 / 6.0; wm = 0.25; return;
+    case 3:
+      wv = 1.0 / 3.0;
+      wm = 0;
+      return;
+    case 6:
+      wv = -1.0 / 9.0;
+      wm = 4.0 / 9.0;
+      return;
+    case 9:
+      wv = -1.0 / 6.0;
+      wm = 0.25;
+      return;
     default: vem_fatal_here("Illegal Basis");
   }
 }
@@ -364,7 +374,7 @@ void trimesh_print(FILE* out, const tmesh& m, const char* name) {
                  trimesh_side_code(f, 2), trimesh_side_code(f, 1));
     std::fputc((f & trimesh_curved) ? 'c' : '.', out);
     for (int side = 3; side >= 1; --side) {
-      const char mark = !(f & (trimesh_boundary << (side - 1)))   ? '.'
+      const char mark = !(f & (trimesh_boundary << (side - 1)))  ? '.'
                         : (f & (trimesh_interior << (side - 1))) ? 'f'
                                                                  : 'b';
       std::fputc(mark, out);

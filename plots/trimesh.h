@@ -44,8 +44,8 @@ struct tfinder {
 };
 
 struct tmesh {
-  uint8_t basis;          // code of every cell: 1-3 lines, 4-6 triangles of 3, 6, 9 nodes
-  uint8_t source_basis;   // code of the finite element mesh it was taken from
+  uint8_t basis;         // code of every cell: 1-3 lines, 4-6 triangles of 3, 6, 9 nodes
+  uint8_t source_basis;  // code of the finite element mesh it was taken from
   uint16_t nodes_per_cell;
   pointd_list points;     // node n is points(n)
   point3d_list points3d;  // empty, or as many as points

@@ -47,7 +47,9 @@ struct lifted_pen {
   }
   void move(double x, double y) const { gfx_moveto(view, at(x, y)); }
   void draw(double x, double y) const { gfx_drawto(view, at(x, y)); }
-  void line(const pointd& a, const pointd& b) const { gfx_drawline(view, at(a.x, a.y), at(b.x, b.y)); }
+  void line(const pointd& a, const pointd& b) const {
+    gfx_drawline(view, at(a.x, a.y), at(b.x, b.y));
+  }
 };
 
 // One side of a localized cell as a polyline along its geometry, in pieces of about h and
@@ -86,7 +88,8 @@ void boundary_pass(const Pen& pen, const tmesh& m, double h, bool inner) {
         localized = true;
         draw_tleg(pen, w, s, h);
       } else {
-        pen.line(m.points(trimesh_node(m, c, side_from[s])), m.points(trimesh_node(m, c, side_to[s])));
+        pen.line(m.points(trimesh_node(m, c, side_from[s])),
+                 m.points(trimesh_node(m, c, side_to[s])));
       }
     }
   }
@@ -118,9 +121,18 @@ void trimesh_draw_tcell(uint16_t view, const tmesh& m, int32_t cell, const vecto
   const uint8_t* order = nullptr;
   int n = 0;
   switch (m.nodes_per_cell) {
-    case 3: order = outline3; n = 4; break;
-    case 6: order = outline6; n = 7; break;
-    case 9: order = outline9; n = 10; break;
+    case 3:
+      order = outline3;
+      n = 4;
+      break;
+    case 6:
+      order = outline6;
+      n = 7;
+      break;
+    case 9:
+      order = outline9;
+      n = 10;
+      break;
     default: vem_fatal_here("Illegal Basis");
   }
   pointd_resize(trimesh_outline, n, 10);
@@ -179,7 +191,8 @@ double trimesh_tintegrate(const tmesh& m, const vectord& values) {
           s += rule_weights[q] * w.abs_det * elements_interpu(code, rule_points[q], w, u);
         }
       } else {
-        for (int q = 0; q < 4; ++q) s += rule_weights[q] * elements_interpu(code, rule_points[q], w, u);
+        for (int q = 0; q < 4; ++q)
+          s += rule_weights[q] * elements_interpu(code, rule_points[q], w, u);
         s *= w.abs_det;
       }
       sum += 0.5 * s;
@@ -187,7 +200,8 @@ double trimesh_tintegrate(const tmesh& m, const vectord& values) {
   } else if (dim == 1) {
     for (int32_t c = 1; c <= trimesh_cells(m); ++c) {
       auto u = [&](int k) { return values(trimesh_node(m, c, k)); };
-      const double l = std::fabs(m.points(trimesh_node(m, c, 2)).x - m.points(trimesh_node(m, c, 1)).x);
+      const double l =
+          std::fabs(m.points(trimesh_node(m, c, 2)).x - m.points(trimesh_node(m, c, 1)).x);
       switch (m.nodes_per_cell) {
         case 2: sum += l * (u(1) + u(2)) / 2; break;
         case 3: sum += l * (u(1) + u(2) + 4 * u(3)) / 6; break;

@@ -214,8 +214,10 @@ int32_t trimesh_new_tnode(tmesh& m, const pointd& p, double tolerance) {
   if (n > f.column_sets(1).length) {
     // Every set keeps one length, so the column and row sets stay comparable word by word.
     const int32_t len = std::max(n, f.column_sets(1).length * 5 / 4 + 64);
-    for (int k = 1; k <= f.columns; ++k) vectort_resize(f.column_sets(k), n, std::max(len, f.column_sets(k).capacity));
-    for (int k = 1; k <= f.rows; ++k) vectort_resize(f.row_sets(k), n, std::max(len, f.row_sets(k).capacity));
+    for (int k = 1; k <= f.columns; ++k)
+      vectort_resize(f.column_sets(k), n, std::max(len, f.column_sets(k).capacity));
+    for (int k = 1; k <= f.rows; ++k)
+      vectort_resize(f.row_sets(k), n, std::max(len, f.row_sets(k).capacity));
   }
   vectort_set_bit(f.column_sets(i), n);
   vectort_set_bit(f.row_sets(j), n);

@@ -20,9 +20,9 @@ struct ring_work {
   int order = 1;
   std::vector<int32_t> nodes;
   std::vector<basisfun_point> coords;
-  std::vector<uint8_t> bits;       // per sub-side: boundary (bit 0) and interior (bit 4)
-  std::vector<uint16_t> parent;    // per sub-side: side 1..3, diagonals 4 and above
-  std::vector<double> weight;      // per corner
+  std::vector<uint8_t> bits;     // per sub-side: boundary (bit 0) and interior (bit 4)
+  std::vector<uint16_t> parent;  // per sub-side: side 1..3, diagonals 4 and above
+  std::vector<double> weight;    // per corner
 };
 ring_work ring;
 
@@ -148,15 +148,18 @@ static void tconnect(tmesh& m, int32_t cell, int32_t ref, double eps) {
       m.cell_nodes.data[(c - 1) * m.nodes_per_cell + k] = nodes[k];
     if (corners > 3) {
       w.bits[static_cast<size_t>(p)] = 0;
-      w.parent[static_cast<size_t>(p)] = static_cast<uint16_t>(w.parent[static_cast<size_t>(p)] + 3);
+      w.parent[static_cast<size_t>(p)] =
+          static_cast<uint16_t>(w.parent[static_cast<size_t>(p)] + 3);
       const int pp = prev(p), bn = next(b);
       w.weight[static_cast<size_t>(p)] = distance2(m, corner_node(pp), corner_node(b));
       w.weight[static_cast<size_t>(b)] = distance2(m, corner_node(bn), corner_node(p));
       w.bits.erase(w.bits.begin() + j);
       w.parent.erase(w.parent.begin() + j);
       w.weight.erase(w.weight.begin() + j);
-      w.nodes.erase(w.nodes.begin() + static_cast<long>(jr), w.nodes.begin() + static_cast<long>(jr) + order);
-      w.coords.erase(w.coords.begin() + static_cast<long>(jr), w.coords.begin() + static_cast<long>(jr) + order);
+      w.nodes.erase(w.nodes.begin() + static_cast<long>(jr),
+                    w.nodes.begin() + static_cast<long>(jr) + order);
+      w.coords.erase(w.coords.begin() + static_cast<long>(jr),
+                     w.coords.begin() + static_cast<long>(jr) + order);
     }
     --corners;
   }
@@ -227,7 +230,8 @@ void trimesh_tdensify_1d(tmesh& m, double h) {
   int32_t own[4];
   double phi[basisfun_max_functions];
   for (int32_t c = 1; c <= cells; ++c) {
-    const double length = std::fabs(m.points(trimesh_node(m, c, 2)).x - m.points(trimesh_node(m, c, 1)).x);
+    const double length =
+        std::fabs(m.points(trimesh_node(m, c, 2)).x - m.points(trimesh_node(m, c, 1)).x);
     const int pieces = static_cast<int>(length / h) / order;
     if (pieces <= 1) continue;
     const double eps = 0.001 * length;
@@ -280,7 +284,8 @@ namespace {
 
 // The side of the cell whose first three nodes hold the directed edge a -> b, else 0.
 int edge_side(const tmesh& m, int32_t cell, int32_t a, int32_t b) {
-  const int32_t u = trimesh_node(m, cell, 1), v = trimesh_node(m, cell, 2), w = trimesh_node(m, cell, 3);
+  const int32_t u = trimesh_node(m, cell, 1), v = trimesh_node(m, cell, 2),
+                w = trimesh_node(m, cell, 3);
   if (u == a && v == b) return 3;
   if (v == a && w == b) return 1;
   if (w == a && u == b) return 2;
@@ -290,7 +295,7 @@ int edge_side(const tmesh& m, int32_t cell, int32_t a, int32_t b) {
 }  // namespace
 
 static void merge_flag(tmesh& kept, tmesh& m, int32_t cell, int32_t ref, int32_t a, int32_t b,
-                uint16_t bits, uint16_t code) {
+                       uint16_t bits, uint16_t code) {
   VEM_TRACE("merge_flag");
   for (int32_t c = 1; c <= trimesh_cells(kept); ++c)
     if (int s = edge_side(kept, c, a, b); s != 0) {
@@ -326,9 +331,16 @@ void trimesh_tsquash(tmesh& m, double) {
       if (i == collapsed || (f >> (i - 1) & trimesh_boundary) == 0) continue;
       // The directed edge that the neighbour across the cell's other long side has.
       int32_t a, b;
-      if ((collapsed == 2 && i == 1) || (collapsed == 1 && i == 2)) { a = v; b = u; }
-      else if ((collapsed == 3 && i == 1) || (collapsed == 1 && i == 3)) { a = u; b = w; }
-      else { a = w; b = v; }
+      if ((collapsed == 2 && i == 1) || (collapsed == 1 && i == 2)) {
+        a = v;
+        b = u;
+      } else if ((collapsed == 3 && i == 1) || (collapsed == 1 && i == 3)) {
+        a = u;
+        b = w;
+      } else {
+        a = w;
+        b = v;
+      }
       merge_flag(kept, m, c, m.refs(c), a, b, static_cast<uint16_t>((f >> (i - 1)) & 0x11),
                  trimesh_side_code(f, i));
     }

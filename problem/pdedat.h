@@ -14,6 +14,7 @@
 #include "base/strings.h"
 #include "base/strlist.h"
 #include "base/textin.h"
+#include "containers/point3d.h"
 #include "containers/vector2d.h"
 #include "containers/vector2l.h"
 #include "containers/vector3d.h"
@@ -22,7 +23,6 @@
 #include "containers/vectorl.h"
 #include "containers/vectorn.h"
 #include "containers/vectorvd.h"
-#include "containers/point3d.h"
 
 // Records of higher subsystems; the problem holds references to them, null until made.
 struct symdat;  // symbolic: identifier table, tree pool, definitions, coordinates, labels
@@ -42,21 +42,50 @@ constexpr int pdedat_max_problems = 10;
 
 // Problem states of the control loop.
 enum : uint8_t {
-  pdedat_state_free = 0, pdedat_state_load = 1, pdedat_state_editing = 2, pdedat_state_parse = 3,
-  pdedat_state_edit = 4, pdedat_state_mesh = 5, pdedat_state_analyse = 6, pdedat_state_solve = 7,
-  pdedat_state_plots = 8, pdedat_state_stage_end = 9, pdedat_state_halted = 10,
+  pdedat_state_free = 0,
+  pdedat_state_load = 1,
+  pdedat_state_editing = 2,
+  pdedat_state_parse = 3,
+  pdedat_state_edit = 4,
+  pdedat_state_mesh = 5,
+  pdedat_state_analyse = 6,
+  pdedat_state_solve = 7,
+  pdedat_state_plots = 8,
+  pdedat_state_stage_end = 9,
+  pdedat_state_halted = 10,
   pdedat_state_dxf = 12
 };
 
 // Positions of the debug selectors in pde::debug, in the order the DEBUG section names them.
 enum : uint8_t {
-  pdedat_debug_buildeq, pdedat_debug_coupling, pdedat_debug_domain, pdedat_debug_edges,
-  pdedat_debug_feat, pdedat_debug_finder, pdedat_debug_fitting, pdedat_debug_formulas,
-  pdedat_debug_grid, pdedat_debug_loading, pdedat_debug_map, pdedat_debug_measure,
-  pdedat_debug_modes, pdedat_debug_plot, pdedat_debug_read, pdedat_debug_refine,
-  pdedat_debug_solve, pdedat_debug_sparsecg, pdedat_debug_sparsemx, pdedat_debug_symtab,
-  pdedat_debug_timedep, pdedat_debug_treeclas, pdedat_debug_treedif, pdedat_debug_treemods,
-  pdedat_debug_trees, pdedat_debug_treesimp, pdedat_debug_treeval, pdedat_debug_count
+  pdedat_debug_buildeq,
+  pdedat_debug_coupling,
+  pdedat_debug_domain,
+  pdedat_debug_edges,
+  pdedat_debug_feat,
+  pdedat_debug_finder,
+  pdedat_debug_fitting,
+  pdedat_debug_formulas,
+  pdedat_debug_grid,
+  pdedat_debug_loading,
+  pdedat_debug_map,
+  pdedat_debug_measure,
+  pdedat_debug_modes,
+  pdedat_debug_plot,
+  pdedat_debug_read,
+  pdedat_debug_refine,
+  pdedat_debug_solve,
+  pdedat_debug_sparsecg,
+  pdedat_debug_sparsemx,
+  pdedat_debug_symtab,
+  pdedat_debug_timedep,
+  pdedat_debug_treeclas,
+  pdedat_debug_treedif,
+  pdedat_debug_treemods,
+  pdedat_debug_trees,
+  pdedat_debug_treesimp,
+  pdedat_debug_treeval,
+  pdedat_debug_count
 };
 
 // One link of the evaluation scratch chain; the first is embedded in the problem.
@@ -81,11 +110,11 @@ struct pdedat_varvecs {
 
 // The real vectors of the global system, in the order they are freed.
 struct pdedat_mvecs {
-  vectord source;      // f
-  vectord operator_;   // F, of the current iterate
-  vectord timeterm;    // G, of the current iterate (time-dependent problems)
+  vectord source;                      // f
+  vectord operator_;                   // F, of the current iterate
+  vectord timeterm;                    // G, of the current iterate (time-dependent problems)
   vectord operator_old, timeterm_old;  // F and G of the old state
-  vectord rhs;         // b
+  vectord rhs;                         // b
   vectord rowscale, colscale;
   vectord correction;  // x
   vectord diagprecon;  // the diagonal preconditioner
@@ -99,8 +128,8 @@ struct pdedat_sparse {
   sparsemx* jacobian;  // the assembled global matrix
   sparsemx* timemx;    // the time-term matrix
   sparsemx* mass;
-  sparsemx* precon;    // preconditioner matrix
-  sparsemx* factors;   // its incomplete factors
+  sparsemx* precon;   // preconditioner matrix
+  sparsemx* factors;  // its incomplete factors
 };
 
 // What the statement actions declare beyond the fields of the record: names, per-variable
@@ -124,10 +153,10 @@ struct pdedat_decls {
   double aspect, gridarc;
   float deadshare;
   uint16_t ngrid, ngridx, ngridy, ngridz;
-  uint16_t bandcount;   // bands of the banded LU
-  uint8_t tagged;       // equations must be tagged with their variable
-  uint8_t timedeclared; // TIME(t) or a TIME section named the time
-  uint8_t velocity;     // the velocities of a moving frame are declared
+  uint16_t bandcount;    // bands of the banded LU
+  uint8_t tagged;        // equations must be tagged with their variable
+  uint8_t timedeclared;  // TIME(t) or a TIME section named the time
+  uint8_t velocity;      // the velocities of a moving frame are declared
   uint8_t printmatrix;
   // Set by the analysis from the classes of the built trees. linearsource: an eigenvalue
   // problem whose sources are linear and homogeneous in the unknowns, so that a mass matrix
@@ -157,17 +186,17 @@ extern double pdedat_delaminate;
 struct pde {
   // ---- identity, requests and state
   uint8_t stop, halted, terminated, close, finish, noedit;
-  uint8_t state;      // a problem state; 0 is a free slot
-  uint8_t basis;      // element basis code
-  strings directory;  // ends with the separator
-  strings name;       // script file name without extension
-  strings title;      // TITLE of the script
-  strings header;     // script file name, two blanks, time and date of the parse
-  strings stamp;      // time and date of the start
-  strings logpath;    // directory + name + ".log"
+  uint8_t state;        // a problem state; 0 is a free slot
+  uint8_t basis;        // element basis code
+  strings directory;    // ends with the separator
+  strings name;         // script file name without extension
+  strings title;        // TITLE of the script
+  strings header;       // script file name, two blanks, time and date of the parse
+  strings stamp;        // time and date of the start
+  strings logpath;      // directory + name + ".log"
   strings axisname[4];  // X, Y, Z, T
-  std::tm start;      // start time; elapsed times count from it
-  FILE* log;          // own log, or the batch log of a batch list
+  std::tm start;        // start time; elapsed times count from it
+  FILE* log;            // own log, or the batch log of a batch list
 
   // ---- counts and sizes
   uint16_t stages, stage, dim, nvars, neqns, ndefs;
@@ -176,8 +205,8 @@ struct pde {
   uint16_t nregions, nlayers;
   uint16_t order, initgridlimit, gridlimit, gridlimit_now, gridnum, parsestages;
   uint16_t modes, subspace;
-  uint16_t mode;                     // the current eigenmode, 0 when there is none
-  uint16_t metafile;                 // 0 EMF, 1 WMF
+  uint16_t mode;      // the current eigenmode, 0 when there is none
+  uint16_t metafile;  // 0 EMF, 1 WMF
   uint16_t finderbins;
   int32_t nodelimit;
   uint32_t cycle;
@@ -195,8 +224,8 @@ struct pde {
   // was met), 1 GRIDLIMIT, 2 NODELIMIT.
   uint8_t reflimit;
   // status-pad lines
-  uint16_t line_elapsed, line_grid, line_nodes, line_cells, line_dof, line_mem, line_rms,
-      line_max, line_stage, line_time, line_dt, line_cycle;
+  uint16_t line_elapsed, line_grid, line_nodes, line_cells, line_dof, line_mem, line_rms, line_max,
+      line_stage, line_time, line_dt, line_cycle;
 
   // ---- mesh and domain
   meshes* mesh;   // current mesh and its domain
@@ -218,11 +247,10 @@ struct pde {
   uint8_t autohist, autostage, cse, eispack, merge, nonsymmetric, paintgrid, planking,
       plotintegrate, quantize, regrid, reorder, rolltable, scaling, smoothinit, statusgrid,
       surfplots, upwind;
-  uint8_t busymon, cdfdouble, cdfextend, dense, fillin, firstparts, fixdt, fullerr,
-      hardmonitor, hex, moving, nbcmeasure, nonlinear, notify_done, notips, overlay, painted,
-      pauseplots, plotmeshupdate, printmerge, rooterr, symscale, triginit, ataprecon,
-      biprecon, iccg, fill_lu, forcegrid, lanczos, precondition, vandenberg,
-      curvature_error, galerkin_error, center_error;
+  uint8_t busymon, cdfdouble, cdfextend, dense, fillin, firstparts, fixdt, fullerr, hardmonitor,
+      hex, moving, nbcmeasure, nonlinear, notify_done, notips, overlay, painted, pauseplots,
+      plotmeshupdate, printmerge, rooterr, symscale, triginit, ataprecon, biprecon, iccg, fill_lu,
+      forcegrid, lanczos, precondition, vandenberg, curvature_error, galerkin_error, center_error;
   uint8_t eigen, timedep, stagedgeom, symmetric, diprecon, curveall, curvegrid;
   uint8_t debug[pdedat_debug_count];
   uint8_t delay;
@@ -237,14 +265,14 @@ struct pde {
   vector3d eigvecs;
   pdedat_varvecs varvec;  // scales, limits and norms per variable
   vectord eigenvalues;
-  vectorvd refs;       // into the solution and history vectors
-  uint8_t method[2];  // the solver's method and preconditioner codes
-  uint8_t estimator;  // error estimator: 0 curvature, 1 Galerkin, 2 centre
+  vectorvd refs;            // into the solution and history vectors
+  uint8_t method[2];        // the solver's method and preconditioner codes
+  uint8_t estimator;        // error estimator: 0 curvature, 1 Galerkin, 2 centre
   uint8_t method_switched;  // the nonsymmetric switch has been made
   double overshoot, sensitivity, upfactor, extrap, tcenter, mergerr;
   uint16_t iterate, linupdate, newton, torder, nrupdate, itlimit, area_cutoff;
-  double changelim, changeclamp, coersce, nlslope1, nlslope2, minnlstep, control2, tgrowth,
-      errfac, oversplit, hysteresis;
+  double changelim, changeclamp, coersce, nlslope1, nlslope2, minnlstep, control2, tgrowth, errfac,
+      oversplit, hysteresis;
   uint16_t vrule, srule;
   quature* vquad[21];
   quature* squad[21];
@@ -264,16 +292,16 @@ struct pde {
   uint16_t probwin, editwin, meshview;
   uint16_t padview, unitview;  // the problem window's views: status pad, unit square
   uint16_t domainwin;          // the window the domain is shown in
-  uint8_t domainreq;   // show the domain and wait before meshing
-  uint8_t domaincont;  // after the domain display: go on meshing (1) or back to editing
-  uint8_t prevstate;   // the state before the editor was opened
-  uint8_t iconized;    // its windows are minimized; tiling waits for the restore
+  uint8_t domainreq;           // show the domain and wait before meshing
+  uint8_t domaincont;          // after the domain display: go on meshing (1) or back to editing
+  uint8_t prevstate;           // the state before the editor was opened
+  uint8_t iconized;            // its windows are minimized; tiling waits for the restore
   uint16_t tile_rows, tile_columns, tile_width, tile_height, tile_left, tile_top;
   // Windows to show (pendinghide 0) or hide (1) when the problem window is restored, in
   // the order asked.
   vectorn pending, pendinghide;
-  strings runcopy;     // the problem's copy of an edited script, removed when it closes
-  uint16_t eigwin;  // the window of the eigenvalue list of an eigenvalue problem
+  strings runcopy;    // the problem's copy of an edited script, removed when it closes
+  uint16_t eigwin;    // the window of the eigenvalue list of an eigenvalue problem
   uint8_t colormode;  // 0 colour, 1 MONO or GRAY, 2 BLACK
   uint8_t plotsenabled, monitorsenabled;  // their windows are tiled and shown
   IOfile plotfile;
@@ -289,7 +317,7 @@ struct pde {
   int32_t stereo;  // 9 RGSTEREO, 10 XSTEREO
 
   // ---- matrices of the solver
-  sysdat* sys;  // the assembly part
+  sysdat* sys;         // the assembly part
   vector2d_pool pool;  // work-vector pool
 
   // ---- evaluation scratch chain (the transfer data are in the symbolic part)
@@ -334,7 +362,14 @@ bool pdedat_live(const pde* problem);
 // by pdedat_free_pde, while every part is still whole (the windows go there).
 
 enum class pdedat_part : uint8_t {
-  symbolic, script, domain, mesh, plots, assembly, windows, count
+  symbolic,
+  script,
+  domain,
+  mesh,
+  plots,
+  assembly,
+  windows,
+  count
 };
 using pdedat_part_fn = void (*)(pde* problem);
 struct pdedat_part_hooks {

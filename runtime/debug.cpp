@@ -47,7 +47,8 @@ void debug_debug_on_or_fail(const char* name) {
   if (open_debug(name, reason)) return;
   std::string path = name;
   char here[4096];
-  if (name[0] != '/' && ::getcwd(here, sizeof here) != nullptr) path = std::string(here) + "/" + name;
+  if (name[0] != '/' && ::getcwd(here, sizeof here) != nullptr)
+    path = std::string(here) + "/" + name;
   vem_fatal_text("Can't create " + path + ": " + reason);
 }
 
@@ -80,8 +81,9 @@ void debug_dbshow(std::string_view text) {
 void debug_nomem(std::string_view place) {
   VEM_TRACE("debug_nomem_0");
   char buf[124];
-  std::snprintf(buf, sizeof buf, "NO MORE MEMORY AT %.*s (XMEM=%llx)", static_cast<int>(place.size()),
-                place.data(), static_cast<unsigned long long>(vem_xmem));
+  std::snprintf(buf, sizeof buf, "NO MORE MEMORY AT %.*s (XMEM=%llx)",
+                static_cast<int>(place.size()), place.data(),
+                static_cast<unsigned long long>(vem_xmem));
   show_line(buf);
 }
 

@@ -36,8 +36,8 @@ int outfile_open(const char* name, int flags, outfile_links links, const char*& 
     return -1;
   // Should the name change between the look and the open, a link is not followed, a FIFO
   // does not block the open, and nothing is emptied before the file is seen to be regular.
-  const int open_flags = (flags & ~O_TRUNC) | O_CREAT | O_CLOEXEC | O_NONBLOCK |
-                         (follow_link ? 0 : O_NOFOLLOW);
+  const int open_flags =
+      (flags & ~O_TRUNC) | O_CREAT | O_CLOEXEC | O_NONBLOCK | (follow_link ? 0 : O_NOFOLLOW);
   int fd;
   do fd = ::open(name, open_flags, 0666);
   while (fd < 0 && errno == EINTR);
@@ -48,8 +48,10 @@ int outfile_open(const char* name, int flags, outfile_links links, const char*& 
     errno = err;
     return -1;
   }
-  if (::fstat(fd, &st) != 0) reason = vem_errno_text(errno);
-  else reason = refusal_of(st.st_mode);
+  if (::fstat(fd, &st) != 0)
+    reason = vem_errno_text(errno);
+  else
+    reason = refusal_of(st.st_mode);
   if (reason == nullptr) {
     const int status = ::fcntl(fd, F_GETFL);
     if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0 ||

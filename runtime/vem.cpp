@@ -3,8 +3,8 @@
 #include "runtime/vem.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -133,7 +133,8 @@ void vem_fatal_default(std::string_view message) {
   std::fprintf(out, "%d files flushed.\n", n);
   std::fflush(out);
   // The message box of the default end: with no window system it goes to standard error.
-  if (out != stderr) std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+  if (out != stderr)
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
   std::fflush(stderr);
   std::fflush(stdout);
   std::_Exit(1);

@@ -131,7 +131,7 @@ class vem_trace_guard {
 #define VEM_CAT2_(a, b) a##b
 #define VEM_CAT_(a, b) VEM_CAT2_(a, b)
 // VEM_TRACE("module_operation_0"); at the head of a traced function.
-#define VEM_TRACE(text)                                            \
+#define VEM_TRACE(text)                                             \
   static constexpr const char VEM_CAT_(vem_tn_, __LINE__)[] = text; \
   vem_trace_guard VEM_CAT_(vem_tg_, __LINE__)(VEM_CAT_(vem_tn_, __LINE__))
 

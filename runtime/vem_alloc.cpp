@@ -2,10 +2,10 @@
 // The trace table grows downward like the name stack, so the newest block is found first.
 #include "runtime/vem_alloc.h"
 
+#include <malloc.h>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <malloc.h>
 #ifdef QUORVEX_CHECKED
 #include <unordered_map>
 #endif

@@ -1,9 +1,9 @@
 // vem signals: the floating-point mask and the handlers.
 // A fault ends the process after its report; an interrupt is only a stop request.
-#include <csignal>
-#include <cstring>
 #include <unistd.h>
 #include <xmmintrin.h>
+#include <csignal>
+#include <cstring>
 
 #include "runtime/vem.h"
 
@@ -16,7 +16,9 @@ constexpr uint32_t mxcsr_underflow_mask = 1u << 11;
 
 uint32_t vem_saved_fp_control() { return saved_mxcsr; }
 uint32_t vem_fp_control() { return _mm_getcsr(); }
-void vem_mask_fp_exceptions() { _mm_setcsr(_mm_getcsr() | mxcsr_denormal_mask | mxcsr_underflow_mask); }
+void vem_mask_fp_exceptions() {
+  _mm_setcsr(_mm_getcsr() | mxcsr_denormal_mask | mxcsr_underflow_mask);
+}
 
 int vem_stop_signal() { return stop_signal; }
 void vem_clear_stop() { stop_signal = 0; }

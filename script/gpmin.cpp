@@ -620,9 +620,7 @@ bool gpmin_next_mline(uint16_t stream) {
   return textin_next_line(stream);
 }
 
-bool gpmin_expanding() {
-  return gpmin_on && (from_buffer || slot_full || outpos <= outbuf.length);
-}
+bool gpmin_expanding() { return gpmin_on && (from_buffer || slot_full || outpos <= outbuf.length); }
 
 gpmin_pause gpmin_suspend() {
   gpmin_pause pause{gpmin_on, end_back, end_stream, last_char, from_buffer};

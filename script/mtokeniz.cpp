@@ -364,8 +364,7 @@ int next_token() {
         unget();
         return mtokeniz_ident;
       case mtokeniz_dig:
-      case mtokeniz_digid:
-        return number(c);
+      case mtokeniz_digid: return number(c);
       case mtokeniz_period: {
         int d = get();
         if (d == '.') {
@@ -383,12 +382,8 @@ int next_token() {
         return char_token[c];
       }
       case mtokeniz_squote1:
-      case mtokeniz_squote2:
-        strings_set_length(t.text, 0);
-        return quoted_string(c);
-      case mtokeniz_cm1a:
-        comment(1);
-        break;
+      case mtokeniz_squote2: strings_set_length(t.text, 0); return quoted_string(c);
+      case mtokeniz_cm1a: comment(1); break;
       case mtokeniz_cm2a:
       case mtokeniz_cm2ac: {
         if (cls(get()) == mtokeniz_cm2b) {
@@ -411,8 +406,7 @@ int next_token() {
           return mtokeniz_eof;
         }
         break;
-      default:
-        return char_token[c];
+      default: return char_token[c];
     }
     // A comment: start again.
     t.glued = 0;

@@ -1,5 +1,6 @@
 // parsectx: what one parse of a script keeps, handed to every statement action: the
-// engine's items and stack and the parse state of each section's actions. A parse starts it afresh; nothing in it outlives a parse.
+// engine's items and stack and the parse state of each section's actions. A parse starts it afresh;
+// nothing in it outlives a parse.
 #pragma once
 
 #include "script/rdexpr.h"
@@ -13,6 +14,6 @@ struct parsectx {
   rdplot_state plots{};
 };
 
-// The start of a parse, called by the engine: every section's state as before the first statement, and the
-// problem's tree pool as the one new trees come from.
+// The start of a parse, called by the engine: every section's state as before the first statement,
+// and the problem's tree pool as the one new trees come from.
 void parsectx_start(parsectx& pc);

@@ -25,7 +25,6 @@ struct hooks_state {
 };
 hooks_state hooks;
 
-
 void clear_value(ppde_item& it) {
   strings_free(it.value.text);
   it.value = ppde_value{};

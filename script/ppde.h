@@ -14,14 +14,14 @@ struct symtab_idrec;
 // The value of one symbol on the parse stack: the reader fills the first fields, the action
 // routines the rest. The string literal is owned by its item; copies of an item copy it.
 struct ppde_value {
-  uint8_t symbol;     // low byte of the symbol number
-  uint8_t character;  // first character of the token
-  textloc position;   // where the token starts
-  symtab_idrec* ident;       // identifier record of <ident>, <func.ident> and <array.ident>
-  trees* tree;        // expression tree built by the expression actions
-  int32_t integer;    // value of <integer>
-  double real;        // value of <float>
-  strings text;       // text of <string>
+  uint8_t symbol;       // low byte of the symbol number
+  uint8_t character;    // first character of the token
+  textloc position;     // where the token starts
+  symtab_idrec* ident;  // identifier record of <ident>, <func.ident> and <array.ident>
+  trees* tree;          // expression tree built by the expression actions
+  int32_t integer;      // value of <integer>
+  double real;          // value of <float>
+  strings text;         // text of <string>
 };
 
 struct ppde_item {

@@ -5,11 +5,11 @@
 #include <cstdint>
 
 struct ppde_tables_state {
-  uint16_t count;    // pairs of the state
-  uint16_t reduces;  // the first this-many pairs are read-reduce pairs, the rest shifts
-  uint8_t lookahead; // look-ahead set number, 0 for none
+  uint16_t count;     // pairs of the state
+  uint16_t reduces;   // the first this-many pairs are read-reduce pairs, the rest shifts
+  uint8_t lookahead;  // look-ahead set number, 0 for none
   uint16_t lookahead_production;
-  uint16_t base;     // the pairs are entries base+1 .. base+count
+  uint16_t base;  // the pairs are entries base+1 .. base+count
 };
 
 struct ppde_tables_production {

@@ -81,8 +81,10 @@ void rdbatch_batchname(parsectx&, ppde_item& result, ppde_item* const* items, in
   VEM_TRACE("rdbatch_batchname_0");
   const ppde_item& it = *items[1];
   strings& e = new_entry();
-  if (it.value.ident != nullptr) strings_copyto(e, it.value.ident->name);
-  else strings_copyto(e, it.value.text);
+  if (it.value.ident != nullptr)
+    strings_copyto(e, it.value.ident->name);
+  else
+    strings_copyto(e, it.value.text);
   result.value.position = it.value.position;
 }
 

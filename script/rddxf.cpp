@@ -57,7 +57,8 @@ bool same_text(const std::string& a, const char* b) {
   size_t n = std::strlen(b);
   if (a.size() != n) return false;
   for (size_t i = 0; i < n; ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+    if (std::toupper(static_cast<unsigned char>(a[i])) !=
+        std::toupper(static_cast<unsigned char>(b[i])))
       return false;
   return true;
 }
@@ -203,8 +204,9 @@ class importer {
     p = point3{real_, 0, 0};
     if (!next_item()) return false;
     if (code_ != x_code + 10) {
-      fail("Invalid Y-coord code", ("group " + std::to_string(x_code + 10) + " after group " +
-                                    std::to_string(x_code)).c_str());
+      fail("Invalid Y-coord code",
+           ("group " + std::to_string(x_code + 10) + " after group " + std::to_string(x_code))
+               .c_str());
       return false;
     }
     p.y = real_;
@@ -245,13 +247,20 @@ class importer {
     while (errors_ == 0 && next_item()) {
       if (code_ != 0) continue;
       if (same_text(value_, "ENDSEC")) return;
-      if (same_text(value_, "LINE")) read_line();
-      else if (same_text(value_, "ARC") || same_text(value_, "CIRCLE")) read_arc();
-      else if (same_text(value_, "POLYLINE")) read_polyline();
-      else if (same_text(value_, "LWPOLYLINE")) read_lwpolyline();
-      else if (same_text(value_, "ELLIPSE")) read_ellipse();
-      else if (same_text(value_, "TEXT")) read_text(false);
-      else if (same_text(value_, "MTEXT")) read_text(true);
+      if (same_text(value_, "LINE"))
+        read_line();
+      else if (same_text(value_, "ARC") || same_text(value_, "CIRCLE"))
+        read_arc();
+      else if (same_text(value_, "POLYLINE"))
+        read_polyline();
+      else if (same_text(value_, "LWPOLYLINE"))
+        read_lwpolyline();
+      else if (same_text(value_, "ELLIPSE"))
+        read_ellipse();
+      else if (same_text(value_, "TEXT"))
+        read_text(false);
+      else if (same_text(value_, "MTEXT"))
+        read_text(true);
     }
   }
 
@@ -353,9 +362,9 @@ class importer {
         vertex p{{0, 0, 0}, 0};
         while (entity_item()) {
           if (code_ == 10) {
-        if (!read_point(p.at)) return;
-        continue;
-      }
+            if (!read_point(p.at)) return;
+            continue;
+          }
           if (code_ == 42) p.bulge = real_;
         }
         v.push_back(p);
@@ -418,7 +427,8 @@ class importer {
     const int n = std::max(1, static_cast<int>(std::ceil((t1 - t0) / (2 * pi) * 16 - 1e-9)));
     const double step = (t1 - t0) / n;
     for (int i = 0; i < n; ++i) {
-      const point3 p = at(t0 + i * step), q = at(t0 + (i + 0.5) * step), r = at(t0 + (i + 1) * step);
+      const point3 p = at(t0 + i * step), q = at(t0 + (i + 0.5) * step),
+                   r = at(t0 + (i + 1) * step);
       // The circle through p, q and r.
       const double bx = q.x - p.x, by = q.y - p.y, cx = r.x - p.x, cy = r.y - p.y;
       const double det = 2 * (bx * cy - by * cx);
@@ -644,13 +654,15 @@ void importer::write_chain(FILE* out, int start) {
     }
     first = before;
   }
-  std::fprintf(out, "    start(%s,%s)\n", number(P(first).start.x).c_str(), number(P(first).start.y).c_str());
+  std::fprintf(out, "    start(%s,%s)\n", number(P(first).start.x).c_str(),
+               number(P(first).start.y).c_str());
   for (int q = first; q != 0 && !P(q).written; q = P(q).next) {
     segment_rec& p = P(q);
     for (text_rec& t : texts_)
       if (t.segment == q && t.value) std::fprintf(out, "    %s\n", t.text.c_str());
     for (text_rec& t : texts_)
-      if (t.segment == q && t.point && !t.written && distance(t.at, p.start) < distance(t.at, p.end)) {
+      if (t.segment == q && t.point && !t.written &&
+          distance(t.at, p.start) < distance(t.at, p.end)) {
         std::fprintf(out, "    %s\n", t.text.c_str());
         t.written = true;
       }
@@ -658,7 +670,8 @@ void importer::write_chain(FILE* out, int start) {
       if (p.closing)
         std::fprintf(out, "    line to finish\n");
       else
-        std::fprintf(out, "    line to (%s,%s)\n", number(p.end.x).c_str(), number(p.end.y).c_str());
+        std::fprintf(out, "    line to (%s,%s)\n", number(p.end.x).c_str(),
+                     number(p.end.y).c_str());
     } else if (p.angle != 0) {
       std::fprintf(out, "    arc(center=%s,%s) angle=%s\n", number(p.centre.x).c_str(),
                    number(p.centre.y).c_str(), number(p.angle).c_str());
@@ -684,12 +697,14 @@ bool importer::write_region(FILE* out, int layer, int number_of) {
   if (layer == 0)
     std::fprintf(out, "  REGION %d\n", number_of);
   else
-    std::fprintf(out, "  REGION %d '%s'\n", number_of, layers_[static_cast<size_t>(layer - 1)].c_str());
+    std::fprintf(out, "  REGION %d '%s'\n", number_of,
+                 layers_[static_cast<size_t>(layer - 1)].c_str());
   if (layer != 0)
     for (const text_rec& t : texts_)
       if (t.layer == layer && !t.value && !t.point) std::fprintf(out, "    %s\n", t.text.c_str());
   for (size_t j = 0; j < segments_.size(); ++j)
-    if (segments_[j].layer == layer && !segments_[j].written) write_chain(out, static_cast<int>(j + 1));
+    if (segments_[j].layer == layer && !segments_[j].written)
+      write_chain(out, static_cast<int>(j + 1));
   return true;
 }
 

@@ -167,8 +167,8 @@ void grow_variables(pde& p, int32_t n) {
   int32_t cap = d.varnames.capacity;
   if (n > cap) cap += 8;
   strings_resize(d.varnames, n, cap);
-  for (vectord* v : {&p.varvec.range_low, &p.varvec.range_high, &p.varvec.range_span,
-                     &p.varvec.errweight})
+  for (vectord* v :
+       {&p.varvec.range_low, &p.varvec.range_high, &p.varvec.range_span, &p.varvec.errweight})
     vectord_resize(*v, n, cap);
   for (vectorb* v : {&d.varscalar, &d.varglobal, &d.varorder}) vectorb_resize(*v, n, cap);
 }
@@ -325,7 +325,8 @@ void define_equation(parsectx& pc, const ppde_item* at, int32_t number, trees* t
   }
   if (list(number) != 0) err(at, "DUPLICATE EQUATION");
   // The initial equations give the state at the start time: a steady problem.
-  if (st.initial_table && st.time_derivative) err(at, "INITIAL EQUATIONS cannot hold a time derivative");
+  if (st.initial_table && st.time_derivative)
+    err(at, "INITIAL EQUATIONS cannot hold a time derivative");
   int32_t e = eqns_new_equation(*st.table);
   eqns_define_equation(*st.table, e, tree);
   list(number) = static_cast<uint16_t>(e);
@@ -346,8 +347,7 @@ void equations_table(parsectx& pc, eqns& table, bool initial) {
 // ---- Loops ------------------------------------------------------------------------------
 
 void repeat(parsectx& pc, ppde_item& result, ppde_item* const* items, ppde_item* from,
-            ppde_item* to,
-            ppde_item* by) {
+            ppde_item* to, ppde_item* by) {
   rdexpr_state& st = pc.expr;
   symtab_idrec* r = ident_of(items[2]);
   if (!is_new(r)) err(items[2], "MULTIPLY DEFINED");
@@ -390,7 +390,8 @@ int variation(const trees* t, int depth) {
   switch (t->group) {
     case trees_group::leafop:
       switch (t->opcode) {
-        case O::realzero: case O::realval: return 0;
+        case O::realzero:
+        case O::realval: return 0;
         case O::stageval: return varies_stage;
         case O::param: return definition(t->index);
         case O::stageparam: {
@@ -507,9 +508,12 @@ void rdexpr_newvar(symtab_idrec* name, uint8_t scalar, uint8_t global, const tex
   p.decl.varorder(n) = 0;
   p.varvec.range_low(n) = p.varvec.range_high(n) = p.varvec.range_span(n) = 0;
   p.varvec.errweight(n) = 1.0;
-  if (scalar != 0) ++p.nvcount[2];
-  else if (global != 0) ++p.nvcount[1];
-  else ++p.nvcount[0];
+  if (scalar != 0)
+    ++p.nvcount[2];
+  else if (global != 0)
+    ++p.nvcount[1];
+  else
+    ++p.nvcount[0];
 }
 
 void rdexpr_tcheck(parsectx& pc, const textloc& where, bool take_end) {
@@ -726,9 +730,7 @@ void rdexpr_variable(parsectx& pc, ppde_item& result, ppde_item* const* items, i
     case K::nullid:
       if (!default_name(pc, result, r, at)) err(at, "UNDEFINED NAME");
       return;
-    case K::literalnam:
-      t = trees_copy(static_cast<const trees*>(r->value));
-      break;
+    case K::literalnam: t = trees_copy(static_cast<const trees*>(r->value)); break;
     case K::coordnam: {
       const O leaves[6] = {O::realzero, O::xcoord, O::ycoord, O::zcoord, O::tcoord, O::stageval};
       if (r->number < 0 || r->number > 5) err(at, "BAD IDENT CODE");
@@ -761,8 +763,7 @@ void rdexpr_variable(parsectx& pc, ppde_item& result, ppde_item* const* items, i
       result.value.real = v;
       break;
     }
-    default:
-      err(at, "BAD IDENT CODE");
+    default: err(at, "BAD IDENT CODE");
   }
   result.value.tree = t;
 }
@@ -1118,8 +1119,7 @@ void formal_argument(parsectx& pc, const ppde_item* name) {
   rdexpr_state& st = pc.expr;
   symtab_idrec* r = ident_of(name);
   symtab& t = ids();
-  if (symtab_lookupid(t.root(t.count), r->name, r->hash) != nullptr)
-    err(name, "MULTIPLY DEFINED");
+  if (symtab_lookupid(t.root(t.count), r->name, r->hash) != nullptr) err(name, "MULTIPLY DEFINED");
   symtab_idrec* a = enter_top(symtab_newidrec(r->name, r->hash));
   symtab_defineid(a, K::fargnam, ++st.argcount, 0, 0, nullptr);
 }
@@ -1173,8 +1173,7 @@ void rdexpr_sdefine(parsectx& pc, ppde_item& result, ppde_item* const* items, in
   rdexpr_state& st = pc.expr;
   VEM_TRACE("rdexpr_sdefine_0");
   symtab_idrec* f = defined_function(pc, items[3]);
-  params_define_string_param(D().parameters, f->number, st.region, st.layer,
-                             items[3]->value.text);
+  params_define_string_param(D().parameters, f->number, st.region, st.layer, items[3]->value.text);
   f->kind = K::strfuncnam;
   end_function(pc, result, items[3]);
 }
@@ -1216,8 +1215,10 @@ void rdexpr_stagex(parsectx& pc, ppde_item& result, ppde_item* const* items, int
   VEM_TRACE("rdexpr_stagex_0");
   pde& p = *P();
   const ppde_item* close = items[n];
-  if (p.stages == 0) p.stages = static_cast<uint16_t>(st.stage_count);
-  else if (st.stage_count < p.stages) err(close, "NOT ENOUGH STAGE VALUES.");
+  if (p.stages == 0)
+    p.stages = static_cast<uint16_t>(st.stage_count);
+  else if (st.stage_count < p.stages)
+    err(close, "NOT ENOUGH STAGE VALUES.");
   result.value.ident = items[n - 1]->value.ident;
   result.value.position = close->value.position;
 }
@@ -1381,8 +1382,9 @@ void rdexpr_endrepeat(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
   bool again = loop.third > 0 ? loop.value <= loop.second : loop.value >= loop.second;
   if (again) {
     if (!rdpde_rewind(st.loops[loops.depth - 1]))
-      err(items[1], "ENDFOR must stand in the file and include level where its FOR began, "
-                    "outside macro text");
+      err(items[1],
+          "ENDFOR must stand in the file and include level where its FOR began, "
+          "outside macro text");
     return;
   }
   forloops_pop(loops);

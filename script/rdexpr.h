@@ -20,13 +20,13 @@ struct rdexpr_state {
   bool symbolic_integrals;
   bool time_derivative;
   bool timerange;
-  int32_t region, layer;      // the definition context, 0 outside a block
-  eqns* table;                // the equation table being filled
-  bool initial_table;         // it is the initial-equation table
-  int32_t eqnum;              // equations read since the section or group began
-  symtab_idrec* function;     // the user function being defined
+  int32_t region, layer;   // the definition context, 0 outside a block
+  eqns* table;             // the equation table being filled
+  bool initial_table;      // it is the initial-equation table
+  int32_t eqnum;           // equations read since the section or group began
+  symtab_idrec* function;  // the user function being defined
   int32_t argcount;
-  int32_t stage_first;        // the parameter of the first value of the STAGED list read
+  int32_t stage_first;  // the parameter of the first value of the STAGED list read
   int32_t stage_count;
   rdpde_mark loops[rdexpr_max_loops];  // where each open loop's body starts in the input
 };

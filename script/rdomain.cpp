@@ -64,8 +64,8 @@ void velocities(ppde_item* const* items, int count, int n) {
     const ppde_item* at = items[2 + 2 * i];
     const symtab_idrec* old = rdexpr_find_name(name);
     if (old != nullptr && old->kind != symtab_idkind::nullid) err(at, "MULTIPLY DEFINED");
-    symtab_idrec* r = symtab_enterid(table.root(table.count),
-                                     symtab_newidrec(name, strings_hashfn(name)));
+    symtab_idrec* r =
+        symtab_enterid(table.root(table.count), symtab_newidrec(name, strings_hashfn(name)));
     rdexpr_newvar(r, 0, 1, at->value.position);
   }
 }

@@ -34,7 +34,7 @@ struct rdomain_state {
   rdomain_table pending, surfaces, defaults;
   std::vector<rdomain_slot> point_pending;  // conditions of the joint just reached
   uint16_t reached = 0;                     // the joint of the last point read on a path
-  std::vector<int32_t> listed;  // points of a LINE LIST or SPLINE, by point index
+  std::vector<int32_t> listed;              // points of a LINE LIST or SPLINE, by point index
   // The arc being read: its centre and radius, and the centre of the last arc made, which a
   // further TO point continues about.
   double cx = 0, cy = 0, radius = 0, last_cx = 0, last_cy = 0;

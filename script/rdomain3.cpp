@@ -10,10 +10,10 @@
 #include "domain/periodic.h"
 #include "problem/pdedat.h"
 #include "runtime/vem.h"
-#include "script/rdomain.h"
 #include "script/rdexpr.h"
-#include "symbolic/treesimp.h"
+#include "script/rdomain.h"
 #include "symbolic/trees.h"
+#include "symbolic/treesimp.h"
 
 namespace {
 

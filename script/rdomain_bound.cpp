@@ -196,12 +196,11 @@ void line_to(parsectx& pc, uint16_t target, const ppde_item* at) {
 // One arc from the current joint; the far end becomes current and the arc's centre the one
 // a further TO point continues about.
 void arc_to(parsectx& pc, uint8_t form, uint16_t target, uint16_t third, double angle,
-            bool continued,
-            const ppde_item* at) {
+            bool continued, const ppde_item* at) {
   rdomain_state& st = pc.bound;
   domain& d = D();
-  int16_t k = edges_make_arc_edge(d.edges, d.joints, st.current, target, third, form, st.cx,
-                                  st.cy, st.radius, angle, d.bound);
+  int16_t k = edges_make_arc_edge(d.edges, d.joints, st.current, target, third, form, st.cx, st.cy,
+                                  st.radius, angle, d.bound);
   if (k == 0) err(at, "BAD ARC SPECIFICATION");
   const edge& e = d.edges(k > 0 ? k : -k);
   if (continued && std::fabs(e.arc.sweep) > half_turn) err(at, "BAD ARC SPECIFICATION");

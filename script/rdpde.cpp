@@ -85,10 +85,9 @@ void push_back() {
 // A section heading misspelt reads as a name: the parse goes on and fails a line or two
 // later, at a place that says nothing of the cause. The last fresh name that stood first
 // on its line and lies one or two edits from a heading is kept until a true heading comes.
-const char* const headings[] = {"TITLE",    "SELECT",    "COORDINATES", "VARIABLES",
-                                "DEFINITIONS", "INITIAL", "EQUATIONS",   "CONSTRAINTS",
-                                "EXTRUSION", "BOUNDARIES", "TIME",       "MONITORS",
-                                "PLOTS",     "HISTORIES"};
+const char* const headings[] = {"TITLE",   "SELECT",    "COORDINATES", "VARIABLES", "DEFINITIONS",
+                                "INITIAL", "EQUATIONS", "CONSTRAINTS", "EXTRUSION", "BOUNDARIES",
+                                "TIME",    "MONITORS",  "PLOTS",       "HISTORIES"};
 struct misheading_rec {
   bool held = false;
   textloc at{};
@@ -113,7 +112,8 @@ size_t edits(const char* a, const char* b) {
   for (size_t j = 0; j <= m; ++j) d[0][j] = j;
   for (size_t i = 1; i <= n; ++i)
     for (size_t j = 1; j <= m; ++j) {
-      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+      d[i][j] =
+          std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
       if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
         d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
     }
@@ -298,25 +298,15 @@ uint16_t symbol(ppde_item& item) {
         if (depth == 0) return ppde_sym_eof;
         stream = returns[--depth];
         continue;
-      case mtokeniz_ident:
-        return identifier(item, first_on_line);
+      case mtokeniz_ident: return identifier(item, first_on_line);
       case mtokeniz_integer:
-      case mtokeniz_hex:
-        item.value.integer = cur.value.integer;
-        return ppde_sym_integer;
+      case mtokeniz_hex: item.value.integer = cur.value.integer; return ppde_sym_integer;
       case mtokeniz_short_real:
-      case mtokeniz_long_real:
-        item.value.real = cur.value.real;
-        return ppde_sym_float;
-      case mtokeniz_string:
-        strings_copyto(item.value.text, cur.value.text);
-        return ppde_sym_string;
-      case tok_star:
-        return pair(item, ppde_sym_times, tok_star, ppde_sym_power);
-      case tok_less:
-        return pair(item, ppde_sym_ltn, tok_equal, ppde_sym_leq);
-      case tok_greater:
-        return pair(item, ppde_sym_gtr, tok_equal, ppde_sym_geq);
+      case mtokeniz_long_real: item.value.real = cur.value.real; return ppde_sym_float;
+      case mtokeniz_string: strings_copyto(item.value.text, cur.value.text); return ppde_sym_string;
+      case tok_star: return pair(item, ppde_sym_times, tok_star, ppde_sym_power);
+      case tok_less: return pair(item, ppde_sym_ltn, tok_equal, ppde_sym_leq);
+      case tok_greater: return pair(item, ppde_sym_gtr, tok_equal, ppde_sym_geq);
       case tok_sharp:
         if (uint16_t s = sharp(item); s != 0) return s;
         continue;
@@ -362,8 +352,8 @@ void rdpde_init_parse() {
   for (uint16_t a = first_word; a <= last_word && dbg != nullptr; ++a)
     for (uint16_t b = static_cast<uint16_t>(a + 1); b <= last_word; ++b)
       if (hashes[a] == hashes[b])
-        std::fprintf(dbg, "!@*&%%# -- RESWORD HASH DUPLICATION %s = %s (%x)\n", words[a],
-                     words[b], hashes[a]);
+        std::fprintf(dbg, "!@*&%%# -- RESWORD HASH DUPLICATION %s = %s (%x)\n", words[a], words[b],
+                     hashes[a]);
   rdpde_globals = symtab_deleteall(rdpde_globals);
   symtab_operators(rdpde_globals);
   symtab_builtins(rdpde_globals);

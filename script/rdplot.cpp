@@ -187,8 +187,11 @@ void new_plotrec(parsectx& pc, uint8_t kind, uint16_t points, const ppde_item* a
   if (kind == plot_history) vectorn_one_more(t.histories, number);
   const int32_t modes = p.modes > 0 ? p.modes : 1;
   switch (kind) {
-    case plot_elevation: case plot_grid: case plot_vector: vector4d_new(r.data4, modes, modes); break;
-    case plot_contour: case plot_surface: vector3d_new(r.data3, modes, modes); break;
+    case plot_elevation:
+    case plot_grid:
+    case plot_vector: vector4d_new(r.data4, modes, modes); break;
+    case plot_contour:
+    case plot_surface: vector3d_new(r.data3, modes, modes); break;
     default: break;
   }
   plot_domain& d = t.domains(plot_one_more(t.domains));
@@ -467,12 +470,18 @@ void rdplot_plotmods(parsectx&, ppde_item&, ppde_item* const* items, int) {
     const char* name;
     uint32_t flag;
   } flags[] = {
-      {"INTEGRATE", plot_flag_integrate}, {"RGSTEREO", plot_flag_rgstereo},
-      {"XSTEREO", plot_flag_xstereo},     {"PSTEREO", plot_flag_pstereo},
-      {"MESH", plot_flag_mesh},           {"NORM", plot_flag_norm},
-      {"INTERACTIVE", plot_flag_interactive}, {"NOTIPS", plot_flag_notips},
-      {"PAINTED", plot_flag_painted},     {"PAINT", plot_flag_painted},
-      {"EMF", plot_flag_emf},             {"MERGE", plot_flag_merge},
+      {"INTEGRATE", plot_flag_integrate},
+      {"RGSTEREO", plot_flag_rgstereo},
+      {"XSTEREO", plot_flag_xstereo},
+      {"PSTEREO", plot_flag_pstereo},
+      {"MESH", plot_flag_mesh},
+      {"NORM", plot_flag_norm},
+      {"INTERACTIVE", plot_flag_interactive},
+      {"NOTIPS", plot_flag_notips},
+      {"PAINTED", plot_flag_painted},
+      {"PAINT", plot_flag_painted},
+      {"EMF", plot_flag_emf},
+      {"MERGE", plot_flag_merge},
   };
   const std::string w = word;
   for (const auto& f : flags) {
@@ -501,7 +510,8 @@ void rdplot_plotmods(parsectx&, ppde_item&, ppde_item* const* items, int) {
 
 void rdplot_pplotmods(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
   plot& r = current();
-  if (std::string(strings_text(items[2]->value.ident->name)) != "LOG") err(items[2], "Illegal Name");
+  if (std::string(strings_text(items[2]->value.ident->name)) != "LOG")
+    err(items[2], "Illegal Name");
   bool known = false;
   r.log_code = log_code(r, "LOG", known);
   r.log_limit = rounded16(pc, *items[4]);

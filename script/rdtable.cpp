@@ -1,8 +1,8 @@
 // rdtable: TABLE references and TRANSFER definitions. A file is read through a reader that
 // suspends the macro processor and saves the tokenizer's state for its whole life, and
 // closes the file and restores both on every way out, a parse error included.
-#include "graphics/windat.h"
 #include "script/rdtable.h"
+#include "graphics/windat.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -81,7 +81,8 @@ class file_reader {
   bool integer_token() const { return code_ == mtokeniz_integer || code_ == mtokeniz_hex; }
   // The last token is the identifier word, compared without regard to case.
   bool is_word(const char* word) const {
-    return code_ == mtokeniz_ident && strings_compare_case(strings_text(mtokeniz_tok.text), word) == 0;
+    return code_ == mtokeniz_ident &&
+           strings_compare_case(strings_text(mtokeniz_tok.text), word) == 0;
   }
 
   // A number, a real or an integer, with any count of minus signs before it.
@@ -129,8 +130,7 @@ uint16_t dependency(const symtab_idrec* r) {
       return r->number >= 1 && r->number <= UINT16_MAX - 100
                  ? static_cast<uint16_t>(100 + r->number)
                  : 0;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

@@ -1,11 +1,11 @@
 // switches: the option table and the SELECT, ALIAS, DEBUG and PRINT actions.
-#include "graphics/windat.h"
 #include "script/switches.h"
+#include "graphics/windat.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "base/textin.h"
@@ -26,32 +26,68 @@ using C = parsectx;
 
 // A 16-bit count takes 0 to 65535 unless its meaning narrows it; a 32-bit field takes its
 // whole value, which the 16-bit form would wrap.
-#define W16R(NAME, FIELD, LOW, HIGH) \
-  {NAME, [](C&, const V& x) { P().FIELD = static_cast<uint16_t>(x.w); }, LOW, HIGH}
+#define W16R(NAME, FIELD, LOW, HIGH)                                                \
+  {                                                                                 \
+    NAME, [](C&, const V& x) { P().FIELD = static_cast<uint16_t>(x.w); }, LOW, HIGH \
+  }
 #define W16(NAME, FIELD) W16R(NAME, FIELD, 0, 65535)
-#define W32(NAME, FIELD) {NAME, [](C&, const V& x) { P().FIELD = x.l; }, INT32_MIN, INT32_MAX}
-#define REAL(NAME, FIELD) {NAME, [](C&, const V& x) { P().FIELD = x.v; }}
-#define ONOFF(NAME, FIELD) {NAME, [](C&, const V& x) { P().FIELD = x.onoff; }}
-#define TRI(NAME, FIELD) {NAME, [](C&, const V& x) { P().FIELD = x.b; }}
-#define SET(NAME, FIELD, VALUE) {NAME, [](C&, const V&) { P().FIELD = VALUE; }}
+#define W32(NAME, FIELD)                                                \
+  {                                                                     \
+    NAME, [](C&, const V& x) { P().FIELD = x.l; }, INT32_MIN, INT32_MAX \
+  }
+#define REAL(NAME, FIELD)                         \
+  {                                               \
+    NAME, [](C&, const V& x) { P().FIELD = x.v; } \
+  }
+#define ONOFF(NAME, FIELD)                            \
+  {                                                   \
+    NAME, [](C&, const V& x) { P().FIELD = x.onoff; } \
+  }
+#define TRI(NAME, FIELD)                          \
+  {                                               \
+    NAME, [](C&, const V& x) { P().FIELD = x.b; } \
+  }
+#define SET(NAME, FIELD, VALUE)                   \
+  {                                               \
+    NAME, [](C&, const V&) { P().FIELD = VALUE; } \
+  }
 
 }  // namespace
 
 const switches_option switches_options[] = {
-    W16("NGRID", decl.ngrid), W16("NGRIDX", decl.ngridx), W16("NGRIDY", decl.ngridy),
-    W16("NGRIDZ", decl.ngridz), W16("STAGES", stages), W16("ITERATE", iterate),
-    W16("NEWTON", newton), W16("NRUPDATE", nrupdate), W16("LINUPDATE", linupdate),
-    W16("AREA_CUTOFF", area_cutoff), W16("GRIDLIMIT", gridlimit),
-    W16("INITGRIDLIMIT", initgridlimit), W16("CONTOURGRID", contourgrid),
-    W16("SURFACEGRID", surfacegrid), W16("VECTORGRID", vectorgrid),
-    W16("ELEVATIONGRID", elevationgrid), W16("EXPORTGRID", exportgrid),
-    W16("CDFGRID", cdfgrid), W16("COLORCYCLE", colorcycle), W16("LOGLIMIT", loglimit),
-    W16R("ORDER", order, 1, 3), W16("TORDER", torder), W16("CONTOURS", contours),
-    W16("SUBSPACE", subspace), W16("FINDERBINS", finderbins),
-    W32("DEADTIME", deadtime), W32("OPTION", option),
+    W16("NGRID", decl.ngrid),
+    W16("NGRIDX", decl.ngridx),
+    W16("NGRIDY", decl.ngridy),
+    W16("NGRIDZ", decl.ngridz),
+    W16("STAGES", stages),
+    W16("ITERATE", iterate),
+    W16("NEWTON", newton),
+    W16("NRUPDATE", nrupdate),
+    W16("LINUPDATE", linupdate),
+    W16("AREA_CUTOFF", area_cutoff),
+    W16("GRIDLIMIT", gridlimit),
+    W16("INITGRIDLIMIT", initgridlimit),
+    W16("CONTOURGRID", contourgrid),
+    W16("SURFACEGRID", surfacegrid),
+    W16("VECTORGRID", vectorgrid),
+    W16("ELEVATIONGRID", elevationgrid),
+    W16("EXPORTGRID", exportgrid),
+    W16("CDFGRID", cdfgrid),
+    W16("COLORCYCLE", colorcycle),
+    W16("LOGLIMIT", loglimit),
+    W16R("ORDER", order, 1, 3),
+    W16("TORDER", torder),
+    W16("CONTOURS", contours),
+    W16("SUBSPACE", subspace),
+    W16("FINDERBINS", finderbins),
+    W32("DEADTIME", deadtime),
+    W32("OPTION", option),
     {"DELAY", [](C&, const V& x) { P().delay = static_cast<uint8_t>(x.w & 0xff); }, 0, 255},
-    REAL("ASPECT", decl.aspect), REAL("CHANGECLAMP", changeclamp),
-    REAL("CHANGELIM", changelim), REAL("COERSCE", coersce), REAL("CONTROL2", control2),
+    REAL("ASPECT", decl.aspect),
+    REAL("CHANGECLAMP", changeclamp),
+    REAL("CHANGELIM", changelim),
+    REAL("COERSCE", coersce),
+    REAL("CONTROL2", control2),
     // The first time step; 0 leaves it to the time integration.
     {"DELTAT", [](C&, const V& x) { P().deltat = x.v; }, 0, HUGE_VAL, true},
     {"ENDTIME",
@@ -59,38 +95,78 @@ const switches_option switches_options[] = {
        P().endtime = x.v;
        rdexpr_set_timerange(pc, true);
      }},
-    REAL("ERRFAC", errfac), REAL("EXTRAP", extrap), REAL("GRIDARC", decl.gridarc),
-    REAL("HYSTERESIS", hysteresis), REAL("MERGERR", mergerr), REAL("MINNLSTEP", minnlstep),
-    REAL("NLSLOPE1", nlslope1), REAL("NLSLOPE2", nlslope2), REAL("OVERSHOOT", overshoot),
-    REAL("OVERSPLIT", oversplit), REAL("SENSITIVITY", sensitivity),
-    REAL("STARTTIME", starttime), REAL("TCENTER", tcenter), REAL("TGROWTH", tgrowth),
+    REAL("ERRFAC", errfac),
+    REAL("EXTRAP", extrap),
+    REAL("GRIDARC", decl.gridarc),
+    REAL("HYSTERESIS", hysteresis),
+    REAL("MERGERR", mergerr),
+    REAL("MINNLSTEP", minnlstep),
+    REAL("NLSLOPE1", nlslope1),
+    REAL("NLSLOPE2", nlslope2),
+    REAL("OVERSHOOT", overshoot),
+    REAL("OVERSPLIT", oversplit),
+    REAL("SENSITIVITY", sensitivity),
+    REAL("STARTTIME", starttime),
+    REAL("TCENTER", tcenter),
+    REAL("TGROWTH", tgrowth),
     REAL("UPFACTOR", upfactor),
     {"DEADSHARE", [](C&, const V& x) { P().decl.deadshare = static_cast<float>(x.v); }},
     {"DELAMINATE", [](C&, const V& x) { pdedat_delaminate = x.v; }},
     {"LEGLIMIT3", [](C&, const V&) {}},
-    ONOFF("AUTOHIST", autohist), ONOFF("AUTOSTAGE", autostage), ONOFF("BUSYMON", busymon),
-    ONOFF("CDFDOUBLE", cdfdouble), ONOFF("CDFEXTEND", cdfextend), ONOFF("CSE", cse),
-    ONOFF("CURVEGRID", curvegrid), ONOFF("CURVEALL", curveall), ONOFF("DENSE", dense),
-    ONOFF("EISPACK", eispack), ONOFF("FILLIN", fillin), ONOFF("FIRSTPARTS", firstparts),
-    ONOFF("FIXDT", fixdt), ONOFF("FULLERR", fullerr), ONOFF("HARDMONITOR", hardmonitor),
-    ONOFF("ROOTERR", rooterr), ONOFF("MERGE", merge), ONOFF("MOVING", moving),
-    ONOFF("NBCMEASURE", nbcmeasure), ONOFF("NONLINEAR", nonlinear),
-    ONOFF("NOTIFY_DONE", notify_done), ONOFF("NOTIPS", notips), ONOFF("PAINTED", painted),
-    ONOFF("PAINTGRID", paintgrid), ONOFF("PAUSEPLOTS", pauseplots),
-    ONOFF("PLANKING", planking), ONOFF("PLOTINTEGRATE", plotintegrate),
-    ONOFF("PLOTMESHUPDATE", plotmeshupdate), ONOFF("PRINTMERGE", printmerge),
-    ONOFF("QUANTIZE", quantize), ONOFF("REGRID", regrid), ONOFF("REORDER", reorder),
-    ONOFF("ROLLTABLE", rolltable), ONOFF("SCALING", scaling),
-    ONOFF("SMOOTHINIT", smoothinit), ONOFF("STATUSGRID", statusgrid),
-    ONOFF("SURFPLOTS", surfplots), ONOFF("SYMSCALE", symscale),
-    ONOFF("THERMAL_COLORS", thermal_colors), ONOFF("TRIGINIT", triginit),
+    ONOFF("AUTOHIST", autohist),
+    ONOFF("AUTOSTAGE", autostage),
+    ONOFF("BUSYMON", busymon),
+    ONOFF("CDFDOUBLE", cdfdouble),
+    ONOFF("CDFEXTEND", cdfextend),
+    ONOFF("CSE", cse),
+    ONOFF("CURVEGRID", curvegrid),
+    ONOFF("CURVEALL", curveall),
+    ONOFF("DENSE", dense),
+    ONOFF("EISPACK", eispack),
+    ONOFF("FILLIN", fillin),
+    ONOFF("FIRSTPARTS", firstparts),
+    ONOFF("FIXDT", fixdt),
+    ONOFF("FULLERR", fullerr),
+    ONOFF("HARDMONITOR", hardmonitor),
+    ONOFF("ROOTERR", rooterr),
+    ONOFF("MERGE", merge),
+    ONOFF("MOVING", moving),
+    ONOFF("NBCMEASURE", nbcmeasure),
+    ONOFF("NONLINEAR", nonlinear),
+    ONOFF("NOTIFY_DONE", notify_done),
+    ONOFF("NOTIPS", notips),
+    ONOFF("PAINTED", painted),
+    ONOFF("PAINTGRID", paintgrid),
+    ONOFF("PAUSEPLOTS", pauseplots),
+    ONOFF("PLANKING", planking),
+    ONOFF("PLOTINTEGRATE", plotintegrate),
+    ONOFF("PLOTMESHUPDATE", plotmeshupdate),
+    ONOFF("PRINTMERGE", printmerge),
+    ONOFF("QUANTIZE", quantize),
+    ONOFF("REGRID", regrid),
+    ONOFF("REORDER", reorder),
+    ONOFF("ROLLTABLE", rolltable),
+    ONOFF("SCALING", scaling),
+    ONOFF("SMOOTHINIT", smoothinit),
+    ONOFF("STATUSGRID", statusgrid),
+    ONOFF("SURFPLOTS", surfplots),
+    ONOFF("SYMSCALE", symscale),
+    ONOFF("THERMAL_COLORS", thermal_colors),
+    ONOFF("TRIGINIT", triginit),
     ONOFF("UPWIND", upwind),
     {"DRAWTEXT", [](C&, const V& x) { gfx_setdrawtext(x.onoff); }},
-    TRI("ATAPRECON", ataprecon), TRI("BIPRECON", biprecon), TRI("DIPRECON", diprecon),
-    TRI("ICCG", iccg), TRI("FILL_LU", fill_lu), TRI("FORCEGRID", forcegrid),
-    TRI("LANCZOS", lanczos), TRI("PRECONDITION", precondition),
-    TRI("VANDENBERG", vandenberg), TRI("CURVATURE_ERROR", curvature_error),
-    TRI("GALERKIN_ERROR", galerkin_error), TRI("CENTER_ERROR", center_error),
+    TRI("ATAPRECON", ataprecon),
+    TRI("BIPRECON", biprecon),
+    TRI("DIPRECON", diprecon),
+    TRI("ICCG", iccg),
+    TRI("FILL_LU", fill_lu),
+    TRI("FORCEGRID", forcegrid),
+    TRI("LANCZOS", lanczos),
+    TRI("PRECONDITION", precondition),
+    TRI("VANDENBERG", vandenberg),
+    TRI("CURVATURE_ERROR", curvature_error),
+    TRI("GALERKIN_ERROR", galerkin_error),
+    TRI("CENTER_ERROR", center_error),
     // A script can lower the node limit, never raise it.
     {"NODELIMIT", [](C&, const V& x) { P().nodelimit = std::min(P().nodelimit, x.l); }, 1,
      INT32_MAX},
@@ -103,8 +179,8 @@ const switches_option switches_options[] = {
      },
      0, 65527},
     {"USEVOLJ", [](C&, const V&) { rdpde_enable_name("VOLJ"); }},
-    {"FONT", [](C&, const V& x) { windat_allfonts(*P().win, static_cast<uint8_t>(x.w & 0xff)); },
-     0, 255},
+    {"FONT", [](C&, const V& x) { windat_allfonts(*P().win, static_cast<uint8_t>(x.w & 0xff)); }, 0,
+     255},
     {"BANDLU",
      [](C&, const V& x) {
        if (x.w <= 0) return;
@@ -114,14 +190,21 @@ const switches_option switches_options[] = {
      },
      0, 65535},
     {"NONSYMMETRIC", [](C&, const V& x) { P().symmetric = x.onoff != 0 ? 0 : 1; }},
-    SET("CUBIC", order, 3), SET("QUADRATIC", order, 2), SET("SIMPLEX", order, 1),
-    SET("RGSTEREO", stereo, 9), SET("XSTEREO", stereo, 10), SET("MONO", colormode, 1),
+    SET("CUBIC", order, 3),
+    SET("QUADRATIC", order, 2),
+    SET("SIMPLEX", order, 1),
+    SET("RGSTEREO", stereo, 9),
+    SET("XSTEREO", stereo, 10),
+    SET("MONO", colormode, 1),
     SET("GRAY", colormode, 1),
     {"BLACK", [](C&, const V& x) { P().colormode = x.onoff != 0 ? 2 : 0; }},
-    SET("EMF", metafile, 0), SET("WMF", metafile, 1), SET("OVERLAY", overlay, 1),
+    SET("EMF", metafile, 0),
+    SET("WMF", metafile, 1),
+    SET("OVERLAY", overlay, 1),
     SET("HEX", hex, 1),
 };
-const int switches_option_count = static_cast<int>(sizeof switches_options / sizeof switches_options[0]);
+const int switches_option_count =
+    static_cast<int>(sizeof switches_options / sizeof switches_options[0]);
 
 #undef W16R
 #undef W16
@@ -212,12 +295,14 @@ namespace {
 [[noreturn]] void out_of_range(const switches_option& o, double value, const textloc& at) {
   char text[160];
   if (std::isfinite(o.low) && std::isfinite(o.high))
-    std::snprintf(text, sizeof text, "%s must be between %.15g and %.15g: found %.15g", o.name, o.low,
-                  o.high, value);
+    std::snprintf(text, sizeof text, "%s must be between %.15g and %.15g: found %.15g", o.name,
+                  o.low, o.high, value);
   else if (std::isfinite(o.low))
-    std::snprintf(text, sizeof text, "%s must be at least %.15g: found %.15g", o.name, o.low, value);
+    std::snprintf(text, sizeof text, "%s must be at least %.15g: found %.15g", o.name, o.low,
+                  value);
   else
-    std::snprintf(text, sizeof text, "%s must be at most %.15g: found %.15g", o.name, o.high, value);
+    std::snprintf(text, sizeof text, "%s must be at most %.15g: found %.15g", o.name, o.high,
+                  value);
   pdedat_parse_err(pdedat_current, at, text);
 }
 
@@ -314,8 +399,10 @@ void switches_setdbgridint(parsectx&, ppde_item&, ppde_item* const* items, int) 
 
 void switches_setprint(parsectx&, ppde_item&, ppde_item* const* items, int) {
   const char* text = name_of(*items[2], "BAD PRINT");
-  if (std::strcmp(text, "MATRIX") == 0) P().decl.printmatrix = 1;
-  else debug_line("BAD PRINT: %s\n", text);
+  if (std::strcmp(text, "MATRIX") == 0)
+    P().decl.printmatrix = 1;
+  else
+    debug_line("BAD PRINT: %s\n", text);
 }
 
 void switches_setpgrid(parsectx&, ppde_item&, ppde_item* const*, int) { P().printgrid = 1; }

@@ -1,8 +1,8 @@
 // bordered: the global unknowns of a system eliminated through its Schur complement, the
 // node block solved by the problem's iterative solver.
+#include "solve/bordered.h"
 #include "assembly/sysdat.h"
 #include "graphics/windat.h"
-#include "solve/bordered.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,11 +16,11 @@
 
 namespace {
 
-sparsemx block{};     // A, the node rows and columns
-vectord columns{};    // A^-1 B, column g at entries (g - 1) nodal + 1 .. g nodal
-vectord schur{};      // S = D - C A^-1 B, row-major, factored in place (L below, U on and above)
-vectorl pivots{};     // the row taken as pivot at each step of the factoring
-vectord kept_norms{}; // the problem's column norms, which the block's preconditioner may take
+sparsemx block{};      // A, the node rows and columns
+vectord columns{};     // A^-1 B, column g at entries (g - 1) nodal + 1 .. g nodal
+vectord schur{};       // S = D - C A^-1 B, row-major, factored in place (L below, U on and above)
+vectorl pivots{};      // the row taken as pivot at each step of the factoring
+vectord kept_norms{};  // the problem's column norms, which the block's preconditioner may take
 int32_t nodal = 0, extra = 0;
 bool singular = false;
 sparsecg_result column_result{};  // the worst solve of a column, when one did not converge
@@ -41,14 +41,19 @@ bool failed(const sparsecg_result& r) {
 }
 
 // x := A^-1 b by the problem's solver on the node block.
-sparsecg_result node_solve(pde& p, vectord& x, const vectord& b, double rel, double abs, uint16_t maxit) {
+sparsecg_result node_solve(pde& p, vectord& x, const vectord& b, double rel, double abs,
+                           uint16_t maxit) {
   sized(x, nodal);
   for (int32_t i = 1; i <= nodal; ++i) x(i) = 0.0;
   const sparsemx& precon = p.sys->sparse.precon != nullptr ? *p.sys->sparse.precon : no_matrix;
   const bandmxd& band = p.sys->band != nullptr ? *p.sys->band : no_band;
   padmonitor monitor(p.win->pad);
-  const linsolve_settings settings{.method = p.method[0], .precon = p.method[1], .rel = rel,
-                                   .abs = abs, .maxit = maxit, .nunknowns = nodal};
+  const linsolve_settings settings{.method = p.method[0],
+                                   .precon = p.method[1],
+                                   .rel = rel,
+                                   .abs = abs,
+                                   .maxit = maxit,
+                                   .nunknowns = nodal};
   return sparsecg_cg(x, block, precon, b, p.sys->mvec.diagprecon, band, p.pool, settings, &monitor);
 }
 
@@ -92,7 +97,8 @@ void solve_schur(vectord& s) {
 
 }  // namespace
 
-bool bordered_form(pde* problem, const sparsemx& m, int32_t node_unknowns, double rel, uint16_t maxit) {
+bool bordered_form(pde* problem, const sparsemx& m, int32_t node_unknowns, double rel,
+                   uint16_t maxit) {
   VEM_TRACE("bordered_form");
   pde& p = *problem;
   nodal = node_unknowns;
@@ -120,7 +126,8 @@ bool bordered_form(pde* problem, const sparsemx& m, int32_t node_unknowns, doubl
   sized(columns, nodal * extra);
   sized(schur, extra * extra);
   vectorl_resize(pivots, extra, std::max(extra, pivots.capacity));
-  if (p.pool.capacity < p.pool.length + 16) vector2d_resize(p.pool, p.pool.length, p.pool.length + 16);
+  if (p.pool.capacity < p.pool.length + 16)
+    vector2d_resize(p.pool, p.pool.length, p.pool.length + 16);
   vectord& b = vector2d_get_work(p.pool, nodal);
   vectord& z = vector2d_get_work(p.pool, nodal);
   for (int32_t g = 1; g <= extra; ++g) {
@@ -145,7 +152,8 @@ bool bordered_form(pde* problem, const sparsemx& m, int32_t node_unknowns, doubl
       double s = 0.0;
       for (int32_t k = own; k < row.length; ++k)
         if (row.indices[k] == nodal + h) s = row.values[k];
-      for (int32_t k = 0; k < own; ++k) s -= row.values[k] * columns((h - 1) * nodal + row.indices[k]);
+      for (int32_t k = 0; k < own; ++k)
+        s -= row.values[k] * columns((h - 1) * nodal + row.indices[k]);
       schur((g - 1) * extra + h) = s;
     }
   }
@@ -159,7 +167,8 @@ sparsecg_result bordered_solve(pde* problem, const sparsemx& m, vectord& x, cons
   pde& p = *problem;
   const int32_t n = nodal + extra;
   sized(x, n);
-  if (p.pool.capacity < p.pool.length + 16) vector2d_resize(p.pool, p.pool.length, p.pool.length + 16);
+  if (p.pool.capacity < p.pool.length + 16)
+    vector2d_resize(p.pool, p.pool.length, p.pool.length + 16);
   vectord& b1 = vector2d_get_work(p.pool, nodal);
   vectord& y = vector2d_get_work(p.pool, nodal);
   vectord& s = vector2d_get_work(p.pool, extra);

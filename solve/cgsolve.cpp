@@ -1,8 +1,8 @@
 // cgsolve: the linear and Newton drivers of steady problems, the residual, the solve and
 // the split check they share. Module state: the change measure of the line search.
+#include "solve/cgsolve.h"
 #include "assembly/sysdat.h"
 #include "graphics/windat.h"
-#include "solve/cgsolve.h"
 
 #include <algorithm>
 #include <cmath>
@@ -150,7 +150,8 @@ void grid_system(pde* problem) {
   cgsolve_prepare(problem);
   coupling_build_source(problem, p.sys->mvec.source, p.time, p.time, false);
   measures_get_range(problem, p.solution);
-  coupling_operate(problem, p.sys->mvec.operator_, p.sys->mvec.timeterm, p.solution, nullptr, p.time, 0.0, 0);
+  coupling_operate(problem, p.sys->mvec.operator_, p.sys->mvec.timeterm, p.solution, nullptr,
+                   p.time, 0.0, 0);
   cgsolve_residual(problem, p.sys->mvec.rhs, p.sys->mvec.operator_, p.sys->mvec.source);
 }
 
@@ -171,7 +172,8 @@ void grid_end(pde* problem, pacing& pace) {
 void warn_solve(pde* problem, const sparsecg_result& r) {
   char what[64];
   if (problem->mode > 0)
-    std::snprintf(what, sizeof what, "the linear solve of mode %d on grid %d", problem->mode, problem->gridnum);
+    std::snprintf(what, sizeof what, "the linear solve of mode %d on grid %d", problem->mode,
+                  problem->gridnum);
   else
     std::snprintf(what, sizeof what, "the linear solve on grid %d", problem->gridnum);
   cgsolve_warn_solve(problem, what, r);
@@ -214,11 +216,14 @@ sparsecg_result whole_solve(pde* problem, double rel, double abs, uint16_t maxit
   const sparsemx& precon = p.sys->sparse.precon != nullptr ? *p.sys->sparse.precon : no_matrix;
   const bandmxd& band = p.sys->band != nullptr ? *p.sys->band : no_band;
   padmonitor monitor(p.win->pad);
-  const linsolve_settings settings{.method = p.method[0], .precon = p.method[1], .rel = rel,
-                                   .abs = abs, .maxit = maxit,
+  const linsolve_settings settings{.method = p.method[0],
+                                   .precon = p.method[1],
+                                   .rel = rel,
+                                   .abs = abs,
+                                   .maxit = maxit,
                                    .nunknowns = loading_node_unknowns(problem)};
-  return sparsecg_cg(p.sys->mvec.correction, *p.sys->sparse.jacobian, precon, p.sys->mvec.rhs, p.sys->mvec.diagprecon,
-                     band, p.pool, settings, &monitor);
+  return sparsecg_cg(p.sys->mvec.correction, *p.sys->sparse.jacobian, precon, p.sys->mvec.rhs,
+                     p.sys->mvec.diagprecon, band, p.pool, settings, &monitor);
 }
 
 // The node block by the problem's solver, the global rows through their Schur complement;
@@ -244,13 +249,15 @@ sparsecg_result node_block_solve(pde* problem, double rel, double abs, uint16_t 
 // fails the other is tried, and the result is the other's.
 sparsecg_result global_solve(pde* problem, double rel, double abs, uint16_t maxit) {
   const auto solve = [&](bool bordered) {
-    return bordered ? node_block_solve(problem, rel, abs, maxit) : whole_solve(problem, rel, abs, maxit);
+    return bordered ? node_block_solve(problem, rel, abs, maxit)
+                    : whole_solve(problem, rel, abs, maxit);
   };
   const sparsecg_result r = solve(bordered_first);
   if (!cgsolve_solve_failed(r, rel)) return r;
   if (FILE* d = debug_stream())
-    std::fprintf(d, "THE %s SOLVE ENDED %s: THE %s SOLVE TRIED\n", bordered_first ? "BORDERED" : "WHOLE",
-                 sparsecg_status_name(r.status), bordered_first ? "WHOLE" : "BORDERED");
+    std::fprintf(d, "THE %s SOLVE ENDED %s: THE %s SOLVE TRIED\n",
+                 bordered_first ? "BORDERED" : "WHOLE", sparsecg_status_name(r.status),
+                 bordered_first ? "WHOLE" : "BORDERED");
   const sparsecg_result other = solve(!bordered_first);
   if (!cgsolve_solve_failed(other, rel)) bordered_first = !bordered_first;
   return other;
@@ -337,11 +344,12 @@ double res_test(pde* problem, double lambda, const vectord& old, double clamp) {
   each_multiplier(p, values, [&](int32_t g, int32_t i) {
     values(p.nvars + 1)(g) = old(i) + lambda * x(i) * c(i);
   });
-  change_measure = std::sqrt(sum / (static_cast<double>(std::max<int32_t>(nnodes, 1)) *
-                                    std::max<int32_t>(p.nvars, 1)));
+  change_measure = std::sqrt(
+      sum / (static_cast<double>(std::max<int32_t>(nnodes, 1)) * std::max<int32_t>(p.nvars, 1)));
   fitting_invalidate_fits(problem, 3);
   fitting_validate_fits(problem, p.plist[buildeq_equation_fits], values, p.time);
-  coupling_operate(problem, p.sys->mvec.operator_, p.sys->mvec.timeterm, values, nullptr, p.time, 0.0, 0);
+  coupling_operate(problem, p.sys->mvec.operator_, p.sys->mvec.timeterm, values, nullptr, p.time,
+                   0.0, 0);
   cgsolve_residual(problem, p.sys->mvec.rhs, p.sys->mvec.operator_, p.sys->mvec.source);
   const vectord& b = p.sys->mvec.rhs;
   double phi = 0.0;
@@ -358,7 +366,8 @@ double update(pde* problem, bool& found) {
   vectord& old = vector2d_get_work(p.pool, n);
   vectord& g = vector2d_get_work(p.pool, n);
   each_unknown(p, [&](int32_t v, int32_t k, int32_t i) { old(i) = p.solution(v)(k); });
-  each_multiplier(p, p.solution, [&](int32_t m, int32_t i) { old(i) = p.solution(p.nvars + 1)(m); });
+  each_multiplier(p, p.solution,
+                  [&](int32_t m, int32_t i) { old(i) = p.solution(p.nvars + 1)(m); });
   const vectord& b = p.sys->mvec.rhs;
   const vectord& x = p.sys->mvec.correction;
   double phi0 = 0.0;
@@ -381,8 +390,8 @@ double update(pde* problem, bool& found) {
       const double r1 = phi - phi0 - lambda * slope;
       const double r2 = phi2 - phi0 - lambda2 * slope;
       const double a = (r1 / (lambda * lambda) - r2 / (lambda2 * lambda2)) / (lambda - lambda2);
-      const double bq =
-          (-lambda2 * r1 / (lambda * lambda) + lambda * r2 / (lambda2 * lambda2)) / (lambda - lambda2);
+      const double bq = (-lambda2 * r1 / (lambda * lambda) + lambda * r2 / (lambda2 * lambda2)) /
+                        (lambda - lambda2);
       if (a == 0.0) {
         lt = -slope / (2.0 * bq);
       } else {
@@ -458,7 +467,8 @@ void cgsolve_residual(pde* problem, vectord& b, const vectord& F, const vectord&
 }
 
 uint16_t cgsolve_iteration_limit(pde* problem, uint16_t divisor) {
-  if (problem->iterate == 0) problem->iterate = problem->method[0] == sparsecg_vandenberg ? 1000 : 500;
+  if (problem->iterate == 0)
+    problem->iterate = problem->method[0] == sparsecg_vandenberg ? 1000 : 500;
   const int limit = divisor > 0 ? problem->iterate / divisor : problem->iterate;
   return static_cast<uint16_t>(std::max(1, limit));
 }
@@ -474,13 +484,18 @@ double cgsolve_solve(pde* problem, double rel, double abs, uint16_t divisor) {
     const sparsemx& precon = p.sys->sparse.precon != nullptr ? *p.sys->sparse.precon : no_matrix;
     const bandmxd& band = p.sys->band != nullptr ? *p.sys->band : no_band;
     padmonitor monitor(p.win->pad);
-    const linsolve_settings settings{.method = p.method[0], .precon = p.method[1], .rel = rel,
-                                     .abs = abs, .maxit = maxit,
+    const linsolve_settings settings{.method = p.method[0],
+                                     .precon = p.method[1],
+                                     .rel = rel,
+                                     .abs = abs,
+                                     .maxit = maxit,
                                      .nunknowns = loading_node_unknowns(problem)};
-    last_solve = sparsecg_cg(p.sys->mvec.correction, *p.sys->sparse.jacobian, precon, p.sys->mvec.rhs,
-                             p.sys->mvec.diagprecon, band, p.pool, settings, &monitor);
+    last_solve =
+        sparsecg_cg(p.sys->mvec.correction, *p.sys->sparse.jacobian, precon, p.sys->mvec.rhs,
+                    p.sys->mvec.diagprecon, band, p.pool, settings, &monitor);
   }
-  coupling_meet_periodic_links(problem, *p.sys->sparse.jacobian, p.sys->mvec.rhs, p.sys->mvec.correction);
+  coupling_meet_periodic_links(problem, *p.sys->sparse.jacobian, p.sys->mvec.rhs,
+                               p.sys->mvec.correction);
   display_unreport(p.win->pad, line);
   if (last_solve.status == sparsecg_no_convergence || last_solve.status == sparsecg_breakdown)
     warn_solve(problem, last_solve);
@@ -711,7 +726,8 @@ uint8_t cgsolve_do_nonlinear(pde* problem) {
       measures_get_range(problem, p.solution);
       res = measures_res_norm(problem, p.varvec.resnorm);
       check_finite(problem, res, "Newton step", step);
-      if (!found) give_up(problem, "Newton did not converge: the line search found no decrease", res);
+      if (!found)
+        give_up(problem, "Newton did not converge: the line search found no decrease", res);
       report_time(problem);
       display_report_real(p.win->pad, error_line, "Step Error", res);
       std::snprintf(text, sizeof text, "Newton Step %d Error=", step);

@@ -13,11 +13,11 @@
 // Services of the application core, which lies above the solvers: it fills them in when it
 // registers. A null entry is skipped (the time stamp then comes from the clock alone).
 struct cgsolve_app_hooks {
-  void (*ss_status)(pde* problem);                        // the steady status summary
-  void (*log_time)(pde* problem);                         // " hh:mm:ss| " in the log
-  void (*report_time)(pde* problem, uint16_t line);       // the elapsed-time pad line
+  void (*ss_status)(pde* problem);                                  // the steady status summary
+  void (*log_time)(pde* problem);                                   // " hh:mm:ss| " in the log
+  void (*report_time)(pde* problem, uint16_t line);                 // the elapsed-time pad line
   uint8_t (*warngrid)(pde* problem, int32_t cells, double maxerr);  // go on past the limit?
-  void (*tr_status)(pde* problem);                        // the time run's status summary
+  void (*tr_status)(pde* problem);                                  // the time run's status summary
 };
 extern cgsolve_app_hooks cgsolve_app;
 

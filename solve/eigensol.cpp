@@ -2,9 +2,9 @@
 // inverse-iteration solves of every mode, the projection, the reduced problem with its
 // ordering, the expansion and the change measure; then the error of the wanted modes and
 // the regrid.
+#include "solve/eigensol.h"
 #include "assembly/sysdat.h"
 #include "graphics/windat.h"
-#include "solve/eigensol.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,7 +92,8 @@ static void sort_by_magnitude(vectord& mu, matrixd& z) {
 // The vectors QZ gives a multiple eigenvalue (real eigenvalues equal to a relative 1e-9)
 // are some basis of its space, not the b-orthogonal one that distinct eigenvalues have:
 // each is made b-orthogonal to those before it in its group.
-static void orthogonalize_groups(const vectord& mu, const vectord& imag, matrixd& z, const matrixd& b) {
+static void orthogonalize_groups(const vectord& mu, const vectord& imag, matrixd& z,
+                                 const matrixd& b) {
   const int32_t n = mu.length;
   auto product = [&](int32_t i, int32_t j) {
     double s = 0.0;
@@ -104,7 +105,8 @@ static void orthogonalize_groups(const vectord& mu, const vectord& imag, matrixd
   for (int32_t j = 2; j <= n; ++j) {
     if (!real(j)) continue;
     for (int32_t i = 1; i < j; ++i) {
-      if (!real(i) || !(std::fabs(mu(i) - mu(j)) <= 1e-9 * std::max(std::fabs(mu(i)), std::fabs(mu(j)))))
+      if (!real(i) ||
+          !(std::fabs(mu(i) - mu(j)) <= 1e-9 * std::max(std::fabs(mu(i)), std::fabs(mu(j)))))
         continue;
       // b is definite, of either sign by the problem's convention.
       const double ii = product(i, i);
@@ -170,7 +172,7 @@ void eigensol_expand(vector3d& modes, int32_t n, const matrixd& z) {
     for (int32_t i = 1; i <= nodes; ++i) {
       for (int32_t k = 1; k <= n; ++k) {
         double t = 0.0;
-        for (int32_t j = 1; j <= n; ++j) t += modes(j)(v)(i) * z(j, k);
+        for (int32_t j = 1; j <= n; ++j) t += modes(j)(v)(i)*z(j, k);
         row(k) = t;
       }
       for (int32_t k = 1; k <= n; ++k) {
@@ -289,13 +291,16 @@ void grid_solvers(pde* problem) {
   with_mass = fast_mass && p.decl.linearsource != 0;
   if (with_mass) coupling_source_matrix(problem, mass, p.eigvecs(1), 0.0);
   sparsechol_status status = sparsechol_unavailable;
-  if (fast_factor) status = sparsechol_factor(factor, *p.sys->sparse.jacobian, linsolve_settings{});
-  else sparsechol_free(factor);
+  if (fast_factor)
+    status = sparsechol_factor(factor, *p.sys->sparse.jacobian, linsolve_settings{});
+  else
+    sparsechol_free(factor);
   factored = status == sparsechol_factored;
   massed = with_mass;
   if (FILE* d = debug_stream())
-    std::fprintf(d, "EIGEN SOLVES: %s, %s\n", with_mass ? "mass matrix" : "integrated sources",
-                 status == sparsechol_factored ? "sparse Cholesky" : sparsechol_status_name(status));
+    std::fprintf(
+        d, "EIGEN SOLVES: %s, %s\n", with_mass ? "mass matrix" : "integrated sources",
+        status == sparsechol_factored ? "sparse Cholesky" : sparsechol_status_name(status));
 }
 
 void free_solvers() {
@@ -411,7 +416,8 @@ bool show_mode(pde* problem, uint16_t k) {
   if (display_checkkey(problem->win->pad)) return false;
   problem->mode = k;
   fitting_invalidate_fits(problem, 3);
-  const vectorn* list = pservices.monitor_list != nullptr ? pservices.monitor_list(problem) : nullptr;
+  const vectorn* list =
+      pservices.monitor_list != nullptr ? pservices.monitor_list(problem) : nullptr;
   if (list != nullptr && pservices.show_eig_monitors != nullptr)
     pservices.show_eig_monitors(problem, *list, k);
   return true;
@@ -423,8 +429,9 @@ int32_t grid_subspace(pde* problem, int32_t n, int32_t& m) {
   pde& p = *problem;
   const int32_t free = eigensol_free_unknowns(problem);
   if (free < 1)
-    pdedat_exec_err(problem, "The eigenvalue problem has no free unknown: VALUE conditions "
-                             "hold every node value");
+    pdedat_exec_err(problem,
+                    "The eigenvalue problem has no free unknown: VALUE conditions "
+                    "hold every node value");
   if (m > free) {
     char text[200];
     std::snprintf(text, sizeof text,

@@ -58,8 +58,9 @@ void eigensol_expand(vector3d& modes, int32_t n, const matrixd& z);
 // is that count, and MODES is lowered to it (a warning in the log says so); a grid without
 // one is an execution error. The eigenvalues end in pde::eigenvalues (as many as the
 // subspace of the last grid, the wanted ones first) and the modes in pde::eigvecs. Returns
-// 8 (plots), or the state byte unchanged when a stop or termination was requested. While it works on mode k, pde::mode is k, so
-// that the variables and LAMBDA evaluate from that mode; 0 at the end of a run not halted.
+// 8 (plots), or the state byte unchanged when a stop or termination was requested. While it works
+// on mode k, pde::mode is k, so that the variables and LAMBDA evaluate from that mode; 0 at the end
+// of a run not halted.
 uint8_t eigensol_do_eigen(pde* problem);
 
 // With mass on (the default), each grid forms the sources of eigenvalue terms that are

@@ -1,7 +1,7 @@
 // init: initial values at the nodes, the refinement that resolves them before a time run,
 // the smoothing of higher-order edge nodes, and the trial modes of an eigenvalue run.
-#include "graphics/windat.h"
 #include "solve/init.h"
+#include "graphics/windat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -213,7 +213,8 @@ void init_ss(pde* problem, double t0) {
       if (dbg != nullptr && (problem->debug[pdedat_debug_grid] != 0 || problem->printgrid != 0))
         meshes_print(dbg, mesh, "REFINED");
       if (appservices.ss_status != nullptr) appservices.ss_status(problem);
-      if (resolving == 0) resolving = display_report(problem->win->pad, 0, "Resolving Initial Values");
+      if (resolving == 0)
+        resolving = display_report(problem->win->pad, 0, "Resolving Initial Values");
       if (pservices.status_mesh != nullptr) pservices.status_mesh(problem, problem->dim);
       fitting_invalidate_fits(problem, 1);
     }
@@ -228,7 +229,8 @@ void smoothinit(pde* problem) {
   meshes& mesh = *problem->mesh;
   // (edge node, vertex, vertex) in the element tables' numbering.
   static const int tri6[3][3] = {{4, 2, 3}, {5, 3, 1}, {6, 1, 2}};
-  static const int tet10[6][3] = {{5, 2, 3}, {6, 3, 1}, {7, 1, 2}, {8, 1, 4}, {9, 2, 4}, {10, 3, 4}};
+  static const int tet10[6][3] = {{5, 2, 3}, {6, 3, 1}, {7, 1, 2},
+                                  {8, 1, 4}, {9, 2, 4}, {10, 3, 4}};
   // (vertex a, node next to a, node next to b, vertex b) along each edge.
   static const int tri9[3][4] = {{2, 4, 7, 3}, {3, 5, 8, 1}, {1, 6, 9, 2}};
   const basisfun_code basis = mesh.basis;
@@ -292,8 +294,11 @@ struct initial_scope {
   double time;
   std::vector<double> rowscale;
   explicit initial_scope(pde& problem)
-      : p(problem), timedep(problem.timedep), nonlinear(problem.nonlinear),
-        symmetric(problem.symmetric), time(problem.time) {
+      : p(problem),
+        timedep(problem.timedep),
+        nonlinear(problem.nonlinear),
+        symmetric(problem.symmetric),
+        time(problem.time) {
     const vectord& s = p.varvec.rowscale;
     rowscale.assign(s.data, s.data + s.length);
     std::swap(p.sym->defs->equations, p.sym->defs->equations2);

@@ -1,7 +1,7 @@
 // refiner: the regrid loop over sorted cell errors, merging below a rising threshold and
 // splitting above the limit, by the operations of the mesh's dimension.
-#include "graphics/windat.h"
 #include "solve/refiner.h"
+#include "graphics/windat.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,12 +10,12 @@
 #include "fem/basisfun.h"
 #include "graphics/display.h"
 #include "graphics/gfxscren.h"
-#include "problem/pdedat.h"
-#include "runtime/debug.h"
-#include "runtime/vem.h"
 #include "mesh/refine1.h"
 #include "mesh/refine2.h"
 #include "mesh/refine3.h"
+#include "problem/pdedat.h"
+#include "runtime/debug.h"
+#include "runtime/vem.h"
 
 namespace {
 
@@ -41,7 +41,9 @@ uint16_t merge_cell(meshes& mesh, int dim, int32_t cell, double threshold) {
 }
 
 bool split_cell(pde* problem, meshes& mesh, uint8_t basis, int32_t cell, vectorvd& values) {
-  switch (basisfun_known(basisfun_code(basis)) ? basisfun_dimension[basisfun_index(basisfun_code(basis))] : 0) {
+  switch (basisfun_known(basisfun_code(basis))
+              ? basisfun_dimension[basisfun_index(basisfun_code(basis))]
+              : 0) {
     case 1: refine1_subdivide1(mesh, cell, basis, values, 1); return true;
     case 2: refine2_subdivide2(mesh, cell, basis, values, 1, 1); return true;
     case 3: refine3_subdivide3(problem, mesh, cell, basis, values, 1); return true;
@@ -103,7 +105,8 @@ int32_t refiner_refine(pde* problem, meshes& mesh, double split_limit, double me
         const int32_t k = order(i);
         if (errors(k) > threshold) break;
         const meshes_cell& c = mesh.cells(k);
-        if (c.alive && !c.flags[refine2_split_mark] && !c.flags[refine2_merged_mark] && c.error < threshold)
+        if (c.alive && !c.flags[refine2_split_mark] && !c.flags[refine2_merged_mark] &&
+            c.error < threshold)
           merges += merge_cell(mesh, dim, k, threshold);
       }
     }
@@ -134,7 +137,8 @@ int32_t refiner_refine(pde* problem, meshes& mesh, double split_limit, double me
   if (merges > 0) {
     if (dbg != nullptr) std::fprintf(dbg, "MERGE %d CELLS\n", merges);
     const double share = problem != nullptr ? double(problem->decl.deadshare) : 0.0;
-    if (mesh.deleted_cells > mesh.cells.count * share || mesh.deleted_nodes > mesh.nodes.count * share) {
+    if (mesh.deleted_cells > mesh.cells.count * share ||
+        mesh.deleted_nodes > mesh.nodes.count * share) {
       meshes_node_compress(mesh, values);
       meshes_cell_compress(mesh);
     }

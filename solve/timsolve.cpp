@@ -1,9 +1,9 @@
 // timsolve: the theta-scheme time integration, its step control, plot timing and regrids.
 // Module state: the step controller, the corrector history, the accepted derivative, the
 // combined matrix T and what it was formed from, and the plot records' positions.
+#include "solve/timsolve.h"
 #include "assembly/sysdat.h"
 #include "graphics/windat.h"
-#include "solve/timsolve.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,7 +96,8 @@ int32_t constraint_count(const pde& p) {
   return p.sym != nullptr && p.sym->defs != nullptr ? p.sym->defs->constraints.count : 0;
 }
 const vectorl* multiplier_rows(const pde& p) {
-  return constraint_count(p) > 0 && p.sys->mnest.length > p.nvars ? &p.sys->mnest(p.nvars + 1) : nullptr;
+  return constraint_count(p) > 0 && p.sys->mnest.length > p.nvars ? &p.sys->mnest(p.nvars + 1)
+                                                                  : nullptr;
 }
 
 // The block of multipliers after the variables of a set of values, made (at 0) where the
@@ -147,10 +148,11 @@ void size_time(pde* problem) {
   for (vector2d* set : {&p.solution, &accdot}) size_multipliers(*set, p.nvars, ncon);
   for (vector2d& h : p.history) size_multipliers(h, p.nvars, ncon);
   const int32_t m = loading_node_unknowns(problem) + buildeq_scalar_count(problem) + ncon;
-  const int32_t rows = std::max(m, p.sys->sparse.jacobian != nullptr ? p.sys->sparse.jacobian->length : 0);
+  const int32_t rows =
+      std::max(m, p.sys->sparse.jacobian != nullptr ? p.sys->sparse.jacobian->length : 0);
   pdedat_mvecs& mv = p.sys->mvec;
-  for (vectord* each : {&mv.rhs, &mv.correction, &mv.operator_, &mv.timeterm, &mv.operator_old,
-                        &mv.timeterm_old})
+  for (vectord* each :
+       {&mv.rhs, &mv.correction, &mv.operator_, &mv.timeterm, &mv.operator_old, &mv.timeterm_old})
     vectord_resize(*each, rows, std::max(rows, each->capacity));
   if (p.nrupdate == 0) p.nrupdate = p.nvars;
   vectord_resize(corrector, p.nrupdate, p.nrupdate);
@@ -315,22 +317,26 @@ double first_udot(pde* problem, double t0) {
   }
   if (const vectorl* rows = multiplier_rows(p))
     for (int32_t g = 1; g <= rows->length; ++g) sparsemx_store(C, (*rows)(g), (*rows)(g), 1.0);
-  coupling_operate(problem, p.sys->mvec.operator_, p.sys->mvec.timeterm, p.solution, &udot, t0, p.dt, 0);
+  coupling_operate(problem, p.sys->mvec.operator_, p.sys->mvec.timeterm, p.solution, &udot, t0,
+                   p.dt, 0);
   cgsolve_residual(problem, p.sys->mvec.rhs, p.sys->mvec.operator_, p.sys->mvec.source);
   if (consistent_start(problem, C)) {
-    coupling_operate(problem, p.sys->mvec.operator_, p.sys->mvec.timeterm, p.solution, &udot, t0, p.dt, 0);
+    coupling_operate(problem, p.sys->mvec.operator_, p.sys->mvec.timeterm, p.solution, &udot, t0,
+                     p.dt, 0);
     cgsolve_residual(problem, p.sys->mvec.rhs, p.sys->mvec.operator_, p.sys->mvec.source);
   }
   sparsemx_diag_dip(p.sys->mvec.diagprecon, C, true);
   vectord& x = p.sys->mvec.correction;
   vectord_resize(x, p.sys->mvec.rhs.length, std::max(x.capacity, p.sys->mvec.rhs.length));
   padmonitor monitor(p.win->pad);
-  const linsolve_settings settings{.method = sparsecg_orthomin, .precon = sparsecg_diprecon,
-                                   .rel = 0.0001, .abs = 0.0, .maxit = p.iterate,
+  const linsolve_settings settings{.method = sparsecg_orthomin,
+                                   .precon = sparsecg_diprecon,
+                                   .rel = 0.0001,
+                                   .abs = 0.0,
+                                   .maxit = p.iterate,
                                    .nunknowns = loading_node_unknowns(problem)};
-  const sparsecg_result r =
-      sparsecg_cg(x, C, no_matrix, p.sys->mvec.rhs, p.sys->mvec.diagprecon, no_band, p.pool, settings,
-                  &monitor);
+  const sparsecg_result r = sparsecg_cg(x, C, no_matrix, p.sys->mvec.rhs, p.sys->mvec.diagprecon,
+                                        no_band, p.pool, settings, &monitor);
   warn_unconverged(problem, r, "first-derivative solve");
   const vectord& c = p.sys->mvec.colscale;
   double s = 0.0;
@@ -363,7 +369,9 @@ void tresidual(pde* problem) {
   const pdedat_mvecs& m = p.sys->mvec;
   vectord& b = p.sys->mvec.rhs;
   vectord_resize(b, m.source.length, std::max(b.capacity, m.source.length));
-  auto now = [&](int32_t i) { return m.operator_(i) + (i <= m.timeterm.length ? m.timeterm(i) : 0.0); };
+  auto now = [&](int32_t i) {
+    return m.operator_(i) + (i <= m.timeterm.length ? m.timeterm(i) : 0.0);
+  };
   for (int32_t i = 1; i <= b.length; ++i) {
     const double old = m.operator_old(i) + (i <= m.timeterm_old.length ? m.timeterm_old(i) : 0.0);
     b(i) = (m.source(i) - theta * now(i) - (1.0 - theta) * old) * m.rowscale(i);
@@ -416,13 +424,16 @@ double tsolve(pde* problem, double rh, double theta, double rel, double abs, boo
   const bandmxd& band = p.sys->band != nullptr ? *p.sys->band : no_band;
   const uint16_t line = display_report(p.win->pad, 0, "Solving:");
   padmonitor monitor(p.win->pad);
-  const linsolve_settings settings{.method = p.method[0], .precon = p.method[1], .rel = rel,
-                                   .abs = abs, .maxit = p.iterate, .nunknowns = nodal};
+  const linsolve_settings settings{.method = p.method[0],
+                                   .precon = p.method[1],
+                                   .rel = rel,
+                                   .abs = abs,
+                                   .maxit = p.iterate,
+                                   .nunknowns = nodal};
   const sparsecg_result r =
-      tmat.length > nodal
-          ? bordered_solve(problem, tmat, x, p.sys->mvec.rhs, rel, abs, p.iterate)
-          : sparsecg_cg(x, tmat, precon, p.sys->mvec.rhs, p.sys->mvec.diagprecon, band, p.pool, settings,
-                        &monitor);
+      tmat.length > nodal ? bordered_solve(problem, tmat, x, p.sys->mvec.rhs, rel, abs, p.iterate)
+                          : sparsecg_cg(x, tmat, precon, p.sys->mvec.rhs, p.sys->mvec.diagprecon,
+                                        band, p.pool, settings, &monitor);
   coupling_meet_periodic_links(problem, tmat, p.sys->mvec.rhs, x);
   display_unreport(p.win->pad, line);
   warn_unconverged(problem, r, "time-step solve");
@@ -460,8 +471,10 @@ void move(pde* problem, double h, bool proto) {
       const int32_t v = velocity_of(p, axis);
       if (v == 0) continue;
       const double d = w0 * un(v)(k) + w1 * p.solution(v)(k);
-      if (proto) *pro[axis] = *to[axis] + d;
-      else *to[axis] += d;
+      if (proto)
+        *pro[axis] = *to[axis] + d;
+      else
+        *to[axis] += d;
     }
   }
 }
@@ -532,10 +545,13 @@ bool onestep(pde* problem, double t0, double t1, bool refresh) {
     }
     if (p.moving != 0) move(problem, h, true);
     if (products && kept_valid) {
-      coupling_operate_kept(problem, kept, p.sys->mvec.operator_old, p.sys->mvec.timeterm_old, un, &udot, t0, h, 1);
-      coupling_operate_kept(problem, kept, p.sys->mvec.operator_, p.sys->mvec.timeterm, u, &udot, t1, h, 2);
+      coupling_operate_kept(problem, kept, p.sys->mvec.operator_old, p.sys->mvec.timeterm_old, un,
+                            &udot, t0, h, 1);
+      coupling_operate_kept(problem, kept, p.sys->mvec.operator_, p.sys->mvec.timeterm, u, &udot,
+                            t1, h, 2);
     } else {
-      coupling_operate(problem, p.sys->mvec.operator_old, p.sys->mvec.timeterm_old, un, &udot, t0, h, 1);
+      coupling_operate(problem, p.sys->mvec.operator_old, p.sys->mvec.timeterm_old, un, &udot, t0,
+                       h, 1);
       coupling_operate(problem, p.sys->mvec.operator_, p.sys->mvec.timeterm, u, &udot, t1, h, 2);
     }
     tresidual(problem);
@@ -543,7 +559,8 @@ bool onestep(pde* problem, double t0, double t1, bool refresh) {
     vectord_resize(x, p.sys->mvec.rhs.length, std::max(x.capacity, p.sys->mvec.rhs.length));
     for (int32_t j = 1; j <= x.length; ++j) x(j) = 0.0;
     // After a reassembly in this step T is formed again (matrices moved on).
-    const double value = tsolve(problem, 1.0 / h, theta, target, 0.0, i == 1 || formed_from != matrices);
+    const double value =
+        tsolve(problem, 1.0 / h, theta, target, 0.0, i == 1 || formed_from != matrices);
     if (i <= corrector.length) corrector(i) = value;
     if (solve_failed) {
       converged = false;
@@ -618,8 +635,8 @@ bool regrid(pde* problem, bool plot_step) {
 
 // The evaluation points of the old state (u_n at t0) and the new (the accepted values at
 // t1) in the localized cell, both with the accepted derivative.
-void place_states(pde& p, elements_context& ctx, treeval_point& old, treeval_point& now,
-                  double t0, double t1) {
+void place_states(pde& p, elements_context& ctx, treeval_point& old, treeval_point& now, double t0,
+                  double t1) {
   old = treeval_point{};
   old.values = &level(p, timsolve_un);
   old.dots = &accdot;
@@ -636,9 +653,9 @@ double row_weight(const pdedat_mvecs& m, int32_t i) {
 }
 
 // The Galerkin measure of a time step: each node's residual of the theta-weighted old and
-// new states against the source of the step (0 at value-condition nodes), scaled by the row scale and column norm of
-// its unknown and by the root measure of each cell, shared out among the node's cells. The
-// row of a field without a time term holds at the new time, as the step solves it: its
+// new states against the source of the step (0 at value-condition nodes), scaled by the row scale
+// and column norm of its unknown and by the root measure of each cell, shared out among the node's
+// cells. The row of a field without a time term holds at the new time, as the step solves it: its
 // residual is that of the new state alone, as in a steady solve.
 // Sets each live cell's error and returns the RMS error (1.0 when terminated meanwhile).
 double tmeasure(pde* problem, double t0, double t1) {
@@ -688,8 +705,9 @@ double tmeasure(pde* problem, double t0, double t1) {
       const double weight = has_time_term(p, v) ? theta : 1.0;
       for (int32_t j = 1; j <= cell.nodes.length; ++j) {
         const int32_t i = p.sys->mnest(v)(cell.nodes(j));
-        const double r = row_weight(m, i) * ((1.0 - weight) * (m.operator_old(i) + m.timeterm_old(i)) +
-                                  weight * (m.operator_(i) + m.timeterm(i)) - m.source(i));
+        const double r =
+            row_weight(m, i) * ((1.0 - weight) * (m.operator_old(i) + m.timeterm_old(i)) +
+                                weight * (m.operator_(i) + m.timeterm(i)) - m.source(i));
         w(i) += r * r * root;
       }
     }
@@ -704,7 +722,8 @@ double tmeasure(pde* problem, double t0, double t1) {
     const meshes_node& node = mesh.nodes(k);
     if (node.alive == 0) continue;
     int32_t around = 0;
-    for (int32_t q = 1; q <= node.nodecells.length; ++q) around += mesh.cells(node.nodecells(q)).alive != 0;
+    for (int32_t q = 1; q <= node.nodecells.length; ++q)
+      around += mesh.cells(node.nodecells(q)).alive != 0;
     if (around == 0) continue;
     for (int32_t v = 1; v <= nf; ++v) {
       const double share = w(p.sys->mnest(v)(k)) / around;
@@ -716,7 +735,8 @@ double tmeasure(pde* problem, double t0, double t1) {
   }
   vector2d_free_work(w);
   const int32_t count = mesh.cells.count;
-  const double K = measure != 0.0 ? std::sqrt(count / std::fabs(measure)) / std::max<int32_t>(nf, 1) : 0.0;
+  const double K =
+      measure != 0.0 ? std::sqrt(count / std::fabs(measure)) / std::max<int32_t>(nf, 1) : 0.0;
   double sum = 0.0;
   for (int32_t c = 1; c <= count; ++c) {
     meshes_cell& cell = mesh.cells(c);
@@ -732,7 +752,8 @@ const trees* region_tree(const trees_vector& v, int32_t r) {
 }
 
 // The one value of a tree's Galerkin integral against the cell's bubble (0 for no tree).
-double bubble_integral(pde* problem, const trees* tree, treeval_point& point, basisfun_code bubble) {
+double bubble_integral(pde* problem, const trees* tree, treeval_point& point,
+                       basisfun_code bubble) {
   if (tree == nullptr) return 0.0;
   double value[basisfun_max_functions];
   point.side = 0;
@@ -781,8 +802,10 @@ double tzmeasure(pde* problem, double t0, double t1) {
       if (time_dependent(p, v)) {
         const trees* time = region_tree(ev.time_trees, r);
         const trees* space = region_tree(ev.galerkin_trees, r);
-        g0 = bubble_integral(problem, time, old, bubble) + bubble_integral(problem, space, old, bubble);
-        g1 = bubble_integral(problem, time, now, bubble) + bubble_integral(problem, space, now, bubble);
+        g0 = bubble_integral(problem, time, old, bubble) +
+             bubble_integral(problem, space, old, bubble);
+        g1 = bubble_integral(problem, time, now, bubble) +
+             bubble_integral(problem, space, now, bubble);
       } else if (!has_time_term(p, v)) {
         g1 = bubble_integral(problem, region_tree(ev.galerkin_trees, r), now, bubble);
         weight = 1.0;
@@ -796,7 +819,8 @@ double tzmeasure(pde* problem, double t0, double t1) {
         sigma += weights[j] * bubble_integral(problem, source, now, bubble);
       }
       now.t = t1;
-      const double scale = rows.cell(v, &cell.nodes(1), std::min<int32_t>(p.dim + 1, cell.nodes.length));
+      const double scale =
+          rows.cell(v, &cell.nodes(1), std::min<int32_t>(p.dim + 1, cell.nodes.length));
       const double e = scale * moment_scale * ((1.0 - weight) * g0 + weight * g1 - sigma);
       sum += e * e * std::sqrt(std::fabs(mu));
     }
@@ -878,8 +902,8 @@ bool end_of_step(pde* problem, bool plot_step) {
 
 double timsolve_min_step(const pde* problem, double t) {
   const double span = problem->endtime - problem->starttime;
-  const double rounding =
-      64.0 * std::numeric_limits<double>::epsilon() * std::max(std::fabs(t), std::fabs(problem->endtime));
+  const double rounding = 64.0 * std::numeric_limits<double>::epsilon() *
+                          std::max(std::fabs(t), std::fabs(problem->endtime));
   return std::max({problem->haltstep, 1e-12 * std::fabs(span), rounding});
 }
 
@@ -908,8 +932,8 @@ bool timsolve_decide(timsolve_control& c, double rho, double dt, double& DT, boo
   return true;
 }
 
-double timsolve_second_derivative(double theta, const double t[4], const double u[4],
-                                  double slope, bool first_step) {
+double timsolve_second_derivative(double theta, const double t[4], const double u[4], double slope,
+                                  bool first_step) {
   const double h = t[3] - t[2];
   const double s1 = (u[3] - u[2]) / h;
   // The secant of a theta step is the derivative near t + theta h: this step's against that
@@ -968,8 +992,8 @@ double check_timestep(pde* problem) {
   for (int32_t v = 1; v <= nf; ++v) {
     const double range = p.varvec.range(v);
     if (time_dependent(p, v)) {
-      const double size = std::max(
-          {range, std::fabs(p.varvec.minimum(v)), std::fabs(p.varvec.maximum(v))});
+      const double size =
+          std::max({range, std::fabs(p.varvec.minimum(v)), std::fabs(p.varvec.maximum(v))});
       // Each cell by the means at its vertices.
       double e = 0.0;
       for (int32_t c = 1; c <= mesh.cells.count; ++c) {
@@ -1010,7 +1034,8 @@ namespace {
 
 uint16_t time_count(pde* problem) {
   return pservices.time_count != nullptr && pservices.time_record != nullptr
-             ? pservices.time_count(problem) : 0;
+             ? pservices.time_count(problem)
+             : 0;
 }
 
 void start_records(pde* problem) {
@@ -1132,9 +1157,8 @@ void shift_levels(pde& p) {
 
 void refuse_span(pde* problem) {
   char text[160];
-  std::snprintf(text, sizeof text,
-                "The time range is empty: ENDTIME %g must be above STARTTIME %g", problem->endtime,
-                problem->starttime);
+  std::snprintf(text, sizeof text, "The time range is empty: ENDTIME %g must be above STARTTIME %g",
+                problem->endtime, problem->starttime);
   pdedat_exec_err(problem, text);
 }
 
@@ -1208,7 +1232,8 @@ uint8_t timsolve_evolve(pde* problem, uint8_t single) {
         proposed = 0.5 * p.dt;
         if (FILE* d = debug_stream())
           std::fprintf(d, "STEP %u AT %g: %s, STEP CUT TO %g\n", p.cycle, tn,
-                       solve_failed ? "THE SOLVE BROKE DOWN" : "THE CORRECTOR DID NOT SETTLE", proposed);
+                       solve_failed ? "THE SOLVE BROKE DOWN" : "THE CORRECTOR DID NOT SETTLE",
+                       proposed);
       } else if (p.fixdt != 0) {
         break;
       } else if (timsolve_decide(control, check_timestep(problem), p.dt, proposed, plot_step,
@@ -1234,7 +1259,9 @@ void timsolve_set_reuse(bool on) { reuse = on; }
 
 void timsolve_set_kept_residual(bool on) { kept_allowed = on; }
 
-void timsolve_set_refiner(init_refiner refine) { refine_step = refine != nullptr ? refine : refiner_refine; }
+void timsolve_set_refiner(init_refiner refine) {
+  refine_step = refine != nullptr ? refine : refiner_refine;
+}
 
 int timsolve_register() {
   VEM_TRACE("timsolve");

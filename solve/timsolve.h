@@ -17,7 +17,11 @@
 struct pde;
 
 enum : uint8_t {
-  timsolve_udot = 0, timsolve_accepted = 1, timsolve_un = 2, timsolve_un1 = 3, timsolve_un2 = 4,
+  timsolve_udot = 0,
+  timsolve_accepted = 1,
+  timsolve_un = 2,
+  timsolve_un1 = 3,
+  timsolve_un2 = 4,
   timsolve_udotn = 5
 };
 
@@ -41,8 +45,8 @@ struct timsolve_control {
 // not a number is a rejection by 10), true accepts it with DT := min(growth DT, proposal):
 // dt / sqrt(rho) for 1 < rho <= 4; for rho <= 1 DT on a plot step, else DT / sqrt(a) with a
 // the mean recorded ratio when 0 < a < 1 (1.8000001 DT when a <= 0, DT when a >= 1).
-bool timsolve_decide(timsolve_control& control, double rho, double dt, double& DT,
-                     bool plot_step, double growth);
+bool timsolve_decide(timsolve_control& control, double rho, double dt, double& DT, bool plot_step,
+                     double growth);
 
 // The local error a step may make, relative to the range: ERRLIM (10 ERRLIM)^(1/order) for
 // a scheme of that order (1, or 2 for TCENTER 1/2). The errors of the steps add up over a
@@ -61,8 +65,8 @@ double check_timestep(pde* problem);
 // u'' at one point from the levels t[0..3] = t_{n-2} .. t_{n+1} and u[0..3]: the change of the
 // step's secant slope over the time between the points theta of the way along each step;
 // before the first step (first_step), against the initial derivative slope at t_n.
-double timsolve_second_derivative(double theta, const double t[4], const double u[4],
-                                  double slope, bool first_step);
+double timsolve_second_derivative(double theta, const double t[4], const double u[4], double slope,
+                                  bool first_step);
 // The local error of a centred step at one point, 1/2 h^3 |u'''| / 6, from the third
 // divided difference of the four levels.
 double timsolve_third_term(const double t[4], const double u[4]);

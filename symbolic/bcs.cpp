@@ -15,8 +15,7 @@ int32_t bcs_new_bc(bcs& table) {
   return deflist_append(table, 8);
 }
 
-void bcs_define_bc(bcs& table, int32_t number, trees* formula, uint8_t kind,
-                   uint16_t variable) {
+void bcs_define_bc(bcs& table, int32_t number, trees* formula, uint8_t kind, uint16_t variable) {
   VEM_TRACE("bcs_define_bc_0");
   if (number < 1 || number > table.count) vem_fatal_text("UNDEFINED BOUNDARY CONDITION");
   bcs_rec& r = table.at(number);
@@ -65,9 +64,7 @@ static void merge_rule(uint8_t ks, uint8_t kd, bool d_empty, bool& replace, bool
   replace = false;
   conflict = false;
   switch (ks) {
-    case bcs_natural:
-      replace = d_empty;
-      break;
+    case bcs_natural: replace = d_empty; break;
     case bcs_value:
     case bcs_point_value:
       replace = true;
@@ -78,9 +75,7 @@ static void merge_rule(uint8_t ks, uint8_t kd, bool d_empty, bool& replace, bool
       replace = true;
       conflict = any_essential;
       break;
-    case bcs_point_load:
-      replace = true;
-      break;
+    case bcs_point_load: replace = true; break;
     default:  // equation-defined and unknown kinds keep the destination
       break;
   }

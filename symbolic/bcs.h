@@ -12,8 +12,13 @@
 #include "symbolic/trees.h"
 
 enum : uint8_t {
-  bcs_natural = 1, bcs_value = 2, bcs_equation = 3, bcs_normal = 4, bcs_tangential = 5,
-  bcs_point_value = 6, bcs_point_load = 7
+  bcs_natural = 1,
+  bcs_value = 2,
+  bcs_equation = 3,
+  bcs_normal = 4,
+  bcs_tangential = 5,
+  bcs_point_value = 6,
+  bcs_point_load = 7
 };
 
 // The formula and the per-region forms are owned. forms1, forms2 and forms3 run parallel

@@ -218,8 +218,8 @@ void eqanalysis_split_rhs(trees* t, trees*& unknown, trees*& rest) {
 }
 
 void eqanalysis_free(eqanalysis_result& out) {
-  for (trees** t : {&out.source, &out.steady, &out.time, &out.galerkin, &out.surface,
-                    &out.parts[0], &out.parts[1], &out.parts[2]})
+  for (trees** t : {&out.source, &out.steady, &out.time, &out.galerkin, &out.surface, &out.parts[0],
+                    &out.parts[1], &out.parts[2]})
     if (*t != nullptr) *t = trees_free(*t);
   if (out.galerkin_jacobians.data != nullptr) trees_free(out.galerkin_jacobians, true);
   if (out.surface_jacobians.data != nullptr) trees_free(out.surface_jacobians, true);

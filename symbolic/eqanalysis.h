@@ -10,18 +10,18 @@
 
 // Every tree is owned by the record; eqanalysis_free gives them back.
 struct eqanalysis_result {
-  trees* source;        // integral (tag 0) of minus the terms free of the unknowns
-  trees* steady;        // steady part of the unknown side
-  trees* time;          // time integrand, null when the equation has no time part
-  trees_vector time_jacobians;  // element j: the part of d(time)/d(unknowns of j) that
-                                // multiplies their time derivative
-  trees* galerkin;      // volume integrand
-  trees* surface;       // surface integrand
+  trees* source;                    // integral (tag 0) of minus the terms free of the unknowns
+  trees* steady;                    // steady part of the unknown side
+  trees* time;                      // time integrand, null when the equation has no time part
+  trees_vector time_jacobians;      // element j: the part of d(time)/d(unknowns of j) that
+                                    // multiplies their time derivative
+  trees* galerkin;                  // volume integrand
+  trees* surface;                   // surface integrand
   trees_vector galerkin_jacobians;  // element j: d(galerkin)/d(unknowns of variable j)
   trees_vector surface_jacobians;
   // Eigenvalue problems: element j, d(source)/d(unknowns of variable j); empty otherwise.
   trees_vector source_jacobians;
-  vectorn fits;         // fits and global quantities the equation uses
+  vectorn fits;  // fits and global quantities the equation uses
   // With the problem's UPWIND switch on: copies of the second-order, first-order and body
   // terms of the steady part as they entered the Galerkin form (null for an empty part).
   trees* parts[3];

@@ -64,9 +64,8 @@ void eqns_free(eqns_rec*& record) {
   e.tree2 = trees_free(e.tree2);
   eqns_vectors& ev = e.vectors;
   for (trees_vector* t : {&ev.components, &ev.steady_trees, &ev.source_trees, &ev.galerkin_trees,
-                          &ev.surface_trees, &ev.time_trees, &ev.upwind_trees,
-                          &ev.diffusion_trees, &ev.velocity_trees, &ev.upwind_spare,
-                          &ev.further_trees})
+                          &ev.surface_trees, &ev.time_trees, &ev.upwind_trees, &ev.diffusion_trees,
+                          &ev.velocity_trees, &ev.upwind_spare, &ev.further_trees})
     trees_free(*t, true);
   for (trees_vector2& v : e.nested) trees_free(v, true);
   vem_free(record);

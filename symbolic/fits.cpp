@@ -49,8 +49,7 @@ int32_t fits_make_fit(fits& list, trees* tree, int16_t number, double param, uin
   return n;
 }
 
-int32_t fits_make_fit(fits& list, trees* tree, int16_t number, const strings& name,
-                      uint8_t kind) {
+int32_t fits_make_fit(fits& list, trees* tree, int16_t number, const strings& name, uint8_t kind) {
   VEM_TRACE("fits_make_fit_1");
   for (int32_t n = 1; n <= list.count; ++n) {
     const fits_rec& f = list.at(n);

@@ -13,16 +13,16 @@
 struct fits_rec {
   strings text;
   trees* tree;
-  trees* second;       // weight or companion expression (third form)
+  trees* second;         // weight or companion expression (third form)
   trees_vector regions;  // element r: the tree for region r, when the builder made one
   vectorn numbers;
-  float param;         // first form
-  int16_t number;      // first form
-  int16_t number2;     // second form; 0 in the third
-  strings name;        // second form
+  float param;      // first form
+  int16_t number;   // first form
+  int16_t number2;  // second form; 0 in the third
+  strings name;     // second form
   uint8_t kind;
-  uint8_t level;       // the largest dependence class of its readied trees, at least 1
-  uint8_t warned;      // a point value whose point no cell holds has been reported so
+  uint8_t level;   // the largest dependence class of its readied trees, at least 1
+  uint8_t warned;  // a point value whose point no cell holds has been reported so
 };
 
 // Fits 1 .. count; fit n is at(n).
@@ -44,8 +44,7 @@ void fits_define_fit(fits& list, int32_t n, trees* tree, int16_t number, double 
 int32_t fits_make_fit(fits& list, trees* tree, int16_t number, double param, uint8_t kind);
 // Second form: number 0 matches a fit without a number by name and tree, any other number
 // by number and tree.
-int32_t fits_make_fit(fits& list, trees* tree, int16_t number, const strings& name,
-                      uint8_t kind);
+int32_t fits_make_fit(fits& list, trees* tree, int16_t number, const strings& name, uint8_t kind);
 // Third form: both trees equal (two absent trees are equal).
 int32_t fits_make_fit(fits& list, trees* tree, trees* second, uint8_t kind);
 // The fit's tree for a region above 0 when it has one, else its main tree.

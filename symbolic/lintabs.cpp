@@ -107,8 +107,9 @@ static const arrays* row_of(const array2s& plane, int32_t r) {
 static double plane_value(lintabs& t, const array2s& plane, const float* c) {
   span s = find_span(c[1], t.axis[1], t.hint[1]);
   if (s.n < 1) return 0;
-  return blend(s, [&](int32_t r) { return row_of(plane, r); },
-               [&](const arrays& row) { return row_value(t.axis[0], row, c[0], t.hint[0]); });
+  return blend(
+      s, [&](int32_t r) { return row_of(plane, r); },
+      [&](const arrays& row) { return row_value(t.axis[0], row, c[0], t.hint[0]); });
 }
 
 // The plane's derivative along axis 1 (slopes of the rows interpolated along axis 2) or
@@ -125,8 +126,9 @@ static double plane_slope(lintabs& t, const array2s& plane, const float* c, int 
     double g = row_value(t.axis[0], *b, c[0], t.hint[0]);
     return (g - f) * inverse_width(t.axis[1], s.k);
   }
-  return blend(s, [&](int32_t r) { return row_of(plane, r); },
-               [&](const arrays& row) { return row_slope(t.axis[0], row, c[0], t.hint[0]); });
+  return blend(
+      s, [&](int32_t r) { return row_of(plane, r); },
+      [&](const arrays& row) { return row_slope(t.axis[0], row, c[0], t.hint[0]); });
 }
 
 // ---- Three axes -------------------------------------------------------------------------
@@ -147,9 +149,11 @@ static double volume_eval(lintabs& t, const float* c, int axis) {
     if (a == nullptr || b == nullptr) return 0;
     return (plane_value(t, *b, c) - plane_value(t, *a, c)) * inverse_width(t.axis[2], s.k);
   }
-  return blend(s, [&](int32_t p) { return plane_of(t, p); }, [&](const array2s& plane) {
-    return axis == 0 ? plane_value(t, plane, c) : plane_slope(t, plane, c, axis);
-  });
+  return blend(
+      s, [&](int32_t p) { return plane_of(t, p); },
+      [&](const array2s& plane) {
+        return axis == 0 ? plane_value(t, plane, c) : plane_slope(t, plane, c, axis);
+      });
 }
 
 // ---- Interfaces -------------------------------------------------------------------------
@@ -157,16 +161,12 @@ static double volume_eval(lintabs& t, const float* c, int axis) {
 float lintabs_linterp(lintabs& table, const float coords[3]) {
   VEM_TRACE("lintabs_linterp_0");
   switch (table.dims) {
-    case 0:
-      return 0;
+    case 0: return 0;
     case 1:
       return static_cast<float>(row_value(table.axis[0], table.values1, coords[0], table.hint[0]));
-    case 2:
-      return static_cast<float>(plane_value(table, table.values2, coords));
-    case 3:
-      return static_cast<float>(volume_eval(table, coords, 0));
-    default:
-      vem_fatal_text("Illegal Dimensionality");
+    case 2: return static_cast<float>(plane_value(table, table.values2, coords));
+    case 3: return static_cast<float>(volume_eval(table, coords, 0));
+    default: vem_fatal_text("Illegal Dimensionality");
   }
 }
 
@@ -176,12 +176,9 @@ float lintabs_linderiv(lintabs& table, const float coords[3], uint16_t axis) {
   switch (table.dims) {
     case 1:
       return static_cast<float>(row_slope(table.axis[0], table.values1, coords[0], table.hint[0]));
-    case 2:
-      return static_cast<float>(plane_slope(table, table.values2, coords, axis));
-    case 3:
-      return static_cast<float>(volume_eval(table, coords, axis));
-    default:
-      vem_fatal_text("Illegal Dimensionality");
+    case 2: return static_cast<float>(plane_slope(table, table.values2, coords, axis));
+    case 3: return static_cast<float>(volume_eval(table, coords, axis));
+    default: vem_fatal_text("Illegal Dimensionality");
   }
 }
 
@@ -211,8 +208,8 @@ static bool check_plane(const array2s& plane, const lintabs& t, int32_t p, strin
     if (p == 0)
       return refuse(message, "Table data: expected %d values in row %d, found %d", cols, r,
                     plane(r).size);
-    return refuse(message, "Table data: expected %d values in row %d of plane %d, found %d",
-                  cols, r, p, plane(r).size);
+    return refuse(message, "Table data: expected %d values in row %d of plane %d, found %d", cols,
+                  r, p, plane(r).size);
   }
   return true;
 }
@@ -227,8 +224,8 @@ bool lintabs_check(const lintabs& t, strings& message) {
       return refuse(message, "Table axis %d needs at least 2 points, found %d", k + 1, a.size);
     for (int32_t i = 2; i <= a.size; ++i)
       if (!(a(i) >= a(i - 1)))
-        return refuse(message, "Table axis %d must not decrease: point %d (%g) is below %g",
-                      k + 1, i, static_cast<double>(a(i)), static_cast<double>(a(i - 1)));
+        return refuse(message, "Table axis %d must not decrease: point %d (%g) is below %g", k + 1,
+                      i, static_cast<double>(a(i)), static_cast<double>(a(i - 1)));
   }
   if (t.dims == 1) {
     if (t.values1.size == t.axis[0].size) return true;

@@ -23,8 +23,8 @@ struct lintabs {
 
 // Whether the table can be looked up: one to three axes of at least two points each, no
 // axis decreasing, and values for every grid point. A repeated axis point is a jump: at the
-// point the value beyond it holds, and the derivative across the jump is 0. On failure message says what was expected and
-// what was found.
+// point the value beyond it holds, and the derivative across the jump is 0. On failure message says
+// what was expected and what was found.
 bool lintabs_check(const lintabs& table, strings& message);
 
 // The value at coords[0 .. dims-1]. Dimension 0 gives 0; above 3 is the fatal

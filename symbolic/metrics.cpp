@@ -26,8 +26,7 @@ void metrics_free(metrics*& record) {
 
 // ---- Names ------------------------------------------------------------------------------
 
-static void four_names(strlist& names, const char* a, const char* b, const char* c,
-                       const char* d) {
+static void four_names(strlist& names, const char* a, const char* b, const char* c, const char* d) {
   if (names.count < 4) strings_resize(names, 4, names.capacity < 4 ? 4 : names.capacity);
   strings_copyto(strlist_entry(names, 1), a);
   strings_copyto(strlist_entry(names, 2), b);
@@ -162,34 +161,62 @@ static trees* x2_sin_y() {
 static void build_trees(metrics& m) {
   trees** h = m.metric;
   switch (m.geometry) {
-    case 1: case 2: case 3:
+    case 1:
+    case 2:
+    case 3:
       for (int k = 0; k < 7; ++k) h[k] = one();
       break;
-    case 4: case 7:  // R PHI Z: h = (1, r, 1)
-      h[0] = one(); h[1] = xc(); h[2] = one();
-      h[3] = xc(); h[4] = one(); h[5] = xc(); h[6] = xc();
+    case 4:
+    case 7:  // R PHI Z: h = (1, r, 1)
+      h[0] = one();
+      h[1] = xc();
+      h[2] = one();
+      h[3] = xc();
+      h[4] = one();
+      h[5] = xc();
+      h[6] = xc();
       break;
     case 5:  // Z R PHI: h = (1, 1, r), r the second coordinate
-      h[0] = one(); h[1] = one(); h[2] = yc();
-      h[3] = yc(); h[4] = yc(); h[5] = one(); h[6] = yc();
+      h[0] = one();
+      h[1] = one();
+      h[2] = yc();
+      h[3] = yc();
+      h[4] = yc();
+      h[5] = one();
+      h[6] = yc();
       break;
     case 6:  // R Z PHI: h = (1, 1, r)
-      h[0] = one(); h[1] = one(); h[2] = xc();
-      h[3] = xc(); h[4] = xc(); h[5] = one(); h[6] = xc();
+      h[0] = one();
+      h[1] = one();
+      h[2] = xc();
+      h[3] = xc();
+      h[4] = xc();
+      h[5] = one();
+      h[6] = xc();
       break;
     case 8:  // R alone: the angular factors fold into r squared
-      h[0] = one(); h[1] = unary(trees_op::square, xc()); h[2] = one();
-      h[3] = unary(trees_op::square, xc()); h[4] = one();
-      h[5] = unary(trees_op::square, xc()); h[6] = unary(trees_op::square, xc());
+      h[0] = one();
+      h[1] = unary(trees_op::square, xc());
+      h[2] = one();
+      h[3] = unary(trees_op::square, xc());
+      h[4] = one();
+      h[5] = unary(trees_op::square, xc());
+      h[6] = unary(trees_op::square, xc());
       break;
-    case 9: case 10:  // R THETA PHI: h = (1, r, r sin theta)
-      h[0] = one(); h[1] = xc(); h[2] = x_sin_y();
-      h[3] = x2_sin_y(); h[4] = x_sin_y(); h[5] = xc(); h[6] = x2_sin_y();
+    case 9:
+    case 10:  // R THETA PHI: h = (1, r, r sin theta)
+      h[0] = one();
+      h[1] = xc();
+      h[2] = x_sin_y();
+      h[3] = x2_sin_y();
+      h[4] = x_sin_y();
+      h[5] = xc();
+      h[6] = x2_sin_y();
       break;
-    case 11: case 12: case 13:
-      vem_fatal_text("USER METRIC UNIMPLEMENTED");
-    default:
-      vem_fatal_text("NO COORDINATE SYSTEM");
+    case 11:
+    case 12:
+    case 13: vem_fatal_text("USER METRIC UNIMPLEMENTED");
+    default: vem_fatal_text("NO COORDINATE SYSTEM");
   }
 }
 
@@ -207,8 +234,7 @@ uint16_t metrics_coords(symtab& table, metrics& record, strlist& names, uint16_t
   symtab_idrec*& root = global_scope(table);
   strings text{};
   strings_scope hold_text(text);
-  for (uint16_t i = 1; i <= record.dims; ++i)
-    symtab_new_coord(root, strlist_entry(names, i), i);
+  for (uint16_t i = 1; i <= record.dims; ++i) symtab_new_coord(root, strlist_entry(names, i), i);
   for (uint8_t i = 1; i <= record.dims; ++i) {
     trees_dlabel(text, "D", i, 0, 0, 0, &names, nullptr);
     derivative_op(root, text, i, 0);

@@ -61,8 +61,7 @@ static int store(trees*& slot, trees* tree) {
   return replaced;
 }
 
-int params_define_param(params& list, int32_t number, int32_t region, int32_t layer,
-                        trees* tree) {
+int params_define_param(params& list, int32_t number, int32_t region, int32_t layer, trees* tree) {
   VEM_TRACE("params_define_param_0");
   params_rec& p = record_of(list, number);
   if (region < 0 || layer < 0) vem_fatal_text("INVALID PARAM PLACE");
@@ -133,8 +132,7 @@ static param_def def_in_force(const params_rec& p, int32_t region, int32_t layer
   return d;
 }
 
-trees* params_find_param_def(const params& list, int32_t number, int32_t region,
-                             int32_t layer) {
+trees* params_find_param_def(const params& list, int32_t number, int32_t region, int32_t layer) {
   VEM_TRACE("params_find_param_def_0");
   return def_in_force(record_of(list, number), region, layer).tree;
 }

@@ -13,14 +13,14 @@
 // kind: 4 after a definition by an expression, 8 by a string. All trees are owned.
 struct params_rec {
   strings name;
-  strings text;          // the value of a string parameter
-  trees* global;         // region 0
-  trees* expanded;       // rewritten global definition
-  uint8_t regional;      // has a region or layer definition, or depends on one that has
-  vectorn depends;       // parameter numbers, ascending, no repeats
+  strings text;      // the value of a string parameter
+  trees* global;     // region 0
+  trees* expanded;   // rewritten global definition
+  uint8_t regional;  // has a region or layer definition, or depends on one that has
+  vectorn depends;   // parameter numbers, ascending, no repeats
   uint8_t kind;
-  trees_vector regions;    // element r: the definition in region r
-  trees_vector2 layers;    // element l, then r: the definition in region r of layer l
+  trees_vector regions;  // element r: the definition in region r
+  trees_vector2 layers;  // element l, then r: the definition in region r of layer l
   trees_vector expanded_regions;
 };
 
@@ -42,8 +42,7 @@ int32_t params_new_param(params& list, const strings& name);
 int32_t params_new_param(params& list, const char* name);
 // Stores the definition (taking the tree) and returns 1 when it replaced one in the same
 // place (the old tree is freed), else 0. Region 0 is global; layer 0 the region itself.
-int params_define_param(params& list, int32_t number, int32_t region, int32_t layer,
-                        trees* tree);
+int params_define_param(params& list, int32_t number, int32_t region, int32_t layer, trees* tree);
 // As above with a string leaf holding a copy of the text as the definition; then the text
 // moves into the string value (text is left empty) and the kind becomes 8.
 int params_define_string_param(params& list, int32_t number, int32_t region, int32_t layer,
@@ -53,8 +52,7 @@ int params_define_string_param(params& list, int32_t number, int32_t region, int
                                trees* tree, strings& text);
 void params_define_expanded_param(params& list, int32_t number, int32_t region, trees* tree);
 // The definition in force at a place: global, else region, else layer and region.
-trees* params_find_param_def(const params& list, int32_t number, int32_t region,
-                             int32_t layer);
+trees* params_find_param_def(const params& list, int32_t number, int32_t region, int32_t layer);
 // The tree to substitute in a region: expanded forms first, layers not consulted.
 trees* params_find_param_tree(const params& list, int32_t number, int32_t region);
 bool params_check_definition(const params& list, int32_t number, int32_t region);

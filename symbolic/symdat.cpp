@@ -60,13 +60,12 @@ void pdedat_parse_err(pde* problem, trees* tree, const strings& message) {
 
 int symdat_register() {
   VEM_TRACE("symdat");
-  pdedat_set_part(pdedat_part::symbolic,
-                  {[](pde* p) {
-                     if (p->sym == nullptr) p->sym = symdat_new();
-                   },
-                   [](pde* p) {
-                     if (p->sym != nullptr) symdat_clear(*p->sym);
-                   },
-                   [](pde* p) { symdat_free(p->sym); }});
+  pdedat_set_part(pdedat_part::symbolic, {[](pde* p) {
+                                            if (p->sym == nullptr) p->sym = symdat_new();
+                                          },
+                                          [](pde* p) {
+                                            if (p->sym != nullptr) symdat_clear(*p->sym);
+                                          },
+                                          [](pde* p) { symdat_free(p->sym); }});
   return 0;
 }

@@ -344,10 +344,10 @@ void symtab_free(symtab& table, bool free_entries) {
   table.capacity = 0;
 }
 
-static const char* const kind_names[] = {
-    "nullid",   "literalnam", "coordnam", "varbnam",  "paramnam",  "sparamnam", "fparamnam",
-    "fargnam",  "strfuncnam", "funcnam",  "difopnam", "diffun",    "arraynam",  "forvarnam",
-    "nokind"};
+static const char* const kind_names[] = {"nullid",     "literalnam", "coordnam",  "varbnam",
+                                         "paramnam",   "sparamnam",  "fparamnam", "fargnam",
+                                         "strfuncnam", "funcnam",    "difopnam",  "diffun",
+                                         "arraynam",   "forvarnam",  "nokind"};
 
 const char* symtab_kind_name(symtab_idkind kind) {
   int k = static_cast<int>(kind);
@@ -364,9 +364,9 @@ void symtab_showkind(strings& text, symtab_idkind kind) {
   strings_addto(text, symtab_kind_name(kind));
 }
 
-symtab_idrec* symtab_newop(symtab_idrec*& root, const char* name, trees_op opcode,
-                           uint8_t subcode, uint8_t flag, uint32_t argmask, uint8_t vectorargs,
-                           uint8_t numeric, symtab_idkind kind) {
+symtab_idrec* symtab_newop(symtab_idrec*& root, const char* name, trees_op opcode, uint8_t subcode,
+                           uint8_t flag, uint32_t argmask, uint8_t vectorargs, uint8_t numeric,
+                           symtab_idkind kind) {
   VEM_TRACE("symtab_newop_0");
   symtab_idrec* r = symtab_newidrec(name);
   if (symtab_lookupid(root, r->name, r->hash) != nullptr) {
@@ -489,8 +489,7 @@ void symtab_operators(symtab_idrec*& root) {
   VEM_TRACE("symtab_operators_0");
   for (const opname_row& o : operator_names) {
     uint8_t flag = o.opcode == trees_op::del2 ? 1 : 0;
-    symtab_newop(root, o.name, o.opcode, o.subcode, flag, o.mask, o.vectorargs, o.numeric,
-                 o.kind);
+    symtab_newop(root, o.name, o.opcode, o.subcode, flag, o.mask, o.vectorargs, o.numeric, o.kind);
   }
 }
 

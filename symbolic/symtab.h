@@ -13,15 +13,15 @@ enum class symtab_idkind : uint8_t {
   coordnam,
   varbnam,
   paramnam,
-  sparamnam,   // staged parameter: one parameter record per stage
-  fparamnam,   // function parameter
-  fargnam,     // formal argument of a function definition
+  sparamnam,  // staged parameter: one parameter record per stage
+  fparamnam,  // function parameter
+  fargnam,    // formal argument of a function definition
   strfuncnam,
-  funcnam,     // built-in function
-  difopnam,    // differential operator
+  funcnam,   // built-in function
+  difopnam,  // differential operator
   diffun,
   arraynam,
-  forvarnam,   // loop variable
+  forvarnam,  // loop variable
   nokind
 };
 
@@ -34,10 +34,10 @@ constexpr uint32_t symtab_args3 = 1u << 28;
 struct symtab_idrec {
   symtab_idrec* greater;
   symtab_idrec* lesser;
-  strings name;   // owned
-  void* value;    // the constant's or the definition's tree; owned by the definition
-  uint16_t hash;  // strings_hashfn of the name
-  int32_t number; // variable, parameter, array or loop number, coordinate axis, or opcode
+  strings name;    // owned
+  void* value;     // the constant's or the definition's tree; owned by the definition
+  uint16_t hash;   // strings_hashfn of the name
+  int32_t number;  // variable, parameter, array or loop number, coordinate axis, or opcode
   symtab_idkind kind;
   uint8_t subcode;  // axis or plane of an operator name
   uint8_t flag;
@@ -85,9 +85,9 @@ void symtab_resize(symtab& table, int32_t count, int32_t capacity = 0);
 void symtab_free(symtab& table, bool free_entries = true);
 // text = " kind=" and the kind's name, or " no kind" from nokind on.
 void symtab_showkind(strings& text, symtab_idkind kind);
-symtab_idrec* symtab_newop(symtab_idrec*& root, const char* name, trees_op opcode,
-                           uint8_t subcode, uint8_t flag, uint32_t argmask, uint8_t vectorargs,
-                           uint8_t numeric, symtab_idkind kind);
+symtab_idrec* symtab_newop(symtab_idrec*& root, const char* name, trees_op opcode, uint8_t subcode,
+                           uint8_t flag, uint32_t argmask, uint8_t vectorargs, uint8_t numeric,
+                           symtab_idkind kind);
 symtab_idrec* symtab_newconst(symtab_idrec*& root, const char* name, double value);
 symtab_idrec* symtab_new_coord(symtab_idrec*& root, const strings& name, int32_t axis);
 void symtab_operators(symtab_idrec*& root);

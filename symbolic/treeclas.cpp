@@ -111,19 +111,38 @@ static R table_rhs(pde* p, const trees* t, int16_t region) {
 
 static R leaf_rhs(pde* p, trees* t, int16_t region) {
   switch (t->opcode) {
-    case O::undef: case O::varble: case O::vardot: case O::eigvec: return R::varex;
-    case O::realzero: case O::realval: case O::fargop: case O::treestring: return R::constex;
-    case O::xcoord: case O::ycoord: case O::zcoord: case O::tcoord: case O::stageval:
-    case O::voljac: case O::febasis: case O::xferval: case O::deltat:
-      return R::coordex;
+    case O::undef:
+    case O::varble:
+    case O::vardot:
+    case O::eigvec: return R::varex;
+    case O::realzero:
+    case O::realval:
+    case O::fargop:
+    case O::treestring: return R::constex;
+    case O::xcoord:
+    case O::ycoord:
+    case O::zcoord:
+    case O::tcoord:
+    case O::stageval:
+    case O::voljac:
+    case O::febasis:
+    case O::xferval:
+    case O::deltat: return R::coordex;
     case O::lambda: return R::lamdex;
     case O::param: return rhs_def(p, param_def(p, t, t->index, region), region);
     case O::stageparam:
       return rhs_product(rhs_def(p, param_def(p, t, t->index, region), region), R::coordex);
-    case O::fitfun: case O::savefun: case O::globalmin: case O::globalmax: case O::volint:
-    case O::surfint: case O::cutint: case O::minspot: case O::maxspot: case O::jelem:
-    case O::evalop:
-      return rhs_product(rhs_def(p, fit_def(p, t, region), region), R::coordex);
+    case O::fitfun:
+    case O::savefun:
+    case O::globalmin:
+    case O::globalmax:
+    case O::volint:
+    case O::surfint:
+    case O::cutint:
+    case O::minspot:
+    case O::maxspot:
+    case O::jelem:
+    case O::evalop: return rhs_product(rhs_def(p, fit_def(p, t, region), region), R::coordex);
     case O::tableval: return table_rhs(p, t, region);
     default: treeclas_trapop(p, t);  // partfun
   }
@@ -338,9 +357,11 @@ static Od order(pde* p, trees* t, int16_t region) {
   switch (t->group) {
     case trees_group::leafop:
       switch (t->opcode) {
-        case O::varble: case O::vardot: case O::eigvec: case O::param: case O::stageparam:
-          r = order_at(label_order(t));
-          break;
+        case O::varble:
+        case O::vardot:
+        case O::eigvec:
+        case O::param:
+        case O::stageparam: r = order_at(label_order(t)); break;
         default: break;
       }
       break;
@@ -351,8 +372,7 @@ static Od order(pde* p, trees* t, int16_t region) {
       return t->order_class;
     case trees_group::derivop: {
       if (a != nullptr) order(p, a, region);
-      if (a == nullptr || a->rhs_class == R::no_rhsclass)
-        report(p, t, "UNCLASSIFIABLE EXPRESSION");
+      if (a == nullptr || a->rhs_class == R::no_rhsclass) report(p, t, "UNCLASSIFIABLE EXPRESSION");
       const int n = static_cast<int>(order_of(a)) - static_cast<int>(Od::order0) +
                     (a->rhs_class == R::varex ? std::max(label_order(t), 1) : 0);
       // Derivatives of the unknowns beyond the third have no class: reported, never lost.
@@ -468,12 +488,12 @@ struct value_pass {
     child(t->slot[1]);
     child(t->slot[2]);
     switch (t->opcode) {
-      case O::addop: case O::subop: return table_tag(p, t, add_tags);
+      case O::addop:
+      case O::subop: return table_tag(p, t, add_tags);
       case O::mulop: return table_tag(p, t, mul_tags);
       case O::divop: return table_tag(p, t, div_tags);
       default:
-        if (tag_of(t->slot[1]) != V::scalar || tag_of(t->slot[2]) != V::scalar)
-          trapscalar(p, t);
+        if (tag_of(t->slot[1]) != V::scalar || tag_of(t->slot[2]) != V::scalar) trapscalar(p, t);
         return t->value_tag;
     }
   }
@@ -487,7 +507,8 @@ struct value_pass {
       case O::grad:
         if (a != V::scalar) treeclas_trapop(p, t);
         return V::vector;
-      case O::vcurl: case O::scurl:
+      case O::vcurl:
+      case O::scurl:
         if (a == V::vector) return p != nullptr && p->dim == 3 ? V::vector : V::scalar;
         return a == V::scalar ? V::vector : t->value_tag;
       default: return a;  // deriv, del2
@@ -513,7 +534,8 @@ struct value_pass {
       case O::vector:
         for (int k = 1; k <= t->nargs && k <= 3; ++k) child(t->slot[k]);
         return V::vector;
-      case O::vdot: case O::vcross: {
+      case O::vdot:
+      case O::vcross: {
         const V a = child(t->slot[1]);
         const V b = child(t->slot[2]);
         const bool zero = (t->slot[1] != nullptr && t->slot[1]->opcode == O::realzero) ||
@@ -557,9 +579,7 @@ struct value_pass {
       case trees_group::leafop: r = leaf(t); break;
       case trees_group::unop: r = unary(t); break;
       case trees_group::binop: r = binary(t); break;
-      case trees_group::integrop:
-        scalar_operand(t, t->slot[1]);
-        break;
+      case trees_group::integrop: scalar_operand(t, t->slot[1]); break;
       case trees_group::derivop: r = derivative(t); break;
       case trees_group::complexop: r = complex(t); break;
       case trees_group::vectorop: r = vector(t); break;
@@ -593,10 +613,17 @@ const trees* child(const trees* t, int k) { return k <= t->nargs && k <= 3 ? t->
 
 bool derived_leaf(O op) {
   switch (op) {
-    case O::fitfun: case O::savefun: case O::partfun: case O::globalmin: case O::globalmax:
-    case O::volint: case O::surfint: case O::cutint: case O::minspot: case O::maxspot:
-    case O::evalop:
-      return true;
+    case O::fitfun:
+    case O::savefun:
+    case O::partfun:
+    case O::globalmin:
+    case O::globalmax:
+    case O::volint:
+    case O::surfint:
+    case O::cutint:
+    case O::minspot:
+    case O::maxspot:
+    case O::evalop: return true;
     default: return false;
   }
 }
@@ -627,13 +654,14 @@ bool mentions(pde* p, const trees* t, int16_t region, int depth, const Hit& hit)
   if (t->group == trees_group::leafop) {
     if (const int h = hit(t); h >= 0) return h != 0;
     switch (t->opcode) {
-      case O::param: case O::stageparam:
-        return mentions(p, param_tree(p, t, region), region, depth + 1, hit);
+      case O::param:
+      case O::stageparam: return mentions(p, param_tree(p, t, region), region, depth + 1, hit);
       default:
         if (derived_leaf(t->opcode)) {
           const trees* def[2];
           fit_trees(p, t, region, def);
-          return mentions(p, def[0], region, depth + 1, hit) || mentions(p, def[1], region, depth + 1, hit);
+          return mentions(p, def[0], region, depth + 1, hit) ||
+                 mentions(p, def[1], region, depth + 1, hit);
         }
         return false;
     }
@@ -649,7 +677,11 @@ bool mentions(pde* p, const trees* t, int16_t region, int depth, const Hit& hit)
 bool mentions_unknowns(pde* p, const trees* t, int16_t region, int depth) {
   return mentions(p, t, region, depth, [&](const trees* leaf) {
     switch (leaf->opcode) {
-      case O::undef: case O::varble: case O::vardot: case O::eigvec: case O::jelem: return 1;
+      case O::undef:
+      case O::varble:
+      case O::vardot:
+      case O::eigvec:
+      case O::jelem: return 1;
       case O::tableval: return table_rhs(p, leaf, region) == R::varex ? 1 : 0;
       default: return -1;
     }
@@ -661,10 +693,11 @@ uint8_t dependence(pde* p, const trees* t, int16_t region, int depth) {
   if (depth > deepest) return treeclas_on_time | treeclas_on_solution;
   if (t->group == trees_group::leafop) {
     switch (t->opcode) {
-      case O::tcoord: case O::deltat: return treeclas_on_time;
+      case O::tcoord:
+      case O::deltat: return treeclas_on_time;
       case O::jelem: return treeclas_on_solution;
-      case O::param: case O::stageparam:
-        return dependence(p, param_tree(p, t, region), region, depth + 1);
+      case O::param:
+      case O::stageparam: return dependence(p, param_tree(p, t, region), region, depth + 1);
       case O::tableval: {
         formulas* defs = defs_of(p);
         if (defs == nullptr || t->index < 1 || t->index > defs->parameters.tables.count)
@@ -675,7 +708,8 @@ uint8_t dependence(pde* p, const trees* t, int16_t region, int depth) {
           if (key > 100) {
             const int32_t n = key - 100;
             if (n > defs->parameters.count) return treeclas_on_time | treeclas_on_solution;
-            d |= dependence(p, params_find_param_tree(defs->parameters, n, region), region, depth + 1);
+            d |= dependence(p, params_find_param_tree(defs->parameters, n, region), region,
+                            depth + 1);
           }
         }
         return d;
@@ -684,7 +718,8 @@ uint8_t dependence(pde* p, const trees* t, int16_t region, int depth) {
         if (derived_leaf(t->opcode)) {
           const trees* def[2];
           fit_trees(p, t, region, def);
-          uint8_t d = dependence(p, def[0], region, depth + 1) | dependence(p, def[1], region, depth + 1);
+          uint8_t d =
+              dependence(p, def[0], region, depth + 1) | dependence(p, def[1], region, depth + 1);
           if (mentions_unknowns(p, def[0], region, depth + 1) ||
               mentions_unknowns(p, def[1], region, depth + 1))
             d |= treeclas_on_solution;
@@ -705,16 +740,28 @@ bool homogeneous(pde* p, const trees* t, int16_t region, int depth) {
   const auto h = [&](int k) { return homogeneous(p, child(t, k), region, depth + 1); };
   const auto free_of = [&](int k) { return !mentions_unknowns(p, child(t, k), region, depth + 1); };
   switch (t->opcode) {
-    case O::varble: case O::vardot: case O::eigvec: return true;
+    case O::varble:
+    case O::vardot:
+    case O::eigvec: return true;
     case O::realzero: return true;
     case O::realval: return t->value == 0.0;
-    case O::param: case O::stageparam:
-      return homogeneous(p, param_tree(p, t, region), region, depth + 1);
-    case O::addop: case O::subop: return h(1) && h(2);
-    case O::negateop: case O::integral: case O::bintegral: case O::subref: case O::subdef:
-    case O::deriv: case O::grad: case O::vdiv: case O::vcurl: case O::scurl: case O::del2:
-      return h(1);
-    case O::mulop: case O::vdot: return (h(1) && free_of(2)) || (free_of(1) && h(2));
+    case O::param:
+    case O::stageparam: return homogeneous(p, param_tree(p, t, region), region, depth + 1);
+    case O::addop:
+    case O::subop: return h(1) && h(2);
+    case O::negateop:
+    case O::integral:
+    case O::bintegral:
+    case O::subref:
+    case O::subdef:
+    case O::deriv:
+    case O::grad:
+    case O::vdiv:
+    case O::vcurl:
+    case O::scurl:
+    case O::del2: return h(1);
+    case O::mulop:
+    case O::vdot: return (h(1) && free_of(2)) || (free_of(1) && h(2));
     case O::divop: return h(1) && free_of(2);
     case O::vector: {
       for (int k = 1; k <= t->nargs && k <= 3; ++k)
@@ -746,7 +793,8 @@ bool treeclas_mentions_eigenvalue(pde* problem, const trees* tree, int16_t regio
   VEM_TRACE("treeclas_mentions_eigenvalue");
   return mentions(problem, tree, region, 0, [](const trees* leaf) {
     switch (leaf->opcode) {
-      case O::lambda: case O::tableval: return 1;
+      case O::lambda:
+      case O::tableval: return 1;
       default: return -1;
     }
   });

@@ -90,12 +90,17 @@ trees* differ_table(trees* t, const ctx& c);
 trees* differ_leaf(trees* t, const ctx& c) {
   const int axis = c.axis;
   switch (t->opcode) {
-    case O::xcoord: case O::ycoord: case O::zcoord: case O::tcoord: {
+    case O::xcoord:
+    case O::ycoord:
+    case O::zcoord:
+    case O::tcoord: {
       const int own = static_cast<int>(t->opcode) - static_cast<int>(O::xcoord) + 1;
       trees_replace(t, own == axis ? 1.0 : 0.0);
       return t;
     }
-    case O::varble: case O::vardot: case O::eigvec: {
+    case O::varble:
+    case O::vardot:
+    case O::eigvec: {
       if (axis > 0) {
         tag_deriv(t->dlabel, axis);
         return t;
@@ -110,13 +115,19 @@ trees* differ_leaf(trees* t, const ctx& c) {
       if (axis <= 0) vem_fatal_in("BASIS.U", "treedif_differ");
       tag_deriv(t->dlabel, axis);
       return t;
-    case O::fitfun: case O::savefun: case O::xferval:
+    case O::fitfun:
+    case O::savefun:
+    case O::xferval:
       if (axis < 0) return zero(t);
       tag_deriv(t->dlabel, axis);
       return t;
     case O::tableval: return differ_table(t, c);
-    case O::param: case O::stageparam: trapop(c.problem, t);
-    case O::voljac: case O::partfun: case O::cutint: case O::deltat: differ_error(c.problem, t);
+    case O::param:
+    case O::stageparam: trapop(c.problem, t);
+    case O::voljac:
+    case O::partfun:
+    case O::cutint:
+    case O::deltat: differ_error(c.problem, t);
     default: return zero(t);
   }
 }
@@ -140,8 +151,8 @@ trees* differ_arg(uint16_t g, const textloc& loc, const ctx& c) {
     return phi;
   }
   formulas* defs = c.problem->sym->defs;
-  const trees* def = defs == nullptr ? nullptr
-                                     : params_find_param_tree(defs->parameters, g - 100, c.region);
+  const trees* def =
+      defs == nullptr ? nullptr : params_find_param_tree(defs->parameters, g - 100, c.region);
   if (def == nullptr) return num(0.0, loc);
   trees* expanded = treemods_copy_params(c.problem, trees_copy(def),
                                          static_cast<uint16_t>(c.region < 0 ? 0 : c.region));
@@ -186,7 +197,9 @@ trees* differ_unary(trees* t, const ctx& c) {
   trees*& a = t->slot[1];
   switch (t->opcode) {
     case O::negateop: a = differ(a, c); return t;
-    case O::lognot: case O::signf: case O::ustepf: return zero(t);
+    case O::lognot:
+    case O::signf:
+    case O::ustepf: return zero(t);
     case O::passive: return c.axis > 0 ? differ(take(t, 1), c) : zero(t);
     case O::intpower: {
       const int32_t n = t->index;
@@ -217,11 +230,12 @@ trees* differ_unary(trees* t, const ctx& c) {
       trees_modify(t, O::signf);
       return make2(O::mulop, t, da, loc);
     }
-    case O::asinf: case O::acosf: {
+    case O::asinf:
+    case O::acosf: {
       const bool neg = t->opcode == O::acosf;
       trees* da = d_copy(a, c);
-      trees* root = make1(O::sqrt, make2(O::subop, num(1, loc), square_of(take(t, 1), loc), loc),
-                          loc);
+      trees* root =
+          make1(O::sqrt, make2(O::subop, num(1, loc), square_of(take(t, 1), loc), loc), loc);
       trees* r = make2(O::divop, da, root, loc);
       return neg ? make1(O::negateop, r, loc) : r;
     }
@@ -230,7 +244,8 @@ trees* differ_unary(trees* t, const ctx& c) {
       return make2(O::divop, da, make2(O::addop, num(1, loc), square_of(take(t, 1), loc), loc),
                    loc);
     }
-    case O::besjf: case O::besyf: {
+    case O::besjf:
+    case O::besyf: {
       trees* da = d_copy(a, c);
       trees* next = trees_copy(t);
       next->index = t->index + 1;
@@ -238,7 +253,11 @@ trees* differ_unary(trees* t, const ctx& c) {
       trees* inner = make2(O::subop, make2(O::mulop, ratio, t, loc), next, loc);
       return make2(O::mulop, da, inner, loc);
     }
-    case O::cosf: case O::coshf: case O::sinf: case O::sinhf: case O::expf: {
+    case O::cosf:
+    case O::coshf:
+    case O::sinf:
+    case O::sinhf:
+    case O::expf: {
       trees* da = d_copy(a, c);
       const O op = t->opcode;
       if (op == O::cosf) trees_modify(t, O::sinf);
@@ -248,20 +267,22 @@ trees* differ_unary(trees* t, const ctx& c) {
       trees* f = op == O::cosf ? make1(O::negateop, t, loc) : t;
       return make2(O::mulop, f, da, loc);
     }
-    case O::tanf: case O::tanhf: {
+    case O::tanf:
+    case O::tanhf: {
       trees* da = d_copy(a, c);
       trees_modify(t, t->opcode == O::tanf ? O::cosf : O::coshf);
       return make2(O::divop, da, square_of(t, loc), loc);
     }
-    case O::erff: case O::erfcf: {
+    case O::erff:
+    case O::erfcf: {
       const bool neg = t->opcode == O::erfcf;
       trees* da = d_copy(a, c);
       trees* g = make1(O::expf, make1(O::negateop, square_of(take(t, 1), loc), loc), loc);
-      trees* r = make2(O::mulop, da, make2(O::mulop, num(2.0 / std::sqrt(M_PI), loc), g, loc),
-                       loc);
+      trees* r = make2(O::mulop, da, make2(O::mulop, num(2.0 / std::sqrt(M_PI), loc), g, loc), loc);
       return neg ? make1(O::negateop, r, loc) : r;
     }
-    case O::logf: case O::log10: {
+    case O::logf:
+    case O::log10: {
       const bool ten = t->opcode == O::log10;
       trees* da = d_copy(a, c);
       trees_modify(t, O::recipf);
@@ -282,11 +303,14 @@ trees* differ_binary(trees* t, const ctx& c) {
   trees*& a = t->slot[1];
   trees*& b = t->slot[2];
   switch (t->opcode) {
-    case O::addop: case O::subop:
+    case O::addop:
+    case O::subop:
       a = differ(a, c);
       b = differ(b, c);
       return t;
-    case O::mulop: case O::vdot: case O::vcross: {
+    case O::mulop:
+    case O::vdot:
+    case O::vcross: {
       trees* da = d_copy(a, c);
       trees* db = d_copy(b, c);
       trees* right = make2(t->opcode, da, b, loc);
@@ -313,8 +337,8 @@ trees* differ_binary(trees* t, const ctx& c) {
                             (c.axis > 0 || (c.axis < 0 && b->rhs_class == trees_rhsclass::varex));
       trees* sum = make2(O::divop, make2(O::mulop, da, trees_copy(b), loc), trees_copy(a), loc);
       if (log_term)
-        sum = make2(O::addop, sum, make2(O::mulop, make1(O::logf, trees_copy(a), loc),
-                                         d_copy(b, c), loc), loc);
+        sum = make2(O::addop, sum,
+                    make2(O::mulop, make1(O::logf, trees_copy(a), loc), d_copy(b, c), loc), loc);
       return make2(O::mulop, t, sum, loc);
     }
     case O::atan2f: {
@@ -327,7 +351,8 @@ trees* differ_binary(trees* t, const ctx& c) {
       trees* den = make2(O::addop, square_of(take(t, 1), loc), square_of(second, loc), loc);
       return make2(O::divop, num_, den, loc);
     }
-    case O::minf: case O::maxf: {
+    case O::minf:
+    case O::maxf: {
       trees* da = d_copy(a, c);
       trees* db = d_copy(b, c);
       trees_modify(t, t->opcode == O::minf ? O::ltnop : O::gtrop);
@@ -336,8 +361,8 @@ trees* differ_binary(trees* t, const ctx& c) {
       return r;
     }
     case O::urampf: {
-      trees* ratio = make2(O::divop, trees_copy(a), make2(O::subop, trees_copy(a), trees_copy(b),
-                                                            loc), loc);
+      trees* ratio =
+          make2(O::divop, trees_copy(a), make2(O::subop, trees_copy(a), trees_copy(b), loc), loc);
       trees* inner = make2(O::ifthen, differ(ratio, c), num(0, loc), loc);
       trees* first = a;
       a = nullptr;
@@ -347,8 +372,7 @@ trees* differ_binary(trees* t, const ctx& c) {
       return r;
     }
     case O::upulsef: return zero(t);
-    default:
-      differ_error(c.problem, t);
+    default: differ_error(c.problem, t);
   }
 }
 
@@ -381,9 +405,7 @@ trees* differ_rule(trees* t, const ctx& c) {
     case trees_group::leafop: return differ_leaf(t, c);
     case trees_group::unop: return differ_unary(t, c);
     case trees_group::binop: return differ_binary(t, c);
-    case trees_group::integrop:
-      t->slot[1] = differ(t->slot[1], c);
-      return t;
+    case trees_group::integrop: t->slot[1] = differ(t->slot[1], c); return t;
     case trees_group::derivop:
       if (t->opcode != O::deriv) differ_error(c.problem, t);
       return differ(by_label(t, c, false), c);
@@ -394,11 +416,12 @@ trees* differ_rule(trees* t, const ctx& c) {
         case O::vector:
           for (int i = 1; i <= t->nargs; ++i) t->slot[i] = differ(t->slot[i], c);
           return t;
-        case O::vdot: case O::vcross: return differ_binary(t, c);
-        case O::vlength: case O::vlength2: return differ_vlength(t, c);
-        case O::vncomp: case O::vtcomp:
-          t->slot[1] = differ(t->slot[1], c);
-          return t;
+        case O::vdot:
+        case O::vcross: return differ_binary(t, c);
+        case O::vlength:
+        case O::vlength2: return differ_vlength(t, c);
+        case O::vncomp:
+        case O::vtcomp: t->slot[1] = differ(t->slot[1], c); return t;
         default: differ_error(c.problem, t);
       }
     case trees_group::weirdop:
@@ -438,7 +461,8 @@ trees* treedif_differ_tree(pde* problem, trees* tree, int16_t region) {
   if (tree == nullptr) return nullptr;
   const ctx c{problem, 0, region};
   if (tree->opcode == O::deriv) tree = simp(by_label(tree, c, true), c);
-  if (tree->group != trees_group::leafop && tree->opcode != O::subref && tree->opcode != O::treestring)
+  if (tree->group != trees_group::leafop && tree->opcode != O::subref &&
+      tree->opcode != O::treestring)
     for (int k = 1; k <= tree->nargs && k <= 3; ++k)
       tree->slot[k] = treedif_differ_tree(problem, tree->slot[k], region);
   return tree;

@@ -131,43 +131,51 @@ class hasher {
             std::memcpy(&bits, &v, sizeof bits);
             return mix(h, bits);
           }
-          case trees_op::varble: case trees_op::vardot: case trees_op::eigvec:
-          case trees_op::param: case trees_op::stageparam: case trees_op::febasis:
-          case trees_op::tableval: case trees_op::fitfun: case trees_op::savefun:
-          case trees_op::evalop: case trees_op::minspot: case trees_op::maxspot:
-            return mix(mix(h, index), label);
+          case trees_op::varble:
+          case trees_op::vardot:
+          case trees_op::eigvec:
+          case trees_op::param:
+          case trees_op::stageparam:
+          case trees_op::febasis:
+          case trees_op::tableval:
+          case trees_op::fitfun:
+          case trees_op::savefun:
+          case trees_op::evalop:
+          case trees_op::minspot:
+          case trees_op::maxspot: return mix(mix(h, index), label);
           case trees_op::xferval:
             return mix(mix(mix(h, index), label), static_cast<uint32_t>(t->xfer));
-          case trees_op::fargop: case trees_op::globalmin: case trees_op::globalmax:
-          case trees_op::volint: case trees_op::surfint: case trees_op::cutint:
-            return mix(h, index);
+          case trees_op::fargop:
+          case trees_op::globalmin:
+          case trees_op::globalmax:
+          case trees_op::volint:
+          case trees_op::surfint:
+          case trees_op::cutint: return mix(h, index);
           case trees_op::treestring: {
             const char* s = strings_text(t->text);
             for (; s != nullptr && *s != 0; ++s) h = mix(h, static_cast<uint8_t>(*s));
             return h;
           }
-          case trees_op::partfun: case trees_op::jelem: case trees_op::deltat:
-            return alone(t);
-          default:
-            return h;
+          case trees_op::partfun:
+          case trees_op::jelem:
+          case trees_op::deltat: return alone(t);
+          default: return h;
         }
       case trees_group::unop:
         switch (t->opcode) {
-          case trees_op::intpower: case trees_op::besjf: case trees_op::besyf:
-          case trees_op::gammai: case trees_op::expint:
-            h = mix(h, index);
-            break;
-          default:
-            break;
+          case trees_op::intpower:
+          case trees_op::besjf:
+          case trees_op::besyf:
+          case trees_op::gammai:
+          case trees_op::expint: h = mix(h, index); break;
+          default: break;
         }
         return mix(h, of(t->slot[1]));
       case trees_group::binop:
         return trees_row(t->opcode).commutative != 0 ? unordered(h, t) : ordered(h, t, 1, 2);
       case trees_group::integrop:
-      case trees_group::derivop:
-        return ordered(mix(mix(h, label), t->nargs), t, 1, children);
-      case trees_group::complexop:
-        return alone(t);
+      case trees_group::derivop: return ordered(mix(mix(h, label), t->nargs), t, 1, children);
+      case trees_group::complexop: return alone(t);
       case trees_group::vectorop:
         // The commuted comparison looks at the first two operands only.
         h = mix(h, t->nargs);
@@ -175,14 +183,12 @@ class hasher {
         return ordered(h, t, 1, children);
       case trees_group::weirdop:
         switch (t->opcode) {
-          case trees_op::ifthen: case trees_op::pointvec: case trees_op::pointval:
-            return ordered(mix(h, of(t->slot[3])), t, 1, 2);
-          case trees_op::subref:
-            return t->slot[1] != nullptr ? of(t->slot[1]) : alone(t);
-          case trees_op::fparam:
-            return ordered(mix(mix(h, index), t->nargs), t, 1, children);
-          default:
-            return alone(t);
+          case trees_op::ifthen:
+          case trees_op::pointvec:
+          case trees_op::pointval: return ordered(mix(h, of(t->slot[3])), t, 1, 2);
+          case trees_op::subref: return t->slot[1] != nullptr ? of(t->slot[1]) : alone(t);
+          case trees_op::fparam: return ordered(mix(mix(h, index), t->nargs), t, 1, children);
+          default: return alone(t);
         }
     }
     return alone(t);

@@ -109,9 +109,9 @@ trees* copy_walk(copy_ctx& c, trees* t, const expanding* chain) {
         }
         default: return t;
       }
-    case trees_group::unop: case trees_group::integrop: case trees_group::derivop:
-      t->slot[1] = copy_walk(c, t->slot[1], chain);
-      return t;
+    case trees_group::unop:
+    case trees_group::integrop:
+    case trees_group::derivop: t->slot[1] = copy_walk(c, t->slot[1], chain); return t;
     case trees_group::binop:
       t->slot[1] = copy_walk(c, t->slot[1], chain);
       t->slot[2] = copy_walk(c, t->slot[2], chain);
@@ -124,13 +124,12 @@ trees* copy_walk(copy_ctx& c, trees* t, const expanding* chain) {
           for (int k = 1; k <= t->nargs && k <= 3; ++k)
             t->slot[k] = copy_walk(c, t->slot[k], chain);
           return t;
-        case O::vdot: case O::vcross:
+        case O::vdot:
+        case O::vcross:
           t->slot[1] = copy_walk(c, t->slot[1], chain);
           t->slot[2] = copy_walk(c, t->slot[2], chain);
           return t;
-        default:
-          t->slot[1] = copy_walk(c, t->slot[1], chain);
-          return t;
+        default: t->slot[1] = copy_walk(c, t->slot[1], chain); return t;
       }
     case trees_group::weirdop:
       switch (t->opcode) {
@@ -155,10 +154,17 @@ const params* param_list(pde* problem) {
 
 bool global_quantity(O op) {
   switch (op) {
-    case O::fitfun: case O::savefun: case O::globalmin: case O::globalmax: case O::volint:
-    case O::surfint: case O::cutint: case O::minspot: case O::maxspot: case O::jelem:
-    case O::evalop:
-      return true;
+    case O::fitfun:
+    case O::savefun:
+    case O::globalmin:
+    case O::globalmax:
+    case O::volint:
+    case O::surfint:
+    case O::cutint:
+    case O::minspot:
+    case O::maxspot:
+    case O::jelem:
+    case O::evalop: return true;
     default: return false;
   }
 }
@@ -237,10 +243,13 @@ uint8_t treemods_erase_var(trees* t, uint16_t v, uint8_t l1, uint8_t l2) {
   if (t == nullptr) return 0;
   auto search = [&](trees* s) { return treemods_erase_var(s, v, l1, l2); };
   switch (t->opcode) {
-    case O::negateop: case O::divop: return search(t->slot[1]);
-    case O::addop: case O::subop: return erase_sum(t, search);
+    case O::negateop:
+    case O::divop: return search(t->slot[1]);
+    case O::addop:
+    case O::subop: return erase_sum(t, search);
     case O::mulop: return static_cast<uint8_t>(search(t->slot[1]) | search(t->slot[2]));
-    case O::varble: case O::eigvec:
+    case O::varble:
+    case O::eigvec:
       if (t->index != v || t->dlabel[0] != l1 || t->dlabel[1] != l2) return 0;
       trees_replace(t, 1.0);
       return 1;
@@ -252,7 +261,8 @@ uint8_t treemods_erase_dot(trees* t) {
   if (t == nullptr) return 0;
   switch (t->opcode) {
     case O::negateop: return treemods_erase_dot(t->slot[1]);
-    case O::addop: case O::subop: return erase_sum(t, treemods_erase_dot);
+    case O::addop:
+    case O::subop: return erase_sum(t, treemods_erase_dot);
     case O::mulop:
       return static_cast<uint8_t>(treemods_erase_dot(t->slot[1]) | treemods_erase_dot(t->slot[2]));
     case O::febasis:
@@ -266,7 +276,8 @@ uint8_t treemods_erase_dot(trees* t) {
       }
       trees_replace(t, 0.0);
       return 0;
-    case O::varble: case O::eigvec:
+    case O::varble:
+    case O::eigvec:
       if (t->dlabel[0] == 4) {
         trees_modify(t, O::vardot);
         shift_label(t);
@@ -308,14 +319,15 @@ trees* treemods_planar_fault(double coefficients[4], trees* t, double factor) {
   };
   switch (t->opcode) {
     case O::negateop: return treemods_planar_fault(coefficients, t->slot[1], -factor);
-    case O::addop: case O::subop:
+    case O::addop:
+    case O::subop:
       if (trees* bad = treemods_planar_fault(coefficients, t->slot[1], factor)) return bad;
       return treemods_planar_fault(coefficients, t->slot[2],
                                    t->opcode == O::addop ? factor : -factor);
     case O::realval: coefficients[3] += factor * t->value; return nullptr;
-    case O::xcoord: case O::ycoord: case O::zcoord:
-      coefficients[coordinate(t)] += factor;
-      return nullptr;
+    case O::xcoord:
+    case O::ycoord:
+    case O::zcoord: coefficients[coordinate(t)] += factor; return nullptr;
     case O::mulop: {
       if (coordinate(t->slot[1]) >= 0) std::swap(t->slot[1], t->slot[2]);
       const int k = coordinate(t->slot[2]);

@@ -114,13 +114,10 @@ trees* pull(trees* t, int16_t region) {
           return a;
         }
         case O::mulop:
-        case O::divop:
-          return pull_product(t, region);
-        default:
-          return t;
+        case O::divop: return pull_product(t, region);
+        default: return t;
       }
-    case trees_group::integrop:
-      return t;
+    case trees_group::integrop: return t;
     case trees_group::derivop:
       if (t->opcode == O::deriv) {
         // A derivative along several axes becomes nested derivatives along one axis each,
@@ -142,14 +139,11 @@ trees* pull(trees* t, int16_t region) {
           for (int k : {3, 1, 2}) t->slot[k] = pull(t->slot[k], region);
           return t;
         case O::subdef:
-        case O::subref:
-          return t;  // shared: a rewrite here would change every reference
-        default:
-          break;
+        case O::subref: return t;  // shared: a rewrite here would change every reference
+        default: break;
       }
       [[fallthrough]];
-    default:
-      treeclas_trapop(pdedat_current, t);
+    default: treeclas_trapop(pdedat_current, t);
   }
 }
 
@@ -221,12 +215,10 @@ void galerkint(trees* term, trees* g, trees* b, uint8_t negate, uint8_t parts_fl
     case O::addop:
     case O::subop:
       galerkint(term->slot[1], g, b, negate, parts_flag);
-      galerkint(term->slot[2], g, b, term->opcode == O::subop ? !negate : negate,
-                parts_flag);
+      galerkint(term->slot[2], g, b, term->opcode == O::subop ? !negate : negate, parts_flag);
       trees_free_node(term);
       return;
-    default:
-      break;
+    default: break;
   }
   const int order = order_of(term);
   if (order == 0 || (order == 1 && !parts_flag))

@@ -35,10 +35,8 @@ trees* kept_whole(trees* t) {
     case O::ifthen:
     case O::pointval:
     case O::subdef:
-    case O::subref:
-      return t;
-    default:
-      treeclas_trapop(pdedat_current, t);
+    case O::subref: return t;
+    default: treeclas_trapop(pdedat_current, t);
   }
 }
 
@@ -120,10 +118,8 @@ trees* split_walk(const two_way& w, trees* t) {
   if (t == nullptr) return t;
   switch (t->group) {
     case trees_group::leafop:
-    case trees_group::vectorop:
-      return t;
-    case trees_group::derivop:
-      return w.split_derivatives ? split_through(w, t) : t;
+    case trees_group::vectorop: return t;
+    case trees_group::derivop: return w.split_derivatives ? split_through(w, t) : t;
     case trees_group::integrop:
       if (w.split_derivatives) treeclas_trapop(pdedat_current, t);
       return split_through(w, t);
@@ -143,8 +139,7 @@ trees* split_walk(const two_way& w, trees* t) {
     case trees_group::binop:
       switch (t->opcode) {
         case O::addop:
-        case O::subop:
-          return split_addop(w, t);
+        case O::subop: return split_addop(w, t);
         case O::mulop:
         case O::divop: {
           t->slot[1] = split_walk(w, t->slot[1]);
@@ -157,12 +152,9 @@ trees* split_walk(const two_way& w, trees* t) {
           merge_children(w, t);
           return t;
         }
-        default:
-          merge_children(w, t);
-          return t;
+        default: merge_children(w, t); return t;
       }
-    default:
-      return kept_whole(t);
+    default: return kept_whole(t);
   }
 }
 
@@ -224,8 +216,7 @@ trees* order_walk(trees* t) {
   switch (t->group) {
     case trees_group::leafop:
     case trees_group::derivop:
-    case trees_group::vectorop:
-      return t;
+    case trees_group::vectorop: return t;
     case trees_group::unop:
       if (t->opcode == O::negateop) {
         t->slot[1] = order_walk(t->slot[1]);
@@ -239,8 +230,7 @@ trees* order_walk(trees* t) {
     case trees_group::binop:
       switch (t->opcode) {
         case O::addop:
-        case O::subop:
-          return segregate_order_addop(t);
+        case O::subop: return segregate_order_addop(t);
         case O::mulop:
         case O::divop: {
           t->slot[1] = order_walk(t->slot[1]);
@@ -255,12 +245,9 @@ trees* order_walk(trees* t) {
           unsplit_children(t);
           return t;
         }
-        default:
-          unsplit_children(t);
-          return t;
+        default: unsplit_children(t); return t;
       }
-    default:
-      return kept_whole(t);
+    default: return kept_whole(t);
   }
 }
 
@@ -399,12 +386,10 @@ void treemods_segregate_coord(trees* term, trees* xyz, int16_t v, uint8_t negate
     case O::addop:
     case O::subop:
       treemods_segregate_coord(term->slot[1], xyz, v, negate);
-      treemods_segregate_coord(term->slot[2], xyz, v,
-                               term->opcode == O::subop ? !negate : negate);
+      treemods_segregate_coord(term->slot[2], xyz, v, term->opcode == O::subop ? !negate : negate);
       trees_free_node(term);
       return;
-    default:
-      break;
+    default: break;
   }
   const trees* d = is_deriv(term) ? term : find_dif(term, v);
   const int axis = d != nullptr ? d->dlabel[0] : 0;

@@ -76,12 +76,9 @@ trees* vectorized(pde* p, trees* t, int16_t region) {
 trees* expand_walk(pde* p, trees* t, int16_t region) {
   if (t == nullptr) return t;
   switch (t->group) {
-    case trees_group::leafop:
-      return t;
+    case trees_group::leafop: return t;
     case trees_group::unop:
-    case trees_group::integrop:
-      t->slot[1] = expand_walk(p, t->slot[1], region);
-      return t;
+    case trees_group::integrop: t->slot[1] = expand_walk(p, t->slot[1], region); return t;
     case trees_group::binop:
       t->slot[1] = expand_walk(p, t->slot[1], region);
       t->slot[2] = expand_walk(p, t->slot[2], region);
@@ -94,8 +91,7 @@ trees* expand_walk(pde* p, trees* t, int16_t region) {
           t->slot[1] = vectorized(p, t->slot[1], region);
           if (!is(t->slot[1], O::vector)) pdedat_exec_err(p, "DIVERGENCE OF SCALAR");
           return expand_vdiv(p, t);
-        case O::grad:
-          return expand_grad(p, t);
+        case O::grad: return expand_grad(p, t);
         case O::vcurl:
           t->slot[1] = vectorized(p, t->slot[1], region);
           return is(t->slot[1], O::vector) ? expand_vcurl(p, t) : expand_scurl(p, t);
@@ -105,14 +101,12 @@ trees* expand_walk(pde* p, trees* t, int16_t region) {
           trees* g = expand_grad(p, t);
           return expand_vdiv(p, trees_insert(g, O::vdiv));
         }
-        default:
-          return t;
+        default: return t;
       }
     }
     case trees_group::vectorop: {
       if (t->opcode == O::nullvec) return t;
-      for (int k = 1; k <= t->nargs && k <= 3; ++k)
-        t->slot[k] = expand_walk(p, t->slot[k], region);
+      for (int k = 1; k <= t->nargs && k <= 3; ++k) t->slot[k] = expand_walk(p, t->slot[k], region);
       if (t->opcode != O::vdot && t->opcode != O::vcross) return t;
       for (int k = 1; k <= 2; ++k) t->slot[k] = vectorized(p, t->slot[k], region);
       uint8_t changed = 0;
@@ -127,13 +121,10 @@ trees* expand_walk(pde* p, trees* t, int16_t region) {
           // A shared subexpression is expanded where it is defined; its references follow.
           t->slot[1] = expand_walk(p, t->slot[1], region);
           return t;
-        case O::subref:
-          return t;
-        default:
-          trapop_expand(p, t);
+        case O::subref: return t;
+        default: trapop_expand(p, t);
       }
-    default:
-      trapop_expand(p, t);
+    default: trapop_expand(p, t);
   }
 }
 
@@ -250,9 +241,9 @@ trees* expand_scurl(pde* problem, trees* node) {
   }
   node->slot[1] = over_h123(
       problem, at, node2(O::mulop, at, h(problem, 1), d(2, at, scaled(problem, 3, at, f))));
-  node->slot[2] = over_h123(
-      problem, at,
-      negated(node2(O::mulop, at, h(problem, 2), d(1, at, scaled(problem, 3, at, f2)))));
+  node->slot[2] =
+      over_h123(problem, at,
+                negated(node2(O::mulop, at, h(problem, 2), d(1, at, scaled(problem, 3, at, f2)))));
   return node;
 }
 

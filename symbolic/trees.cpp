@@ -11,8 +11,9 @@
 
 namespace {
 constexpr trees_group L = trees_group::leafop, U = trees_group::unop, B = trees_group::binop,
-                    I = trees_group::integrop, D = trees_group::derivop, C = trees_group::complexop,
-                    V = trees_group::vectorop, W = trees_group::weirdop;
+                      I = trees_group::integrop, D = trees_group::derivop,
+                      C = trees_group::complexop, V = trees_group::vectorop,
+                      W = trees_group::weirdop;
 
 constexpr trees_oprow row(uint8_t nargs, trees_group g, uint8_t comm, const char* name) {
   trees_oprow r{nargs, g, comm, {}};
@@ -24,49 +25,130 @@ constexpr trees_oprow row(uint8_t nargs, trees_group g, uint8_t comm, const char
 // The commutative flag marks the operators whose operands may be exchanged in comparisons
 // and rewrites; the remainder MOD is not among them.
 const trees_oprow trees_optable[trees_opcount] = {
-    row(0, L, 0, "undef"), row(0, L, 0, "realzero"), row(0, L, 0, "realval"),
-    row(0, L, 0, "xcoord"), row(0, L, 0, "ycoord"), row(0, L, 0, "zcoord"),
-    row(0, L, 0, "tcoord"), row(0, L, 0, "varble"), row(0, L, 0, "vardot"),
-    row(0, L, 0, "eigvec"), row(0, L, 0, "param"), row(0, L, 0, "stageparam"),
-    row(0, L, 0, "stageval"), row(0, L, 0, "fargop"), row(0, L, 0, "voljac"),
-    row(0, L, 0, "lambda"), row(0, L, 0, "febasis"), row(0, L, 0, "treestring"),
-    row(0, L, 0, "tableval"), row(0, L, 0, "xferval"), row(0, L, 0, "fitfun"),
-    row(0, L, 0, "savefun"), row(0, L, 0, "partfun"), row(0, L, 0, "globalmin"),
-    row(0, L, 0, "globalmax"), row(0, L, 0, "volint"), row(0, L, 0, "surfint"),
-    row(0, L, 0, "cutint"), row(0, L, 0, "minspot"), row(0, L, 0, "maxspot"),
-    row(0, L, 0, "jelem"), row(0, L, 0, "deltat"), row(0, L, 0, "evalop"),
+    row(0, L, 0, "undef"),
+    row(0, L, 0, "realzero"),
+    row(0, L, 0, "realval"),
+    row(0, L, 0, "xcoord"),
+    row(0, L, 0, "ycoord"),
+    row(0, L, 0, "zcoord"),
+    row(0, L, 0, "tcoord"),
+    row(0, L, 0, "varble"),
+    row(0, L, 0, "vardot"),
+    row(0, L, 0, "eigvec"),
+    row(0, L, 0, "param"),
+    row(0, L, 0, "stageparam"),
+    row(0, L, 0, "stageval"),
+    row(0, L, 0, "fargop"),
+    row(0, L, 0, "voljac"),
+    row(0, L, 0, "lambda"),
+    row(0, L, 0, "febasis"),
+    row(0, L, 0, "treestring"),
+    row(0, L, 0, "tableval"),
+    row(0, L, 0, "xferval"),
+    row(0, L, 0, "fitfun"),
+    row(0, L, 0, "savefun"),
+    row(0, L, 0, "partfun"),
+    row(0, L, 0, "globalmin"),
+    row(0, L, 0, "globalmax"),
+    row(0, L, 0, "volint"),
+    row(0, L, 0, "surfint"),
+    row(0, L, 0, "cutint"),
+    row(0, L, 0, "minspot"),
+    row(0, L, 0, "maxspot"),
+    row(0, L, 0, "jelem"),
+    row(0, L, 0, "deltat"),
+    row(0, L, 0, "evalop"),
     // 33
-    row(1, U, 0, "negateop"), row(1, U, 0, "intpower"), row(1, U, 0, "square"),
-    row(1, U, 0, "sqrt"), row(1, U, 0, "absf"), row(1, U, 0, "acosf"), row(1, U, 0, "asinf"),
-    row(1, U, 0, "atanf"), row(1, U, 0, "besjf"), row(1, U, 0, "besyf"), row(1, U, 0, "cosf"),
-    row(1, U, 0, "coshf"), row(1, U, 0, "erfcf"), row(1, U, 0, "erff"), row(1, U, 0, "expf"),
-    row(1, U, 0, "log10"), row(1, U, 0, "logf"), row(1, U, 0, "recipf"), row(1, U, 0, "signf"),
-    row(1, U, 0, "sinf"), row(1, U, 0, "sinhf"), row(1, U, 0, "tanf"), row(1, U, 0, "tanhf"),
-    row(1, U, 0, "ustepf"), row(1, U, 0, "upfactor"), row(1, U, 0, "lognot"),
-    row(1, U, 0, "passive"), row(1, U, 0, "gamma"), row(1, U, 0, "eifun"),
-    row(1, U, 0, "gammai"), row(1, U, 0, "expint"),
+    row(1, U, 0, "negateop"),
+    row(1, U, 0, "intpower"),
+    row(1, U, 0, "square"),
+    row(1, U, 0, "sqrt"),
+    row(1, U, 0, "absf"),
+    row(1, U, 0, "acosf"),
+    row(1, U, 0, "asinf"),
+    row(1, U, 0, "atanf"),
+    row(1, U, 0, "besjf"),
+    row(1, U, 0, "besyf"),
+    row(1, U, 0, "cosf"),
+    row(1, U, 0, "coshf"),
+    row(1, U, 0, "erfcf"),
+    row(1, U, 0, "erff"),
+    row(1, U, 0, "expf"),
+    row(1, U, 0, "log10"),
+    row(1, U, 0, "logf"),
+    row(1, U, 0, "recipf"),
+    row(1, U, 0, "signf"),
+    row(1, U, 0, "sinf"),
+    row(1, U, 0, "sinhf"),
+    row(1, U, 0, "tanf"),
+    row(1, U, 0, "tanhf"),
+    row(1, U, 0, "ustepf"),
+    row(1, U, 0, "upfactor"),
+    row(1, U, 0, "lognot"),
+    row(1, U, 0, "passive"),
+    row(1, U, 0, "gamma"),
+    row(1, U, 0, "eifun"),
+    row(1, U, 0, "gammai"),
+    row(1, U, 0, "expint"),
     // 64
-    row(2, B, 1, "addop"), row(2, B, 0, "subop"), row(2, B, 1, "mulop"), row(2, B, 0, "divop"),
-    row(2, B, 0, "modf"), row(2, B, 0, "powerop"), row(2, B, 0, "atan2f"), row(2, B, 1, "minf"),
-    row(2, B, 1, "maxf"), row(2, B, 0, "urampf"), row(2, B, 0, "upulsef"),
-    row(2, B, 0, "ltnop"), row(2, B, 0, "leqop"), row(2, B, 1, "equop"), row(2, B, 1, "neqop"),
-    row(2, B, 0, "geqop"), row(2, B, 0, "gtrop"), row(2, B, 0, "logor"), row(2, B, 0, "logand"),
+    row(2, B, 1, "addop"),
+    row(2, B, 0, "subop"),
+    row(2, B, 1, "mulop"),
+    row(2, B, 0, "divop"),
+    row(2, B, 0, "modf"),
+    row(2, B, 0, "powerop"),
+    row(2, B, 0, "atan2f"),
+    row(2, B, 1, "minf"),
+    row(2, B, 1, "maxf"),
+    row(2, B, 0, "urampf"),
+    row(2, B, 0, "upulsef"),
+    row(2, B, 0, "ltnop"),
+    row(2, B, 0, "leqop"),
+    row(2, B, 1, "equop"),
+    row(2, B, 1, "neqop"),
+    row(2, B, 0, "geqop"),
+    row(2, B, 0, "gtrop"),
+    row(2, B, 0, "logor"),
+    row(2, B, 0, "logand"),
     // 83
-    row(1, I, 0, "integral"), row(1, I, 0, "bintegral"),
-    row(1, D, 0, "deriv"), row(1, D, 0, "vdiv"), row(1, D, 0, "grad"), row(1, D, 0, "vcurl"),
-    row(1, D, 0, "scurl"), row(1, D, 0, "del2"),
-    row(0, C, 0, "complex0"), row(2, C, 0, "complexf"), row(1, C, 0, "clength"),
-    row(1, C, 0, "creal"), row(1, C, 0, "cimag"), row(1, C, 0, "cexpf"),
+    row(1, I, 0, "integral"),
+    row(1, I, 0, "bintegral"),
+    row(1, D, 0, "deriv"),
+    row(1, D, 0, "vdiv"),
+    row(1, D, 0, "grad"),
+    row(1, D, 0, "vcurl"),
+    row(1, D, 0, "scurl"),
+    row(1, D, 0, "del2"),
+    row(0, C, 0, "complex0"),
+    row(2, C, 0, "complexf"),
+    row(1, C, 0, "clength"),
+    row(1, C, 0, "creal"),
+    row(1, C, 0, "cimag"),
+    row(1, C, 0, "cexpf"),
     // 97
-    row(0, V, 0, "nullvec"), row(2, V, 0, "vector"), row(2, V, 1, "vdot"),
-    row(2, V, 0, "vcross"), row(1, V, 0, "vlength"), row(1, V, 0, "vlength2"),
-    row(1, V, 0, "vxcomp"), row(1, V, 0, "vycomp"), row(1, V, 0, "vzcomp"),
-    row(1, V, 0, "vncomp"), row(1, V, 0, "vtcomp"),
+    row(0, V, 0, "nullvec"),
+    row(2, V, 0, "vector"),
+    row(2, V, 1, "vdot"),
+    row(2, V, 0, "vcross"),
+    row(1, V, 0, "vlength"),
+    row(1, V, 0, "vlength2"),
+    row(1, V, 0, "vxcomp"),
+    row(1, V, 0, "vycomp"),
+    row(1, V, 0, "vzcomp"),
+    row(1, V, 0, "vncomp"),
+    row(1, V, 0, "vtcomp"),
     // 108
-    row(3, W, 0, "ifthen"), row(3, W, 0, "pointvec"), row(3, W, 0, "pointval"),
-    row(2, W, 0, "fparam"), row(1, W, 0, "subdef"), row(0, W, 0, "subref"),
-    row(2, W, 0, "kkkrhs"), row(2, W, 0, "kkktime"), row(3, W, 0, "kkkord"),
-    row(3, W, 0, "kkkxyz"), row(0, W, 0, "lastop"),
+    row(3, W, 0, "ifthen"),
+    row(3, W, 0, "pointvec"),
+    row(3, W, 0, "pointval"),
+    row(2, W, 0, "fparam"),
+    row(1, W, 0, "subdef"),
+    row(0, W, 0, "subref"),
+    row(2, W, 0, "kkkrhs"),
+    row(2, W, 0, "kkktime"),
+    row(3, W, 0, "kkkord"),
+    row(3, W, 0, "kkkxyz"),
+    row(0, W, 0, "lastop"),
 };
 
 static_assert(static_cast<int>(trees_op::lastop) == trees_opcount - 1);
@@ -495,8 +577,8 @@ static const char* coord_name(const strlist* coords, int k) {
   return k >= 1 && k <= 4 ? letters[k] : "?";
 }
 
-void trees_dlabel(strings& text, const char* prefix, int first, int second, int third,
-                  int fourth, const strlist* coordinates, const strlist* variables) {
+void trees_dlabel(strings& text, const char* prefix, int first, int second, int third, int fourth,
+                  const strlist* coordinates, const strlist* variables) {
   VEM_TRACE("trees_dlabel_0");
   strings_copyto(text, prefix);
   if (first != 0) {
@@ -542,27 +624,38 @@ static bool same_children(const trees* a, const trees* b) {
 
 static bool same_leaf(const trees* a, const trees* b) {
   switch (a->opcode) {
-    case trees_op::undef: case trees_op::realzero: case trees_op::xcoord: case trees_op::ycoord:
-    case trees_op::zcoord: case trees_op::tcoord: case trees_op::stageval: case trees_op::voljac:
-    case trees_op::lambda:
-      return true;
-    case trees_op::realval:
-      return a->value == b->value;
-    case trees_op::varble: case trees_op::vardot: case trees_op::eigvec: case trees_op::param:
-    case trees_op::stageparam: case trees_op::febasis: case trees_op::tableval:
-    case trees_op::fitfun: case trees_op::savefun: case trees_op::evalop:
-      return a->index == b->index && same_dlabel(a, b);
-    case trees_op::xferval:
-      return a->index == b->index && a->xfer == b->xfer && same_dlabel(a, b);
+    case trees_op::undef:
+    case trees_op::realzero:
+    case trees_op::xcoord:
+    case trees_op::ycoord:
+    case trees_op::zcoord:
+    case trees_op::tcoord:
+    case trees_op::stageval:
+    case trees_op::voljac:
+    case trees_op::lambda: return true;
+    case trees_op::realval: return a->value == b->value;
+    case trees_op::varble:
+    case trees_op::vardot:
+    case trees_op::eigvec:
+    case trees_op::param:
+    case trees_op::stageparam:
+    case trees_op::febasis:
+    case trees_op::tableval:
+    case trees_op::fitfun:
+    case trees_op::savefun:
+    case trees_op::evalop: return a->index == b->index && same_dlabel(a, b);
+    case trees_op::xferval: return a->index == b->index && a->xfer == b->xfer && same_dlabel(a, b);
     // The location leaves keep the axis in the label: GLOBALMIN_X and GLOBALMIN_Y of one
     // quantity share the index.
-    case trees_op::minspot: case trees_op::maxspot:
-      return a->index == b->index && same_dlabel(a, b);
-    case trees_op::fargop: case trees_op::globalmin: case trees_op::globalmax:
-    case trees_op::volint: case trees_op::surfint: case trees_op::cutint:
-      return a->index == b->index;
-    case trees_op::treestring:
-      return strings_compare(a->text, b->text) == 0;
+    case trees_op::minspot:
+    case trees_op::maxspot: return a->index == b->index && same_dlabel(a, b);
+    case trees_op::fargop:
+    case trees_op::globalmin:
+    case trees_op::globalmax:
+    case trees_op::volint:
+    case trees_op::surfint:
+    case trees_op::cutint: return a->index == b->index;
+    case trees_op::treestring: return strings_compare(a->text, b->text) == 0;
     default:  // partfun, jelem, deltat
       return false;
   }
@@ -576,17 +669,18 @@ static bool same(const trees* a, const trees* b) {
   }
   if (bad_opcode(a)) return false;
   switch (a->group) {
-    case trees_group::leafop:
-      return same_leaf(a, b);
+    case trees_group::leafop: return same_leaf(a, b);
     case trees_group::unop:
       switch (a->opcode) {
         // The order or parameter of these functions lives in the index.
-        case trees_op::intpower: case trees_op::besjf: case trees_op::besyf: case trees_op::gammai:
+        case trees_op::intpower:
+        case trees_op::besjf:
+        case trees_op::besyf:
+        case trees_op::gammai:
         case trees_op::expint:
           if (a->index != b->index) return false;
           break;
-        default:
-          break;
+        default: break;
       }
       return same_slot(a->slot[1], b->slot[1]);
     case trees_group::binop:
@@ -594,10 +688,8 @@ static bool same(const trees* a, const trees* b) {
       return trees_row(a->opcode).commutative != 0 && same_slot(a->slot[1], b->slot[2]) &&
              same_slot(a->slot[2], b->slot[1]);
     case trees_group::integrop:
-    case trees_group::derivop:
-      return same_dlabel(a, b) && same_children(a, b);
-    case trees_group::complexop:
-      return false;
+    case trees_group::derivop: return same_dlabel(a, b) && same_children(a, b);
+    case trees_group::complexop: return false;
     case trees_group::vectorop:
       if (a->nargs != b->nargs) return false;
       if (same_children(a, b)) return true;
@@ -605,15 +697,14 @@ static bool same(const trees* a, const trees* b) {
              same_slot(a->slot[1], b->slot[2]) && same_slot(a->slot[2], b->slot[1]);
     case trees_group::weirdop:
       switch (a->opcode) {
-        case trees_op::ifthen: case trees_op::pointvec: case trees_op::pointval:
+        case trees_op::ifthen:
+        case trees_op::pointvec:
+        case trees_op::pointval:
           return same_slot(a->slot[3], b->slot[3]) && same_slot(a->slot[1], b->slot[1]) &&
                  same_slot(a->slot[2], b->slot[2]);
-        case trees_op::subref:
-          return a->slot[1] == b->slot[1];
-        case trees_op::fparam:
-          return a->index == b->index && same_children(a, b);
-        default:
-          return false;
+        case trees_op::subref: return a->slot[1] == b->slot[1];
+        case trees_op::fparam: return a->index == b->index && same_children(a, b);
+        default: return false;
       }
   }
   return false;
@@ -626,12 +717,11 @@ bool trees_compare(const trees* a, const trees* b) {
 
 // ---- Printing ---------------------------------------------------------------------------
 
-static const char* const group_names[] = {"leafop", "unop",      "binop",    "integrop",
+static const char* const group_names[] = {"leafop",  "unop",      "binop",    "integrop",
                                           "derivop", "complexop", "vectorop", "weirdop"};
 static const char* const rhs_names[] = {"no_rhsclass", "constex", "coordex", "varex", "lamdex"};
 static const char* const time_names[] = {"no_timeclass", "spacex", "timex"};
-static const char* const order_names[] = {"no_orderclass", "order0", "order1", "order2",
-                                          "order3"};
+static const char* const order_names[] = {"no_orderclass", "order0", "order1", "order2", "order3"};
 static const char* const tag_names[] = {"scalar", "vector", "complex", "cvector", "badtag"};
 
 template <size_t N>
@@ -753,9 +843,10 @@ static bool write_label(const trees* node, int width, FILE* out) {
     case trees_op::passive: fixed("Passive "); break;
     case trees_op::intpower: lab(ix, "POW"); break;
     case trees_op::square: fixed("SQR "); break;
-    case trees_op::besjf: case trees_op::besyf: case trees_op::gammai: case trees_op::expint:
-      lab(ix, trees_opname(node->opcode));
-      break;
+    case trees_op::besjf:
+    case trees_op::besyf:
+    case trees_op::gammai:
+    case trees_op::expint: lab(ix, trees_opname(node->opcode)); break;
     case trees_op::addop: fixed("+ "); break;
     case trees_op::subop: fixed("- "); break;
     case trees_op::mulop: fixed("* "); break;
@@ -788,9 +879,10 @@ static bool write_label(const trees* node, int width, FILE* out) {
     case trees_op::kkkxyz: fixed("KKKXYZ "); break;
     case trees_op::subdef: lab(ix, "DEF"); break;
     case trees_op::subref: lab(ix, "REF"); return false;
-    case trees_op::clength: case trees_op::creal: case trees_op::cimag: case trees_op::cexpf:
-      fixed("ILLEGAL!");
-      return false;
+    case trees_op::clength:
+    case trees_op::creal:
+    case trees_op::cimag:
+    case trees_op::cexpf: fixed("ILLEGAL!"); return false;
     default:  // the named functions of the unary, binary, derivative and vector groups
       named(trees_opname(node->opcode));
       break;

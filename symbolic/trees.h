@@ -14,30 +14,142 @@
 // Opcodes in table order; lastop is the end mark and no node carries it.
 enum class trees_op : uint8_t {
   // leaves (group leafop)
-  undef, realzero, realval, xcoord, ycoord, zcoord, tcoord, varble, vardot, eigvec, param,
-  stageparam, stageval, fargop, voljac, lambda, febasis, treestring, tableval, xferval, fitfun,
-  savefun, partfun, globalmin, globalmax, volint, surfint, cutint, minspot, maxspot, jelem,
-  deltat, evalop,
+  undef,
+  realzero,
+  realval,
+  xcoord,
+  ycoord,
+  zcoord,
+  tcoord,
+  varble,
+  vardot,
+  eigvec,
+  param,
+  stageparam,
+  stageval,
+  fargop,
+  voljac,
+  lambda,
+  febasis,
+  treestring,
+  tableval,
+  xferval,
+  fitfun,
+  savefun,
+  partfun,
+  globalmin,
+  globalmax,
+  volint,
+  surfint,
+  cutint,
+  minspot,
+  maxspot,
+  jelem,
+  deltat,
+  evalop,
   // unary functions (unop)
-  negateop, intpower, square, sqrt, absf, acosf, asinf, atanf, besjf, besyf, cosf, coshf,
-  erfcf, erff, expf, log10, logf, recipf, signf, sinf, sinhf, tanf, tanhf, ustepf, upfactor,
-  lognot, passive, gamma, eifun, gammai, expint,
+  negateop,
+  intpower,
+  square,
+  sqrt,
+  absf,
+  acosf,
+  asinf,
+  atanf,
+  besjf,
+  besyf,
+  cosf,
+  coshf,
+  erfcf,
+  erff,
+  expf,
+  log10,
+  logf,
+  recipf,
+  signf,
+  sinf,
+  sinhf,
+  tanf,
+  tanhf,
+  ustepf,
+  upfactor,
+  lognot,
+  passive,
+  gamma,
+  eifun,
+  gammai,
+  expint,
   // binary operators (binop)
-  addop, subop, mulop, divop, modf, powerop, atan2f, minf, maxf, urampf, upulsef, ltnop, leqop,
-  equop, neqop, geqop, gtrop, logor, logand,
+  addop,
+  subop,
+  mulop,
+  divop,
+  modf,
+  powerop,
+  atan2f,
+  minf,
+  maxf,
+  urampf,
+  upulsef,
+  ltnop,
+  leqop,
+  equop,
+  neqop,
+  geqop,
+  gtrop,
+  logor,
+  logand,
   // integrals (integrop), derivatives (derivop), complex values (complexop)
-  integral, bintegral,
-  deriv, vdiv, grad, vcurl, scurl, del2,
-  complex0, complexf, clength, creal, cimag, cexpf,
+  integral,
+  bintegral,
+  deriv,
+  vdiv,
+  grad,
+  vcurl,
+  scurl,
+  del2,
+  complex0,
+  complexf,
+  clength,
+  creal,
+  cimag,
+  cexpf,
   // vectors (vectorop)
-  nullvec, vector, vdot, vcross, vlength, vlength2, vxcomp, vycomp, vzcomp, vncomp, vtcomp,
+  nullvec,
+  vector,
+  vdot,
+  vcross,
+  vlength,
+  vlength2,
+  vxcomp,
+  vycomp,
+  vzcomp,
+  vncomp,
+  vtcomp,
   // special forms (weirdop)
-  ifthen, pointvec, pointval, fparam, subdef, subref, kkkrhs, kkktime, kkkord, kkkxyz, lastop
+  ifthen,
+  pointvec,
+  pointval,
+  fparam,
+  subdef,
+  subref,
+  kkkrhs,
+  kkktime,
+  kkkord,
+  kkkxyz,
+  lastop
 };
 constexpr int trees_opcount = 119;  // rows 0 .. 118
 
 enum class trees_group : uint8_t {
-  leafop, unop, binop, integrop, derivop, complexop, vectorop, weirdop
+  leafop,
+  unop,
+  binop,
+  integrop,
+  derivop,
+  complexop,
+  vectorop,
+  weirdop
 };
 
 // One row of the operator table. The name fills 10 bytes, padded with NUL and not
@@ -80,20 +192,20 @@ struct trees_slots {
 struct trees {
   trees_op opcode;
   trees_group group;  // copied from the table whenever the opcode is set
-  uint8_t nargs;    // from the table; builders may raise it (a three-component vector)
+  uint8_t nargs;      // from the table; builders may raise it (a three-component vector)
   trees_rhsclass rhs_class;
   trees_timeclass time_class;
   trees_orderclass order_class;
   trees_valuetag value_tag;
-  uint8_t dlabel[4];  // derivative axes packed from byte 0; byte 3 a second kind of label
-  int32_t index;      // variable, parameter, exponent, subexpression number ... by opcode
-  textloc loc;        // file 0: no position
-  const strings* ref; // a param leaf's name inside its identifier record
+  uint8_t dlabel[4];   // derivative axes packed from byte 0; byte 3 a second kind of label
+  int32_t index;       // variable, parameter, exponent, subexpression number ... by opcode
+  textloc loc;         // file 0: no position
+  const strings* ref;  // a param leaf's name inside its identifier record
   union {
     trees_slots slot;
-    double value;       // realval
-    strings text;       // treestring
-    int32_t xfer;       // xferval
+    double value;  // realval
+    strings text;  // treestring
+    int32_t xfer;  // xferval
   };
   // Identity for the life of the process: never reused, unlike an address. Copies get
   // their own. Exact when held in a double (below 2^53).
@@ -201,8 +313,8 @@ void trees_set_tree_labels(const strlist* coordinates, const strlist* variables)
 
 // text = prefix + the coordinate names of first, second, third (while non-zero) + the name
 // of fourth (when non-zero). Without lists: "X" "Y" "Z" "T" and the letter 'A' + fourth.
-void trees_dlabel(strings& text, const char* prefix, int first, int second, int third,
-                  int fourth, const strlist* coordinates, const strlist* variables);
+void trees_dlabel(strings& text, const char* prefix, int first, int second, int third, int fourth,
+                  const strlist* coordinates, const strlist* variables);
 void trees_dlabel(strings& text, const char* prefix, const uint8_t label[4],
                   const strlist* coordinates, const strlist* variables);
 

@@ -130,12 +130,8 @@ static trees* negations(trees* node, simp_ctx& c) {
   trees* a = node->slot[1];
   switch (a->opcode) {
     case trees_op::realzero: return fold(node, 0, c);
-    case trees_op::realval:
-      a->value = -a->value;
-      return keep(node, 1, c);
-    case trees_op::negateop:
-      c.changed = true;
-      return unwrap(unwrap(node));
+    case trees_op::realval: a->value = -a->value; return keep(node, 1, c);
+    case trees_op::negateop: c.changed = true; return unwrap(unwrap(node));
     case trees_op::subop: {
       trees* x = a->slot[1];
       a->slot[1] = a->slot[2];
@@ -328,8 +324,8 @@ static trees* times_quotient(trees* node, int k, simp_ctx& c) {
     return p;
   }
   const bool squared = is(q, trees_op::square) && trees_compare(q->slot[1], other);
-  const bool power = is(q, trees_op::intpower) && q->index != INT32_MIN &&
-                     trees_compare(q->slot[1], other);
+  const bool power =
+      is(q, trees_op::intpower) && q->index != INT32_MIN && trees_compare(q->slot[1], other);
   if (squared || power) {
     if (squared)
       quot->slot[2] = unwrap(q);
@@ -541,8 +537,8 @@ static trees* powerfuns(trees* node, simp_ctx& c) {
   if (is_one(b)) return keep(node, 1, c);
   // An integral exponent becomes an integer power where the exponent field holds it; a
   // larger one stays a general power.
-  if (is(b, trees_op::realval) && std::trunc(b->value) == b->value &&
-      b->value >= INT16_MIN && b->value <= INT16_MAX) {
+  if (is(b, trees_op::realval) && std::trunc(b->value) == b->value && b->value >= INT16_MIN &&
+      b->value <= INT16_MAX) {
     const int32_t n = static_cast<int32_t>(b->value);
     node->slot[2] = trees_free(b);
     trees_modify(node, trees_op::intpower);
@@ -631,19 +627,32 @@ static trees* rule(trees* t, simp_ctx& c) {
         c.again = true;
       }
       return t;
-    case O::absf: case O::cosf: case O::coshf:
+    case O::absf:
+    case O::cosf:
+    case O::coshf:
       if (is_const(a)) return funeval(t, c);
       if (is(a, O::negateop)) {
         t->slot[1] = unwrap(a);
         c.changed = true;
       }
       return t;
-    case O::asinf: case O::atanf: case O::erff: case O::recipf: case O::signf: case O::sinf:
-    case O::sinhf: case O::tanf: case O::tanhf:
+    case O::asinf:
+    case O::atanf:
+    case O::erff:
+    case O::recipf:
+    case O::signf:
+    case O::sinf:
+    case O::sinhf:
+    case O::tanf:
+    case O::tanhf:
       if (is_const(a)) return funeval(t, c);
       return is(a, O::negateop) ? pullneg(t, c) : t;
-    case O::acosf: case O::erfcf: case O::expf: case O::log10: case O::logf: case O::ustepf:
-      return is_const(a) ? funeval(t, c) : t;
+    case O::acosf:
+    case O::erfcf:
+    case O::expf:
+    case O::log10:
+    case O::logf:
+    case O::ustepf: return is_const(a) ? funeval(t, c) : t;
     case O::addop: return sums(t, c);
     case O::subop: return differences(t, c);
     case O::mulop:
@@ -654,16 +663,30 @@ static trees* rule(trees* t, simp_ctx& c) {
       if (fired) return r;
       return t->opcode == O::mulop ? products(t, c) : quotients(t, c);
     }
-    case O::modf: case O::minf: case O::maxf: case O::urampf: case O::upulsef:
-      return is_const(a) && is_const(t->slot[2]) ? funeval2(t, c) : t;
+    case O::modf:
+    case O::minf:
+    case O::maxf:
+    case O::urampf:
+    case O::upulsef: return is_const(a) && is_const(t->slot[2]) ? funeval2(t, c) : t;
     case O::powerop: return powerfuns(t, c);
-    case O::ltnop: case O::leqop: case O::equop: case O::neqop: case O::geqop: case O::gtrop:
-    case O::logor: case O::logand:
-      return relations(t, c);
-    case O::integral: case O::bintegral:
+    case O::ltnop:
+    case O::leqop:
+    case O::equop:
+    case O::neqop:
+    case O::geqop:
+    case O::gtrop:
+    case O::logor:
+    case O::logand: return relations(t, c);
+    case O::integral:
+    case O::bintegral:
       if (is(a, O::realzero)) return fold(t, 0, c);
       return is(a, O::negateop) ? pullneg(t, c) : t;
-    case O::deriv: case O::vdiv: case O::grad: case O::vcurl: case O::scurl: case O::del2:
+    case O::deriv:
+    case O::vdiv:
+    case O::grad:
+    case O::vcurl:
+    case O::scurl:
+    case O::del2:
       if (is(a, O::realzero) || is(a, O::nullvec)) return fold(t, 0, c);
       return is(a, O::negateop) ? pullneg(t, c) : t;
     case O::vector:
@@ -677,10 +700,15 @@ static trees* rule(trees* t, simp_ctx& c) {
       strip_children(t);
       c.changed = true;
       return negate(t, t->loc);
-    case O::vdot: case O::vcross: return products_v(t, c);
-    case O::vlength: case O::vlength2: return vector_length(t, c);
-    case O::vxcomp: case O::vycomp: case O::vzcomp: return component(t, c);
-    case O::vncomp: case O::vtcomp:
+    case O::vdot:
+    case O::vcross: return products_v(t, c);
+    case O::vlength:
+    case O::vlength2: return vector_length(t, c);
+    case O::vxcomp:
+    case O::vycomp:
+    case O::vzcomp: return component(t, c);
+    case O::vncomp:
+    case O::vtcomp:
       if (is(a, O::nullvec) || is(a, O::realzero)) return fold(t, 0, c);
       return is(a, O::negateop) ? pullneg(t, c) : t;
     case O::ifthen:
@@ -688,7 +716,8 @@ static trees* rule(trees* t, simp_ctx& c) {
       if (is(t->slot[3], O::realval)) return keep(t, 1, c);
       if (trees_compare(t->slot[1], t->slot[2])) return keep(t, 1, c);
       return t;
-    case O::subdef: case O::subref:
+    case O::subdef:
+    case O::subref:
       // The shared tree of a subref sits in its first slot, which it does not own.
       return is_const(t->slot[1]) ? fold(t, value_of(t->slot[1]), c) : t;
     default: return t;
@@ -799,9 +828,7 @@ trees* treesimp_v_products(trees* node, uint8_t* changed) {
     for (int k = 2; k <= n; ++k) r = make(trees_op::addop, at, prod(k, k), r);
   } else {
     if (n == 1) return node;
-    auto minor = [&](int i, int j) {
-      return make(trees_op::subop, at, prod(i, j), prod(j, i));
-    };
+    auto minor = [&](int i, int j) { return make(trees_op::subop, at, prod(i, j), prod(j, i)); };
     if (n == 2) {
       r = minor(1, 2);
     } else {

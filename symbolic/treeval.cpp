@@ -54,8 +54,7 @@ treeval_impl::evaluation::~evaluation() { --depth; }
 
 static trees* mutable_node(const trees* node) { return const_cast<trees*>(node); }
 
-[[noreturn]] static void report(pde* problem, const trees* node, const char* message,
-                                bool print) {
+[[noreturn]] static void report(pde* problem, const trees* node, const char* message, bool print) {
   if (print) {
     if (FILE* d = debug_stream()) trees_print_tree(d, node, message);
   }
@@ -167,10 +166,13 @@ static bool scalar_unknown(const pde* problem, int32_t k) {
 const trees* treeval_cell_leaf(const pde* problem, const trees* tree) {
   if (tree == nullptr) return nullptr;
   switch (tree->opcode) {
-    case trees_op::varble: case trees_op::vardot: case trees_op::eigvec:
-      return scalar_unknown(problem, tree->index) ? nullptr : tree;
-    case trees_op::fitfun: case trees_op::savefun: case trees_op::jelem: case trees_op::voljac:
-      return tree;
+    case trees_op::varble:
+    case trees_op::vardot:
+    case trees_op::eigvec: return scalar_unknown(problem, tree->index) ? nullptr : tree;
+    case trees_op::fitfun:
+    case trees_op::savefun:
+    case trees_op::jelem:
+    case trees_op::voljac: return tree;
     case trees_op::tableval: {
       const formulas* defs = problem->sym != nullptr ? problem->sym->defs : nullptr;
       if (defs == nullptr || tree->index < 1 || tree->index > defs->parameters.tables.count)
@@ -306,12 +308,17 @@ double treeval_impl::leaf(pde* problem, const trees* t, treeval_point& pt) {
     case trees_op::febasis:
       if (t->dlabel[0] != 0 || t->dlabel[1] != 0) trapop(problem, t);
       return basisfun_basis(t->index & 0xff, pt.basis, pt.local);
-    case trees_op::fitfun: case trees_op::savefun: case trees_op::jelem:
-      return fit_value(problem, t, pt);
-    case trees_op::globalmin: case trees_op::globalmax: case trees_op::volint:
-    case trees_op::surfint: case trees_op::cutint: case trees_op::evalop:
-      return global_value(problem, t);
-    case trees_op::minspot: case trees_op::maxspot: return spot(problem, t);
+    case trees_op::fitfun:
+    case trees_op::savefun:
+    case trees_op::jelem: return fit_value(problem, t, pt);
+    case trees_op::globalmin:
+    case trees_op::globalmax:
+    case trees_op::volint:
+    case trees_op::surfint:
+    case trees_op::cutint:
+    case trees_op::evalop: return global_value(problem, t);
+    case trees_op::minspot:
+    case trees_op::maxspot: return spot(problem, t);
     case trees_op::tableval: return eval_table(problem, t, pt);
     case trees_op::xferval: return eval_xfer(problem, t, pt);
     case trees_op::fargop: return argument(problem, t);
@@ -438,10 +445,15 @@ static double per_length(pde* problem, const trees* t, double value, const doubl
 
 int treeval_impl::vector_operands(pde* problem, const trees* t) {
   switch (t->opcode) {
-    case trees_op::vdot: case trees_op::vcross: return 2;
-    case trees_op::vlength: case trees_op::vlength2: case trees_op::vncomp:
+    case trees_op::vdot:
+    case trees_op::vcross: return 2;
+    case trees_op::vlength:
+    case trees_op::vlength2:
+    case trees_op::vncomp:
     case trees_op::vtcomp: return -1;
-    case trees_op::vxcomp: case trees_op::vycomp: case trees_op::vzcomp: return 1;
+    case trees_op::vxcomp:
+    case trees_op::vycomp:
+    case trees_op::vzcomp: return 1;
     default: trapop(problem, t);  // nullvec and the constructor have no scalar value
   }
 }
@@ -465,7 +477,8 @@ double treeval_impl::vector_value(pde* problem, const trees* t, const double a[3
       case trees_op::vdot: return a[0] * b[0];
       // The length of a one-component vector is its magnitude, as simplification makes it.
       case trees_op::vlength: return std::fabs(a[0]);
-      case trees_op::vxcomp: case trees_op::vncomp: return a[0];
+      case trees_op::vxcomp:
+      case trees_op::vncomp: return a[0];
       case trees_op::vlength2: return a[0] * a[0];
       default: return 0;  // vcross, vycomp, vzcomp, vtcomp
     }
@@ -486,8 +499,7 @@ double treeval_impl::vector_value(pde* problem, const trees* t, const double a[3
       return a[0] * b[1] - a[1] * b[0];
     case trees_op::vncomp:
       normal_of(problem, t, pt, n);
-      return per_length(problem, t,
-                        n[0] * a[0] + n[1] * a[1] + (dim == 3 ? n[2] * a[2] : 0), n);
+      return per_length(problem, t, n[0] * a[0] + n[1] * a[1] + (dim == 3 ? n[2] * a[2] : 0), n);
     default: {  // vtcomp: signed in the plane, the length of n x v in space
       normal_of(problem, t, pt, n);
       if (dim == 2) return per_length(problem, t, n[0] * a[1] - n[1] * a[0], n);
@@ -533,8 +545,7 @@ uint8_t treeval_impl::eval_vec(pde* problem, double r[3], const trees* t, treeva
   switch (t->opcode) {
     case trees_op::param:
     case trees_op::stageparam:
-      if (eval_vec(problem, a, param_tree(problem, t, t->index, pt), pt) != 1)
-        trapop(problem, t);
+      if (eval_vec(problem, a, param_tree(problem, t, t->index, pt), pt) != 1) trapop(problem, t);
       break;
     case trees_op::negateop:
       if (eval_vec(problem, a, t->slot[1], pt) != 1) trapop(problem, t);
@@ -583,8 +594,8 @@ uint8_t treeval_impl::eval_vec(pde* problem, double r[3], const trees* t, treeva
       if (t->nargs >= 3) a[2] = eval(problem, t->slot[3], pt);
       break;
     case trees_op::ifthen:
-      if (eval_vec(problem, a,
-                   eval(problem, t->slot[3], pt) != 0 ? t->slot[1] : t->slot[2], pt) != 1)
+      if (eval_vec(problem, a, eval(problem, t->slot[3], pt) != 0 ? t->slot[1] : t->slot[2], pt) !=
+          1)
         trapop(problem, t);
       break;
     case trees_op::subdef:
@@ -602,7 +613,8 @@ uint8_t treeval_impl::eval_vec(pde* problem, double r[3], const trees* t, treeva
 
 // A child as a complex value: a scalar one has tag 0 and imaginary part 0.
 static uint8_t complex_arg(pde* problem, complexd& z, const trees* t, treeval_point& pt) {
-  if (t != nullptr && t->value_tag == trees_valuetag::complex) return eval_complex(problem, z, t, pt);
+  if (t != nullptr && t->value_tag == trees_valuetag::complex)
+    return eval_complex(problem, z, t, pt);
   z = complexd{eval(problem, t, pt), 0};
   return 0;
 }
@@ -628,11 +640,14 @@ static uint8_t eval_complex(pde* problem, complexd& r, const trees* t, treeval_p
       complexd_exp(a, b);
       break;
     case trees_op::ifthen:
-      if (eval_complex(problem, a,
-                       eval(problem, t->slot[3], pt) != 0 ? t->slot[1] : t->slot[2], pt) != 2)
+      if (eval_complex(problem, a, eval(problem, t->slot[3], pt) != 0 ? t->slot[1] : t->slot[2],
+                       pt) != 2)
         trapop(problem, t);
       break;
-    case trees_op::addop: case trees_op::subop: case trees_op::mulop: case trees_op::divop: {
+    case trees_op::addop:
+    case trees_op::subop:
+    case trees_op::mulop:
+    case trees_op::divop: {
       const uint8_t ta = complex_arg(problem, a, t->slot[1], pt);
       const uint8_t tb = complex_arg(problem, b, t->slot[2], pt);
       if (ta != 2 && tb != 2) trapop(problem, t);
@@ -640,16 +655,18 @@ static uint8_t eval_complex(pde* problem, complexd& r, const trees* t, treeval_p
         case trees_op::addop: complexd_addto(a, b); break;
         case trees_op::subop: complexd_subto(a, b); break;
         case trees_op::mulop:
-          if (ta == 2 && tb == 2) complexd_multo(a, b);
-          else if (ta == 2) complexd_scale(a, b.re);
-          else a = complexd{a.re * b.re, a.re * b.im};
+          if (ta == 2 && tb == 2)
+            complexd_multo(a, b);
+          else if (ta == 2)
+            complexd_scale(a, b.re);
+          else
+            a = complexd{a.re * b.re, a.re * b.im};
           break;
         default: {
           if (a.re == 0 && a.im == 0) break;  // 0 / z is 0
           const double bb = b.re * b.re + b.im * b.im;
           const double aa = std::fmax(std::fabs(a.re), std::fabs(a.im));
-          if (simptree_divide_fails(aa, tb == 2 ? std::sqrt(bb) : b.re))
-            divide_by_zero(problem, t);
+          if (simptree_divide_fails(aa, tb == 2 ? std::sqrt(bb) : b.re)) divide_by_zero(problem, t);
           if (ta == 2 && tb == 2) {
             complexd_divto(a, b);
           } else if (ta == 2) {
@@ -680,8 +697,7 @@ double vscalar(pde* problem, const trees* tree, treeval_point& point) {
   return vector_scalar(problem, tree, point);
 }
 
-uint8_t treeval_eval_vec(pde* problem, double result[3], const trees* tree,
-                         treeval_point& point) {
+uint8_t treeval_eval_vec(pde* problem, double result[3], const trees* tree, treeval_point& point) {
   depth_guard guard;
   return eval_vec(problem, result, tree, point);
 }
@@ -720,8 +736,7 @@ bool treeval_locate(pde* problem, const trees* coords, treeval_point& point, tre
   return true;
 }
 
-double treeval_evalat(pde* problem, const trees* tree, const trees* coords,
-                      treeval_point& point) {
+double treeval_evalat(pde* problem, const trees* tree, const trees* coords, treeval_point& point) {
   VEM_TRACE("treeval_evalat_0");
   elements_context cell{};
   treeval_point at{};
@@ -788,8 +803,8 @@ double eval_xfer(pde* problem, const trees* node, treeval_point& point) {
   return interp_sel(mesh_hooks.basis(e.mesh), node->dlabel, xfer_point, e.values(node->xfer));
 }
 
-uint16_t basis_tab(double* result, const uint8_t label[4], basisfun_code code,
-                   treeval_point& point, const quature_table& quad) {
+uint16_t basis_tab(double* result, const uint8_t label[4], basisfun_code code, treeval_point& point,
+                   const quature_table& quad) {
   if (code == basisfun_code::no_basis) {
     result[0] = 1;
     return 1;
@@ -804,11 +819,14 @@ uint16_t basis_tab(double* result, const uint8_t label[4], basisfun_code code,
       return static_cast<uint16_t>(n);
     }
     case 1:
-      return static_cast<uint16_t>(elements_basisx(result, code, quad.derivs[row], point.cell->work));
+      return static_cast<uint16_t>(
+          elements_basisx(result, code, quad.derivs[row], point.cell->work));
     case 2:
-      return static_cast<uint16_t>(elements_basisy(result, code, quad.derivs[row], point.cell->work));
+      return static_cast<uint16_t>(
+          elements_basisy(result, code, quad.derivs[row], point.cell->work));
     case 3:
-      return static_cast<uint16_t>(elements_basisz(result, code, quad.derivs[row], point.cell->work));
+      return static_cast<uint16_t>(
+          elements_basisz(result, code, quad.derivs[row], point.cell->work));
     default: return 0;
   }
 }

@@ -18,13 +18,13 @@ struct treeval_point {
   double x, y, z;
   double normal[3];  // read only at a volume point (side 0)
   double t;
-  double local[5];   // barycentric coordinates in the cell
+  double local[5];         // barycentric coordinates in the cell
   elements_context* cell;  // region, node numbers and geometry of the point's cell
   const vector2d* values;  // nodal values of the variables: values(k)(node)
   const vector2d* dots;    // their time derivatives, same form
-  uint8_t side;      // 0 a volume point, else the cell side the point lies on
-  uint8_t qpoint;    // 1-based quadrature point, 0 when none
-  basisfun_code basis;  // code of febasis leaves
+  uint8_t side;            // 0 a volume point, else the cell side the point lies on
+  uint8_t qpoint;          // 1-based quadrature point, 0 when none
+  basisfun_code basis;     // code of febasis leaves
 };
 
 constexpr int treeval_max_calls = 10;  // nested function-parameter calls
@@ -35,8 +35,7 @@ double treeval_eval(pde* problem, const trees* tree, treeval_point& point);
 double vscalar(pde* problem, const trees* tree, treeval_point& point);
 // Writes a vector tree's value into result (x, y, z) and returns its value tag: 1 for a
 // vector, 0 for a scalar (result = value, 0, 0). A null tree returns 0, result untouched.
-uint8_t treeval_eval_vec(pde* problem, double result[3], const trees* tree,
-                         treeval_point& point);
+uint8_t treeval_eval_vec(pde* problem, double result[3], const trees* tree, treeval_point& point);
 // Writes a complex tree's value (real, imaginary) and returns its tag (2); null gives 0.
 uint8_t treeval_eval_complex(pde* problem, double result[2], const trees* tree,
                              treeval_point& point);
@@ -46,8 +45,7 @@ uint8_t treeval_eval_complex(pde* problem, double result[2], const trees* tree,
 // the tolerance 0.01, which fills at's local coordinates and cell record; false for none.
 bool treeval_locate(pde* problem, const trees* coords, treeval_point& point, treeval_point& at);
 // The tree at the point treeval_locate finds; 0 when the point lies in no cell.
-double treeval_evalat(pde* problem, const trees* tree, const trees* coords,
-                      treeval_point& point);
+double treeval_evalat(pde* problem, const trees* tree, const trees* coords, treeval_point& point);
 // 0 none; 1 to 4 x, y, z, t; 5 to 99 variable key - 4; 100 and above parameter key - 100.
 double coord_key(pde* problem, uint16_t key, treeval_point& point);
 double eval_table(pde* problem, const trees* node, treeval_point& point);
@@ -55,8 +53,8 @@ double eval_table(pde* problem, const trees* node, treeval_point& point);
 double eval_xfer(pde* problem, const trees* node, treeval_point& point);
 // The test-function values (no derivative in label) or their global first derivatives
 // (label[0] 1 to 3) at the point's quadrature row of quad; returns the count written.
-uint16_t basis_tab(double* result, const uint8_t label[4], basisfun_code code,
-                   treeval_point& point, const quature_table& quad);
+uint16_t basis_tab(double* result, const uint8_t label[4], basisfun_code code, treeval_point& point,
+                   const quature_table& quad);
 
 // Traps at a node: script errors at its position, never returning.
 [[noreturn]] void trapop(pde* problem, const trees* node);
@@ -85,7 +83,7 @@ int32_t treeval_calls();
 // containing it, the negated number of the nearest cell within the tolerance, 0 for none.
 // On a find it fills the point's local coordinates and its cell work record.
 struct treeval_mesh_hooks {
-  int32_t (*find_cell)(treeval_point& point, meshes* mesh, double tolerance);   // any dimension
+  int32_t (*find_cell)(treeval_point& point, meshes* mesh, double tolerance);  // any dimension
   int32_t (*find_cell2)(treeval_point& point, meshes* mesh, double tolerance);
   int32_t (*find_cell3)(treeval_point& point, meshes* mesh, double tolerance);
   basisfun_code (*basis)(const meshes* mesh);  // the mesh's basis code

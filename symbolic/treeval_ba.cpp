@@ -22,8 +22,8 @@ uint64_t visits = 0;
 struct ba_ctx {
   pde* problem;
   treeval_point& pt;
-  basisfun_code code;  // of the trial functions
-  uint16_t n;          // their count
+  basisfun_code code;         // of the trial functions
+  uint16_t n;                 // their count
   const quature_table* rows;  // the trial code's table at the point, or null
 };
 
@@ -270,13 +270,16 @@ uint8_t vec_ba(ba_ctx& c, bvec& r, const trees* t) {
       pair(c, r, b, t, 1, 1);
       const bool add = t->opcode == trees_op::addop;
       for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < r.k; ++j) r.v[i][j] = add ? r.v[i][j] + b.v[i][j] : r.v[i][j] - b.v[i][j];
+        for (int j = 0; j < r.k; ++j)
+          r.v[i][j] = add ? r.v[i][j] + b.v[i][j] : r.v[i][j] - b.v[i][j];
       return 1;
     }
     case trees_op::vector: {
       uint16_t k[3] = {ba(c, r.v[0], t->slot[1]), ba(c, r.v[1], t->slot[2]), 1};
-      if (t->nargs >= 3) k[2] = ba(c, r.v[2], t->slot[3]);
-      else r.v[2][0] = 0;
+      if (t->nargs >= 3)
+        k[2] = ba(c, r.v[2], t->slot[3]);
+      else
+        r.v[2][0] = 0;
       r.k = wider(k[0], wider(k[1], k[2]));
       for (int i = 0; i < 3; ++i) widen(r.v[i], k[i], r.k);
       return 1;

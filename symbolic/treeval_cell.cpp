@@ -195,7 +195,8 @@ void upwind_point(pde* problem, upwind_sums& s, const trees* diffusion, const tr
 // result = upweight(cell sums) scale (V . G), entries 0 .. count.
 void upwind_result(pde* problem, double* result, const upwind_sums& s, const trees* size,
                    treeval_point& pt, double scale, int count) {
-  const double h = size != nullptr ? treeval_eval(problem, size, pt) : std::sqrt(pt.cell->work.abs_det);
+  const double h =
+      size != nullptr ? treeval_eval(problem, size, pt) : std::sqrt(pt.cell->work.abs_det);
   const double tau = upweight(problem, s.d, s.v[0], s.v[1], s.v[2], h) * scale;
   const int dim = problem->dim;
   for (int e = 0; e < count; ++e) {
@@ -208,7 +209,7 @@ void upwind_result(pde* problem, double* result, const upwind_sums& s, const tre
 // Whether integral node t over f tests with exactly the functions f stands for: f is a
 // febasis leaf with the integral's first-derivative label (or none), and both codes agree.
 [[gnu::always_inline]] inline bool same_functions(const trees* f, const trees* t,
-                                                 basisfun_code test, basisfun_code trial) {
+                                                  basisfun_code test, basisfun_code trial) {
   return f != nullptr && f->opcode == trees_op::febasis && test == trial &&
          test != basisfun_code::no_basis && f->value_tag == trees_valuetag::scalar &&
          f->dlabel[0] == t->dlabel[0] && f->dlabel[0] <= 3 && f->dlabel[1] == 0 &&
@@ -228,8 +229,7 @@ bool gradient_form(const trees* t, basisfun_code test, basisfun_code trial) {
     case trees_op::addop:
     case trees_op::subop:
       return gradient_form(t->slot[1], test, trial) && gradient_form(t->slot[2], test, trial);
-    case trees_op::integral:
-      return t->dlabel[0] >= 1 && same_functions(t->slot[1], t, test, trial);
+    case trees_op::integral: return t->dlabel[0] >= 1 && same_functions(t->slot[1], t, test, trial);
     default: return false;
   }
 }
@@ -240,8 +240,8 @@ bool gradient_form(const trees* t, basisfun_code test, basisfun_code trial) {
 // them all, bit for bit.
 bool same_at_every_point(const pde* problem, const trees* term, const treeval_point& pt,
                          basisfun_code test, basisfun_code trial, int count) {
-  if (!reuse || pt.cell == nullptr || pt.side != 0 || pt.cell->work.varying_jacobian ||
-      count < 2 || !basisfun_known(test))
+  if (!reuse || pt.cell == nullptr || pt.side != 0 || pt.cell->work.varying_jacobian || count < 2 ||
+      !basisfun_known(test))
     return false;
   // The table eval_vj reads its test vectors from, as rows_of finds it.
   const quature* q = problem->vquad[basisfun_index(test)];
@@ -267,8 +267,8 @@ uint16_t eval_vg(pde* problem, double* result, const trees* term, treeval_point&
   return walk<nmax>(problem, result, term, trees_op::integral, true, integral);
 }
 
-uint16_t treeval_vol_galerkin(pde* problem, double* result, const trees* term,
-                              treeval_point& point, basisfun_code code) {
+uint16_t treeval_vol_galerkin(pde* problem, double* result, const trees* term, treeval_point& point,
+                              basisfun_code code) {
   const uint16_t n = count_of(code);
   clear(result, n);
   volume_loop(problem, point, [&](double w) {
@@ -289,9 +289,24 @@ double surf2(uint8_t selector, const elements_work& work, uint8_t side) {
   const double sense = j11 * j22 - j12 * j21 < 0 ? -1 : 1;
   double e[2], n[2];
   switch (side) {
-    case 1: e[0] = j12; e[1] = j22; n[0] = -j22; n[1] = j12; break;
-    case 2: e[0] = j11; e[1] = j21; n[0] = j21; n[1] = -j11; break;
-    case 3: e[0] = j11 - j12; e[1] = j21 - j22; n[0] = j22 - j21; n[1] = j11 - j12; break;
+    case 1:
+      e[0] = j12;
+      e[1] = j22;
+      n[0] = -j22;
+      n[1] = j12;
+      break;
+    case 2:
+      e[0] = j11;
+      e[1] = j21;
+      n[0] = j21;
+      n[1] = -j11;
+      break;
+    case 3:
+      e[0] = j11 - j12;
+      e[1] = j21 - j22;
+      n[0] = j22 - j21;
+      n[1] = j11 - j12;
+      break;
     default: return 0;
   }
   switch (selector) {
@@ -320,7 +335,10 @@ double surf3(uint8_t selector, const elements_work& work, uint8_t side) {
   switch (side) {
     case 1: sense = -sense; break;
     case 2: cross(c[0], c[2], n); break;
-    case 3: cross(c[0], c[1], n); sense = -sense; break;
+    case 3:
+      cross(c[0], c[1], n);
+      sense = -sense;
+      break;
     case 4: {
       double a[3], b[3];
       for (int i = 0; i < 3; ++i) {
@@ -430,8 +448,8 @@ void once_per_cell(pde* problem, double* result, const trees* term, treeval_poin
 
 // The matrix loop evaluating the term at every point.
 [[gnu::noinline]] void every_point(pde* problem, double* result, const trees* term,
-                                   treeval_point& point, basisfun_code test,
-                                   basisfun_code trial, uint16_t nm) {
+                                   treeval_point& point, basisfun_code test, basisfun_code trial,
+                                   uint16_t nm) {
   volume_loop(problem, point, [&](double w) {
     double v[mmax];
     const uint16_t k = eval_vj(problem, v, term, point, test, trial);
@@ -440,12 +458,11 @@ void once_per_cell(pde* problem, double* result, const trees* term, treeval_poin
 }
 }  // namespace
 
-uint16_t treeval_vol_jacobian(pde* problem, double* result, const trees* term,
-                              treeval_point& point, basisfun_code test, basisfun_code trial) {
+uint16_t treeval_vol_jacobian(pde* problem, double* result, const trees* term, treeval_point& point,
+                              basisfun_code test, basisfun_code trial) {
   const uint16_t nm = static_cast<uint16_t>(count_of(test) * count_of(trial));
   clear(result, nm);
-  if (same_at_every_point(problem, term, point, test, trial,
-                          quature_vrule(problem->vrule).count)) {
+  if (same_at_every_point(problem, term, point, test, trial, quature_vrule(problem->vrule).count)) {
     once_per_cell(problem, result, term, point, test, trial, nm);
   } else {
     every_point(problem, result, term, point, test, trial, nm);
@@ -505,9 +522,8 @@ double upweight(const pde* problem, double d, double vx, double vy, double vz, d
 }
 
 uint16_t treeval_upwind_galerkin(pde* problem, double* result, const trees* residual,
-                                 const trees* diffusion, const trees* velocity,
-                                 const trees* size, treeval_point& point, basisfun_code code,
-                                 double scale) {
+                                 const trees* diffusion, const trees* velocity, const trees* size,
+                                 treeval_point& point, basisfun_code code, double scale) {
   const uint16_t n = count_of(code);
   const trees* r = integrand_of(residual);
   upwind_sums s;
@@ -523,9 +539,9 @@ uint16_t treeval_upwind_galerkin(pde* problem, double* result, const trees* resi
 }
 
 uint16_t treeval_upwind_jacobian(pde* problem, double* result, const trees* residual,
-                                 const trees* diffusion, const trees* velocity,
-                                 const trees* size, treeval_point& point, basisfun_code test,
-                                 basisfun_code trial, double scale) {
+                                 const trees* diffusion, const trees* velocity, const trees* size,
+                                 treeval_point& point, basisfun_code test, basisfun_code trial,
+                                 double scale) {
   const uint16_t m = count_of(trial);
   const uint16_t nm = static_cast<uint16_t>(count_of(test) * m);
   const trees* r = integrand_of(residual);

@@ -42,8 +42,8 @@ uint64_t treeval_ba_count();
 // ---- Volume terms ------------------------------------------------------------------------
 // A term is a sum (addop, subop, negateop, passive, square) over realzero, realval and
 // integral nodes; an integral's label picks the test function (0) or its x, y, z derivative.
-uint16_t treeval_vol_galerkin(pde* problem, double* result, const trees* term,
-                              treeval_point& point, basisfun_code code);
+uint16_t treeval_vol_galerkin(pde* problem, double* result, const trees* term, treeval_point& point,
+                              basisfun_code code);
 // The term at the current quadrature point; returns 1 or the function count of code.
 uint16_t eval_vg(pde* problem, double* result, const trees* term, treeval_point& point,
                  basisfun_code code);
@@ -68,8 +68,8 @@ double treeval_side_factor(const pde* problem, uint8_t selector, const elements_
 // ---- Element matrices --------------------------------------------------------------------
 // Jacobian terms: the trees of the residual forms differentiated by an unknown, febasis
 // standing for the trial function of trial. Return n m.
-uint16_t treeval_vol_jacobian(pde* problem, double* result, const trees* term,
-                              treeval_point& point, basisfun_code test, basisfun_code trial);
+uint16_t treeval_vol_jacobian(pde* problem, double* result, const trees* term, treeval_point& point,
+                              basisfun_code test, basisfun_code trial);
 // Returns 1 or n m.
 uint16_t eval_vj(pde* problem, double* result, const trees* term, treeval_point& point,
                  basisfun_code test, basisfun_code trial);
@@ -91,14 +91,13 @@ double upweight(const pde* problem, double d, double vx, double vy, double vz, d
 // velocity and scale. The size tree gives h, else h = sqrt(|det J|). The velocity tree must
 // be a vector ("VECTOR EXPECTED").
 uint16_t treeval_upwind_galerkin(pde* problem, double* result, const trees* residual,
-                                 const trees* diffusion, const trees* velocity,
-                                 const trees* size, treeval_point& point, basisfun_code code,
-                                 double scale);
+                                 const trees* diffusion, const trees* velocity, const trees* size,
+                                 treeval_point& point, basisfun_code code, double scale);
 // Its derivative by the nodal unknowns with the weight held fixed: n m entries.
 uint16_t treeval_upwind_jacobian(pde* problem, double* result, const trees* residual,
-                                 const trees* diffusion, const trees* velocity,
-                                 const trees* size, treeval_point& point, basisfun_code test,
-                                 basisfun_code trial, double scale);
+                                 const trees* diffusion, const trees* velocity, const trees* size,
+                                 treeval_point& point, basisfun_code test, basisfun_code trial,
+                                 double scale);
 
 // ---- Integrals ---------------------------------------------------------------------------
 // A scalar tree integrated over the point's cell, or over its side of the point's side

@@ -40,8 +40,8 @@ double* saved_vector(pde* problem, const trees* t, bool grow);
 inline const quature_table* rows_of(const pde* problem, const treeval_point& pt,
                                     basisfun_code code) {
   if (pt.qpoint == 0 || !basisfun_known(code) || pt.side > 4) return nullptr;
-  const quature* q = pt.side == 0 ? problem->vquad[basisfun_index(code)]
-                                  : problem->squad[basisfun_index(code)];
+  const quature* q =
+      pt.side == 0 ? problem->vquad[basisfun_index(code)] : problem->squad[basisfun_index(code)];
   if (q == nullptr) return nullptr;
   const quature_table& table = q->tables[pt.side == 0 ? 0 : pt.side - 1];
   return table.values != nullptr ? &table : nullptr;

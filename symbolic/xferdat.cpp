@@ -2,8 +2,8 @@
 #include "symbolic/xferdat.h"
 
 #include "runtime/vem.h"
-#include "symbolic/deflist.h"
 #include "runtime/vem_alloc.h"
+#include "symbolic/deflist.h"
 
 static xferdat_mesh_free mesh_free = nullptr;
 

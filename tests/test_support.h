@@ -63,7 +63,9 @@ std::string fatal_message(F&& f) {
 // Sends the trace stream to a temporary file for the life of the object.
 class trace_capture {
  public:
-  trace_capture() : file_(std::tmpfile()), saved_(vem_trace_stream()) { vem_set_trace_stream(file_); }
+  trace_capture() : file_(std::tmpfile()), saved_(vem_trace_stream()) {
+    vem_set_trace_stream(file_);
+  }
   ~trace_capture() {
     vem_set_trace_stream(saved_ == stderr ? nullptr : saved_);
     std::fclose(file_);

@@ -7,9 +7,8 @@
 #include "problem/pdedat.h"
 
 inline void register_windows_part() {
-  pdedat_set_part(pdedat_part::windows,
-                  {[](pde* p) {
-                     if (p->win == nullptr) p->win = windat_new(&p->stop);
-                   },
-                   nullptr, [](pde* p) { windat_free(p->win); }});
+  pdedat_set_part(pdedat_part::windows, {[](pde* p) {
+                                           if (p->win == nullptr) p->win = windat_new(&p->stop);
+                                         },
+                                         nullptr, [](pde* p) { windat_free(p->win); }});
 }

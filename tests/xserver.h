@@ -85,7 +85,8 @@ class xserver {
     if (up) std::this_thread::sleep_for(std::chrono::milliseconds(200));
     if (!up) {
       stop_manager();
-      why = "openbox could not be started (Debian package openbox; scripts/install-deps installs it)";
+      why =
+          "openbox could not be started (Debian package openbox; scripts/install-deps installs it)";
       return false;
     }
     return true;
@@ -117,9 +118,10 @@ class xserver {
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    const bool found = XGetWindowProperty(d, DefaultRootWindow(d), property, 0, 1, False,
-                                          AnyPropertyType, &type, &format, &count, &after,
-                                          &data) == Success && count == 1;
+    const bool found =
+        XGetWindowProperty(d, DefaultRootWindow(d), property, 0, 1, False, AnyPropertyType, &type,
+                           &format, &count, &after, &data) == Success &&
+        count == 1;
     if (data != nullptr) XFree(data);
     return found;
   }

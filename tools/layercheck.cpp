@@ -15,10 +15,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // Lowest first. A file may include its own layer and the layers before it.
-constexpr std::string_view layers[] = {
-    "runtime", "base",   "containers", "geometry", "platform", "graphics",
-    "linalg",  "fem",    "problem",    "symbolic", "domain",   "mesh",
-    "assembly", "solve", "plots",      "script",   "app"};
+constexpr std::string_view layers[] = {"runtime",  "base",   "containers", "geometry", "platform",
+                                       "graphics", "linalg", "fem",        "problem",  "symbolic",
+                                       "domain",   "mesh",   "assembly",   "solve",    "plots",
+                                       "script",   "app"};
 
 // Layers below a library that it still may not include: the problem record holds
 // references to the parts of the layers above it and nothing of the solver or windows.
@@ -29,9 +29,8 @@ constexpr barred barred_below[] = {
     {"problem", "graphics"}, {"problem", "linalg"}, {"problem", "platform"}};
 
 bool is_barred(std::string_view layer, std::string_view folder) {
-  return std::any_of(std::begin(barred_below), std::end(barred_below), [&](const barred& b) {
-    return b.layer == layer && b.below == folder;
-  });
+  return std::any_of(std::begin(barred_below), std::end(barred_below),
+                     [&](const barred& b) { return b.layer == layer && b.below == folder; });
 }
 
 int rank_of(std::string_view folder) {
@@ -62,10 +61,9 @@ int check_file(const fs::path& file, const fs::path& root, int own) {
     int rank = rank_of(folder);
     const bool barred = rank >= 0 && is_barred(layers[own], folder);
     if (rank <= own && !barred) continue;
-    std::printf("%s:%d: includes %.*s, a layer %s %.*s\n", fs::relative(file, root).c_str(),
-                number, static_cast<int>(folder.size()), folder.data(),
-                barred ? "barred from" : "above", static_cast<int>(layers[own].size()),
-                layers[own].data());
+    std::printf("%s:%d: includes %.*s, a layer %s %.*s\n", fs::relative(file, root).c_str(), number,
+                static_cast<int>(folder.size()), folder.data(), barred ? "barred from" : "above",
+                static_cast<int>(layers[own].size()), layers[own].data());
     ++faults;
   }
   return faults;

@@ -82,12 +82,11 @@ class Control : public AppTest {
     AppTest::TearDown();
   }
 
-
   // A script that parses, with extra lines after its title.
   std::string script(const std::string& name, const std::string& extra = "",
                      const std::string& equation = "DIV(GRAD(U)) = 0") {
-    return write(name + ".pde", "TITLE '" + name + "'\n" + extra + "VARIABLES\n  U\nEQUATIONS\n  U: " +
-                                    equation +
+    return write(name + ".pde", "TITLE '" + name + "'\n" + extra +
+                                    "VARIABLES\n  U\nEQUATIONS\n  U: " + equation +
                                     "\nBOUNDARIES\n  REGION 1\n    START(0,0) VALUE(U)=0 LINE TO "
                                     "(1,0) TO (1,1) TO (0,1) TO FINISH\nEND\n");
   }
@@ -126,56 +125,91 @@ TEST_F(Control, PresetGivesEveryDefaultOfTheTable) {
   // The switch bytes and the debug selectors lie together, from AUTOHIST to the last selector.
   std::memset(&p->autohist, 7,
               static_cast<size_t>(&p->debug[pdedat_debug_count - 1] - &p->autohist + 1));
-  for (double* d : {&p->errlim, &p->errfac, &p->tcenter, &p->overshoot, &p->changelim,
-                    &p->control2, &p->decl.aspect, &p->decl.gridarc, &p->haltstep})
+  for (double* d : {&p->errlim, &p->errfac, &p->tcenter, &p->overshoot, &p->changelim, &p->control2,
+                    &p->decl.aspect, &p->decl.gridarc, &p->haltstep})
     *d = 77.0;
   p->stages = p->order = p->gridlimit = p->modes = p->contourgrid = 77;
   p->nodelimit = 77;
   preset(p);
   const default_row rows[] = {
-      {"STAGES", p->stages, 0}, {"stage", p->stage, 1}, {"stage value", p->stageval, 1},
-      {"ORDER", p->order, 2}, {"INITGRIDLIMIT", p->initgridlimit, 5},
-      {"GRIDLIMIT", p->gridlimit, 8}, {"NODELIMIT", p->nodelimit, 500000},
-      {"NGRID", p->decl.ngrid, 0}, {"MODES", p->modes, 0}, {"SUBSPACE", p->subspace, 0},
-      {"OPTION", p->option, 0}, {"ERRLIM", p->errlim, 0.001}, {"ERRFAC", p->errfac, 0.5},
-      {"STARTTIME", p->starttime, 0}, {"ENDTIME", p->endtime, 0}, {"DELTAT", p->deltat, 0},
-      {"TCENTER", p->tcenter, 2.0 / 3.0}, {"GRIDARC", p->decl.gridarc, 30},
-      {"ASPECT", p->decl.aspect, 4}, {"DEADSHARE", p->decl.deadshare, 0},
-      {"OVERSHOOT", p->overshoot, -1}, {"SENSITIVITY", p->sensitivity, 1},
-      {"UPFACTOR", p->upfactor, 1}, {"EXTRAP", p->extrap, 1}, {"ITERATE", p->iterate, 0},
-      {"LINUPDATE", p->linupdate, 5}, {"NEWTON", p->newton, 0},
-      {"AREA_CUTOFF", p->area_cutoff, 2}, {"TORDER", p->torder, 1},
-      {"NRUPDATE", p->nrupdate, 1}, {"CHANGELIM", p->changelim, -1},
-      {"CHANGECLAMP", p->changeclamp, 10}, {"COERSCE", p->coersce, 100000},
-      {"MERGERR", p->mergerr, 0.01}, {"NLSLOPE1", p->nlslope1, 0.1},
-      {"NLSLOPE2", p->nlslope2, 0.2}, {"MINNLSTEP", p->minnlstep, 0.001},
-      {"CONTROL2", p->control2, std::sqrt(2.0)}, {"TGROWTH", p->tgrowth, 1.4},
-      {"OVERSPLIT", p->oversplit, 0.5}, {"HYSTERESIS", p->hysteresis, 0.5},
-      {"DEADTIME", p->deadtime, 30000}, {"CONTOURGRID", p->contourgrid, 51},
-      {"SURFACEGRID", p->surfacegrid, 51}, {"VECTORGRID", p->vectorgrid, 41},
-      {"ELEVATIONGRID", p->elevationgrid, 401}, {"CDFGRID", p->cdfgrid, 51},
-      {"CONTOURS", p->contours, 15}, {"COLORCYCLE", p->colorcycle, 64},
-      {"LOGLIMIT", p->loglimit, 15}, {"colour mode", p->colormode, 0},
-      {"CURVEGRID", p->curvegrid, 1}, {"basis", p->basis, 5}, {"tolerance", p->tolerance, 1e-6},
-      {"halt step", p->haltstep, -1}, {"RMS error", p->rmserr, 1}, {"MAX error", p->maxerr, 1},
-      {"solver method 1", p->method[0], 0}, {"solver method 2", p->method[1], 4},
-      {"iteration limit", p->itlimit, 20}, {"fitting tolerance", p->fittol, 1e-6},
+      {"STAGES", p->stages, 0},
+      {"stage", p->stage, 1},
+      {"stage value", p->stageval, 1},
+      {"ORDER", p->order, 2},
+      {"INITGRIDLIMIT", p->initgridlimit, 5},
+      {"GRIDLIMIT", p->gridlimit, 8},
+      {"NODELIMIT", p->nodelimit, 500000},
+      {"NGRID", p->decl.ngrid, 0},
+      {"MODES", p->modes, 0},
+      {"SUBSPACE", p->subspace, 0},
+      {"OPTION", p->option, 0},
+      {"ERRLIM", p->errlim, 0.001},
+      {"ERRFAC", p->errfac, 0.5},
+      {"STARTTIME", p->starttime, 0},
+      {"ENDTIME", p->endtime, 0},
+      {"DELTAT", p->deltat, 0},
+      {"TCENTER", p->tcenter, 2.0 / 3.0},
+      {"GRIDARC", p->decl.gridarc, 30},
+      {"ASPECT", p->decl.aspect, 4},
+      {"DEADSHARE", p->decl.deadshare, 0},
+      {"OVERSHOOT", p->overshoot, -1},
+      {"SENSITIVITY", p->sensitivity, 1},
+      {"UPFACTOR", p->upfactor, 1},
+      {"EXTRAP", p->extrap, 1},
+      {"ITERATE", p->iterate, 0},
+      {"LINUPDATE", p->linupdate, 5},
+      {"NEWTON", p->newton, 0},
+      {"AREA_CUTOFF", p->area_cutoff, 2},
+      {"TORDER", p->torder, 1},
+      {"NRUPDATE", p->nrupdate, 1},
+      {"CHANGELIM", p->changelim, -1},
+      {"CHANGECLAMP", p->changeclamp, 10},
+      {"COERSCE", p->coersce, 100000},
+      {"MERGERR", p->mergerr, 0.01},
+      {"NLSLOPE1", p->nlslope1, 0.1},
+      {"NLSLOPE2", p->nlslope2, 0.2},
+      {"MINNLSTEP", p->minnlstep, 0.001},
+      {"CONTROL2", p->control2, std::sqrt(2.0)},
+      {"TGROWTH", p->tgrowth, 1.4},
+      {"OVERSPLIT", p->oversplit, 0.5},
+      {"HYSTERESIS", p->hysteresis, 0.5},
+      {"DEADTIME", p->deadtime, 30000},
+      {"CONTOURGRID", p->contourgrid, 51},
+      {"SURFACEGRID", p->surfacegrid, 51},
+      {"VECTORGRID", p->vectorgrid, 41},
+      {"ELEVATIONGRID", p->elevationgrid, 401},
+      {"CDFGRID", p->cdfgrid, 51},
+      {"CONTOURS", p->contours, 15},
+      {"COLORCYCLE", p->colorcycle, 64},
+      {"LOGLIMIT", p->loglimit, 15},
+      {"colour mode", p->colormode, 0},
+      {"CURVEGRID", p->curvegrid, 1},
+      {"basis", p->basis, 5},
+      {"tolerance", p->tolerance, 1e-6},
+      {"halt step", p->haltstep, -1},
+      {"RMS error", p->rmserr, 1},
+      {"MAX error", p->maxerr, 1},
+      {"solver method 1", p->method[0], 0},
+      {"solver method 2", p->method[1], 4},
+      {"iteration limit", p->itlimit, 20},
+      {"fitting tolerance", p->fittol, 1e-6},
       {"fitting limit", p->fitlimit, 200},
   };
   for (const default_row& r : rows) EXPECT_DOUBLE_EQ(r.value, r.want) << r.name;
-  const uint8_t on[] = {p->autohist, p->autostage, p->cse, p->eispack, p->merge,
-                        p->nonsymmetric, p->paintgrid, p->planking, p->plotintegrate,
-                        p->quantize, p->regrid, p->reorder, p->rolltable, p->scaling,
-                        p->smoothinit, p->statusgrid, p->surfplots, p->upwind};
+  const uint8_t on[] = {
+      p->autohist,  p->autostage, p->cse,           p->eispack,    p->merge,     p->nonsymmetric,
+      p->paintgrid, p->planking,  p->plotintegrate, p->quantize,   p->regrid,    p->reorder,
+      p->rolltable, p->scaling,   p->smoothinit,    p->statusgrid, p->surfplots, p->upwind};
   for (size_t k = 0; k < sizeof on; ++k) EXPECT_EQ(on[k], 1) << "switch on by default " << k;
-  const uint8_t off[] = {p->busymon, p->cdfdouble, p->cdfextend, p->dense, p->fillin,
-                         p->firstparts, p->fixdt, p->fullerr, p->hardmonitor, p->hex,
-                         p->moving, p->nbcmeasure, p->nonlinear, p->notify_done, p->notips,
-                         p->overlay, p->painted, p->pauseplots, p->plotmeshupdate,
-                         p->printmerge, p->rooterr, p->symscale, p->triginit, p->ataprecon,
-                         p->biprecon, p->iccg, p->fill_lu, p->forcegrid, p->lanczos,
-                         p->precondition, p->vandenberg, p->curvature_error,
-                         p->galerkin_error, p->center_error, p->delay, p->printgrid};
+  const uint8_t off[] = {p->busymon,        p->cdfdouble,    p->cdfextend,      p->dense,
+                         p->fillin,         p->firstparts,   p->fixdt,          p->fullerr,
+                         p->hardmonitor,    p->hex,          p->moving,         p->nbcmeasure,
+                         p->nonlinear,      p->notify_done,  p->notips,         p->overlay,
+                         p->painted,        p->pauseplots,   p->plotmeshupdate, p->printmerge,
+                         p->rooterr,        p->symscale,     p->triginit,       p->ataprecon,
+                         p->biprecon,       p->iccg,         p->fill_lu,        p->forcegrid,
+                         p->lanczos,        p->precondition, p->vandenberg,     p->curvature_error,
+                         p->galerkin_error, p->center_error, p->delay,          p->printgrid};
   for (size_t k = 0; k < sizeof off; ++k) EXPECT_EQ(off[k], 0) << "switch off by default " << k;
   for (uint8_t d : p->debug) EXPECT_EQ(d, 0);
   EXPECT_EQ(p->bandlu, 0);
@@ -190,11 +224,11 @@ TEST_F(Control, SizesGiveTheEigenvalueSubspace) {
     const char* select;
     int32_t want;
   };
-  const row rows[] = {{"  MODES = 3\n", 6}, {"  MODES = 10\n", 18},
-                      {"  MODES = 10\n  SUBSPACE = 12\n", 12}};
+  const row rows[] = {
+      {"  MODES = 3\n", 6}, {"  MODES = 10\n", 18}, {"  MODES = 10\n  SUBSPACE = 12\n", 12}};
   for (const row& r : rows) {
-    pde* p = parsed(script("eigen", std::string("SELECT\n") + r.select,
-                           "DIV(GRAD(U)) + LAMBDA*U = 0"));
+    pde* p =
+        parsed(script("eigen", std::string("SELECT\n") + r.select, "DIV(GRAD(U)) + LAMBDA*U = 0"));
     ASSERT_EQ(p->eigen, 1) << r.select;
     sizes(p);
     EXPECT_EQ(p->eigenvalues.capacity, r.want) << r.select;
@@ -213,8 +247,8 @@ TEST_F(Control, SizesGiveTheEigenvalueSubspace) {
 
 // A SUBSPACE below MODES is refused at the sizes step, before any run, naming both values.
 TEST_F(Control, SizesRefuseASubspaceBelowModes) {
-  pde* p = parsed(script("eigen", "SELECT\n  MODES = 3\n  SUBSPACE = 2\n",
-                         "DIV(GRAD(U)) + LAMBDA*U = 0"));
+  pde* p = parsed(
+      script("eigen", "SELECT\n  MODES = 3\n  SUBSPACE = 2\n", "DIV(GRAD(U)) + LAMBDA*U = 0"));
   pdedat_exec_hook saved = pdedat_get_exec_hook();
   pdedat_set_error_hooks(pdedat_get_parse_hook(),
                          [](pde*, const char* m) { throw std::string(m); });
@@ -266,7 +300,8 @@ TEST_F(Control, ConfigurationIsParsedBeforeTheScript) {
 // A staged ERRLIM is in force with the value of the current stage, and its values may
 // name other parameters.
 TEST_F(Control, StagedErrorLimitTakesTheValueOfTheCurrentStage) {
-  pde* p = parsed(script("staged", "DEFINITIONS\n  TOL = 1e-2\n  ERRLIM = STAGED(TOL, TOL/10, 3e-5)\n"));
+  pde* p =
+      parsed(script("staged", "DEFINITIONS\n  TOL = 1e-2\n  ERRLIM = STAGED(TOL, TOL/10, 3e-5)\n"));
   p->errlim_id = find_magic(p, "ERRLIM");
   ASSERT_NE(p->errlim_id, 0);
   const double want[3] = {1e-2, 1e-3, 3e-5};
@@ -298,9 +333,9 @@ TEST_F(Control, TwoProblemsAlternateOneStepPerPass) {
   EXPECT_EQ(states[1], "3 3 ");
   EXPECT_EQ(states[2], "5 5 ");
   EXPECT_EQ(states[3], "6 6 ");
-  EXPECT_EQ(seen_.steps, (std::vector<std::string>{"one:mesh", "two:mesh", "one:analyse",
-                                                   "two:analyse", "one:solve", "two:solve",
-                                                   "one:plots", "two:plots"}));
+  EXPECT_EQ(seen_.steps,
+            (std::vector<std::string>{"one:mesh", "two:mesh", "one:analyse", "two:analyse",
+                                      "one:solve", "two:solve", "one:plots", "two:plots"}));
   EXPECT_EQ(pdedat_failed, 0);
 }
 
@@ -407,7 +442,11 @@ TEST_F(Control, TheMeshStageMeshesFlatDomains) {
 TEST_F(Control, TheMeshStagePutsMidsideNodesOnCurvesUnderCurvegrid) {
   control_hooks.mesh = control_default_hooks().mesh;
   pdedat_batch_mode = 1;
-  struct row { const char* name; const char* select; bool on_circle; };
+  struct row {
+    const char* name;
+    const char* select;
+    bool on_circle;
+  };
   for (const row& r : {row{"arc", "", true}, row{"chord", "SELECT\n  CURVEGRID = OFF\n", false}}) {
     control_hooks.analyse = [](pde* p) -> uint8_t {
       record(p, "analyse");
@@ -424,10 +463,11 @@ TEST_F(Control, TheMeshStagePutsMidsideNodesOnCurvesUnderCurvegrid) {
       return pdedat_state_solve;
     };
     seen_.arc[0] = seen_.arc[1] = seen_.arc[2] = 0;
-    write(std::string(r.name) + ".pde", std::string("TITLE 'arc'\n") + r.select +
-                         "VARIABLES\n  U\nEQUATIONS\n  U: DIV(GRAD(U)) = 0\n"
-                         "BOUNDARIES\n  REGION 1\n    START(0,0) VALUE(U)=0 LINE TO (1,0) ARC(CENTER=0,0) "
-                         "TO (0,1) LINE TO FINISH\nEND\n");
+    write(std::string(r.name) + ".pde",
+          std::string("TITLE 'arc'\n") + r.select +
+              "VARIABLES\n  U\nEQUATIONS\n  U: DIV(GRAD(U)) = 0\n"
+              "BOUNDARIES\n  REGION 1\n    START(0,0) VALUE(U)=0 LINE TO (1,0) ARC(CENTER=0,0) "
+              "TO (0,1) LINE TO FINISH\nEND\n");
     pdedat_new_pde((std::string(r.name) + ".pde").c_str());
     control_running = 1;
     run_loop();
@@ -447,8 +487,10 @@ TEST_F(Control, TheMeshStageMeshesLayeredDomains) {
   control_hooks.mesh = control_default_hooks().mesh;
   pdedat_batch_mode = 1;
   write("layered.pde",
-        "TITLE 'layered'\nCOORDINATES\n  CARTESIAN3\nVARIABLES\n  U\nEQUATIONS\n  U: DIV(GRAD(U)) = 0\n"
-        "EXTRUSION Z = 0, 1\nBOUNDARIES\n  REGION 1\n    START(0,0) VALUE(U)=0 LINE TO (1,0) TO (1,1) TO (0,1) "
+        "TITLE 'layered'\nCOORDINATES\n  CARTESIAN3\nVARIABLES\n  U\nEQUATIONS\n  U: DIV(GRAD(U)) "
+        "= 0\n"
+        "EXTRUSION Z = 0, 1\nBOUNDARIES\n  REGION 1\n    START(0,0) VALUE(U)=0 LINE TO (1,0) TO "
+        "(1,1) TO (0,1) "
         "TO FINISH\nEND\n");
   pdedat_new_pde("layered.pde");
   run_loop();
@@ -525,7 +567,8 @@ static std::string square_drawing() {
   };
   auto line = [&](int x1, int y1, int x2, int y2) {
     return item(0, "LINE") + item(8, "0") + item(10, std::to_string(x1)) +
-           item(20, std::to_string(y1)) + item(11, std::to_string(x2)) + item(21, std::to_string(y2));
+           item(20, std::to_string(y1)) + item(11, std::to_string(x2)) +
+           item(21, std::to_string(y2));
   };
   return item(0, "SECTION") + item(2, "ENTITIES") + text(9, "TITLE 'plate'") +
          text(8, "VARIABLES U") + text(7, "EQUATIONS U: DIV(GRAD(U)) = 0") + line(0, 0, 1, 0) +

@@ -24,12 +24,12 @@ namespace gui_fixture {
 
 // What the user will answer and type, and what was asked.
 struct scripted_user {
-  std::deque<uint8_t> answers;        // yes/no answers in order; no when they run out
-  std::deque<std::string> names;      // file dialog answers; cancel when they run out
-  std::vector<std::string> questions;  // every question asked, "title|text"
-  std::vector<std::string> dialogs;    // every file dialog, "extension|proposal"
+  std::deque<uint8_t> answers;              // yes/no answers in order; no when they run out
+  std::deque<std::string> names;            // file dialog answers; cancel when they run out
+  std::vector<std::string> questions;       // every question asked, "title|text"
+  std::vector<std::string> dialogs;         // every file dialog, "extension|proposal"
   std::map<uint16_t, std::string> editors;  // the buffer of each editor window
-  std::vector<std::string> messages;  // every message shown, "title|text"
+  std::vector<std::string> messages;        // every message shown, "title|text"
 };
 inline scripted_user* user = nullptr;
 
@@ -41,7 +41,7 @@ inline uint8_t ask(uint16_t, const char* text, const char* title) {
   return a;
 }
 inline bool dialog(uint16_t, bool, const char* extension, const char*, const char* proposal,
-            strings& out) {
+                   strings& out) {
   user->dialogs.push_back(std::string(extension) + "|" + proposal);
   if (user->names.empty()) return false;
   strings_copyto(out, user->names.front().c_str());
@@ -118,4 +118,3 @@ class GuiTest : public AppTest {
   uint8_t saved_running_ = 0;
   bool program_ = false;  // every module registered, as the program starts: scripts can run
 };
-

@@ -97,8 +97,7 @@ TEST_F(GuiTest, TheThirdNewScriptIsProb3AndCountsAreNotReused) {
   EXPECT_EQ(std::string(strings_text(third->directory)), dir_ + "/");
   EXPECT_EQ(third->state, pdedat_state_editing);
   EXPECT_EQ(third->terminated, 0);
-  EXPECT_EQ(std::string(strings_text(*textin_text_name(third->scr->script))),
-            dir_ + "/PROB3.pde");
+  EXPECT_EQ(std::string(strings_text(*textin_text_name(third->scr->script))), dir_ + "/PROB3.pde");
   VIEWREC* w = gfx_record_of(third->probwin);
   EXPECT_STREQ(w->window->caption.text, "PROB3");
 }
@@ -251,8 +250,10 @@ TEST_F(GuiTest, PlotWindowsAreBuiltPerPlotAndModeAndGoBeforeTheNextRun) {
       const winsys_window& n = *gfx_record_of(w)->window;
       EXPECT_EQ(n.visible, 0);
       EXPECT_STREQ(n.caption.text, i == 2 ? "surface" : "contour");
-      if (i == 2) EXPECT_STREQ(n.menu, "PlotMenu3d");
-      else EXPECT_STREQ(n.menu, "PlotMenu");
+      if (i == 2)
+        EXPECT_STREQ(n.menu, "PlotMenu3d");
+      else
+        EXPECT_STREQ(n.menu, "PlotMenu");
     }
   }
   // The export name proposed for a mode window of the second plot carries its number; the
@@ -368,8 +369,7 @@ TEST_F(GuiMeshTest, TheDomainCommandReviewsTheDomainUntilRunOrEdit) {
     uint16_t answer;  // 0: none
     uint8_t state;
   };
-  for (const row& t : {row{gui_cmd_domain_edit, pdedat_state_edit},
-                       row{0, pdedat_state_edit},
+  for (const row& t : {row{gui_cmd_domain_edit, pdedat_state_edit}, row{0, pdedat_state_edit},
                        row{gui_cmd_domain_run, pdedat_state_analyse}}) {
     pde* p = new_problem();
     buffer(p) = script;
@@ -378,7 +378,8 @@ TEST_F(GuiMeshTest, TheDomainCommandReviewsTheDomainUntilRunOrEdit) {
     pdedat_open_log(p);
     control_parse_file(p);
     ASSERT_EQ(p->state, pdedat_state_mesh);
-    if (t.answer != 0) winsys_post(gfx_record_of(p->domainwin)->window, winsys_msg_command, t.answer, 0);
+    if (t.answer != 0)
+      winsys_post(gfx_record_of(p->domainwin)->window, winsys_msg_command, t.answer, 0);
     sizes(p);
     gridgen(p);
     EXPECT_EQ(p->state, t.state) << t.answer;
@@ -415,7 +416,8 @@ TEST_F(GuiMeshTest, TheDomainCommandReviewsTheDomainUntilRunOrEdit) {
                  pointd{loops[r][(k + 1) % 4][0], loops[r][(k + 1) % 4][1]});
         const bool found = std::any_of(lines.begin(), lines.end(), [&](const seg& s) {
           return s.color == color && std::abs(s.a.x - a.x) + std::abs(s.a.y - a.y) +
-                                             std::abs(s.b.x - b.x) + std::abs(s.b.y - b.y) < 1e-3;
+                                             std::abs(s.b.x - b.x) + std::abs(s.b.y - b.y) <
+                                         1e-3;
         });
         EXPECT_TRUE(found) << "region " << r + 1 << ", side " << k;
       }
@@ -434,8 +436,10 @@ TEST_F(GuiMeshTest, TheDomainCommandReviewsTheDomainUntilRunOrEdit) {
 TEST_F(GuiMeshTest, ALayeredMeshIsShownInSpace) {
   pde* p = new_problem();
   buffer(p) =
-      "TITLE 'layered'\nCOORDINATES\n  CARTESIAN3\nVARIABLES\n  U\nEQUATIONS\n  U: DIV(GRAD(U)) = 0\n"
-      "EXTRUSION Z = 0, 1\nBOUNDARIES\n  REGION 1\n    START(0,0) VALUE(U)=0 LINE TO (1,0) TO (1,1) "
+      "TITLE 'layered'\nCOORDINATES\n  CARTESIAN3\nVARIABLES\n  U\nEQUATIONS\n  U: DIV(GRAD(U)) = "
+      "0\n"
+      "EXTRUSION Z = 0, 1\nBOUNDARIES\n  REGION 1\n    START(0,0) VALUE(U)=0 LINE TO (1,0) TO "
+      "(1,1) "
       "TO (0,1) TO FINISH\nEND\n";
   command(p->editwin, gui_cmd_edit_run);
   pdedat_open_log(p);
@@ -518,8 +522,9 @@ TEST_F(GuiMeshTest, UnderTheGridSelectorTheFrontAndTheSwapsAreDrawnInTheDomainWi
   for (int grid : {0, 1, 2}) {
     pde* p = new_problem();
     std::string text = script;
-    text.insert(text.find("VARIABLES"),
-                "SELECT ORDER=1" + (grid > 0 ? " DEBUG(GRID=" + std::to_string(grid) + ")" : "") + "\n");
+    text.insert(
+        text.find("VARIABLES"),
+        "SELECT ORDER=1" + (grid > 0 ? " DEBUG(GRID=" + std::to_string(grid) + ")" : "") + "\n");
     buffer(p) = text;
     command(p->editwin, gui_cmd_edit_run);
     pdedat_open_log(p);
@@ -551,8 +556,10 @@ TEST_F(GuiMeshTest, UnderTheGridSelectorTheFrontAndTheSwapsAreDrawnInTheDomainWi
     EXPECT_GT(swaps, 0);
     EXPECT_EQ(w::counts.swaps, grid > 0 ? swaps : 0) << grid;
     EXPECT_EQ(w::counts.swap_lines, grid > 0 ? swaps : 0) << "one line per swapped diagonal";
-    if (grid == 2) EXPECT_GE(w::counts.waits, 2) << "a key after each step of a pass";
-    else EXPECT_EQ(w::counts.waits, 0) << grid;
+    if (grid == 2)
+      EXPECT_GE(w::counts.waits, 2) << "a key after each step of a pass";
+    else
+      EXPECT_EQ(w::counts.waits, 0) << grid;
     pdedat_free_pde(p);
   }
   gromesh2_set_view_hooks(w::front);

@@ -44,7 +44,9 @@ struct boundary_curve {
   }
 };
 
-boundary_curve line(double ax, double ay, double bx, double by) { return {false, ax, ay, bx, by, 0, 0, 0, 0, 0}; }
+boundary_curve line(double ax, double ay, double bx, double by) {
+  return {false, ax, ay, bx, by, 0, 0, 0, 0, 0};
+}
 boundary_curve arc(double cx, double cy, double r, double t0, double sweep) {
   return {true, 0, 0, 0, 0, cx, cy, r, t0, sweep};
 }
@@ -60,26 +62,31 @@ struct drawn {
 std::vector<drawn> domains() {
   std::vector<drawn> d;
   // A quarter disc about the origin: corners on the grid, the arc through them.
-  d.push_back({"quarter", "START(0,0) LINE TO (1,0) ARC(CENTER=0,0) TO (0,1) LINE TO FINISH",
+  d.push_back({"quarter",
+               "START(0,0) LINE TO (1,0) ARC(CENTER=0,0) TO (0,1) LINE TO FINISH",
                {line(0, 0, 1, 0), arc(0, 0, 1, 0, pi / 2), line(0, 1, 0, 0)},
                {{0, 0}, {1, 0}, {0, 1}}});
   // An arc about a centre no binary fraction, from (0.8, 0.2) to (0.6, 0.6), a 3-4-5
   // triangle from the centre (0.3, 0.2).
-  d.push_back({"about", "START(0.3,0.2) LINE TO (0.8,0.2) ARC(CENTER=0.3,0.2) TO (0.6,0.6) LINE TO FINISH",
-               {line(0.3, 0.2, 0.8, 0.2), arc(0.3, 0.2, 0.5, 0, std::atan2(0.4, 0.3)), line(0.6, 0.6, 0.3, 0.2)},
+  d.push_back({"about",
+               "START(0.3,0.2) LINE TO (0.8,0.2) ARC(CENTER=0.3,0.2) TO (0.6,0.6) LINE TO FINISH",
+               {line(0.3, 0.2, 0.8, 0.2), arc(0.3, 0.2, 0.5, 0, std::atan2(0.4, 0.3)),
+                line(0.6, 0.6, 0.3, 0.2)},
                {{0.3, 0.2}, {0.8, 0.2}, {0.6, 0.6}}});
   // A circle's segment cut off by x = 0.6: the arc through (0.6, 0.8), (-1, 0) and
   // (0.6, -0.8) of the unit circle, drawn by its points only.
-  d.push_back({"through", "START(0.6,-0.8) LINE TO (0.6,0.8) ARC TO (-1,0) TO (0.6,-0.8) TO FINISH",
-               {line(0.6, -0.8, 0.6, 0.8), arc(0, 0, 1, std::atan2(0.8, 0.6), 2 * pi - 2 * std::atan2(0.8, 0.6))},
+  d.push_back({"through",
+               "START(0.6,-0.8) LINE TO (0.6,0.8) ARC TO (-1,0) TO (0.6,-0.8) TO FINISH",
+               {line(0.6, -0.8, 0.6, 0.8),
+                arc(0, 0, 1, std::atan2(0.8, 0.6), 2 * pi - 2 * std::atan2(0.8, 0.6))},
                {{0.6, -0.8}, {0.6, 0.8}, {-1, 0}}});
   // A slanted polygon with an arc through three points standing for a circle of centre
   // (0.35, 0.1) and radius 0.5: from (0.85, 0.1) through (0.35, 0.6) to (-0.15, 0.1).
   d.push_back({"slanted",
                "START(-0.15,0.1) LINE TO (0.1,-0.3) TO (0.7,-0.35) TO (0.85,0.1) "
                "ARC(CENTER=0.35,0.1) TO (-0.15,0.1) TO FINISH",
-               {line(-0.15, 0.1, 0.1, -0.3), line(0.1, -0.3, 0.7, -0.35), line(0.7, -0.35, 0.85, 0.1),
-                arc(0.35, 0.1, 0.5, 0, pi)},
+               {line(-0.15, 0.1, 0.1, -0.3), line(0.1, -0.3, 0.7, -0.35),
+                line(0.7, -0.35, 0.85, 0.1), arc(0.35, 0.1, 0.5, 0, pi)},
                {{-0.15, 0.1}, {0.1, -0.3}, {0.7, -0.35}, {0.85, 0.1}}});
   return d;
 }
@@ -150,11 +157,11 @@ TEST_F(MeshGeometry, JointsAndBoundaryNodesOfADefaultMeshLieOnTheDrawnBoundary) 
     current = &d;
     for (const char* order : {"1", "2", "3"}) {
       SCOPED_TRACE(std::string(d.name) + " ORDER " + order);
-      const std::string log =
-          run(std::string(d.name) + order, std::string("TITLE 'walk'\nSELECT\n  ORDER = ") + order +
-                                               "\nVARIABLES\n  U\nEQUATIONS\n  U: DIV(GRAD(U)) = 0\n"
-                                               "BOUNDARIES\n  REGION 1\n    VALUE(U) = 0\n    " +
-                                               d.path + "\nEND\n");
+      const std::string log = run(std::string(d.name) + order,
+                                  std::string("TITLE 'walk'\nSELECT\n  ORDER = ") + order +
+                                      "\nVARIABLES\n  U\nEQUATIONS\n  U: DIV(GRAD(U)) = 0\n"
+                                      "BOUNDARIES\n  REGION 1\n    VALUE(U) = 0\n    " +
+                                      d.path + "\nEND\n");
       ASSERT_EQ(walked.corners_found, static_cast<int32_t>(d.corners.size())) << log;
       EXPECT_GT(walked.boundary_nodes, 20);
       EXPECT_LT(walked.corner, round_off) << "a domain vertex moved from where it is drawn";
@@ -184,7 +191,9 @@ struct pairing {
 pairing paired;
 const periodic_script* shape = nullptr;
 
-double coordinate(const meshes_node& n, int axis) { return axis == 0 ? n.x : axis == 1 ? n.y : n.z; }
+double coordinate(const meshes_node& n, int axis) {
+  return axis == 0 ? n.x : axis == 1 ? n.y : n.z;
+}
 
 void check_pairs(pde* p) {
   paired = pairing{};
@@ -206,7 +215,8 @@ void check_pairs(pde* p) {
     // The image lies at the source's shift, to the last bit or so.
     const meshes_node& from = source ? n : m.nodes(o);
     const meshes_node& to = source ? m.nodes(o) : n;
-    const double off = std::hypot(to.x - (from.x + s.dx), to.y - (from.y + s.dy), to.z - (from.z + s.dz));
+    const double off =
+        std::hypot(to.x - (from.x + s.dx), to.y - (from.y + s.dy), to.z - (from.z + s.dz));
     paired.worst = std::max(paired.worst, off);
     paired.misplaced += off > 1e-15;
   }
@@ -234,12 +244,14 @@ TEST_F(MeshGeometry, PeriodicMeshesStayPairedThroughRefinement) {
   const std::string strip =
       "VARIABLES\n  W\nEQUATIONS\n  W: DIV(GRAD(W)) + PI^2*SIN(PI*X)*Y*(2-Y) + 2*SIN(PI*X) = 0\n"
       "BOUNDARIES\n  REGION 1\n    START(0,0) VALUE(W) = 0 LINE TO (2,0)\n"
-      "    PERIODIC(X-2, Y) LINE TO (2,2)\n    VALUE(W) = 0 LINE TO (0,2)\n    NOBC(W) LINE TO FINISH\nEND\n";
+      "    PERIODIC(X-2, Y) LINE TO (2,2)\n    VALUE(W) = 0 LINE TO (0,2)\n    NOBC(W) LINE TO "
+      "FINISH\nEND\n";
   const std::string box =
       "COORDINATES\n  CARTESIAN3\nVARIABLES\n  W\nEQUATIONS\n"
       "  W: DIV(GRAD(W)) + PI^2*COS(PI*X)*Y*(1-Y) + 2*COS(PI*X) = 0\nEXTRUSION Z = 0, 1\n"
       "BOUNDARIES\n  REGION 1\n    START(0,0) VALUE(W) = 0 LINE TO (2,0)\n"
-      "    PERIODIC(X-2, Y) LINE TO (2,1)\n    VALUE(W) = 0 LINE TO (0,1)\n    NOBC(W) LINE TO FINISH\nEND\n";
+      "    PERIODIC(X-2, Y) LINE TO (2,1)\n    VALUE(W) = 0 LINE TO (0,1)\n    NOBC(W) LINE TO "
+      "FINISH\nEND\n";
   // Two layers whose surfaces rise across the strip: the columns over the two periodic
   // sides stand over cells of different shapes (whose mean thicknesses differ) and must
   // still be graded alike.
@@ -249,7 +261,8 @@ TEST_F(MeshGeometry, PeriodicMeshesStayPairedThroughRefinement) {
   const std::string stack =
       "COORDINATES\n  CARTESIAN3\nVARIABLES\n  W\nEQUATIONS\n"
       "  W: DIV(GRAD(W)) + PI^2*COS(PI*Z)*X*(1-X) + 2*COS(PI*Z) = 0\nPERIODIC EXTRUSION Z = 0, 2\n"
-      "BOUNDARIES\n  REGION 1\n    START(0,0) NOBC(W) LINE TO (1,0)\n    VALUE(W) = 0 LINE TO (1,1)\n"
+      "BOUNDARIES\n  REGION 1\n    START(0,0) NOBC(W) LINE TO (1,0)\n    VALUE(W) = 0 LINE TO "
+      "(1,1)\n"
       "    NOBC(W) LINE TO (0,1)\n    VALUE(W) = 0 LINE TO FINISH\nEND\n";
   const periodic_script scripts[] = {
       {"strip1", "TITLE 's'\nSELECT\n  ORDER = 1\n" + strip, -2, 0, 0, 0, 2, 0},
@@ -257,7 +270,8 @@ TEST_F(MeshGeometry, PeriodicMeshesStayPairedThroughRefinement) {
       {"strip3", "TITLE 's'\nSELECT\n  ORDER = 3\n" + strip, -2, 0, 0, 0, 2, 0},
       {"box1", "TITLE 'b'\nSELECT\n  ORDER = 1\n  ERRLIM = 0.1\n" + box, -2, 0, 0, 0, 2, 0},
       {"box2", "TITLE 'b'\nSELECT\n  ERRLIM = 5e-3\n" + box, -2, 0, 0, 0, 2, 0},
-      {"sloped1", "TITLE 'b'\nSELECT\n  ORDER = 1\n  NGRID = 10\n  ERRLIM = 0.1\n" + sloped, -2, 0, 0, 0, 2, 0},
+      {"sloped1", "TITLE 'b'\nSELECT\n  ORDER = 1\n  NGRID = 10\n  ERRLIM = 0.1\n" + sloped, -2, 0,
+       0, 0, 2, 0},
       {"stack1", "TITLE 'e'\nSELECT\n  ORDER = 1\n  ERRLIM = 0.06\n" + stack, 0, 0, -2, 2, 2, 0},
   };
   for (const periodic_script& s : scripts) {

@@ -91,8 +91,8 @@ TEST_F(Messages, BatchParseErrorEchoesTheLineWithAMarkerUnderTheColumn) {
 }
 
 TEST_F(Messages, BatchParseErrorWithoutASourceLineEchoesNothing) {
-  const textloc places[] = {{0, 1, 3}, {problem_->scr->script, 1, 0}, {problem_->scr->script, 1, 99},
-                            {999, 1, 1}};
+  const textloc places[] = {
+      {0, 1, 3}, {problem_->scr->script, 1, 0}, {problem_->scr->script, 1, 99}, {999, 1, 1}};
   size_t seen = 0;
   for (const textloc& at : places) {
     EXPECT_EQ(recovery_code([&] { pdedat_parse_err(problem_, at, "Lost"); }), vem_code_reported);
@@ -163,7 +163,9 @@ TEST_F(Messages, ErrorsRaisedBelowReachTheReportWithTheirPositionAndText) {
   // A table check raises one at the definition's position.
   tabledat list{};
   problem_->terminated = 0;
-  EXPECT_EQ(recovery_code([&] { tabledat_check(problem_, list, 1, textloc{0, 1, 8}); }),
+  EXPECT_EQ(recovery_code([&] {
+              tabledat_check(problem_, list, 1, textloc{0, 1, 8});
+            }),
             vem_code_reported);
   std::vector<std::string> l = log_lines();
   ASSERT_EQ(l.size(), 4u);

@@ -123,7 +123,8 @@ TEST_F(BatchList, EntriesAreCheckedAndTheListSwitchesToBatchMode) {
                     {"END", "END"}});
   EXPECT_EQ(code, 11);  // the parse is left as after a reported error
   EXPECT_EQ(pdedat_batch_mode, 1);
-  EXPECT_EQ(entries(), (std::vector<std::string>{dir_ + "a.pde", dir_ + "sub/b.pde", dir_ + "c.pde"}));
+  EXPECT_EQ(entries(),
+            (std::vector<std::string>{dir_ + "a.pde", dir_ + "sub/b.pde", dir_ + "c.pde"}));
   EXPECT_EQ(pdedat_batch_list.states.length, 3);
   EXPECT_FALSE(pdedat_live(problem_));  // the batch-list problem is gone
 }
@@ -136,11 +137,8 @@ TEST_F(BatchList, AbsolutePathsAreNotPrefixed) {
 }
 
 TEST_F(BatchList, UnquotedNamesJoinOverBackslashes) {
-  int code = parse({{"BATCH", "BATCH"},
-                    {"<ident>", "sub"},
-                    {"<back>", "\\"},
-                    {"<ident>", "b"},
-                    {"<eof>", ""}});
+  int code = parse(
+      {{"BATCH", "BATCH"}, {"<ident>", "sub"}, {"<back>", "\\"}, {"<ident>", "b"}, {"<eof>", ""}});
   EXPECT_EQ(code, 11);
   EXPECT_EQ(entries(), (std::vector<std::string>{dir_ + "sub/b.pde"}));
 }
@@ -206,11 +204,8 @@ TEST_F(BatchList, BatchModeAloneAcceptsAList) {
 
 TEST_F(BatchList, NameBrokenByANumberIsRefusedNotShortened) {
   testing::internal::CaptureStderr();
-  int code = parse({{"BATCH", "BATCH"},
-                    {"<ident>", "a"},
-                    {"<float>", ".5"},
-                    {"<ident>", "b"},
-                    {"<eof>", ""}});
+  int code = parse(
+      {{"BATCH", "BATCH"}, {"<ident>", "a"}, {"<float>", ".5"}, {"<ident>", "b"}, {"<eof>", ""}});
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(code, 11);
   EXPECT_NE(err.find("write the name in quotes"), std::string::npos) << err;

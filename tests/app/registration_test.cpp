@@ -61,6 +61,7 @@
 #include "graphics/display.h"
 #include "graphics/gfx.h"
 #include "runtime/debug.h"
+#include "runtime/vem.h"
 #include "script/scrdat.h"
 #include "symbolic/arys.h"
 #include "symbolic/bcs.h"
@@ -74,17 +75,16 @@
 #include "symbolic/metrics.h"
 #include "symbolic/params.h"
 #include "symbolic/simptree.h"
-#include "symbolic/treeclas.h"
-#include "symbolic/treedif.h"
-#include "symbolic/treemods.h"
-#include "symbolic/treesimp.h"
-#include "symbolic/treeval.h"
-#include "symbolic/xferdat.h"
 #include "symbolic/symdat.h"
 #include "symbolic/symtab.h"
 #include "symbolic/tabledat.h"
+#include "symbolic/treeclas.h"
+#include "symbolic/treedif.h"
+#include "symbolic/treemods.h"
 #include "symbolic/trees.h"
-#include "runtime/vem.h"
+#include "symbolic/treesimp.h"
+#include "symbolic/treeval.h"
+#include "symbolic/xferdat.h"
 
 namespace {
 
@@ -95,86 +95,46 @@ struct module {
 
 TEST(Registration, EveryModulePushesItsBareNameAndAnswersZero) {
   const module modules[] = {
-      {"debug", debug_register},
-      {"strings", strings_register},
-      {"timefun", timefun_register},
-      {"math", math_register},
-      {"filio", filio_register},
-      {"textin", textin_register},
-      {"complexd", complexd_register},
-      {"poly", poly_register},
-      {"array2d", array2d_register},
-      {"array2l", array2l_register},
-      {"array2n", array2n_register},
-      {"array2s", array2s_register},
-      {"array3s", array3s_register},
-      {"arrayd", arrayd_register},
-      {"arrayl", arrayl_register},
-      {"arrayn", arrayn_register},
-      {"arrays", arrays_register},
-      {"matrixd", matrixd_register},
-      {"matrixn", matrixn_register},
-      {"point3d", point3d_register},
-      {"point3s", point3s_register},
-      {"pointd", pointd_register},
-      {"pointl", pointl_register},
-      {"points", points_register},
-      {"rect3d", rect3d_register},
-      {"rect3s", rect3s_register},
-      {"rectd", rectd_register},
-      {"rectl", rectl_register},
-      {"rects", rects_register},
-      {"vector2d", vector2d_register},
-      {"vector2l", vector2l_register},
-      {"vector2n", vector2n_register},
-      {"vector2t", vector2t_register},
-      {"vector3d", vector3d_register},
-      {"vector3n", vector3n_register},
-      {"vector4d", vector4d_register},
-      {"vectorb", vectorb_register},
-      {"vectord", vectord_register},
-      {"vectori", vectori_register},
-      {"vectorl", vectorl_register},
-      {"vectorld", vectorld_register},
-      {"vectorll", vectorll_register},
-      {"vectorn", vectorn_register},
-      {"vectors", vectors_register},
-      {"vectort", vectort_register},
-      {"vectortf", vectortf_register},
-      {"vectorvd", vectorvd_register},
-      {"bounding", bounding_register},
-      {"lined", lined_register},
-      {"planed", planed_register},
-      {"clipping", clipping_register},
-      {"geom3d", geom3d_register},
-      {"trees", trees_register},
-      {"symtab", symtab_register},
-      {"simptree", simptree_register},
-      {"lintabs", lintabs_register},
-      {"tabledat", tabledat_register},
-      {"xferdat", xferdat_register},
-      {"treeval", treeval_register},
-      {"treemods", treemods_register},
-      {"treesimp", treesimp_register},
-      {"treeclas", treeclas_register},
-      {"treedif", treedif_register},
-      {"eqanalysis", eqanalysis_register},
-      {"params", params_register},
-      {"eqns", eqns_register},
-      {"bcs", bcs_register},
-      {"constrn", constrn_register},
-      {"fits", fits_register},
-      {"arys", arys_register},
-      {"forloops", forloops_register},
-      {"formulas", formulas_register},
-      {"metrics", metrics_register},
-      {"symdat", symdat_register},
-      {"scrdat", scrdat_register},
-      {"display", display_register},
-      {"gfx", gfx_register},
-      {"except", except_register},
-      {"pdedat", pdedat_register},
-      {"verdat", verdat_register},
+      {"debug", debug_register},       {"strings", strings_register},
+      {"timefun", timefun_register},   {"math", math_register},
+      {"filio", filio_register},       {"textin", textin_register},
+      {"complexd", complexd_register}, {"poly", poly_register},
+      {"array2d", array2d_register},   {"array2l", array2l_register},
+      {"array2n", array2n_register},   {"array2s", array2s_register},
+      {"array3s", array3s_register},   {"arrayd", arrayd_register},
+      {"arrayl", arrayl_register},     {"arrayn", arrayn_register},
+      {"arrays", arrays_register},     {"matrixd", matrixd_register},
+      {"matrixn", matrixn_register},   {"point3d", point3d_register},
+      {"point3s", point3s_register},   {"pointd", pointd_register},
+      {"pointl", pointl_register},     {"points", points_register},
+      {"rect3d", rect3d_register},     {"rect3s", rect3s_register},
+      {"rectd", rectd_register},       {"rectl", rectl_register},
+      {"rects", rects_register},       {"vector2d", vector2d_register},
+      {"vector2l", vector2l_register}, {"vector2n", vector2n_register},
+      {"vector2t", vector2t_register}, {"vector3d", vector3d_register},
+      {"vector3n", vector3n_register}, {"vector4d", vector4d_register},
+      {"vectorb", vectorb_register},   {"vectord", vectord_register},
+      {"vectori", vectori_register},   {"vectorl", vectorl_register},
+      {"vectorld", vectorld_register}, {"vectorll", vectorll_register},
+      {"vectorn", vectorn_register},   {"vectors", vectors_register},
+      {"vectort", vectort_register},   {"vectortf", vectortf_register},
+      {"vectorvd", vectorvd_register}, {"bounding", bounding_register},
+      {"lined", lined_register},       {"planed", planed_register},
+      {"clipping", clipping_register}, {"geom3d", geom3d_register},
+      {"trees", trees_register},       {"symtab", symtab_register},
+      {"simptree", simptree_register}, {"lintabs", lintabs_register},
+      {"tabledat", tabledat_register}, {"xferdat", xferdat_register},
+      {"treeval", treeval_register},   {"treemods", treemods_register},
+      {"treesimp", treesimp_register}, {"treeclas", treeclas_register},
+      {"treedif", treedif_register},   {"eqanalysis", eqanalysis_register},
+      {"params", params_register},     {"eqns", eqns_register},
+      {"bcs", bcs_register},           {"constrn", constrn_register},
+      {"fits", fits_register},         {"arys", arys_register},
+      {"forloops", forloops_register}, {"formulas", formulas_register},
+      {"metrics", metrics_register},   {"symdat", symdat_register},
+      {"scrdat", scrdat_register},     {"display", display_register},
+      {"gfx", gfx_register},           {"except", except_register},
+      {"pdedat", pdedat_register},     {"verdat", verdat_register},
   };
   static const char untouched[] = "untouched";
   for (const module& m : modules) {

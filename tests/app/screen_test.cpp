@@ -33,9 +33,9 @@
 #include "plots/plot.h"
 
 // Xlib's macros (None, Status) clash with the test framework's names: it comes last.
-#include "xserver.h"
 #include <FL/Fl.H>
 #include <FL/x.H>
+#include "xserver.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The toolkit's text through Xft keeps its font patterns for the life of the process.
@@ -53,19 +53,21 @@ bool overlap(const box& a, const box& b) {
   return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 bool within(const box& inner, const box& outer) {
-  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+  return inner.x >= outer.x && inner.y >= outer.y &&
+         inner.x + inner.width <= outer.x + outer.width &&
          inner.y + inner.height <= outer.y + outer.height;
 }
 std::string text(const box& b) {
-  return std::to_string(b.width) + "x" + std::to_string(b.height) + "+" + std::to_string(b.x) + "+" +
-         std::to_string(b.y);
+  return std::to_string(b.width) + "x" + std::to_string(b.height) + "+" + std::to_string(b.x) +
+         "+" + std::to_string(b.y);
 }
 
 const char* const heat_script =
     "TITLE 'Heat flow in a plate'\n"
     "VARIABLES\n  TEMP\n"
     "EQUATIONS\n  TEMP: DIV(GRAD(TEMP)) + 4 = 0\n"
-    "BOUNDARIES\n  REGION 1\n    START (0,0) VALUE(TEMP) = 0 LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH\n"
+    "BOUNDARIES\n  REGION 1\n    START (0,0) VALUE(TEMP) = 0 LINE TO (1,0) TO (1,1) TO (0,1) TO "
+    "FINISH\n"
     "PLOTS\n  CONTOUR(TEMP)\n  SURFACE(TEMP)\n  ELEVATION(TEMP) FROM (0,0.5) TO (1,0.5)\n"
     "END\n";
 
@@ -74,7 +76,8 @@ const char* const decay_script =
     "VARIABLES\n  U\n"
     "INITIAL VALUES\n  U = SIN(PI*X)*SIN(PI*Y)\n"
     "EQUATIONS\n  U: DIV(GRAD(U)) = DT(U)\n"
-    "BOUNDARIES\n  REGION 1\n    START(0,0) VALUE(U) = 0 LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH\n"
+    "BOUNDARIES\n  REGION 1\n    START(0,0) VALUE(U) = 0 LINE TO (1,0) TO (1,1) TO (0,1) TO "
+    "FINISH\n"
     "TIME 0 TO 0.01\n"
     "MONITORS\n  FOR CYCLE = 1\n  CONTOUR(U) AS 'watched'\n"
     "PLOTS\n  FOR T = 0.01\n  CONTOUR(U)\n"
@@ -167,7 +170,8 @@ class OnScreenProgram : public ScreenTest {
     return box{f[0], f[1], f[2], f[3]};
   }
   static std::vector<winfltk_label> labels(uint16_t view) {
-    return window(view) != nullptr ? winfltk_menu_labels(window(view)) : std::vector<winfltk_label>{};
+    return window(view) != nullptr ? winfltk_menu_labels(window(view))
+                                   : std::vector<winfltk_label>{};
   }
   static std::vector<std::string> label_texts(uint16_t view) {
     std::vector<std::string> out;
@@ -224,8 +228,8 @@ class OnScreenProgram : public ScreenTest {
       if (overlap(a, root_bar)) out += name + " " + text(a) + " covers the root's menu bar\n";
       for (size_t j = i + 1; j < windows.size(); ++j)
         if (overlap(a, frame(windows[j])))
-          out += name + " " + text(a) + " overlaps " + strings_text(window(windows[j])->caption) + " " +
-                 text(frame(windows[j])) + "\n";
+          out += name + " " + text(a) + " overlaps " + strings_text(window(windows[j])->caption) +
+                 " " + text(frame(windows[j])) + "\n";
     }
     return out;
   }
@@ -240,7 +244,8 @@ class OnScreenProgram : public ScreenTest {
     int32_t area[2];
     winsys_work_area(area);
     const int32_t x = std::max(b.x, 0), y = std::max(b.y, 0);
-    const int32_t w = std::min(b.x + b.width, area[0]) - x, h = std::min(b.y + b.height, area[1]) - y;
+    const int32_t w = std::min(b.x + b.width, area[0]) - x,
+                  h = std::min(b.y + b.height, area[1]) - y;
     EXPECT_TRUE(winfltk_capture(path.c_str(), x, y, w, h)) << path;
     cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
     std::set<uint32_t> colours;
@@ -308,7 +313,8 @@ TEST_P(OnScreenProgram, TheRunsWindowsLieSideBySideWithEveryMenuLabelInside) {
   winsys_work_area(area);
   EXPECT_GT(picture("root", box{0, 0, area[0], area[1]}), 20);
   EXPECT_GT(picture("problem", frame(p->probwin)), 2) << "the status pad's text";
-  EXPECT_GT(picture("contour", frame(plot_titled(*p, "CONTOUR(TEMP)"))), 10) << "the levels' colours";
+  EXPECT_GT(picture("contour", frame(plot_titled(*p, "CONTOUR(TEMP)"))), 10)
+      << "the levels' colours";
 }
 
 TEST_P(OnScreenProgram, RotateIsOnASurfaceWindowAfterTheUserResizedIt) {
@@ -322,7 +328,8 @@ TEST_P(OnScreenProgram, RotateIsOnASurfaceWindowAfterTheUserResizedIt) {
   XResizeWindow(fl_display, fl_xid(n), 360, 200);
   wait_for([&] { return n->h() == 200; });
   EXPECT_TRUE(labels(surface).empty()) << "no menu bar below 280 pixels";
-  XResizeWindow(fl_display, fl_xid(n), static_cast<unsigned>(width), static_cast<unsigned>(height + 100));
+  XResizeWindow(fl_display, fl_xid(n), static_cast<unsigned>(width),
+                static_cast<unsigned>(height + 100));
   wait_for([&] { return n->h() == height + 100 && !labels(surface).empty(); });
   const std::vector<winfltk_label> bar_labels = labels(surface);
   EXPECT_EQ(label_texts(surface),
@@ -363,7 +370,8 @@ TEST_P(OnScreenProgram, TheViewerShowsItsWholeMenuAndItsPlotsBesideIt) {
   for (int32_t k = 1; k <= v.group.length; ++k) windows.push_back(v.windows(v.group(k)));
   ASSERT_EQ(windows.size(), 4u) << "the viewer and the group's three plots";
   EXPECT_EQ(faults(windows), "");
-  EXPECT_EQ(label_texts(v.window), (std::vector<std::string>{"Restart", "Previous", "Next", "Print All"}))
+  EXPECT_EQ(label_texts(v.window),
+            (std::vector<std::string>{"Restart", "Previous", "Next", "Print All"}))
       << "the whole menu in the viewer's 150 pixels";
   EXPECT_GT(picture("viewer", frame(v.window)), 2);
 }
@@ -504,7 +512,8 @@ TEST_P(SessionOnScreen, ASignalEndsAnIdleSessionWithTheStatusOfItsProblems) {
   {
     // The plot file for the viewer.
     program make({"-B", "-X", "good.pde"}, dir_);
-    for (int i = 0; i < 600 && file_text(dir_ + "/good.log").find("| END") == std::string::npos; ++i)
+    for (int i = 0; i < 600 && file_text(dir_ + "/good.log").find("| END") == std::string::npos;
+         ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   std::filesystem::copy_file(dir_ + "/good.pgx", dir_ + "/seen.pgx");
@@ -519,8 +528,13 @@ TEST_P(SessionOnScreen, ASignalEndsAnIdleSessionWithTheStatusOfItsProblems) {
   const row table[] = {
       {"the root window alone", {}, "Quorvex", nullptr, nullptr, SIGTERM, 0},
       {"a script in the editor", {"good.pde"}, "good.pde", nullptr, nullptr, SIGTERM, 0},
-      {"a run that is done", {"-R", "good.pde"}, "CONTOUR(TEMP)", "good.log", "| --DONE--",
-       SIGTERM, 0},
+      {"a run that is done",
+       {"-R", "good.pde"},
+       "CONTOUR(TEMP)",
+       "good.log",
+       "| --DONE--",
+       SIGTERM,
+       0},
       {"a run that failed", {"-R", "bad.pde"}, "ERROR", "bad.log", nullptr, SIGTERM, 1},
       {"the viewer", {"-V", "seen.pgx"}, "CONTOUR(TEMP)", nullptr, nullptr, SIGTERM, 0},
       {"a script in the editor", {"good.pde"}, "good.pde", nullptr, nullptr, SIGINT, 0},
@@ -531,14 +545,14 @@ TEST_P(SessionOnScreen, ASignalEndsAnIdleSessionWithTheStatusOfItsProblems) {
     program session(t.args, dir_);
     bool waiting = false;
     for (int i = 0; i < 600 && !waiting; ++i) {
-      waiting = mapped(display_, DefaultRootWindow(display_), t.window) &&
-                (t.done == nullptr ||
-                 file_text(dir_ + "/" + t.log).find(t.done) != std::string::npos);
+      waiting =
+          mapped(display_, DefaultRootWindow(display_), t.window) &&
+          (t.done == nullptr || file_text(dir_ + "/" + t.log).find(t.done) != std::string::npos);
       if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ASSERT_TRUE(waiting) << t.what << ": the session did not come to wait for the user; shown: "
-                         << titles(display_, DefaultRootWindow(display_)) << "; it said: "
-                         << file_text(dir_ + "/session.out");
+                         << titles(display_, DefaultRootWindow(display_))
+                         << "; it said: " << file_text(dir_ + "/session.out");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(session.end_by(t.signal, std::chrono::seconds(5)), t.status)
         << t.what << ", signal " << t.signal;

@@ -14,17 +14,17 @@
 #include "app/control.h"
 #include "app/quorvex.h"
 #include "app_fixture.h"
+#include "assembly/measures.h"
 #include "fem/basisfun.h"
 #include "fem/elements.h"
 #include "fem/quature.h"
-#include "mesh/meshes.h"
-#include "script/rdpde.h"
-#include "assembly/measures.h"
 #include "linalg/sparsechol.h"
+#include "mesh/meshes.h"
+#include "mesh/refine2.h"
+#include "script/rdpde.h"
 #include "solve/cgsolve.h"
 #include "solve/eigensol.h"
 #include "solve/pservices.h"
-#include "mesh/refine2.h"
 #include "solve/timsolve.h"
 #include "symbolic/symdat.h"
 
@@ -40,7 +40,7 @@ struct measured {
   int32_t nodes = 0;
   uint16_t grids = 0;
   double rms = 0.0;
-  double second = NAN;  // variable 2 at node 1 (a SCALAR has one value everywhere)
+  double second = NAN;      // variable 2 at node 1 (a SCALAR has one value everywhere)
   double multiplier = NAN;  // of the first constraint, the block after the variables
 };
 
@@ -71,7 +71,8 @@ void each_point(const pde* p, const vectord& u, const vectord& v, F&& f) {
       double xyz[3];
       elements_get_gcoords(xyz, pt.lc, cell.work);
       f(pt.weight * cell.work.measure, xyz[0], xyz[1], elements_interpu(code, pt.lc, cell.work, uc),
-        elements_interpux(code, pt.lc, cell.work, uc), elements_interpuy(code, pt.lc, cell.work, uc),
+        elements_interpux(code, pt.lc, cell.work, uc),
+        elements_interpuy(code, pt.lc, cell.work, uc),
         elements_interpu(code, pt.lc, cell.work, vc));
     }
   }
@@ -185,9 +186,11 @@ class SolveRun : public AppTest {
   }
 
   // The script of tests/scripts with each "@name@" replaced; runs it and returns its log.
-  std::string run(const std::string& file, const std::vector<std::pair<std::string, std::string>>& subs) {
+  std::string run(const std::string& file,
+                  const std::vector<std::pair<std::string, std::string>>& subs) {
     const char* data = std::getenv("QUORVEX_TEST_DATA");
-    std::string text = read_file(std::string(data != nullptr ? data : "tests") + "/scripts/" + file);
+    std::string text =
+        read_file(std::string(data != nullptr ? data : "tests") + "/scripts/" + file);
     for (const auto& [key, value] : subs)
       for (size_t at; (at = text.find("@" + key + "@")) != std::string::npos;)
         text.replace(at, key.size() + 2, value);
@@ -277,8 +280,10 @@ TEST_F(SolveRun, ManufacturedSolutionsConvergeAtTheRatesOfTheirBasis) {
     const double h_ratio = std::sqrt(static_cast<double>(runs[1].nodes) / runs[0].nodes);
     const double l2 = std::log(runs[0].l2 / runs[1].l2) / std::log(h_ratio);
     const double h1 = std::log(runs[0].h1 / runs[1].h1) / std::log(h_ratio);
-    EXPECT_NEAR(l2, r.l2_rate, 0.35) << "ORDER " << r.order << " errors " << runs[0].l2 << " " << runs[1].l2;
-    EXPECT_NEAR(h1, r.h1_rate, 0.35) << "ORDER " << r.order << " errors " << runs[0].h1 << " " << runs[1].h1;
+    EXPECT_NEAR(l2, r.l2_rate, 0.35)
+        << "ORDER " << r.order << " errors " << runs[0].l2 << " " << runs[1].l2;
+    EXPECT_NEAR(h1, r.h1_rate, 0.35)
+        << "ORDER " << r.order << " errors " << runs[0].h1 << " " << runs[1].h1;
   }
 }
 
@@ -442,7 +447,8 @@ TEST_F(SolveRun, EigenvaluesOfTheSquareApproachFromAboveAtTheRatesOfTheirBasis) 
       const std::vector<double> exact_values = square_eigenvalues(eigen.side);
       std::vector<double> e;
       for (size_t k = 0; k < 4; ++k) {
-        EXPECT_GT(eigen.lambda[k], exact_values[k]) << "ORDER " << r.order << " NGRID " << n << " mode " << k + 1;
+        EXPECT_GT(eigen.lambda[k], exact_values[k])
+            << "ORDER " << r.order << " NGRID " << n << " mode " << k + 1;
         EXPECT_NEAR(eigen.rayleigh[k], eigen.lambda[k], 1e-7 * eigen.lambda[k]) << "mode " << k + 1;
         EXPECT_NEAR(eigen.rms[k], 1.0, 1e-12) << "mode " << k + 1;
         e.push_back(eigen.lambda[k] - exact_values[k]);
@@ -483,8 +489,18 @@ TEST_F(SolveRun, RequestsAtThePassMonitorsEndTheRun) {
     bool measured;
   };
   const row rows[] = {
-      {"halt", [](pde* p, const vectorn&, uint16_t) { ++monitor_shows; p->stop = 1; }, 1, false},
-      {"finish", [](pde* p, const vectorn&, uint16_t) { ++monitor_shows; p->finish = 1; }, 8, true},
+      {"halt",
+       [](pde* p, const vectorn&, uint16_t) {
+         ++monitor_shows;
+         p->stop = 1;
+       },
+       1, false},
+      {"finish",
+       [](pde* p, const vectorn&, uint16_t) {
+         ++monitor_shows;
+         p->finish = 1;
+       },
+       8, true},
   };
   const show shown = pservices.show_eig_monitors;
   for (const row& r : rows) {
@@ -496,7 +512,8 @@ TEST_F(SolveRun, RequestsAtThePassMonitorsEndTheRun) {
     EXPECT_EQ(monitor_shows, r.shows) << r.name;
     EXPECT_NE(log.find(" Pass 1 Lambda Err="), std::string::npos) << r.name << "\n" << log;
     EXPECT_EQ(log.find(" Pass 2 Lambda Err="), std::string::npos) << r.name << "\n" << log;
-    EXPECT_EQ(log.find("| GRID 1 Nodes=") != std::string::npos, r.measured) << r.name << "\n" << log;
+    EXPECT_EQ(log.find("| GRID 1 Nodes=") != std::string::npos, r.measured) << r.name << "\n"
+                                                                            << log;
   }
 }
 
@@ -507,13 +524,15 @@ TEST_F(SolveRun, BothReducedSolversGiveTheSameEigenvalues) {
   std::vector<double> by[2];
   const char* selects[2] = {"EISPACK = ON\n  ERRLIM = 1e-6", "EISPACK = OFF\n  ERRLIM = 1e-6"};
   for (int k = 0; k < 2; ++k) {
-    const std::string log = run("eigen_square.pde", {{"order", "1"}, {"ngrid", "20"}, {"select", selects[k]}});
+    const std::string log =
+        run("eigen_square.pde", {{"order", "1"}, {"ngrid", "20"}, {"select", selects[k]}});
     ASSERT_EQ(pdedat_failed, 0) << log;
     by[k] = eigen.lambda;
   }
   ASSERT_EQ(by[0].size(), 4u);
   ASSERT_EQ(by[1].size(), 4u);
-  for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(by[1][k], by[0][k], 1e-6 * by[0][k]) << "mode " << k + 1;
+  for (size_t k = 0; k < 4; ++k)
+    EXPECT_NEAR(by[1][k], by[0][k], 1e-6 * by[0][k]) << "mode " << k + 1;
 }
 
 // The sources of the eigenvalue terms by products with the mass matrix, and all modes
@@ -529,13 +548,16 @@ TEST_F(SolveRun, MassMatrixAndFactorGiveTheEigenvaluesOfTheIntegratedPath) {
     const char* select;
   };
   // TRIGINIT: every run starts from the same modes.
-  const row rows[] = {{true, true, "TRIGINIT = ON"}, {true, false, "TRIGINIT = ON\n  OVERSHOOT = 1e-9"},
-                      {false, false, "TRIGINIT = ON\n  OVERSHOOT = 1e-9"}, {false, true, "TRIGINIT = ON"}};
+  const row rows[] = {{true, true, "TRIGINIT = ON"},
+                      {true, false, "TRIGINIT = ON\n  OVERSHOOT = 1e-9"},
+                      {false, false, "TRIGINIT = ON\n  OVERSHOOT = 1e-9"},
+                      {false, true, "TRIGINIT = ON"}};
   std::vector<double> by[4];
   std::string passes[4];
   for (int k = 0; k < 4; ++k) {
     eigensol_set_fast(rows[k].mass, rows[k].factor);
-    const std::string log = run("eigen_square.pde", {{"order", "1"}, {"ngrid", "20"}, {"select", rows[k].select}});
+    const std::string log =
+        run("eigen_square.pde", {{"order", "1"}, {"ngrid", "20"}, {"select", rows[k].select}});
     eigensol_set_fast(true, true);
     ASSERT_EQ(pdedat_failed, 0) << log;
     EXPECT_TRUE(eigensol_last_mass() == rows[k].mass) << k;
@@ -547,7 +569,8 @@ TEST_F(SolveRun, MassMatrixAndFactorGiveTheEigenvaluesOfTheIntegratedPath) {
   for (int k = 1; k < 4; ++k) {
     ASSERT_EQ(by[k].size(), 4u);
     EXPECT_EQ(passes[k], passes[0]) << k;
-    for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(by[k][i], by[0][i], 1e-10 * by[0][i]) << "row " << k << " mode " << i + 1;
+    for (size_t i = 0; i < 4; ++i)
+      EXPECT_NEAR(by[k][i], by[0][i], 1e-10 * by[0][i]) << "row " << k << " mode " << i + 1;
   }
   // The closed form 2, 5, 5 and 8 pi^2, from above to the accuracy of the grid.
   const double exact[4] = {2, 5, 5, 8};
@@ -585,15 +608,17 @@ TEST_F(SolveRun, ModesMeasuredAtOnceGiveTheCellErrorsOfOneModeAtATime) {
     const char *order, *ngrid, *select;
     bool at_once;
   };
-  const row rows[] = {{"1", "20", "TRIGINIT = ON", true},
-                      {"2", "8", "MODES = 10\n  TRIGINIT = ON", true},
-                      {"1", "8", "MODES = 6\n  TRIGINIT = ON\n  REGRID = ON\n  ERRLIM = 3e-3", true},
-                      {"2", "8", "TRIGINIT = ON", false}};
+  const row rows[] = {
+      {"1", "20", "TRIGINIT = ON", true},
+      {"2", "8", "MODES = 10\n  TRIGINIT = ON", true},
+      {"1", "8", "MODES = 6\n  TRIGINIT = ON\n  REGRID = ON\n  ERRLIM = 3e-3", true},
+      {"2", "8", "TRIGINIT = ON", false}};
   for (const row& r : rows) {
     mode_errors by[2];
     for (int k = 0; k < 2; ++k) {
       measures_set_modes_at_once(k == 0);
-      const std::string log = run("eigen_square.pde", {{"order", r.order}, {"ngrid", r.ngrid}, {"select", r.select}});
+      const std::string log =
+          run("eigen_square.pde", {{"order", r.order}, {"ngrid", r.ngrid}, {"select", r.select}});
       measures_set_modes_at_once(true);
       ASSERT_EQ(pdedat_failed, 0) << log;
       by[k] = errors_found;
@@ -661,8 +686,12 @@ class TimeRun : public SolveRun {
     };
     char text[32];
     std::snprintf(text, sizeof text, "%.17g", end);
-    return run("heat.pde", {{"order", order}, {"ngrid", ngrid}, {"select", select},
-                            {"end", text}, {"by", by}, {"plots", plots}});
+    return run("heat.pde", {{"order", order},
+                            {"ngrid", ngrid},
+                            {"select", select},
+                            {"end", text},
+                            {"by", by},
+                            {"plots", plots}});
   }
 };
 
@@ -680,7 +709,8 @@ TEST_F(TimeRun, FixedStepsConvergeAtTheOrderOfTheirCentring) {
     std::vector<double> errors;
     // Steps and times of binary fractions: every h = t_{n+1} - t_n is the same double.
     for (const char* by : {"BY 0.0078125", "BY 0.00390625"}) {
-      const std::string select = std::string("FIXDT\n  REGRID = OFF\n  SMOOTHINIT = OFF\n  ") + r.tcenter;
+      const std::string select =
+          std::string("FIXDT\n  REGRID = OFF\n  SMOOTHINIT = OFF\n  ") + r.tcenter;
       const std::string log = heat("2", "20", select, 0.125, by);
       ASSERT_EQ(pdedat_failed, 0) << log;
       errors.push_back(last.l2);
@@ -716,7 +746,8 @@ TEST_F(TimeRun, KeepingTheStepMatrixChangesNoBit) {
     values[k] = drawn_at;
   }
   ASSERT_EQ(values[0].size(), values[1].size());
-  for (size_t i = 0; i < values[0].size(); ++i) ASSERT_EQ(values[0][i], values[1][i]) << "node " << i + 1;
+  for (size_t i = 0; i < values[0].size(); ++i)
+    ASSERT_EQ(values[0][i], values[1][i]) << "node " << i + 1;
 }
 
 // The residual by products with the kept cell matrices, and only the sources that move with
@@ -732,13 +763,36 @@ TEST_F(TimeRun, KeptCellMatricesGiveTheStepsOfTheIntegratedResidual) {
   const row rows[] = {
       // The controlled rows at a coarse ERRLIM: the paths are compared step by step, and a
       // few dozen steps show every kind of step (accepted, rejected, regridded).
-      {"heat.pde", {{"order", "2"}, {"ngrid", "8"}, {"select", "ERRLIM = 1e-2"}, {"end", "0.05"}, {"by", ""}, {"plots", ""}}},
-      {"heat.pde", {{"order", "1"}, {"ngrid", "12"}, {"select", "FIXDT\n  REGRID = OFF"}, {"end", "0.02"},
-                    {"by", "BY 0.002"}, {"plots", ""}}},
-      {"heat_terms.pde", {{"order", "2"}, {"ngrid", "8"}, {"select", "ERRLIM = 1e-2"}, {"convection", "DX(U)"},
-                          {"source", "SIN(10*T)*X + 2*Y"}, {"end", "0.05"}, {"by", ""}}},
-      {"heat_terms.pde", {{"order", "1"}, {"ngrid", "10"}, {"select", "REGRID = OFF\n  ERRLIM = 1e-2"}, {"convection", "0"},
-                          {"source", "3*X*Y"}, {"end", "0.05"}, {"by", ""}}},
+      {"heat.pde",
+       {{"order", "2"},
+        {"ngrid", "8"},
+        {"select", "ERRLIM = 1e-2"},
+        {"end", "0.05"},
+        {"by", ""},
+        {"plots", ""}}},
+      {"heat.pde",
+       {{"order", "1"},
+        {"ngrid", "12"},
+        {"select", "FIXDT\n  REGRID = OFF"},
+        {"end", "0.02"},
+        {"by", "BY 0.002"},
+        {"plots", ""}}},
+      {"heat_terms.pde",
+       {{"order", "2"},
+        {"ngrid", "8"},
+        {"select", "ERRLIM = 1e-2"},
+        {"convection", "DX(U)"},
+        {"source", "SIN(10*T)*X + 2*Y"},
+        {"end", "0.05"},
+        {"by", ""}}},
+      {"heat_terms.pde",
+       {{"order", "1"},
+        {"ngrid", "10"},
+        {"select", "REGRID = OFF\n  ERRLIM = 1e-2"},
+        {"convection", "0"},
+        {"source", "3*X*Y"},
+        {"end", "0.05"},
+        {"by", ""}}},
   };
   for (const row& r : rows) {
     std::vector<double> values[2];
@@ -788,9 +842,13 @@ TEST_F(TimeRun, OnlyLinearEquationsWithFixedCoefficientsKeepTheirMatrices) {
   };
   for (const row& r : {row{"0", "SIN(T)", true}, row{"U^2", "0", false},
                        row{"(1 + T)*DX(U)", "0", false}, row{"DX(U)/(1 + U)", "1", false}}) {
-    const std::string log = run("heat_terms.pde", {{"order", "1"}, {"ngrid", "6"}, {"select", "REGRID = OFF"},
-                                                   {"convection", r.convection}, {"source", r.source},
-                                                   {"end", "0.01"}, {"by", ""}});
+    const std::string log = run("heat_terms.pde", {{"order", "1"},
+                                                   {"ngrid", "6"},
+                                                   {"select", "REGRID = OFF"},
+                                                   {"convection", r.convection},
+                                                   {"source", r.source},
+                                                   {"end", "0.01"},
+                                                   {"by", ""}});
     ASSERT_EQ(pdedat_failed, 0) << log;
     EXPECT_EQ(fixed != 0, r.kept) << r.convection;
     EXPECT_EQ(timsolve_last_counts().kept > 0, r.kept) << r.convection;
@@ -861,7 +919,8 @@ TEST_F(TimeRun, TheHeatEquationWithDefaultSettingsFollowsItsClosedForm) {
   const std::string log = heat("2", "10", "", 0.1, "");
   ASSERT_EQ(pdedat_failed, 0) << log;
   EXPECT_LT(last.l2 / heat_norm(0.1), 0.01) << log;
-  EXPECT_NEAR(last.at_centre, std::exp(-0.2 * M_PI * M_PI), 0.01 * std::exp(-0.2 * M_PI * M_PI)) << log;
+  EXPECT_NEAR(last.at_centre, std::exp(-0.2 * M_PI * M_PI), 0.01 * std::exp(-0.2 * M_PI * M_PI))
+      << log;
   EXPECT_NEAR(finished.time, 0.1, 1e-12);
   EXPECT_NE(log.find("| Step 1 Time="), std::string::npos) << log;
 }
@@ -870,7 +929,8 @@ TEST_F(TimeRun, TheHeatEquationWithDefaultSettingsFollowsItsClosedForm) {
 TEST_F(TimeRun, UnconvergedStepSolvesAreLogged) {
   const std::string log = heat("2", "10", "ITERATE = 1\n  FIXDT\n  REGRID = OFF", 0.02, "BY 0.01");
   ASSERT_EQ(pdedat_failed, 0) << log;
-  EXPECT_NE(log.find("| Warning: the first-derivative solve at cycle 0 ended"), std::string::npos) << log;
+  EXPECT_NE(log.find("| Warning: the first-derivative solve at cycle 0 ended"), std::string::npos)
+      << log;
   EXPECT_NE(log.find("| Warning: the time-step solve at cycle 1 ended"), std::string::npos) << log;
   EXPECT_NE(log.find("relative residual"), std::string::npos) << log;
   EXPECT_EQ(finished.time, 0.02);
@@ -933,7 +993,8 @@ int32_t split_once(pde* problem, meshes& mesh, double, double, int32_t, vectorvd
   }
   regridded.after = mesh.nodes.count;
   regridded.all_sized = true;
-  for (int32_t r = 1; r <= values.length; ++r) regridded.all_sized &= values(r)->length == mesh.nodes.count;
+  for (int32_t r = 1; r <= values.length; ++r)
+    regridded.all_sized &= values(r)->length == mesh.nodes.count;
   return cells;
 }
 

@@ -60,8 +60,8 @@ TEST_F(Status, SteadyReportLines) {
   p_->stages = 0;
   pdedat_ss_status(p_);
   EXPECT_EQ(pad_titles(p_->win->pad),
-            (std::vector<std::string>{"run", "GRID", "NODES", "CELLS", "DoF", "MEM(K)",
-                                      "RMS Error", "MAX Error"}));
+            (std::vector<std::string>{"run", "GRID", "NODES", "CELLS", "DoF", "MEM(K)", "RMS Error",
+                                      "MAX Error"}));
   EXPECT_DOUBLE_EQ(p_->win->pad.textsize, 0.7);
   EXPECT_EQ(p_->win->pad.line[p_->line_grid].num, 2);
   EXPECT_DOUBLE_EQ(p_->win->pad.line[p_->line_rms].real, 0.25);
@@ -98,8 +98,8 @@ TEST_F(Status, EigenvalueReportLinesKeepTheTextSize) {
   p_->win->pad.textsize = 0.0;
   pdedat_do_status(p_, 3);
   EXPECT_EQ(pad_titles(p_->win->pad),
-            (std::vector<std::string>{"run", "GRID", "NODES", "CELLS", "DoF", "MEM(K)",
-                                      "RMS Error", "MAX Error"}));
+            (std::vector<std::string>{"run", "GRID", "NODES", "CELLS", "DoF", "MEM(K)", "RMS Error",
+                                      "MAX Error"}));
   EXPECT_DOUBLE_EQ(p_->win->pad.textsize, 0.0);
 }
 

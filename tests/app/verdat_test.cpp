@@ -12,7 +12,7 @@ struct switches {
 };
 
 switches now() {
-  return {pdedat_batch_mode, verdat_noedit, verdat_fullheight, verdat_macro, verdat_opendialog,
+  return {pdedat_batch_mode, verdat_noedit, verdat_fullheight, verdat_macro,   verdat_opendialog,
           verdat_stopparse,  verdat_view,   verdat_exit,       verdat_penwidth};
 }
 
@@ -56,7 +56,7 @@ TEST_F(CommandLine, SwitchTable) {
       {"-W25", {0, 0, 1, 0, 0, 0, 0, 0, 0.0025}},
       {"/w10", {0, 0, 1, 0, 0, 0, 0, 0, 0.001}},
       {"-Q - / -Zebra", {0, 0, 1, 0, 0, 0, 0, 0, 0.0}},  // unknown letters and bare leads
-      {"-batch", {1, 0, 1, 0, 0, 0, 0, 0, 0.0}},          // only the first letter counts
+      {"-batch", {1, 0, 1, 0, 0, 0, 0, 0, 0.0}},         // only the first letter counts
   };
   for (const auto& c : cases) {
     run(c.line);
@@ -80,9 +80,16 @@ TEST_F(CommandLine, SwitchOrFileParameter) {
     const char* param;
     bool is_switch;
   } cases[] = {
-      {"-B", true},       {"-/x", true},          {"/B", true},    {"/", true},
-      {"/tmp", false},    {"/usr/local", false},  {"/nope/x.pde", false},
-      {"heat.pde", false}, {"sub/heat.pde", false}, {"", false},
+      {"-B", true},
+      {"-/x", true},
+      {"/B", true},
+      {"/", true},
+      {"/tmp", false},
+      {"/usr/local", false},
+      {"/nope/x.pde", false},
+      {"heat.pde", false},
+      {"sub/heat.pde", false},
+      {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(verdat_is_switch(c.param), c.is_switch) << c.param;
 }

@@ -135,8 +135,10 @@ TEST_F(ViewsTest, StepsThroughTheGroupsOfABatchRunsFile) {
     EXPECT_EQ(w.visible, 1) << k;
     EXPECT_EQ(w.x, 150 + (k - 1) * t.width) << k;
     EXPECT_EQ(w.width, t.width);
-    if (t.height > 300) EXPECT_STREQ(w.menu, "PlotMenu") << "a tile above 300 keeps its bar";
-    else EXPECT_EQ(w.menu, nullptr);
+    if (t.height > 300)
+      EXPECT_STREQ(w.menu, "PlotMenu") << "a tile above 300 keeps its bar";
+    else
+      EXPECT_EQ(w.menu, nullptr);
     EXPECT_NE(gfx_record_of(v->windows(k))->child, 0) << "the plot and legend views";
     EXPECT_NE(gfx_record_of(gfx_record_of(v->windows(k))->child)->first, nullptr)
         << "the frame's drawing was read into the plot view";

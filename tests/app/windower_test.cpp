@@ -5,16 +5,16 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/gui_fixture.h"
 #include "app/gui.h"
+#include "app/gui_fixture.h"
 #include "app/windower.h"
-#include "plots/doplot.h"
+#include "graphics/gfx.h"
 #include "graphics/gfx3d.h"
 #include "graphics/gfxframe.h"
-#include "graphics/gfx.h"
 #include "graphics/gfxscren.h"
 #include "graphics/gfxview.h"
 #include "platform/recdev.h"
+#include "plots/doplot.h"
 
 TEST(WindowerGrid, RowsAndColumnsFollowTheTablesAndTheRuleBeyondTen) {
   const int32_t rows[13] = {0, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3};
@@ -317,7 +317,7 @@ TEST_F(PlotListTest, RotationBoxesTurnASurfacePlotAndRedrawItIntoThePlotFile) {
   d.box[4] = 2;
   surface.domain = 1;
   surface.viewpoint[0] = 2;
-  surface.viewpoint[1] = 4;  // 3 above the centre: azimuth 90 degrees, + 180
+  surface.viewpoint[1] = 4;    // 3 above the centre: azimuth 90 degrees, + 180
   surface.viewpoint[2] = 0.6;  // 34.4 degrees
   const uint16_t w = mode_window(2, 2);
 
@@ -427,7 +427,7 @@ TEST_F(PlotListTest, TheRotationPreviewIsTheCubeProjectedByThe3DMapping) {
   const rect3d cube{0, 0, 0, 1, 1, 1};
   const double corner[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
                                {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
-  const int edge[16][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6}, {6, 7}, {7, 4},
+  const int edge[16][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5},  {5, 6},  {6, 7},  {7, 4},
                            {0, 4}, {1, 5}, {2, 6}, {3, 7}, {-1, 0}, {-1, 1}, {-1, 2}, {-1, 3}};
   for (double ratio : {-1.0, 5.0}) {  // -1: the box's own, 3 / sqrt(20)
     if (ratio > 0) {
@@ -450,7 +450,8 @@ TEST_F(PlotListTest, TheRotationPreviewIsTheCubeProjectedByThe3DMapping) {
       const points p = at(e[0] < 0 ? apex : corner[e[0]]), q = at(corner[e[1]]);
       const bool found = std::any_of(lines.begin(), lines.end(), [&](const seg& s) {
         return std::abs(s.a.x - p.x) + std::abs(s.a.y - p.y) + std::abs(s.b.x - q.x) +
-                   std::abs(s.b.y - q.y) < 1e-3;
+                   std::abs(s.b.y - q.y) <
+               1e-3;
       });
       EXPECT_TRUE(found) << "ratio " << b.ratio << ", line " << e[0] << "-" << e[1];
     }

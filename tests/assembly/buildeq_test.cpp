@@ -5,9 +5,9 @@
 
 #include "assembly/cellint.h"
 #include "assembly_fixture.h"
-#include "mesh/mesh_fixture.h"
 #include "domain/dominpde.h"
 #include "domain/regions.h"
+#include "mesh/mesh_fixture.h"
 #include "symbolic/bcs.h"
 #include "symbolic/constrn.h"
 #include "symbolic/treemods_util.h"
@@ -141,8 +141,7 @@ TEST_F(BuildEq, FirstPartsMovesFirstOrderTermsToTheSurface) {
   problem_->firstparts = 1;
   equation(1, eqn());
   buildeq_analyze_eq(problem_);
-  EXPECT_EQ(text(eq(1).vectors.surface_trees[1]),
-            "BINTEGRAL((x+1)*u+u.X)+BINTEGRAL(u.Y)");
+  EXPECT_EQ(text(eq(1).vectors.surface_trees[1]), "BINTEGRAL((x+1)*u+u.X)+BINTEGRAL(u.Y)");
 }
 
 TEST_F(BuildEq, SimplexVariablesTakeTheLinearBasis) {
@@ -313,7 +312,8 @@ TEST_F(BuildEq, ARecursiveParameterIsReported) {
   params_define_param(p, a, 0, 0, add(self, num(1)));
   p.at(a).kind = 4;
   equation(1, poisson(1, 1));
-  EXPECT_EQ(script_error([&] { buildeq_analyze_eq(problem_); }), "Line 4 ERROR: Recursive Definition");
+  EXPECT_EQ(script_error([&] { buildeq_analyze_eq(problem_); }),
+            "Line 4 ERROR: Recursive Definition");
 }
 
 // Each region expands the definitions stored under its key: the layer regions 1 .. 4 over

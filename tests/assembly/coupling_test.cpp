@@ -7,26 +7,26 @@
 #include <cmath>
 #include <random>
 
+#include <fstream>
+#include <sstream>
 #include "assembly/buildeq.h"
 #include "assembly/loading.h"
 #include "assembly/sysdat.h"
 #include "assembly_fixture.h"
 #include "containers/matrixd.h"
 #include "domain/dtable.h"
+#include "graphics/display.h"
 #include "graphics/windat.h"
 #include "linalg/bigmatx.h"
 #include "linalg/sparsecg.h"
 #include "mesh/mesh_fixture.h"
+#include "runtime/debug.h"
 #include "symbolic/bcs.h"
 #include "symbolic/constrn.h"
 #include "symbolic/fits.h"
-#include "symbolic/treeval.h"
 #include "symbolic/treemods_util.h"
+#include "symbolic/treeval.h"
 #include "test_support.h"
-#include "runtime/debug.h"
-#include "graphics/display.h"
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -229,14 +229,18 @@ TEST_F(Coupling, PoissonOnTwoTrianglesIsTheHandStiffness) {
   prepare();
   values(1);
   space_matrix(problem_, u_, 0.0);
-  const double K[4][4] = {{1, -0.5, 0, -0.5}, {-0.5, 1, -0.5, 0}, {0, -0.5, 1, -0.5}, {-0.5, 0, -0.5, 1}};
+  const double K[4][4] = {
+      {1, -0.5, 0, -0.5}, {-0.5, 1, -0.5, 0}, {0, -0.5, 1, -0.5}, {-0.5, 0, -0.5, 1}};
   for (int a = 1; a <= 4; ++a)
     for (int b = 1; b <= 4; ++b)
-      EXPECT_NEAR(j(problem_->sys->mnest(1)(a), problem_->sys->mnest(1)(b)), -2 * K[a - 1][b - 1], 1e-14) << a << b;
+      EXPECT_NEAR(j(problem_->sys->mnest(1)(a), problem_->sys->mnest(1)(b)), -2 * K[a - 1][b - 1],
+                  1e-14)
+          << a << b;
   // The source is -6 times the integral of each basis function: -6 * (area of its cells)/3.
   coupling_build_source(problem_, f_, 0, 0, true);
   const double area[4] = {1.0, 0.5, 1.0, 0.5};
-  for (int a = 1; a <= 4; ++a) EXPECT_NEAR(f_(problem_->sys->mnest(1)(a)), -6 * area[a - 1] / 3, 1e-14) << a;
+  for (int a = 1; a <= 4; ++a)
+    EXPECT_NEAR(f_(problem_->sys->mnest(1)(a)), -6 * area[a - 1] / 3, 1e-14) << a;
 }
 
 TEST_F(Coupling, ALinearResidualIsItsJacobianTimesU) {
@@ -286,7 +290,8 @@ TEST_F(Coupling, TheJacobianIsTheDerivativeOfTheResidualInEveryRow) {
   // A second one in a field and another's derivative: its multiplier's term is tested
   // with the test functions' derivatives.
   constrn_new_constraint(list);
-  constrn_define_constraint(list, 2, sub(op1(O::integral, mul(var(1), mul(var(1), derivative(var(2), 1)))), num(0.5)));
+  constrn_define_constraint(
+      list, 2, sub(op1(O::integral, mul(var(1), mul(var(1), derivative(var(2), 1)))), num(0.5)));
   prepare();
   values(5);
   expect_jacobian_of_residual();
@@ -310,8 +315,10 @@ class ConstrainedPoisson : public Coupling, public ::testing::WithParamInterface
     const bool scalar = GetParam().scalar;
     variables(scalar ? 2 : 1, scalar ? 1 : 0);
     mfix::grid_tri3(mesh(), n, 0.0, 21);
-    if (scalar) outer_conditions({{bcs_value, num(0)}, {0, nullptr}});
-    else outer_conditions({{bcs_value, num(0)}});
+    if (scalar)
+      outer_conditions({{bcs_value, num(0)}, {0, nullptr}});
+    else
+      outer_conditions({{bcs_value, num(0)}});
     if (scalar) {
       equation(1, add(poisson(1, 0), var(2)));
       equation(2, sub(op1(O::integral, var(1)), num(1)));
@@ -339,8 +346,11 @@ class ConstrainedPoisson : public Coupling, public ::testing::WithParamInterface
     bandmxd band{};
     vector2d_pool pool{};
     vector2d_resize(pool, 0, 20);
-    const linsolve_settings settings{.method = sparsecg_vandenberg, .precon = sparsecg_noprecon,
-                                     .rel = 1e-13, .abs = 0.0, .maxit = 2000,
+    const linsolve_settings settings{.method = sparsecg_vandenberg,
+                                     .precon = sparsecg_noprecon,
+                                     .rel = 1e-13,
+                                     .abs = 0.0,
+                                     .maxit = 2000,
                                      .nunknowns = loading_node_unknowns(problem_)};
     const sparsecg_result r =
         sparsecg_cg(x, J, none, b, problem_->sys->mvec.diagprecon, band, pool, settings, nullptr);
@@ -348,7 +358,8 @@ class ConstrainedPoisson : public Coupling, public ::testing::WithParamInterface
     EXPECT_EQ(r.status, sparsecg_converged) << sparsecg_status_name(r.status);
     // x is the step in global order: back into the nodal values and the multiplier.
     for (int32_t k = 1; k <= mesh().nodes.count; ++k) u_(1)(k) += x(problem_->sys->mnest(1)(k));
-    const int32_t at = scalar ? problem_->sys->mnest(2)(1) : loading_constraint_unknown(problem_, 1);
+    const int32_t at =
+        scalar ? problem_->sys->mnest(2)(1) : loading_constraint_unknown(problem_, 1);
     vectord& last = u_(u_.length);
     for (int32_t k = 1; k <= last.length; ++k) last(k) += x(at);
     residual(F_);
@@ -464,7 +475,8 @@ TEST_F(Coupling, AFluxSideIsIntegratedOnceWhateverTheRegions) {
   ASSERT_GT(c, 0);
   const meshes_cell& cell = mesh().cells(c);
   const int32_t a = cell.nodes(s % 3 + 1), b = cell.nodes((s + 1) % 3 + 1);
-  const double len = std::hypot(mesh().nodes(a).x - mesh().nodes(b).x, mesh().nodes(a).y - mesh().nodes(b).y);
+  const double len =
+      std::hypot(mesh().nodes(a).x - mesh().nodes(b).x, mesh().nodes(a).y - mesh().nodes(b).y);
   for (int32_t k = 1; k <= mesh().nodes.count; ++k) {
     const double want = k == a || k == b ? len / 2 : 0.0;
     EXPECT_NEAR(std::fabs(F_(problem_->sys->mnest(1)(k))), want, 1e-13) << k;
@@ -513,7 +525,8 @@ TEST_F(Coupling, PeriodicPairsFoldResidualSourceAndMatrixAlike) {
   space_matrix(problem_, u_, 0.0);
   double total = 0.0;
   for (int j2 = 0; j2 <= n; ++j2) {
-    const int32_t a = problem_->sys->mnest(1)(1 + j2 * (n + 1)), b = problem_->sys->mnest(1)(1 + j2 * (n + 1) + n);
+    const int32_t a = problem_->sys->mnest(1)(1 + j2 * (n + 1)),
+                  b = problem_->sys->mnest(1)(1 + j2 * (n + 1) + n);
     EXPECT_DOUBLE_EQ(F_(a), -1.0);
     EXPECT_EQ(f_(a), 0.0);
     EXPECT_EQ(j(a, a), 1.0);
@@ -567,7 +580,8 @@ TEST_F(Coupling, CoupledNormalAndPointConditionRowsAreDerivativesOfTheirResidual
   // u = v^2 + x (coupled) and the normal derivative of v = u v on the boundary.
   variables(2);
   mfix::grid_tri3(mesh(), 3, 0.2, 8);
-  outer_conditions({{bcs_value, add(op1(O::square, var(2)), X())}, {bcs_normal, mul(var(1), var(2))}});
+  outer_conditions(
+      {{bcs_value, add(op1(O::square, var(2)), X())}, {bcs_normal, mul(var(1), var(2))}});
   // A point load u^2 v on v at the corner (0, 0).
   const uint16_t corner = dtable_append(dom().joints, "JOINT");
   bcs& table = defs().conditions;
@@ -680,7 +694,8 @@ TEST_F(Coupling, ALinearFieldOnAQuadraticMeshTiesItsMidsideNodesToTheVertices) {
   mfix::add_node(mesh(), 0, 0);
   mfix::add_node(mesh(), 1, 0);
   mfix::add_node(mesh(), 0.2, 0.9);
-  mfix::add_cell(mesh(), basisfun_code::tri6, mfix::straight_nodes(mesh(), basisfun_code::tri6, {1, 2, 3}));
+  mfix::add_cell(mesh(), basisfun_code::tri6,
+                 mfix::straight_nodes(mesh(), basisfun_code::tri6, {1, 2, 3}));
   mfix::link_nabors(mesh());
   equation(1, add(nonlinear_diffusion(1), var(2)));
   equation(2, add(poisson(1, 1, 2), mul(var(1), var(2))));
@@ -740,7 +755,8 @@ TEST_F(Coupling, ABlockTheCellCannotTakeIsABlockCountMismatch) {
   sym().varbasis(1) = static_cast<uint8_t>(basisfun_index(basisfun_code::tri6));
   prepare();
   values(1);
-  EXPECT_EQ(script_error([&] { space_matrix(problem_, u_, 0.0); }), "Line 7 ERROR: BLOCK COUNT MISMATCH");
+  EXPECT_EQ(script_error([&] { space_matrix(problem_, u_, 0.0); }),
+            "Line 7 ERROR: BLOCK COUNT MISMATCH");
 }
 
 // JACOBIAN(u, v) fits hold the diagonal of J's block of u's equation and v: here 3 times
@@ -907,7 +923,8 @@ TEST_F(Coupling, ANormalDerivativeIsTheFluxWithTheNormalDerivativeGiven) {
     EXPECT_NEAR(f_(a), f_(b), 1e-12) << k;
     fmax = std::max(fmax, std::fabs(f_(b)));
     for (int32_t m = 1; m <= n; ++m)
-      EXPECT_NEAR(j(a, problem_->sys->mnest(1)(m)), j(b, problem_->sys->mnest(2)(m)), 1e-12) << k << " " << m;
+      EXPECT_NEAR(j(a, problem_->sys->mnest(1)(m)), j(b, problem_->sys->mnest(2)(m)), 1e-12)
+          << k << " " << m;
   }
   EXPECT_GT(fmax, 0.01);
   // The rows of v's stiffness sum to 0 (the test functions sum to 1); the natural term adds

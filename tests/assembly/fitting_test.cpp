@@ -77,7 +77,8 @@ class Fitting : public AssemblyTest {
   int32_t integral(O kind, trees* tree, int16_t number, const char* name = "", int line = 3) {
     strings s{};
     strings_copyto(s, name);
-    const int32_t k = fits_make_fit(defs().fitlist, at(line, tree), number, s, static_cast<uint8_t>(kind));
+    const int32_t k =
+        fits_make_fit(defs().fitlist, at(line, tree), number, s, static_cast<uint8_t>(kind));
     strings_free(s);
     return k;
   }
@@ -114,7 +115,8 @@ class Fitting : public AssemblyTest {
   void solution(double (*f)(double, double)) {
     vectord& u = values_(1);
     vectord_resize(u, mesh().nodes.count, mesh().nodes.count);
-    for (int32_t n = 1; n <= mesh().nodes.count; ++n) u(n) = f(mesh().nodes(n).x, mesh().nodes(n).y);
+    for (int32_t n = 1; n <= mesh().nodes.count; ++n)
+      u(n) = f(mesh().nodes(n).x, mesh().nodes(n).y);
   }
 
   vector2d values_{};
@@ -129,7 +131,8 @@ TEST_F(Fitting, FitReproducesWhatTheBasisSpans) {
     double (*exact)(double, double);
   };
   const row rows[] = {
-      {"linear on tri3", B::tri3, [] { return sub(add(num(1), mul(num(2), X())), mul(num(3), Y())); },
+      {"linear on tri3", B::tri3,
+       [] { return sub(add(num(1), mul(num(2), X())), mul(num(3), Y())); },
        [](double x, double y) { return 1 + 2 * x - 3 * y; }},
       {"quadratic on tri6", B::tri6,
        [] { return add(mul(X(), Y()), sub(mul(X(), X()), mul(num(2), mul(Y(), Y())))); },
@@ -139,13 +142,17 @@ TEST_F(Fitting, FitReproducesWhatTheBasisSpans) {
     meshes_free(mesh(), 0);
     mesh().basis = B::no_basis;
     problem_->basis = static_cast<uint8_t>(basisfun_index(c.basis));
-    if (c.basis == B::tri3) grid_tri3(mesh(), 5, 0.25, 11); else grid_tri6(mesh(), 3);
+    if (c.basis == B::tri3)
+      grid_tri3(mesh(), 5, 0.25, 11);
+    else
+      grid_tri6(mesh(), 3);
     const int32_t k = fit(O::fitfun, c.f());
     validate({k});
     ASSERT_EQ(nodal(k).length, mesh().nodes.count) << c.what;
     double worst = 0;
     for (int32_t n = 1; n <= mesh().nodes.count; ++n)
-      worst = std::max(worst, std::fabs(nodal(k)(n) - c.exact(mesh().nodes(n).x, mesh().nodes(n).y)));
+      worst =
+          std::max(worst, std::fabs(nodal(k)(n) - c.exact(mesh().nodes(n).x, mesh().nodes(n).y)));
     EXPECT_LT(worst, 1e-5) << c.what;
     EXPECT_EQ(sym().fitbasis(k), basisfun_index(c.basis)) << c.what;
   }
@@ -265,7 +272,8 @@ TEST_F(Fitting, BoundaryIntegralsWalkTheirPathEitherWay) {
     meshes_cell& cell = mesh().cells(c);
     for (int j = 1; j <= 3; ++j) {
       if (cell.nabor[j - 1] != 0) continue;
-      const bool bottom = mesh().nodes(cell.nodes(j % 3 + 1)).y == 0 && mesh().nodes(cell.nodes((j + 1) % 3 + 1)).y == 0;
+      const bool bottom = mesh().nodes(cell.nodes(j % 3 + 1)).y == 0 &&
+                          mesh().nodes(cell.nodes((j + 1) % 3 + 1)).y == 0;
       cell.bdid[j - 1] = bottom ? e : 2;
     }
   }
@@ -303,7 +311,8 @@ TEST_F(Fitting, BoundaryIntegralsOverTheFacesOfALayeredMesh) {
   problem_->srule = quature_sselect(3, 2, 0);  // the face rule of ten-node tetrahedra
   cube_tet4(mesh(), 2, 0.0, 1);
   domain& d = dom();
-  for (uint16_t layer = 1; layer <= 2; ++layer) regions_new_region(d.regions, regions_include, layer, 1);
+  for (uint16_t layer = 1; layer <= 2; ++layer)
+    regions_new_region(d.regions, regions_include, layer, 1);
   const double corner[5][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.5, 0}};
   for (const auto& c : corner) joints_new_joint(d.joints, c[0], c[1], 0.0);
   joints_new_joint(d.joints, 0.5, 1, 0.0);
@@ -315,8 +324,10 @@ TEST_F(Fitting, BoundaryIntegralsOverTheFacesOfALayeredMesh) {
   }
   for (const std::vector<int16_t>& path : {std::vector<int16_t>{1, 2, 3, 4}, {5}, {-5}}) {
     const uint16_t p = dtable_append(d.loops, "LOOP");
-    vectori_resize(d.loops(p).edges, static_cast<int32_t>(path.size()), static_cast<int32_t>(path.size()));
-    for (size_t i = 0; i < path.size(); ++i) d.loops(p).edges(static_cast<int32_t>(i + 1)) = path[i];
+    vectori_resize(d.loops(p).edges, static_cast<int32_t>(path.size()),
+                   static_cast<int32_t>(path.size()));
+    for (size_t i = 0; i < path.size(); ++i)
+      d.loops(p).edges(static_cast<int32_t>(i + 1)) = path[i];
   }
   strings_copyto(d.loops(1).name, "WALL");
   for (const char* name : {"BOTTOM", "MIDDLE", "TOP"}) add_name(d.surface_names, name);
@@ -357,7 +368,9 @@ TEST_F(Fitting, BoundaryIntegralsOverTheFacesOfALayeredMesh) {
       cell.bdid[s - 1] = id;
     }
   }
-  auto normal = [](trees* x, trees* y, trees* z) { return op1(O::vncomp, op3(O::vector, x, y, z)); };
+  auto normal = [](trees* x, trees* y, trees* z) {
+    return op1(O::vncomp, op3(O::vector, x, y, z));
+  };
   struct row {
     const char* what;
     int32_t fit;
@@ -365,13 +378,17 @@ TEST_F(Fitting, BoundaryIntegralsOverTheFacesOfALayeredMesh) {
   };
   const row rows[] = {
       {"the whole boundary", integral(O::surfint, num(1), 0), 6},
-      {"the divergence of (x, y, z) over the cube", integral(O::surfint, normal(X(), Y(), Z()), 0), 3},
-      {"the bottom, out of the cube", integral(O::surfint, normal(num(0), num(0), num(1)), 0, "bottom"), -1},
-      {"the inner surface, upward", integral(O::surfint, normal(num(0), num(0), num(1)), 0, "Middle"), 1},
+      {"the divergence of (x, y, z) over the cube", integral(O::surfint, normal(X(), Y(), Z()), 0),
+       3},
+      {"the bottom, out of the cube",
+       integral(O::surfint, normal(num(0), num(0), num(1)), 0, "bottom"), -1},
+      {"the inner surface, upward",
+       integral(O::surfint, normal(num(0), num(0), num(1)), 0, "Middle"), 1},
       {"the top", integral(O::surfint, num(1), 0, "TOP"), 1},
       {"the side wall by name", integral(O::surfint, num(1), 0, "wall"), 4},
       {"the side wall by number", integral(O::surfint, normal(X(), num(0), num(0)), 1), 1},
-      {"a feature, to the right of its path", integral(O::surfint, normal(num(1), num(0), num(0)), 2), 1},
+      {"a feature, to the right of its path",
+       integral(O::surfint, normal(num(1), num(0), num(0)), 2), 1},
       {"the feature walked back", integral(O::surfint, normal(num(1), num(0), num(0)), 3), -1},
       {"the area of the feature", integral(O::surfint, num(1), 3), 1},
   };
@@ -435,7 +452,8 @@ TEST_F(Fitting, VolumeIntegralsOfALayeredMeshByRegionAndLayer) {
   for (const row& r : rows) {
     EXPECT_NEAR(result(r.fit), r.expected, 1e-12) << r.what;
     for (uint16_t k = 1; k <= 4; ++k)
-      EXPECT_EQ(fitting_fit_takes_region(problem_, &d, r.fit, k), r.takes[k - 1]) << r.what << " " << k;
+      EXPECT_EQ(fitting_fit_takes_region(problem_, &d, r.fit, k), r.takes[k - 1])
+          << r.what << " " << k;
   }
   // The layer regions are not numbered by the script, and a surface is no volume.
   expect_errors(O::volint, {{"", 3, "Line 3 ERROR: Can't Find Region 3"},
@@ -473,9 +491,9 @@ TEST_F(Fitting, NamesOfTheWrongKindAreScriptErrors) {
 
 TEST_F(Fitting, InvalidationClearsTheLevelsAskedFor) {
   grid_tri3(mesh(), 1, 0.0, 1);
-  const int32_t constant = integral(O::volint, num(1), 0);          // level 1
-  const int32_t spatial = integral(O::volint, X(), 0);              // level 2
-  const int32_t unknown = integral(O::volint, var(1), 0);           // level 3
+  const int32_t constant = integral(O::volint, num(1), 0);  // level 1
+  const int32_t spatial = integral(O::volint, X(), 0);      // level 2
+  const int32_t unknown = integral(O::volint, var(1), 0);   // level 3
   solution([](double x, double) { return x; });
   validate({constant, spatial, unknown});
   EXPECT_EQ(defs().fitlist.at(constant).level, 1);
@@ -538,19 +556,23 @@ TEST_F(Fitting, APointValueIsTheExpressionWhereTheMeshHoldsThePoint) {
   };
   const int32_t inside = fits_make_fit(defs().fitlist, mul(var(1), X()), point(0.5, 0.25),
                                        static_cast<uint8_t>(O::evalop));
-  const int32_t outside = fits_make_fit(defs().fitlist, num(7), point(3, 3), static_cast<uint8_t>(O::evalop));
+  const int32_t outside =
+      fits_make_fit(defs().fitlist, num(7), point(3, 3), static_cast<uint8_t>(O::evalop));
   debug_file dbg;
   validate({inside, outside});
-  EXPECT_NEAR(result(inside), (1 + 0.5 - 0.25) * 0.5, 1e-6) << "the finder snaps to single precision";
+  EXPECT_NEAR(result(inside), (1 + 0.5 - 0.25) * 0.5, 1e-6)
+      << "the finder snaps to single precision";
   EXPECT_EQ(result(outside), 0.0) << "a point outside the mesh gives 0";
   fitting_invalidate_fits(problem_, 1);
   fitting_validate_fits(problem_, list_, values_, 0.0);
   EXPECT_EQ(result(outside), 0.0);
   const std::string text = dbg.text();
-  const std::string warning = "WARNING: VAL point (3, 3) at line 0 lies outside the mesh; its value is 0";
+  const std::string warning =
+      "WARNING: VAL point (3, 3) at line 0 lies outside the mesh; its value is 0";
   ASSERT_NE(text.find(warning), std::string::npos) << text;
   EXPECT_EQ(text.find("lies outside", text.find(warning) + warning.size()), std::string::npos)
-      << "warned once, and not for the point inside:\n" << text;
+      << "warned once, and not for the point inside:\n"
+      << text;
 }
 
 TEST_F(Fitting, SavedValuesAndExtremaSkipDeadNodes) {

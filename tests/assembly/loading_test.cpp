@@ -160,7 +160,8 @@ TEST_F(Loading, RenumberedMapsCoverEveryCellCouplingOnce) {
   // Rows ascending, no repeats.
   for (int32_t i = 1; i <= big().length; ++i) {
     std::vector<int32_t> c = columns(big(), i);
-    EXPECT_TRUE(std::is_sorted(c.begin(), c.end()) && std::adjacent_find(c.begin(), c.end()) == c.end());
+    EXPECT_TRUE(std::is_sorted(c.begin(), c.end()) &&
+                std::adjacent_find(c.begin(), c.end()) == c.end());
   }
 }
 

@@ -58,24 +58,49 @@ TEST_F(Method, SwitchesChooseEstimatorMethodAndPreconditioner) {
       {"steady 3D, two variables", 2, 3, [](pde&) {}, 2, 0, 3},
       {"ICCG off, one variable", 1, 2, [](pde& p) { p.iccg = kOff; }, 2, 0, 1},
       {"LANCZOS, two variables", 2, 2, [](pde& p) { p.lanczos = kOn; }, 2, 1, 3},
-      {"LANCZOS, BIPRECON off", 2, 2, [](pde& p) { p.lanczos = kOn; p.biprecon = kOff; }, 2, 1, 1},
+      {"LANCZOS, BIPRECON off", 2, 2,
+       [](pde& p) {
+         p.lanczos = kOn;
+         p.biprecon = kOff;
+       },
+       2, 1, 1},
       {"VANDENBERG, one variable", 1, 2, [](pde& p) { p.vandenberg = kOn; }, 2, 2, 2},
       {"VANDENBERG, two variables", 2, 2, [](pde& p) { p.vandenberg = kOn; }, 2, 2, 3},
-      {"PRECONDITION off", 2, 2, [](pde& p) { p.precondition = kOff; p.diprecon = kOn; }, 2, 0, 0},
-      {"DIPRECON", 2, 2, [](pde& p) { p.diprecon = kOn; p.iccg = kOn; }, 2, 0, 1},
+      {"PRECONDITION off", 2, 2,
+       [](pde& p) {
+         p.precondition = kOff;
+         p.diprecon = kOn;
+       },
+       2, 0, 0},
+      {"DIPRECON", 2, 2,
+       [](pde& p) {
+         p.diprecon = kOn;
+         p.iccg = kOn;
+       },
+       2, 0, 1},
       {"ATAPRECON", 2, 2, [](pde& p) { p.ataprecon = kOn; }, 2, 0, 2},
       {"BIPRECON", 1, 2, [](pde& p) { p.biprecon = kOn; }, 2, 0, 3},
       {"BANDLU", 1, 2, [](pde& p) { p.decl.bandcount = 10; }, 2, 0, 5},
       {"CENTER_ERROR over GALERKIN_ERROR", 1, 2,
-       [](pde& p) { p.timedep = 1; p.center_error = kOn; p.galerkin_error = kOn; }, 2, 0, 1},
-      {"GALERKIN_ERROR", 1, 2, [](pde& p) { p.galerkin_error = kOn; p.curvature_error = kOn; }, 1, 0, 4},
+       [](pde& p) {
+         p.timedep = 1;
+         p.center_error = kOn;
+         p.galerkin_error = kOn;
+       },
+       2, 0, 1},
+      {"GALERKIN_ERROR", 1, 2,
+       [](pde& p) {
+         p.galerkin_error = kOn;
+         p.curvature_error = kOn;
+       },
+       1, 0, 4},
       {"CURVATURE_ERROR", 1, 2, [](pde& p) { p.curvature_error = kOn; }, 0, 0, 4},
   };
   for (const row& c : rows) {
     pde& p = *problem_;
-    for (uint8_t* s : {&p.timedep, &p.iccg, &p.lanczos, &p.biprecon, &p.vandenberg, &p.precondition,
-                       &p.diprecon, &p.ataprecon, &p.center_error, &p.galerkin_error,
-                       &p.curvature_error, &p.reorder})
+    for (uint8_t* s :
+         {&p.timedep, &p.iccg, &p.lanczos, &p.biprecon, &p.vandenberg, &p.precondition, &p.diprecon,
+          &p.ataprecon, &p.center_error, &p.galerkin_error, &p.curvature_error, &p.reorder})
       *s = 0;
     p.decl.bandcount = 0;
     variables(c.nvars);
@@ -99,7 +124,8 @@ TEST_F(Method, OptionsThatCannotSolveAreRefusedAtSetUp) {
   problem_->vandenberg = kOn;
   problem_->iccg = kOn;
   EXPECT_EQ(script_error([&] { coupling_set_method(problem_); }),
-            "ERROR: SELECT VANDENBERG with ICCG: the normal-equations method cannot use the incomplete factor");
+            "ERROR: SELECT VANDENBERG with ICCG: the normal-equations method cannot use the "
+            "incomplete factor");
   problem_->vandenberg = problem_->iccg = 0;
   problem_->decl.bandcount = 10;
   constrn_new_constraint(defs().constraints);
@@ -145,14 +171,30 @@ TEST_F(Method, FailedFactorsFallBackInsteadOfBreakingTheSolve) {
     uint8_t after;
   };
   const row rows[] = {
-      {"zero ILU pivot, two variables", 2, sparsecg_lanczos, sparsecg_luprecon, {{0, 1}, {1, 0}},
+      {"zero ILU pivot, two variables",
+       2,
+       sparsecg_lanczos,
+       sparsecg_luprecon,
+       {{0, 1}, {1, 0}},
        sparsecg_biprecon},
-      {"singular node block", 2, sparsecg_orthomin, sparsecg_biprecon, {{1, 1}, {1, 1}},
+      {"singular node block",
+       2,
+       sparsecg_orthomin,
+       sparsecg_biprecon,
+       {{1, 1}, {1, 1}},
        sparsecg_diprecon},
-      {"zero band pivot, two variables", 2, sparsecg_lanczos, sparsecg_bluprecon, {{0, 1}, {1, 0}},
+      {"zero band pivot, two variables",
+       2,
+       sparsecg_lanczos,
+       sparsecg_bluprecon,
+       {{0, 1}, {1, 0}},
        sparsecg_biprecon},
-      {"indefinite incomplete Cholesky, one variable", 1, sparsecg_orthomin, sparsecg_luprecon,
-       {{1, 2}, {2, 1}}, sparsecg_diprecon},
+      {"indefinite incomplete Cholesky, one variable",
+       1,
+       sparsecg_orthomin,
+       sparsecg_luprecon,
+       {{1, 2}, {2, 1}},
+       sparsecg_diprecon},
   };
   for (const row& c : rows) {
     variables(c.nvars);
@@ -171,7 +213,8 @@ TEST_F(Method, FailedFactorsFallBackInsteadOfBreakingTheSolve) {
 
 TEST_F(Method, TcenterRoundsToTheNearestRationalWeight) {
   problem_->timedep = 1;
-  const double cases[][2] = {{0.5, 0.5}, {0.7, 2.0 / 3.0}, {0.8, 0.8}, {0.86, 6.0 / 7.0}, {0.87, 1.0}, {0.9, 1.0}};
+  const double cases[][2] = {{0.5, 0.5},        {0.7, 2.0 / 3.0}, {0.8, 0.8},
+                             {0.86, 6.0 / 7.0}, {0.87, 1.0},      {0.9, 1.0}};
   for (const auto& c : cases) {
     problem_->tcenter = c[0];
     coupling_build_weights(problem_);
@@ -190,10 +233,12 @@ TEST_F(Method, GaussJacobiRowsIntegrateTheirWeightTimesDegreeNineExactly) {
       EXPECT_NEAR(sum, (m + 1.0) / (m + j + 1.0), 1e-14) << "m=" << m << " j=" << j;
     }
   }
-  const double legendre[2][5] = {{0.046910077, 0.2307653449, 0.5, 0.7692346551, 0.953089923},
-                                 {0.1184634425, 0.2393143352, 0.2844444444, 0.2393143352, 0.1184634425}};
-  const double row1[2][5] = {{0.0985350858, 0.3045357266, 0.5620251898, 0.8019865821, 0.9601901429},
-                             {0.0157479145, 0.0739088701, 0.1463869871, 0.1671746381, 0.0967815902}};
+  const double legendre[2][5] = {
+      {0.046910077, 0.2307653449, 0.5, 0.7692346551, 0.953089923},
+      {0.1184634425, 0.2393143352, 0.2844444444, 0.2393143352, 0.1184634425}};
+  const double row1[2][5] = {
+      {0.0985350858, 0.3045357266, 0.5620251898, 0.8019865821, 0.9601901429},
+      {0.0157479145, 0.0739088701, 0.1463869871, 0.1671746381, 0.0967815902}};
   double x[5], w[5];
   coupling_gauss_jacobi(0, x, w);
   for (int k = 0; k < 5; ++k) {

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "assembly/sysdat.h"
-#include "assembly/sysdat.h"
 #include "linalg/bandmxd.h"
 #include "linalg/sparsemx.h"
 #include "problem/pdedat.h"
@@ -18,7 +17,7 @@ TEST_F(ProblemTable, ClearFreesTheSolverMatrices) {
   ASSERT_NE(p, nullptr);
   int64_t before = vem_xmem;
   sparsemx** all[] = {&p->sys->sparse.link, &p->sys->sparse.jacobian, &p->sys->sparse.timemx,
-                      &p->sys->sparse.mass, &p->sys->sparse.precon, &p->sys->sparse.factors};
+                      &p->sys->sparse.mass, &p->sys->sparse.precon,   &p->sys->sparse.factors};
   int32_t rows = 3;
   for (sparsemx** m : all) {
     vem_alloc(*m, 1);

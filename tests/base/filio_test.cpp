@@ -63,27 +63,33 @@ TEST_F(Filio, ByteLayoutsInBothOrders) {
       {"long 1", [](IOfile* f) { filio_put_long(f, 1); }, bytes({1, 0, 0, 0}), bytes({0, 0, 0, 1})},
       {"long -2", [](IOfile* f) { filio_put_long(f, -2); }, bytes({0xfe, 0xff, 0xff, 0xff}),
        bytes({0xff, 0xff, 0xff, 0xfe})},
-      {"short -2", [](IOfile* f) { filio_put_short(f, -2); }, bytes({0xfe, 0xff}), bytes({0xff, 0xfe})},
-      {"ushort", [](IOfile* f) { filio_put_ushort(f, 0x1234); }, bytes({0x34, 0x12}), bytes({0x12, 0x34})},
+      {"short -2", [](IOfile* f) { filio_put_short(f, -2); }, bytes({0xfe, 0xff}),
+       bytes({0xff, 0xfe})},
+      {"ushort", [](IOfile* f) { filio_put_ushort(f, 0x1234); }, bytes({0x34, 0x12}),
+       bytes({0x12, 0x34})},
       {"single 1", [](IOfile* f) { filio_put_single(f, 1.0f); }, bytes({0, 0, 0x80, 0x3f}),
        bytes({0x3f, 0x80, 0, 0})},
-      {"double -2", [](IOfile* f) { filio_put_double(f, -2.0); }, bytes({0, 0, 0, 0, 0, 0, 0, 0xc0}),
-       bytes({0xc0, 0, 0, 0, 0, 0, 0, 0})},
+      {"double -2", [](IOfile* f) { filio_put_double(f, -2.0); },
+       bytes({0, 0, 0, 0, 0, 0, 0, 0xc0}), bytes({0xc0, 0, 0, 0, 0, 0, 0, 0})},
       {"byte", [](IOfile* f) { filio_put_byte(f, 0xab); }, bytes({0xab}), bytes({0xab})},
-      {"string", [](IOfile* f) {
+      {"string",
+       [](IOfile* f) {
          strings s{};
          strings_copyto(s, "abc");
          filio_put_string(f, s);
          strings_free(s);
-       }, bytes({3, 0, 'a', 'b', 'c'}), bytes({0, 3, 'a', 'b', 'c'})},
+       },
+       bytes({3, 0, 'a', 'b', 'c'}), bytes({0, 3, 'a', 'b', 'c'})},
       {"carray", [](IOfile* f) { filio_put_carray(f, "xy"); }, bytes({2, 0, 'x', 'y'}),
        bytes({0, 2, 'x', 'y'})},
-      {"text", [](IOfile* f) {
+      {"text",
+       [](IOfile* f) {
          strings s{};
          strings_copyto(s, "abc");
          filio_put_text(f, s);
          strings_free(s);
-       }, "abc", "abc"},
+       },
+       "abc", "abc"},
       {"line", [](IOfile* f) { filio_put_line(f, "ab"); }, "ab\n", "ab\n"},
   };
   for (const auto& c : cases) {
@@ -236,7 +242,9 @@ TEST_F(Filio, LineEnds) {
 }
 
 TEST_F(Filio, CodeTwentySixEndsTheFile) {
-  std::string p = write("eof.txt", "ab\x1a" "cd\n");
+  std::string p = write("eof.txt",
+                        "ab\x1a"
+                        "cd\n");
   file_rec r;
   strings s{};
   ASSERT_TRUE(filio_open_get(&r.f, 64, p.c_str()));
@@ -373,27 +381,43 @@ TEST_F(Filio, StateTraps) {
   file_rec g, q, z;
   ASSERT_TRUE(filio_open_get(&g.f, 8, in.c_str()));
   filio_open_put(&q.f, 8, out.c_str());
-  struct { const char* what; std::function<void()> op; std::string message; } cases[] = {
-      {"get from a closed record", [&] { filio_get_byte(&z.f); }, "Illegal file state (0) IN bad_state_0"},
-      {"line from a closed record", [&] { strings s{}; filio_get_line(&z.f, s); },
+  struct {
+    const char* what;
+    std::function<void()> op;
+    std::string message;
+  } cases[] = {
+      {"get from a closed record", [&] { filio_get_byte(&z.f); },
        "Illegal file state (0) IN bad_state_0"},
-      {"put into a getting record", [&] { filio_put_byte(&g.f, 1); }, "Illegal file state (1) IN bad_state_0"},
-      {"get from a putting record", [&] { filio_get_long(&q.f); }, "Illegal file state (2) IN bad_state_0"},
+      {"line from a closed record",
+       [&] {
+         strings s{};
+         filio_get_line(&z.f, s);
+       },
+       "Illegal file state (0) IN bad_state_0"},
+      {"put into a getting record", [&] { filio_put_byte(&g.f, 1); },
+       "Illegal file state (1) IN bad_state_0"},
+      {"get from a putting record", [&] { filio_get_long(&q.f); },
+       "Illegal file state (2) IN bad_state_0"},
       {"close_get of a putting record", [&] { filio_close_get(&q.f); },
        "Illegal file state (2) IN bad_state_0"},
       {"close_put of a getting record", [&] { filio_close_put(&g.f); },
        "Illegal file state (1) IN bad_state_0"},
-      {"second open", [&] { filio_open_get(&g.f, 8, in.c_str()); }, "Illegal file state (1) IN bad_state_0"},
+      {"second open", [&] { filio_open_get(&g.f, 8, in.c_str()); },
+       "Illegal file state (1) IN bad_state_0"},
       {"position of a closed record", [&] { filio_get_file_pos(&z.f); },
        "Illegal file state (0) IN bad_state_0"},
-      {"seek of a closed record", [&] { filio_seek_file(&z.f, 0); }, "Illegal file state (0) IN bad_state_0"},
-      {"mark while putting", [&] { filio_mark_file(&q.f); }, "Illegal file state (2) IN bad_state_0"},
+      {"seek of a closed record", [&] { filio_seek_file(&z.f, 0); },
+       "Illegal file state (0) IN bad_state_0"},
+      {"mark while putting", [&] { filio_mark_file(&q.f); },
+       "Illegal file state (2) IN bad_state_0"},
       {"patch while getting", [&] { filio_put_patch(&g.f, 0, "x", 1); },
        "Illegal file state (1) IN bad_state_0"},
       {"null record", [&] { filio_get_byte(nullptr); }, "NIL IOfile IN nil_file_0"},
       {"null record put", [&] { filio_put_line(nullptr, "x"); }, "NIL IOfile IN nil_file_0"},
-      {"no buffer room", [&] { filio_open_put(&z.f, 0, out.c_str()); }, "Memory allocation failed IN bad_alloc_0"},
-      {"create in a missing directory", [&] { filio_open_put(&z.f, 8, (dir_ + "/no/such").c_str()); },
+      {"no buffer room", [&] { filio_open_put(&z.f, 0, out.c_str()); },
+       "Memory allocation failed IN bad_alloc_0"},
+      {"create in a missing directory",
+       [&] { filio_open_put(&z.f, 8, (dir_ + "/no/such").c_str()); },
        dir_ + "/no/such: No such file or directory"},
   };
   for (const auto& c : cases) EXPECT_EQ(fatal_message(c.op), c.message) << c.what;
@@ -501,8 +525,10 @@ TEST_F(Filio, OnlyARegularFileIsWrittenInPlace) {
   ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0666), 0);
   fs::create_directory(path("folder"));
   fs::create_symlink(path("mine"), path("link"));
-  const struct { const char* name; const char* reason; } cases[] = {
-      {"pipe", "Is a FIFO"}, {"folder", "Is a directory"}, {"link", "Is a symbolic link"}};
+  const struct {
+    const char* name;
+    const char* reason;
+  } cases[] = {{"pipe", "Is a FIFO"}, {"folder", "Is a directory"}, {"link", "Is a symbolic link"}};
   for (const auto& c : cases) {
     file_rec r;
     EXPECT_EQ(fatal_message([&] { filio_open_put(&r.f, 16, path(c.name).c_str()); }),
@@ -558,14 +584,32 @@ TEST_F(Filio, ASystemErrorNamesItsOperationInTheDebugFileOnly) {
 }
 
 TEST_F(Filio, WriteErrorClosesTheRecord) {
-  struct { const char* what; std::function<void(IOfile*)> put; } cases[] = {
-      {"put_buffer", [](IOfile* f) { filio_put_block(f, "0123456789", 10); filio_put_buffer(f); }},
-      {"close_put", [](IOfile* f) { filio_put_line(f, "pending"); filio_close_put(f); }},
-      {"full buffer in put_block", [](IOfile* f) { filio_put_block(f, "0123456789abcdefghij", 20); }},
+  struct {
+    const char* what;
+    std::function<void(IOfile*)> put;
+  } cases[] = {
+      {"put_buffer",
+       [](IOfile* f) {
+         filio_put_block(f, "0123456789", 10);
+         filio_put_buffer(f);
+       }},
+      {"close_put",
+       [](IOfile* f) {
+         filio_put_line(f, "pending");
+         filio_close_put(f);
+       }},
+      {"full buffer in put_block",
+       [](IOfile* f) { filio_put_block(f, "0123456789abcdefghij", 20); }},
       {"full buffer in put_byte",
-       [](IOfile* f) { for (int i = 0; i <= 16; ++i) filio_put_byte(f, 'b'); }},
+       [](IOfile* f) {
+         for (int i = 0; i <= 16; ++i) filio_put_byte(f, 'b');
+       }},
       {"put_patch", [](IOfile* f) { filio_put_patch(f, 0, "P", 1); }},
-      {"seek", [](IOfile* f) { filio_put_byte(f, 's'); filio_seek_file(f, 0); }},
+      {"seek",
+       [](IOfile* f) {
+         filio_put_byte(f, 's');
+         filio_seek_file(f, 0);
+       }},
   };
   const std::string refused = path("refused.bin");
   int streams = vem_flush_streams();
@@ -600,7 +644,8 @@ TEST_F(Filio, CloseOfAFailedRecordReportsStateFour) {
   filio_open_put(&r.f, 16, path("failed.txt").c_str());
   filio_put_line(&r.f, "lost");
   r.f.state = filio_failed;
-  EXPECT_EQ(fatal_message([&] { filio_put_byte(&r.f, 1); }), "Illegal file state (4) IN bad_state_0");
+  EXPECT_EQ(fatal_message([&] { filio_put_byte(&r.f, 1); }),
+            "Illegal file state (4) IN bad_state_0");
   EXPECT_EQ(fatal_message([&] { filio_close_put(&r.f); }), "Illegal file state (4) IN bad_state_0");
   EXPECT_EQ(r.f.state, filio_closed);
   EXPECT_EQ(r.f.buffer, nullptr);

@@ -189,12 +189,12 @@ TEST_F(MathTest, ExpintAgainstReferenceValues) {
     int n;
     double x, e;
   } table[] = {
-      {1, 0.5, 0.55977359477616084},    {1, 1, 0.21938393439552029},
-      {1, 2, 0.048900510708061118},     {2, 0.25, 0.51773012446047029},
-      {3, 1, 0.10969196719776014},      {3, 3, 0.0089306465560227248},
-      {5, 0.75, 0.09582341642287355},   {5, 10, 3.0897289142536863e-06},
-      {10, 0.1, 0.099298432000896816},  {10, 2.5, 0.0069993277336423063},
-      {1, 30, 3.0215520106888124e-15},  {20, 1, 0.018345971206755872},
+      {1, 0.5, 0.55977359477616084},   {1, 1, 0.21938393439552029},
+      {1, 2, 0.048900510708061118},    {2, 0.25, 0.51773012446047029},
+      {3, 1, 0.10969196719776014},     {3, 3, 0.0089306465560227248},
+      {5, 0.75, 0.09582341642287355},  {5, 10, 3.0897289142536863e-06},
+      {10, 0.1, 0.099298432000896816}, {10, 2.5, 0.0069993277336423063},
+      {1, 30, 3.0215520106888124e-15}, {20, 1, 0.018345971206755872},
   };
   for (const auto& c : table)
     EXPECT_NEAR(math_expint(static_cast<int16_t>(c.n), c.x), c.e, 1e-8 * c.e) << c.n << " " << c.x;
@@ -218,14 +218,13 @@ TEST_F(MathTest, EiAcrossBothSeries) {
   struct {
     double x, ei;
   } table[] = {
-      {0.001, -6.3295393640250381}, {0.5, 0.4542199048631736},     {1, 1.8951178163559368},
-      {5, 40.185275355803178},      {15, 234955.8524907683},       {20.7, 49738881.823757254},
-      {20.8, 54690609.373282529},   {25, 3005950906.5255485},      {40, 6039718263611242},
+      {0.001, -6.3295393640250381}, {0.5, 0.4542199048631736}, {1, 1.8951178163559368},
+      {5, 40.185275355803178},      {15, 234955.8524907683},   {20.7, 49738881.823757254},
+      {20.8, 54690609.373282529},   {25, 3005950906.5255485},  {40, 6039718263611242},
       {80, 7.0146000049047999e+32},
   };
   // The asymptotic series is cut at its smallest term, about 1e-8 relative just above 20.72.
-  for (const auto& c : table)
-    EXPECT_NEAR(math_expint_ei(c.x), c.ei, 1e-8 * std::fabs(c.ei)) << c.x;
+  for (const auto& c : table) EXPECT_NEAR(math_expint_ei(c.x), c.ei, 1e-8 * std::fabs(c.ei)) << c.x;
   EXPECT_DOUBLE_EQ(math_expint_ei(1e-38), std::log(1e-38) + math_euler);
   // Continuity across the switch of series at -ln(1e-9).
   double s = -std::log(1e-9);
@@ -261,8 +260,7 @@ TEST_F(MathTest, EveryReachableTrapCarriesItsTextAndName) {
       {"Bad Argument IN math_expint_ei_0", [](double, double) { return math_expint_ei(-3); }},
       {"Series diverges IN math_expint_ei_0", [](double n, double) { return math_expint_ei(n); }},
   };
-  for (const auto& c : table)
-    EXPECT_EQ(fatal_message([&] { c.call(nan, inf); }), c.expected);
+  for (const auto& c : table) EXPECT_EQ(fatal_message([&] { c.call(nan, inf); }), c.expected);
 }
 
 // ---- Random generator -------------------------------------------------------------------

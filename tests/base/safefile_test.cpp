@@ -64,7 +64,9 @@ TEST(Safefile, AnAbandonedOrUnwoundWriteLeavesNothing) {
 TEST(Safefile, FailuresNameTheFileAndTheReason) {
   scratch_dir dir("safefile");
   std::string plain = dir.write("plain", "x");
-  struct { std::string name, reason; } cases[] = {
+  struct {
+    std::string name, reason;
+  } cases[] = {
       {dir.path() + "/no/out", "No such file or directory"},
       {plain + "/out", "Not a directory"},
   };
@@ -108,21 +110,28 @@ void make_socket(const std::string& path) {
 struct taken_case {
   const char* what;
   std::function<void(const std::string& dir, const std::string& name)> make;
-  const char* kind;    // what stands there, before and after
+  const char* kind;  // what stands there, before and after
   const char* reason;
 };
 
 const taken_case taken_cases[] = {
-    {"a FIFO", [](const std::string&, const std::string& n) { ASSERT_EQ(::mkfifo(n.c_str(), 0666), 0); },
+    {"a FIFO",
+     [](const std::string&, const std::string& n) { ASSERT_EQ(::mkfifo(n.c_str(), 0666), 0); },
      "fifo", "Is a FIFO"},
-    {"a directory", [](const std::string&, const std::string& n) { std::filesystem::create_directory(n); },
+    {"a directory",
+     [](const std::string&, const std::string& n) { std::filesystem::create_directory(n); },
      "directory", "Is a directory"},
-    {"a socket", [](const std::string&, const std::string& n) { make_socket(n); }, "socket", "Is a socket"},
+    {"a socket", [](const std::string&, const std::string& n) { make_socket(n); }, "socket",
+     "Is a socket"},
     {"a link to a regular file",
-     [](const std::string& d, const std::string& n) { std::filesystem::create_symlink(d + "/mine", n); },
+     [](const std::string& d, const std::string& n) {
+       std::filesystem::create_symlink(d + "/mine", n);
+     },
      "link", "Is a symbolic link"},
     {"a link to nothing",
-     [](const std::string& d, const std::string& n) { std::filesystem::create_symlink(d + "/made", n); },
+     [](const std::string& d, const std::string& n) {
+       std::filesystem::create_symlink(d + "/made", n);
+     },
      "link", "Is a symbolic link"},
     {"a link to a FIFO",
      [](const std::string& d, const std::string& n) {
@@ -175,7 +184,8 @@ TEST(Safefile, TheNameIsLookedAtAgainBeforeTheRename) {
     EXPECT_FALSE(safefile_commit(f)) << c.what;
     EXPECT_EQ(f.error, name + ": " + c.reason) << c.what;
     EXPECT_EQ(kind_at(name), c.kind) << c.what;
-    EXPECT_EQ(names_in(dir.path()).size(), made.size() - 1) << c.what << ": the temporary file goes";
+    EXPECT_EQ(names_in(dir.path()).size(), made.size() - 1)
+        << c.what << ": the temporary file goes";
     EXPECT_EQ(read_file(dir.path() + "/mine"), "the user's") << c.what;
   }
   scratch_dir dir("safefile");

@@ -28,7 +28,9 @@ struct rec {
 
 TEST(StringsRecord, CapacityStepsOfEight) {
   int64_t start = vem_xmem;
-  struct { int32_t size, cap; } cases[] = {{0, 8}, {7, 8}, {8, 16}, {15, 16}, {16, 24}, {100, 104}};
+  struct {
+    int32_t size, cap;
+  } cases[] = {{0, 8}, {7, 8}, {8, 16}, {15, 16}, {16, 24}, {100, 104}};
   for (auto c : cases) {
     strings s{};
     strings_new(s, 0, c.size);
@@ -131,9 +133,12 @@ TEST(StringsRecord, CopyingAndMoving) {
 }
 
 TEST(StringsRecord, ComparisonOrder) {
-  struct { const char *a, *b; int want; } cases[] = {
-      {"B", "AA", -1}, {"AA", "B", 1},  {"Z", "AA", -1}, {"ab", "ac", 'b' - 'c'},
-      {"ac", "ab", 1}, {"abc", "abc", 0}, {"", "", 0},   {"a", "", 1},
+  struct {
+    const char *a, *b;
+    int want;
+  } cases[] = {
+      {"B", "AA", -1},           {"AA", "B", 1},    {"Z", "AA", -1}, {"ab", "ac", 'b' - 'c'},
+      {"ac", "ab", 1},           {"abc", "abc", 0}, {"", "", 0},     {"a", "", 1},
       {"\xe9", "a", 0xe9 - 'a'},  // unsigned bytes
   };
   for (auto c : cases) {
@@ -252,8 +257,9 @@ TEST(StringsRecord, CopylineOfAVeryLongLineTakesLinearTime) {
 
 TEST(StringsRecord, LineGrowthSteps) {
   // The fixed step of 16 up to the old 16-bit range, half the length beyond it.
-  struct { int32_t n, size; } cases[] = {{0, 16}, {1, 17}, {65527, 65543}, {65528, 98292},
-                                         {1000000, 1500000}};
+  struct {
+    int32_t n, size;
+  } cases[] = {{0, 16}, {1, 17}, {65527, 65543}, {65528, 98292}, {1000000, 1500000}};
   for (auto c : cases) EXPECT_EQ(strings_line_growth(c.n), c.size) << c.n;
   EXPECT_EQ(strings_line_growth(INT32_MAX - 40), INT32_MAX - 16);
   EXPECT_EQ(fatal_message([] { strings_line_growth(INT32_MAX - 10); }), "MEMORY OVERFLOW");
@@ -273,7 +279,9 @@ TEST(StringsRecord, GetEnv) {
 }
 
 TEST(StringsRecord, StripnameOnLinuxPaths) {
-  struct { const char *path, *dir, *name, *ext; } cases[] = {
+  struct {
+    const char *path, *dir, *name, *ext;
+  } cases[] = {
       {"/home/u/work/heat.pde", "/home/u/work/", "heat", ".pde"},
       {"heat", "", "heat", ""},
       {"heat.pde   ", "", "heat", ".pde"},
@@ -429,11 +437,25 @@ TEST(StringsNumbers, IntegerTexts) {
 }
 
 TEST(StringsNumbers, PacknumTable) {
-  struct { int base; const char* text; int32_t want; } cases[] = {
-      {16, "-1F", -31}, {16, "12G", 18},  {10, " 12", 0},  {10, "12G", 12},
-      {10, "", 0},      {10, "-", 0},     {10, "+5", 0},   {10, "007", 7},
-      {16, "ff", 255},  {16, "FF", 255},  {8, "789", 7},   {2, "1012", 5},
-      {10, "-2147483648", INT32_MIN},     {10, "4294967297", 1},  // kept in 32 bits
+  struct {
+    int base;
+    const char* text;
+    int32_t want;
+  } cases[] = {
+      {16, "-1F", -31},
+      {16, "12G", 18},
+      {10, " 12", 0},
+      {10, "12G", 12},
+      {10, "", 0},
+      {10, "-", 0},
+      {10, "+5", 0},
+      {10, "007", 7},
+      {16, "ff", 255},
+      {16, "FF", 255},
+      {8, "789", 7},
+      {2, "1012", 5},
+      {10, "-2147483648", INT32_MIN},
+      {10, "4294967297", 1},  // kept in 32 bits
       {10, "12.5", 12},
   };
   for (auto c : cases) EXPECT_EQ(strings_packnum(c.base, rec(c.text).s), c.want) << c.text;
@@ -442,12 +464,26 @@ TEST(StringsNumbers, PacknumTable) {
 }
 
 TEST(StringsNumbers, FltvalTable) {
-  struct { const char* text; double want; } cases[] = {
-      {"1.5e3", 1500.0}, {"-2.25", -2.25}, {"42", 42.0},     {"", 0.0},
-      {".5", 0.5},       {"2E-2", 0.02},   {"2e+2", 200.0},  {"1 000", 1000.0},
-      {"1,5", 15.0},     {"abc", 0.0},     {"1.2.3", 12.3},  {"3e", 3.0},
-      {"1e1x2", 1e12},  // characters inside the exponent are skipped
-      {"--1", -1.0},      {"+7", 7.0},
+  struct {
+    const char* text;
+    double want;
+  } cases[] = {
+      {"1.5e3", 1500.0},
+      {"-2.25", -2.25},
+      {"42", 42.0},
+      {"", 0.0},
+      {".5", 0.5},
+      {"2E-2", 0.02},
+      {"2e+2", 200.0},
+      {"1 000", 1000.0},
+      {"1,5", 15.0},
+      {"abc", 0.0},
+      // characters inside the exponent are skipped
+      {"1.2.3", 12.3},
+      {"3e", 3.0},
+      {"1e1x2", 1e12},
+      {"--1", -1.0},
+      {"+7", 7.0},
   };
   for (auto c : cases) EXPECT_NEAR(strings_fltval(rec(c.text).s), c.want, 1e-12) << c.text;
   EXPECT_EQ(strings_fltval(rec("1e400").s), std::numeric_limits<double>::infinity());

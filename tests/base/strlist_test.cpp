@@ -24,7 +24,9 @@ TEST(StringList, GrowthSteps) {
   int64_t start = vem_xmem;
   strlist l{};
   // The capacity after the n-th one_more: 10, then 10*5/4+10 = 22, then 22*5/4+10 = 37.
-  struct { int32_t n, cap; } steps[] = {{1, 10}, {10, 10}, {11, 22}, {22, 22}, {23, 37}, {38, 56}};
+  struct {
+    int32_t n, cap;
+  } steps[] = {{1, 10}, {10, 10}, {11, 22}, {22, 22}, {23, 37}, {38, 56}};
   int32_t n = 0;
   for (auto s : steps) {
     while (n < s.n) {
@@ -140,7 +142,7 @@ TEST(StringList, DeleteAndInsertByIndexAndValue) {
   strings_insert(l, s, 2);
   strings_insert(l, s, 1);
   strings_insert(l, strlist_entry(l, 2), 5);  // an entry of the list itself, at the end
-  strings_insert(l, s, 9);                     // out of range: nothing
+  strings_insert(l, s, 9);                    // out of range: nothing
   ASSERT_EQ(l.count, 5);
   std::string all;
   for (int32_t i = 1; i <= l.count; ++i) all += entry(l, i);

@@ -118,26 +118,60 @@ struct delivery_case {
 
 const std::vector<delivery_case>& delivery_cases() {
   static const std::vector<delivery_case> cases = {
-      {"LF", "ab\ncd\n", 0, {{'a', 1, 1}, {'b', 1, 2}, {E, 1, 3}, {'c', 2, 1}, {'d', 2, 2}, {E, 2, 3}}, 2},
-      {"CR LF", "ab\r\ncd\r\n", 0, {{'a', 1, 1}, {'b', 1, 2}, {E, 1, 3}, {'c', 2, 1}, {'d', 2, 2}, {E, 2, 3}}, 2},
-      {"lone CR", "ab\rcd\r", 0, {{'a', 1, 1}, {'b', 1, 2}, {E, 1, 3}, {'c', 2, 1}, {'d', 2, 2}, {E, 2, 3}}, 2},
-      {"no final line end", "ab\ncd", 0,
-       {{'a', 1, 1}, {'b', 1, 2}, {E, 1, 3}, {'c', 2, 1}, {'d', 2, 2}, {E, 2, 3}}, 2},
+      {"LF",
+       "ab\ncd\n",
+       0,
+       {{'a', 1, 1}, {'b', 1, 2}, {E, 1, 3}, {'c', 2, 1}, {'d', 2, 2}, {E, 2, 3}},
+       2},
+      {"CR LF",
+       "ab\r\ncd\r\n",
+       0,
+       {{'a', 1, 1}, {'b', 1, 2}, {E, 1, 3}, {'c', 2, 1}, {'d', 2, 2}, {E, 2, 3}},
+       2},
+      {"lone CR",
+       "ab\rcd\r",
+       0,
+       {{'a', 1, 1}, {'b', 1, 2}, {E, 1, 3}, {'c', 2, 1}, {'d', 2, 2}, {E, 2, 3}},
+       2},
+      {"no final line end",
+       "ab\ncd",
+       0,
+       {{'a', 1, 1}, {'b', 1, 2}, {E, 1, 3}, {'c', 2, 1}, {'d', 2, 2}, {E, 2, 3}},
+       2},
       {"empty line between", "A\n\nB", 0, {{'A', 1, 1}, {E, 1, 2}, {'B', 3, 1}, {E, 3, 2}}, 3},
       {"empty first line", "\nA\n", 0, {{E, 1, 1}, {'A', 2, 1}, {E, 2, 2}}, 2},
       {"two empty first lines", "\n\nA", 0, {{E, 1, 1}, {'A', 3, 1}, {E, 3, 2}}, 3},
-      {"mixed endings and runs", "ab\r\n\r\rcd\n\r\n", 0,
-       {{'a', 1, 1}, {'b', 1, 2}, {E, 1, 3}, {'c', 4, 1}, {'d', 4, 2}, {E, 4, 3}}, 4},
+      {"mixed endings and runs",
+       "ab\r\n\r\rcd\n\r\n",
+       0,
+       {{'a', 1, 1}, {'b', 1, 2}, {E, 1, 3}, {'c', 4, 1}, {'d', 4, 2}, {E, 4, 3}},
+       4},
       {"LF CR is two line ends", "a\n\rb", 0, {{'a', 1, 1}, {E, 1, 2}, {'b', 3, 1}, {E, 3, 2}}, 3},
       {"blank line is not empty", " \n", 0, {{' ', 1, 1}, {E, 1, 2}}, 1},
       {"empty file", "", 0, {}, 0},
       {"only line ends", "\n\r\n\r", 0, {}, 0},
-      {"code 26 ends the file", std::string("ab\x1a" "cd\n"), 0, {{'a', 1, 1}, {'b', 1, 2}, {E, 1, 3}}, 1},
-      {"code 26 after a line end", std::string("ab\n\x1a" "cd"), 0, {{'a', 1, 1}, {'b', 1, 2}, {E, 1, 3}}, 1},
-      {"window keeps the last empty line", "ab\ncd\n", 100,
-       {{'a', 1, 1}, {'b', 1, 2}, {E, 1, 3}, {'c', 2, 1}, {'d', 2, 2}, {E, 2, 3}}, 3},
-      {"window, no final line end", "ab\ncd", 100,
-       {{'a', 1, 1}, {'b', 1, 2}, {E, 1, 3}, {'c', 2, 1}, {'d', 2, 2}, {E, 2, 3}}, 2},
+      {"code 26 ends the file",
+       std::string("ab\x1a"
+                   "cd\n"),
+       0,
+       {{'a', 1, 1}, {'b', 1, 2}, {E, 1, 3}},
+       1},
+      {"code 26 after a line end",
+       std::string("ab\n\x1a"
+                   "cd"),
+       0,
+       {{'a', 1, 1}, {'b', 1, 2}, {E, 1, 3}},
+       1},
+      {"window keeps the last empty line",
+       "ab\ncd\n",
+       100,
+       {{'a', 1, 1}, {'b', 1, 2}, {E, 1, 3}, {'c', 2, 1}, {'d', 2, 2}, {E, 2, 3}},
+       3},
+      {"window, no final line end",
+       "ab\ncd",
+       100,
+       {{'a', 1, 1}, {'b', 1, 2}, {E, 1, 3}, {'c', 2, 1}, {'d', 2, 2}, {E, 2, 3}},
+       2},
       {"window, empty file", "", 100, {{E, 1, 1}}, 1},
       {"window, one line end", "\n", 100, {{E, 1, 1}}, 2},
   };
@@ -159,7 +193,9 @@ TEST_P(DeliveryTable, CharactersAndPositions) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Textin, DeliveryTable, ::testing::Values(false, true),
-                         [](const auto& param_info) { return param_info.param ? "WithUnget" : "Plain"; });
+                         [](const auto& param_info) {
+                           return param_info.param ? "WithUnget" : "Plain";
+                         });
 
 // Files longer than their window (and one longer than the first buffer step of a whole
 // file): every character keeps its text line number across the rolls.
@@ -169,9 +205,9 @@ TEST(TextinWindows, LongFilesKeepTextPositions) {
     int lines;
     bool final_end;
   };
-  const window_case cases[] = {{6, 20, true},     {8, 12, true},     {8, 16, false},
-                               {100, 250, true},  {100, 100, true},  {100, 100, false},
-                               {100, 195, false}, {0, 1200, true},   {0, 1200, false}};
+  const window_case cases[] = {{6, 20, true},     {8, 12, true},    {8, 16, false},
+                               {100, 250, true},  {100, 100, true}, {100, 100, false},
+                               {100, 195, false}, {0, 1200, true},  {0, 1200, false}};
   for (const window_case& c : cases) {
     SCOPED_TRACE("window " + std::to_string(c.window) + ", lines " + std::to_string(c.lines) +
                  (c.final_end ? ", final line end" : ""));
@@ -419,7 +455,8 @@ TEST(TextinExtract, SpansAcrossLines) {
   uint16_t n = textin_preset_text(str("long"), false, text.c_str());
   str dest;
   textin_extract(dest, at(n, 1, 1), at(n, 2, 3));
-  bool ok = dest.s.length == width + 3 && dest.text() == std::string(static_cast<size_t>(width), 'w') + " en";
+  bool ok = dest.s.length == width + 3 &&
+            dest.text() == std::string(static_cast<size_t>(width), 'w') + " en";
   textin_close_text(n);
   std::fprintf(stderr, ok ? "extracted\n" : "wrong span\n");
   std::_Exit(ok ? 0 : 1);
@@ -679,7 +716,8 @@ TEST(TextinTable, GrowsByEightSlots) {
   open.push_back(grown);
   EXPECT_EQ(grown, capacity + 1);
   EXPECT_EQ(textin_table_capacity(), capacity + 8);
-  EXPECT_EQ(vem_xmem - before, 8 * static_cast<int64_t>(sizeof(textfile)) + strings_capacity_for(5));
+  EXPECT_EQ(vem_xmem - before,
+            8 * static_cast<int64_t>(sizeof(textfile)) + strings_capacity_for(5));
   EXPECT_EQ(std::string(strings_text(*textin_text_name(grown))), "first");
   for (uint16_t n : open) textin_close_text(n);
 }

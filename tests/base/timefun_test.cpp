@@ -21,8 +21,10 @@ class Timefun : public ::testing::Test {
     ::tzset();
   }
   void TearDown() override {
-    if (had_tz_) ::setenv("TZ", saved_.c_str(), 1);
-    else ::unsetenv("TZ");
+    if (had_tz_)
+      ::setenv("TZ", saved_.c_str(), 1);
+    else
+      ::unsetenv("TZ");
     ::tzset();
     strings_free(s_);
   }
@@ -101,10 +103,12 @@ std::string elapsed_text(strings& s, long k, std::time_t& now) {
 }
 
 TEST_F(Timefun, ElapsedTexts) {
-  struct { long k; const char *want, *next; } cases[] = {
-      {0, "0:00", "0:01"},          {15, "0:15", "0:16"},
-      {59, "0:59", "1:00"},         {3599, "59:59", "1:00:00"},
-      {3725, "1:02:05", "1:02:06"}, {90000, "25:00:00", "25:00:01"},
+  struct {
+    long k;
+    const char *want, *next;
+  } cases[] = {
+      {0, "0:00", "0:01"},        {15, "0:15", "0:16"},         {59, "0:59", "1:00"},
+      {3599, "59:59", "1:00:00"}, {3725, "1:02:05", "1:02:06"}, {90000, "25:00:00", "25:00:01"},
       {-100, "0:00", "0:00"},  // a start in the future (the clock was set back)
   };
   for (auto c : cases) {
@@ -136,7 +140,8 @@ TEST_F(Timefun, ClockAndDateTexts) {
   localtime_r(&after, &t1);
   if (t0.tm_yday != t1.tm_yday) GTEST_SKIP() << "the date changed while the texts were made";
   EXPECT_TRUE(std::regex_match(clock, std::regex("[0-2][0-9]:[0-5][0-9]:[0-6][0-9]"))) << clock;
-  EXPECT_TRUE(std::regex_match(date, std::regex("([1-9]|1[0-2])/([1-9]|[12][0-9]|3[01])/[0-9][0-9]")))
+  EXPECT_TRUE(
+      std::regex_match(date, std::regex("([1-9]|1[0-2])/([1-9]|[12][0-9]|3[01])/[0-9][0-9]")))
       << date;
   EXPECT_EQ(both.size(), clock.size() + 1 + date.size()) << both;
   // The year of the century from 00, as the C library's own "%y" gives it for 2000-2099.

@@ -169,13 +169,12 @@ namespace {
 
 TEST(ContainerModules, RegistrationReturnsZeroAndBalancesTheNameStack) {
   int (*const registrations[])() = {
-      vectord_register,  vectors_register,  vectorl_register,  vectorn_register,
-      vectori_register,  vectorb_register,  vectortf_register, vectort_register,
-      vector2d_register, vector3d_register, vector4d_register, vector2n_register,
-      vector3n_register, vector2l_register, vector2t_register, vectorvd_register,
-      vectorld_register, vectorll_register, arrayd_register,   arrays_register,
-      arrayn_register,   arrayl_register,   array2s_register,  array2d_register,
-      array2l_register,  array2n_register,  array3s_register,  matrixn_register,
+      vectord_register,  vectors_register,  vectorl_register,  vectorn_register,  vectori_register,
+      vectorb_register,  vectortf_register, vectort_register,  vector2d_register, vector3d_register,
+      vector4d_register, vector2n_register, vector3n_register, vector2l_register, vector2t_register,
+      vectorvd_register, vectorld_register, vectorll_register, arrayd_register,   arrays_register,
+      arrayn_register,   arrayl_register,   array2s_register,  array2d_register,  array2l_register,
+      array2n_register,  array3s_register,  matrixn_register,
   };
   const int32_t depth = vem_depth();
   for (auto reg : registrations) {

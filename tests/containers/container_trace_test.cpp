@@ -100,12 +100,11 @@ TEST(ContainerTrace, GrowthsCarryTheTraceNamesOfTheirOperations) {
        "vectord_resize_0 < vectord_copyto_0 < vector2d_copyto_0"},
       {"nested add", [&] { vector2d_add(c2, src2, src2); }, [&] { vector2d_free(c2, 1); },
        "vectord_resize_0 < vectord_add_0 < vector2d_add_0"},
-      {"work loan", [&] { vector2d_get_work(pool, 5); },
-       [&] { vectord_free(pool(1)); }, "vectord_resize_0 < vector2d_get_work_0"},
+      {"work loan", [&] { vector2d_get_work(pool, 5); }, [&] { vectord_free(pool(1)); },
+       "vectord_resize_0 < vector2d_get_work_0"},
       {"array planes", [&] { array3s_new(a3, 1, 1, 1); }, [&] { array3s_free(a3); },
        "arrays_new_0 < array2s_new_1 < array3s_new_1"},
-      {"integer matrix", [&] { matrixn_new(m, 2, 2); }, [&] { matrixn_free(m); },
-       "matrixn_new_0"},
+      {"integer matrix", [&] { matrixn_new(m, 2, 2); }, [&] { matrixn_free(m); }, "matrixn_new_0"},
   };
   for (const auto& c : cases) {
     trace_capture cap;

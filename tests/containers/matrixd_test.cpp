@@ -145,7 +145,9 @@ double column_norm(const matrixd& v, int32_t j) {
   return std::sqrt(s);
 }
 
-std::string dim_error(const char* where) { return std::string("MATRIX DIMENSION ERROR IN ") + where; }
+std::string dim_error(const char* where) {
+  return std::string("MATRIX DIMENSION ERROR IN ") + where;
+}
 std::string overwrite(const char* where) { return std::string("MATRIX OVERWRITE IN ") + where; }
 
 // ---- Storage -------------------------------------------------------------------------------
@@ -219,14 +221,18 @@ TEST(Matrixd, CopiesAndBlocks) {
   EXPECT_EQ(part.m.rows, 2);
   EXPECT_EQ(part(1, 1), 2);
   EXPECT_EQ(part(2, 2), 80);
-  EXPECT_EQ(fatal_message([&] { matrixd_copyblock(big, a, 2, 0); }), dim_error("matrixd_copyblock_0"));
+  EXPECT_EQ(fatal_message([&] { matrixd_copyblock(big, a, 2, 0); }),
+            dim_error("matrixd_copyblock_0"));
   EXPECT_EQ(fatal_message([&] { matrixd_copyblock(part, big, 2, 0, 2, 1); }),
             dim_error("matrixd_copyblock_1"));
-  EXPECT_EQ(fatal_message([&] { matrixd_addblock(big, a, 0, 3); }), dim_error("matrixd_addblock_0"));
+  EXPECT_EQ(fatal_message([&] { matrixd_addblock(big, a, 0, 3); }),
+            dim_error("matrixd_addblock_0"));
   EXPECT_EQ(fatal_message([&] { matrixd_addblock(big, 2.0, a, -1, 0); }),
             dim_error("matrixd_addblock_1"));
-  EXPECT_EQ(fatal_message([&] { matrixd_mulblock(big, 2, 0, 0, 4, 1); }), dim_error("matrixd_mulblock_0"));
-  EXPECT_EQ(fatal_message([&] { matrixd_addblock(big, big, 0, 0); }), overwrite("matrixd_addblock_0"));
+  EXPECT_EQ(fatal_message([&] { matrixd_mulblock(big, 2, 0, 0, 4, 1); }),
+            dim_error("matrixd_mulblock_0"));
+  EXPECT_EQ(fatal_message([&] { matrixd_addblock(big, big, 0, 0); }),
+            overwrite("matrixd_addblock_0"));
 }
 
 TEST(Matrixd, ElementWiseOperations) {
@@ -335,7 +341,8 @@ TEST(Matrixd, TransposeEveryForm) {
   matrixd_transpose(sq, 3);
   const double want[9] = {1, 4, 7, 2, 5, 8, 3, 6, 9};
   for (int k = 0; k < 9; ++k) EXPECT_EQ(sq[k], want[k]);
-  EXPECT_EQ(fatal_message([&] { matrixd_transpose(sq, sq, 3, 3); }), overwrite("matrixd_transpose_3"));
+  EXPECT_EQ(fatal_message([&] { matrixd_transpose(sq, sq, 3, 3); }),
+            overwrite("matrixd_transpose_3"));
 }
 
 TEST(Matrixd, EmptyShapesGoThroughEveryRoutine) {
@@ -395,7 +402,11 @@ TEST(Matrixd, MatrixProductsMatchTheirDefinition) {
   } cases[] = {
       {"mm", [&] { matrixd_mm(c, a, b); }, &b.m, false, 1, false},
       {"mm s", [&] { matrixd_mm(c, s, a, b); }, &b.m, false, s, false},
-      {"mm plain", [&] { matrixd_resize(c, 3, 2); matrixd_mm(c.m.data, a.m.data, b.m.data, 3, 4, 2); },
+      {"mm plain",
+       [&] {
+         matrixd_resize(c, 3, 2);
+         matrixd_mm(c.m.data, a.m.data, b.m.data, 3, 4, 2);
+       },
        &b.m, false, 1, false},
       {"mmsum", [&] { matrixd_mmsum(c, a, b); }, &b.m, false, 1, true},
       {"mmt", [&] { matrixd_mmt(c, a, bt); }, &bt.m, true, 1, false},
@@ -635,7 +646,7 @@ TEST(Matrixd, SingularInversionReportsFailureAndLeavesTheIdentity) {
       {3, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
       {4, {1, 2, 3, 4, 2, 4, 6, 8, 0, 1, 0, 1, 5, 1, 2, 0}},
       {5, std::vector<double>(25, 0.0)},
-      {6, {1, 1, 0, 1, 1, 1, 1, 2, 0, 4, 5, 6, 2, 3, 0, 5, 6, 7,
+      {6, {1, 1, 0, 1, 1, 1, 1, 2, 0, 4, 5, 6, 2, 3, 0, 5, 6,  7,
            0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1, 0, 3, 5, 0, 9, 11, 13}},  // column 3 is zero
   };
   for (const Case& k : cases) {
@@ -748,9 +759,11 @@ TEST(Matrixd, LuPivotingEdgeCases) {
   Mat lu;
   well_conditioned(lu, 3);
   matrixd_lu_fac(lu, vv, indx);
-  EXPECT_EQ(fatal_message([&] { matrixd_lu_sol(lu, indx, short_b); }), dim_error("matrixd_lu_sol_0"));
+  EXPECT_EQ(fatal_message([&] { matrixd_lu_sol(lu, indx, short_b); }),
+            dim_error("matrixd_lu_sol_0"));
   Mat rhs(2, 2);
-  EXPECT_EQ(fatal_message([&] { matrixd_lu_sol(lu, indx, rhs, rhs); }), dim_error("matrixd_lu_sol_1"));
+  EXPECT_EQ(fatal_message([&] { matrixd_lu_sol(lu, indx, rhs, rhs); }),
+            dim_error("matrixd_lu_sol_1"));
   EXPECT_EQ(fatal_message([&] { matrixd_lu_back(lu, short_b); }), dim_error("matrixd_lu_back_0"));
   vectorn_free(indx);
 }
@@ -793,7 +806,8 @@ TEST(Matrixd, CholeskyFactorLayout) {
   EXPECT_DOUBLE_EQ(l(2, 2), 1 / std::sqrt(8.0));
   Vec b{1, 2, 3}, x;
   EXPECT_EQ(fatal_message([&] { matrixd_chol_solve(l, x, b); }), dim_error("matrixd_chol_solve_0"));
-  EXPECT_EQ(fatal_message([&] { matrixd_chol_forward(l, x, b); }), dim_error("matrixd_chol_forward_0"));
+  EXPECT_EQ(fatal_message([&] { matrixd_chol_forward(l, x, b); }),
+            dim_error("matrixd_chol_forward_0"));
   EXPECT_EQ(fatal_message([&] { matrixd_chol_back(l, x, b); }), dim_error("matrixd_chol_back_0"));
 }
 
@@ -838,7 +852,8 @@ TEST(Matrixd, JacobiThatCannotConvergeIsFatal) {
   Mat a(3, 3, {1, 2, 3, 2, std::nan(""), 1, 3, 1, 2});
   Vec d;
   Mat v;
-  EXPECT_EQ(fatal_message([&] { matrixd_jacobi(a, d, v); }), "Convergence Failure. IN matrixd_jacobi_0");
+  EXPECT_EQ(fatal_message([&] { matrixd_jacobi(a, d, v); }),
+            "Convergence Failure. IN matrixd_jacobi_0");
 }
 
 TEST(Matrixd, JacobiOnRandomSymmetricMatrices) {
@@ -954,7 +969,8 @@ TEST(Matrixd, GeneralizedProblemOnRandomSpdPairs) {
     Vec nl;
     ASSERT_EQ(matrixd_gen_eig(a, nb, nl, nx), 1);
     EXPECT_LT(eigen_residual(a, &nb.m, nl, nx), 1e-12);
-    for (int j = 1; j <= n; ++j) EXPECT_NEAR(std::fabs(nl.v.data[j - 1]), std::fabs(lambda.v.data[j - 1]), 1e-12);
+    for (int j = 1; j <= n; ++j)
+      EXPECT_NEAR(std::fabs(nl.v.data[j - 1]), std::fabs(lambda.v.data[j - 1]), 1e-12);
   }
 }
 
@@ -1022,9 +1038,9 @@ TEST(Matrixd, PrintLayoutInTheDebugFile) {
     strings_fmt(s, v);
     return std::string("  ") + strings_text(s);
   };
-  std::string want = "STIFFNESS\n          1          2\n     1" + f(1.5) + f(-2) + "\n     2" + f(0) +
-                     f(1e10) + "\nROW\n          1          2          3\n     1" + f(7) + f(8) + f(9) +
-                     "\n";
+  std::string want = "STIFFNESS\n          1          2\n     1" + f(1.5) + f(-2) + "\n     2" +
+                     f(0) + f(1e10) + "\nROW\n          1          2          3\n     1" + f(7) +
+                     f(8) + f(9) + "\n";
   strings_free(s);
   EXPECT_EQ(text, want);
 }

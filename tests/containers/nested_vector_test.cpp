@@ -153,12 +153,10 @@ TEST(Nested, ArithmeticChecksOuterThenEachInnerPair) {
   vector3d z{};
   vector3d_resize(z, 1, 1);
   vector2d_resize(z(1), 2, 2);
-  EXPECT_EQ(fatal_message([&] { vector3d_dot(x, z); }),
-            "VECTOR3 LENGTH ERROR IN vector3d_dot_0");
+  EXPECT_EQ(fatal_message([&] { vector3d_dot(x, z); }), "VECTOR3 LENGTH ERROR IN vector3d_dot_0");
   vector2d_resize(x(1), 2, 2);
   vectord_one_more(z(1)(2), 1.0);
-  EXPECT_EQ(fatal_message([&] { vector3d_dot(x, z); }),
-            "VECTOR2 LENGTH ERROR IN vector2d_dot_0");
+  EXPECT_EQ(fatal_message([&] { vector3d_dot(x, z); }), "VECTOR2 LENGTH ERROR IN vector2d_dot_0");
   vector3d_free(z, 1);
   vector4d p{}, q{};
   vector4d_resize(p, 1, 1);

@@ -22,18 +22,18 @@ namespace {
 
 // One adapter per member: its functions under common names, a point made from a number,
 // and the member's differences.
-#define POINT_MEMBER(M, L, appends_)                                                   \
-  struct M##_ops {                                                                     \
-    using point = M;                                                                   \
-    using list = L;                                                                    \
-    static constexpr const char* name = #M;                                            \
-    static constexpr bool appends = appends_;                                          \
-    static void make_new(list& l, int32_t n) { M##_new(l, n); }                        \
-    static void resize(list& l, int32_t c, int32_t k) { M##_resize(l, c, k); }         \
-    static void free(list& l) { M##_free(l); }                                         \
-    static int32_t one_more(list& l, const point& p) { return M##_one_more(l, p); }    \
-    static void insert(list& l, int32_t i, const point& p) { M##_insert(l, i, p); }    \
-    static void delete_index(list& l, int32_t i) { M##_delete_index(l, i); }           \
+#define POINT_MEMBER(M, L, appends_)                                                \
+  struct M##_ops {                                                                  \
+    using point = M;                                                                \
+    using list = L;                                                                 \
+    static constexpr const char* name = #M;                                         \
+    static constexpr bool appends = appends_;                                       \
+    static void make_new(list& l, int32_t n) { M##_new(l, n); }                     \
+    static void resize(list& l, int32_t c, int32_t k) { M##_resize(l, c, k); }      \
+    static void free(list& l) { M##_free(l); }                                      \
+    static int32_t one_more(list& l, const point& p) { return M##_one_more(l, p); } \
+    static void insert(list& l, int32_t i, const point& p) { M##_insert(l, i, p); } \
+    static void delete_index(list& l, int32_t i) { M##_delete_index(l, i); }        \
   }
 
 POINT_MEMBER(pointd, pointd_list, true);
@@ -43,10 +43,15 @@ POINT_MEMBER(point3d, point3d_list, false);
 POINT_MEMBER(point3s, point3s_list, false);
 
 pointd make(pointd_ops, int k) { return {k + 0.5, -k - 0.25}; }
-points make(points_ops, int k) { return {static_cast<float>(k) + 0.5f, static_cast<float>(-k) - 0.25f}; }
+points make(points_ops, int k) {
+  return {static_cast<float>(k) + 0.5f, static_cast<float>(-k) - 0.25f};
+}
 pointl make(pointl_ops, int k) { return {k, -k}; }
 point3d make(point3d_ops, int k) { return {k + 0.5, -k - 0.25, 2.0 * k}; }
-point3s make(point3s_ops, int k) { return {static_cast<float>(k) + 0.5f, static_cast<float>(-k) - 0.25f, 2.0f * static_cast<float>(k)}; }
+point3s make(point3s_ops, int k) {
+  return {static_cast<float>(k) + 0.5f, static_cast<float>(-k) - 0.25f,
+          2.0f * static_cast<float>(k)};
+}
 
 template <class P>
 bool same(const P& a, const P& b) {
@@ -256,8 +261,8 @@ TEST(PointListPrint, LinesOfNumberedCoordinates) {
   points_one_more(s, {0.25f, 3});
   point3d_one_more(t, {1, 2, 3});
   EXPECT_EQ(printed([](FILE* f) { pointd_print(f, "corners", d); }),
-            "\n        corners\n    1 (" + fmt(1.5) + "," + fmt(-2) + ")\n    2 (" + fmt(0) +
-                "," + fmt(1e10) + ")\n");
+            "\n        corners\n    1 (" + fmt(1.5) + "," + fmt(-2) + ")\n    2 (" + fmt(0) + "," +
+                fmt(1e10) + ")\n");
   EXPECT_EQ(printed([](FILE* f) { points_print(f, "s", s); }),
             "\n        s\n    1 (" + fmt(0.25) + "," + fmt(3) + ")\n");
   EXPECT_EQ(printed([](FILE* f) { point3d_print(f, "t", t); }),

@@ -229,9 +229,12 @@ TYPED_TEST(VectorArith, SortixGivesTheHeapSortPermutation) {
     std::vector<int32_t> ix;
   };
   const sortix_case cases[] = {
-      {{3, 1, 2}, {2, 3, 1}},       {{1, 1}, {2, 1}},
-      {{2, 1, 2}, {2, 3, 1}},       {{7}, {1}},
-      {{4, 3, 2, 1}, {4, 3, 2, 1}}, {{1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}},
+      {{3, 1, 2}, {2, 3, 1}},
+      {{1, 1}, {2, 1}},
+      {{2, 1, 2}, {2, 3, 1}},
+      {{7}, {1}},
+      {{4, 3, 2, 1}, {4, 3, 2, 1}},
+      {{1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}},
       // Longer runs of ties, where each sift decides the order among equals.
       {{2, 2, 2, 2, 2}, {2, 3, 4, 5, 1}},
       {{3, 1, 3, 1, 3}, {2, 4, 3, 5, 1}},

@@ -71,7 +71,10 @@ sampled sample(pointd a, pointd b, G g, On on) {
       for (int k = 0; k < 60; ++k) {
         double m = 0.5 * (lo + hi);
         pointd pm{a.x + m * (b.x - a.x), a.y + m * (b.y - a.y)};
-        if ((g(pm) < 0) == (g0 < 0)) lo = m; else hi = m;
+        if ((g(pm) < 0) == (g0 < 0))
+          lo = m;
+        else
+          hi = m;
       }
       pointd c{a.x + lo * (b.x - a.x), a.y + lo * (b.y - a.y)};
       int where = on(c);
@@ -90,8 +93,10 @@ TEST_F(Crossings, ArcsAndEllipsesAgreeWithDenseSampling) {
   struct shape {
     uint8_t kind;
     double a, b, t0, sweep;
-  } shapes[] = {{edges_arc, 1, 1, 0.3, 1.5 * pi},   {edges_arc, 1, 1, 2.0, -1.3 * pi},
-                {edges_erc, 2, 0.7, 4.0, 1.2 * pi}, {edges_erc, 0.8, 1.5, 1.0, -0.6 * pi},
+  } shapes[] = {{edges_arc, 1, 1, 0.3, 1.5 * pi},
+                {edges_arc, 1, 1, 2.0, -1.3 * pi},
+                {edges_erc, 2, 0.7, 4.0, 1.2 * pi},
+                {edges_erc, 0.8, 1.5, 1.0, -0.6 * pi},
                 {edges_arc, 1.2, 1.2, 0, 2 * pi}};
   int compared = 0, found = 0;
   for (const shape& sh : shapes) {
@@ -121,7 +126,8 @@ TEST_F(Crossings, ArcsAndEllipsesAgreeWithDenseSampling) {
         EXPECT_LT(best, 1e-9);
       }
       if (n == 2) {
-        EXPECT_LE(pointd_distance2(list(1), where(e.from)), pointd_distance2(list(2), where(e.from)));
+        EXPECT_LE(pointd_distance2(list(1), where(e.from)),
+                  pointd_distance2(list(2), where(e.from)));
       }
     }
   }
@@ -260,8 +266,10 @@ TEST_F(Crossings, SplitArcsStayOnTheirCurveAndKeepTheirSense) {
   struct shape {
     uint8_t kind;
     double a, b, t0, sweep, at;  // at: the parameter of the split joint
-  } shapes[] = {{edges_arc, 1, 1, 0.2, 1.5 * pi, 3.5},   {edges_arc, 2, 2, 1.0, -1.3 * pi, -1.5},
-                {edges_arc, 1, 1, 0.5, 2 * pi, 4.0},     {edges_erc, 2, 1.5, 0.3, 1.2 * pi, 2.5},
+  } shapes[] = {{edges_arc, 1, 1, 0.2, 1.5 * pi, 3.5},
+                {edges_arc, 2, 2, 1.0, -1.3 * pi, -1.5},
+                {edges_arc, 1, 1, 0.5, 2 * pi, 4.0},
+                {edges_erc, 2, 1.5, 0.3, 1.2 * pi, 2.5},
                 {edges_erc, 1, 3, 2.0, -1.1 * pi, -0.3}};
   for (const shape& sh : shapes) {
     SCOPED_TRACE(sh.sweep);
@@ -353,14 +361,15 @@ TEST_F(Crossings, RayCountsFollowTheStrictRules) {
     domain_clear(d);
     auto pt = [&](double u, double v) { return axis == 0 ? pointd{u, v} : pointd{v, u}; };
     auto count = [&](uint16_t k, pointd p) {
-      return axis == 0 ? edges_cross_yline(E(k), d->joints, p) : edges_cross_xline(E(k), d->joints, p);
+      return axis == 0 ? edges_cross_yline(E(k), d->joints, p)
+                       : edges_cross_xline(E(k), d->joints, p);
     };
     auto line = [&](pointd a, pointd b) { return line_edge(a.x, a.y, b.x, b.y); };
     uint16_t l1 = line(pt(0, 0), pt(0, 2)), l2 = line(pt(0, 2), pt(1, 4));
     EXPECT_EQ(count(l1, pt(5, 1)), 1);
-    EXPECT_EQ(count(l1, pt(0, 1)), 1);   // a straight edge crossing at p counts
+    EXPECT_EQ(count(l1, pt(0, 1)), 1);  // a straight edge crossing at p counts
     EXPECT_EQ(count(l1, pt(-1, 1)), 0);
-    EXPECT_EQ(count(l1, pt(5, 2)), 0);   // through the shared joint: neither counts
+    EXPECT_EQ(count(l1, pt(5, 2)), 0);  // through the shared joint: neither counts
     EXPECT_EQ(count(l2, pt(5, 2)), 0);
     // The unit circle as two half arcs; axis 1 uses the mirrored circle, the same circle.
     uint16_t upper = ellipse_edge(edges_arc, 0, 0, 1, 1, axis == 0 ? -pi / 2 : 0, pi);

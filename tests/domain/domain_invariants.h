@@ -42,7 +42,8 @@ inline std::string check(const domain& d, double near) {
       const edge& ea = d.edges(std::abs(a));
       const edge& eb = d.edges(std::abs(b));
       uint16_t end = a > 0 ? ea.to : ea.from, start = b > 0 ? eb.from : eb.to;
-      if (end != start) return "loop " + std::to_string(l) + " breaks after entry " + std::to_string(i);
+      if (end != start)
+        return "loop " + std::to_string(l) + " breaks after entry " + std::to_string(i);
     }
   }
   for (int32_t i = 1; i <= d.edges.count; ++i)
@@ -51,8 +52,8 @@ inline std::string check(const domain& d, double near) {
       const edge& b = d.edges(k);
       bool same_ends = (a.from == b.from && a.to == b.to) || (a.from == b.to && a.to == b.from);
       if (same_ends && a.shape == b.shape &&
-          (a.shape == edges_line || (std::fabs(a.arc.cx - b.arc.cx) < near &&
-                                     std::fabs(a.arc.cy - b.arc.cy) < near)))
+          (a.shape == edges_line ||
+           (std::fabs(a.arc.cx - b.arc.cx) < near && std::fabs(a.arc.cy - b.arc.cy) < near)))
         return "edges " + std::to_string(i) + " and " + std::to_string(k) + " repeat";
       std::vector<pointd> pa = trace(d, a, 64), pb = trace(d, b, 64);
       for (size_t s = 0; s + 1 < pa.size(); ++s)
@@ -65,7 +66,8 @@ inline std::string check(const domain& d, double near) {
             if (j == b.from || j == b.to)
               at_joint |= std::hypot(m.x - d.joints(j).x, m.y - d.joints(j).y) <
                           2 * std::fmax(a.length, b.length) / 64;
-          if (!at_joint) return "edges " + std::to_string(i) + " and " + std::to_string(k) + " cross";
+          if (!at_joint)
+            return "edges " + std::to_string(i) + " and " + std::to_string(k) + " cross";
         }
     }
   for (int32_t j = 1; j <= d.joints.count; ++j)

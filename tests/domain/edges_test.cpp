@@ -42,8 +42,8 @@ TEST_F(DomainTest, MakersReuseAnEqualEdgeOfTheirOwnShape) {
   for (const row& r : rows) {
     int16_t got = r.kind == 0   ? edges_make_line_edge(d->edges, d->joints, r.from, r.to, d->bound)
                   : r.kind == 1 ? edges_make_line3_edge(d->edges, d->joints, r.from, r.to, d->bound)
-                                : edges_make_extrud_edge(d->edges, d->joints, r.from, r.to, d->bound,
-                                                         r.extrusion, r.base, r.tag);
+                                : edges_make_extrud_edge(d->edges, d->joints, r.from, r.to,
+                                                         d->bound, r.extrusion, r.base, r.tag);
     EXPECT_EQ(got, r.result) << r.what;
     EXPECT_EQ(d->edges.count, r.count) << r.what;
   }
@@ -93,8 +93,8 @@ TEST_F(DomainTest, EquationEdgeWithAMissingJointTakesATenthOfTheExtent) {
   bounding_check_bounds(d->bound, 10, 4);
   uint16_t a = joint_at(1, 1);
   dfix::curve_trees c = dfix::straight(0, 1, -1);
-  int16_t k = edges_make_eqn_edge(d->edges, d->joints, a, 0, d->bound, rectd{0, 0, 10, 4}, c.eqn,
-                                  c.grad);
+  int16_t k =
+      edges_make_eqn_edge(d->edges, d->joints, a, 0, d->bound, rectd{0, 0, 10, 4}, c.eqn, c.grad);
   EXPECT_EQ(k, 1);
   EXPECT_DOUBLE_EQ(E(1).length, 1.0);
   EXPECT_EQ(E(1).points.count, 0);
@@ -206,16 +206,16 @@ TEST(OnArc, OffsetIsTakenInTheSweepsSenseOverTheWholeTurn) {
     bool on;
   } rows[] = {
       {&ccw, 0.25 * pi, 0, true},
-      {&ccw, 1.25 * pi, 0, true},   // more than pi from the start along the sweep
+      {&ccw, 1.25 * pi, 0, true},  // more than pi from the start along the sweep
       {&ccw, 1.4 * pi, 0, true},
       {&ccw, 1.75 * pi, 0, false},  // in the gap
       {&ccw, 0, 0, false},          // the start itself, with tol 0
       {&ccw, 1.5 * pi, 0, false},   // the end itself, with tol 0
       {&ccw, 1.5 * pi, 1e-9, true},
-      {&ccw, -1e-10, 1e-9, true},   // just before the start, within the tolerance
-      {&cw, 0.75 * pi, 0, true},    // more than pi clockwise from the start
+      {&ccw, -1e-10, 1e-9, true},  // just before the start, within the tolerance
+      {&cw, 0.75 * pi, 0, true},   // more than pi clockwise from the start
       {&cw, 1.75 * pi, 0, true},
-      {&cw, 0.25 * pi, 0, false},   // the gap of the clockwise arc
+      {&cw, 0.25 * pi, 0, false},  // the gap of the clockwise arc
   };
   for (const row& r : rows)
     EXPECT_EQ(on_arc(*r.arc, std::cos(r.angle), std::sin(r.angle), r.tol), r.on)

@@ -68,9 +68,12 @@ TEST_F(EdgeGeometry, ArcDistancePastAHalfTurnIsMeasuredAlongTheSweep) {
   uint16_t k = ellipse_edge(edges_arc, 0, 0, 1, 1, 0, 1.5 * pi);
   struct row {
     double angle, dist;
-  } rows[] = {{pi, pi}, {1.25 * pi, 1.25 * pi}, {1.5 * pi, 1.5 * pi}, {0.5 * pi, 0.5 * pi},
-              {1.6 * pi, 1.6 * pi},  // in the gap, nearer the end
-              {1.9 * pi, 0.1 * pi}}; // in the gap, nearer the start
+  } rows[] = {{pi, pi},
+              {1.25 * pi, 1.25 * pi},
+              {1.5 * pi, 1.5 * pi},
+              {0.5 * pi, 0.5 * pi},
+              {1.6 * pi, 1.6 * pi},   // in the gap, nearer the end
+              {1.9 * pi, 0.1 * pi}};  // in the gap, nearer the start
   for (const row& r : rows)
     EXPECT_NEAR(edges_get_dist(E(k), d->joints, pointd{std::cos(r.angle), std::sin(r.angle)}),
                 r.dist, 1e-12)
@@ -215,16 +218,20 @@ TEST_F(EdgeGeometry, EdgeDistanceAgreesWithDenseSampling) {
     for (double y = -1.85; y < 2; y += 0.4) {
       pointd p{x, y}, q{};
       EXPECT_NEAR(edges_edge_distance(E(line), d->joints, p, q, 0), sampled_distance(on_line, p),
-                  1e-8) << "line " << x << " " << y;
+                  1e-8)
+          << "line " << x << " " << y;
       EXPECT_NEAR(pointd_distance(p, q), sampled_distance(on_line, p), 1e-8);
       EXPECT_NEAR(edges_edge_distance(E(arc), d->joints, p, q, 0),
-                  sampled_distance(on_arc_of(arc), p), 1e-8) << "arc " << x << " " << y;
+                  sampled_distance(on_arc_of(arc), p), 1e-8)
+          << "arc " << x << " " << y;
       EXPECT_NEAR(edges_edge_distance(E(cw), d->joints, p, q, 0),
-                  sampled_distance(on_arc_of(cw), p), 1e-8) << "cw arc " << x << " " << y;
+                  sampled_distance(on_arc_of(cw), p), 1e-8)
+          << "cw arc " << x << " " << y;
       // Newton starts near the curve and ends within the edge's box.
       if (std::fabs(std::hypot(x, y) - 1) < 0.45 && x > 0 && y > 0) {
         EXPECT_NEAR(edges_edge_distance(E(curve), d->joints, p, q, 0),
-                    sampled_distance(on_quarter, p), 1e-6) << "curve " << x << " " << y;
+                    sampled_distance(on_quarter, p), 1e-6)
+            << "curve " << x << " " << y;
       }
     }
 }
@@ -310,18 +317,14 @@ TEST_F(EdgeGeometry, ShapesWithoutPlaneGeometryAreFatal) {
     const char* text;
     void (*call)(const edge&, const joints_table&, pointd&, pointd&);
   } rows[] = {
-      {"BAD EDGE SHAPE", [](const edge& e, const joints_table& j, pointd& a, pointd&) {
-         edges_get_dist(e, j, a);
-       }},
-      {"BAD CURVETYPE", [](const edge& e, const joints_table& j, pointd& a, pointd&) {
-         edges_move_dist(e, j, 1, a);
-       }},
-      {"ILLEGAL CURVE TYPE", [](const edge& e, const joints_table&, pointd& a, pointd&) {
-         edges_push_to_bdry(e, a);
-       }},
-      {"ILLEGAL SHAPE", [](const edge& e, const joints_table& j, pointd& a, pointd& b) {
-         edges_edge_distance(e, j, a, b, 0);
-       }},
+      {"BAD EDGE SHAPE",
+       [](const edge& e, const joints_table& j, pointd& a, pointd&) { edges_get_dist(e, j, a); }},
+      {"BAD CURVETYPE", [](const edge& e, const joints_table& j, pointd& a,
+                           pointd&) { edges_move_dist(e, j, 1, a); }},
+      {"ILLEGAL CURVE TYPE",
+       [](const edge& e, const joints_table&, pointd& a, pointd&) { edges_push_to_bdry(e, a); }},
+      {"ILLEGAL SHAPE", [](const edge& e, const joints_table& j, pointd& a,
+                           pointd& b) { edges_edge_distance(e, j, a, b, 0); }},
   };
   for (const auto& r : rows) {
     try {

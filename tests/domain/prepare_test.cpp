@@ -26,7 +26,8 @@ class Prepare : public ProblemDomain {
     int32_t n = bcs_new_bc(table());
     bcs_define_bc(table(), n, nullptr, kind, variable);
     vectorn v{};
-    for (uint16_t i = 1; i <= 2; ++i) vectorn_one_more(v, i == variable ? uint16_t(n) : uint16_t(0));
+    for (uint16_t i = 1; i <= 2; ++i)
+      vectorn_one_more(v, i == variable ? uint16_t(n) : uint16_t(0));
     uint16_t k = bcs_make_bctag(table(), v);
     vectorn_free(v);
     return k;
@@ -46,7 +47,7 @@ TEST_F(Prepare, JointInTheMiddleOfALineSplitsItKeepingCodeAndLoops) {
   uint16_t value = code(bcs_value, 1);
   d->edges(1).bc = value;
   vectorn_one_more(d->edges(1).layer_bc, 7);
-  at(1, 0);                            // on edge 1
+  at(1, 0);                              // on edge 1
   joints_new_joint(d->joints, 2, 1e-9);  // within the tolerance of a corner: no split
   ASSERT_EQ(d->joints.count, 6);
   dominpde_split_edges(*d);
@@ -89,7 +90,8 @@ TEST_F(Prepare, CrossingLinesGiveOneJointEachPairAndAValidGraph) {
 TEST_F(Prepare, ArcCrossingALineAndArcsFarApartAreNotCrossed) {
   // The unit circle's upper half from (1,0) to (-1,0), crossed by the line x = 0.
   uint16_t a = at(1, 0), b = at(-1, 0);
-  int16_t arc = edges_make_arc_edge(d->edges, d->joints, a, b, 0, edges_arc_about, 0, 0, 0, 0, d->bound);
+  int16_t arc =
+      edges_make_arc_edge(d->edges, d->joints, a, b, 0, edges_arc_about, 0, 0, 0, 0, d->bound);
   ASSERT_GT(arc, 0);
   line(0, -0.5, 0, 2);
   dominpde_split_edges(*d);
@@ -101,8 +103,10 @@ TEST_F(Prepare, ArcCrossingALineAndArcsFarApartAreNotCrossed) {
   EXPECT_TRUE(found);
   // Two arcs about centres 10 apart with radii 1: nothing is split.
   domain_clear(d);
-  edges_make_arc_edge(d->edges, d->joints, at(1, 0), at(-1, 0), 0, edges_arc_about, 0, 0, 0, 0, d->bound);
-  edges_make_arc_edge(d->edges, d->joints, at(11, 0), at(9, 0), 0, edges_arc_about, 10, 0, 0, 0, d->bound);
+  edges_make_arc_edge(d->edges, d->joints, at(1, 0), at(-1, 0), 0, edges_arc_about, 0, 0, 0, 0,
+                      d->bound);
+  edges_make_arc_edge(d->edges, d->joints, at(11, 0), at(9, 0), 0, edges_arc_about, 10, 0, 0, 0,
+                      d->bound);
   dominpde_split_edges(*d);
   EXPECT_EQ(d->edges.count, 2);
 }
@@ -212,7 +216,8 @@ TEST_F(Prepare, PerLayerCodesMergeLayerByLayer) {
   uint16_t n1 = edges_new_edge(d->edges, at(0, 0), at(1, 0));
   uint16_t n2 = edges_new_edge(d->edges, 1, 2);
   for (uint16_t c : {uint16_t(0), uint16_t(5)}) vectorn_one_more(d->edges(n1).layer_bc, c);
-  for (uint16_t c : {uint16_t(4), uint16_t(5), uint16_t(6)}) vectorn_one_more(d->edges(n2).layer_bc, c);
+  for (uint16_t c : {uint16_t(4), uint16_t(5), uint16_t(6)})
+    vectorn_one_more(d->edges(n2).layer_bc, c);
   dominpde_replace_edge(p, *d, static_cast<int16_t>(n2), static_cast<int16_t>(n1));
   ASSERT_EQ(d->edges.count, 1);
   const vectorn& v = d->edges(1).layer_bc;
@@ -260,8 +265,8 @@ TEST_F(Periodic, ShiftRotationAndReflectionInvertAndMapPointsBack) {
   std::vector<row> rows = {
       {"shift (x + 10, y)", vec(add(X(), num(10)), Y()), 1, 0, 0, 1, 10, 0},
       {"quarter turn (-y, x)", vec(mul(num(-1), Y()), X()), 0, -1, 1, 0, 0, 0},
-      {"reflection (2 - x, y + 1)", vec(add(num(2), mul(num(-1), X())), add(Y(), num(1))), -1, 0,
-       0, 1, 2, 1},
+      {"reflection (2 - x, y + 1)", vec(add(num(2), mul(num(-1), X())), add(Y(), num(1))), -1, 0, 0,
+       1, 2, 1},
   };
   for (const row& r : rows) image(r.map);
   for (int32_t k = 1; k <= d->periodics.count; ++k) {
@@ -335,7 +340,7 @@ TEST_F(Periodic, PairingErrors) {
   struct row {
     const char* what;
     double shift;
-    bool twice;  // the image edge given twice
+    bool twice;             // the image edge given twice
     bool second_statement;  // a corner in a second statement mapping it elsewhere
     const char* message;
   };
@@ -428,8 +433,8 @@ TEST_F(Prepare, RegionKeysNameTheDefinitionsOfTheirRegions) {
     int32_t r;
     uint16_t region, layer;
     const trees* def;
-  } rows[] = {{d, 1, 1, 0, own},     {d, 2, 1, 2, layer2},      {d, 3, 3, 0, third},
-              {d, 4, 4, 0, global},  {nullptr, 1, 1, 0, own},   {nullptr, 2, 2, 0, global},
+  } rows[] = {{d, 1, 1, 0, own},        {d, 2, 1, 2, layer2},    {d, 3, 3, 0, third},
+              {d, 4, 4, 0, global},     {nullptr, 1, 1, 0, own}, {nullptr, 2, 2, 0, global},
               {nullptr, 3, 3, 0, third}};
   for (const auto& row : rows) {
     const regions_key key = domain_region_key(row.dom, row.r);

@@ -312,9 +312,9 @@ TEST(DomainRegistration, EveryModuleRegistersUnderItsBareName) {
   struct module {
     const char* name;
     int (*reg)();
-  } modules[] = {{"domain", domain_register},   {"joints", joints_register},
-                 {"edges", edges_register},     {"periodic", periodic_register},
-                 {"regions", regions_register}, {"faces", faces_register},
+  } modules[] = {{"domain", domain_register},    {"joints", joints_register},
+                 {"edges", edges_register},      {"periodic", periodic_register},
+                 {"regions", regions_register},  {"faces", faces_register},
                  {"features", features_register}};
   static const char untouched[] = "untouched";
   for (const module& m : modules) {

@@ -94,7 +94,7 @@ TEST_F(Regions, ShapesAgainstTheirClosedForms) {
          t.region(regions_exclude, {t.polygon({{1, 1}, {2, 1}, {2, 2}, {1, 2}})});
        },
        [](double x, double y) -> uint16_t {
-         bool outer = x > 0 && x < 4 && y > 0 && y < 4, hole = x > 1 && x < 2 && y > 1 && y < 2;
+         bool outer = x > 0 && x < 4 && y > 0 && y<4, hole = x> 1 && x < 2 && y > 1 && y < 2;
          return outer && !hole ? 1 : 0;
        }},
       {"overlapping includes: the later wins, a feature region holds nothing",
@@ -165,8 +165,16 @@ TEST_F(Regions, PointsOnEdgesAndJointsAreLocatedAsTheirOffGridCopies) {
   auto inside_l = [](pointd q) {
     return (q.x > 0 && q.x < 2 && q.y > 0 && q.y < 1) || (q.x > 0 && q.x < 1 && q.y > 0 && q.y < 2);
   };
-  for (pointd p : std::vector<pointd>{{0, 0.5}, {2, 0.5}, {1, 1}, {1.5, 1}, {1, 1.5}, {0, 0},
-                                      {2, 1}, {0.5, 2}, {0.5, 0}, {1, 2}}) {
+  for (pointd p : std::vector<pointd>{{0, 0.5},
+                                      {2, 0.5},
+                                      {1, 1},
+                                      {1.5, 1},
+                                      {1, 1.5},
+                                      {0, 0},
+                                      {2, 1},
+                                      {0.5, 2},
+                                      {0.5, 0},
+                                      {1, 2}}) {
     pointd q = off(p);
     EXPECT_EQ(domain_find_region(*d, p), inside_l(q) ? 1 : 0) << p.x << ", " << p.y;
   }
@@ -221,8 +229,9 @@ TEST_F(Regions, RaysThroughJointsMadeOffTheGridStillLocate) {
   uint16_t l = edges_new_loop(d->loops);
   uint16_t ring[] = {a, b, c, e, bump};
   for (int i = 0; i < 5; ++i)
-    edges_add_to_loop(d->loops, l,
-                      edges_make_line_edge(d->edges, d->joints, ring[i], ring[(i + 1) % 5], d->bound));
+    edges_add_to_loop(
+        d->loops, l,
+        edges_make_line_edge(d->edges, d->joints, ring[i], ring[(i + 1) % 5], d->bound));
   region(regions_include, {l});
   // A spike whose apex lies at that height too: the ray through it touches, never crosses.
   uint16_t apex = at(7, level);
@@ -230,15 +239,16 @@ TEST_F(Regions, RaysThroughJointsMadeOffTheGridStillLocate) {
   uint16_t l2 = edges_new_loop(d->loops);
   uint16_t spike[] = {s1, s2, apex};
   for (int i = 0; i < 3; ++i)
-    edges_add_to_loop(d->loops, l2,
-                      edges_make_line_edge(d->edges, d->joints, spike[i], spike[(i + 1) % 3], d->bound));
+    edges_add_to_loop(
+        d->loops, l2,
+        edges_make_line_edge(d->edges, d->joints, spike[i], spike[(i + 1) % 3], d->bound));
   region(regions_include, {l2});
   domain_bound_regions(*d);
   ASSERT_EQ(d->joints(bump).y, level);
   EXPECT_EQ(domain_find_region(*d, probe), 1);
   EXPECT_EQ(domain_find_region(*d, pointd{-0.5, 1.3}), 1);  // in the bump itself
   EXPECT_EQ(domain_find_region(*d, pointd{-2, 1.3}), 0);
-  EXPECT_EQ(domain_find_region(*d, pointd{9, 1.3}), 0);    // right of the apex
+  EXPECT_EQ(domain_find_region(*d, pointd{9, 1.3}), 0);  // right of the apex
   EXPECT_EQ(domain_find_region(*d, pointd{7, 0}), 2);
 }
 
@@ -247,10 +257,14 @@ TEST_F(Regions, EdgeSidesAreTaggedFromProbesBesideTheirMiddles) {
   // sharing its left side; a line inside region 1, and one outside both.
   uint16_t l1 = polygon({{0, 0}, {2, 0}, {2, 2}, {0, 2}});
   uint16_t l2 = edges_new_loop(d->loops);
-  edges_add_to_loop(d->loops, l2, edges_make_line_edge(d->edges, d->joints, at(2, 0), at(4, 0), d->bound));
-  edges_add_to_loop(d->loops, l2, edges_make_line_edge(d->edges, d->joints, at(4, 0), at(4, 2), d->bound));
-  edges_add_to_loop(d->loops, l2, edges_make_line_edge(d->edges, d->joints, at(4, 2), at(2, 2), d->bound));
-  edges_add_to_loop(d->loops, l2, edges_make_line_edge(d->edges, d->joints, at(2, 2), at(2, 0), d->bound));
+  edges_add_to_loop(d->loops, l2,
+                    edges_make_line_edge(d->edges, d->joints, at(2, 0), at(4, 0), d->bound));
+  edges_add_to_loop(d->loops, l2,
+                    edges_make_line_edge(d->edges, d->joints, at(4, 0), at(4, 2), d->bound));
+  edges_add_to_loop(d->loops, l2,
+                    edges_make_line_edge(d->edges, d->joints, at(4, 2), at(2, 2), d->bound));
+  edges_add_to_loop(d->loops, l2,
+                    edges_make_line_edge(d->edges, d->joints, at(2, 2), at(2, 0), d->bound));
   region(regions_include, {l1});
   region(regions_include, {l2});
   int16_t inner = edges_make_line_edge(d->edges, d->joints, at(0.5, 0.5), at(1.5, 1.5), d->bound);
@@ -333,7 +347,8 @@ class JointConditions : public ProblemTable {
 
 TEST_F(JointConditions, EdgesMeetingAtAJointMergeTheLaterValueWinning) {
   domain& d = *p->dom;
-  int32_t v1 = condition(bcs_value, 1), n2 = condition(bcs_natural, 2), w1 = condition(bcs_value, 1);
+  int32_t v1 = condition(bcs_value, 1), n2 = condition(bcs_natural, 2),
+          w1 = condition(bcs_value, 1);
   uint16_t value1 = code({uint16_t(v1), 0}), natural2 = code({0, uint16_t(n2)}),
            other1 = code({uint16_t(w1), 0});
   for (int i = 0; i < 4; ++i) joints_new_joint(d.joints, i, 0);
@@ -378,7 +393,8 @@ TEST_F(JointConditions, AValueStandsAgainstADerivativeMergedAfterIt) {
   for (int i = 0; i < 5; ++i) joints_new_joint(d.joints, i, 0);
   const uint16_t kinds[4] = {code({uint16_t(v1), 0}), code({uint16_t(n1), 0}),
                              code({uint16_t(t1), 0}), code({uint16_t(a1), 0})};
-  for (uint16_t e = 1; e <= 4; ++e) d.edges(edges_new_edge(d.edges, e, uint16_t(e + 1))).bc = kinds[e - 1];
+  for (uint16_t e = 1; e <= 4; ++e)
+    d.edges(edges_new_edge(d.edges, e, uint16_t(e + 1))).bc = kinds[e - 1];
   d.joints(4).bc = code({uint16_t(pv), 0});
   edges_joinings(d.edges, d.joints);
   dominpde_joint_bcs(p);

@@ -94,9 +94,9 @@ TEST_F(Spacing, ProfileInterpolationEndsAndDegenerateProfiles) {
 TEST_F(Spacing, UserSpacingDensityAndNonPositiveValues) {
   line(0, 0, 1, 0);
   uint16_t r = regions_new_region(d->regions, regions_include, 0, 0);
-  uint16_t s_edge = spacing_expr(add(X(), num(0.5)));     // x + 0.5
-  uint16_t dens = spacing_expr(sub(num(4), X()));         // 4 - x, a density
-  trees* bad = sub(X(), num(1));                          // x - 1, not positive for x <= 1
+  uint16_t s_edge = spacing_expr(add(X(), num(0.5)));  // x + 0.5
+  uint16_t dens = spacing_expr(sub(num(4), X()));      // 4 - x, a density
+  trees* bad = sub(X(), num(1));                       // x - 1, not positive for x <= 1
   bad->loc = textloc{1, 4, 33};
   uint16_t neg = spacing_expr(bad);
   EXPECT_DOUBLE_EQ(dominpde_user_feature(p, pointd{0.2, 0}, r, 1), 1e300);
@@ -297,14 +297,14 @@ TEST_F(Spacing, SkippingByFootBoxesLeavesEverySpacingUnchanged) {
   // hole of n arcs: 4 are scanned, 96 go into the bucket grid. The spacings are graded from
   // the arcs' turning limits, so that near the edges their candidates do lower the spacing.
   auto arc = [&](double x1, double y1, double x2, double y2, double cx, double cy) {
-    return edges_make_arc_edge(d->edges, d->joints, at(x1, y1), at(x2, y2), 0, edges_arc_about, cx, cy, 0, 0,
-                               d->bound);
+    return edges_make_arc_edge(d->edges, d->joints, at(x1, y1), at(x2, y2), 0, edges_arc_about, cx,
+                               cy, 0, 0, d->bound);
   };
   for (int n : {4, 96}) {
     domain_clear(d);
     const uint16_t outer = edges_new_loop(d->loops);
-    for (int16_t e : {line(-3, -2, 3, -2), arc(3, -2, 3, 2, 2.5, 0), line(3, 2, -3, 2), arc(-3, 2, -4, 0, -3, 0),
-                      line(-4, 0, -3, -2)})
+    for (int16_t e : {line(-3, -2, 3, -2), arc(3, -2, 3, 2, 2.5, 0), line(3, 2, -3, 2),
+                      arc(-3, 2, -4, 0, -3, 0), line(-4, 0, -3, -2)})
       edges_add_to_loop(d->loops, outer, e);
     ASSERT_EQ(d->edges(4).shape, edges_erc);
     const uint16_t hole = edges_new_loop(d->loops);
@@ -312,7 +312,8 @@ TEST_F(Spacing, SkippingByFootBoxesLeavesEverySpacingUnchanged) {
     for (int i = 0; i < n; ++i) {
       const double t0 = two_pi * i / n, t1 = two_pi * (i + 1) / n;
       edges_add_to_loop(d->loops, hole,
-                        arc(0.7 * std::cos(t0), 0.7 * std::sin(t0), 0.7 * std::cos(t1), 0.7 * std::sin(t1), 0, 0));
+                        arc(0.7 * std::cos(t0), 0.7 * std::sin(t0), 0.7 * std::cos(t1),
+                            0.7 * std::sin(t1), 0, 0));
     }
     region({outer, hole});
     joints_quantize(d->joints, d->bound);
@@ -336,7 +337,8 @@ TEST_F(Spacing, SkippingByFootBoxesLeavesEverySpacingUnchanged) {
     std::vector<pointd> pts, near;
     for (int t = 0; t < 3000; ++t) pts.push_back({-5 + 11 * u(rng), -3 + 6 * u(rng)});
     for (int32_t k = 0; k < f.nprofiles; ++k)
-      for (int32_t i = 1; i <= f.profiles[k].points.count; ++i) near.push_back(f.profiles[k].points(i));
+      for (int32_t i = 1; i <= f.profiles[k].points.count; ++i)
+        near.push_back(f.profiles[k].points(i));
     for (int32_t j = 1; j <= d->joints.count; ++j) near.push_back({d->joints(j).x, d->joints(j).y});
     near.push_back({0, 0});
     near.push_back({2.5, 0});

@@ -89,10 +89,10 @@ TEST(BasisTables, LinearizationsTileTheCell) {
   } cases[] = {
       {tri3, {1, 2, 3}},
       {tri6, {1, 6, 5, 2, 4, 6, 3, 5, 4, 4, 5, 6}},
-      {tri9, {1, 6, 8, 2, 4, 9, 3, 5, 7, 8, 6, 10, 6, 9, 10, 9, 4, 10, 4, 7, 10, 7, 5, 10,
-              5, 8, 10}},
+      {tri9,
+       {1, 6, 8, 2, 4, 9, 3, 5, 7, 8, 6, 10, 6, 9, 10, 9, 4, 10, 4, 7, 10, 7, 5, 10, 5, 8, 10}},
       {tet4, {1, 2, 3, 4}},
-      {tet10, {1, 7, 6, 8, 2, 5, 7, 9, 3, 6, 5, 10, 8, 9, 10, 4,
+      {tet10, {1, 7, 6, 8,  2, 5, 7,  9, 3, 6, 5, 10, 8, 9, 10, 4,
                7, 5, 6, 10, 6, 7, 10, 8, 8, 9, 7, 10, 7, 5, 10, 9}},
   };
   // Signed measure of the simplex of the given nodes in the coordinates L1 .. Ld.
@@ -186,12 +186,27 @@ TEST(BasisTables, NodesSitWhereTheyAreNumbered) {
       {tri6, 4, {{0, 3, 3}, {3, 0, 3}, {3, 3, 0}}},
       {tri9, 4, {{0, 4, 2}, {2, 0, 4}, {4, 2, 0}, {0, 2, 4}, {4, 0, 2}, {2, 4, 0}}},
       {tri10, 4, {{0, 4, 2}, {2, 0, 4}, {4, 2, 0}, {0, 2, 4}, {4, 0, 2}, {2, 4, 0}, {2, 2, 2}}},
-      {tet10, 5, {{0, 3, 3, 0}, {3, 0, 3, 0}, {3, 3, 0, 0}, {3, 0, 0, 3}, {0, 3, 0, 3},
-                  {0, 0, 3, 3}}},
-      {tet20, 5, {{0, 4, 2, 0}, {2, 0, 4, 0}, {4, 2, 0, 0}, {2, 0, 0, 4}, {0, 2, 0, 4},
-                  {0, 0, 2, 4}, {0, 2, 4, 0}, {4, 0, 2, 0}, {2, 4, 0, 0}, {4, 0, 0, 2},
-                  {0, 4, 0, 2}, {0, 0, 4, 2}, {0, 2, 2, 2}, {2, 0, 2, 2}, {2, 2, 0, 2},
-                  {2, 2, 2, 0}}},
+      {tet10,
+       5,
+       {{0, 3, 3, 0}, {3, 0, 3, 0}, {3, 3, 0, 0}, {3, 0, 0, 3}, {0, 3, 0, 3}, {0, 0, 3, 3}}},
+      {tet20,
+       5,
+       {{0, 4, 2, 0},
+        {2, 0, 4, 0},
+        {4, 2, 0, 0},
+        {2, 0, 0, 4},
+        {0, 2, 0, 4},
+        {0, 0, 2, 4},
+        {0, 2, 4, 0},
+        {4, 0, 2, 0},
+        {2, 4, 0, 0},
+        {4, 0, 0, 2},
+        {0, 4, 0, 2},
+        {0, 0, 4, 2},
+        {0, 2, 2, 2},
+        {2, 0, 2, 2},
+        {2, 2, 0, 2},
+        {2, 2, 2, 0}}},
   };
   for (auto& c : cases) {
     int v = basisfun_dimension[basisfun_index(c.code)] + 1;
@@ -199,8 +214,7 @@ TEST(BasisTables, NodesSitWhereTheyAreNumbered) {
               basisfun_functions[basisfun_index(c.code)]);
     for (int k = 1; k < c.first; ++k)
       for (int i = 0; i < v; ++i)
-        EXPECT_EQ(fem_node(c.code, k)[i], i == k - 1 ? 1.0 : 0.0)
-            << int(c.code) << " vertex " << k;
+        EXPECT_EQ(fem_node(c.code, k)[i], i == k - 1 ? 1.0 : 0.0) << int(c.code) << " vertex " << k;
     for (size_t j = 0; j < c.nodes.size(); ++j) {
       int k = c.first + static_cast<int>(j);
       for (int i = 0; i < v; ++i)
@@ -346,8 +360,8 @@ TEST(BasisLists, PrintLayout) {
                         fmt(1) + "," + fmt(0) + ")\n";
   EXPECT_EQ(text(1), expect1);
   std::string expect3 = "\n        POINTS\n    1 (" + fmt(0.25) + "," + fmt(0.5) + "," +
-                        fmt(0.125) + "," + fmt(0.125) + ")\n    2 (" + fmt(1) + "," + fmt(0) +
-                        "," + fmt(0) + "," + fmt(0) + ")\n";
+                        fmt(0.125) + "," + fmt(0.125) + ")\n    2 (" + fmt(1) + "," + fmt(0) + "," +
+                        fmt(0) + "," + fmt(0) + ")\n";
   EXPECT_EQ(text(3), expect3);
   strings_free(title);
   basisfun_free(list);
@@ -510,16 +524,24 @@ TEST(BasisValues, KnownPoints) {
     double L[5];
     double value;
   } bubbles[] = {
-      {trierr, {1.0 / 3, 1.0 / 3, 1.0 / 3}, 1.0 / 3},  {linerr, {0.5, 0.5}, 1.0},
-      {teterr, {0.25, 0.25, 0.25, 0.25}, 1.0 / 16},    {trierr1, {0, 0.5, 0.5}, 1.0},
-      {trierr1, {0.3, 0, 0.7}, 0.0},                   {trierr1, {0.3, 0.7, 0}, 0.0},
-      {trierr2, {0.5, 0, 0.5}, 1.0},                   {trierr3, {0.5, 0.5, 0}, 1.0},
-      {teterr1, {0, 1.0 / 3, 1.0 / 3, 1.0 / 3}, 1.0 / 3}, {teterr4, {0, 0.3, 0.5, 0.2}, 0.0},
+      {trierr, {1.0 / 3, 1.0 / 3, 1.0 / 3}, 1.0 / 3},
+      {linerr, {0.5, 0.5}, 1.0},
+      {teterr, {0.25, 0.25, 0.25, 0.25}, 1.0 / 16},
+      {trierr1, {0, 0.5, 0.5}, 1.0},
+      {trierr1, {0.3, 0, 0.7}, 0.0},
+      {trierr1, {0.3, 0.7, 0}, 0.0},
+      {trierr2, {0.5, 0, 0.5}, 1.0},
+      {trierr3, {0.5, 0.5, 0}, 1.0},
+      {teterr1, {0, 1.0 / 3, 1.0 / 3, 1.0 / 3}, 1.0 / 3},
+      {teterr4, {0, 0.3, 0.5, 0.2}, 0.0},
       {teterr4, {0.2, 0.3, 0.5, 0}, 9 * 0.2 * 0.3 * 0.5},
       // Each face bubble lives on the face opposite its vertex and vanishes on the others.
-      {teterr2, {0, 0.2, 0.3, 0.5}, 0.0},  {teterr2, {0.2, 0, 0.3, 0.5}, 9 * 0.2 * 0.3 * 0.5},
-      {teterr3, {0.2, 0, 0.3, 0.5}, 0.0},  {teterr3, {0.2, 0.3, 0, 0.5}, 9 * 0.2 * 0.3 * 0.5},
-      {teterr1, {0.2, 0.3, 0, 0.5}, 0.0},  {teterr1, {0, 0.2, 0.3, 0.5}, 9 * 0.2 * 0.3 * 0.5},
+      {teterr2, {0, 0.2, 0.3, 0.5}, 0.0},
+      {teterr2, {0.2, 0, 0.3, 0.5}, 9 * 0.2 * 0.3 * 0.5},
+      {teterr3, {0.2, 0, 0.3, 0.5}, 0.0},
+      {teterr3, {0.2, 0.3, 0, 0.5}, 9 * 0.2 * 0.3 * 0.5},
+      {teterr1, {0.2, 0.3, 0, 0.5}, 0.0},
+      {teterr1, {0, 0.2, 0.3, 0.5}, 9 * 0.2 * 0.3 * 0.5},
   };
   for (auto& b : bubbles) {
     EXPECT_EQ(basisfun_basis(v, b.code, b.L), 1);

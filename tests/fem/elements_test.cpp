@@ -50,8 +50,8 @@ class StraightCells : public ::testing::TestWithParam<oriented> {
 double signed_measure(int dim, const double (*p)[3]) {
   if (dim == 1) return p[0][0] - p[1][0];
   if (dim == 2)
-    return 0.5 * ((p[0][0] - p[2][0]) * (p[1][1] - p[2][1]) -
-                  (p[1][0] - p[2][0]) * (p[0][1] - p[2][1]));
+    return 0.5 *
+           ((p[0][0] - p[2][0]) * (p[1][1] - p[2][1]) - (p[1][0] - p[2][0]) * (p[0][1] - p[2][1]));
   double a[3], b[3], c[3];
   for (int i = 0; i < 3; ++i) {
     a[i] = p[0][i] - p[3][i];
@@ -219,8 +219,7 @@ TEST_P(StraightCells, GlobalLocalRoundTrip) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(All, StraightCells, ::testing::ValuesIn(oriented_cases()),
-                         oriented_name);
+INSTANTIATE_TEST_SUITE_P(All, StraightCells, ::testing::ValuesIn(oriented_cases()), oriented_name);
 
 // ---- Orientation, degenerate cells, lines -----------------------------------------------
 
@@ -470,7 +469,8 @@ TEST(ElementGeometry, NewtonStepsAreShortened) {
   double L[3];
   elements_get_lcoords(L, far, w, 0.0);
   double dist = 0;
-  for (int i = 0; i < 3; ++i) dist += (L[i] - basisfun_centroid2.l[i]) * (L[i] - basisfun_centroid2.l[i]);
+  for (int i = 0; i < 3; ++i)
+    dist += (L[i] - basisfun_centroid2.l[i]) * (L[i] - basisfun_centroid2.l[i]);
   dist = std::sqrt(dist);
   double steps = dist / 0.3;
   EXPECT_NEAR(steps, std::round(steps), 1e-5);
@@ -572,15 +572,24 @@ TEST(ElementSelectors, InterpolationTraps) {
   struct {
     std::string got, want;
   } cases[] = {
-      {fatal_message([&] { elements_interpuxy(lin2, L, w, u); }), "UXY, NOT 2D IN elements_interpuxy_0"},
-      {fatal_message([&] { elements_interpuyy(lin3, L, w, u); }), "UYY, NOT 2D IN elements_interpuyy_0"},
-      {fatal_message([&] { elements_interpuy(lin2, L, w, u); }), "UY, NOT 2D IN elements_interpuy_0"},
-      {fatal_message([&] { elements_interpuz(tri3, L, w, u); }), "UZ, NOT 3D IN elements_interpuz_0"},
-      {fatal_message([&] { elements_interpuz(no_basis, L, w, u); }), "UZ, NOT 3D IN elements_interpuz_0"},
-      {fatal_message([&] { elements_interpuxz(tri6, L, w, u); }), "UXZ, NOT 3D IN elements_interpuxz_0"},
-      {fatal_message([&] { elements_interpuyz(tri6, L, w, u); }), "UYZ, NOT 3D IN elements_interpuyz_0"},
-      {fatal_message([&] { elements_interpuzz(lin4, L, w, u); }), "UZZ, NOT 3D IN elements_interpuzz_0"},
-      {fatal_message([&] { elements_extremum(tri3, nullptr, w, u); }), "unimplemented IN elements_extremum_0"},
+      {fatal_message([&] { elements_interpuxy(lin2, L, w, u); }),
+       "UXY, NOT 2D IN elements_interpuxy_0"},
+      {fatal_message([&] { elements_interpuyy(lin3, L, w, u); }),
+       "UYY, NOT 2D IN elements_interpuyy_0"},
+      {fatal_message([&] { elements_interpuy(lin2, L, w, u); }),
+       "UY, NOT 2D IN elements_interpuy_0"},
+      {fatal_message([&] { elements_interpuz(tri3, L, w, u); }),
+       "UZ, NOT 3D IN elements_interpuz_0"},
+      {fatal_message([&] { elements_interpuz(no_basis, L, w, u); }),
+       "UZ, NOT 3D IN elements_interpuz_0"},
+      {fatal_message([&] { elements_interpuxz(tri6, L, w, u); }),
+       "UXZ, NOT 3D IN elements_interpuxz_0"},
+      {fatal_message([&] { elements_interpuyz(tri6, L, w, u); }),
+       "UYZ, NOT 3D IN elements_interpuyz_0"},
+      {fatal_message([&] { elements_interpuzz(lin4, L, w, u); }),
+       "UZZ, NOT 3D IN elements_interpuzz_0"},
+      {fatal_message([&] { elements_extremum(tri3, nullptr, w, u); }),
+       "unimplemented IN elements_extremum_0"},
   };
   for (auto& c : cases) EXPECT_EQ(c.got, c.want);
   EXPECT_EQ(elements_interpux(no_basis, L, w, u), 0.0);
@@ -596,7 +605,8 @@ TEST(ElementSelectors, ExtremumOfAQuadratic) {
   } cases[] = {{0.3, 0.4, true}, {0.1, 0.1, true}, {1.5, 1.0, false}};
   for (auto& c : cases)
     for (int sign : {1, -1}) {
-      const double tri[3][3] = {{0, 0, 0}, {sign > 0 ? 1.0 : 0.0, sign > 0 ? 0.0 : 1.0, 0},
+      const double tri[3][3] = {{0, 0, 0},
+                                {sign > 0 ? 1.0 : 0.0, sign > 0 ? 0.0 : 1.0, 0},
                                 {sign > 0 ? 0.0 : 1.0, sign > 0 ? 1.0 : 0.0, 0}};
       elements_work w;
       fem_straight_cell(w, tri6, tri);

@@ -15,8 +15,8 @@ struct volume_case {
   int rule, dim, points, degree;
 };
 const volume_case volume_cases[] = {
-    {1, 1, 2, 3},  {2, 1, 3, 5},  {3, 1, 5, 9},   {4, 1, 7, 13}, {5, 1, 9, 17}, {6, 2, 3, 2},
-    {7, 2, 4, 3},  {8, 2, 7, 5},  {9, 2, 13, 7}, {10, 3, 5, 3}, {11, 3, 15, 5},
+    {1, 1, 2, 3}, {2, 1, 3, 5}, {3, 1, 5, 9},  {4, 1, 7, 13}, {5, 1, 9, 17},  {6, 2, 3, 2},
+    {7, 2, 4, 3}, {8, 2, 7, 5}, {9, 2, 13, 7}, {10, 3, 5, 3}, {11, 3, 15, 5},
 };
 
 // The mean of L1^e1 ... L(d+1)^e(d+1) over the reference simplex of dimension d:
@@ -93,7 +93,9 @@ TEST_P(VolumeRules, WeightsSumToOneAndPointsAreBarycentric) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, VolumeRules, ::testing::ValuesIn(volume_cases),
-                         [](const auto& param_info) { return "rule" + std::to_string(param_info.param.rule); });
+                         [](const auto& param_info) {
+                           return "rule" + std::to_string(param_info.param.rule);
+                         });
 
 TEST(QuadratureRules, KnownIntegralsAndWeights) {
   fem_start();
@@ -116,7 +118,7 @@ TEST(QuadratureRules, KnownIntegralsAndWeights) {
 struct surface_case {
   int rule, cell_dim, source, degree, sides;
 };
-const surface_case surface_cases[] = {{2, 2, 1, 3, 3},  {3, 2, 2, 5, 3}, {4, 2, 3, 9, 3},
+const surface_case surface_cases[] = {{2, 2, 1, 3, 3},  {3, 2, 2, 5, 3},  {4, 2, 3, 9, 3},
                                       {5, 2, 4, 13, 3}, {6, 2, 5, 17, 3}, {7, 3, 7, 3, 3},
                                       {8, 3, 8, 5, 4}};
 
@@ -154,7 +156,9 @@ TEST_P(SurfaceRules, PointsLieOnTheirSideAndIntegrateExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, SurfaceRules, ::testing::ValuesIn(surface_cases),
-                         [](const auto& param_info) { return "rule" + std::to_string(param_info.param.rule); });
+                         [](const auto& param_info) {
+                           return "rule" + std::to_string(param_info.param.rule);
+                         });
 
 TEST(QuadratureRules, SidePointsRunFromVertexSPlus1) {
   fem_start();
@@ -198,9 +202,9 @@ TEST(QuadratureRules, SelectionTables) {
   fem_start();
   struct {
     int dim, order, steady, transient, side;
-  } cases[] = {{1, 1, 0, 0, 0}, {1, 2, 0, 0, 0}, {1, 3, 0, 0, 0}, {2, 1, 7, 7, 3},
-               {2, 2, 8, 8, 3}, {2, 3, 8, 9, 4}, {3, 1, 0, 0, 0}, {3, 2, 10, 11, 8},
-               {3, 3, 11, 11, 8}};
+  } cases[] = {{1, 1, 0, 0, 0}, {1, 2, 0, 0, 0},   {1, 3, 0, 0, 0},
+               {2, 1, 7, 7, 3}, {2, 2, 8, 8, 3},   {2, 3, 8, 9, 4},
+               {3, 1, 0, 0, 0}, {3, 2, 10, 11, 8}, {3, 3, 11, 11, 8}};
   for (auto& c : cases) {
     EXPECT_EQ(quature_vselect(c.dim, c.order, 0), c.steady) << c.dim << c.order;
     EXPECT_EQ(quature_vselect(c.dim, c.order, 1), c.transient) << c.dim << c.order;
@@ -215,10 +219,11 @@ TEST(QuadratureRules, TheRuleOfFewestPointsExactToADegree) {
   fem_start();
   struct {
     int dim, degree, rule;
-  } cases[] = {{1, 1, 1}, {1, 4, 2}, {1, 17, 5}, {1, 18, 5}, {2, 0, 6}, {2, 2, 6}, {2, 3, 7},
-               {2, 4, 8}, {2, 6, 9}, {2, 8, 9}, {3, 2, 10}, {3, 4, 11}, {3, 6, 11},
-               {0, 1, 0}, {4, 1, 0}};
-  for (auto& c : cases) EXPECT_EQ(quature_vrule_exact(c.dim, c.degree), c.rule) << c.dim << " " << c.degree;
+  } cases[] = {{1, 1, 1},  {1, 4, 2},  {1, 17, 5}, {1, 18, 5}, {2, 0, 6},
+               {2, 2, 6},  {2, 3, 7},  {2, 4, 8},  {2, 6, 9},  {2, 8, 9},
+               {3, 2, 10}, {3, 4, 11}, {3, 6, 11}, {0, 1, 0},  {4, 1, 0}};
+  for (auto& c : cases)
+    EXPECT_EQ(quature_vrule_exact(c.dim, c.degree), c.rule) << c.dim << " " << c.degree;
   EXPECT_EQ(quature_vdegree(0), 0);
 }
 

@@ -19,14 +19,14 @@ TEST(BoundingRound, DecimalRoundingTable) {
   struct {
     double x, q, expected;
   } table[] = {
-      {0.5, 1, 0},                    // 0.5 + 0.499 truncates: an exact half rounds down
+      {0.5, 1, 0},  // 0.5 + 0.499 truncates: an exact half rounds down
       {0.6, 1, 1},
       {-2.7, 1, -3},
       {-0.5, 1, 0},
       {2.5, 1, 2},
-      {1e9, 1, 1e9},                  // the quantum scales to 10
-      {1234567890, 1, 1234567900},    // ... and to 100
-      {3.3, 0, 3.3},                  // a zero quantum returns x
+      {1e9, 1, 1e9},                // the quantum scales to 10
+      {1234567890, 1, 1234567900},  // ... and to 100
+      {3.3, 0, 3.3},                // a zero quantum returns x
       {0, 7, 0},
       {0.37, 0.25, 0.25},
       {0.38, 0.25, 0.5},
@@ -127,7 +127,7 @@ TEST(BoundingCheck, ASinglePointSetsTheRelativeToleranceOnly) {
   EXPECT_EQ(b.size, 0);
   EXPECT_EQ(b.tolerance, 3e-5);  // no size: the search is skipped
   EXPECT_EQ(b.reltol, 0.001);
-  EXPECT_EQ(b.xorigin, 0);        // the 2D update leaves the origin
+  EXPECT_EQ(b.xorigin, 0);  // the 2D update leaves the origin
 }
 
 // A domain can be meshed from a size of 1e-30 to 1e30; a point, or a size whose square
@@ -136,8 +136,8 @@ TEST(BoundingCheck, TheSizesThatCanBeMeshed) {
   const struct {
     double side;
     bool meshable;
-  } rows[] = {{1, true}, {1e-30, true}, {1e30, true}, {1e-31, false}, {1e31, false},
-              {1e-300, false}, {1e300, false}, {0, false}};
+  } rows[] = {{1, true},     {1e-30, true},   {1e30, true},   {1e-31, false},
+              {1e31, false}, {1e-300, false}, {1e300, false}, {0, false}};
   for (const auto& r : rows) {
     bounds b = empty_bounds();
     bounding_check_bounds(b, 0, 0);
@@ -200,7 +200,7 @@ TEST(BoundingGrid, OnOffAndIntoTheGridTable) {
   struct {
     double v, on, in, off;
   } table[] = {
-      {-1.5, -2, -1, -2.499999}, {1.2, 1, 1, 1.499999},   {1.5, 2, 1, 2.499999},
+      {-1.5, -2, -1, -2.499999}, {1.2, 1, 1, 1.499999},     {1.5, 2, 1, 2.499999},
       {0, 0, 0, 0.499999},       {-0.2, -0, -0, -0.499999}, {7, 7, 7, 7.499999},
   };
   bounds b = grid(1);
@@ -290,12 +290,11 @@ TEST(BoundingGrid, FarPointsAndBadQuantaAreTraps) {
 
 }  // namespace
 
-
 namespace {
 
 TEST(GeometryModules, RegistrationsReturnZeroAndBalanceTheStack) {
-  int (*const table[])() = {bounding_register, lined_register, planed_register,
-                            clipping_register, geom3d_register};
+  int (*const table[])() = {bounding_register, lined_register, planed_register, clipping_register,
+                            geom3d_register};
   int32_t depth = vem_depth();
   for (auto f : table) EXPECT_EQ(f(), 0);
   EXPECT_EQ(vem_depth(), depth);

@@ -96,7 +96,7 @@ TEST(Clipping, PolylinesAreVisibleWhenOneSegmentIs) {
   for (pointd p : {pointd{-3, -1}, pointd{-2, -2}, pointd{3, -1}, pointd{4, 4}})
     pointd_one_more(l, p);
   EXPECT_FALSE(clipping_checkpolyline(l, unit));  // walks round the rectangle
-  pointd_one_more(l, {0.5, 0.5});                  // ends inside it
+  pointd_one_more(l, {0.5, 0.5});                 // ends inside it
   EXPECT_TRUE(clipping_checkpolyline(l, unit));
   EXPECT_EQ(l(5).x, 0.5);  // the list is left as it was
   EXPECT_EQ(l(4).x, 4);

@@ -162,10 +162,10 @@ TEST(Geom3d, ChartViewMatchesItsClosedForm) {
     t.m[13] = e;
     double qx = (p.x - c.x) / w.x, qy = (p.y - c.y) / w.y, qz = (p.z - c.z) / w.z;
     double u = -std::sin(ph) * qx + std::cos(ph) * qy;
-    double depth = -(std::sin(th) * std::cos(ph) * qx + std::sin(th) * std::sin(ph) * qy +
-                     std::cos(th) * qz);
-    double v = -std::cos(th) * std::cos(ph) * qx - std::cos(th) * std::sin(ph) * qy +
-               std::sin(th) * qz;
+    double depth =
+        -(std::sin(th) * std::cos(ph) * qx + std::sin(th) * std::sin(ph) * qy + std::cos(th) * qz);
+    double v =
+        -std::cos(th) * std::cos(ph) * qx - std::cos(th) * std::sin(ph) * qy + std::sin(th) * qz;
     double f = d / (d + depth);
     pointd s;
     EXPECT_NEAR(geom3d_project(s, t, p), d + depth, 1e-12);
@@ -239,9 +239,9 @@ TEST(Geom3d, FramesFromPointsAndTheirInverses) {
   transform t;
   geom3d_rotate_plane_to(t, p0, p1, p2, 2, 3);
   expect_point(geom3d_rotate(t, {0, 0, 0}), p0, 1e-15);
-  expect_point(geom3d_rotate(t, {1, 0, 0}), {2, 2, 3}, 1e-15);   // P0 + (P1 - P0)/2
-  expect_point(geom3d_rotate(t, {0, 1, 0}), {1, 3, 3}, 1e-15);   // P0 + (P2 - P0)/3
-  expect_point(geom3d_rotate(t, {0, 0, 1}), {1, 2, 9}, 1e-15);   // P0 + (2,0,0) x (0,3,0)
+  expect_point(geom3d_rotate(t, {1, 0, 0}), {2, 2, 3}, 1e-15);  // P0 + (P1 - P0)/2
+  expect_point(geom3d_rotate(t, {0, 1, 0}), {1, 3, 3}, 1e-15);  // P0 + (P2 - P0)/3
+  expect_point(geom3d_rotate(t, {0, 0, 1}), {1, 2, 9}, 1e-15);  // P0 + (2,0,0) x (0,3,0)
   EXPECT_EQ(t.m[12], 1e6);
 
   for (int k = 0; k < 100; ++k) {

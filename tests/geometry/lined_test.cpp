@@ -290,8 +290,7 @@ TEST(Lined, SegmentToSegmentParallelUpToRounding) {
     double lo = std::fmin(a0, a1), hi = std::fmax(a0, a1);
     double gap = hi < 0 ? -hi : (lo > 1 ? lo - 1 : 0);
     double want = std::sqrt(h2 + gap * gap * dd);
-    ASSERT_NEAR(lined_line_distance(at(0, 0), at(1, 0), at(a0, 1), at(a1, 1)), want,
-                1e-9 * want)
+    ASSERT_NEAR(lined_line_distance(at(0, 0), at(1, 0), at(a0, 1), at(a1, 1)), want, 1e-9 * want)
         << "pair " << k;
   }
 }

@@ -88,12 +88,12 @@ TEST(Planed, SegmentAgainstPlaneTable) {
     point3d x;
   } table[] = {
       {{0, 0, 0}, {0, 0, 2}, true, {0, 0, 1}},
-      {{1, 2, 0}, {3, 2, 1}, true, {3, 2, 1}},        // meets at its end, s = 1
-      {{1, 2, 1}, {3, 2, 5}, true, {1, 2, 1}},        // s = 0
-      {{0, 0, 2}, {0, 0, 3}, false, {0, 0, 1}},       // the line meets it behind A
-      {{0, 0, 0}, {2, 0, 0.25}, false, {8, 0, 1}},    // beyond B
-      {{0, 0, 1}, {5, 3, 1}, true, {0, 0, 1}},        // in the plane: A
-      {{0, 0, 3}, {5, 3, 3}, false, {far, far, far}}, // parallel
+      {{1, 2, 0}, {3, 2, 1}, true, {3, 2, 1}},         // meets at its end, s = 1
+      {{1, 2, 1}, {3, 2, 5}, true, {1, 2, 1}},         // s = 0
+      {{0, 0, 2}, {0, 0, 3}, false, {0, 0, 1}},        // the line meets it behind A
+      {{0, 0, 0}, {2, 0, 0.25}, false, {8, 0, 1}},     // beyond B
+      {{0, 0, 1}, {5, 3, 1}, true, {0, 0, 1}},         // in the plane: A
+      {{0, 0, 3}, {5, 3, 3}, false, {far, far, far}},  // parallel
   };
   for (const auto& c : table) {
     point3d x;
@@ -185,7 +185,7 @@ TEST(Planed, TriangleOverlapAtTolerances) {
   EXPECT_TRUE(planed_intersect(a0, a1, a2, b0, b1, b2, 0.4));
   EXPECT_FALSE(planed_intersect(a0, a1, a2, b0, b1, b2, 0.6));
   EXPECT_FALSE(planed_intersect(a0, a1, a2, a0, a1, a2, 0.0));  // one plane: no line
-  point3d c0{5, 0, -1}, c1{4, 0, 1}, c2{6, 0, 1};  // cuts the axis over [4.5, 5.5]
+  point3d c0{5, 0, -1}, c1{4, 0, 1}, c2{6, 0, 1};               // cuts the axis over [4.5, 5.5]
   EXPECT_FALSE(planed_intersect(a0, a1, a2, c0, c1, c2, 0.0));
   point3d d0{5, 1, -1}, d1{4, 1, 1}, d2{6, 1, 1};  // parallel to B, misses A's plane's line
   EXPECT_FALSE(planed_intersect(b0, b1, b2, d0, d1, d2, 0.0));

@@ -37,10 +37,12 @@ class picture {
   int height() const { return cairo_image_surface_get_height(s_); }
   rgb at(int x, int y) const {
     cairo_surface_flush(s_);
-    const unsigned char* row = cairo_image_surface_get_data(s_) + y * cairo_image_surface_get_stride(s_);
+    const unsigned char* row =
+        cairo_image_surface_get_data(s_) + y * cairo_image_surface_get_stride(s_);
     uint32_t p = reinterpret_cast<const uint32_t*>(row)[x];
     int a = static_cast<int>(p >> 24);
-    rgb c{static_cast<int>((p >> 16) & 255), static_cast<int>((p >> 8) & 255), static_cast<int>(p & 255)};
+    rgb c{static_cast<int>((p >> 16) & 255), static_cast<int>((p >> 8) & 255),
+          static_cast<int>(p & 255)};
     // A transparent pixel of a rendered page is the white paper under it.
     if (cairo_image_surface_get_format(s_) == CAIRO_FORMAT_ARGB32 && a < 255)
       c = rgb{c.r + 255 - a, c.g + 255 - a, c.b + 255 - a};
@@ -69,7 +71,9 @@ inline bool have_program(const char* name) {
   std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
   return std::system(cmd.c_str()) == 0;
 }
-inline bool run(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0; }
+inline bool run(const std::string& cmd) {
+  return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 // The PNG of a picture file: as it is, or rendered at one pixel per point.
 inline std::string as_png(const std::string& file) {

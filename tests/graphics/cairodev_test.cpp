@@ -36,8 +36,9 @@ struct format_case {
 TEST_F(CairoTest, EveryFormatShowsTheScene) {
   scratch_dir dir("cairo");
   uint16_t w = scene(*this, window(600, 400));
-  for (format_case c : {format_case{cairodev_png, nullptr}, format_case{cairodev_svg, "rsvg-convert"},
-                        format_case{cairodev_pdf, "pdftoppm"}}) {
+  for (format_case c :
+       {format_case{cairodev_png, nullptr}, format_case{cairodev_svg, "rsvg-convert"},
+        format_case{cairodev_pdf, "pdftoppm"}}) {
     if (c.program != nullptr && !have_program(c.program)) {
       ADD_FAILURE() << c.program << " is not installed";
       continue;
@@ -59,7 +60,8 @@ TEST_F(CairoTest, EveryFormatShowsTheScene) {
     // The clip: blue inside, white two pixels beyond its one-pixel growth on every side.
     EXPECT_TRUE(near(p.frac(0.75 / 1.5, 0.45), blue)) << text_of(p.frac(0.75 / 1.5, 0.45));
     int left = 240, right = 360, top = 400 - 240, bottom = 400 - 120;
-    for (auto [x, y] : {std::pair{left - 3, 220}, {right + 3, 220}, {300, top - 3}, {300, bottom + 3}})
+    for (auto [x, y] :
+         {std::pair{left - 3, 220}, {right + 3, 220}, {300, top - 3}, {300, bottom + 3}})
       EXPECT_TRUE(near(p.at(x, y), white)) << x << "," << y << ": " << text_of(p.at(x, y));
     EXPECT_TRUE(near(p.at(left + 1, 220), blue));
     // Red and cyan give black where they overlap; each alone keeps its colour.
@@ -140,7 +142,8 @@ int pages_of(const std::string& pdf) {
 }
 
 TEST_F(CairoTest, PrintingWritesAPagePerWindow) {
-  if (!have_program("pdfinfo") || !have_program("pdftoppm")) GTEST_FAIL() << "poppler-utils missing";
+  if (!have_program("pdfinfo") || !have_program("pdftoppm"))
+    GTEST_FAIL() << "poppler-utils missing";
   scratch_dir dir("cairo");
   std::string job = dir.path() + "/job.pdf";
   gfxscren_printfile(job.c_str());
@@ -189,7 +192,8 @@ TEST_F(CairoTest, BitmapsAreLoadedOnceAndFreedAtRelease) {
   EXPECT_EQ(cairodev_bitmaps_loaded(), 1);
   picture p(file);
   // The class's background is the bitmap laid from the top-left corner.
-  for (auto [x, y] : {std::pair{0, 0}, {99, 99}, {50, 3}}) EXPECT_TRUE(near(p.at(x, y), rgb{0, 255, 0}, 0));
+  for (auto [x, y] : {std::pair{0, 0}, {99, 99}, {50, 3}})
+    EXPECT_TRUE(near(p.at(x, y), rgb{0, 255, 0}, 0));
   gfx_closegraph();
   EXPECT_EQ(cairodev_bitmaps_loaded(), 0);
 }
@@ -235,7 +239,10 @@ TEST_F(CairoTest, AFailedPictureLeavesNoFileAndTheOlderOneStands) {
   std::string plain = dir.write("plain", "not a directory");
   std::string older = dir.write("pic.pdf", "older");
   uint16_t w = scene(*this, window(60, 40));
-  struct { std::string name; std::string reason; } cases[] = {
+  struct {
+    std::string name;
+    std::string reason;
+  } cases[] = {
       {dir.path() + "/missing/pic", "No such file or directory"},
       {plain + "/pic", "Not a directory"},
   };
@@ -287,7 +294,8 @@ TEST_F(CairoTest, AnErrorUnwindingThroughTheReplayRemovesTheFile) {
               "GETIMAGE NOT SUPPORTED IN replay");
   }
   gfxscren_printfile((dir.path() + "/job.pdf").c_str());
-  EXPECT_EQ(fatal_message([&] { gfx_printwindow(w, 2, 0, 1, 1); }), "GETIMAGE NOT SUPPORTED IN replay");
+  EXPECT_EQ(fatal_message([&] { gfx_printwindow(w, 2, 0, 1, 1); }),
+            "GETIMAGE NOT SUPPORTED IN replay");
   gfxscren_printfile("print.pdf");
   EXPECT_TRUE(names_in(dir.path()).empty());
   rec(w).current->count--;

@@ -66,8 +66,7 @@ TEST_F(Pad, RemovedLinesAreReusedAndUpdatesNeedALiveLine) {
 }
 
 TEST_F(Pad, FullPadShowsNothingMore) {
-  for (int i = 1; i <= display_max_lines; ++i)
-    ASSERT_EQ(display_report_num(pad_, 0, "N", i), i);
+  for (int i = 1; i <= display_max_lines; ++i) ASSERT_EQ(display_report_num(pad_, 0, "N", i), i);
   EXPECT_EQ(display_report(pad_, 0, "one too many"), 0);
   display_update_num(pad_, 0, 3);
   EXPECT_EQ(text_of(pad_, display_max_lines), "N 32");
@@ -191,7 +190,8 @@ class PadInAView : public GfxTest {
       const std::string& s = log[i];
       if (s.rfind("color ", 0) == 0) colour = static_cast<uint8_t>(std::stoi(s.substr(6)));
       if (s.rfind("moveto ", 0) == 0) at = s.substr(s.rfind(' ') + 1);
-      if (s.rfind("text ", 0) == 0) out.push_back(std::to_string(colour) + " " + at + " " + s.substr(5));
+      if (s.rfind("text ", 0) == 0)
+        out.push_back(std::to_string(colour) + " " + at + " " + s.substr(5));
     }
     return out;
   }
@@ -207,20 +207,21 @@ TEST_F(PadInAView, ReportsDrawEveryLineTopDownAndRemovedLinesVanish) {
   EXPECT_THAT(shown(), ElementsAre("3 8737 CELLS 12"));
   uint16_t mesh = display_report(pad_, 0, "BUILDING MESH");
   display_report_real(pad_, 0, "RMS Error", 0.25);
-  EXPECT_THAT(shown(), ElementsAre("3 8737 CELLS 12", "3 6007 BUILDING MESH", "3 3276 RMS Error 0.25"));
+  EXPECT_THAT(shown(),
+              ElementsAre("3 8737 CELLS 12", "3 6007 BUILDING MESH", "3 3276 RMS Error 0.25"));
   display_unreport(pad_, mesh);
   EXPECT_THAT(shown(), ElementsAre("3 8737 CELLS 12", "3 3276 RMS Error 0.25"));
   display_report_num(pad_, cells, "CELLS", 40);
   EXPECT_EQ(display_report(pad_, 0, "four"), mesh);
   display_report(pad_, 0, "five");
   EXPECT_EQ(display_report(pad_, 0, "six"), 5);  // kept, but below the view's room
-  EXPECT_THAT(shown(), ElementsAre("3 8737 CELLS 40", "3 6007 four", "3 3276 RMS Error 0.25",
-                                   "3 546 five"));
+  EXPECT_THAT(shown(),
+              ElementsAre("3 8737 CELLS 40", "3 6007 four", "3 3276 RMS Error 0.25", "3 546 five"));
   // A paint draws the same again.
   dev(view_).log.clear();
   display_redisplay(pad_);
-  EXPECT_THAT(shown(), ElementsAre("3 8737 CELLS 40", "3 6007 four", "3 3276 RMS Error 0.25",
-                                   "3 546 five"));
+  EXPECT_THAT(shown(),
+              ElementsAre("3 8737 CELLS 40", "3 6007 four", "3 3276 RMS Error 0.25", "3 546 five"));
 }
 
 TEST_F(PadInAView, CounterUpdatesDrawAtMostEvery500Ms) {

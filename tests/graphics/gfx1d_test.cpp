@@ -89,7 +89,8 @@ TEST(Ticks, PropertiesOverRandomRanges) {
   std::uniform_int_distribution<int> count(1, 20);
   for (int trial = 0; trial < 3000; ++trial) {
     double scale = std::pow(10.0, mag(gen));
-    double a = unit(gen) * scale, b = a + std::fabs(unit(gen)) * scale * std::pow(10.0, -3 * std::fabs(unit(gen)));
+    double a = unit(gen) * scale,
+           b = a + std::fabs(unit(gen)) * scale * std::pow(10.0, -3 * std::fabs(unit(gen)));
     uint16_t n = static_cast<uint16_t>(count(gen));
     gfx1d_ticks t{};
     gfx1d_ticker(a, b, n, 0.01f, t);
@@ -140,7 +141,7 @@ TEST(Frame, DefaultsAndSetters) {
   EXPECT_EQ(f.namesize, 30);
   EXPECT_EQ(f.numsize, 40);
   EXPECT_EQ(f.nameaspect, 1);
-  const uint8_t colors[9] = {f.spare1,     f.curvecolor, f.spare2,    f.axiscolor, f.labelcolor,
+  const uint8_t colors[9] = {f.spare1,     f.curvecolor, f.spare2,   f.axiscolor, f.labelcolor,
                              f.background, f.rampcount,  f.rampbase, f.ramplimit};
   const uint8_t expected[9] = {42, 3, 5, 37, 3, 0, 32, 11, 32};
   for (int i = 0; i < 9; ++i) EXPECT_EQ(colors[i], expected[i]) << i;
@@ -181,7 +182,8 @@ TEST(Frame, DefaultsAndSetters) {
 
 std::vector<double> levels_of(double a, double b, uint16_t n, uint8_t enclose, bool log = false) {
   vectord v{};
-  int32_t count = log ? gfx1d_getlnlevels(a, b, n, v, enclose) : gfx1d_getlevels(a, b, n, v, enclose);
+  int32_t count =
+      log ? gfx1d_getlnlevels(a, b, n, v, enclose) : gfx1d_getlevels(a, b, n, v, enclose);
   std::vector<double> out(v.data, v.data + v.length);
   EXPECT_EQ(count, v.length);
   vectord_free(v);
@@ -251,7 +253,7 @@ TEST(Levels, ColoursOfTheRamp) {
 }
 
 TEST(Levels, DecimalScaleAndTagCharacters) {
-  const std::pair<double, int32_t> scales[] = {{0.05, -2}, {1234, 3}, {0, 0},     {0.1, 0},
+  const std::pair<double, int32_t> scales[] = {{0.05, -2},  {1234, 3},  {0, 0},      {0.1, 0},
                                                {999.99, 0}, {-1234, 3}, {0.001, -4}, {5e-7, -7}};
   for (auto [v, s] : scales) EXPECT_EQ(scale_size(v), s) << v;
   EXPECT_EQ(gfx1d_tag_char(1), 'a');
@@ -519,7 +521,8 @@ TEST_F(Charts, LinesOfEachTickStyle) {
     for (const shown_line& l : lines(from))
       if (std::abs(l.x0 - X) <= 1 && std::abs(l.x1 - X) <= 1 && l.y0 != l.y1)
         got.push_back({std::min(l.y0, l.y1), std::max(l.y0, l.y1)});
-    for (auto& [a, b] : c.want) want.push_back({std::min(y_of(a), y_of(b)), std::max(y_of(a), y_of(b))});
+    for (auto& [a, b] : c.want)
+      want.push_back({std::min(y_of(a), y_of(b)), std::max(y_of(a), y_of(b))});
     std::sort(got.begin(), got.end());
     std::sort(want.begin(), want.end());
     ASSERT_EQ(got.size(), want.size());
@@ -698,7 +701,9 @@ TEST_F(Curves, ShortCurvesAreUntagged) {
   EXPECT_EQ(text_count(), 0u);
   // A curve of three points is still drawn, as one polyline.
   std::vector<std::string> d = drawn(dev(view));
-  EXPECT_EQ(std::count_if(d.begin(), d.end(), [](auto& s) { return s.find("polyline") != std::string::npos; }), 2);
+  EXPECT_EQ(std::count_if(d.begin(), d.end(),
+                          [](auto& s) { return s.find("polyline") != std::string::npos; }),
+            2);
   set_curve(4, 0);
   gfx1d_draw_tagged(view, frame, x, y, tags, 'b');
   EXPECT_EQ(tags.count, 1);
@@ -740,7 +745,8 @@ TEST_F(Curves, PiecesSplitByFlags) {
 TEST_F(Curves, MismatchedLengthsAreALengthError) {
   set_curve(10, 0);
   vectord_one_more(y, 1);
-  EXPECT_EQ(fatal_message([&] { gfx1d_draw_tagged(view, frame, x, y, tags, 'a'); }), "LENGTH ERROR IN gfx1d_draw_tagged_0");
+  EXPECT_EQ(fatal_message([&] { gfx1d_draw_tagged(view, frame, x, y, tags, 'a'); }),
+            "LENGTH ERROR IN gfx1d_draw_tagged_0");
   vectorb_resize(flags, 3, 3);
   y.length = x.length;
   EXPECT_EQ(fatal_message([&] { gfx1d_draw_tagged(view, frame, x, y, flags, tags, 'a'); }),
@@ -783,7 +789,8 @@ TEST_F(Curves, TagsOnALogAxisAreSpacedInLogarithms) {
   ASSERT_EQ(frame.xlog, 1);
   for (int c = 0; c < 20; ++c) {
     x.length = y.length = 0;
-    for (int i = 0; i < 30; ++i) vectord_one_more(x, std::pow(1000.0, i / 29.0)), vectord_one_more(y, 1.5);
+    for (int i = 0; i < 30; ++i)
+      vectord_one_more(x, std::pow(1000.0, i / 29.0)), vectord_one_more(y, 1.5);
     gfx1d_draw_tagged(view, frame, x, y, tags, 'a');
   }
   ASSERT_GE(tags.count, 2);
@@ -822,7 +829,8 @@ TEST_F(Curves, ManyCurvesChart) {
   // The y range is that of all curves.
   EXPECT_NEAR(frame.ycenter, (0.5 - 0.3 + 1 + 0.5 + 0.3 + 3) / 2, 0.01);
   std::vector<std::string> t = strings_of(texts());
-  for (const char* tag : {"a", "b", "c"}) EXPECT_NE(std::find(t.begin(), t.end(), tag), t.end()) << tag;
+  for (const char* tag : {"a", "b", "c"})
+    EXPECT_NE(std::find(t.begin(), t.end(), tag), t.end()) << tag;
   vector2d_free(curves, 1);
 }
 

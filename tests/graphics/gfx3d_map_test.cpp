@@ -21,8 +21,8 @@ struct flat_case {
 };
 
 TEST(Mapping3d, AFlatZRangeIsWidenedAboutItsValue) {
-  for (const flat_case& c : {flat_case{5, 4.95, 5.05}, flat_case{0, -0.001, 0.001},
-                             flat_case{-5, -5.001, -4.999}}) {
+  for (const flat_case& c :
+       {flat_case{5, 4.95, 5.05}, flat_case{0, -0.001, 0.001}, flat_case{-5, -5.001, -4.999}}) {
     gfx1d frame{};
     gfx3d_plotmap3(frame, rect3d{0, 0, c.z, 1, 1, c.z}, 3, pi / 3, 0.4, 0, 1, 0, 0, 1.1);
     EXPECT_NEAR(frame.corners[0].z, c.lo, 1e-12) << c.z;
@@ -120,11 +120,9 @@ TEST(Mapping3d, SameScaleRules) {
     widths expect;
   };
   const scale_case cases[] = {
-      {0, 0, {0, 0, 0, 1, 0.5, 4}, {1, 0.5, 4}},
-      {1, 0, {0, 0, 0, 1, 0.5, 4}, {1, 1, 4}},
+      {0, 0, {0, 0, 0, 1, 0.5, 4}, {1, 0.5, 4}}, {1, 0, {0, 0, 0, 1, 0.5, 4}, {1, 1, 4}},
       {0, 1, {0, 0, 0, 1, 0.5, 4}, {4, 4, 4}},  // wx <= wz sets wy too, same xy off
-      {0, 1, {0, 0, 0, 6, 0.5, 4}, {6, 0.5, 6}},
-      {1, 1, {0, 0, 0, 1, 2, 0.5}, {2, 2, 2}},
+      {0, 1, {0, 0, 0, 6, 0.5, 4}, {6, 0.5, 6}}, {1, 1, {0, 0, 0, 1, 2, 0.5}, {2, 2, 2}},
   };
   const double d = 3, theta = 1.0, phi = 0.7;
   for (const scale_case& c : cases) {
@@ -371,8 +369,9 @@ TEST_F(Drawing3d, BoxLabelsAreLegibleAndStandApart) {
           e.y0 = std::min<double>(e.y0, q.y), e.y1 = std::max<double>(e.y1, q.y);
         }
       }
-      labels.erase(std::remove_if(labels.begin(), labels.end(), [](const extent& e) { return e.x1 < e.x0; }),
-                   labels.end());
+      labels.erase(
+          std::remove_if(labels.begin(), labels.end(), [](const extent& e) { return e.x1 < e.x0; }),
+          labels.end());
       ASSERT_EQ(labels.size(), 9u) << "two values and a name for each axis";
       // Values: digits 144 / 256 of a cell high, a cell being 1/33.3 of the view (the number
       // size of 40 lines, over 1.2).

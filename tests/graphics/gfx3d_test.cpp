@@ -65,7 +65,8 @@ TEST_F(Painting, EachBandOfALinearFieldGetsItsExactArea) {
   const std::map<int, double> a = areas();
   ASSERT_EQ(a.size(), 3u);
   for (int i = 1; i <= 3; ++i)
-    EXPECT_NEAR(a.at(gfx1d_tablecolor(frame, i, 3)), strip(levels(i), levels(i + 1)), 1e-6) << "band " << i;
+    EXPECT_NEAR(a.at(gfx1d_tablecolor(frame, i, 3)), strip(levels(i), levels(i + 1)), 1e-6)
+        << "band " << i;
 }
 
 TEST_F(Painting, BelowTheFirstLevelTakesTheFirstBandAndAboveTheLastIsLeftOut) {

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <sstream>
 #include <set>
+#include <sstream>
 
 #include "gfx_fixture.h"
 #include "graphics/gfxfont.h"
@@ -59,9 +59,10 @@ std::string font_file(const std::vector<std::pair<int, std::vector<uint8_t>>>& f
 // 'A' advance 100 from y 20 to 200, 'B' advance 60 from 0 to 150, a space; baseline 40,
 // spacing 10.
 std::vector<uint8_t> small_font() {
-  return make_font(40, 10, {{'A', 100, 20, 200, {2, 0, 20, 100, 200}},
-                            {'B', 60, 0, 150, {0x83, 0, 0, 60, 0, 30, 150}},
-                            {' ', 50, 40, 40, {0}}});
+  return make_font(40, 10,
+                   {{'A', 100, 20, 200, {2, 0, 20, 100, 200}},
+                    {'B', 60, 0, 150, {0x83, 0, 0, 60, 0, 30, 150}},
+                    {' ', 50, 40, 40, {0}}});
 }
 
 class Fonts : public GfxTest {
@@ -98,8 +99,9 @@ TEST_F(Fonts, MetricsOfASmallFont) {
   gfx_textuniform(w, static_cast<uint8_t>(0));
 
   // The centre moves the origin along the baseline and across it, through T.
-  struct { float cx, cy, dx, dy; } cases[] = {{0, 0, 0, 0}, {0.5, 0, -85, 0}, {1, 1, -170, -160},
-                                             {0, -1, 0, 40}};
+  struct {
+    float cx, cy, dx, dy;
+  } cases[] = {{0, 0, 0, 0}, {0.5, 0, -85, 0}, {1, 1, -170, -160}, {0, -1, 0, 40}};
   for (auto c : cases) {
     gfx_textcenter(w, c.cx, c.cy);
     points o{0.5, 0.5};
@@ -166,7 +168,9 @@ TEST_F(Fonts, AStrokeCellIsAnNthOfTheViewsHeightAlsoInATallView) {
       in >> op;
       if (op != "polyline") continue;
       int32_t x, y;
-      while (in >> x >> y) b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x), b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y);
+      while (in >> x >> y)
+        b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x), b.y0 = std::min(b.y0, y),
+        b.y1 = std::max(b.y1, y);
     }
     return b;
   };
@@ -273,7 +277,11 @@ TEST_F(Fonts, AMissingEntryOrDamagedRecordIsFatal) {
     return f;
   };
   std::vector<uint8_t> good = small_font();
-  struct { const char* what; std::string file; int16_t font; } cases[] = {
+  struct {
+    const char* what;
+    std::string file;
+    int16_t font;
+  } cases[] = {
       {"no entry", font_file({{5, good}}), 7},
       {"no FN", font_file({{5, damaged(0, 'X')}}), 5},
       {"offsets out of order", font_file({{5, damaged(gfxfont_offsets + 2 * 'A', 40)}}), 5},

@@ -27,7 +27,9 @@ class keeping : public recdev {
  private:
   std::string name_;
 };
-gfxdev* keeping_export(const char* name, uint16_t, int32_t w, int32_t h) { return new keeping(name, w, h); }
+gfxdev* keeping_export(const char* name, uint16_t, int32_t w, int32_t h) {
+  return new keeping(name, w, h);
+}
 
 class Frames : public GfxTest {
  protected:
@@ -64,7 +66,8 @@ TEST_F(Frames, EachFrameRendersAsItsLiveReplay) {
     filio_put_long(&f, 50 * group);
     filio_put_double(&f, 0.01);
     filio_put_double(&f, 0.5 * group);
-    for (uint16_t v : {uint16_t(group), uint16_t(0), uint16_t(group - 1), uint16_t(2)}) filio_put_ushort(&f, v);
+    for (uint16_t v : {uint16_t(group), uint16_t(0), uint16_t(group - 1), uint16_t(2)})
+      filio_put_ushort(&f, v);
     for (uint16_t frame = 1; frame <= 2; ++frame) {
       uint16_t w = drawn(2 * group + frame);
       filio_put_ushort(&f, frame);
@@ -98,7 +101,8 @@ TEST_F(Frames, EachFrameRendersAsItsLiveReplay) {
   EXPECT_EQ(gfxframe_render(&f, klass, "end", 2, g), 0);
   filio_close_get(&f);
   strings_free(f.name);
-  for (uint16_t v = 1; v <= gfx_view_count; ++v) EXPECT_EQ(gfx_record_of(v), nullptr) << "view " << v;
+  for (uint16_t v = 1; v <= gfx_view_count; ++v)
+    EXPECT_EQ(gfx_record_of(v), nullptr) << "view " << v;
 }
 
 TEST_F(Frames, AGroupWithoutItsEndIsGarbled) {

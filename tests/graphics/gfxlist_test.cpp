@@ -44,9 +44,8 @@ TEST_F(DisplayList, ReplaySelectsAColourOnTheFirstRecordAndOnEachChange) {
     if (dev(w).log[i].rfind("color ", 0) == 0) colours.push_back(dev(w).log[i]);
   EXPECT_THAT(colours, ElementsAre("color 3 0 0 0 0", "color 0 255 255 255 0",
                                    "color 5 127 127 127 0", "color 7 192 192 192 0"));
-  EXPECT_THAT(drawn(dev(w), from),
-              ElementsAre("0: line 0 0 16384 0", "0: line 0 0 16384 0", "5: line 0 0 16384 16384",
-                          "7: dot 8192 8192"));
+  EXPECT_THAT(drawn(dev(w), from), ElementsAre("0: line 0 0 16384 0", "0: line 0 0 16384 0",
+                                               "5: line 0 0 16384 16384", "7: dot 8192 8192"));
 }
 
 TEST_F(DisplayList, ReplayOfRandomDrawingsRepeatsTheLiveCalls) {
@@ -62,10 +61,16 @@ TEST_F(DisplayList, ReplayOfRandomDrawingsRepeatsTheLiveCalls) {
     rectd box{std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)};
     switch (pick(gen)) {
       case 0: gfx_setcolor(w, static_cast<uint8_t>(colour(gen))); break;
-      case 1: gfx_moveto(w, p); gfx_drawto(w, q); break;
+      case 1:
+        gfx_moveto(w, p);
+        gfx_drawto(w, q);
+        break;
       case 2: gfx_drawline(w, p, q); break;
       case 3: gfx_drawto(w, p); break;
-      case 4: gfx_drawrect(w, box); gfx_fillrect(w, box); break;
+      case 4:
+        gfx_drawrect(w, box);
+        gfx_fillrect(w, box);
+        break;
       case 5: gfx_drawellipse(w, box); break;
       case 6: gfx_drawarc(w, box, p, q); break;
       case 7: gfx_drawdot(w, p); break;

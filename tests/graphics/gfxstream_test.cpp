@@ -177,7 +177,11 @@ TEST_F(ViewStream, PayloadSizesAndTreeShapesFromTheFileAreChecked) {
   std::string path = ::testing::TempDir() + "gfx_stream.dbg";
   ASSERT_TRUE(debug_debug_on(path.c_str()));
   tree t = make_tree();
-  const std::string end("\x13" "END" "\0\0\0\0\0\0\0\0", 12);
+  const std::string end(
+      "\x13"
+      "END"
+      "\0\0\0\0\0\0\0\0",
+      12);
   // A polyline of 5 points in a list of 2.
   std::string over("\x05\0\0\0\x05\0\x02\0\0\0\0\0", 12);
   EXPECT_EQ(read(over + std::string(16, '\0') + end, t.b), "ERROR: Unreadable Plot File\n");

@@ -95,7 +95,8 @@ class Legends : public GfxTest {
       if (s.text.find_first_not_of(' ') == std::string::npos) continue;
       const box b = ink_of(s);
       EXPECT_GE(b.x0, 0) << s.text;
-      EXPECT_LE(b.x1, device->xext - 0.1 * s.height) << s.text << " runs to the window's right edge";
+      EXPECT_LE(b.x1, device->xext - 0.1 * s.height)
+          << s.text << " runs to the window's right edge";
       EXPECT_GE(b.y0, 0.1 * device->yext - 1) << s.text << " runs below the legend view";
       for (size_t k = 0; k < boxes.size(); ++k) {
         const box& o = boxes[k];
@@ -152,7 +153,8 @@ TEST_F(Legends, EveryTextOfATableStandsClearInsideTheWindow) {
       // Every level reads apart from the others.
       std::set<std::string> numbers_shown;
       for (const shown& t : device->texts)
-        if (t.text.find_first_of("0123456789") != std::string::npos && t.text.find_first_of("aimnS") == std::string::npos)
+        if (t.text.find_first_of("0123456789") != std::string::npos &&
+            t.text.find_first_of("aimnS") == std::string::npos)
           numbers_shown.insert(t.text);
       EXPECT_GE(numbers_shown.size(), static_cast<size_t>(levels.length));
       // The title and a number for every level (and the extremes in a level table); a

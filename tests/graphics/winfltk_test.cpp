@@ -4,8 +4,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <set>
 #include <string>
@@ -17,11 +17,11 @@
 #include "test_support.h"
 
 // Xlib's macros (None, Status) clash with the test framework's names: it comes last.
-#include "xserver.h"
 #include <FL/Fl.H>
 #include <FL/Fl_Scrollbar.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
+#include "xserver.h"
 
 using clock_type = std::chrono::steady_clock;
 
@@ -38,14 +38,16 @@ struct shade {
 
 static uint8_t stop_request = 0;
 static const winsys_menu_item test_menu[] = {
-    {winsys_menu_popup, "&File", 0},      {winsys_menu_command, "&Close", 212},
-    {winsys_menu_separator, nullptr, 0},  {winsys_menu_command, "&Save", 210},
-    {winsys_menu_close, nullptr, 0},      {winsys_menu_command, "&Stop", 300},
+    {winsys_menu_popup, "&File", 0},           {winsys_menu_command, "&Close", 212},
+    {winsys_menu_separator, nullptr, 0},       {winsys_menu_command, "&Save", 210},
+    {winsys_menu_close, nullptr, 0},           {winsys_menu_command, "&Stop", 300},
     {winsys_menu_command, "&Edit control", 1}, {winsys_menu_end, nullptr, 0}};
-static const winsys_menu_item edit_menu[] = {
-    {winsys_menu_popup, "&Edit", 0},           {winsys_menu_command, "&Undo (Ctrl+Z)", 2000},
-    {winsys_menu_command, "Cu&t (Ctrl+X)", 2001}, {winsys_menu_close, nullptr, 0},
-    {winsys_menu_command, "&Run", 500},        {winsys_menu_end, nullptr, 0}};
+static const winsys_menu_item edit_menu[] = {{winsys_menu_popup, "&Edit", 0},
+                                             {winsys_menu_command, "&Undo (Ctrl+Z)", 2000},
+                                             {winsys_menu_command, "Cu&t (Ctrl+X)", 2001},
+                                             {winsys_menu_close, nullptr, 0},
+                                             {winsys_menu_command, "&Run", 500},
+                                             {winsys_menu_end, nullptr, 0}};
 
 // Logs every event; Stop raises the stop request; paints and closes get default processing.
 static int32_t screen_class(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {
@@ -276,9 +278,7 @@ TEST_F(OnScreen, StopPickedDuringALongComputationHaltsIt) {
   EXPECT_GT(sum, 0);
 }
 
-static void press_a(void* window) {
-  press(fl_xid(static_cast<Fl_Window*>(window)), XK_a);
-}
+static void press_a(void* window) { press(fl_xid(static_cast<Fl_Window*>(window)), XK_a); }
 
 TEST_F(OnScreen, AKeyPressedInAWindowAnswersTheStatusPadWait) {
   uint16_t v = shown(plain, 200, 100);
@@ -315,7 +315,8 @@ TEST_F(OnScreen, ScrollBarsStayVisibleDisabledAndSendCodeAndPosition) {
   EXPECT_EQ(rec(v).client[1], 200 - 16);
   Fl_Scrollbar* bars[2] = {nullptr, nullptr};
   for (int i = 0; i < n->children(); ++i)
-    if (auto* s = dynamic_cast<Fl_Scrollbar*>(n->child(i))) bars[s->type() == FL_HORIZONTAL ? 0 : 1] = s;
+    if (auto* s = dynamic_cast<Fl_Scrollbar*>(n->child(i)))
+      bars[s->type() == FL_HORIZONTAL ? 0 : 1] = s;
   ASSERT_NE(bars[0], nullptr);
   ASSERT_NE(bars[1], nullptr);
   gfx_scrollsetv(v, 0, 5, 10, 0);
@@ -410,8 +411,8 @@ TEST_F(OnScreen, TheSaveDialogProposesTheNameAndGivesTheAnswer) {
   strings chosen{};
   strings_scope hold(chosen);
   Fl::add_timeout(0.3, answer, reinterpret_cast<void*>(static_cast<intptr_t>(XK_Return)));
-  ASSERT_TRUE(winsys_file_dialog(rec(v).window, true, "pde", dir.path().c_str(), "PROB1.pde",
-                                 chosen));
+  ASSERT_TRUE(
+      winsys_file_dialog(rec(v).window, true, "pde", dir.path().c_str(), "PROB1.pde", chosen));
   std::string got = chosen.text;
   EXPECT_EQ(got.substr(got.size() - 10), "/PROB1.pde") << got;
 }
@@ -577,7 +578,8 @@ TEST_F(OnScreen, TheEditorsPrintWritesItsTextOnNumberedPages) {
   const uint16_t v = gfx_newwindow(0, k, 20, 20, 400, 300, "long.pde", 0, 3);
   settle(v);
   std::string script;
-  for (int i = 1; i <= 199; ++i) script += "line" + std::to_string(i) + " = " + std::to_string(i * i) + "\n";
+  for (int i = 1; i <= 199; ++i)
+    script += "line" + std::to_string(i) + " = " + std::to_string(i * i) + "\n";
   std::string wide = "WIDE";
   for (int i = 0; i < 60; ++i) wide += " word" + std::to_string(i);
   script += wide + " LAST\n";
@@ -596,13 +598,14 @@ TEST_F(OnScreen, TheEditorsPrintWritesItsTextOnNumberedPages) {
   for (int page = 1; page <= 4; ++page)
     EXPECT_NE(text.find("Page " + std::to_string(page) + " of 4"), std::string::npos) << page;
   EXPECT_NE(text.find("long.pde"), std::string::npos) << "the caption at the foot";
-  for (const char* line : {"line1 = 1", "line58 = 3364", "line59 = 3481", "line199 = 39601",
-                           "word0", "word59 LAST"})
+  for (const char* line :
+       {"line1 = 1", "line58 = 3364", "line59 = 3481", "line199 = 39601", "word0", "word59 LAST"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
   // The wide line is broken at blanks over several lines: no word is cut in two.
   const size_t last = text.find("word59 LAST");
   const size_t start = text.rfind('\n', last);
-  EXPECT_EQ(text.substr(start, last - start).find("WIDE"), std::string::npos) << "a line of its own";
+  EXPECT_EQ(text.substr(start, last - start).find("WIDE"), std::string::npos)
+      << "a line of its own";
   for (int i = 0; i < 60; ++i)
     EXPECT_NE(text.find("word" + std::to_string(i)), std::string::npos) << i;
   EXPECT_LT(text.find("line58 = 3364"), text.find("Page 1 of 4")) << "58 lines on the first page";

@@ -38,7 +38,8 @@ TEST(Bandmxd, TridiagonalLuAndSolves) {
   bandmxd_lu_solve(rhs, b, rhs);  // in place
   EXPECT_LT(max_diff(rhs.values(), {1, 1, 1}), 1e-15);
   Vec shorter({1, 2});
-  EXPECT_EQ(fatal_message([&] { bandmxd_lu_solve(y, b, shorter); }), "MATRIX DIMENSION ERROR IN bandmxd_lu_solve_0");
+  EXPECT_EQ(fatal_message([&] { bandmxd_lu_solve(y, b, shorter); }),
+            "MATRIX DIMENSION ERROR IN bandmxd_lu_solve_0");
   Band empty;
   bandmxd_lu_solve(y, empty, shorter);  // nothing
   EXPECT_EQ(y.v.length, 3);
@@ -62,7 +63,8 @@ TEST(Bandmxd, RandomBandLuMatchesDenseSolves) {
     EXPECT_LT(max_diff(y.values(), dense_mv(a, xs, true)), 1e-12);
     bandmxd_mv(x, b, x);  // in place
     EXPECT_LT(max_diff(x.values(), dense_mv(a, xs)), 1e-12);
-    EXPECT_EQ(fatal_message([&] { bandmxd_mvsum(x, b, x); }), "MATRIX OVERWRITE IN bandmxd_mvsum_0");
+    EXPECT_EQ(fatal_message([&] { bandmxd_mvsum(x, b, x); }),
+              "MATRIX OVERWRITE IN bandmxd_mvsum_0");
     ASSERT_TRUE(bandmxd_lu_factor(b));
     Vec rhs(xs);
     bandmxd_lu_solve(y, b, rhs);
@@ -110,5 +112,6 @@ TEST(Bandmxd, ArithmeticOverTheStoredValues) {
   EXPECT_EQ(bandmxd_fetch(c, 2, 1), 2.0);
   Band w;
   bandmxd_resize(w, 3, 5);
-  EXPECT_EQ(fatal_message([&] { bandmxd_addto(c, w); }), "MATRIX DIMENSION ERROR IN bandmxd_addto_0");
+  EXPECT_EQ(fatal_message([&] { bandmxd_addto(c, w); }),
+            "MATRIX DIMENSION ERROR IN bandmxd_addto_0");
 }

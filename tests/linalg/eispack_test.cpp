@@ -233,8 +233,8 @@ TEST(Eispack, KnownEigenvaluesOfTransformedPairs) {
   std::vector<cplx> want = {3.0, -0.5, -0.125, cplx(1.0, 2.0), cplx(1.0, -2.0), 4.0};
   for (int32_t j = 1; j <= n; ++j) {
     cplx got = eigenvalue(r, j);
-    auto near = std::find_if(want.begin(), want.end(),
-                             [&](cplx w) { return std::abs(w - got) < 1e-12; });
+    auto near =
+        std::find_if(want.begin(), want.end(), [&](cplx w) { return std::abs(w - got) < 1e-12; });
     ASSERT_NE(near, want.end()) << "eigenvalue " << got;
     want.erase(near);
     EXPECT_LT(residual(a, b, r, j), 1e-13);

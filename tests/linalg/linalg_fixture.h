@@ -68,7 +68,8 @@ struct Band {
 
 // Rows of m from the entries of a that `present` marks (every nonzero entry by default),
 // ascending.
-inline void build(sparsemx& m, const Dense& a, const std::vector<std::vector<bool>>* present = nullptr) {
+inline void build(sparsemx& m, const Dense& a,
+                  const std::vector<std::vector<bool>>* present = nullptr) {
   int32_t n = static_cast<int32_t>(a.size());
   sparsemx_resize(m, n, n);
   for (int32_t i = 1; i <= n; ++i) {
@@ -89,7 +90,8 @@ inline Dense dense_of(const sparsemx& m) {
   return a;
 }
 
-inline std::vector<double> dense_mv(const Dense& a, const std::vector<double>& x, bool transposed = false) {
+inline std::vector<double> dense_mv(const Dense& a, const std::vector<double>& x,
+                                    bool transposed = false) {
   size_t n = a.size();
   std::vector<double> y(n, 0.0);
   for (size_t i = 0; i < n; ++i)

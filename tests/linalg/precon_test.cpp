@@ -88,7 +88,9 @@ std::vector<double> literal_inclu_solvet(const sparsemx& l, const std::vector<do
   return std::vector<double>(y.begin() + 1, y.end());
 }
 
-bool same_bits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+bool same_bits(double a, double b) {
+  return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
 
 }  // namespace
 
@@ -188,7 +190,8 @@ TEST(Inclu, BitEqualToTheColumnByColumnReference) {
     Vec b(bs), y;
     sparsemx_inclu_solvet(y, fast, d, b);
     std::vector<double> yref = literal_inclu_solvet(slow, dref, bs);
-    for (int32_t i = 1; i <= n; ++i) ASSERT_TRUE(same_bits(y(i), yref[static_cast<size_t>(i - 1)])) << i;
+    for (int32_t i = 1; i <= n; ++i)
+      ASSERT_TRUE(same_bits(y(i), yref[static_cast<size_t>(i - 1)])) << i;
   }
 }
 
@@ -221,7 +224,8 @@ TEST(Inclu, ZeroPivotIsReportedNeverUsed) {
     EXPECT_FALSE(sparsemx_inclu_factor(lu, d));
     expect_logged(dbg.text(), "ZERO PIVOT IN INCLU_FAC ROW ");
     for (int32_t i = 1; i <= 2; ++i)
-      for (int32_t k = 1; k <= lu.m.row(i).length; ++k) EXPECT_TRUE(std::isfinite(lu.m.row(i).value(k)));
+      for (int32_t k = 1; k <= lu.m.row(i).length; ++k)
+        EXPECT_TRUE(std::isfinite(lu.m.row(i).value(k)));
   }
   Sp ok;
   build(ok, a, &all);
@@ -363,7 +367,8 @@ static std::vector<int32_t> plain_bandmin(std::vector<std::vector<int32_t>>& row
     }
     rows = moved;
     for (int32_t node = 1; node <= n; ++node)
-      position[static_cast<size_t>(node)] = rank[static_cast<size_t>(position[static_cast<size_t>(node)])];
+      position[static_cast<size_t>(node)] =
+          rank[static_cast<size_t>(position[static_cast<size_t>(node)])];
     ++passes;
     if (!(passes <= (weighted ? 50 : 20) || total < 0.99 * previous)) break;
     previous = total;
@@ -388,7 +393,8 @@ TEST(Bandmin, TheNumberingIsThatOfThePlainForm) {
       for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx)
           if (x + dx >= 0 && x + dx < k && y + dy >= 0 && y + dy < k)
-            a[label[static_cast<size_t>(y * k + x)]][label[static_cast<size_t>((y + dy) * k + x + dx)]] = 1.0;
+            a[label[static_cast<size_t>(y * k + x)]]
+             [label[static_cast<size_t>((y + dy) * k + x + dx)]] = 1.0;
   for (bool weighted : {false, true}) {
     SCOPED_TRACE(weighted);
     Sp link;
@@ -404,7 +410,8 @@ TEST(Bandmin, TheNumberingIsThatOfThePlainForm) {
       ASSERT_EQ(pos(node), expected[static_cast<size_t>(node)]) << "node " << node;
       const vectorld& r = link.m.row(node);
       ASSERT_EQ(r.length, static_cast<int32_t>(rows[static_cast<size_t>(node)].size()));
-      for (int32_t e = 1; e <= r.length; ++e) EXPECT_EQ(r.index(e), rows[static_cast<size_t>(node)][static_cast<size_t>(e - 1)]);
+      for (int32_t e = 1; e <= r.length; ++e)
+        EXPECT_EQ(r.index(e), rows[static_cast<size_t>(node)][static_cast<size_t>(e - 1)]);
     }
     vectorl_free(pos);
     vectorl_free(order);

@@ -52,8 +52,13 @@ struct System {
   sparsecg_result solve(Vec& x, Pool& pool, uint8_t method, uint8_t precon, double rel = 1e-10,
                         uint16_t maxit = 500, linsolve_monitor* monitor = nullptr,
                         bool packing = true) {
-    const linsolve_settings settings{.method = method, .precon = precon, .rel = rel, .abs = 0.0,
-                                     .maxit = maxit, .nunknowns = n, .packing = packing};
+    const linsolve_settings settings{.method = method,
+                                     .precon = precon,
+                                     .rel = rel,
+                                     .abs = 0.0,
+                                     .maxit = maxit,
+                                     .nunknowns = n,
+                                     .packing = packing};
     return sparsecg_cg(x, m, p, b, d, band, pool.pool, settings, monitor);
   }
 };
@@ -168,9 +173,14 @@ TEST(Sparsecg, ARightSideInTheGlobalRowAloneIsNoBreakdown) {
   ASSERT_TRUE(sparsemx_inchol_factor(s.p, nodes));
   Pool pool;
   Vec x;
-  const linsolve_settings settings{.method = sparsecg_orthomin, .precon = sparsecg_luprecon,
-                                   .rel = 1e-12, .abs = 0.0, .maxit = 500, .nunknowns = nodes};
-  const sparsecg_result r = sparsecg_cg(x, s.m, s.p, s.b, s.d, s.band, pool.pool, settings, nullptr);
+  const linsolve_settings settings{.method = sparsecg_orthomin,
+                                   .precon = sparsecg_luprecon,
+                                   .rel = 1e-12,
+                                   .abs = 0.0,
+                                   .maxit = 500,
+                                   .nunknowns = nodes};
+  const sparsecg_result r =
+      sparsecg_cg(x, s.m, s.p, s.b, s.d, s.band, pool.pool, settings, nullptr);
   EXPECT_EQ(r.status, sparsecg_converged);
   EXPECT_LT(r.residual, 1e-9);
   double mean = 0.0;

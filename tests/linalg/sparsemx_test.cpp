@@ -27,11 +27,14 @@ TEST(Sparsemx, AddtoReturnsTheSumAndTrapsOnAMissingEntry) {
   EXPECT_EQ(sparsemx_addto(m, 2, 4, 1.5), 5.5);
   EXPECT_EQ(sparsemx_fetch(m, 2, 4), 5.5);
   debug_capture dbg;
-  EXPECT_EQ(fatal_message([&] { sparsemx_addto(m, 2, 5, 1); }), "ADDTO BAD ELEMENT IN sparsemx_addto_0");
+  EXPECT_EQ(fatal_message([&] { sparsemx_addto(m, 2, 5, 1); }),
+            "ADDTO BAD ELEMENT IN sparsemx_addto_0");
   std::string text = dbg.text();
   expect_logged(text, "ADDTO BAD ELEMENT (2,5) += 1\n");
-  EXPECT_EQ(fatal_message([&] { sparsemx_addto(m, 6, 1, 1); }), "BAD MATRIX MAP ROW IN sparsemx_addto_0");
-  EXPECT_EQ(fatal_message([&] { sparsemx_storex(m, 6, 1, 1); }), "BAD MATRIX MAP ROW IN sparsemx_storex_0");
+  EXPECT_EQ(fatal_message([&] { sparsemx_addto(m, 6, 1, 1); }),
+            "BAD MATRIX MAP ROW IN sparsemx_addto_0");
+  EXPECT_EQ(fatal_message([&] { sparsemx_storex(m, 6, 1, 1); }),
+            "BAD MATRIX MAP ROW IN sparsemx_storex_0");
 }
 
 TEST(Sparsemx, StorexAppendsAtTheEndAndGrowsBySixteen) {
@@ -109,7 +112,8 @@ TEST(Sparsemx, ProductsAgreeWithTheDenseReference) {
     for (size_t i = 0; i < want.size(); ++i) want[i] -= 0.5 * atx[i];
     EXPECT_LT(max_diff(z.values(), want), 1e-12);
     sparsemx_mv(y, 3.0, m, x);
-    for (size_t i = 0; i < ax.size(); ++i) EXPECT_NEAR(y(static_cast<int32_t>(i + 1)), 3.0 * ax[i], 1e-12);
+    for (size_t i = 0; i < ax.size(); ++i)
+      EXPECT_NEAR(y(static_cast<int32_t>(i + 1)), 3.0 * ax[i], 1e-12);
   }
 }
 
@@ -164,7 +168,8 @@ TEST(Sparsemx, WholeMatrixOperations) {
   // Unequal row lengths.
   Sp d;
   build(d, {{2, 1, 1}, {1, 3, 1}, {0, 1, 4}});
-  EXPECT_EQ(fatal_message([&] { sparsemx_addto(c, d, 1.0); }), "MATRIX SIZE MISMATCH IN sparsemx_addto_1");
+  EXPECT_EQ(fatal_message([&] { sparsemx_addto(c, d, 1.0); }),
+            "MATRIX SIZE MISMATCH IN sparsemx_addto_1");
   // Copy into another pattern: a missing zero is fine, a missing nonzero is refused.
   Sp e;
   build(e, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
@@ -173,7 +178,8 @@ TEST(Sparsemx, WholeMatrixOperations) {
   vectorld_one_more(zeros.m.row(1), 3, 0.0);
   sparsemx_copy_remap(e, zeros);
   EXPECT_EQ(dense_of(e)[0][0], 5.0);
-  EXPECT_EQ(fatal_message([&] { sparsemx_copy_remap(e, m); }), "CAN'T COPYTO IN sparsemx_copy_remap_0");
+  EXPECT_EQ(fatal_message([&] { sparsemx_copy_remap(e, m); }),
+            "CAN'T COPYTO IN sparsemx_copy_remap_0");
   matrixd full{};
   sparsemx_explode(full, m);
   EXPECT_EQ(full(2, 3), 1.0);

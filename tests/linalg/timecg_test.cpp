@@ -14,7 +14,7 @@ namespace {
 
 enum form { otim, otim_d, obit, ltim, ltim_d, lbit };
 const char* const form_names[] = {"orthomin_tim", "orthomin_tim D", "orthomin_bit",
-                                  "lanczos_tim", "lanczos_tim D", "lanczos_bit"};
+                                  "lanczos_tim",  "lanczos_tim D",  "lanczos_bit"};
 
 Dense weighted_sum(double f1, const Dense& a1, double f0, const Dense& a0, const Dense* e) {
   Dense t = a1;
@@ -57,8 +57,8 @@ struct Step {
     Vec dd;
     if (precon == sparsecg_diprecon) sparsemx_diag_dip(dd, sum, method == sparsecg_orthomin);
     Vec x;
-    const linsolve_settings settings{.method = method, .precon = precon, .rel = 1e-12, .abs = 0.0,
-                                     .maxit = 500, .nunknowns = n};
+    const linsolve_settings settings{
+        .method = method, .precon = precon, .rel = 1e-12, .abs = 0.0, .maxit = 500, .nunknowns = n};
     sparsecg_result r = sparsecg_cg(x, sum, p, b, dd, band, pool, settings, nullptr);
     EXPECT_EQ(r.status, sparsecg_converged);
     return x.values();
@@ -67,12 +67,24 @@ struct Step {
   double run(form f, Vec& x, vector2d_pool& pool, const vectord* w, double rel = 1e-12,
              uint16_t maxit = 500) {
     switch (f) {
-      case otim: return timecg_orthomin_tim(x, e, a0, a1, b, nullptr, w, pool, f1, f0, tolerances(rel, maxit), nullptr);
-      case otim_d: return timecg_orthomin_tim(x, e, a0, a1, b, &d.v, w, pool, f1, f0, tolerances(rel, maxit), nullptr);
-      case obit: return timecg_orthomin_bit(x, e, a0, a1, b, p, w, pool, f1, f0, tolerances(rel, maxit), nullptr);
-      case ltim: return timecg_lanczos_tim(x, e, a0, a1, b, nullptr, w, pool, f1, f0, tolerances(rel, maxit), nullptr);
-      case ltim_d: return timecg_lanczos_tim(x, e, a0, a1, b, &d.v, w, pool, f1, f0, tolerances(rel, maxit), nullptr);
-      case lbit: return timecg_lanczos_bit(x, e, a0, a1, b, p, w, pool, f1, f0, tolerances(rel, maxit), nullptr);
+      case otim:
+        return timecg_orthomin_tim(x, e, a0, a1, b, nullptr, w, pool, f1, f0,
+                                   tolerances(rel, maxit), nullptr);
+      case otim_d:
+        return timecg_orthomin_tim(x, e, a0, a1, b, &d.v, w, pool, f1, f0, tolerances(rel, maxit),
+                                   nullptr);
+      case obit:
+        return timecg_orthomin_bit(x, e, a0, a1, b, p, w, pool, f1, f0, tolerances(rel, maxit),
+                                   nullptr);
+      case ltim:
+        return timecg_lanczos_tim(x, e, a0, a1, b, nullptr, w, pool, f1, f0, tolerances(rel, maxit),
+                                  nullptr);
+      case ltim_d:
+        return timecg_lanczos_tim(x, e, a0, a1, b, &d.v, w, pool, f1, f0, tolerances(rel, maxit),
+                                  nullptr);
+      case lbit:
+        return timecg_lanczos_bit(x, e, a0, a1, b, p, w, pool, f1, f0, tolerances(rel, maxit),
+                                  nullptr);
     }
     return 0.0;
   }
@@ -224,14 +236,17 @@ TEST(Timecg, BadInputAndBreakdownsAreTraps) {
   build(three, poisson(1));
   sparsemx_resize(three, 3, 3);
   Vec b({1, 0}), short_b({1}), x;
-  auto orthomin = [&](const sparsemx& m0, const sparsemx& m1, const sparsemx& e, const vectord& rhs) {
+  auto orthomin = [&](const sparsemx& m0, const sparsemx& m1, const sparsemx& e,
+                      const vectord& rhs) {
     return fatal_message([&] {
-      timecg_orthomin_tim(x, e, m0, m1, rhs, nullptr, nullptr, pool.pool, 1.0, 1.0, tolerances(1e-9, 50), nullptr);
+      timecg_orthomin_tim(x, e, m0, m1, rhs, nullptr, nullptr, pool.pool, 1.0, 1.0,
+                          tolerances(1e-9, 50), nullptr);
     });
   };
   auto lanczos = [&](const sparsemx& m0, const sparsemx& m1) {
     return fatal_message([&] {
-      timecg_lanczos_tim(x, none, m0, m1, b, nullptr, nullptr, pool.pool, 1.0, 1.0, tolerances(1e-9, 50), nullptr);
+      timecg_lanczos_tim(x, none, m0, m1, b, nullptr, nullptr, pool.pool, 1.0, 1.0,
+                         tolerances(1e-9, 50), nullptr);
     });
   };
   EXPECT_EQ(orthomin(none, a1, none, b), "BAD MATRIX IN timecg_orthomin_tim");
@@ -243,7 +258,8 @@ TEST(Timecg, BadInputAndBreakdownsAreTraps) {
   EXPECT_EQ(lanczos(a0, big), "LANCZOS FAILURE IN timecg_lanczos_tim");
   Vec d3({1, 1, 1});
   EXPECT_EQ(fatal_message([&] {
-              timecg_lanczos_tim(x, none, a0, a1, b, &d3.v, nullptr, pool.pool, 1, 1, tolerances(1e-9, 50), nullptr);
+              timecg_lanczos_tim(x, none, a0, a1, b, &d3.v, nullptr, pool.pool, 1, 1,
+                                 tolerances(1e-9, 50), nullptr);
             }),
             "MATRIX SIZE MISMATCH IN timecg_lanczos_tim");
   EXPECT_TRUE(pool.all_free());

@@ -57,9 +57,11 @@ TEST(MeshCompress, RandomDeletionsKeepEveryInvariantAndFieldsFollowTheirNodes) {
     }
     std::vector<std::pair<double, double>> listed_b, listed_f;
     for (int32_t i = 1; i <= m->bnodes(1).length; ++i)
-      if (int32_t n = m->bnodes(1)(i); m->nodes(n).alive) listed_b.push_back({m->nodes(n).x, m->nodes(n).y});
+      if (int32_t n = m->bnodes(1)(i); m->nodes(n).alive)
+        listed_b.push_back({m->nodes(n).x, m->nodes(n).y});
     for (int32_t i = 1; i <= m->fnodes(1).length; ++i)
-      if (int32_t n = m->fnodes(1)(i); m->nodes(n).alive) listed_f.push_back({m->nodes(n).x, m->nodes(n).y});
+      if (int32_t n = m->fnodes(1)(i); m->nodes(n).alive)
+        listed_f.push_back({m->nodes(n).x, m->nodes(n).y});
     int32_t alive_nodes = 0, alive_cells = 0;
     for (int32_t n = 1; n <= m->nodes.count; ++n) alive_nodes += m->nodes(n).alive;
     for (int32_t c = 1; c <= m->cells.count; ++c) alive_cells += m->cells(c).alive;
@@ -118,7 +120,8 @@ TEST(MeshCompress, NaborsOfRemovedCellsBecomeZeroAndTheFinderFlagFollowsTheRule)
 TEST(MeshCompress, ConsecutiveDeadPeriodicKeysAreBothRemoved) {
   mesh_holder m;
   for (int i = 1; i <= 6; ++i) mfix::add_node(*m, i, 0);
-  for (auto [key, image] : {std::pair{1, 6}, {2, 5}, {3, 5}, {4, 6}}) vectorll_one_more(m->periodic, key, image);
+  for (auto [key, image] : {std::pair{1, 6}, {2, 5}, {3, 5}, {4, 6}})
+    vectorll_one_more(m->periodic, key, image);
   m->nodes(1).image = 6;
   meshes_delete_node(*m, 2);
   meshes_delete_node(*m, 3);

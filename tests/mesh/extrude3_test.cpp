@@ -78,16 +78,14 @@ std::string closed_faces(const meshes& m, const std::vector<std::set<int32_t>>& 
     };
     bool closed = false;
     for (const std::set<int32_t>& o : open) closed = closed || all_in(o);
-    if (!closed)
-      faults << "open face " << key[0] << " " << key[1] << " " << key[2] << "\n";
+    if (!closed) faults << "open face " << key[0] << " " << key[1] << " " << key[2] << "\n";
   }
   return faults.str();
 }
 
 // Nodes whose base node lies on the unit square's boundary, and the whole check.
 std::string check_block(meshes& m, const meshes& base, surfaces& s,
-                        const std::vector<std::vector<int32_t>>& top_of, double tx,
-                        double ty) {
+                        const std::vector<std::vector<int32_t>>& top_of, double tx, double ty) {
   // The bottom, the top, and both surfaces of a void layer are open.
   std::vector<std::set<int32_t>> open;
   for (int k = 1; k <= s.count; ++k) {

@@ -28,6 +28,7 @@ class Fillet : public dfix::ProblemDomain {
     d->joints(j).position = textloc{1, 5, 17};
     return j;
   }
+
  protected:
   void finish() {
     for (int32_t e = 1; e <= d->edges.count; ++e)
@@ -95,7 +96,13 @@ TEST_F(Fillet, TheCutLiesAtTheDistanceTheCornerAngleGives) {
   const corner_case cases[] = {
       {"right-angle bevel", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {1, 0}, 2, s, s / std::sqrt(2.0), s},
       // A turn of 60 degrees: the edges meet at 120 degrees (c = -0.5); the arc turns by 60.
-      {"120-degree fillet", {{0, 0}, {1, 0}, {1.5, h}, {0, h}}, {1, 0}, 1, s, s / std::sqrt(3.0), s * pi / 3},
+      {"120-degree fillet",
+       {{0, 0}, {1, 0}, {1.5, h}, {0, h}},
+       {1, 0},
+       1,
+       s,
+       s / std::sqrt(3.0),
+       s * pi / 3},
       {"120-degree bevel", {{0, 0}, {1, 0}, {1.5, h}, {0, h}}, {1, 0}, 2, s, s / std::sqrt(3.0), s},
       {"straight-through bevel", {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {0, 1}}, {1, 0}, 2, s, s / 2, s},
   };
@@ -111,8 +118,10 @@ TEST_F(Fillet, TheCutLiesAtTheDistanceTheCornerAngleGives) {
     const double out = std::hypot(next.x - c.corner.x, next.y - c.corner.y);
     filletize(p);
     const uint16_t n = made();
-    EXPECT_NEAR(std::hypot(d->joints(j).x - c.corner.x, d->joints(j).y - c.corner.y), c.distance, 1e-12);
-    EXPECT_NEAR(std::hypot(d->joints(n).x - c.corner.x, d->joints(n).y - c.corner.y), c.distance, 1e-12);
+    EXPECT_NEAR(std::hypot(d->joints(j).x - c.corner.x, d->joints(j).y - c.corner.y), c.distance,
+                1e-12);
+    EXPECT_NEAR(std::hypot(d->joints(n).x - c.corner.x, d->joints(n).y - c.corner.y), c.distance,
+                1e-12);
     EXPECT_NEAR(d->joints(j).y, 0, 1e-12) << "moved back along the arriving edge";
     const edge& k = between(j, n);
     EXPECT_EQ(k.shape, c.kind == 1 ? edges_arc : edges_line);
@@ -173,7 +182,8 @@ TEST_F(Fillet, FaultyCornersAreRefusedAtTheJoint) {
          f.polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
          f.mark(1, 0, 1, 1.0);
        }},
-      {"bevels past the middle of an edge cut at both ends", "Bevel too large: it reaches past the end of an edge",
+      {"bevels past the middle of an edge cut at both ends",
+       "Bevel too large: it reaches past the end of an edge",
        [](Fillet& f) {
          f.polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
          f.mark(1, 0, 2, 0.75);
@@ -206,7 +216,8 @@ TEST_F(Fillet, AFilletArcThatCannotSpanItsCutIsRefused) {
   const double r = 0.1;
   line(0, 0, 1, 0);
   const uint16_t from = at(1, 0);
-  edges_make_arc_edge(d->edges, d->joints, from, 0, 0, edges_arc_turned, 1, -2 * r, 0, 1.5 * pi, d->bound);
+  edges_make_arc_edge(d->edges, d->joints, from, 0, 0, edges_arc_turned, 1, -2 * r, 0, 1.5 * pi,
+                      d->bound);
   mark(1, 0, 1, r);
   finish();
   EXPECT_EQ(refused(), "Can't build the Fillet arc between the cut ends");

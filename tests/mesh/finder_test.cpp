@@ -29,12 +29,12 @@ int32_t find(meshes& m, double x, double y, double z = 0, double tol = 0) {
   if (c != 0) {
     // The point's local coordinates describe the cell found.
     auto l = mfix::barycentric(m, m.cells(std::abs(c)), x, y, z);
-    for (int k = 0; k < mfix::vertices_of(m.basis); ++k) EXPECT_NEAR(q.p.local[k], l[k], 2e-7);  // tri3 coordinates are rounded to single precision
+    for (int k = 0; k < mfix::vertices_of(m.basis); ++k)
+      EXPECT_NEAR(q.p.local[k], l[k], 2e-7);  // tri3 coordinates are rounded to single precision
     EXPECT_EQ(q.ctx.nodes[0], m.cells(std::abs(c)).nodes(1));
   }
   return c;
 }
-
 
 // Outside the nodes' box widened by a thousandth of its extent on each side: no cell.
 bool in_box(const meshes& m, double x, double y, double z, bool three_d) {
@@ -67,7 +67,8 @@ void expect_agreement(meshes& m, double x, double y, double z, double tol, bool 
     auto l = mfix::barycentric(m, m.cells(c), x, y, z);
     double sc = 0;
     near = true;
-    for (int k = 0; k < (three_d ? 4 : 3); ++k) near = near && l[k] > -tol, sc += std::min(0.0, l[k]);
+    for (int k = 0; k < (three_d ? 4 : 3); ++k)
+      near = near && l[k] > -tol, sc += std::min(0.0, l[k]);
     return sc;
   };
   double got_score = -1e300;
@@ -157,11 +158,12 @@ TEST(MeshFinder, AgreesWithBruteForceOnRandomTetrahedronMeshes) {
 
 TEST(MeshFinder, SharedSideNearMissesAndTheBox) {
   mesh_holder m;
-  for (auto [x, y] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}}) mfix::add_node(*m, x, y);
+  for (auto [x, y] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}})
+    mfix::add_node(*m, x, y);
   mfix::add_cell(*m, bc::tri3, {1, 2, 4});
   mfix::add_cell(*m, bc::tri3, {2, 3, 4});
   mfix::link_nabors(*m);
-  EXPECT_EQ(find(*m, 0.5, 0.5), 1);   // on the shared diagonal: the lower cell, positive
+  EXPECT_EQ(find(*m, 0.5, 0.5), 1);  // on the shared diagonal: the lower cell, positive
   EXPECT_EQ(find(*m, 0.25, 0.25), 1);
   EXPECT_EQ(find(*m, 0.75, 0.75), 2);
   // The box is widened by a thousandth: 1.0005 lies outside the square, inside the box.
@@ -183,8 +185,12 @@ TEST(MeshFinder, EqualScoresKeepTheLowerCell) {
   // binary), and both share its slabs.
   mesh_holder m;
   const double g = 1.0 / 64;
-  for (auto [x, y] : {std::pair{-1.0, 0.5 + g}, {1.0, 0.5 + g}, {0.0, 1.5 + g}, {1.0, 0.5 - g},
-                      {-1.0, 0.5 - g}, {0.0, -0.5 - g}})
+  for (auto [x, y] : {std::pair{-1.0, 0.5 + g},
+                      {1.0, 0.5 + g},
+                      {0.0, 1.5 + g},
+                      {1.0, 0.5 - g},
+                      {-1.0, 0.5 - g},
+                      {0.0, -0.5 - g}})
     mfix::add_node(*m, x, y);
   mfix::add_cell(*m, bc::tri3, {1, 2, 3});
   mfix::add_cell(*m, bc::tri3, {4, 5, 6});

@@ -72,7 +72,8 @@ TEST(MeshLookups, CommonEdgeByNodeKinds) {
   uint16_t j1 = joints_new_joint(d.joints, 0, 0), j2 = joints_new_joint(d.joints, 1, 0),
            j3 = joints_new_joint(d.joints, 1, 1);
   uint16_t e1 = edges_new_edge(d.edges, j1, j2), e2 = edges_new_edge(d.edges, j2, j3);
-  for (auto [j, e] : {std::pair{j1, e1}, {j2, e1}, {j2, e2}, {j3, e2}}) vectorn_one_more(d.joints(j).edges, e);
+  for (auto [j, e] : {std::pair{j1, e1}, {j2, e1}, {j2, e2}, {j3, e2}})
+    vectorn_one_more(d.joints(j).edges, e);
   auto node = [&](uint8_t kind, uint16_t number) {
     int32_t n = mfix::add_node(*m, 0, 0);
     m->nodes(n).kind = kind;
@@ -116,16 +117,18 @@ TEST(MeshGeometry, StraightCellsOfEveryBasisMatchTheirVertices) {
     double measure;  // of the simplex below
   };
   const basis_case cases[] = {{bc::tri3, 3.75}, {bc::tri6, 3.75}, {bc::tri9, 3.75},
-                              {bc::tet4, 1.0}, {bc::tet10, 1.0}, {bc::tet20, 1.0}};
+                              {bc::tet4, 1.0},  {bc::tet10, 1.0}, {bc::tet20, 1.0}};
   for (const basis_case& c : cases) {
     mesh_holder m;
     const bool tet = mfix::vertices_of(c.code) == 4;
     std::vector<int32_t> v;
     if (tet) {
-      for (auto [x, y, z] : {std::array{0.5, 0.0, 0.0}, {2.5, 0.0, 0.0}, {0.5, 3.0, 0.0}, {1.0, 1.0, 1.0}})
+      for (auto [x, y, z] :
+           {std::array{0.5, 0.0, 0.0}, {2.5, 0.0, 0.0}, {0.5, 3.0, 0.0}, {1.0, 1.0, 1.0}})
         v.push_back(mfix::add_node(*m, x, y, z));
     } else {
-      for (auto [x, y] : {std::pair{1.0, 1.0}, {3.0, 2.0}, {1.5, 5.0}}) v.push_back(mfix::add_node(*m, x, y));
+      for (auto [x, y] : {std::pair{1.0, 1.0}, {3.0, 2.0}, {1.5, 5.0}})
+        v.push_back(mfix::add_node(*m, x, y));
     }
     int32_t cell = mfix::add_cell(*m, c.code, mfix::straight_nodes(*m, c.code, v));
     EXPECT_NEAR(meshes_cell_area(*m, cell), c.measure, 1e-13) << basisfun_index(c.code);
@@ -136,7 +139,8 @@ TEST(MeshGeometry, StraightCellsOfEveryBasisMatchTheirVertices) {
       mean[1] += m->nodes(n).y / static_cast<double>(v.size());
       mean[2] += m->nodes(n).z / static_cast<double>(v.size());
     }
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(m->cells(cell).centroid[i], tet || i < 2 ? mean[i] : 0, 1e-14);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NEAR(m->cells(cell).centroid[i], tet || i < 2 ? mean[i] : 0, 1e-14);
     // Two vertices exchanged (linear cells only: a curved cell's side nodes would have to
     // move too): the same magnitude, negative.
     if (c.code == bc::tri3 || c.code == bc::tet4) {
@@ -163,7 +167,8 @@ TEST(MeshGeometry, ACurvedTri6MeasuresItsBulge) {
   // The side from (2,0) to (0,2) bent out through (1.25,1.25): a parabolic arc adds
   // 2/3 x base x sagitta = 2/3 x 2 sqrt 2 x 0.25 sqrt 2 = 2/3 to the straight area 2.
   mesh_holder m;
-  for (auto [x, y] : {std::pair{0.0, 0.0}, {2.0, 0.0}, {0.0, 2.0}, {1.25, 1.25}, {0.0, 1.0}, {1.0, 0.0}})
+  for (auto [x, y] :
+       {std::pair{0.0, 0.0}, {2.0, 0.0}, {0.0, 2.0}, {1.25, 1.25}, {0.0, 1.0}, {1.0, 0.0}})
     mfix::add_node(*m, x, y);
   int32_t c = mfix::add_cell(*m, bc::tri6, {1, 2, 3, 4, 5, 6});
   EXPECT_NEAR(meshes_cell_area(*m, c), 2.0 + 2.0 / 3, 1e-13);
@@ -172,11 +177,13 @@ TEST(MeshGeometry, ACurvedTri6MeasuresItsBulge) {
 TEST(MeshGeometry, Tri10MeasuresZeroAndItsCentroidIsFatal) {
   mesh_holder m;
   std::vector<int32_t> v;
-  for (auto [x, y] : {std::pair{0.0, 0.0}, {3.0, 0.0}, {0.0, 3.0}}) v.push_back(mfix::add_node(*m, x, y));
+  for (auto [x, y] : {std::pair{0.0, 0.0}, {3.0, 0.0}, {0.0, 3.0}})
+    v.push_back(mfix::add_node(*m, x, y));
   int32_t c = mfix::add_cell(*m, bc::tri10, mfix::straight_nodes(*m, bc::tri10, v));
   EXPECT_EQ(meshes_cell_area(*m, c), 0.0);
   debug_file dbg;
-  EXPECT_EQ(fatal_message([&] { meshes_set_centroid(*m, c); }), "Illegal Basis IN meshes_set_centroid_0");
+  EXPECT_EQ(fatal_message([&] { meshes_set_centroid(*m, c); }),
+            "Illegal Basis IN meshes_set_centroid_0");
   EXPECT_EQ(dbg.text(), "MESH BASIS=7  CELL BASIS=7\n");
 }
 
@@ -187,7 +194,8 @@ TEST(MeshGeometry, Tri10MeasuresZeroAndItsCentroidIsFatal) {
 TEST(MeshValues, NodaluGrowsShortFieldsAndInterpolatesLinearFieldsExactly) {
   mesh_holder m;
   std::vector<int32_t> v;
-  for (auto [x, y] : {std::pair{0.0, 0.0}, {2.0, 0.0}, {0.0, 2.0}}) v.push_back(mfix::add_node(*m, x, y));
+  for (auto [x, y] : {std::pair{0.0, 0.0}, {2.0, 0.0}, {0.0, 2.0}})
+    v.push_back(mfix::add_node(*m, x, y));
   int32_t c = mfix::add_cell(*m, bc::tri6, mfix::straight_nodes(*m, bc::tri6, v));
   int32_t fresh = mfix::add_node(*m, 0.5, 0.25);
   vector2d fields{};

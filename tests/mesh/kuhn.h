@@ -9,7 +9,8 @@
 template <class F>
 void kuhn_tetrahedra(int n, F&& f) {
   auto id = [n](const int* at) { return 1 + at[0] + (n + 1) * (at[1] + (n + 1) * at[2]); };
-  static const int orders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+  static const int orders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2},
+                                   {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
   for (int k = 0; k < n; ++k)
     for (int j = 0; j < n; ++j)
       for (int i = 0; i < n; ++i)

@@ -33,14 +33,17 @@ TEST(Mesh2Bdid, SidesBetweenBoundaryCornersTakeTheirEdge) {
   m->cells(one).bdid[0] = 9;
   fix_all_bdids(*m);
   const meshes_cell& c2 = m->cells(two);
-  EXPECT_EQ((std::array<int, 3>{c2.bdid[0], c2.bdid[1], c2.bdid[2]}), (std::array<int, 3>{0, 0, 1}));
+  EXPECT_EQ((std::array<int, 3>{c2.bdid[0], c2.bdid[1], c2.bdid[2]}),
+            (std::array<int, 3>{0, 0, 1}));
   EXPECT_EQ(c2.flags[mesh2_boundary_side], 1);
   const meshes_cell& c1 = m->cells(one);
-  EXPECT_EQ((std::array<int, 3>{c1.bdid[0], c1.bdid[1], c1.bdid[2]}), (std::array<int, 3>{0, 0, 0}));
+  EXPECT_EQ((std::array<int, 3>{c1.bdid[0], c1.bdid[1], c1.bdid[2]}),
+            (std::array<int, 3>{0, 0, 0}));
   EXPECT_EQ(c1.flags[mesh2_boundary_side], 0);
   // Joint 1 and edge 4 share edge 4, on side 2 (corners 3 and 1).
   const meshes_cell& c3 = m->cells(corner);
-  EXPECT_EQ((std::array<int, 3>{c3.bdid[0], c3.bdid[1], c3.bdid[2]}), (std::array<int, 3>{0, 4, 0}));
+  EXPECT_EQ((std::array<int, 3>{c3.bdid[0], c3.bdid[1], c3.bdid[2]}),
+            (std::array<int, 3>{0, 4, 0}));
 }
 
 TEST(Mesh2Bdid, CurvedSideUpgradesTheCellAndItsOtherNeighbours) {
@@ -85,7 +88,8 @@ TEST(Mesh2Nabors, NodeListsRebuildTheNeighboursAndMarkInterfaces) {
   mesh2_resolve_nabors2(*m, 1);
   for (int32_t c = 1; c <= m->cells.count; ++c) {
     const meshes_cell& r = m->cells(c);
-    EXPECT_EQ((std::array<int32_t, 3>{r.nabor[0], r.nabor[1], r.nabor[2]}), want[size_t(c - 1)]) << c;
+    EXPECT_EQ((std::array<int32_t, 3>{r.nabor[0], r.nabor[1], r.nabor[2]}), want[size_t(c - 1)])
+        << c;
   }
   EXPECT_EQ(all_invariants(*m, 1.0), "");
   // A node is marked when a cell before the last of its list lies in another region than
@@ -114,7 +118,9 @@ TEST(Mesh2Nabors, SeparateCopiesOfASideMatchByCoordinates) {
     const bool linked = gap < 0.01;
     EXPECT_EQ(m->cells(1).nabor[0], linked ? 2 : 0) << gap;
     EXPECT_EQ(m->cells(2).nabor[1], linked ? 1 : 0) << gap;
-    EXPECT_EQ(m->cells(1).nabor[1] + m->cells(1).nabor[2] + m->cells(2).nabor[0] + m->cells(2).nabor[2], 0);
+    EXPECT_EQ(
+        m->cells(1).nabor[1] + m->cells(1).nabor[2] + m->cells(2).nabor[0] + m->cells(2).nabor[2],
+        0);
   }
 }
 
@@ -214,7 +220,8 @@ TEST(Mesh2Swap, PassesOnAJitteredGridKeepEveryInvariant) {
   const double before = min_angle(*m);
   vector2d none{};
   int passes = 0, total = 0;
-  for (int32_t s; (s = mesh2_best_leg(*m, basisfun_code::tri3, none)) > 0 && passes < 50; ++passes) total += s;
+  for (int32_t s; (s = mesh2_best_leg(*m, basisfun_code::tri3, none)) > 0 && passes < 50; ++passes)
+    total += s;
   EXPECT_GT(total, 0);
   EXPECT_LT(passes, 50);
   EXPECT_EQ(all_invariants(*m, 1.0), "");
@@ -288,15 +295,18 @@ TEST(Mesh2Relax, EquilateralFanIsAFixedPoint) {
     m->nodes(centre).value = float(side);
     std::vector<int32_t> ring;
     for (int i = 0; i < 6; ++i) {
-      ring.push_back(add_node(*m, shift + side * std::cos(i * M_PI / 3), shift / 2 + side * std::sin(i * M_PI / 3)));
+      ring.push_back(add_node(*m, shift + side * std::cos(i * M_PI / 3),
+                              shift / 2 + side * std::sin(i * M_PI / 3)));
       m->nodes(ring.back()).kind = meshes_edge;
       m->nodes(ring.back()).value = float(side);
     }
-    for (int i = 0; i < 6; ++i) add_cell(*m, basisfun_code::tri3, {centre, ring[size_t(i)], ring[size_t((i + 1) % 6)]});
+    for (int i = 0; i < 6; ++i)
+      add_cell(*m, basisfun_code::tri3, {centre, ring[size_t(i)], ring[size_t((i + 1) % 6)]});
     mesh2_relax_mesh(*m);
     EXPECT_NEAR(m->nodes(centre).x, shift, 1e-6);
     EXPECT_NEAR(m->nodes(centre).y, shift / 2, 1e-6);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(m->nodes(ring[size_t(i)]).x, shift + side * std::cos(i * M_PI / 3));
+    for (int i = 0; i < 6; ++i)
+      EXPECT_EQ(m->nodes(ring[size_t(i)]).x, shift + side * std::cos(i * M_PI / 3));
   }
 }
 

@@ -8,8 +8,8 @@
 #include "domain/joints.h"
 #include "mesh/mesh2.h"
 #include "mesh/mesh3.h"
-#include "runtime/vem.h"
 #include "mesh_fixture.h"
+#include "runtime/vem.h"
 
 namespace {
 

@@ -15,15 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "fem/basisfun.h"
-#include "fem/elements.h"
-#include "fem/quature.h"
 #include "containers/vectorn.h"
 #include "domain/domain.h"
 #include "domain/periodic.h"
+#include "fem/basisfun.h"
+#include "fem/elements.h"
+#include "fem/quature.h"
+#include "kuhn.h"
 #include "mesh/mesh2.h"
 #include "mesh/meshes.h"
-#include "kuhn.h"
 #include "runtime/debug.h"
 #include "test_support.h"
 
@@ -230,7 +230,8 @@ inline std::string conformity(const meshes& m) {
       int back = 0, t_found = 0;
       for (int t = 1; t <= vertices_of(o.basis); ++t)
         if (o.nabor[t - 1] == (n > 0 ? c : -c)) ++back, t_found = t;
-      if (back != 1) faults << "cell " << c << " side " << s << " not answered by " << d << "\n";
+      if (back != 1)
+        faults << "cell " << c << " side " << s << " not answered by " << d << "\n";
       else if (n > 0 && side_key(r, s) != side_key(o, t_found))
         faults << "cell " << c << " side " << s << " shares other nodes with " << d << "\n";
       if (n > 0) {
@@ -260,7 +261,8 @@ inline std::string positive_measures(const meshes& m) {
   for (int32_t c = 1; c <= m.cells.count; ++c) {
     const meshes_cell& r = m.cells(c);
     if (!r.alive) continue;
-    if (!(straight_measure(m, r) > 0)) faults << "cell " << c << " has measure " << straight_measure(m, r) << "\n";
+    if (!(straight_measure(m, r) > 0))
+      faults << "cell " << c << " has measure " << straight_measure(m, r) << "\n";
     if (basisfun_order[basisfun_index(r.basis)] < 2) continue;
     // Curved cells: the Jacobian keeps the vertices' orientation at every rule point.
     elements_work w{};
@@ -290,7 +292,8 @@ inline std::string boundary_tagged(const meshes& m) {
     const meshes_cell& r = m.cells(c);
     if (!r.alive) continue;
     for (int s = 1; s <= vertices_of(r.basis); ++s)
-      if (r.nabor[s - 1] == 0 && r.bdid[s - 1] == 0) faults << "cell " << c << " side " << s << " untagged\n";
+      if (r.nabor[s - 1] == 0 && r.bdid[s - 1] == 0)
+        faults << "cell " << c << " side " << s << " untagged\n";
   }
   return faults.str();
 }
@@ -336,8 +339,10 @@ inline double measure_sum(const meshes& m) {
 
 // Every invariant of a straight mesh of the given total measure.
 inline std::string all_invariants(const meshes& m, double measure) {
-  std::string f = conformity(m) + positive_measures(m) + boundary_tagged(m) + nodecells_reciprocal(m);
-  if (std::fabs(measure_sum(m) - measure) > 1e-12 * std::max(1.0, measure)) f += "measures do not add up\n";
+  std::string f =
+      conformity(m) + positive_measures(m) + boundary_tagged(m) + nodecells_reciprocal(m);
+  if (std::fabs(measure_sum(m) - measure) > 1e-12 * std::max(1.0, measure))
+    f += "measures do not add up\n";
   return f;
 }
 
@@ -412,7 +417,8 @@ inline double min_angle(const meshes& m) {
       const meshes_node& a = m.nodes(r.nodes(i % 3 + 1));
       const meshes_node& b = m.nodes(r.nodes((i + 1) % 3 + 1));
       const double ax = a.x - p.x, ay = a.y - p.y, bx = b.x - p.x, by = b.y - p.y;
-      least = std::min(least, std::atan2(std::fabs(ax * by - ay * bx), ax * bx + ay * by) * 180 / M_PI);
+      least =
+          std::min(least, std::atan2(std::fabs(ax * by - ay * bx), ax * bx + ay * by) * 180 / M_PI);
     }
   }
   return least;
@@ -431,7 +437,8 @@ inline std::array<double, 4> barycentric(const meshes& m, const meshes_cell& c, 
     return {1 - l2 - l3, l2, l3, 0};
   }
   auto vol = [&](const double* p, const double* q, const double* r, const double* s) {
-    double u[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]}, v[3] = {r[0] - p[0], r[1] - p[1], r[2] - p[2]},
+    double u[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]},
+           v[3] = {r[0] - p[0], r[1] - p[1], r[2] - p[2]},
            w[3] = {s[0] - p[0], s[1] - p[1], s[2] - p[2]};
     return u[0] * (v[1] * w[2] - v[2] * w[1]) - u[1] * (v[0] * w[2] - v[2] * w[0]) +
            u[2] * (v[0] * w[1] - v[1] * w[0]);

@@ -14,7 +14,9 @@ using namespace mfix;
 
 namespace {
 
-std::vector<int32_t> list_of(const vectorl& l) { return std::vector<int32_t>(l.data, l.data + l.length); }
+std::vector<int32_t> list_of(const vectorl& l) {
+  return std::vector<int32_t>(l.data, l.data + l.length);
+}
 
 void expect_at(const meshes& m, int32_t n, double x, double y, const char* what) {
   EXPECT_NEAR(m.nodes(n).x, x, 1e-15) << what << " node " << n;
@@ -171,7 +173,8 @@ TEST(Midsides, SpacingValuesFollowTheFractions) {
 TEST(Midsides, OtherBasesAndBrokenBoundaryListsAreRefused) {
   mesh_holder m;
   square_of_two(*m, basisfun_code::tri10);
-  EXPECT_EQ(raise_capture_run([&] { mesher2_midsides(nullptr, *m, basisfun_code::tri10); }), vem_code_reported);
+  EXPECT_EQ(raise_capture_run([&] { mesher2_midsides(nullptr, *m, basisfun_code::tri10); }),
+            vem_code_reported);
   EXPECT_EQ(raise_capture::last().message, "ILLEGAL ORDER");
   EXPECT_EQ(m->basis, basisfun_code::tri10);
 

@@ -35,7 +35,8 @@ void expect_paired(const meshes& m) {
 
 TEST(PeriodicMaps, EdgeListsArePairedAndTheirCellsLinkedBothWays) {
   for (bool reversed : {false, true}) {
-    SCOPED_TRACE(reversed ? "image edge running like its source" : "image edge running the other way");
+    SCOPED_TRACE(reversed ? "image edge running like its source"
+                          : "image edge running the other way");
     mesh_holder m;
     periodic_square(*m);
     if (reversed) {
@@ -98,11 +99,13 @@ TEST(PeriodicMaps, TheMapAcceptsTheToleranceTheMatchIsStrict) {
   mesh_holder c;
   periodic_square(*c);
   c->nodes(id(n, 2)).y += 0.1251;
-  EXPECT_EQ(fatal_message([&] { meshes_map_periodics(*c); }), "IMAGE LIST MISMATCH IN meshes_map_periodics_0");
+  EXPECT_EQ(fatal_message([&] { meshes_map_periodics(*c); }),
+            "IMAGE LIST MISMATCH IN meshes_map_periodics_0");
   mesh_holder e;
   periodic_square(*e);
   vectorl_one_more(e->bnodes(2), id(2, 2));
-  EXPECT_EQ(fatal_message([&] { meshes_map_periodics(*e); }), "IMAGE LIST MISMATCH IN meshes_map_periodics_0");
+  EXPECT_EQ(fatal_message([&] { meshes_map_periodics(*e); }),
+            "IMAGE LIST MISMATCH IN meshes_map_periodics_0");
 }
 
 TEST(PeriodicMaps, ADomainThatPairsNothingGetsNoPairs) {
@@ -148,7 +151,8 @@ TEST(PeriodicMaps, TheIndexedMatchEqualsTheFullSearch) {
       nodes.push_back({0, y, meshes_edge, 4});
       // One candidate surely within the tolerance, and others about it.
       nodes.push_back({1 + 0.4 * tol * off(rng), y + 0.4 * tol * off(rng), meshes_edge, 2});
-      for (int k = 0; k < 3; ++k) nodes.push_back({1 + 1.5 * tol * off(rng), y + 1.5 * tol * off(rng), meshes_edge, 2});
+      for (int k = 0; k < 3; ++k)
+        nodes.push_back({1 + 1.5 * tol * off(rng), y + 1.5 * tol * off(rng), meshes_edge, 2});
       nodes.push_back({1 + 0.1 * tol * off(rng), y, meshes_edge, 3});
       nodes.push_back({1, y, meshes_body, 0});
     }
@@ -169,7 +173,8 @@ TEST(PeriodicMaps, TheIndexedMatchEqualsTheFullSearch) {
     int32_t paired = 0;
     for (int32_t k = 1; k <= ma->nodes.count; ++k) {
       ASSERT_EQ(ma->nodes(k).image, mb->nodes(k).image) << "trial " << trial << " node " << k;
-      paired += ma->nodes(k).kind == meshes_edge && ma->nodes(k).number == 4 && ma->nodes(k).image != 0;
+      paired +=
+          ma->nodes(k).kind == meshes_edge && ma->nodes(k).number == 4 && ma->nodes(k).image != 0;
     }
     EXPECT_GT(paired, sources / 2) << trial;
     EXPECT_EQ(ma->periodic.length, mb->periodic.length);

@@ -44,7 +44,8 @@ std::vector<int32_t> shuffled_with_repeats(int32_t count, unsigned seed) {
 }
 
 double dist(const meshes_node& a, const meshes_node& b) {
-  return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+  return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) +
+                   (a.z - b.z) * (a.z - b.z));
 }
 
 // Every open side of cell c against every side of every later cell, in order; the first
@@ -63,7 +64,8 @@ void scan_triangles(meshes& m) {
       for (int32_t d = c + 1; d <= m.cells.count && !found; ++d)
         for (int t = 1; t <= 3 && !found; ++t) {
           meshes_cell& dc = m.cells(d);
-          if (dist(m.nodes(dc.nodes(nx(t))), b) <= tol && dist(m.nodes(dc.nodes(pv(t))), a) <= tol) {
+          if (dist(m.nodes(dc.nodes(nx(t))), b) <= tol &&
+              dist(m.nodes(dc.nodes(pv(t))), a) <= tol) {
             cc.nabor[s - 1] = d;
             dc.nabor[t - 1] = c;
             found = true;
@@ -141,7 +143,8 @@ TEST(PositionNabors, TrianglesMatchThePlainScanAndTheSharedNodeMesh) {
   take_apart(*apart, *shared, order);
   mesh2_resolve_table_nabors2(*apart);
   std::vector<int32_t> where(order.size() + 1);
-  for (size_t k = 0; k < order.size(); ++k) where[static_cast<size_t>(order[k])] = static_cast<int32_t>(k + 1);
+  for (size_t k = 0; k < order.size(); ++k)
+    where[static_cast<size_t>(order[k])] = static_cast<int32_t>(k + 1);
   for (int32_t k = 1; k <= apart->cells.count; ++k)
     for (int s = 0; s < 3; ++s) {
       const int32_t expected = shared->cells(order[static_cast<size_t>(k - 1)]).nabor[s];

@@ -52,7 +52,8 @@ struct front_fixture : ::testing::Test {
     for (int i = 0; i < 4; ++i) j[i] = joints_make_joint(d.joints, p[i].x, p[i].y, d.bound);
     const uint16_t l = edges_new_loop(d.loops);
     for (int i = 0; i < 4; ++i)
-      edges_add_to_loop(d.loops, l, edges_make_line_edge(d.edges, d.joints, j[i], j[(i + 1) % 4], d.bound));
+      edges_add_to_loop(d.loops, l,
+                        edges_make_line_edge(d.edges, d.joints, j[i], j[(i + 1) % 4], d.bound));
     const uint16_t r = regions_new_region(d.regions, regions_include, 0, 0);
     vectorn_one_more(d.regions(r).loops, l);
     edges_make_line_edge(d.edges, d.joints, joints_make_joint(d.joints, 1.45, 1.2, d.bound),
@@ -160,9 +161,21 @@ TEST_F(Protonodes, EachValidationTestRejectsOnItsOwn) {
       {"on the leg's line", {1.3, 1}, 0.6, flat_spacing, false, false, false},
       {"to the right", {1.3, 1 - h}, 0.6, flat_spacing, false, false, false},
       {"too high for the node spacings", {1.3, 1 + h}, 10, flat_spacing, false, false, false},
-      {"sides too long for the node spacings", {1.3, 1 + h}, 0.01, flat_spacing, false, false, false},
+      {"sides too long for the node spacings",
+       {1.3, 1 + h},
+       0.01,
+       flat_spacing,
+       false,
+       false,
+       false},
       {"obtuse base angle", {2.5, 1.2}, 0.6, flat_spacing, false, false, false},
-      {"sides too long for the target spacing", {1.3, 1 + h}, 0.6, fine_spacing, false, false, false},
+      {"sides too long for the target spacing",
+       {1.3, 1 + h},
+       0.6,
+       fine_spacing,
+       false,
+       false,
+       false},
       {"centroid outside the region", {1.3, -h}, 0.6, flat_spacing, true, false, false},
       {"side crossing a domain edge", {1.3, 1 + h}, 0.6, flat_spacing, false, false, false},
       {"side crossing a front leg", {1.3, 1 + h}, 0.6, flat_spacing, false, true, false},

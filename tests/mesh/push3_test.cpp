@@ -10,8 +10,8 @@
 #include "domain/edges.h"
 #include "domain/faces.h"
 #include "mesh/mesh3.h"
-#include "runtime/vem.h"
 #include "problem/problem_fixture.h"
+#include "runtime/vem.h"
 #include "symbolic/symdat.h"
 #include "symbolic/treedif.h"
 #include "symbolic/trees.h"
@@ -40,9 +40,10 @@ class Push3 : public ProblemTable {
   void curved_surface() {
     domain& d = *p->dom;
     trees* x2 = op(trees_op::mulop, trees_new(trees_op::xcoord), trees_new(trees_op::xcoord));
-    trees* f = op(trees_op::addop,
-                  op(trees_op::addop, trees_new_real(0.5), op(trees_op::mulop, trees_new_real(0.2), x2)),
-                  op(trees_op::mulop, trees_new_real(0.1), trees_new(trees_op::ycoord)));
+    trees* f =
+        op(trees_op::addop,
+           op(trees_op::addop, trees_new_real(0.5), op(trees_op::mulop, trees_new_real(0.2), x2)),
+           op(trees_op::mulop, trees_new_real(0.1), trees_new(trees_op::ycoord)));
     trees_one_more(d.surfaces, f);
     trees_one_more(d.gradients, treedif_gradient2(f));
   }
@@ -112,7 +113,8 @@ class PushLayered : public Push3 {
     curved_surface();
     d.xshear = 0.3;
     d.yshear = -0.2;
-    const uint16_t a = joints_new_joint(d.joints, 1, 0, 0), b = joints_new_joint(d.joints, -1, 0, 0);
+    const uint16_t a = joints_new_joint(d.joints, 1, 0, 0),
+                   b = joints_new_joint(d.joints, -1, 0, 0);
     const uint16_t arc = edges_new_edge(d.edges, a, b);
     d.edges(arc).shape = edges_arc;
     d.edges(arc).arc = edges_ellipse{0, 0, 1, 1, 0, 3.14159265358979323846};

@@ -1,6 +1,7 @@
 // Mesh records: table growth, nodecells, nabors, deletion, copies, the problem's parts.
 #include <gtest/gtest.h>
 
+#include "../problem/problem_fixture.h"
 #include "domain/domain.h"
 #include "mesh/cellnode.h"
 #include "mesh/finder.h"
@@ -10,7 +11,6 @@
 #include "problem/pdedat.h"
 #include "runtime/vem_alloc.h"
 #include "symbolic/symdat.h"
-#include "../problem/problem_fixture.h"
 #include "test_support.h"
 #include "windows_part.h"
 
@@ -29,9 +29,9 @@ TEST(MeshGrowth, CellsAndNodesGrowByHalfTheirCapacity) {
     int32_t count_at_growth, capacity;
   };
   // Written out from the rule: 0 + 4096, then 4096 + 4096, 8192 + 4096, 12288 + 6144, ...
-  const expected_growth want[] = {{1, 4096},      {4096, 8192},    {8192, 12288},
-                                  {12288, 18432}, {18432, 27648},  {27648, 41472},
-                                  {41472, 62208}, {62208, 93312},  {93312, 139968}};
+  const expected_growth want[] = {{1, 4096},      {4096, 8192},   {8192, 12288},
+                                  {12288, 18432}, {18432, 27648}, {27648, 41472},
+                                  {41472, 62208}, {62208, 93312}, {93312, 139968}};
   for (int table = 0; table < 2; ++table) {
     mesh_holder m;
     m->new_basis = bc::tri3;
@@ -149,7 +149,8 @@ class MeshSquare : public ::testing::Test {
  protected:
   // Nodes 1 (0,0), 2 (1,0), 3 (1,1), 4 (0,1); cell 1 = 1 2 4, cell 2 = 2 3 4.
   void SetUp() override {
-    for (auto [x, y] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}}) mfix::add_node(*m, x, y);
+    for (auto [x, y] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}})
+      mfix::add_node(*m, x, y);
     mfix::add_cell(*m, bc::tri3, {1, 2, 4});
     mfix::add_cell(*m, bc::tri3, {2, 3, 4});
     mfix::link_nabors(*m);
@@ -185,7 +186,8 @@ TEST_F(MeshSquare, FixNaborPatchesPositiveAndPeriodicSides) {
   EXPECT_EQ(m->cells(2).nabor[0], -7);
   meshes_fix_nabor(*m, 0, 1, 2);  // nothing
   debug_file dbg;
-  EXPECT_EQ(fatal_message([&] { meshes_fix_nabor(*m, 2, 5, 6); }), "BAD NABOR PATCH IN meshes_fix_nabor_0");
+  EXPECT_EQ(fatal_message([&] { meshes_fix_nabor(*m, 2, 5, 6); }),
+            "BAD NABOR PATCH IN meshes_fix_nabor_0");
   EXPECT_EQ(dbg.text(), "FIX_NABOR cell 2  from 5 to 6 (-7,1,0)\n");
 }
 

@@ -9,11 +9,11 @@
 
 #include "domain/domain.h"
 #include "mesh/mesh2.h"
-#include "mesh/mesher2.h"
 #include "mesh/mesh_fixture.h"
-#include "refine_fixture.h"
+#include "mesh/mesher2.h"
 #include "mesh/refine1.h"
 #include "mesh/refine2.h"
+#include "refine_fixture.h"
 
 using namespace rfix;
 
@@ -28,7 +28,6 @@ double squared_side(const meshes& m, const meshes_cell& c, int s) {
   const meshes_node &a = m.nodes(c.nodes(s % 3 + 1)), &b = m.nodes(c.nodes((s + 1) % 3 + 1));
   return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
 }
-
 
 class Refine2Bases : public ::testing::TestWithParam<basisfun_code> {};
 
@@ -51,7 +50,8 @@ TEST_P(Refine2Bases, RandomSplitsAndMergesKeepEveryInvariant) {
       ASSERT_EQ(boundary_lists(*m), "") << "seed " << seed << " round " << round;
       clear_marks(*m);
       int merged = 0;
-      for (int i = 0; i < 40; ++i) merged += refine2_mergecell2(*m, random_live_cell(*m, rng), uint8_t(basis), 1e300);
+      for (int i = 0; i < 40; ++i)
+        merged += refine2_mergecell2(*m, random_live_cell(*m, rng), uint8_t(basis), 1e300);
       ASSERT_EQ(all_invariants(*m, 1.0), "") << "seed " << seed << " round " << round;
       ASSERT_EQ(boundary_lists(*m), "") << "seed " << seed << " round " << round;
       // Exact but for the element kernel, which rounds the local coordinates it finds in a
@@ -69,7 +69,8 @@ TEST_P(Refine2Bases, SplitsThenMergesGiveTheMeshBackExactly) {
   const snapshot before(*m);
   const int32_t cells = m->cells.count, nodes = m->nodes.count;
   std::mt19937 rng(11);
-  for (int i = 0; i < 40; ++i) refine2_subdivide2(*m, random_live_cell(*m, rng), uint8_t(basis), u.table, 1, 1);
+  for (int i = 0; i < 40; ++i)
+    refine2_subdivide2(*m, random_live_cell(*m, rng), uint8_t(basis), u.table, 1, 1);
   ASSERT_GT(m->cells.count, cells + 40);
   const int32_t live = m->cells.count - m->deleted_cells;
   EXPECT_EQ(merge_all(*m, 1e300, refine2_mergecell2), live - cells);
@@ -83,7 +84,8 @@ TEST_P(Refine2Bases, SplitsThenMergesGiveTheMeshBackExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Triangles, Refine2Bases,
-                         ::testing::Values(basisfun_code::tri3, basisfun_code::tri6, basisfun_code::tri9),
+                         ::testing::Values(basisfun_code::tri3, basisfun_code::tri6,
+                                           basisfun_code::tri9),
                          [](const auto& param) { return std::to_string(int(param.param)); });
 
 TEST(Refine2Split, ARightTriangleIsCutThroughItsHypotenuse) {
@@ -171,7 +173,8 @@ TEST(Refine2Split, AStraightBoundarySideOfASixNodeCellKeepsItsMidpointAsTheVerte
     for (int s = 1; s <= 3; ++s) {
       const meshes_cell& r = m->cells(c);
       const double l = squared_side(*m, r, s);
-      if (r.bdid[s - 1] == 1 && l > squared_side(*m, r, s % 3 + 1) && l > squared_side(*m, r, (s + 1) % 3 + 1))
+      if (r.bdid[s - 1] == 1 && l > squared_side(*m, r, s % 3 + 1) &&
+          l > squared_side(*m, r, (s + 1) % 3 + 1))
         cell = c, mid = r.nodes(3 + s);
     }
   ASSERT_GT(cell, 0);
@@ -235,7 +238,8 @@ TEST(Refine2Merge, UnrecordedOrLaterSplitGroupsStay) {
   vectorvd none{};
   refine2_subdivide2(*m, 1, k_tri3, none, 0, 1);
   clear_marks(*m);
-  for (int32_t c = 1; c <= m->cells.count; ++c) EXPECT_EQ(refine2_mergecell2(*m, c, k_tri3, 1e300), 0);
+  for (int32_t c = 1; c <= m->cells.count; ++c)
+    EXPECT_EQ(refine2_mergecell2(*m, c, k_tri3, 1e300), 0);
   mesh_holder n;
   square_mesh(*n, basisfun_code::tri3, 2, 0, 5);
   const int32_t cells = n->cells.count;
@@ -269,7 +273,8 @@ TEST(Refine2Split, RepeatedSplitsAtACornerKeepTheAnglesAwayFromZero) {
     for (int32_t c = 1; c <= m->cells.count && at == 0; ++c)
       if (m->cells(c).alive)
         for (int k = 1; k <= 3; ++k)
-          if (m->nodes(m->cells(c).nodes(k)).x == 0 && m->nodes(m->cells(c).nodes(k)).y == 0) at = c;
+          if (m->nodes(m->cells(c).nodes(k)).x == 0 && m->nodes(m->cells(c).nodes(k)).y == 0)
+            at = c;
     refine2_subdivide2(*m, at, k_tri3, none, 1, 1);
   }
   EXPECT_GT(m->cells.count, 150);
@@ -350,8 +355,8 @@ TEST(Refine2Split, ABoundaryListWithoutTheSideIsFatal) {
 
 TEST(Refine2Shape, EqualnessIsNearOneForAnEquilateralTriangle) {
   mesh_holder m;
-  const int32_t a = add_node(*m, 0, 0), b = add_node(*m, 1, 0), c = add_node(*m, 0.5, std::sqrt(0.75)),
-                d = add_node(*m, 0, 1);
+  const int32_t a = add_node(*m, 0, 0), b = add_node(*m, 1, 0),
+                c = add_node(*m, 0.5, std::sqrt(0.75)), d = add_node(*m, 0, 1);
   EXPECT_NEAR(refine2_equalness(*m, a, b, c), std::sqrt(0.75) / (0.2886666666666667 * 3), 1e-15);
   EXPECT_GT(refine2_equalness(*m, a, b, c), 1);
   EXPECT_LT(refine2_equalness(*m, a, b, c), 1.0001);
@@ -364,10 +369,11 @@ TEST(Refine2Shape, ThreeSixNodeCellsAroundANodeMergeIntoOne) {
   const int32_t a1 = add_node(*m, 0, 0), a2 = add_node(*m, 1, 0), a3 = add_node(*m, 0.5, 1),
                 p = add_node(*m, 0.5, 0.4);
   auto mid = [&](int32_t u, int32_t v) {
-    return add_node(*m, 0.5 * (m->nodes(u).x + m->nodes(v).x), 0.5 * (m->nodes(u).y + m->nodes(v).y));
+    return add_node(*m, 0.5 * (m->nodes(u).x + m->nodes(v).x),
+                    0.5 * (m->nodes(u).y + m->nodes(v).y));
   };
-  const int32_t m1 = mid(p, a1), m2 = mid(p, a2), m3 = mid(p, a3), o1 = mid(a2, a3), o2 = mid(a3, a1),
-                o3 = mid(a1, a2);
+  const int32_t m1 = mid(p, a1), m2 = mid(p, a2), m3 = mid(p, a3), o1 = mid(a2, a3),
+                o2 = mid(a3, a1), o3 = mid(a1, a2);
   add_cell(*m, basisfun_code::tri6, {p, a1, a2, o3, m2, m1});
   add_cell(*m, basisfun_code::tri6, {p, a2, a3, o1, m3, m2});
   add_cell(*m, basisfun_code::tri6, {p, a3, a1, o2, m1, m3});
@@ -383,7 +389,8 @@ TEST(Refine2Shape, ThreeSixNodeCellsAroundANodeMergeIntoOne) {
   const meshes_cell& k = m->cells(1);
   // Each side node sits at the middle of its side.
   for (int s = 1; s <= 3; ++s) {
-    const meshes_node &u = m->nodes(k.nodes(s % 3 + 1)), &v = m->nodes(k.nodes((s + 1) % 3 + 1)), &w = m->nodes(k.nodes(3 + s));
+    const meshes_node &u = m->nodes(k.nodes(s % 3 + 1)), &v = m->nodes(k.nodes((s + 1) % 3 + 1)),
+                      &w = m->nodes(k.nodes(3 + s));
     EXPECT_EQ(w.x, 0.5 * (u.x + v.x)) << s;
     EXPECT_EQ(w.y, 0.5 * (u.y + v.y)) << s;
   }

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "mesh/mesh2.h"
+#include "mesh/mesh_fixture.h"
 #include "mesh/mfinder.h"
+#include "mesh/refine2.h"
 #include "problem/pdedat.h"
 #include "symbolic/treeval.h"
-#include "mesh/mesh_fixture.h"
-#include "mesh/refine2.h"
 #include "windows_part.h"
 
 using namespace mfix;
@@ -92,8 +92,8 @@ TEST(Refine2, GridSelectorShowsEveryStepAndAStopEndsTheSwaps) {
     problem->debug[pdedat_debug_grid] = r.grid;
     problem->stop = r.stop;
     shows = colours = waits = 0;
-    refine2_set_view_hooks({[](pde*, meshes&) { ++shows; }, [](meshes&, int c) { colours += c == 4; },
-                            [] { ++waits; }, nullptr});
+    refine2_set_view_hooks({[](pde*, meshes&) { ++shows; },
+                            [](meshes&, int c) { colours += c == 4; }, [] { ++waits; }, nullptr});
     refine2_relax_hooks(problem, *m);
     refine2_set_view_hooks({nullptr, nullptr, nullptr, nullptr});
     pdedat_free_pde(problem);

@@ -50,7 +50,6 @@ std::string invariants3(const meshes& m, double volume) {
   return f;
 }
 
-
 class Refine3Bases : public ::testing::TestWithParam<basisfun_code> {};
 
 }  // namespace
@@ -65,10 +64,12 @@ TEST_P(Refine3Bases, RandomSplitsAndMergesKeepEveryInvariant) {
     std::mt19937 rng(seed);
     for (int round = 0; round < 4; ++round) {
       clear_marks(*m);
-      for (int i = 0; i < 12; ++i) refine3_subdivide3(nullptr, *m, random_live_cell(*m, rng), uint8_t(basis), u.table, 1);
+      for (int i = 0; i < 12; ++i)
+        refine3_subdivide3(nullptr, *m, random_live_cell(*m, rng), uint8_t(basis), u.table, 1);
       ASSERT_EQ(invariants3(*m, 1.0), "") << "seed " << seed << " round " << round;
       clear_marks(*m);
-      for (int i = 0; i < 30; ++i) refine3_mergecell3(*m, random_live_cell(*m, rng), uint8_t(basis), 1e300);
+      for (int i = 0; i < 30; ++i)
+        refine3_mergecell3(*m, random_live_cell(*m, rng), uint8_t(basis), 1e300);
       ASSERT_EQ(invariants3(*m, 1.0), "") << "seed " << seed << " round " << round;
       EXPECT_LT(u.worst(*m, f), 1e-9) << "seed " << seed << " round " << round;
     }
@@ -83,10 +84,12 @@ TEST_P(Refine3Bases, SplitsThenMergesGiveTheMeshBackExactly) {
   const snapshot before(*m);
   const int32_t cells = m->cells.count, nodes = m->nodes.count;
   std::mt19937 rng(9);
-  for (int i = 0; i < 25; ++i) refine3_subdivide3(nullptr, *m, random_live_cell(*m, rng), uint8_t(basis), u.table, 1);
+  for (int i = 0; i < 25; ++i)
+    refine3_subdivide3(nullptr, *m, random_live_cell(*m, rng), uint8_t(basis), u.table, 1);
   ASSERT_GT(m->cells.count, cells + 25);
   const int32_t made = m->cells.count - m->deleted_cells - cells;
-  EXPECT_EQ(merge_all(*m, 1e300, refine3_mergecell3), made);  // each kept cell swallowed one partner
+  EXPECT_EQ(merge_all(*m, 1e300, refine3_mergecell3),
+            made);  // each kept cell swallowed one partner
   EXPECT_EQ(invariants3(*m, 1.0), "");
   meshes_node_compress(*m, u.table);
   meshes_cell_compress(*m);
@@ -139,7 +142,8 @@ TEST_P(Refine3Bases, FansMakeOneCellPerCellAndTheirCountOfNodes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tetrahedra, Refine3Bases,
-                         ::testing::Values(basisfun_code::tet4, basisfun_code::tet10, basisfun_code::tet20),
+                         ::testing::Values(basisfun_code::tet4, basisfun_code::tet10,
+                                           basisfun_code::tet20),
                          [](const auto& param) { return std::to_string(int(param.param)); });
 
 TEST(Refine3Split, EqualEdgesGoToEdgeFive) {
@@ -173,7 +177,8 @@ TEST(Refine3Merge, AGroupWithOneCellAboveTheThresholdStays) {
   cube_mesh(*n, basisfun_code::tet4, 1, 0, 1);
   refine3_subdivide3(nullptr, *n, 1, uint8_t(basisfun_code::tet4), none, 0);
   clear_marks(*n);
-  for (int32_t c = 1; c <= n->cells.count; ++c) EXPECT_EQ(refine3_mergecell3(*n, c, uint8_t(basisfun_code::tet4), 1e300), 0);
+  for (int32_t c = 1; c <= n->cells.count; ++c)
+    EXPECT_EQ(refine3_mergecell3(*n, c, uint8_t(basisfun_code::tet4), 1e300), 0);
 }
 
 namespace {
@@ -239,9 +244,11 @@ TEST(Refine3Split, ACellAroundTheEdgeTakesItWhenItIsNearlyItsLongest) {
   for (double share : {0.95, 0.85}) {
     mesh_holder m;
     const double z = std::sqrt(1 / (share * share) - 1.09);
-    const int32_t a = add_node(*m, 0, 0, 0), b = add_node(*m, 1, 0, 0), c = add_node(*m, 0.5, 0.3, 0),
-                  d = add_node(*m, 0.5, 0.1, 0.3), e = add_node(*m, 0, 0.3, -z);
-    for (const std::vector<int32_t>& v : {std::vector<int32_t>{a, b, c, d}, std::vector<int32_t>{a, b, c, e}}) {
+    const int32_t a = add_node(*m, 0, 0, 0), b = add_node(*m, 1, 0, 0),
+                  c = add_node(*m, 0.5, 0.3, 0), d = add_node(*m, 0.5, 0.1, 0.3),
+                  e = add_node(*m, 0, 0.3, -z);
+    for (const std::vector<int32_t>& v :
+         {std::vector<int32_t>{a, b, c, d}, std::vector<int32_t>{a, b, c, e}}) {
       const int32_t k = add_cell(*m, basisfun_code::tet4, v);
       if (triple(*m, m->cells(k)) < 0) std::swap(m->cells(k).nodes(3), m->cells(k).nodes(4));
     }

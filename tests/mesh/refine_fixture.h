@@ -16,8 +16,8 @@
 
 #include "domain/domain.h"
 #include "mesh/mesh2.h"
-#include "mesh/mesher2.h"
 #include "mesh/mesh_fixture.h"
+#include "mesh/mesher2.h"
 #include "mesh/refine2.h"
 
 namespace rfix {
@@ -66,10 +66,12 @@ inline std::string boundary_lists(const meshes& m) {
     for (int32_t i = 1; i <= l.length; ++i) {
       const meshes_node& p = m.nodes(l(i));
       if (!p.alive || !on_edge(p, e)) faults << "edge " << e << " lists node " << l(i) << "\n";
-      if (i > 1 && !(along(m.nodes(l(i - 1)), e) < along(p, e))) faults << "edge " << e << " out of order at " << i << "\n";
+      if (i > 1 && !(along(m.nodes(l(i - 1)), e) < along(p, e)))
+        faults << "edge " << e << " out of order at " << i << "\n";
     }
     for (int32_t v = 1; v <= m.nodes.count; ++v)
-      if (m.nodes(v).alive && on_edge(m.nodes(v), e) && std::count(l.data, l.data + l.length, v) != 1)
+      if (m.nodes(v).alive && on_edge(m.nodes(v), e) &&
+          std::count(l.data, l.data + l.length, v) != 1)
         faults << "edge " << e << " misses node " << v << "\n";
   }
   return faults.str();
@@ -96,7 +98,8 @@ struct field {
   double worst(const meshes& m, fn f) const {
     double w = 0;
     for (int32_t v = 1; v <= m.nodes.count; ++v)
-      if (m.nodes(v).alive) w = std::max(w, std::fabs(u(v) - f(m.nodes(v).x, m.nodes(v).y, m.nodes(v).z)));
+      if (m.nodes(v).alive)
+        w = std::max(w, std::fabs(u(v) - f(m.nodes(v).x, m.nodes(v).y, m.nodes(v).z)));
     return w;
   }
 };
@@ -157,7 +160,8 @@ struct snapshot {
       const vectorl& l = m.nodes(v).nodecells;
       nodecells.emplace_back(l.data, l.data + l.length);
     }
-    for (int32_t e = 1; e <= m.bnodes.length; ++e) bnodes.emplace_back(m.bnodes(e).data, m.bnodes(e).data + m.bnodes(e).length);
+    for (int32_t e = 1; e <= m.bnodes.length; ++e)
+      bnodes.emplace_back(m.bnodes(e).data, m.bnodes(e).data + m.bnodes(e).length);
   }
   bool operator==(const snapshot&) const = default;
 };

@@ -17,7 +17,8 @@ using mfix::mesh_holder;
 const std::string dashes(size_t n) { return std::string(n, '-'); }
 
 void unit_square(meshes& m) {
-  for (auto [x, y] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}}) mfix::add_node(m, x, y);
+  for (auto [x, y] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}})
+    mfix::add_node(m, x, y);
   mfix::add_cell(m, bc::tri3, {1, 2, 4});
   mfix::add_cell(m, bc::tri3, {2, 3, 4});
   mfix::link_nabors(m);
@@ -53,14 +54,19 @@ TEST(GridReport, Tri3MeshWithItsDomainAndBoundaryList) {
   meshes_print(debug_stream(), *m, "TRI3");
   const std::string want =
       " TRI3  GRID REPORT   tri3 (tri3)\n\n 4 NODES\n\n"
-      " node  |                       | bdry | ( #)  cells\n" + dashes(88) + "\n"
+      " node  |                       | bdry | ( #)  cells\n" +
+      dashes(88) +
+      "\n"
       "     1 |       0.00       0.00 | j  1 | ( 1)     1\n"
       "     2 |   1.000000       0.00 | e  1 | ( 2)     1     2\n"
       "     3 |   1.000000   1.000000 | i  0 | ( 1)     2\n"
-      "     4 |       0.00   1.000000 | i  0 | ( 2)     1     2\n" + dashes(80) + "\n"
+      "     4 |       0.00   1.000000 | i  0 | ( 2)     1     2\n" +
+      dashes(80) +
+      "\n"
       "\n\n 2 tri3 CELLS\n\n"
       " cell  |    nodes          | rg mt |   bdy    | g  |    neighbors      | area\n" +
-      dashes(78) + "\n"
+      dashes(78) +
+      "\n"
       "     1 |     1     2     4 |  1  0 |  0  1  1 | g1 |     2     0     0 |   0.500000\n"
       "     2 |     2     3     4 |  1  0 |  1  0  1 | g1 |     0     1     0 |   0.500000\n" +
       dashes(78) + "\n\n" + domain_text(m->dom) +
@@ -87,28 +93,42 @@ TEST(GridReport, Tri6AndTet4Cells) {
   meshes_print(debug_stream(), *four, "TET4");
   const std::string want =
       " TRI6  GRID REPORT   tri6 (tri6)\n\n 6 NODES\n\n"
-      " node  |                       | bdry | ( #)  cells\n" + dashes(88) + "\n"
+      " node  |                       | bdry | ( #)  cells\n" +
+      dashes(88) +
+      "\n"
       "     1 |       0.00       0.00 | i  0 | ( 1)     1\n"
       "     2 |   2.000000       0.00 | i  0 | ( 1)     1\n"
       "     3 |       0.00   2.000000 | i  0 | ( 1)     1\n"
       "     4 |   1.000000   1.000000 | i  0 | ( 1)     1\n"
       "     5 |       0.00   1.000000 | i  0 | ( 1)     1\n"
-      "     6 |   1.000000       0.00 | i  0 | ( 1)     1\n" + dashes(80) + "\n"
+      "     6 |   1.000000       0.00 | i  0 | ( 1)     1\n" +
+      dashes(80) +
+      "\n"
       "\n\n 1 tri6 CELLS\n\n"
-      " cell  |    nodes                            | rg mt |   bdy    | g  |    neighbors      | area\n" +
-      dashes(96) + "\n"
-      "     1 |     1     2     3     4     5     6 |  1  0 |  1  1  1 | g2 |     0     0     0 |   2.000000\n" +
+      " cell  |    nodes                            | rg mt |   bdy    | g  |    neighbors      | "
+      "area\n" +
+      dashes(96) +
+      "\n"
+      "     1 |     1     2     3     4     5     6 |  1  0 |  1  1  1 | g2 |     0     0     0 |  "
+      " 2.000000\n" +
       dashes(96) + "\n\n" +
       " TET4  GRID REPORT   tet4 (tet4)\n\n 4 NODES\n\n"
-      " node  |                                  | bdry | ( #)  cells\n" + dashes(99) + "\n"
+      " node  |                                  | bdry | ( #)  cells\n" +
+      dashes(99) +
+      "\n"
       "     1 |       0.00       0.00       0.00 | i  0 | ( 1)     1\n"
       "     2 |   1.000000       0.00       0.00 | i  0 | ( 1)     1\n"
       "     3 |       0.00   1.000000       0.00 | i  0 | ( 1)     1\n"
-      "     4 |       0.00       0.00   1.000000 | i  0 | ( 1)     1\n" + dashes(80) + "\n"
+      "     4 |       0.00       0.00   1.000000 | i  0 | ( 1)     1\n" +
+      dashes(80) +
+      "\n"
       "\n\n 1 tet4 CELLS\n\n"
-      " cell  |    nodes                | rg mt |   bdy       | g  |    neighbors            | area\n" +
-      dashes(93) + "\n"
-      "     1 |     1     2     3     4 |  1  0 |  1  1  1  1 | g1 |     0     0     0     0 |   0.166667\n" +
+      " cell  |    nodes                | rg mt |   bdy       | g  |    neighbors            | "
+      "area\n" +
+      dashes(93) +
+      "\n"
+      "     1 |     1     2     3     4 |  1  0 |  1  1  1  1 | g1 |     0     0     0     0 |   "
+      "0.166667\n" +
       dashes(93) + "\n\n";
   EXPECT_EQ(dbg.text(), want);
 }
@@ -122,8 +142,10 @@ TEST(GridReport, ADeletedNodeAndCellAreStarredAndTri10MeasuresZero) {
   debug_file dbg;
   meshes_print(debug_stream(), *m, m->cells);
   const std::string text = dbg.text();
-  EXPECT_NE(text.find("     1 |     1     2     3     4     5     6     7     8     9    10 |  1  0 |  0  0  0 | g3 |     0     0     0 |       0.00\n"),
-            std::string::npos) << text;
+  EXPECT_NE(text.find("     1 |     1     2     3     4     5     6     7     8     9    10 |  1  "
+                      "0 |  0  0  0 | g3 |     0     0     0 |       0.00\n"),
+            std::string::npos)
+      << text;
   std::string report;
   {
     FILE* f = std::tmpfile();
@@ -156,15 +178,15 @@ class MeshTraps : public ::testing::Test {
     box_state::questions = 0;
     box_state::answer = 1;
     box_state::last.clear();
-    meshes_set_check_hooks(meshes_check_hooks{
-        [] { return box_state::windowed; },
-        [](uint16_t window, const char* text, const char* title) -> uint8_t {
-          EXPECT_EQ(window, 7);
-          EXPECT_STREQ(title, "ERROR");
-          ++box_state::questions;
-          box_state::last = text;
-          return box_state::answer;
-        }});
+    meshes_set_check_hooks(
+        meshes_check_hooks{[] { return box_state::windowed; },
+                           [](uint16_t window, const char* text, const char* title) -> uint8_t {
+                             EXPECT_EQ(window, 7);
+                             EXPECT_STREQ(title, "ERROR");
+                             ++box_state::questions;
+                             box_state::last = text;
+                             return box_state::answer;
+                           }});
     unit_square(*m);
     m->window = 7;
   }
@@ -203,9 +225,9 @@ TEST_F(MeshTraps, WithWindowsEachBdidIsAskedThenTheFirstTangleStopsTheReports) {
   EXPECT_EQ(box_state::questions, 3);
   EXPECT_EQ(box_state::last, "Mesh is tangled near (1,1)!\n Continue?");
   const std::string text = dbg.text();
-  for (const char* line : {"EEK! CELL 1 SIDE 2 INCONSISTENT BDID=0!\n",
-                           "EEK! CELL 1 SIDE 3 INCONSISTENT BDID=0!\n",
-                           "EEK! CELL 2 NODIX 2 NONRECIPROCAL!\n"}) {
+  for (const char* line :
+       {"EEK! CELL 1 SIDE 2 INCONSISTENT BDID=0!\n", "EEK! CELL 1 SIDE 3 INCONSISTENT BDID=0!\n",
+        "EEK! CELL 2 NODIX 2 NONRECIPROCAL!\n"}) {
     size_t first = text.find(line);
     ASSERT_NE(first, std::string::npos) << line;
     EXPECT_NE(text.find(line, first + 1), std::string::npos) << "written again after the report";
@@ -231,10 +253,9 @@ TEST_F(MeshTraps, InBatchEveryFaultIsWrittenAndTheCheckFailsOnceAskingNothing) {
   EXPECT_EQ(check(), "Inconsistent BDID at (0.333333,0.333333)!\nTermin IN meshes_check_mesh_0");
   EXPECT_EQ(box_state::questions, 0);
   const std::string text = dbg.text();
-  for (const char* line : {"EEK! CELL 1 SIDE 2 INCONSISTENT BDID=0!\n",
-                           "EEK! CELL 1 SIDE 3 INCONSISTENT BDID=0!\n",
-                           "EEK! CELL 2 NODIX 2 NONRECIPROCAL!\n",
-                           "EEK! NODE 3 CELL 1 NONRECIPROCAL!\n"})
+  for (const char* line :
+       {"EEK! CELL 1 SIDE 2 INCONSISTENT BDID=0!\n", "EEK! CELL 1 SIDE 3 INCONSISTENT BDID=0!\n",
+        "EEK! CELL 2 NODIX 2 NONRECIPROCAL!\n", "EEK! NODE 3 CELL 1 NONRECIPROCAL!\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
   // One grid report, not one per fault.
   size_t first = text.find("GRID REPORT");
@@ -251,10 +272,9 @@ TEST_F(MeshTraps, NaborsInversionAndSharedNodes) {
     const char* question;
   };
   const trap_case cases[] = {
-      {"a nabor not answered", [](meshes& x) { x.cells(2).nabor[1] = 0, x.cells(2).bdid[1] = 1; }, 1,
-       "EEK! CELL 1 NABOR 2 NONRECIPROCAL!\n", "Mesh is tangled near (1,0)!\n Continue?"},
-      {"a negative nabor answered positively",
-       [](meshes& x) { x.cells(1).nabor[0] = -2; }, 1,
+      {"a nabor not answered", [](meshes& x) { x.cells(2).nabor[1] = 0, x.cells(2).bdid[1] = 1; },
+       1, "EEK! CELL 1 NABOR 2 NONRECIPROCAL!\n", "Mesh is tangled near (1,0)!\n Continue?"},
+      {"a negative nabor answered positively", [](meshes& x) { x.cells(1).nabor[0] = -2; }, 1,
        "EEK! CELL 1 NABOR -2 NONRECIPROCAL!\n", "Mesh is tangled near (0,0)!\n Continue?"},
       {"neighbours sharing one node",  // cell 2 holds its own copy of node 2
        [](meshes& x) {
@@ -275,7 +295,8 @@ TEST_F(MeshTraps, NaborsInversionAndSharedNodes) {
     c.make(*fresh);
     box_state::questions = 0;
     debug_file dbg;
-    EXPECT_EQ(fatal_message([&] { meshes_check_mesh(*fresh, bc::tri3, c.shared, 1); }), "") << c.what;
+    EXPECT_EQ(fatal_message([&] { meshes_check_mesh(*fresh, bc::tri3, c.shared, 1); }), "")
+        << c.what;
     EXPECT_EQ(box_state::questions, 1) << c.what;
     EXPECT_EQ(box_state::last, c.question) << c.what;
     EXPECT_NE(dbg.text().find(c.line), std::string::npos) << c.what << "\n" << dbg.text();

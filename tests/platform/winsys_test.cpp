@@ -87,7 +87,8 @@ TEST_F(Winsys, ShowingAndMovingQueueSizeAndOnePaint) {
   winsys_show(a, 4);
   winsys_show(a, 1);
   drain();
-  EXPECT_THAT(seen(), ElementsAre("7:2:1:0", "7:2:0:" + std::to_string(300 | 200 << 16), "7:3:0:0"));
+  EXPECT_THAT(seen(),
+              ElementsAre("7:2:1:0", "7:2:0:" + std::to_string(300 | 200 << 16), "7:3:0:0"));
   winsys_show(a, 2);
   EXPECT_EQ(a->visible, 0);
 }
@@ -116,8 +117,8 @@ TEST_F(Winsys, TheRecordingDeviceLogsCallsInLogicalUnits) {
   d.polyfill(l);
   pointl_free(l);
   d.clear();
-  EXPECT_THAT(d.log, ElementsAre("color 3 0 0 0 0", "line 0 0 16384 8192", "polyfill 1 2 3 4",
-                                 "clear 3"));
+  EXPECT_THAT(d.log,
+              ElementsAre("color 3 0 0 0 0", "line 0 0 16384 8192", "polyfill 1 2 3 4", "clear 3"));
   EXPECT_EQ(gfxdev_make_export("x.emf", 0, 10, 10), nullptr) << "no export device by default";
   gfxdev_set_makers(nullptr, nullptr);
 }

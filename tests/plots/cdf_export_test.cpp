@@ -11,8 +11,8 @@
 
 #include "assembly/assembly_fixture.h"
 #include "mesh/mesh_fixture.h"
-#include "plots/doplot.h"
 #include "plots/command_output.h"
+#include "plots/doplot.h"
 #include "plots/exporter.h"
 #include "plots/netcdf.h"
 #include "plots/plot.h"
@@ -89,8 +89,8 @@ class CdfExport : public AssemblyTest {
   }
   // A Python snippet given the file as f, with netCDF4 imported as nc.
   std::string python(const std::string& body) {
-    return run("/usr/bin/python3 -c 'import netCDF4 as nc, numpy as np; f = nc.Dataset(\"" + file() +
-               "\")\n" + body + "'");
+    return run("/usr/bin/python3 -c 'import netCDF4 as nc, numpy as np; f = nc.Dataset(\"" +
+               file() + "\")\n" + body + "'");
   }
 
   scratch_dir dir_{"cdfexport"};
@@ -110,11 +110,12 @@ TEST_F(CdfExport, ASteadyThreeByTwoGridHoldsTheFieldAtItsPoints) {
       " X = 0, 1, 2 ;\n\n Y = 0, 1 ;\n\n u =\n  1, 4,\n  3, 6,\n  5, 8 ;\n}"};
   for (const char* e : expected) EXPECT_NE(cdl.find(e), std::string::npos) << e << "\n" << cdl;
   // And nothing else: the whole file as the outside reader lists it.
-  EXPECT_EQ(cdl,
-            "netcdf heat_02 {\ndimensions:\n\tX = 3 ;\n\tY = 2 ;\nvariables:\n\tfloat X(X) ;\n"
-            "\tfloat Y(Y) ;\n\tfloat u(X, Y) ;\n\t\tu:valid_range = 1., 8. ;\n"
-            "\t\tu:missing_value = 1.e+37 ;\n\n// global attributes:\n\t\t:title = \"Heat flow\" ;\n"
-            "data:\n\n X = 0, 1, 2 ;\n\n Y = 0, 1 ;\n\n u =\n  1, 4,\n  3, 6,\n  5, 8 ;\n}\n");
+  EXPECT_EQ(
+      cdl,
+      "netcdf heat_02 {\ndimensions:\n\tX = 3 ;\n\tY = 2 ;\nvariables:\n\tfloat X(X) ;\n"
+      "\tfloat Y(Y) ;\n\tfloat u(X, Y) ;\n\t\tu:valid_range = 1., 8. ;\n"
+      "\t\tu:missing_value = 1.e+37 ;\n\n// global attributes:\n\t\t:title = \"Heat flow\" ;\n"
+      "data:\n\n X = 0, 1, 2 ;\n\n Y = 0, 1 ;\n\n u =\n  1, 4,\n  3, 6,\n  5, 8 ;\n}\n");
 }
 
 TEST_F(CdfExport, FourTimeRecordsAreCountedWithTheirTimes) {
@@ -130,14 +131,15 @@ TEST_F(CdfExport, FourTimeRecordsAreCountedWithTheirTimes) {
   exporter_close_exports(problem_);
   EXPECT_NE(run("ncdump -h " + file()).find("UNLIMITED ; // (4 currently)"), std::string::npos);
   // The whole file: records r = 0 .. 3 hold (r + 1)(1 + 2x + 3y), the range covers all four.
-  EXPECT_EQ(run("ncdump " + file()),
-            "netcdf heat_02 {\ndimensions:\n\tTime = UNLIMITED ; // (4 currently)\n\tX = 3 ;\n"
-            "\tY = 2 ;\nvariables:\n\tdouble Time(Time) ;\n\tdouble X(X) ;\n\tdouble Y(Y) ;\n"
-            "\tdouble u(Time, X, Y) ;\n\t\tu:valid_range = 1., 32. ;\n"
-            "\t\tu:missing_value = 1.e+37 ;\n\n// global attributes:\n\t\t:title = \"Heat flow\" ;\n"
-            "data:\n\n Time = 0, 0.5, 1, 1.5 ;\n\n X = 0, 1, 2 ;\n\n Y = 0, 1 ;\n\n u =\n"
-            "  1, 4,\n  3, 6,\n  5, 8,\n  2, 8,\n  6, 12,\n  10, 16,\n  3, 12,\n  9, 18,\n"
-            "  15, 24,\n  4, 16,\n  12, 24,\n  20, 32 ;\n}\n");
+  EXPECT_EQ(
+      run("ncdump " + file()),
+      "netcdf heat_02 {\ndimensions:\n\tTime = UNLIMITED ; // (4 currently)\n\tX = 3 ;\n"
+      "\tY = 2 ;\nvariables:\n\tdouble Time(Time) ;\n\tdouble X(X) ;\n\tdouble Y(Y) ;\n"
+      "\tdouble u(Time, X, Y) ;\n\t\tu:valid_range = 1., 32. ;\n"
+      "\t\tu:missing_value = 1.e+37 ;\n\n// global attributes:\n\t\t:title = \"Heat flow\" ;\n"
+      "data:\n\n Time = 0, 0.5, 1, 1.5 ;\n\n X = 0, 1, 2 ;\n\n Y = 0, 1 ;\n\n u =\n"
+      "  1, 4,\n  3, 6,\n  5, 8,\n  2, 8,\n  6, 12,\n  10, 16,\n  3, 12,\n  9, 18,\n"
+      "  15, 24,\n  4, 16,\n  12, 24,\n  20, 32 ;\n}\n");
   const std::string got = python(
       "t = f.variables[\"Time\"]; u = f.variables[\"u\"]\n"
       "print(f.data_model, t.dtype, u.dtype, u.shape, list(t[:]))\n"
@@ -156,7 +158,8 @@ TEST_F(CdfExport, ColumnsOffTheMeshMoveInwardAndABoxOutsideIsMissing) {
   exporter_close_exports(problem_);
   std::string got = python(
       "u = f.variables[\"u\"][:]\n"
-      "print(np.ma.count_masked(u), *[(float(u[i, j]) - 1 - 3 * j) / 2 for i in (0, 2) for j in (0, 1)])");
+      "print(np.ma.count_masked(u), *[(float(u[i, j]) - 1 - 3 * j) / 2 for i in (0, 2) for j in "
+      "(0, 1)])");
   // The x at which each end column was sampled, from u = 1 + 2x + 3y: a whole number of
   // tenth steps (0.15) inward from the box's ends, the first within reach of the mesh.
   std::istringstream in(got);
@@ -179,7 +182,9 @@ TEST_F(CdfExport, ColumnsOffTheMeshMoveInwardAndABoxOutsideIsMissing) {
   box(5, 5, 7, 6, 3, 2);
   export_once();
   exporter_close_exports(problem_);
-  got = python("u = f.variables[\"u\"]\nprint(np.ma.count_masked(u[:]), u.missing_value, list(u.valid_range))");
+  got = python(
+      "u = f.variables[\"u\"]\nprint(np.ma.count_masked(u[:]), u.missing_value, "
+      "list(u.valid_range))");
   // missing_value is the double one unit below 1e37.
   EXPECT_EQ(got, "6 9.999999999999998e+36 [1e+37, -1e+37]\n");
 }

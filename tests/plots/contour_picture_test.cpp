@@ -9,9 +9,9 @@
 
 #include "assembly/assembly_fixture.h"
 #include "mesh/mesh_fixture.h"
+#include "picture_fixture.h"
 #include "plots/doplot.h"
 #include "plots/plot2d.h"
-#include "picture_fixture.h"
 
 namespace {
 
@@ -43,7 +43,8 @@ class ContourPictures : public AssemblyTest {
       }
     vector2d_resize(problem_->solution, 1, 1);
     vectord_resize(problem_->solution(1), 15, 15);
-    for (int32_t n = 1; n <= 15; ++n) problem_->solution(1)(n) = field(mesh().nodes(n).x, mesh().nodes(n).y);
+    for (int32_t n = 1; n <= 15; ++n)
+      problem_->solution(1)(n) = field(mesh().nodes(n).x, mesh().nodes(n).y);
     plotdat& d = *problem_->plt;
     const uint16_t domain = plot_one_more(d.domains);
     const double box[6] = {0, 0, 0, 2, 1, 0};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "assembly/assembly_fixture.h"
+#include "field_fixture.h"
 #include "graphics/gfx.h"
 #include "graphics/gfxscren.h"
 #include "graphics/gfxview.h"
@@ -20,7 +21,6 @@
 #include "plots/plot2d.h"
 #include "solve/pservices.h"
 #include "symbolic/treeval.h"
-#include "field_fixture.h"
 #include "tmesh_fixture.h"
 
 namespace {
@@ -181,9 +181,11 @@ TEST_F(ContourPlots, PassingOverCellsDrawsWhatTheFullPassDraws) {
 
 TEST_F(ContourPlots, LogarithmicValuesUseLogLevelsWithinTheRangeAndTheirTables) {
   gfxdev_set_makers(recdev_window, recdev_export);
-  const uint16_t klass = gfx_newwindowclass([](uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) -> int32_t {
-    return event == msg_paint ? gfx_defaultwinfunc(view, event, a1, a2) : 0;
-  }, "plot");
+  const uint16_t klass = gfx_newwindowclass(
+      [](uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) -> int32_t {
+        return event == msg_paint ? gfx_defaultwinfunc(view, event, a1, a2) : 0;
+      },
+      "plot");
   const uint16_t plotview = gfx_newwindow(0, klass, 10, 10, 400, 300, "plot", 0, 3);
   const uint16_t labelview = gfx_newwindow(0, klass, 10, 10, 200, 300, "labels", 0, 3);
   plot& p = the_plot();
@@ -198,7 +200,8 @@ TEST_F(ContourPlots, LogarithmicValuesUseLogLevelsWithinTheRangeAndTheirTables) 
     p.range[2] = -1e300;
     gfx_clearview(plotview);
     gfx_clearview(labelview);
-    plot2d_contour_plot(plotview, labelview, problem_, p, rectd{0, 0, 2, 1}, p.range, data, levels, 15);
+    plot2d_contour_plot(plotview, labelview, problem_, p, rectd{0, 0, 2, 1}, p.range, data, levels,
+                        15);
     vectord expected{};
     gfx1d_getlnlevels(p.range[0], p.range[2], 15, expected, static_cast<uint8_t>(painted));
     // u runs from 1 to 8, less than a decade: the logarithmic levels are the digits 1 to 9
@@ -252,8 +255,10 @@ class NodeEvaluations : public AssemblyTest {
     for (int j = 0; j < 2; ++j)
       for (int i = 0; i < 4; ++i) {
         const uint16_t side = i < 2 ? 1 : 2;
-        for (int32_t c : {mfix::add_cell(mesh(), basisfun_code::tri3, {id(i, j), id(i + 1, j), id(i + 1, j + 1)}, side),
-                          mfix::add_cell(mesh(), basisfun_code::tri3, {id(i, j), id(i + 1, j + 1), id(i, j + 1)}, side)})
+        for (int32_t c : {mfix::add_cell(mesh(), basisfun_code::tri3,
+                                         {id(i, j), id(i + 1, j), id(i + 1, j + 1)}, side),
+                          mfix::add_cell(mesh(), basisfun_code::tri3,
+                                         {id(i, j), id(i + 1, j + 1), id(i, j + 1)}, side)})
           mesh().cells(c).mt = side;
       }
     xferdat& list = sym().xfer;

@@ -22,7 +22,8 @@ void circle_crossings(const tmesh& m, int32_t c, double r) {
   for (uint16_t e = 1; e <= 3; ++e) {
     const pointd p = m.points(trimesh_node(m, c, from[e])), q = m.points(trimesh_node(m, c, to[e]));
     const double dx = q.x - p.x, dy = q.y - p.y;
-    crossing_bcross2(dx * dx + dy * dy, 2 * (p.x * dx + p.y * dy), p.x * p.x + p.y * p.y - r * r, e, 1e-6);
+    crossing_bcross2(dx * dx + dy * dy, 2 * (p.x * dx + p.y * dy), p.x * p.x + p.y * p.y - r * r, e,
+                     1e-6);
   }
   crossing_clean_crossings(crossing_crossings);
 }
@@ -33,7 +34,8 @@ TEST_F(Tracing, AQuadraticFieldTracesItsCircleAndMergesIntoOneRingPerLevel) {
   TmeshTest::grid6(mesh, 6);
   vectord u{};
   vectord_resize(u, mesh.points.count, mesh.points.count);
-  for (int32_t n = 1; n <= mesh.points.count; ++n) u(n) = mesh.points(n).x * mesh.points(n).x + mesh.points(n).y * mesh.points(n).y;
+  for (int32_t n = 1; n <= mesh.points.count; ++n)
+    u(n) = mesh.points(n).x * mesh.points(n).x + mesh.points(n).y * mesh.points(n).y;
   const double spacing = 0.02;
   pointv2d lines{};
   for (double r : {0.35, 0.6, 0.9}) {
@@ -50,15 +52,18 @@ TEST_F(Tracing, AQuadraticFieldTracesItsCircleAndMergesIntoOneRingPerLevel) {
     size_t points = 0;
     for (int32_t i = 1; i <= lines.count; ++i)
       for (int32_t k = 1; k <= lines(i).count; ++k, ++points)
-        EXPECT_NEAR(std::hypot(lines(i)(k).x, lines(i)(k).y), r, 2e-6) << "piece " << i << " point " << k;
-    EXPECT_GT(points, static_cast<size_t>(2 * M_PI * r / spacing * 0.8)) << "points about a spacing apart";
+        EXPECT_NEAR(std::hypot(lines(i)(k).x, lines(i)(k).y), r, 2e-6)
+            << "piece " << i << " point " << k;
+    EXPECT_GT(points, static_cast<size_t>(2 * M_PI * r / spacing * 0.8))
+        << "points about a spacing apart";
     merge_polylines(lines, 0.1 * spacing);
     ASSERT_EQ(lines.count, 1);
     const pointd_list& ring = lines(1);
     EXPECT_LT(pointd_distance(ring(1), ring(ring.count)), spacing * 1.2) << "closes on itself";
     // Higher values lie on the left: the ring runs clockwise about the centre.
     double turn = 0;
-    for (int32_t k = 1; k < ring.count; ++k) turn += ring(k).x * ring(k + 1).y - ring(k + 1).x * ring(k).y;
+    for (int32_t k = 1; k < ring.count; ++k)
+      turn += ring(k).x * ring(k + 1).y - ring(k + 1).x * ring(k).y;
     EXPECT_LT(turn, 0);
   }
   free_lines(lines);
@@ -68,8 +73,8 @@ TEST_F(Tracing, AQuadraticFieldTracesItsCircleAndMergesIntoOneRingPerLevel) {
 // The polynomial with every coefficient of a cubic set.
 void some_cubic(double coef[poly_coef_count]) {
   std::fill(coef, coef + poly_coef_count, 0.0);
-  const double v[10][3] = {{0, 0, 0.3}, {1, 0, 1.1}, {0, 1, -0.7}, {2, 0, 0.5}, {1, 1, -1.3},
-                           {0, 2, 0.9}, {3, 0, 0.4}, {2, 1, 0.6}, {1, 2, -0.2}, {0, 3, 0.8}};
+  const double v[10][3] = {{0, 0, 0.3}, {1, 0, 1.1}, {0, 1, -0.7}, {2, 0, 0.5},  {1, 1, -1.3},
+                           {0, 2, 0.9}, {3, 0, 0.4}, {2, 1, 0.6},  {1, 2, -0.2}, {0, 3, 0.8}};
   for (const auto& e : v) coef[4 * static_cast<int>(e[0]) + static_cast<int>(e[1])] = e[2];
 }
 
@@ -103,16 +108,19 @@ TEST_F(Tracing, TheTangentAndItsCurvatureMatchFiniteDifferences) {
 
 TEST_F(Tracing, TheStepLimitIsTheFirstPositiveFallingRoot) {
   const double none = 9.999999999999998e36;
-  struct path { double a, b, c, limit; };
-  const path table[] = {
-      {1, 1, 0.5, none},    // no real root
-      {0, 1, -1, none},     // crosses 0 rising at s = 1
-      {1, -3, 2, 1},        // roots 1 (falling) and 2 (rising)
-      {-1, 0, 1, 1},        // falls through 0 at 1; -1 lies behind
-      {0, -2, 1, 0.5},      // a straight fall
-      {1, 0, -1, none},     // rising at s = 1, and -1 lies behind
+  struct path {
+    double a, b, c, limit;
   };
-  for (const path& p : table) EXPECT_EQ(steplimit(p.a, p.b, p.c), p.limit) << p.a << " " << p.b << " " << p.c;
+  const path table[] = {
+      {1, 1, 0.5, none},  // no real root
+      {0, 1, -1, none},   // crosses 0 rising at s = 1
+      {1, -3, 2, 1},      // roots 1 (falling) and 2 (rising)
+      {-1, 0, 1, 1},      // falls through 0 at 1; -1 lies behind
+      {0, -2, 1, 0.5},    // a straight fall
+      {1, 0, -1, none},   // rising at s = 1, and -1 lies behind
+  };
+  for (const path& p : table)
+    EXPECT_EQ(steplimit(p.a, p.b, p.c), p.limit) << p.a << " " << p.b << " " << p.c;
 }
 
 // The 6-node cell on (0,0), (1,0), (0,1) carrying the values of the field f at its nodes.
@@ -131,12 +139,13 @@ TEST_F(Tracing, ALineThroughTheCellStartsAtItsEntryOnlyAndAWalkStopsAt401Points)
   vectord u{};
   double coef[poly_coef_count];
   elements_work work;
-  field_cell(mesh, u, [](double x, double) { return x; }, coef, work);
+  field_cell(
+      mesh, u, [](double x, double) { return x; }, coef, work);
   // x = 0.3 meets side 1 (x + y = 1) at (0.3, 0.7) and side 3 (y = 0) at (0.3, 0); the line
   // runs down with the higher values on its left.
   crossing_crossings.count = 0;
-  crossing_aclist(0.3, 3);   // (0.3, 0) on edge 1 -> 2
-  crossing_aclist(0.7, 1);   // l2 = 0.3, l3 = 0.7: the point (0.3, 0.7) on edge 2 -> 3
+  crossing_aclist(0.3, 3);  // (0.3, 0) on edge 1 -> 2
+  crossing_aclist(0.7, 1);  // l2 = 0.3, l3 = 0.7: the point (0.3, 0.7) on edge 2 -> 3
   pointv2d lines{};
   cell_contour(lines, crossing_crossings, coef, 5, work, 0.3, 0.05);
   ASSERT_EQ(lines.count, 1) << "the exit crossing starts nothing";
@@ -172,7 +181,8 @@ std::vector<std::vector<std::pair<double, double>>> contents(const pointv2d& lin
   std::vector<std::vector<std::pair<double, double>>> out;
   for (int32_t i = 1; i <= lines.count; ++i) {
     out.emplace_back();
-    for (int32_t k = 1; k <= lines(i).count; ++k) out.back().emplace_back(lines(i)(k).x, lines(i)(k).y);
+    for (int32_t k = 1; k <= lines(i).count; ++k)
+      out.back().emplace_back(lines(i)(k).x, lines(i)(k).y);
   }
   return out;
 }
@@ -200,8 +210,12 @@ TEST_F(Merging, AChainJoinsInItsHeadsPlaceWithEachJointOnce) {
 }
 
 TEST_F(Merging, TheNearerEndTakesTheStartAndATieKeepsTheFirstLink) {
-  struct race { double first_end, second_end; bool first_wins; };
-  for (const race& r : {race{0.0006, 0.0004, false}, race{0.0004, 0.0006, true}, race{0.0005, 0.0005, true}}) {
+  struct race {
+    double first_end, second_end;
+    bool first_wins;
+  };
+  for (const race& r :
+       {race{0.0006, 0.0004, false}, race{0.0004, 0.0006, true}, race{0.0005, 0.0005, true}}) {
     pointv2d lines{};
     add(lines, {{0, 0}, {1, r.first_end}});
     add(lines, {{0, 1}, {1, -r.second_end}});
@@ -264,7 +278,8 @@ TEST_F(Merging, ALevelOfMoreThan65535PiecesIsJoinedWhole) {
   std::vector<pointd> path;
   for (int j = 0; j < side && static_cast<int>(path.size()) <= count; ++j)
     for (int i = 0; i < side && static_cast<int>(path.size()) <= count; ++i)
-      path.push_back(pointd{static_cast<double>(j % 2 == 0 ? i : side - 1 - i), static_cast<double>(j)});
+      path.push_back(
+          pointd{static_cast<double>(j % 2 == 0 ? i : side - 1 - i), static_cast<double>(j)});
   std::vector<int> order(count);
   for (int k = 0; k < count; ++k) order[static_cast<size_t>(k)] = k;
   std::shuffle(order.begin(), order.end(), std::mt19937(3));

@@ -16,7 +16,8 @@ class Crossings : public ::testing::Test {
   void SetUp() override { crossing_crossings.count = 0; }
   static std::vector<double> ts() {  // t read back from edge 3 (1 -> 2): t = l2
     std::vector<double> out;
-    for (int i = 0; i < crossing_crossings.count; ++i) out.push_back(crossing_crossings.points[i][1]);
+    for (int i = 0; i < crossing_crossings.count; ++i)
+      out.push_back(crossing_crossings.points[i][1]);
     return out;
   }
 };
@@ -44,14 +45,15 @@ TEST_F(Crossings, EdgeCodesPlaceTheParameterOnTheirVertices) {
 
 TEST_F(Crossings, ACubicWithZerosAtZeroHalfAndOneAppendsThemInTheTrigonometricOrder) {
   crossing_bcross3(1, -1.5, 0.5, 0, 3, 1e-6);
-  EXPECT_THAT(ts(), ElementsAre(DoubleNear(1, 1e-12), DoubleNear(0, 1e-12), DoubleNear(0.5, 1e-12)));
+  EXPECT_THAT(ts(),
+              ElementsAre(DoubleNear(1, 1e-12), DoubleNear(0, 1e-12), DoubleNear(0.5, 1e-12)));
 }
 
 TEST_F(Crossings, AcceptanceIsStrictlyWithinTheMargin) {
-  crossing_bcross1(1, 5e-7, 3, 1e-6);    // t = -5e-7
-  crossing_bcross1(1, 1e-6, 3, 1e-6);    // t = -1e-6
+  crossing_bcross1(1, 5e-7, 3, 1e-6);       // t = -5e-7
+  crossing_bcross1(1, 1e-6, 3, 1e-6);       // t = -1e-6
   crossing_bcross1(1, -1 - 1e-6, 3, 1e-6);  // t = 1 + 1e-6
-  crossing_bcross1(0, 0, 3, 1e-6);       // vanishes along the edge
+  crossing_bcross1(0, 0, 3, 1e-6);          // vanishes along the edge
   crossing_bcross1(0, 1, 3, 1e-6);
   ASSERT_EQ(crossing_crossings.count, 1);
   EXPECT_EQ(crossing_crossings.points[0][1], -5e-7) << "not clamped";
@@ -147,7 +149,8 @@ TEST_F(Crossings, ByPointAppendsSkipDuplicatesEvenMergedOnes) {
 
 TEST_F(Crossings, TheNineteenthAppendStops) {
   for (int i = 0; i < crossing_capacity; ++i) crossing_aclist(0.05 * i, 3);
-  EXPECT_EQ(fatal_message([] { crossing_aclist(0.99, 3); }), "TOO MANY CROSSINGS IN crossing_aclist_0");
+  EXPECT_EQ(fatal_message([] { crossing_aclist(0.99, 3); }),
+            "TOO MANY CROSSINGS IN crossing_aclist_0");
   EXPECT_EQ(crossing_crossings.count, crossing_capacity);
 }
 

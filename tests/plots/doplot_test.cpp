@@ -1,9 +1,9 @@
 // The plot driver: the groups its passes write into the plot file (read back by an
 // independent reader of the format), halts and errors inside a group, the monitor pacing,
 // the range record, the label texts and the pictures of batch runs.
+#include "plots/doplot.h"
 #include "assembly/sysdat.h"
 #include "graphics/windat.h"
-#include "plots/doplot.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -17,9 +17,9 @@
 #include "graphics/gfx_fixture.h"
 #include "graphics/gfxfont.h"
 #include "graphics/gfxframe.h"
+#include "plotfile_fixture.h"
 #include "plots/exporter.h"
 #include "plots/plot.h"
-#include "plotfile_fixture.h"
 #include "raise_capture.h"
 #include "solve/pservices.h"
 #include "symbolic/symdat.h"
@@ -44,8 +44,8 @@ size_t halt_after;  // set the halt flag at this call (0: never)
 size_t fail_at;     // raise an execution error at this call (0: never)
 
 void contour_kind(doplot_job& job) {
-  seen().push_back({job.p->index, job.mode, job.slot, job.window, job.p->range[0],
-                    job.p->range[2], job.print_only});
+  seen().push_back({job.p->index, job.mode, job.slot, job.window, job.p->range[0], job.p->range[2],
+                    job.print_only});
   if (seen().size() == fail_at) pdedat_exec_err(job.problem, "stop here");
   if (!job.print_only) gfx_drawline(job.plotview, 0, 0, 1, 1);
   if (seen().size() == halt_after) halt_flag = 1;
@@ -248,9 +248,9 @@ TEST_F(Driver, APlotDomainNumberBeyondTheTableIsAnExecutionError) {
     p.domain = n;
     EXPECT_EQ(raise_capture_run([&] { doplot_do_plot(problem_, 1, 1, 0); }), vem_code_reported)
         << n;
-    EXPECT_EQ(raise_capture::last().message,
-              "BAD MESH NUMBER " + std::to_string(n) + " in plot 1: expected 1 to " +
-                  std::to_string(n - 1));
+    EXPECT_EQ(raise_capture::last().message, "BAD MESH NUMBER " + std::to_string(n) +
+                                                 " in plot 1: expected 1 to " +
+                                                 std::to_string(n - 1));
     plot_one_more(problem_->plt->domains);  // the table now holds n records
   }
   p.domain = 2;
@@ -283,8 +283,7 @@ TEST_F(Driver, TheDetailLineNamesModeStageReportsAndIntegrals) {
   EXPECT_STREQ(strings_text(d),
                "Mode 2  Lambda=12.3457  Stage 2  area= 0.33333333  note  Integral= 0.5 ");
   doplot_detail_line(problem_, p, 1, 0, d);
-  EXPECT_STREQ(strings_text(d), "Mode 2  Lambda=12.3457  Stage 2  Integral= 0.5 ")
-      << "no reports";
+  EXPECT_STREQ(strings_text(d), "Mode 2  Lambda=12.3457  Stage 2  Integral= 0.5 ") << "no reports";
   vectord_one_more(p.integrals(1), -1.25);
   problem_->mode = 0;
   problem_->stages = 0;

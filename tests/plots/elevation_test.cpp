@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "assembly/assembly_fixture.h"
+#include "field_fixture.h"
 #include "graphics/gfx.h"
 #include "graphics/gfxfont.h"
 #include "graphics/gfxframe.h"
@@ -26,7 +27,6 @@
 #include "plots/trimesh.h"
 #include "test_support.h"
 #include "tmesh_fixture.h"
-#include "field_fixture.h"
 
 namespace {
 
@@ -72,7 +72,8 @@ class Elevations : public AssemblyTest {
     mesh().basis = basisfun_code::tri3;
     vector2d_resize(problem_->solution, 1, 1);
     vectord_resize(problem_->solution(1), base, base);
-    for (int32_t n = 1; n <= base; ++n) problem_->solution(1)(n) = field(mesh().nodes(n).x, mesh().nodes(n).y);
+    for (int32_t n = 1; n <= base; ++n)
+      problem_->solution(1)(n) = field(mesh().nodes(n).x, mesh().nodes(n).y);
   }
   // An elevation of the expressions along a to b, with its window.
   plot& elevation(std::initializer_list<trees*> exprs, std::initializer_list<const char*> texts,
@@ -254,7 +255,8 @@ TEST_F(MergeLineout, ChainsInOrderOfTheirNextNodeAndTheFirstMeshOnTies) {
   auto fill = [](tmesh& m, std::initializer_list<double> x, std::initializer_list<uint8_t> tags) {
     std::vector<pointd> pts;
     for (double v : x) pts.push_back(pointd{v, 0});
-    trimesh_resize(m, static_cast<int32_t>(pts.size()), static_cast<int32_t>(pts.size()), 0, 0, 0, 1, 4);
+    trimesh_resize(m, static_cast<int32_t>(pts.size()), static_cast<int32_t>(pts.size()), 0, 0, 0,
+                   1, 4);
     for (size_t k = 0; k < pts.size(); ++k) m.points(static_cast<int32_t>(k + 1)) = pts[k];
     for (uint8_t t : tags) vectorb_one_more(m.node_tags, t);
   };
@@ -268,7 +270,7 @@ TEST_F(MergeLineout, ChainsInOrderOfTheirNextNodeAndTheFirstMeshOnTies) {
             (std::vector<double>{0, 1, 2, 2, 3, 5, 6, 5, 7}));
   const int64_t m1 = trimesh_pack, m2 = 2 * trimesh_pack;
   EXPECT_EQ(keys, (std::vector<int64_t>{m1 + 1, m1 + 2, m1 + 3, m2 + 1, m2 + 2, m1 + 4, m1 + 5,
-                                         m2 + 3, m2 + 4}));
+                                        m2 + 3, m2 + 4}));
   vectord_free(s);
 }
 

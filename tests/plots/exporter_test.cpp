@@ -1,15 +1,15 @@
 // Export files: their names, the printed file with its header, FORMAT lines, the filling
 // of undefined values, and what a failed open or write leaves on the disk.
-#include "assembly/sysdat.h"
 #include "plots/exporter.h"
+#include "assembly/sysdat.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include <algorithm>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <algorithm>
 
 #include <csignal>
 #include <filesystem>
@@ -100,8 +100,8 @@ TEST_F(Exporter, NamesFollowTheCounterOfTheProblem) {
   problem_->stages = 0;
   for (int pos : {3, 12, 123}) {
     plot_.list_position = static_cast<uint16_t>(pos);
-    EXPECT_EQ(name(".cdf", 0, 2), "heat_" + std::string(pos < 10 ? "0" : "") +
-                                      std::to_string(pos) + ".cdf");
+    EXPECT_EQ(name(".cdf", 0, 2),
+              "heat_" + std::string(pos < 10 ? "0" : "") + std::to_string(pos) + ".cdf");
   }
 }
 
@@ -176,8 +176,9 @@ std::string point_line(pde* problem, const char* format, std::initializer_list<d
 // Printed values stand 5 to a line, 12 significant digits right-aligned in 15 columns, and
 // every one can be read back: long ones are still kept apart by a blank.
 TEST_F(Exporter, PrintedValuesReadBackWhateverTheirLength) {
-  const std::vector<double> v = {0.00499439228952, 0.00998878457904, 1.5, -0.123456789012,
-                                 -1.23456789012e-05, 0.0199775691581, 3.14159265358979};
+  const std::vector<double> v = {0.00499439228952, 0.00998878457904,   1.5,
+                                 -0.123456789012,  -1.23456789012e-05, 0.0199775691581,
+                                 3.14159265358979};
   exporter_file f;
   exporter_print_values(f, v.data(), static_cast<int32_t>(v.size()));
   const std::string text = f.text;
@@ -211,18 +212,18 @@ TEST_F(Exporter, FormatCodesGiveTheirFields) {
       {"#X#B#1#N", {5, 6}, "1\t5\n\n"},
       {"#R#I#,#E", {5, 6, 7}, "5,6,7,\n"},
       {"#r#i#,#e", {5, 6, 7}, "5,6,7,\n"},  // either case
-      {"#R#I;", {1, 2}, "1;2;\n"},           // the end of the text closes the repeat
+      {"#R#I;", {1, 2}, "1;2;\n"},          // the end of the text closes the repeat
       {"#x #y #z #p #q #d #t", {}, "1 2 3 1.5 2.5 0.75 4\n"},
-      {"a#Wb", {9}, "a9Wb\n"},               // an unknown code: value 1, then the text
+      {"a#Wb", {9}, "a9Wb\n"},  // an unknown code: value 1, then the text
       {"#2/#3", {1, 2.5, 1e-7}, "2.5/1e-07\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(point_line(problem_, c.format, c.values), c.line) << c.format;
+  for (const Case& c : cases)
+    EXPECT_EQ(point_line(problem_, c.format, c.values), c.line) << c.format;
   EXPECT_EQ(point_line(problem_, "#1", {8}, 1), "{ exterior: 8 }\n");
 }
 
 TEST_F(Exporter, AValueIndexBeyondTheValuesIsAnErrorAtTheFormat) {
-  EXPECT_EQ(raise_capture_run([&] { point_line(problem_, "#1 #3", {1, 2}); }),
-            vem_code_reported);
+  EXPECT_EQ(raise_capture_run([&] { point_line(problem_, "#1 #3", {1, 2}); }), vem_code_reported);
   EXPECT_EQ(raise_capture::last().message, "Illegal Argument Index");
   EXPECT_FALSE(raise_capture::last().exec);
   EXPECT_EQ(raise_capture::last().where.line, 12);
@@ -256,7 +257,11 @@ TEST_F(Exporter, AFileThatCannotBeOpenedIsAnExecutionErrorAndALogLine) {
   dir_.write("mine", "the user's");
   ASSERT_EQ(::mkfifo((dir_.path() + "/pipe").c_str(), 0666), 0);
   std::filesystem::create_symlink(dir_.path() + "/mine", dir_.path() + "/link");
-  const struct { const char* name; bool merged; const char* reason; } cases[] = {
+  const struct {
+    const char* name;
+    bool merged;
+    const char* reason;
+  } cases[] = {
       {"missing/out.txt", false, "No such file or directory"},
       {"pipe", false, "Is a FIFO"},
       {"pipe", true, "Is a FIFO"},
@@ -267,8 +272,10 @@ TEST_F(Exporter, AFileThatCannotBeOpenedIsAnExecutionErrorAndALogLine) {
   for (const auto& c : cases) {
     problem_->log = std::fopen(log_path.c_str(), "w");
     plot_.flags |= plot_flag_file;
-    if (c.merged) plot_.flags |= plot_flag_merge;
-    else plot_.flags &= ~static_cast<uint32_t>(plot_flag_merge);
+    if (c.merged)
+      plot_.flags |= plot_flag_merge;
+    else
+      plot_.flags &= ~static_cast<uint32_t>(plot_flag_merge);
     plot_.export_writes = c.merged ? 1 : 0;  // a merged write after the first appends
     strings_copyto(plot_.file_name, (dir_.path() + "/" + c.name).c_str());
     exporter_file f;

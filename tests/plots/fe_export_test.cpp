@@ -14,8 +14,8 @@
 
 #include "assembly/assembly_fixture.h"
 #include "mesh/mesh_fixture.h"
-#include "plots/doplot.h"
 #include "plots/command_output.h"
+#include "plots/doplot.h"
 #include "plots/exporter.h"
 #include "plots/plot.h"
 #include "raise_capture.h"
@@ -170,8 +170,8 @@ TEST_F(FeExport, CurvedCellsSplitIntoPiecesThatCoverThem) {
   const struct {
     basisfun_code basis;
     int nodes, pieces;
-  } cases[] = {{basisfun_code::tri6, 6, 4}, {basisfun_code::tri9, 9, 7},
-               {basisfun_code::tri10, 10, 9}};
+  } cases[] = {
+      {basisfun_code::tri6, 6, 4}, {basisfun_code::tri9, 9, 7}, {basisfun_code::tri10, 10, 9}};
   compile(1);
   for (const auto& c : cases) {
     meshes_free(mesh(), 0);
@@ -248,11 +248,28 @@ TEST_F(FeExport, TheTransferFileHasABlockPerRegionAndEndsWithNoNodes) {
   ASSERT_GE(body.size(), 5u);
   EXPECT_FALSE(body[3].empty());  // the coordinate names
   EXPECT_FALSE(body[4].empty());
-  const std::vector<std::string> expected = {
-      "Quorvex Transfer File", "Heat flow", " 2 DIMENSIONS", body[3], body[4], " 4 BASIS", " 3 DOF", " 1 VARIABLES", "u",
-      " 3 NODES", "0 0 1 ", "2 0 5 ", "2 1 8 ", " 1 CELLS", " 4 1 2 3",
-      " 3 NODES", "0 0 1 ", "2 1 8 ", "0 1 4 ", " 1 CELLS", " 4 1 2 3",
-      " 0 NODES"};
+  const std::vector<std::string> expected = {"Quorvex Transfer File",
+                                             "Heat flow",
+                                             " 2 DIMENSIONS",
+                                             body[3],
+                                             body[4],
+                                             " 4 BASIS",
+                                             " 3 DOF",
+                                             " 1 VARIABLES",
+                                             "u",
+                                             " 3 NODES",
+                                             "0 0 1 ",
+                                             "2 0 5 ",
+                                             "2 1 8 ",
+                                             " 1 CELLS",
+                                             " 4 1 2 3",
+                                             " 3 NODES",
+                                             "0 0 1 ",
+                                             "2 1 8 ",
+                                             "0 1 4 ",
+                                             " 1 CELLS",
+                                             " 4 1 2 3",
+                                             " 0 NODES"};
   EXPECT_EQ(body, expected);
   EXPECT_EQ(the_plot().export_writes, 2);
 }

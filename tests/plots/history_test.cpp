@@ -3,22 +3,23 @@
 // records 0 and is logged once), the thinning at the limit with group means, the printed
 // layout of a history, the summary lines on the view and in the print file, and the status
 // text of a steady and a time-dependent problem.
-#include <algorithm>
 #include <gmock/gmock.h>
+#include <algorithm>
 
 #include <cmath>
 #include <filesystem>
 #include <map>
-#include <set>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "assembly/assembly_fixture.h"
+#include "field_fixture.h"
 #include "graphics/gfx.h"
 #include "graphics/gfxfont.h"
-#include "graphics/gfxscren.h"
 #include "graphics/gfxframe.h"
+#include "graphics/gfxscren.h"
 #include "graphics/gfxview.h"
 #include "graphics/windat.h"
 #include "mesh/mesh_fixture.h"
@@ -28,7 +29,6 @@
 #include "plots/plot.h"
 #include "solve/pservices.h"
 #include "test_support.h"
-#include "field_fixture.h"
 
 namespace {
 
@@ -174,7 +174,8 @@ TEST_F(Histories, AtPointsInsideAndOutsideTheMesh) {
   const std::string log = log_text();
   EXPECT_THAT(log, testing::HasSubstr("AT point 2 (5, 5, 0) lies outside the mesh"));
   EXPECT_EQ(log.find("AT point 2", log.find("AT point 2") + 1), std::string::npos)
-      << "warned once, whatever the expressions and points recorded:\n" << log;
+      << "warned once, whatever the expressions and points recorded:\n"
+      << log;
   EXPECT_EQ(log.find("AT point 1"), std::string::npos);
 }
 
@@ -201,7 +202,8 @@ TEST_F(Histories, TheDriverRecordsThroughTheSolversServiceTable) {
 TEST_F(Histories, TheLimitStandsAndThePointAfterItThinsByGroupMeans) {
   history({mul(num(2), T())});
   history({add(T(), num(1))}, {{0.5, 0.5, 0}});
-  for (int32_t i = 1; i <= history_limit; ++i) doplot_history_point(problem_, problem_->solution, i);
+  for (int32_t i = 1; i <= history_limit; ++i)
+    doplot_history_point(problem_, problem_->solution, i);
   EXPECT_EQ(problem_->plt->abscissa.length, history_limit) << "at the limit nothing is thinned";
   doplot_history_point(problem_, problem_->solution, history_limit + 1);
   const vectord& t = problem_->plt->abscissa;
@@ -275,8 +277,8 @@ TEST_F(Histories, ThePrintedLayoutOfTimesValuesAndIntegrals) {
   for (double u : {field(0.5, 0.5), field(1.5, 0.25)}) {
     char line[64];
     std::snprintf(line, sizeof line, "{ Integral=%14.10e }\n", 6 * u);
-    want += std::string("\n DATA { Time : u AT (") + (u == field(0.5, 0.5) ? "0.5,0.5" : "1.5,0.25") +
-            ") }\n" + line;
+    want += std::string("\n DATA { Time : u AT (") +
+            (u == field(0.5, 0.5) ? "0.5,0.5" : "1.5,0.25") + ") }\n" + line;
     for (int i = 0; i < 7; ++i) want += w15(u) + (i == 4 || i == 6 ? "\n" : "");
   }
   EXPECT_EQ(printed("heat.p01"), want);
@@ -329,7 +331,9 @@ class Pictures : public Histories {
     p.label_view = static_cast<uint16_t>(p.window + 2);
     return p.window;
   }
-  static const recdev& device(uint16_t window) { return *static_cast<recdev*>(gfx_record_of(window)->dc); }
+  static const recdev& device(uint16_t window) {
+    return *static_cast<recdev*>(gfx_record_of(window)->dc);
+  }
   // The polylines drawn in each colour.
   static std::map<int, int> polylines_by_colour(const recdev& dev) {
     std::map<int, int> out;
@@ -458,7 +462,8 @@ TEST_F(Histories, TheStatusTextOfASteadyAndATimeDependentProblem) {
   problem_->time = 0.5;
   problem_->dt = 0.025;
   status_string(s, problem_);
-  EXPECT_STREQ(strings_text(s), "heat: Cycle=12 Time= 0.5 dt= 0.025 p2 Nodes=4 Cells=2 RMS Err= 0.0013");
+  EXPECT_STREQ(strings_text(s),
+               "heat: Cycle=12 Time= 0.5 dt= 0.025 p2 Nodes=4 Cells=2 RMS Err= 0.0013");
   strings_free(s);
 }
 

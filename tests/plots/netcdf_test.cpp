@@ -11,8 +11,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "test_support.h"
 #include "plots/command_output.h"
+#include "test_support.h"
 
 namespace {
 
@@ -173,10 +173,10 @@ TEST_F(Netcdf, ARestatedAttributeOfAnotherTypeOrCountLeavesTheHeader) {
   uint16_t id = define_grid(f);
   ASSERT_TRUE(netcdf_cdf_enddef(id, 0));
   netcdf_cdf_redefine(id);
-  netcdf_cdf_def_attr_single(id, 3, "valid_range", 1.f, 2.f);   // other type
-  netcdf_cdf_def_attr_double(id, 3, "valid_range", 1.0);        // other count
-  netcdf_cdf_def_attr_text(id, 0, "title", "Longer title");     // other size
-  netcdf_cdf_def_attr_double(id, 3, "extra", 1.0);              // not there
+  netcdf_cdf_def_attr_single(id, 3, "valid_range", 1.f, 2.f);  // other type
+  netcdf_cdf_def_attr_double(id, 3, "valid_range", 1.0);       // other count
+  netcdf_cdf_def_attr_text(id, 0, "title", "Longer title");    // other size
+  netcdf_cdf_def_attr_double(id, 3, "extra", 1.0);             // not there
   ASSERT_TRUE(netcdf_cdf_enddef(id, 0));
   ASSERT_TRUE(netcdf_cdf_close(id));
   EXPECT_EQ(read_file(f), grid_header());

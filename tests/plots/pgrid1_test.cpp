@@ -39,7 +39,8 @@ class LineMeshes : public AssemblyTest {
   }
   plot_domain& domain() { return problem_->plt->domains(d_); }
   // A new line from a to b on the current mesh; the plot meshes built again.
-  uint8_t line(std::initializer_list<double> a, std::initializer_list<double> b, uint16_t grid = 0) {
+  uint8_t line(std::initializer_list<double> a, std::initializer_list<double> b,
+               uint16_t grid = 0) {
     std::vector<double> from(a), to(b);
     from.resize(3, 0.0);
     to.resize(3, 0.0);
@@ -64,7 +65,8 @@ class LineMeshes : public AssemblyTest {
   }
   int32_t cells() {
     int32_t n = 0;
-    for (int32_t m = 1; m <= domain().tmeshes.count; ++m) n += trimesh_cells(trimesh_at(domain().tmeshes, m));
+    for (int32_t m = 1; m <= domain().tmeshes.count; ++m)
+      n += trimesh_cells(trimesh_at(domain().tmeshes, m));
     return n;
   }
   const tmesh& first() { return trimesh_at(domain().tmeshes, 1); }
@@ -98,7 +100,8 @@ double clipped(const double* a, const double* b, int dim) {
 
 TEST_F(LineMeshes, ASegmentThroughAVertexGivesOneCrossingThere) {
   // (1, 0) is a vertex of both triangles; the line x = 1 only touches the first there.
-  for (auto [x, y] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {0.0, 1.0}, {2.0, 1.0}}) mfix::add_node(mesh(), x, y);
+  for (auto [x, y] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {0.0, 1.0}, {2.0, 1.0}})
+    mfix::add_node(mesh(), x, y);
   mfix::add_cell(mesh(), basisfun_code::tri3, {1, 2, 3});
   mfix::add_cell(mesh(), basisfun_code::tri3, {2, 4, 3});
   mfix::link_nabors(mesh());
@@ -139,7 +142,8 @@ TEST_F(LineMeshes, ASegmentStartingInsideACellStartsAtItsFirstPoint) {
 TEST_F(LineMeshes, ACurvedSideCrossedTwiceKeepsTheOuterTwo) {
   // A 6-node triangle whose base bulges inward to (1, 0.5): the line y = 0.25 meets side 2,
   // the base twice and side 1.
-  for (auto [x, y] : {std::pair{0.0, 0.0}, {2.0, 0.0}, {1.0, 2.0}, {1.5, 1.0}, {0.5, 1.0}, {1.0, 0.5}})
+  for (auto [x, y] :
+       {std::pair{0.0, 0.0}, {2.0, 0.0}, {1.0, 2.0}, {1.5, 1.0}, {0.5, 1.0}, {1.0, 0.5}})
     mfix::add_node(mesh(), x, y);
   mfix::add_cell(mesh(), basisfun_code::tri6, {1, 2, 3, 4, 5, 6});
   mfix::link_nabors(mesh());
@@ -202,7 +206,8 @@ TEST_F(LineMeshes, SixNodeLinesThroughTenNodeTetrahedra) {
     mfix::add_node(mesh(), scratch->nodes(k).x, scratch->nodes(k).y, scratch->nodes(k).z);
   for (int32_t c = 1; c <= scratch->cells.count; ++c) {
     const vectorl& v = scratch->cells(c).nodes;
-    mfix::add_cell(mesh(), basisfun_code::tet10, mfix::straight_nodes(mesh(), basisfun_code::tet10, {v(1), v(2), v(3), v(4)}));
+    mfix::add_cell(mesh(), basisfun_code::tet10,
+                   mfix::straight_nodes(mesh(), basisfun_code::tet10, {v(1), v(2), v(3), v(4)}));
   }
   mfix::link_nabors(mesh());
   meshes_release(scratch, 0);
@@ -221,7 +226,8 @@ TEST_F(LineMeshes, SixNodeLinesThroughTenNodeTetrahedra) {
 
 TEST_F(LineMeshes, TheFaceCutFollowsACurvedFace) {
   problem_->dim = 3;
-  for (auto [x, y, z] : {std::tuple{0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}})
+  for (auto [x, y, z] :
+       {std::tuple{0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}})
     mfix::add_node(mesh(), x, y, z);
   std::vector<int32_t> nodes = mfix::straight_nodes(mesh(), basisfun_code::tet10, {1, 2, 3, 4});
   // The face z = 0 (opposite vertex 4) bends down at the middle of its edge from 1 to 2.
@@ -262,7 +268,8 @@ class BoundaryTraces : public LineMeshes {
     // The square's edges 1-4 counter-clockwise from the origin; boundary ids by edge.
     const double xy[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     for (auto& p : xy) joints_new_joint(dom().joints, p[0], p[1]);
-    for (uint16_t e = 1; e <= 4; ++e) edges_new_edge(dom().edges, e, static_cast<uint16_t>(e % 4 + 1));
+    for (uint16_t e = 1; e <= 4; ++e)
+      edges_new_edge(dom().edges, e, static_cast<uint16_t>(e % 4 + 1));
     static const int ends[3][2] = {{2, 3}, {3, 1}, {1, 2}};
     for (int32_t c = 1; c <= mesh().cells.count; ++c) {
       meshes_cell& r = mesh().cells(c);

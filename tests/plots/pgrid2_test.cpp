@@ -8,13 +8,13 @@
 #include "domain/domain.h"
 #include "mesh/mesh_fixture.h"
 #include "mesh/mfinder.h"
+#include "plot_problem.h"
 #include "plots/pgrid2.h"
 #include "plots/plot.h"
 #include "plots/trimesh.h"
 #include "problem/pdedat.h"
 #include "symbolic/metrics.h"
 #include "symbolic/symdat.h"
-#include "plot_problem.h"
 #include "test_support.h"
 
 namespace {
@@ -40,8 +40,12 @@ class PlotMeshes : public ::testing::Test {
     for (int j = 0; j < 2; ++j)
       for (int i = 0; i < 2; ++i) {
         const uint16_t mt = static_cast<uint16_t>(i + 1);
-        m.cells(mfix::add_cell(m, basisfun_code::tri3, {id(i, j), id(i + 1, j), id(i + 1, j + 1)}, mt)).mt = mt;
-        m.cells(mfix::add_cell(m, basisfun_code::tri3, {id(i, j), id(i + 1, j + 1), id(i, j + 1)}, mt)).mt = mt;
+        m.cells(
+             mfix::add_cell(m, basisfun_code::tri3, {id(i, j), id(i + 1, j), id(i + 1, j + 1)}, mt))
+            .mt = mt;
+        m.cells(
+             mfix::add_cell(m, basisfun_code::tri3, {id(i, j), id(i + 1, j + 1), id(i, j + 1)}, mt))
+            .mt = mt;
       }
     mfix::link_nabors(m);
     domain& dom = *problem->dom;
@@ -103,8 +107,7 @@ TEST_F(PlotMeshes, ABoundaryInsideOneMaterialCarriesBothBits) {
     for (int32_t c = 1; c <= trimesh_cells(t); ++c) {
       if (t.refs(c) != fe_cell) continue;
       for (int s = 1; s <= 3; ++s)
-        if (m.cells(fe_cell).nabor[s - 1] == fe_across)
-          return (t.cell_flags(c) >> (s - 1)) & 0x11;
+        if (m.cells(fe_cell).nabor[s - 1] == fe_across) return (t.cell_flags(c) >> (s - 1)) & 0x11;
     }
     return -1;
   };
@@ -175,8 +178,10 @@ TEST_F(PlotMeshes, NodesOnTheAxisOfACylinderMoveOffIt) {
   int moved = 0;
   for (int32_t n = 1; n <= t.points.count; ++n) {
     EXPECT_GT(t.points(n).x, 0);
-    if (t.points(n).x == 1e-6) ++moved;
-    else EXPECT_EQ(t.points(n).x, 0.5);
+    if (t.points(n).x == 1e-6)
+      ++moved;
+    else
+      EXPECT_EQ(t.points(n).x, 0.5);
   }
   EXPECT_EQ(moved, 3);
   EXPECT_EQ(plotted(1).points(1).y, 0) << "the other coordinate stays";
@@ -195,9 +200,10 @@ TEST_F(PlotMeshes, ACutPlaneIsLabelledWithTheWeightedNamesAlongItsAxes) {
   strings six{}, eight{};
   strings_pak(six, 0.6);
   strings_pak(eight, 0.8);
-  const row rows[] = {{{0, 1, 0}, "Y"},
-                      {{0.6, 0.8, 0}, std::string(strings_text(six)) + "*X+" + strings_text(eight) + "*Y"},
-                      {{1, 0, 0}, "X"}};
+  const row rows[] = {
+      {{0, 1, 0}, "Y"},
+      {{0.6, 0.8, 0}, std::string(strings_text(six)) + "*X+" + strings_text(eight) + "*Y"},
+      {{1, 0, 0}, "X"}};
   strings_free(six);
   strings_free(eight);
   for (const row& r : rows) {
@@ -254,9 +260,11 @@ TEST_F(PlotMeshes, AVectorPlotMarksTheCellsUnderItsArrowGrid) {
       if (!vectort_if_bit(d->marks[0](m), c)) continue;
       bool any = false;
       for (int a = 0; a < 16; ++a)
-        if (holds(t, c, 0.5 - 2 * h + (a % 4) * h, 0.5 - 2 * h + (a / 4) * h)) any = arrow_held[a] = true;
+        if (holds(t, c, 0.5 - 2 * h + (a % 4) * h, 0.5 - 2 * h + (a / 4) * h))
+          any = arrow_held[a] = true;
       EXPECT_TRUE(any) << "mesh " << m << " cell " << c;
-      for (int k = 1; k <= 3; ++k) EXPECT_EQ(vectort_if_bit(d->marks[1](m), trimesh_node(t, c, k)), 1);
+      for (int k = 1; k <= 3; ++k)
+        EXPECT_EQ(vectort_if_bit(d->marks[1](m), trimesh_node(t, c, k)), 1);
     }
   }
   for (int a = 0; a < 16; ++a) EXPECT_TRUE(arrow_held[a]) << "arrow " << a;

@@ -12,16 +12,16 @@
 #include "domain/domain.h"
 #include "fem/elements.h"
 #include "mesh/mesh_fixture.h"
+#include "plot_problem.h"
 #include "plots/crossing.h"
-#include "plots/pgrid2.h"
 #include "plots/pgrid1.h"
+#include "plots/pgrid2.h"
 #include "plots/pgrid3.h"
 #include "plots/plot.h"
 #include "plots/trimesh.h"
 #include "problem/pdedat.h"
 #include "symbolic/metrics.h"
 #include "symbolic/symdat.h"
-#include "plot_problem.h"
 #include "test_support.h"
 
 namespace {
@@ -32,7 +32,9 @@ struct vec3 {
   double x, y, z;
 };
 vec3 sub(vec3 a, vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-vec3 cross(vec3 a, vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+vec3 cross(vec3 a, vec3 b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 double dot(vec3 a, vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // The area of the section of the convex hull of the given edges by the plane n.p + c = 0
@@ -52,7 +54,8 @@ double section_area(const std::vector<std::pair<vec3, vec3>>& edges, vec3 n, dou
   const vec3 u = sub(pts[0], m);
   const vec3 w = cross(n, u);
   std::sort(pts.begin(), pts.end(), [&](const vec3& p, const vec3& q) {
-    return std::atan2(dot(sub(p, m), w), dot(sub(p, m), u)) < std::atan2(dot(sub(q, m), w), dot(sub(q, m), u));
+    return std::atan2(dot(sub(p, m), w), dot(sub(p, m), u)) <
+           std::atan2(dot(sub(q, m), w), dot(sub(q, m), u));
   });
   double area = 0;
   for (size_t i = 0; i < pts.size(); ++i)
@@ -129,7 +132,8 @@ class Cuts3d : public ::testing::Test {
     for (int m = 1; m <= d->tmeshes.count; ++m) {
       const tmesh& t = plotted(m);
       for (int32_t c = 1; c <= trimesh_cells(t); ++c)
-        a += std::fabs(triangle_area(t.points(trimesh_node(t, c, 1)), t.points(trimesh_node(t, c, 2)),
+        a += std::fabs(triangle_area(t.points(trimesh_node(t, c, 1)),
+                                     t.points(trimesh_node(t, c, 2)),
                                      t.points(trimesh_node(t, c, 3))));
     }
     return a;
@@ -194,7 +198,9 @@ TEST(CutPatterns, EveryPatternCutsTheEdgesThatChangeSideWithTheListedSideCodes) 
       EXPECT_NE(pgrid3_common_face(got[i], got[(i + 1) % got.size()]), 0) << int(p);
     auto side = [&](int a, int b) { return pgrid3_common_face(got[a], got[b]); };
     if (p <= 8) {
-      for (int j = 1; j <= 3; ++j) EXPECT_EQ(side(j % 3, (j + 1) % 3), triangle_codes[p - 1][j - 1]) << int(p) << " side " << j;
+      for (int j = 1; j <= 3; ++j)
+        EXPECT_EQ(side(j % 3, (j + 1) % 3), triangle_codes[p - 1][j - 1])
+            << int(p) << " side " << j;
     } else {
       const int* q = quad_codes[p - 9];
       EXPECT_EQ(side(1, 2), q[0]) << int(p);  // first triangle (1, 2, 3)
@@ -213,9 +219,9 @@ TEST(CutPatterns, EveryPatternCutsTheEdgesThatChangeSideWithTheListedSideCodes) 
 
 TEST_F(Cuts3d, RandomPlanesThroughATetrahedronGiveItsExactSection) {
   unit_tet();
-  const std::vector<std::pair<vec3, vec3>> edges = {
-      {{0, 0, 0}, {1, 0, 0}}, {{0, 0, 0}, {0, 1, 0}}, {{0, 0, 0}, {0, 0, 1}},
-      {{1, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {0, 0, 1}}, {{0, 1, 0}, {0, 0, 1}}};
+  const std::vector<std::pair<vec3, vec3>> edges = {{{0, 0, 0}, {1, 0, 0}}, {{0, 0, 0}, {0, 1, 0}},
+                                                    {{0, 0, 0}, {0, 0, 1}}, {{1, 0, 0}, {0, 1, 0}},
+                                                    {{1, 0, 0}, {0, 0, 1}}, {{0, 1, 0}, {0, 0, 1}}};
   std::mt19937 rng(132);
   std::normal_distribution<double> g;
   std::uniform_real_distribution<double> u(0.02, 0.98);
@@ -294,7 +300,7 @@ TEST_F(Cuts3d, RandomPlanesThroughAMeshGiveAConformingMeshOfTheExactSection) {
 
 TEST_F(Cuts3d, APlaneThroughAVertexDropsTheCell) {
   unit_tet();
-  plane({0, 0, 1}, -1);  // z = 1 meets the tetrahedron at (0, 0, 1) only
+  plane({0, 0, 1}, -1);   // z = 1 meets the tetrahedron at (0, 0, 1) only
   EXPECT_EQ(build(), 1);  // the cell is selected, and cut to nothing
   EXPECT_EQ(trimesh_cells(plotted()), 0);
 }
@@ -445,7 +451,8 @@ TEST_F(Surfaces3d, ALayerSurfaceIsCopiedWithItsAreaEachFaceOnce) {
   const tmesh& t = plotted(2);
   EXPECT_EQ(trimesh_cells(t), 8);
   EXPECT_NEAR(area(), 1, 1e-12);
-  for (int32_t k = 1; k <= t.points.count; ++k) EXPECT_NEAR(t.points3d(k).z, 0.5 * (1 + 0.3 * t.points3d(k).x), 1e-12);
+  for (int32_t k = 1; k <= t.points.count; ++k)
+    EXPECT_NEAR(t.points3d(k).z, 0.5 * (1 + 0.3 * t.points3d(k).x), 1e-12);
   for (int32_t c = 1; c <= trimesh_cells(t); ++c) {
     const int s = t.cell_flags(c) >> 8;
     ASSERT_GE(s, 1);
@@ -479,14 +486,17 @@ TEST_F(Surfaces3d, ATetrahedronWithTwoFacesOnTheSurfaceGivesAPlotCellForEach) {
 TEST_F(Surfaces3d, NineNodeFacesFollowThePlotTriangleNumbering) {
   unit_tet(basisfun_code::tet20);
   for (int s = 1; s <= 4; ++s) {
-    const int* row = pgrid3_face_nodes(static_cast<uint8_t>(basisfun_index(basisfun_code::tet20)), s);
+    const int* row =
+        pgrid3_face_nodes(static_cast<uint8_t>(basisfun_index(basisfun_code::tet20)), s);
     const basisfun_points& tet = basisfun_node_lists[basisfun_index(basisfun_code::tet20)];
     const basisfun_points& tri = basisfun_node_lists[basisfun_index(basisfun_code::tri9)];
     // Node j of the plot triangle lies where the triangle's node j lies on the face.
     for (int j = 0; j < 9; ++j) {
       double expect[4] = {0, 0, 0, 0};
       for (int v = 0; v < 3; ++v) expect[row[v] - 1] += tri.points[j].l[v];
-      for (int i = 0; i < 4; ++i) EXPECT_NEAR(tet.points[row[j] - 1].l[i], expect[i], 1e-12) << "face " << s << " node " << j + 1;
+      for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(tet.points[row[j] - 1].l[i], expect[i], 1e-12)
+            << "face " << s << " node " << j + 1;
     }
   }
 }

@@ -81,13 +81,15 @@ inline void known_field(pde* problem, double (*f)(double x, double y, double z))
   const meshes& m = *problem->mesh;
   vector2d_resize(problem->solution, 1, 1);
   vectord_resize(problem->solution(1), m.nodes.count, m.nodes.count);
-  for (int32_t n = 1; n <= m.nodes.count; ++n) problem->solution(1)(n) = f(m.nodes(n).x, m.nodes(n).y, m.nodes(n).z);
+  for (int32_t n = 1; n <= m.nodes.count; ++n)
+    problem->solution(1)(n) = f(m.nodes(n).x, m.nodes(n).y, m.nodes(n).z);
 }
 
 // The PNG picture of the directory whose name holds part; empty when there is none.
 inline std::string picture_in(const std::string& dir, const char* part) {
   for (const auto& e : std::filesystem::directory_iterator(dir))
-    if (e.path().extension() == ".png" && e.path().filename().string().find(part) != std::string::npos)
+    if (e.path().extension() == ".png" &&
+        e.path().filename().string().find(part) != std::string::npos)
       return e.path().string();
   return "";
 }
@@ -126,7 +128,8 @@ inline void band_spots(const VIEWREC& view, const VIEWREC& win, int width, int h
       pointl logical{};
       pixelize(logical, view, c);
       f->at.x = static_cast<int32_t>(static_cast<double>(logical.x) * width / win.PIXWIN[2]);
-      f->at.y = height - 1 - static_cast<int32_t>(static_cast<double>(logical.y) * height / win.PIXWIN[3]);
+      f->at.y = height - 1 -
+                static_cast<int32_t>(static_cast<double>(logical.y) * height / win.PIXWIN[3]);
       f->any = true;
     }
 }
@@ -159,7 +162,8 @@ inline void expect_band_colours(pde* problem, const plot& painted, const std::st
     ASSERT_GE(f->at.x, 0);
     ASSERT_LT(f->at.x, pic.width());
     ASSERT_GE(f->at.y, 0);
-    ASSERT_LT(f->at.y, pic.height()) << f->at.x << "," << f->at.y << " of " << pic.width() << "x" << pic.height();
+    ASSERT_LT(f->at.y, pic.height())
+        << f->at.x << "," << f->at.y << " of " << pic.width() << "x" << pic.height();
   }
   auto colour_of = [](uint8_t index) {
     uint8_t c[3];

@@ -13,6 +13,7 @@
 
 #include "assembly/assembly_fixture.h"
 #include "domain/edges.h"
+#include "field_fixture.h"
 #include "graphics/gfx.h"
 #include "graphics/gfxscren.h"
 #include "graphics/gfxview.h"
@@ -20,13 +21,12 @@
 #include "mesh/mesh_fixture.h"
 #include "platform/gfxdev.h"
 #include "platform/recdev.h"
+#include "plot_problem.h"
 #include "plots/doplot.h"
 #include "plots/doplot3.h"
 #include "plots/pgrid2.h"
 #include "plots/plot2d.h"
 #include "solve/pservices.h"
-#include "field_fixture.h"
-#include "plot_problem.h"
 
 namespace {
 
@@ -74,7 +74,8 @@ class PlotKinds : public AssemblyTest {
   void TearDown() override {
     vectord_free(levels);
     plotdat_free(problem_->plt);
-    for (uint8_t k : {plot_grid, plot_grid3, plot_contour, plot_surface, plot_vector}) doplot_kinds[k] = nullptr;
+    for (uint8_t k : {plot_grid, plot_grid3, plot_contour, plot_surface, plot_vector})
+      doplot_kinds[k] = nullptr;
     views.close();
     strings_free(plot2d_view_text);
     AssemblyTest::TearDown();
@@ -116,7 +117,8 @@ class PlotKinds : public AssemblyTest {
     p.range[0] = 1e300;
     p.range[2] = -1e300;
     gfx_clearview(plotview);
-    plot2d_vector_plot(plotview, labelview, problem_, p, rectd{0, 0, 1, 1}, p.range, data, levels, 10);
+    plot2d_vector_plot(plotview, labelview, problem_, p, rectd{0, 0, 1, 1}, p.range, data, levels,
+                       10);
   }
   static bool near(const points& a, const points& b) {
     return std::fabs(a.x - b.x) < 1e-4 && std::fabs(a.y - b.y) < 1e-4;
@@ -243,10 +245,12 @@ TEST_F(PlotKinds, ArrowsHaveFilledHeadsAndTheColoursOfTheirLevelsRows) {
     if (r->op == gfx_op_moveto) pen = points{r->w.x, r->w.y};
     if (r->op != gfx_op_lineto) continue;
     const points q{r->w.x, r->w.y};
-    const bool from_centre = std::any_of(centres.begin(), centres.end(), [&](const points& c) { return near(c, pen); });
+    const bool from_centre =
+        std::any_of(centres.begin(), centres.end(), [&](const points& c) { return near(c, pen); });
     if (from_centre && i + 5 < all.size()) {
       arrow a{pen, q, {}, r->color, false};
-      for (int k = 0; k < 2; ++k) a.barb[k] = points{all[i + 2 + 2 * k]->w.x, all[i + 2 + 2 * k]->w.y};
+      for (int k = 0; k < 2; ++k)
+        a.barb[k] = points{all[i + 2 + 2 * k]->w.x, all[i + 2 + 2 * k]->w.y};
       a.filled = all[i + 5]->op == gfx_op_polyfill;
       arrows.push_back(a);
     }
@@ -254,14 +258,17 @@ TEST_F(PlotKinds, ArrowsHaveFilledHeadsAndTheColoursOfTheirLevelsRows) {
   }
   ASSERT_EQ(arrows.size(), centres.size());
   double longest = 0;
-  for (const arrow& a : arrows) longest = std::max<double>(longest, std::hypot(a.tip.x - a.tail.x, a.tip.y - a.tail.y));
+  for (const arrow& a : arrows)
+    longest = std::max<double>(longest, std::hypot(a.tip.x - a.tail.x, a.tip.y - a.tail.y));
   for (const arrow& a : arrows) {
     const double shaft = std::hypot(a.tip.x - a.tail.x, a.tip.y - a.tail.y);
     EXPECT_TRUE(a.filled);
     for (const points& b : a.barb) {
       const double barb = std::hypot(b.x - a.tip.x, b.y - a.tip.y);
       EXPECT_GE(barb, std::min(0.25 * longest, shaft) - 1e-4);
-      const double along = ((a.tip.x - b.x) * (a.tip.x - a.tail.x) + (a.tip.y - b.y) * (a.tip.y - a.tail.y)) / (barb * shaft);
+      const double along =
+          ((a.tip.x - b.x) * (a.tip.x - a.tail.x) + (a.tip.y - b.y) * (a.tip.y - a.tail.y)) /
+          (barb * shaft);
       EXPECT_NEAR(along, 0.943, 1e-3);
     }
   }
@@ -269,10 +276,12 @@ TEST_F(PlotKinds, ArrowsHaveFilledHeadsAndTheColoursOfTheirLevelsRows) {
   int32_t k = 0;
   for (int32_t c = 1; c <= trimesh_cells(t); ++c) {
     if (vectort_if_bit(pgrid2_cell_sets(d)(1), c) == 0) continue;
-    const double a = std::hypot(trimesh_get_centerval(t, c, data(1)(1)), trimesh_get_centerval(t, c, data(2)(1)));
+    const double a = std::hypot(trimesh_get_centerval(t, c, data(1)(1)),
+                                trimesh_get_centerval(t, c, data(2)(1)));
     int32_t level = 1;
     while (level < levels.length && a >= levels(level + 1)) ++level;
-    EXPECT_EQ(arrows[static_cast<size_t>(k++)].color, gfx1d_tablecolor(frame, level, levels.length)) << a;
+    EXPECT_EQ(arrows[static_cast<size_t>(k++)].color, gfx1d_tablecolor(frame, level, levels.length))
+        << a;
   }
   vector3d_free(data, 1);
 }
@@ -313,8 +322,8 @@ TEST_F(PlotKinds, AGridPlotHeadsItsLegendWithItsTitle) {
   plot& p = new_plot(plot_grid, {X(), Y()});
   strings_copyto(p.title, "Deformed grid");
   strings_copyto(p.zoom_text, "ON REGION 1");
-  doplot_job job{problem_, &p, &domain_of(p), 1, 1, plotview, plotview, labelview,
-                 rectd{0, 0, 1, 1}, 0, false};
+  doplot_job job{problem_, &p,        &domain_of(p),     1, 1,    plotview,
+                 plotview, labelview, rectd{0, 0, 1, 1}, 0, false};
   doplot_kinds[plot_grid](job);
   std::vector<std::pair<points, std::string>> texts;
   std::vector<segment> rules = segments(labelview);
@@ -361,7 +370,8 @@ TEST_F(PlotKinds, TheStatusMeshIsDrawnIntoItsView) {
   const double corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   uint16_t j[4];
   for (int k = 0; k < 4; ++k) j[k] = joints_new_joint(dom.joints, corners[k][0], corners[k][1]);
-  for (int k = 0; k < 4; ++k) edges_make_line_edge(dom.edges, dom.joints, j[k], j[(k + 1) % 4], dom.bound);
+  for (int k = 0; k < 4; ++k)
+    edges_make_line_edge(dom.edges, dom.joints, j[k], j[(k + 1) % 4], dom.bound);
   gfx_clearview(labelview);
   pservices.status_mesh(problem_, 2);
   int on_sides = 0;
@@ -398,7 +408,8 @@ TEST_F(PlotKinds, AGridPlotInSpaceMovesTheOuterFacesToTheExpressions) {
   plot& p = new_plot(plot_grid3, {X(), Y(), op2(trees_op::mulop, num(2), Z())});
   for (uint8_t painted : {uint8_t{1}, uint8_t{0}}) {
     gfx_clearview(plotview);
-    doplot3_grid_plot3(plotview, problem_->win->axes[3], problem_, p.viewpoint, p.compiled, painted);
+    doplot3_grid_plot3(plotview, problem_->win->axes[3], problem_, p.viewpoint, p.compiled,
+                       painted);
     const gfx1d& frame = problem_->win->axes[3];
     EXPECT_NEAR(frame.corners[0].z, 1 - 1.1, 1e-12) << "z of 0 to 2, widened by 1.1";
     EXPECT_NEAR(frame.corners[4].z, 1 + 1.1, 1e-12);

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics/gfx_fixture.h"
 #include "graphics/gfx1d.h"
+#include "graphics/gfx_fixture.h"
 #include "graphics/gfxfont.h"
 #include "plots/plot_ranges.h"
 #include "test_support.h"
@@ -65,10 +65,10 @@ struct clamp_case {
 
 TEST(PlotRanges, LogClampByKind) {
   const clamp_case cases[] = {
-      {plot_elevation, 2, true},  {plot_elevation, 6, true},  {plot_elevation, 1, false},
-      {plot_elevation, 7, false}, {plot_history, 2, true},    {plot_history, 4, false},
-      {plot_contour, 1, true},    {plot_contour, 3, true},    {plot_contour, 5, true},
-      {plot_surface, 7, true},    {plot_contour, 2, false},   {plot_contour, 6, false},
+      {plot_elevation, 2, true},  {plot_elevation, 6, true}, {plot_elevation, 1, false},
+      {plot_elevation, 7, false}, {plot_history, 2, true},   {plot_history, 4, false},
+      {plot_contour, 1, true},    {plot_contour, 3, true},   {plot_contour, 5, true},
+      {plot_surface, 7, true},    {plot_contour, 2, false},  {plot_contour, 6, false},
       {plot_contour, 0, false},
   };
   for (const clamp_case& c : cases) {

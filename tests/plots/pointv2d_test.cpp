@@ -98,11 +98,13 @@ TEST(PointArrays, PrintNamesEveryPolylineByItsIndex) {
 TEST(PointArrays, NewOnAHeldArrayStops) {
   pointv2d a;
   pointv2d_new(a, 0, 2);
-  EXPECT_EQ(fatal_message([&] { pointv2d_new(a, 0, 2); }), "NEW VECTOR2 ALREADY ALLOCATED IN pointv2d_new_0");
+  EXPECT_EQ(fatal_message([&] { pointv2d_new(a, 0, 2); }),
+            "NEW VECTOR2 ALREADY ALLOCATED IN pointv2d_new_0");
   pointv2d_free(a, 1);
   pointv3d b;
   pointv3d_new(b, 1, 2);
-  EXPECT_EQ(fatal_message([&] { pointv3d_new(b, 1, 2); }), "NEW VECTOR3 ALREADY ALLOCATED IN pointv3d_new_0");
+  EXPECT_EQ(fatal_message([&] { pointv3d_new(b, 1, 2); }),
+            "NEW VECTOR3 ALREADY ALLOCATED IN pointv3d_new_0");
   pointv3d_free(b, 1);
 }
 

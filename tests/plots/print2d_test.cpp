@@ -71,7 +71,9 @@ class PrintedPlot : public AssemblyTest {
     const size_t close = text.find("}\n");
     return close == std::string::npos ? text : text.substr(close + 2);
   }
-  static std::string w15(const std::string& number) { return std::string(15 - number.size(), ' ') + number; }
+  static std::string w15(const std::string& number) {
+    return std::string(15 - number.size(), ' ') + number;
+  }
 
   vector2d values_{};
   scratch_dir dir_{"print2d"};
@@ -95,8 +97,8 @@ std::vector<std::vector<double>> lines_of(const std::string& text, std::vector<s
 TEST_F(PrintedPlot, ALinearFieldPrintsItsGridInBlocksOfFive) {
   std::vector<std::string> raw;
   const auto lines = lines_of(run(0, 0, 2, 1, 6, 2), raw);
-  const std::vector<std::string> words = {"", " X 6", "*", "*", "", " Y 2", "*", "", " DATA ",
-                                          "*", "*", "", "*", "*", ""};
+  const std::vector<std::string> words = {"",       " X 6", "*", "*", "",  " Y 2", "*", "",
+                                          " DATA ", "*",    "*", "",  "*", "*",    ""};
   ASSERT_EQ(raw.size(), words.size());
   for (size_t k = 0; k < words.size(); ++k)
     if (words[k] != "*") {

@@ -49,7 +49,8 @@ void build(tmesh& m, uint8_t basis, const std::vector<pointd>& v,
       }
     }
     const int32_t c = trimesh_new_tcell(m, trimesh_cells(m) + 1, flags);
-    for (int k = 0; k < m.nodes_per_cell; ++k) m.cell_nodes.data[(c - 1) * m.nodes_per_cell + k] = ns[k];
+    for (int k = 0; k < m.nodes_per_cell; ++k)
+      m.cell_nodes.data[(c - 1) * m.nodes_per_cell + k] = ns[k];
   }
 }
 
@@ -73,7 +74,9 @@ void expect_conforming(const tmesh& m, double longest) {
   const int order = m.basis - 3;
   for (int32_t c = 1; c <= trimesh_cells(m); ++c) {
     EXPECT_GT(planed_area(m.points(trimesh_node(m, c, 1)), m.points(trimesh_node(m, c, 2)),
-                          m.points(trimesh_node(m, c, 3))), 0) << "cell " << c << " keeps its turn";
+                          m.points(trimesh_node(m, c, 3))),
+              0)
+        << "cell " << c << " keeps its turn";
     for (int s = 1; s <= 3; ++s) {
       const int32_t a = trimesh_node(m, c, from_of[s]), b = trimesh_node(m, c, to_of[s]);
       ++uses[{std::min(a, b), std::max(a, b)}];
@@ -92,8 +95,8 @@ void expect_conforming(const tmesh& m, double longest) {
   }
   for (const auto& [side, n] : uses) {
     const pointd p = m.points(side.first), q = m.points(side.second);
-    const bool edge = (p.x == 0 && q.x == 0) || (p.x == 1 && q.x == 1) ||
-                      (p.y == 0 && q.y == 0) || (p.y == 1 && q.y == 1);
+    const bool edge = (p.x == 0 && q.x == 0) || (p.x == 1 && q.x == 1) || (p.y == 0 && q.y == 0) ||
+                      (p.y == 1 && q.y == 1);
     EXPECT_EQ(n, edge ? 1 : 2) << side.first << "-" << side.second;
   }
 }
@@ -131,11 +134,13 @@ TEST_F(Refinement, ASpacingAtLeastWhatTheLongestSideAsksIsOneSweep) {
   trimesh_build_tnode_finder(other);
   for (bool any = true; any;) {
     any = false;
-    for (int32_t c = 1; c <= trimesh_cells(other); ++c) any = trimesh_tdensify(other, c, h) != 0 || any;
+    for (int32_t c = 1; c <= trimesh_cells(other); ++c)
+      any = trimesh_tdensify(other, c, h) != 0 || any;
   }
   ASSERT_EQ(trimesh_cells(mesh), trimesh_cells(other));
   ASSERT_EQ(mesh.points.count, other.points.count);
-  for (int32_t i = 1; i <= mesh.cell_nodes.length; ++i) EXPECT_EQ(mesh.cell_nodes(i), other.cell_nodes(i));
+  for (int32_t i = 1; i <= mesh.cell_nodes.length; ++i)
+    EXPECT_EQ(mesh.cell_nodes(i), other.cell_nodes(i));
 }
 
 TEST_F(Refinement, ASideOfExactlyTheSplitLengthIsHalvedAndBothHalvesKeepItsBits) {
@@ -190,12 +195,14 @@ TEST_F(Refinement, TrimmingKeepsTheCellsWithANodeInTheBoxAndRenumbers) {
   cell(mesh, {2, 5, 3});
   cell(mesh, {4, 6, 7});
   point3d_resize(mesh.points3d, 7, 7);
-  for (int32_t k = 1; k <= 7; ++k) mesh.points3d(k) = point3d{mesh.points(k).x, mesh.points(k).y, double(k)};
+  for (int32_t k = 1; k <= 7; ++k)
+    mesh.points3d(k) = point3d{mesh.points(k).x, mesh.points(k).y, double(k)};
   mesh.finder.built = 1;
   vectorl map{};
   trimesh_ttrim(mesh, rectd{0, 0, 1, 1}, map);
   EXPECT_EQ(trimesh_cells(mesh), 2);
-  EXPECT_THAT(std::vector<int32_t>(map.data, map.data + map.length), testing::ElementsAre(1, 2, 3, 3, 4, 4, 4))
+  EXPECT_THAT(std::vector<int32_t>(map.data, map.data + map.length),
+              testing::ElementsAre(1, 2, 3, 3, 4, 4, 4))
       << "a dropped node takes the number of the last kept node before it";
   EXPECT_EQ(mesh.points.count, 4);
   EXPECT_EQ(mesh.points3d.count, 4);
@@ -214,7 +221,8 @@ TEST_F(Refinement, CompactionWithEveryCellKeptOnlyInvalidatesTheFinder) {
   vectort_copyto(keep, 1);
   vectorl map{};
   trimesh_tcompress(mesh, keep, map);
-  for (int32_t i = 1; i <= mesh.cell_nodes.length; ++i) EXPECT_EQ(mesh.cell_nodes(i), other.cell_nodes(i));
+  for (int32_t i = 1; i <= mesh.cell_nodes.length; ++i)
+    EXPECT_EQ(mesh.cell_nodes(i), other.cell_nodes(i));
   for (int32_t k = 1; k <= map.length; ++k) EXPECT_EQ(map(k), k);
   EXPECT_EQ(mesh.finder.node_mode, 0);
   vectorl_free(map);
@@ -269,8 +277,8 @@ TEST_F(Refinement, ALineCellOfTwiceItsOrderInSpacingsSplitsAndAShorterOneDoesNot
 TEST_F(Refinement, ACollapsedTriangleHandsItsBoundaryMarkAcrossItsOtherSide) {
   struct handover {
     int collapsed, boundary;
-    int32_t u, v, w;       // the collapsed cell
-    int32_t a, b;          // the edge the neighbour has
+    int32_t u, v, w;  // the collapsed cell
+    int32_t a, b;     // the edge the neighbour has
   };
   // Nodes 1, 2, 3; the collapsed triangle repeats one of them.
   const handover table[] = {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "assembly/assembly_fixture.h"
+#include "field_fixture.h"
 #include "graphics/gfx.h"
 #include "graphics/gfx3d.h"
 #include "graphics/gfxframe.h"
@@ -21,11 +22,10 @@
 #include "mesh/mesh_fixture.h"
 #include "platform/gfxdev.h"
 #include "platform/recdev.h"
+#include "plot_problem.h"
 #include "plots/doplot.h"
 #include "plots/pgrid2.h"
 #include "plots/plot2d.h"
-#include "field_fixture.h"
-#include "plot_problem.h"
 #include "tmesh_fixture.h"
 
 namespace {
@@ -82,7 +82,8 @@ class SurfacePlots : public AssemblyTest {
     }
     gfx_clearview(plotview);
     gfx_clearview(labelview);
-    plot2d_surface_plot(plotview, labelview, problem_, p, rectd{0, 0, 2, 1}, p.range, data, levels, 10);
+    plot2d_surface_plot(plotview, labelview, problem_, p, rectd{0, 0, 2, 1}, p.range, data, levels,
+                        10);
   }
   gfx1d& frame() { return problem_->win->axes[3]; }
   // The relative point a data point is drawn at.
@@ -229,9 +230,11 @@ gfxdev* counting_export(const char* name, uint16_t kind, int32_t width, int32_t 
 // a contour plot of the same record writes.
 TEST_F(SurfacePlots, TheDriverDrawsTheSurfaceWithItsLabelsAndWritesNoMetafile) {
   gfxdev_set_makers(recdev_window, counting_export);
-  const uint16_t klass = gfx_newwindowclass([](uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) -> int32_t {
-    return event == msg_paint ? gfx_defaultwinfunc(view, event, a1, a2) : 0;
-  }, "framed");
+  const uint16_t klass = gfx_newwindowclass(
+      [](uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) -> int32_t {
+        return event == msg_paint ? gfx_defaultwinfunc(view, event, a1, a2) : 0;
+      },
+      "framed");
   plot& p = the_plot();
   p.window = gfxframe_window(klass, "plot");
   p.plot_view = static_cast<uint16_t>(p.window + 1);

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "assembly/assembly_fixture.h"
+#include "field_fixture.h"
 #include "mesh/mesh_fixture.h"
 #include "mesh/mfinder.h"
 #include "plots/doplot.h"
 #include "plots/exporter.h"
 #include "plots/plot.h"
-#include "field_fixture.h"
 
 namespace {
 

@@ -47,7 +47,8 @@ class Drawing : public GfxTest {
   }
   static std::vector<std::pair<float, float>> points_of(const gfx_record* r) {
     std::vector<std::pair<float, float>> out;
-    for (int32_t i = 0; i < r->list.count; ++i) out.emplace_back(r->list.data[i].x, r->list.data[i].y);
+    for (int32_t i = 0; i < r->list.count; ++i)
+      out.emplace_back(r->list.data[i].x, r->list.data[i].y);
     return out;
   }
   uint16_t view = 0;
@@ -81,12 +82,14 @@ TEST_F(Drawing, OuterSidesComeFirstAndInnerBoundariesInASecondPass) {
   // Cell 1's side 1 (nodes 2->3) is an inner boundary; its side 3 (nodes 1->2) and cell
   // 2's side 2 (nodes 3->2) are outer.
   TmeshTest::nodes(mesh, 4, {{0, 0}, {1, 0}, {0, 1}, {1, 1}});
-  TmeshTest::cell(mesh, {1, 2, 3}, trimesh_boundary << 0 | trimesh_interior << 0 | trimesh_boundary << 2);
+  TmeshTest::cell(mesh, {1, 2, 3},
+                  trimesh_boundary << 0 | trimesh_interior << 0 | trimesh_boundary << 2);
   TmeshTest::cell(mesh, {2, 4, 3}, trimesh_boundary << 1);
   trimesh_draw_tboundary(view, mesh, 0.1, 3, 5);
   auto all = records(view);
-  EXPECT_THAT(ops(), ElementsAre(Pair(gfx_op_moveto, 3), Pair(gfx_op_lineto, 3), Pair(gfx_op_moveto, 3),
-                                 Pair(gfx_op_lineto, 3), Pair(gfx_op_moveto, 5), Pair(gfx_op_lineto, 5)));
+  EXPECT_THAT(ops(),
+              ElementsAre(Pair(gfx_op_moveto, 3), Pair(gfx_op_lineto, 3), Pair(gfx_op_moveto, 3),
+                          Pair(gfx_op_lineto, 3), Pair(gfx_op_moveto, 5), Pair(gfx_op_lineto, 5)));
   EXPECT_EQ(all[from + 4]->w.x, 1.0f) << "the inner side starts at vertex 2 of cell 1";
   EXPECT_EQ(all[from + 5]->w.y, 1.0f);
   // Without inner boundaries: one pass, the second colour never chosen.

@@ -46,8 +46,9 @@ class TmeshTest : public ::testing::Test {
     if (basis == 5)
       nodes(m, 5, {a, b, c, at(b, c, 0.5), at(c, a, 0.5), at(a, b, 0.5)});
     else
-      nodes(m, 6, {a, b, c, at(b, c, 1.0 / 3), at(c, a, 1.0 / 3), at(a, b, 1.0 / 3),
-                   at(b, c, 2.0 / 3), at(c, a, 2.0 / 3), at(a, b, 2.0 / 3)});
+      nodes(m, 6,
+            {a, b, c, at(b, c, 1.0 / 3), at(c, a, 1.0 / 3), at(a, b, 1.0 / 3), at(b, c, 2.0 / 3),
+             at(c, a, 2.0 / 3), at(a, b, 2.0 / 3)});
     if (basis == 5)
       cell(m, {1, 2, 3, 4, 5, 6}, flags, 7);
     else
@@ -59,14 +60,19 @@ class TmeshTest : public ::testing::Test {
     trimesh_resize(m, k * k, k * k, 0, 0, 0, 5, 5);
     auto id = [&](int i, int j) { return j * k + i + 1; };
     for (int j = 0; j < k; ++j)
-      for (int i = 0; i < k; ++i) m.points(id(i, j)) = pointd{-1 + 2.0 * i / (k - 1), -1 + 2.0 * j / (k - 1)};
+      for (int i = 0; i < k; ++i)
+        m.points(id(i, j)) = pointd{-1 + 2.0 * i / (k - 1), -1 + 2.0 * j / (k - 1)};
     for (int j = 0; j < n; ++j)
       for (int i = 0; i < n; ++i) {
-        const int a = id(2 * i, 2 * j), b = id(2 * i + 2, 2 * j), c = id(2 * i + 2, 2 * j + 2), d = id(2 * i, 2 * j + 2);
-        cell(m, {a, b, c, id(2 * i + 2, 2 * j + 1), id(2 * i + 1, 2 * j + 1), id(2 * i + 1, 2 * j)});
-        cell(m, {a, c, d, id(2 * i + 1, 2 * j + 2), id(2 * i, 2 * j + 1), id(2 * i + 1, 2 * j + 1)});
+        const int a = id(2 * i, 2 * j), b = id(2 * i + 2, 2 * j), c = id(2 * i + 2, 2 * j + 2),
+                  d = id(2 * i, 2 * j + 2);
+        cell(m,
+             {a, b, c, id(2 * i + 2, 2 * j + 1), id(2 * i + 1, 2 * j + 1), id(2 * i + 1, 2 * j)});
+        cell(m,
+             {a, c, d, id(2 * i + 1, 2 * j + 2), id(2 * i, 2 * j + 1), id(2 * i + 1, 2 * j + 1)});
       }
   }
+
  protected:
   tmesh mesh{};
   tmesh other{};

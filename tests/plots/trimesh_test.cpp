@@ -61,12 +61,15 @@ TEST_F(Records, AddingNodesBeyondTheExpectedCountLengthensEverySet) {
   trimesh_clear_tnode_finder(mesh, rectd{0, 0, 1, 1}, 2);
   for (int i = 0; i < 100; ++i)
     EXPECT_EQ(trimesh_new_tnode(mesh, {0.01 * i, 0.005 * i}, 1e-6), i + 1);
-  for (int i = 0; i < 100; ++i) EXPECT_EQ(trimesh_new_tnode(mesh, {0.01 * i, 0.005 * i}, 1e-6), i + 1);
+  for (int i = 0; i < 100; ++i)
+    EXPECT_EQ(trimesh_new_tnode(mesh, {0.01 * i, 0.005 * i}, 1e-6), i + 1);
 }
 
 TEST_F(Records, NewNodeWithoutANodeFinderStops) {
   nodes(mesh, 4, {{0, 0}});
-  EXPECT_EQ(fatal_message([&] { trimesh_new_tnode(mesh, {0, 0}, 1); }),
+  EXPECT_EQ(fatal_message([&] {
+              trimesh_new_tnode(mesh, {0, 0}, 1);
+            }),
             "Not Node Mode IN trimesh_new_tnode_0");
 }
 
@@ -117,8 +120,8 @@ TEST_F(Records, LinearizingASixNodeCellCarriesEachSideToItsHalves) {
   // Sub-triangles (1,6,5), (2,4,6), (3,5,4), (4,5,6).
   const row rows[] = {
       {bnd(1), {0, bnd(3), bnd(2), 0}},
-      {static_cast<uint16_t>(bnd(1) | inner(1)), {0, static_cast<uint16_t>(bnd(3) | inner(3)),
-                                                  static_cast<uint16_t>(bnd(2) | inner(2)), 0}},
+      {static_cast<uint16_t>(bnd(1) | inner(1)),
+       {0, static_cast<uint16_t>(bnd(3) | inner(3)), static_cast<uint16_t>(bnd(2) | inner(2)), 0}},
       {bnd(2), {bnd(2), 0, bnd(3), 0}},
       {bnd(3), {bnd(3), bnd(2), 0, 0}},
       {static_cast<uint16_t>(0xab00 | trimesh_curved | 0x80), {0xab00, 0xab00, 0xab00, 0xab00}},
@@ -148,7 +151,8 @@ TEST_F(Records, LinearizingANineNodeCellKeepsOuterSidesOuter) {
   for (bool interior : {false, true}) {
     SCOPED_TRACE(interior);
     tmesh m{};
-    straight(m, 6, {0, 0}, {3, 0}, {0, 3}, static_cast<uint16_t>(bnd(1) | (interior ? inner(1) : 0)));
+    straight(m, 6, {0, 0}, {3, 0}, {0, 3},
+             static_cast<uint16_t>(bnd(1) | (interior ? inner(1) : 0)));
     trimesh_tlinearize(m);
     ASSERT_EQ(trimesh_cells(m), 9);
     ASSERT_EQ(m.points.count, 10);

@@ -70,7 +70,6 @@ TEST_F(ProblemTable, SetifGivesTheThreeStateRule) {
   for (const auto& c : cases) EXPECT_EQ(pdedat_setif(c.state, c.fallback), c.want);
 }
 
-
 // ---- Parts of higher subsystems ---------------------------------------------------------
 
 namespace {
@@ -139,11 +138,10 @@ TEST_F(ProblemTable, EachPartIsMadeClearedAndFreedOnceInTheTableOrder) {
   pdedat_clear_pde(p);
   EXPECT_EQ(vem_xmem, with_parts) << "a clear keeps the parts";
   pdedat_free_pde(p);
-  EXPECT_EQ(calls, (std::vector<std::string>{
-                       "make symbolic parts", "make script parts",  // new
-                       "clear symbolic parts",                      // clear before a parse
-                       "clear symbolic parts",                      // free: its clear first
-                       "free symbolic parts", "free script parts"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"make symbolic parts", "make script parts",  // new
+                                             "clear symbolic parts",  // clear before a parse
+                                             "clear symbolic parts",  // free: its clear first
+                                             "free symbolic parts", "free script parts"}));
   EXPECT_EQ(vem_xmem, with_slot) << "every part gives its bytes back";
 
   // The reused slot makes fresh parts.
@@ -204,8 +202,7 @@ TEST_F(ProblemTable, ErrorsReachTheInstalledHooksWithProblemPositionAndText) {
   EXPECT_EQ(last.message, "Unexpected END");
   EXPECT_FALSE(last.exec);
 
-  EXPECT_EQ(recovery_code([&] { pdedat_exec_err(p, "VARIABLE COUNT ERROR"); }),
-            vem_code_reported);
+  EXPECT_EQ(recovery_code([&] { pdedat_exec_err(p, "VARIABLE COUNT ERROR"); }), vem_code_reported);
   EXPECT_EQ(last.problem, p);
   EXPECT_EQ(last.message, "VARIABLE COUNT ERROR");
   EXPECT_TRUE(last.exec);
@@ -236,15 +233,13 @@ TEST_F(ProblemTable, ErrorsRaisedBeforeAnyHookTakeTheFatalEnd) {
 TEST_F(ProblemTable, AHookThatReturnsIsFollowedByTheFatalEnd) {
   EXPECT_EXIT(
       {
-        pdedat_set_error_hooks([](pde*, const textloc&, const char*) {},
-                               [](pde*, const char*) {});
+        pdedat_set_error_hooks([](pde*, const textloc&, const char*) {}, [](pde*, const char*) {});
         pdedat_parse_err(nullptr, textloc{}, "Returned from its report");
       },
       testing::ExitedWithCode(1), "Returned from its report");
   EXPECT_EXIT(
       {
-        pdedat_set_error_hooks([](pde*, const textloc&, const char*) {},
-                               [](pde*, const char*) {});
+        pdedat_set_error_hooks([](pde*, const textloc&, const char*) {}, [](pde*, const char*) {});
         pdedat_exec_err("Returned from its run report");
       },
       testing::ExitedWithCode(1), "Returned from its run report");

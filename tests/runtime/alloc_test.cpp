@@ -48,7 +48,8 @@ void run_in_child(F f) {
 
 std::string slot_of(const std::string& text, const void* p) {
   char addr[32];
-  std::snprintf(addr, sizeof addr, "%8lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)));
+  std::snprintf(addr, sizeof addr, "%8lx",
+                static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)));
   std::smatch m;
   std::regex line("( *[0-9]+)\\| +[0-9a-f]+ BYTES AT " + std::string(addr));
   return std::regex_search(text, m, line) ? m[1].str() : "";
@@ -114,7 +115,8 @@ TEST(AllocTraceDeathTest, TableGrowsAtThe1025thLiveBlock) {
     // Descending addresses: the listing's addresses never rise.
     std::regex addr("BYTES AT +([0-9a-f]+)");
     unsigned long prev = ~0ul;
-    for (auto it = std::sregex_iterator(s.begin(), s.end(), addr); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(s.begin(), s.end(), addr); it != std::sregex_iterator();
+         ++it) {
       unsigned long a = std::stoul((*it)[1].str(), nullptr, 16);
       if (a >= prev) std::_Exit(5);
       prev = a;

@@ -56,8 +56,10 @@ TEST(DebugFile, NoMemoryLineCarriesThePlaceAndTheCount) {
 void deeper(const char* place, int depth) {
   char pad[4096];
   pad[0] = static_cast<char>(depth);
-  if (depth > 0) deeper(place, depth - 1);
-  else debug_stackcheck(place);
+  if (depth > 0)
+    deeper(place, depth - 1);
+  else
+    debug_stackcheck(place);
   asm volatile("" : : "r"(pad) : "memory");
 }
 

@@ -1,10 +1,10 @@
 // Fatal traps, the hook, the default end, signals and the stop request.
 #include <gtest/gtest.h>
 
-#include <cfenv>
-#include <csignal>
 #include <unistd.h>
 #include <xmmintrin.h>
+#include <cfenv>
+#include <csignal>
 
 #include "runtime/debug.h"
 #include "runtime/vem.h"

@@ -83,8 +83,13 @@ TEST(ErrnoText, TableRows) {
 }
 
 TEST(Rounding, HalvesAwayFromZeroAndTrapsOutOfRange) {
-  const std::pair<double, int32_t> cases[] = {{2.5, 3},   {-2.5, -3}, {-2.4, -2}, {2.4999, 2},
-                                              {0.0, 0},   {-0.5, -1}, {0.49, 0},
+  const std::pair<double, int32_t> cases[] = {{2.5, 3},
+                                              {-2.5, -3},
+                                              {-2.4, -2},
+                                              {2.4999, 2},
+                                              {0.0, 0},
+                                              {-0.5, -1},
+                                              {0.49, 0},
                                               {2147483647.0, 2147483647},
                                               {-2147483648.0, -2147483647 - 1}};
   for (auto [x, r] : cases) EXPECT_EQ(vem_round(x), r) << x;

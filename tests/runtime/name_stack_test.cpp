@@ -22,8 +22,10 @@ struct pushed {
 
 void recurse(int depth) {
   VEM_TRACE("recurse_0");
-  if (depth > 1) recurse(depth - 1);
-  else vem_traceback();
+  if (depth > 1)
+    recurse(depth - 1);
+  else
+    vem_traceback();
 }
 
 void caller_of_recursion() {

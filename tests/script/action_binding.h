@@ -11,7 +11,15 @@
 #include "script/ppde_tables.h"
 
 enum class script_actions {
-  batch, coordinates, expressions, switches, boundaries, extrusion, time_and_end, plots, tables
+  batch,
+  coordinates,
+  expressions,
+  switches,
+  boundaries,
+  extrusion,
+  time_and_end,
+  plots,
+  tables
 };
 
 inline script_actions section_of_routine(const char* routine) {

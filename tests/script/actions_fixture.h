@@ -35,8 +35,8 @@ class ActionTest : public ReaderTest {
     ReaderTest::SetUp();
     for (int code = 1; code <= ppde_tables_action_count; ++code)
       ppde_set_action(static_cast<uint16_t>(code), nullptr);
-    bind_actions({script_actions::expressions, script_actions::coordinates,
-                  script_actions::switches});
+    bind_actions(
+        {script_actions::expressions, script_actions::coordinates, script_actions::switches});
     points.clear();
     ppde_set_action(148, [](parsectx& pc, ppde_item&, ppde_item* const* items, int) {
       double x = rdexpr_constize(pc, *items[2]);
@@ -143,10 +143,16 @@ inline std::string tree_text(const trees* t) {
     switch (c->opcode) {
       case trees_op::logor: return 1;
       case trees_op::logand: return 2;
-      case trees_op::ltnop: case trees_op::leqop: case trees_op::equop: case trees_op::neqop:
-      case trees_op::geqop: case trees_op::gtrop: return 3;
-      case trees_op::addop: case trees_op::subop: return 4;
-      case trees_op::mulop: case trees_op::divop: return 5;
+      case trees_op::ltnop:
+      case trees_op::leqop:
+      case trees_op::equop:
+      case trees_op::neqop:
+      case trees_op::geqop:
+      case trees_op::gtrop: return 3;
+      case trees_op::addop:
+      case trees_op::subop: return 4;
+      case trees_op::mulop:
+      case trees_op::divop: return 5;
       case trees_op::negateop: return 6;
       case trees_op::powerop: return 7;
       default: return 9;
@@ -189,9 +195,14 @@ inline std::string tree_text(const trees* t) {
       auto r = std::to_chars(buf, buf + sizeof buf, t->value);
       return std::string(buf, r.ptr);
     }
-    case trees_op::varble: case trees_op::eigvec: case trees_op::param:
-    case trees_op::stageparam: case trees_op::xcoord: case trees_op::ycoord:
-    case trees_op::zcoord: case trees_op::tcoord:
+    case trees_op::varble:
+    case trees_op::eigvec:
+    case trees_op::param:
+    case trees_op::stageparam:
+    case trees_op::xcoord:
+    case trees_op::ycoord:
+    case trees_op::zcoord:
+    case trees_op::tcoord:
       if (t->ref != nullptr) return strings_text(*t->ref);
       break;
     case trees_op::ifthen:

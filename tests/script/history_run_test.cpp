@@ -89,7 +89,8 @@ TEST_F(HistoryRun, TheScriptsHistoryAndSummaryArePrintedAndPlotted) {
   ASSERT_NE(pservices.history_point, nullptr);
   for (double t : times) {
     problem_->time = t;
-    for (int32_t n = 1; n <= m.nodes.count; ++n) problem_->solution(1)(n) = field(m.nodes(n).x, m.nodes(n).y, t);
+    for (int32_t n = 1; n <= m.nodes.count; ++n)
+      problem_->solution(1)(n) = field(m.nodes(n).x, m.nodes(n).y, t);
     pservices.history_point(problem_, problem_->solution, t);
   }
   ++problem_->cycle;
@@ -112,7 +113,8 @@ TEST_F(HistoryRun, TheScriptsHistoryAndSummaryArePrintedAndPlotted) {
   const char* headers[2] = {"AT (0.5,0.5) }", "AT (1.5,0.25) }"};
   for (int e = 1; e <= 2; ++e)
     for (int k = 0; k < 2; ++k) {
-      const std::string header = std::string("DATA { Time : ") + (e == 1 ? "u " : "2*u ") + headers[k];
+      const std::string header =
+          std::string("DATA { Time : ") + (e == 1 ? "u " : "2*u ") + headers[k];
       const std::vector<double> v = block_after(printed, header);
       ASSERT_EQ(v.size(), times.size()) << header << "\n" << printed;
       for (size_t i = 0; i < times.size(); ++i) {

@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "pipeline_fixture.h"
 #include "domain/dominpde.h"
 #include "mesh/gromesh2.h"
 #include "mesh/mesh2.h"
 #include "mesh/mesh_fixture.h"
 #include "mesh/mesher2.h"
+#include "mesh/refine2.h"
+#include "pipeline_fixture.h"
 #include "plots/plot.h"
 #include "raise_capture.h"
 #include "script/rdomain.h"
 #include "script/rdplot.h"
-#include "mesh/refine2.h"
 
 namespace {
 
@@ -80,12 +80,13 @@ class MeshPipeline : public PipelineTest {
       for (int32_t i = 1; i <= l.length; ++i) {
         const meshes_node& n = mesh().nodes(l(i));
         const double s = edges_get_dist(ed, d.joints, {n.x, n.y});
-        if (!(s > last - 1e-12)) faults += "edge " + std::to_string(e) + " out of order at " + std::to_string(i) + "\n";
+        if (!(s > last - 1e-12))
+          faults += "edge " + std::to_string(e) + " out of order at " + std::to_string(i) + "\n";
         last = s;
         pointd foot{};
         // Within the joint tolerance: the grid of the joints is that fine.
-        if (edges_edge_distance(ed, d.joints, {n.x, n.y}, foot, 0) > d.bound.tolerance && i > 1 && i < l.length &&
-            ed.shape == edges_line)
+        if (edges_edge_distance(ed, d.joints, {n.x, n.y}, foot, 0) > d.bound.tolerance && i > 1 &&
+            i < l.length && ed.shape == edges_line)
           faults += "edge " + std::to_string(e) + " node " + std::to_string(i) + " off the edge\n";
       }
     }
@@ -112,7 +113,8 @@ class MeshPipeline : public PipelineTest {
       const vectorl& l = m.bnodes(e);
       if (l.length == 0) continue;
       EXPECT_EQ((l.length - 1) % (per + 1), 0) << "edge " << e;
-      for (int32_t i = 1; i <= l.length; ++i) EXPECT_GT(m.nodes(l(i)).nodecells.length, 0) << "edge " << e;
+      for (int32_t i = 1; i <= l.length; ++i)
+        EXPECT_GT(m.nodes(l(i)).nodecells.length, 0) << "edge " << e;
     }
   }
   meshes_check_hooks saved_{};
@@ -121,8 +123,8 @@ class MeshPipeline : public PipelineTest {
 std::string script(const std::string& body, const std::string& tail = "") {
   // A script with a TIME section is time dependent, so that it may have histories.
   const char* equation = tail.empty() ? "DIV(GRAD(U)) = 0" : "DT(U) = DIV(GRAD(U))";
-  return std::string("TITLE 'm'\nVARIABLES U\nEQUATIONS\n  U: ") + equation + "\nBOUNDARIES\n" + body + tail +
-         "END\n";
+  return std::string("TITLE 'm'\nVARIABLES U\nEQUATIONS\n  U: ") + equation + "\nBOUNDARIES\n" +
+         body + tail + "END\n";
 }
 
 struct mesh_case {
@@ -137,16 +139,19 @@ std::vector<mesh_case> cases() {
   return {
       {"heat plate", "", 1.0, 1e-12},
       {"two regions, an insert and an arc",
-       script("  REGION 1\n    START(0,0) LINE TO (2,0) TO (2,1) ARC(CENTER=1,1) TO (0,1) LINE TO FINISH\n"
-              "  REGION 2\n    START(0.5,0.25) LINE TO (1.5,0.25) TO (1.5,0.75) TO (0.5,0.75) TO FINISH\n"),
+       script("  REGION 1\n    START(0,0) LINE TO (2,0) TO (2,1) ARC(CENTER=1,1) TO (0,1) LINE TO "
+              "FINISH\n"
+              "  REGION 2\n    START(0.5,0.25) LINE TO (1.5,0.25) TO (1.5,0.75) TO (0.5,0.75) TO "
+              "FINISH\n"),
        2 + pi / 2, 0.02},
       {"exclude hole",
-       script("  REGION 1\n    START(0,0) LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH\n"
-              "  EXCLUDE\n    START(0.3,0.3) LINE TO (0.7,0.3) TO (0.7,0.7) TO (0.3,0.7) TO FINISH\n"),
+       script(
+           "  REGION 1\n    START(0,0) LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH\n"
+           "  EXCLUDE\n    START(0.3,0.3) LINE TO (0.7,0.3) TO (0.7,0.7) TO (0.3,0.7) TO FINISH\n"),
        0.84, 1e-5},
       {"fillet and bevel corners",
-       script("  REGION 1\n    START(0,0) LINE TO (1,0) FILLET=" + std::to_string(r) + " LINE TO (1,1) BEVEL=" +
-              std::to_string(b) + " LINE TO (0,1) TO FINISH\n"),
+       script("  REGION 1\n    START(0,0) LINE TO (1,0) FILLET=" + std::to_string(r) +
+              " LINE TO (1,1) BEVEL=" + std::to_string(b) + " LINE TO (0,1) TO FINISH\n"),
        1 - (r * r - pi * r * r / 4) - b * b / 4, 0.01},
       {"periodic square",
        script("  REGION 1\n    START(0,0) LINE TO (1,0)\n"
@@ -195,7 +200,8 @@ TEST_F(MeshPipeline, BasisFourNeverGetsMidsideNodes) {
   parse(shipped_example());
   ASSERT_EQ(mesh_it(basisfun_code::tri3, 1), pdedat_state_analyse);
   EXPECT_EQ(mesh().basis, basisfun_code::tri3);
-  for (int32_t n = 1; n <= mesh().nodes.count; ++n) EXPECT_FALSE(mesh().nodes(n).nodecells.length == 0) << n;
+  for (int32_t n = 1; n <= mesh().nodes.count; ++n)
+    EXPECT_FALSE(mesh().nodes(n).nodecells.length == 0) << n;
   EXPECT_EQ(mfix::boundary_tagged(mesh()), "");
   // Without the request a tri6 problem keeps its three-node cells too.
   parse(shipped_example());
@@ -227,8 +233,9 @@ TEST_F(MeshPipeline, TheDomainReviewRunsEditsOrEnds) {
     uint8_t result;
     const char* last_menu;
   };
-  for (const row& r : {row{1, pdedat_state_analyse, "RunningMenu"}, row{2, pdedat_state_edit, "PlotMenu"},
-                       row{3, pdedat_state_edit, "PlotMenu"}}) {
+  for (const row& r :
+       {row{1, pdedat_state_analyse, "RunningMenu"}, row{2, pdedat_state_edit, "PlotMenu"},
+        row{3, pdedat_state_edit, "PlotMenu"}}) {
     parse(shipped_example());
     review_log::choice = r.choice;
     review_log::problem = problem_;

@@ -8,23 +8,23 @@
 
 #include "action_binding.h"
 #include "actions_fixture.h"
+#include "domain/dominpde.h"
+#include "graphics/display.h"
 #include "graphics/windat.h"
-#include "pipeline_fixture.h"
-#include "mesh/mesh_fixture.h"
+#include "mesh/extrude3.h"
 #include "mesh/mesh2.h"
 #include "mesh/mesh3.h"
+#include "mesh/mesh_fixture.h"
 #include "mesh/mesher2.h"
-#include "domain/dominpde.h"
-#include "mesh/extrude3.h"
 #include "mesh/mesher3.h"
 #include "mesh/meshpde3_bounds.h"
-#include "graphics/display.h"
+#include "mesh/refine2.h"
+#include "mesh/refine3.h"
+#include "pipeline_fixture.h"
 #include "plots/plot.h"
 #include "script/rdomain.h"
 #include "script/rdomain3.h"
 #include "script/rdplot.h"
-#include "mesh/refine2.h"
-#include "mesh/refine3.h"
 #include "solve/refiner.h"
 
 namespace {
@@ -81,8 +81,8 @@ struct layered_case {
 
 std::string block(const std::string& extrusion, const std::string& region_extra = "") {
   return "TITLE 'block'\nCOORDINATES CARTESIAN3\nVARIABLES U\nDEFINITIONS\n  K = 1\n"
-         "EQUATIONS\n  U: DIV(K*GRAD(U)) = 0\n" + extrusion +
-         "BOUNDARIES\n  SURFACE 1 VALUE(U) = 0\n  REGION 1\n" + region_extra +
+         "EQUATIONS\n  U: DIV(K*GRAD(U)) = 0\n" +
+         extrusion + "BOUNDARIES\n  SURFACE 1 VALUE(U) = 0\n  REGION 1\n" + region_extra +
          "    START(0,0) LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH\nEND\n";
 }
 
@@ -191,7 +191,8 @@ TEST_F(LayeredMesh, RegridsOfExtrudedMeshesStayConforming) {
       vectorvd none{};
       for (int grid = 0; grid < 3; ++grid) {
         errors_by(m, [&](int32_t k, const double* g) {
-          return meshes_cell_area(m, k) / (std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]) + 0.05);
+          return meshes_cell_area(m, k) /
+                 (std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]) + 0.05);
         });
         if (refiner_count_splits(m, limit) == 0) break;
         refiner_refine(problem_, m, limit, 0.01 * limit, 500000, none, 1);
@@ -251,9 +252,10 @@ TEST_F(LayeredMesh, PeriodicImagesArePaired) {
   }
   for (basisfun_code basis : {basisfun_code::tet4, basisfun_code::tet10, basisfun_code::tet20}) {
     SCOPED_TRACE(static_cast<int>(basis));
-    parse("TITLE 'p'\nCOORDINATES CARTESIAN3\nVARIABLES U\nEQUATIONS\n  U: DIV(GRAD(U)) = 0\n"
-          "EXTRUSION Z = 0, 0.5\nBOUNDARIES\n  REGION 1\n    START(0,0) LINE TO (1,0)\n"
-          "    PERIODIC(X-1) LINE TO (1,1) LINE TO (0,1) LINE TO FINISH\nEND\n");
+    parse(
+        "TITLE 'p'\nCOORDINATES CARTESIAN3\nVARIABLES U\nEQUATIONS\n  U: DIV(GRAD(U)) = 0\n"
+        "EXTRUSION Z = 0, 0.5\nBOUNDARIES\n  REGION 1\n    START(0,0) LINE TO (1,0)\n"
+        "    PERIODIC(X-1) LINE TO (1,1) LINE TO (0,1) LINE TO FINISH\nEND\n");
     ASSERT_EQ(mesh_it(basis), pdedat_state_analyse);
     const meshes& m = mesh();
     int32_t right = 0;
@@ -281,10 +283,12 @@ TEST_F(LayeredMesh, EdgesListEveryRegionOfTheirFaces) {
     return "(" + std::to_string(std::cos(a)) + "," + std::to_string(std::sin(a)) + ")";
   };
   for (int k = 0; k < 5; ++k)
-    regions += "  REGION " + std::to_string(k + 1) + "\n    START(0,0) LINE TO " + at(k) +
-               " TO " + at(k + 1) + " TO FINISH\n";
-  parse("TITLE 'r'\nCOORDINATES CARTESIAN3\nVARIABLES U\nEQUATIONS\n  U: DIV(GRAD(U)) = 0\n"
-        "EXTRUSION Z = 0, 0.5\nBOUNDARIES\n" + regions + "END\n");
+    regions += "  REGION " + std::to_string(k + 1) + "\n    START(0,0) LINE TO " + at(k) + " TO " +
+               at(k + 1) + " TO FINISH\n";
+  parse(
+      "TITLE 'r'\nCOORDINATES CARTESIAN3\nVARIABLES U\nEQUATIONS\n  U: DIV(GRAD(U)) = 0\n"
+      "EXTRUSION Z = 0, 0.5\nBOUNDARIES\n" +
+      regions + "END\n");
   ASSERT_EQ(mesh_it(basisfun_code::tet4), pdedat_state_analyse);
   const domain& d = *problem_->dom;
   int found = 0;
@@ -310,7 +314,9 @@ namespace {
 // A half cylinder of radius 1 about the z axis: the arc's side faces are curved.
 std::string half_cylinder(const std::string& top) {
   return "TITLE 'c'\nCOORDINATES CARTESIAN3\nVARIABLES U\nEQUATIONS\n  U: DIV(GRAD(U)) = 0\n"
-         "EXTRUSION Z = 0, " + top + "\nBOUNDARIES\n  REGION 1\n"
+         "EXTRUSION Z = 0, " +
+         top +
+         "\nBOUNDARIES\n  REGION 1\n"
          "    START(1,0) ARC(CENTER=0,0) ANGLE=180 LINE TO FINISH\nEND\n";
 }
 
@@ -428,7 +434,8 @@ TEST_F(LayeredMesh, RegridsPutNewNodesOnTheCylinder) {
     double worst = 0;
     for (int32_t n = 1; n <= m.nodes.count; ++n) {
       const meshes_node& p = m.nodes(n);
-      if (p.alive && labelled_on_arc(d, p)) worst = std::max(worst, std::fabs(std::hypot(p.x, p.y) - 1));
+      if (p.alive && labelled_on_arc(d, p))
+        worst = std::max(worst, std::fabs(std::hypot(p.x, p.y) - 1));
     }
     EXPECT_LT(worst, 1e-9);
     EXPECT_EQ(mfix::conformity(m), "");
@@ -480,7 +487,6 @@ TEST_F(LayeredMesh, CellsTouchingCurvedGeometryTakeTheMeshBasis) {
     }
   }
 }
-
 
 std::string unit_block(const std::string& extrusion, const std::string& right) {
   return "TITLE 'p'\nCOORDINATES CARTESIAN3\nVARIABLES U\nEQUATIONS\n  U: DIV(GRAD(U)) = 0\n" +
@@ -556,8 +562,8 @@ TEST_F(LayeredMesh, TheExtrusionLogsItsBaseSheetAndShowsItsProgress) {
   const size_t sheet = logged.find("BASE SHEET\n");
   ASSERT_NE(sheet, std::string::npos);
   EXPECT_NE(logged.find("0.25", sheet), std::string::npos) << logged.substr(sheet, 200);
-  for (const char* line : {"Extrude Layer 1\n", "Extrude Layer 2\n", "Neighbor Cells 0\n",
-                           "Midsides 0\n"})
+  for (const char* line :
+       {"Extrude Layer 1\n", "Extrude Layer 2\n", "Neighbor Cells 0\n", "Midsides 0\n"})
     EXPECT_NE(shown.find(line), std::string::npos) << line << " in\n" << shown;
   EXPECT_LT(shown.find("Extrude Layer 2"), shown.find("Neighbor Cells"));
   EXPECT_LT(shown.find("Neighbor Cells"), shown.find("Midsides"));
@@ -566,7 +572,6 @@ TEST_F(LayeredMesh, TheExtrusionLogsItsBaseSheetAndShowsItsProgress) {
     for (const char* title : {"Extrude Layer", "Neighbor Cells", "Midsides"})
       EXPECT_EQ(std::string(pad.line[i].title).find(title), std::string::npos) << i;
 }
-
 
 // Every edge lifted from a base edge carries its kind, curve parameters, spacing definition
 // and name, and keeps the extruded shape with its base edge and surface.
@@ -605,7 +610,6 @@ TEST_F(LayeredMesh, LiftedEdgesCarryTheirBaseEdgesDescription) {
   EXPECT_EQ(lifted, 2 * E);
 }
 
-
 // LAYER 2 VOID marks the layer-2 region over region 1 void, and only that one; it holds no
 // cell, every other layer region does.
 TEST_F(LayeredMesh, VoidLayersMarkTheirLayerRegions) {
@@ -633,19 +637,19 @@ TEST_F(LayeredMesh, VoidLayersMarkTheirLayerRegions) {
   EXPECT_EQ(layers, 3);
 }
 
-
 // Each layer region is keyed by its base region and its layer, so it takes the definitions
 // given for that layer, and layer regions with equal definitions share a material. Region 1
 // has K = 1, 2, 1 in its three layers (LAYER 2 over the global K = 1), region 2 K = 3, 3, 2
 // (LAYER 3 over its own K = 3): three materials, numbered in order of first appearance.
 TEST_F(LayeredMesh, LayerRegionsAreKeyedByBaseRegionAndLayer) {
-  parse("TITLE 'keys'\nCOORDINATES CARTESIAN3\nVARIABLES U\nDEFINITIONS\n  K = 1\n"
-        "EQUATIONS\n  U: DIV(K*GRAD(U)) = 0\nEXTRUSION Z = 0, 0.3, 0.6, 1\n"
-        "BOUNDARIES\n  SURFACE 1 VALUE(U) = 0\n"
-        "  REGION 1\n    LAYER 2 K = 2\n"
-        "    START(0,0) LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH\n"
-        "  REGION 2\n    K = 3\n    LAYER 3 K = 2\n"
-        "    START(1,0) LINE TO (2,0) TO (2,1) TO (1,1) TO FINISH\nEND\n");
+  parse(
+      "TITLE 'keys'\nCOORDINATES CARTESIAN3\nVARIABLES U\nDEFINITIONS\n  K = 1\n"
+      "EQUATIONS\n  U: DIV(K*GRAD(U)) = 0\nEXTRUSION Z = 0, 0.3, 0.6, 1\n"
+      "BOUNDARIES\n  SURFACE 1 VALUE(U) = 0\n"
+      "  REGION 1\n    LAYER 2 K = 2\n"
+      "    START(0,0) LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH\n"
+      "  REGION 2\n    K = 3\n    LAYER 3 K = 2\n"
+      "    START(1,0) LINE TO (2,0) TO (2,1) TO (1,1) TO FINISH\nEND\n");
   ASSERT_EQ(mesh_it(basisfun_code::tet4), pdedat_state_analyse);
   const domain& d = *problem_->dom;
   ASSERT_EQ(d.regions.count, 6);
@@ -663,7 +667,6 @@ TEST_F(LayeredMesh, LayerRegionsAreKeyedByBaseRegionAndLayer) {
     EXPECT_EQ(m.cells(c).mt, materials[m.cells(c).region - 1]) << c;
   }
 }
-
 
 // The face of each surface over a region takes the region's conditions on that surface: a
 // section-wide one on the bottom, the region's own on the top, none in between.
@@ -686,7 +689,6 @@ TEST_F(LayeredMesh, SurfaceFacesTakeTheirRegionsConditionsBySurface) {
   }
   EXPECT_EQ(seen, 3);
 }
-
 
 // The base mesh keeps a plane copy of the domain as it stood before the extrusion; the
 // layered domain refers to it.
@@ -717,7 +719,6 @@ TEST_F(LayeredMesh, TheBaseMeshKeepsThePlaneDomain) {
   EXPECT_EQ(base.basis, basisfun_code::tri6);
 }
 
-
 // The bottom's condition reaches the edges and joints of the bottom surface and no others;
 // the top's the same on the top.
 TEST_F(LayeredMesh, FaceConditionsReachTheirEdgesAndJoints) {
@@ -729,7 +730,8 @@ TEST_F(LayeredMesh, FaceConditionsReachTheirEdgesAndJoints) {
   ASSERT_NE(bottom, 0);
   uint16_t top = 0;
   for (uint16_t k = 1; k <= d.faces.count; ++k)
-    if (d.faces(k).type == faces_ext_face && d.faces(k).level == 3) top = dominpde_find_face_bc(d, k, 1, f);
+    if (d.faces(k).type == faces_ext_face && d.faces(k).level == 3)
+      top = dominpde_find_face_bc(d, k, 1, f);
   ASSERT_NE(top, 0);
   ASSERT_NE(top, bottom);
   auto expected = [&](double z) -> uint16_t {

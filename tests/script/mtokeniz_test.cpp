@@ -48,26 +48,18 @@ std::string shown(int code) {
   const mtokeniz_value& t = mtokeniz_tok;
   char buf[64];
   switch (code) {
-    case mtokeniz_ident:
-      return "id:" + std::string(strings_text(t.text));
-    case mtokeniz_integer:
-      return "int:" + std::to_string(t.integer);
-    case mtokeniz_hex:
-      return "hex:" + std::to_string(t.integer);
-    case mtokeniz_string:
-      return "str:" + std::string(strings_text(t.text));
+    case mtokeniz_ident: return "id:" + std::string(strings_text(t.text));
+    case mtokeniz_integer: return "int:" + std::to_string(t.integer);
+    case mtokeniz_hex: return "hex:" + std::to_string(t.integer);
+    case mtokeniz_string: return "str:" + std::string(strings_text(t.text));
     case mtokeniz_short_real:
     case mtokeniz_long_real:
       std::snprintf(buf, sizeof buf, "%s:%.15g", code == mtokeniz_short_real ? "short" : "long",
                     t.real);
       return buf;
-    case mtokeniz_dots:
-      return "..";
-    case mtokeniz_eof:
-      return "eof";
-    default:
-      std::snprintf(buf, sizeof buf, "ch%d:%c", code, t.first);
-      return buf;
+    case mtokeniz_dots: return "..";
+    case mtokeniz_eof: return "eof";
+    default: std::snprintf(buf, sizeof buf, "ch%d:%c", code, t.first); return buf;
   }
 }
 

@@ -9,10 +9,10 @@
 #include "mesh/mesher2.h"
 #include "mesh/mesher3.h"
 #include "mesh/meshpde3_bounds.h"
+#include "mesh/refine2.h"
 #include "plots/plot.h"
 #include "script/rdomain.h"
 #include "script/rdplot.h"
-#include "mesh/refine2.h"
 
 class PipelineTest : public ActionTest {
  protected:

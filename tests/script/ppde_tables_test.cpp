@@ -37,11 +37,12 @@ TEST(ParserTables, SizesOfTheGrammar) {
 
 TEST(ParserTables, SymbolNumbersAndNames) {
   const std::pair<int, const char*> fixed[] = {
-      {1, "<eof>"},   {2, "<ident>"},       {3, "<integer>"}, {5, "<string>"},
-      {6, "<float>"}, {12, "("},            {23, "<equal>"},  {33, "<power>"},
-      {37, "<func.ident>"}, {38, "<array.ident>"}, {39, "ALIAS"},   {47, "BATCH"},
-      {91, "@LAMBDA"}, {148, "@VOLJ"},      {151, "ZOOM"},    {152, "<conic.seg>"},
-      {153, "<descriptor>"}};
+      {1, "<eof>"},          {2, "<ident>"},       {3, "<integer>"},
+      {5, "<string>"},       {6, "<float>"},       {12, "("},
+      {23, "<equal>"},       {33, "<power>"},      {37, "<func.ident>"},
+      {38, "<array.ident>"}, {39, "ALIAS"},        {47, "BATCH"},
+      {91, "@LAMBDA"},       {148, "@VOLJ"},       {151, "ZOOM"},
+      {152, "<conic.seg>"},  {153, "<descriptor>"}};
   for (auto [n, name] : fixed) EXPECT_STREQ(ppde_tables_symbol_names[n], name) << n;
   // Names longer than the table's room are cut to 15 characters.
   for (int s = 1; s <= ppde_tables_symbol_count; ++s)
@@ -97,8 +98,8 @@ TEST(ParserTables, EveryActionCodeIsBoundToExactlyOneRoutine) {
     ASSERT_NE(bound, nullptr) << "action code " << c << " (" << ppde_tables_routine_names[c] << ")";
     EXPECT_EQ(bound, ppde_tables_actions[c]) << c;
     auto [at, fresh] = code_of.emplace(bound, c);
-    EXPECT_TRUE(fresh) << ppde_tables_routine_names[c] << " under codes " << at->second
-                       << " and " << c;
+    EXPECT_TRUE(fresh) << ppde_tables_routine_names[c] << " under codes " << at->second << " and "
+                       << c;
   }
   EXPECT_EQ(ppde_tables_actions[1], &rdomain_end_key);
   EXPECT_EQ(ppde_tables_actions[276], &rdomain_spline);
@@ -108,13 +109,17 @@ TEST(ParserTables, EveryActionCodeIsBoundToExactlyOneRoutine) {
 
 // The enum of the terminals numbers them as the name table does.
 TEST(ParserTables, SymbolEnumMatchesTheNames) {
-  const std::pair<uint16_t, const char*> named[] = {
-      {ppde_sym_eof, "<eof>"},          {ppde_sym_ident, "<ident>"},
-      {ppde_sym_lparen, "("},           {ppde_sym_caret, "^"},
-      {ppde_sym_and, "<and>"},          {ppde_word_and, "AND"},
-      {ppde_sym_func_ident, "<func.ident>"}, {ppde_word_mesh_density, "MESH_DENSITY"},
-      {ppde_word_lambda, "@LAMBDA"},    {ppde_word_zoom, "ZOOM"},
-      {ppde_sym_conic_seg, "<conic.seg>"}};
+  const std::pair<uint16_t, const char*> named[] = {{ppde_sym_eof, "<eof>"},
+                                                    {ppde_sym_ident, "<ident>"},
+                                                    {ppde_sym_lparen, "("},
+                                                    {ppde_sym_caret, "^"},
+                                                    {ppde_sym_and, "<and>"},
+                                                    {ppde_word_and, "AND"},
+                                                    {ppde_sym_func_ident, "<func.ident>"},
+                                                    {ppde_word_mesh_density, "MESH_DENSITY"},
+                                                    {ppde_word_lambda, "@LAMBDA"},
+                                                    {ppde_word_zoom, "ZOOM"},
+                                                    {ppde_sym_conic_seg, "<conic.seg>"}};
   for (auto [s, name] : named) EXPECT_STREQ(ppde_tables_symbol_names[s], name) << s;
   EXPECT_EQ(ppde_word_batch, 47);
   EXPECT_EQ(ppde_last_terminal, 152);

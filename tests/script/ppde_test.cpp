@@ -358,7 +358,8 @@ TEST_F(ParserEngine, EveryProductionReducesInASentenceDerivedThroughIt) {
     try {
       parse(text);
     } catch (const syntax_error& e) {
-      ADD_FAILURE() << "production " << r.number << " rejected at symbol " << e.line << ": " << text;
+      ADD_FAILURE() << "production " << r.number << " rejected at symbol " << e.line << ": "
+                    << text;
       continue;
     }
     bool found = false;

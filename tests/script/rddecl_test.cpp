@@ -13,8 +13,9 @@ const char* const head = "TITLE 'd'\nCOORDINATES CARTESIAN2\nVARIABLES U V\n";
 std::string with(const char* rest) { return std::string(head) + rest + "END\n"; }
 
 TEST_F(ActionTest, VariablesGetNumbersRangesAndWeights) {
-  parse("TITLE 'v'\nCOORDINATES CARTESIAN2\n"
-        "VARIABLES U (RANGE = 0, 2) V (5) W (ERRWEIGHT = 0.25) SCALAR S (SIMPLEX)\nEND\n");
+  parse(
+      "TITLE 'v'\nCOORDINATES CARTESIAN2\n"
+      "VARIABLES U (RANGE = 0, 2) V (5) W (ERRWEIGHT = 0.25) SCALAR S (SIMPLEX)\nEND\n");
   EXPECT_EQ(problem_->nvars, 4);
   EXPECT_EQ(name("V")->number, 2);
   EXPECT_STREQ(strings_text(strlist_entry(problem_->decl.varnames, 3)), "W");
@@ -61,8 +62,9 @@ TEST_F(ActionTest, FunctionArgumentsHaveTheirOwnScope) {
 }
 
 TEST_F(ActionTest, StagedParametersFixTheStageCount) {
-  parse(with("DEFINITIONS\n  P = STAGED(1, 2, 3)\n  Q = STAGED(4, 5, 6, 7)\n"
-             "INITIAL VALUES\n  U = P + STAGE\n"));
+  parse(
+      with("DEFINITIONS\n  P = STAGED(1, 2, 3)\n  Q = STAGED(4, 5, 6, 7)\n"
+           "INITIAL VALUES\n  U = P + STAGE\n"));
   EXPECT_EQ(problem_->stages, 3);
   const symtab_idrec* p = name("P");
   EXPECT_EQ(p->kind, symtab_idkind::sparamnam);
@@ -92,8 +94,9 @@ TEST_F(ActionTest, EquationsAreTaggedOrNumberedInOrder) {
 }
 
 TEST_F(ActionTest, ConstraintsResolveAndFrontBecomeRecordsAndFits) {
-  parse(with("EQUATIONS\n  U: DEL2(U) = 0\n  V: DEL2(V) = 0\nCONSTRAINTS\n  INTEGRAL(U) = 1\n"
-             "RESOLVE (U) (V, 2)\nFRONT (U - 0.5, 0.1)\n"));
+  parse(
+      with("EQUATIONS\n  U: DEL2(U) = 0\n  V: DEL2(V) = 0\nCONSTRAINTS\n  INTEGRAL(U) = 1\n"
+           "RESOLVE (U) (V, 2)\nFRONT (U - 0.5, 0.1)\n"));
   ASSERT_EQ(defs().constraints.count, 1);
   EXPECT_EQ(tree_text(defs().constraints.at(1).tree), "integral(U)-1");
   const vectorn& r = problem_->decl.resolvefits;
@@ -126,8 +129,7 @@ TEST_F(ActionTest, DeclarationErrorsAreReportedWhereTheyStand) {
       {with("EQUATIONS\n  U: U = 1\n"), "WRONG NUMBER OF EQUATIONS", 4, 1},
       {with("EQUATIONS\n  U: U = 1\n  U: V = 1\n"), "DUPLICATE EQUATION", 6, 3},
       {with("EQUATIONS\n  U = 1\n  U: V = 1\n"), "DUPLICATE EQUATION", 6, 3},
-      {with("EQUATIONS\n  U: U = 1\n  V: V = 0\nEQUATIONS\n  U = 2\n"), "DUPLICATE SECTION",
-       7, 1},
+      {with("EQUATIONS\n  U: U = 1\n  V: V = 0\nEQUATIONS\n  U = 2\n"), "DUPLICATE SECTION", 7, 1},
       {with("EQUATIONS\n  U: U = 1\n  V: V = 0\nTHEN\n  U = 2\n"),
        "Equation groups (THEN) are not supported: give all equations in one group", 7, 1},
       {with("EQUATIONS\n  THEN\n  U: U = 1\n  V: V = 0\n"),
@@ -136,8 +138,8 @@ TEST_F(ActionTest, DeclarationErrorsAreReportedWhereTheyStand) {
       {with("DEFINITIONS\n  A = 1\n  B = A + C\n"), "UNDEFINED NAME", 6, 11},
       {"TITLE 'l'\nCOORDINATES CARTESIAN2\nBOUNDARIES\n  REGION 1\n  FOR I = 1 TO 3 BY 0\n",
        "Zero loop increment", 5, 21},
-      {"TITLE 'l'\nCOORDINATES CARTESIAN2\nBOUNDARIES\n  REGION 1\n  ENDFOR\n",
-       "Unmatched ENDFOR", 5, 3},
+      {"TITLE 'l'\nCOORDINATES CARTESIAN2\nBOUNDARIES\n  REGION 1\n  ENDFOR\n", "Unmatched ENDFOR",
+       5, 3},
       {"TITLE 'l'\nCOORDINATES CARTESIAN2\nVARIABLES I\nBOUNDARIES\n  REGION 1\n"
        "  FOR I = 1 TO 2\n  ENDFOR\nEND\n",
        "MULTIPLY DEFINED", 6, 7},
@@ -228,11 +230,12 @@ TEST_F(ActionTest, ALoopStartingInMacroTextIsRefusedAtEndfor) {
   gpmin_init_gpm();
   points.clear();
   EXPECT_EQ(parse_error(loop_script("#(DEF,S,<3>)  FOR I = 1 TO 2\n    START(I,#(S))\n"
-                                    "  ENDFOR\n")).message,
+                                    "  ENDFOR\n"))
+                .message,
             "no parse error");
   EXPECT_EQ(points, xs({1, 2}, 3));
-  caught_error e = parse_error(
-      loop_script("#(DEF,S,<START(I,0)>)  FOR I = 1 TO 2 #(S)\n  ENDFOR\n"));
+  caught_error e =
+      parse_error(loop_script("#(DEF,S,<START(I,0)>)  FOR I = 1 TO 2 #(S)\n  ENDFOR\n"));
   EXPECT_EQ(e.message, misplaced);
   EXPECT_EQ(e.where.line, 6);
   EXPECT_EQ(e.where.column, 3);

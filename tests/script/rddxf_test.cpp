@@ -17,11 +17,11 @@
 #include "domain/regions.h"
 #include "mesh/mesh_fixture.h"
 #include "mesh/mesher2.h"
-#include "plots/plot.h"
-#include "script/rdomain.h"
-#include "script/rddxf.h"
-#include "script/rdplot.h"
 #include "mesh/refine2.h"
+#include "plots/plot.h"
+#include "script/rddxf.h"
+#include "script/rdomain.h"
+#include "script/rdplot.h"
 
 namespace {
 
@@ -37,12 +37,20 @@ std::string items(const std::vector<std::pair<int, std::string>>& list, const ch
 using item_list = std::vector<std::pair<int, std::string>>;
 
 item_list line(double x1, double y1, double x2, double y2, const char* layer) {
-  return {{0, "LINE"}, {8, layer}, {10, std::to_string(x1)}, {20, std::to_string(y1)},
-          {11, std::to_string(x2)}, {21, std::to_string(y2)}};
+  return {{0, "LINE"},
+          {8, layer},
+          {10, std::to_string(x1)},
+          {20, std::to_string(y1)},
+          {11, std::to_string(x2)},
+          {21, std::to_string(y2)}};
 }
 item_list text(double x, double y, double height, const std::string& t, const char* layer = "0") {
-  return {{0, "TEXT"}, {8, layer}, {10, std::to_string(x)}, {20, std::to_string(y)},
-          {40, std::to_string(height)}, {1, t}};
+  return {{0, "TEXT"},
+          {8, layer},
+          {10, std::to_string(x)},
+          {20, std::to_string(y)},
+          {40, std::to_string(height)},
+          {1, t}};
 }
 
 item_list join(std::initializer_list<item_list> parts) {
@@ -53,9 +61,16 @@ item_list join(std::initializer_list<item_list> parts) {
 
 item_list drawing(const item_list& entities, const std::vector<std::string>& layers = {}) {
   item_list all = {{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1009"}, {0, "ENDSEC"}};
-  all.insert(all.end(), {{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LTYPE"}, {0, "ENDTAB"},
-                         {0, "TABLE"}, {2, "LAYER"}, {70, "2"}});
-  for (const std::string& l : layers) all.insert(all.end(), {{0, "LAYER"}, {2, l}, {70, "0"}, {62, "7"}});
+  all.insert(all.end(), {{0, "SECTION"},
+                         {2, "TABLES"},
+                         {0, "TABLE"},
+                         {2, "LTYPE"},
+                         {0, "ENDTAB"},
+                         {0, "TABLE"},
+                         {2, "LAYER"},
+                         {70, "2"}});
+  for (const std::string& l : layers)
+    all.insert(all.end(), {{0, "LAYER"}, {2, l}, {70, "0"}, {62, "7"}});
   all.insert(all.end(), {{0, "ENDTAB"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}});
   all.insert(all.end(), entities.begin(), entities.end());
   all.insert(all.end(), {{0, "ENDSEC"}, {0, "EOF"}});
@@ -123,13 +138,13 @@ const char* const rectangle_script =
 // Four lines of one layer, the second and fourth drawn the other way round, and the texts
 // of the script above and below the drawing.
 item_list rectangle() {
-  return drawing(join({text(0, 10, 0.2, "TITLE 'plate'"), text(0, 9, 0.2, "VARIABLES U"),
-                       text(0, 8, 0.2, "EQUATIONS"), text(0, 7, 0.2, "U: DIV(GRAD(U)) = 0"),
-                       line(0, 0, 2, 0, "PLATE"), line(2, 1, 2, 0, "PLATE"),
-                       line(2, 1, 0, 1, "PLATE"), line(0, 0, 0, 1, "PLATE"),
-                       text(1, -0.1, 0.2, "VALUE(U)=1", "PLATE"), text(0, -5, 0.2, "PLOTS"),
-                       text(0, -6, 0.2, "CONTOUR(U)"), text(0, -7, 0.2, "END")}),
-                 {"0", "PLATE"});
+  return drawing(
+      join({text(0, 10, 0.2, "TITLE 'plate'"), text(0, 9, 0.2, "VARIABLES U"),
+            text(0, 8, 0.2, "EQUATIONS"), text(0, 7, 0.2, "U: DIV(GRAD(U)) = 0"),
+            line(0, 0, 2, 0, "PLATE"), line(2, 1, 2, 0, "PLATE"), line(2, 1, 0, 1, "PLATE"),
+            line(0, 0, 0, 1, "PLATE"), text(1, -0.1, 0.2, "VALUE(U)=1", "PLATE"),
+            text(0, -5, 0.2, "PLOTS"), text(0, -6, 0.2, "CONTOUR(U)"), text(0, -7, 0.2, "END")}),
+      {"0", "PLATE"});
 }
 
 TEST_F(DxfTest, RectangleOfFourLinesBecomesItsScriptWhichParses) {
@@ -188,11 +203,13 @@ TEST_F(DxfMeshTest, TheImportedRectangleMeshesToItsArea) {
 // pieces meet, the end takes the first of them that starts there, then the first that
 // ends there (turned round); a piece far off by one coordinate only joins nothing.
 TEST_F(DxfTest, PiecesJoinInTheDrawingsOrder) {
-  const std::string script = import(items(drawing(join({
-      line(0, 0, 1, 0, "A"), line(1, 0, 1, 1, "A"), line(1, 0, 2, 0, "A"), line(3, 3, 1, 1, "A"),
-      line(0, 1, 1, 1, "A"), line(1000, 0, 1001, 0, "A")}), {"A"})));
-  EXPECT_NE(script.find("    start(0,0)\n    line to (1,0)\n    line to (1,1)\n    line to (3,3)\n"),
-            std::string::npos)
+  const std::string script = import(items(
+      drawing(join({line(0, 0, 1, 0, "A"), line(1, 0, 1, 1, "A"), line(1, 0, 2, 0, "A"),
+                    line(3, 3, 1, 1, "A"), line(0, 1, 1, 1, "A"), line(1000, 0, 1001, 0, "A")}),
+              {"A"})));
+  EXPECT_NE(
+      script.find("    start(0,0)\n    line to (1,0)\n    line to (1,1)\n    line to (3,3)\n"),
+      std::string::npos)
       << script;
   EXPECT_NE(script.find("    start(1,0)\n    line to (2,0)\n"), std::string::npos) << script;
   EXPECT_NE(script.find("    start(0,1)\n    line to (1,1)\n"), std::string::npos) << script;
@@ -206,7 +223,8 @@ TEST_F(DxfTest, AShuffledPolygonIsOneChainInOrder) {
   std::vector<item_list> pieces;
   for (int i = 0; i < sides; ++i) {
     const double a = 2 * pi * i / sides, b = 2 * pi * (i + 1) / sides;
-    double x0 = 10 * std::cos(a), y0 = 10 * std::sin(a), x1 = 10 * std::cos(b), y1 = 10 * std::sin(b);
+    double x0 = 10 * std::cos(a), y0 = 10 * std::sin(a), x1 = 10 * std::cos(b),
+           y1 = 10 * std::sin(b);
     if (i % 3 == 2) {
       std::swap(x0, x1);
       std::swap(y0, y1);
@@ -219,9 +237,14 @@ TEST_F(DxfTest, AShuffledPolygonIsOneChainInOrder) {
   for (size_t k : order) all.insert(all.end(), pieces[k].begin(), pieces[k].end());
   const std::string script = import(items(drawing(all, {"A"})));
   size_t starts = 0, lines = 0, finishes = 0;
-  for (size_t at = script.find("start("); at != std::string::npos; at = script.find("start(", at + 1)) ++starts;
-  for (size_t at = script.find("line to"); at != std::string::npos; at = script.find("line to", at + 1)) ++lines;
-  for (size_t at = script.find("to finish"); at != std::string::npos; at = script.find("to finish", at + 1))
+  for (size_t at = script.find("start("); at != std::string::npos;
+       at = script.find("start(", at + 1))
+    ++starts;
+  for (size_t at = script.find("line to"); at != std::string::npos;
+       at = script.find("line to", at + 1))
+    ++lines;
+  for (size_t at = script.find("to finish"); at != std::string::npos;
+       at = script.find("to finish", at + 1))
     ++finishes;
   EXPECT_EQ(starts, 1u);
   EXPECT_EQ(lines, static_cast<size_t>(sides));
@@ -280,9 +303,18 @@ std::vector<path_step> follow(const std::string& script, double& x0, double& y0)
 
 TEST_F(DxfTest, BulgesCirclesAndEllipsesBecomeArcsOfTheirGeometry) {
   // A closed polyline: a bulge of 1 is a half circle, counter-clockwise, over the first side.
-  const item_list poly = drawing({{0, "LWPOLYLINE"}, {8, "P"}, {90, "3"}, {70, "1"},
-                                  {10, "0"}, {20, "0"}, {42, "1"}, {10, "2"}, {20, "0"},
-                                  {10, "2"}, {20, "2"}, {42, "-0.41421356237"}});
+  const item_list poly = drawing({{0, "LWPOLYLINE"},
+                                  {8, "P"},
+                                  {90, "3"},
+                                  {70, "1"},
+                                  {10, "0"},
+                                  {20, "0"},
+                                  {42, "1"},
+                                  {10, "2"},
+                                  {20, "0"},
+                                  {10, "2"},
+                                  {20, "2"},
+                                  {42, "-0.41421356237"}});
   double x0, y0;
   std::vector<path_step> s = follow(import(items(poly)), x0, y0);
   ASSERT_EQ(s.size(), 3u);
@@ -300,8 +332,15 @@ TEST_F(DxfTest, BulgesCirclesAndEllipsesBecomeArcsOfTheirGeometry) {
   EXPECT_NE(cs.find("    start(5,4)\n    arc(center=3,4) angle=360\n"), std::string::npos) << cs;
   // A whole ellipse of half axes 2 and 1: 16 arcs, counter-clockwise, whose ends lie on it
   // and come back to the start.
-  const item_list ellipse = drawing({{0, "ELLIPSE"}, {8, "E"}, {10, "0"}, {20, "0"}, {11, "2"},
-                                     {21, "0"}, {40, "0.5"}, {41, "0"}, {42, "6.283185307179586"}});
+  const item_list ellipse = drawing({{0, "ELLIPSE"},
+                                     {8, "E"},
+                                     {10, "0"},
+                                     {20, "0"},
+                                     {11, "2"},
+                                     {21, "0"},
+                                     {40, "0.5"},
+                                     {41, "0"},
+                                     {42, "6.283185307179586"}});
   s = follow(import(items(ellipse)), x0, y0);
   ASSERT_EQ(s.size(), 16u);
   EXPECT_NEAR(x0, 2, 1e-7);
@@ -316,8 +355,15 @@ TEST_F(DxfTest, BulgesCirclesAndEllipsesBecomeArcsOfTheirGeometry) {
   // An end parameter many turns on draws the ellipse once; a huge start parameter ends too,
   // within one turn.
   auto ellipse_from_to = [](const char* t0, const char* t1) {
-    return drawing({{0, "ELLIPSE"}, {8, "E"}, {10, "0"}, {20, "0"}, {11, "2"}, {21, "0"},
-                    {40, "0.5"}, {41, t0}, {42, t1}});
+    return drawing({{0, "ELLIPSE"},
+                    {8, "E"},
+                    {10, "0"},
+                    {20, "0"},
+                    {11, "2"},
+                    {21, "0"},
+                    {40, "0.5"},
+                    {41, t0},
+                    {42, t1}});
   };
   s = follow(import(items(ellipse_from_to("0", "20283"))), x0, y0);
   EXPECT_EQ(s.size(), 16u);
@@ -328,9 +374,14 @@ TEST_F(DxfTest, BulgesCirclesAndEllipsesBecomeArcsOfTheirGeometry) {
 }
 
 TEST_F(DxfTest, MtextLinesAndFreeTextsAroundTheBoundaries) {
-  const item_list d = drawing(join({{{0, "MTEXT"}, {8, "0"}, {10, "0"}, {20, "9"}, {40, "1"},
+  const item_list d = drawing(join({{{0, "MTEXT"},
+                                     {8, "0"},
+                                     {10, "0"},
+                                     {20, "9"},
+                                     {40, "1"},
                                      {1, "TITLE 'm'\\PVARIABLES U\\P{\\fArial;keep}"}},
-                                    text(0, 5, 1, "MONITORS"), text(0, 4, 1, "END"),
+                                    text(0, 5, 1, "MONITORS"),
+                                    text(0, 4, 1, "END"),
                                     text(0, 8, 1, "EQUATIONS U: DIV(GRAD(U)) = 0"),
                                     line(0, 0, 1, 0, "0")}));
   EXPECT_EQ(import(items(d)),

@@ -13,7 +13,8 @@ namespace {
 std::string around(const std::string& coordinates, const std::string& expression) {
   return "TITLE 'expressions'\nCOORDINATES " + coordinates +
          "\nVARIABLES U V\nDEFINITIONS\n  A = 2\n  K(Q) = Q*2\n  ARR = ARRAY(10, 20, 30)\n"
-         "INITIAL VALUES\n  U = " + expression + "\nEND\n";
+         "INITIAL VALUES\n  U = " +
+         expression + "\nEND\n";
 }
 
 struct expression_row {
@@ -62,8 +63,10 @@ TEST_F(ActionTest, ExpressionsBecomeTheirTrees) {
       {"CARTESIAN2", "INTEGRAL(U)", "volint[1]"},
       {"CARTESIAN2", "INTEGRAL(U, 2) + INTEGRAL(U, 2)", "volint[1]+volint[1]"},
       {"CARTESIAN2", "INTEGRAL(U, 'PLATE') + BINTEGRAL(U, 3)", "volint[1]+surfint[2]"},
-      {"CARTESIAN2", "INTEGRAL(U, 1 + 1) + INTEGRAL(U, 2.5) + INTEGRAL(U)", "volint[1]+volint[1]+volint[2]"},
-      {"CARTESIAN2", "BINTEGRAL(U, 3) + BINTEGRAL(U, 'RIM') + BINTEGRAL(U)", "surfint[1]+surfint[2]+surfint[3]"},
+      {"CARTESIAN2", "INTEGRAL(U, 1 + 1) + INTEGRAL(U, 2.5) + INTEGRAL(U)",
+       "volint[1]+volint[1]+volint[2]"},
+      {"CARTESIAN2", "BINTEGRAL(U, 3) + BINTEGRAL(U, 'RIM') + BINTEGRAL(U)",
+       "surfint[1]+surfint[2]+surfint[3]"},
       {"CARTESIAN2", "GLOBALMAX(U) + GLOBALMIN_Y(V)", "globalmax[1]+minspot[2]{0:2}"},
       {"CARTESIAN2", "FIT(U) + FIT(U, 0.5)", "fitfun[1]+fitfun[2]"},
       {"CARTESIAN2", "JACOBIAN(U, V)", "jelem[1]"},
@@ -86,8 +89,8 @@ TEST_F(ActionTest, PredefinedNamesBecomeParameters) {
       {"CARTESIAN2", "THETA", "atan2f(ycoord,xcoord)"},
   };
   for (const expression_row& r : rows) {
-    EXPECT_EQ(parse_error(around(r.coordinates, std::string(r.expression) + " + " +
-                                               r.expression)).message,
+    EXPECT_EQ(parse_error(around(r.coordinates, std::string(r.expression) + " + " + r.expression))
+                  .message,
               "no parse error");
     std::string n = r.expression;
     EXPECT_EQ(tree_text(initial(1)), n + "+" + n) << r.coordinates;
@@ -109,7 +112,7 @@ TEST_F(ActionTest, NodesTakeTheOperatorsPositionAndLeavesTheirOwn) {
   const trees* product = t->slot[2];
   EXPECT_EQ(product->loc.line, 10);
   EXPECT_EQ(product->loc.column, 7);
-  EXPECT_EQ(product->slot[2]->loc.column, 8);           // the function's name
+  EXPECT_EQ(product->slot[2]->loc.column, 8);            // the function's name
   EXPECT_EQ(product->slot[2]->slot[1]->loc.column, 12);  // Y
   EXPECT_EQ(t->slot[1]->loc.column, 7);                  // X
 }
@@ -120,8 +123,10 @@ TEST_F(ActionTest, ArrayIndicesRunFromOneToTheLength) {
     const char* message;
     int column;  // of the index item: a signed term stands where its term does
   };
-  const row rows[] = {{"0", "Index out of range", 11}, {"4", "Index out of range", 11},
-                      {"-1", "Index out of range", 12}, {"3", "no parse error", 0}};
+  const row rows[] = {{"0", "Index out of range", 11},
+                      {"4", "Index out of range", 11},
+                      {"-1", "Index out of range", 12},
+                      {"3", "no parse error", 0}};
   for (const row& r : rows) {
     caught_error e = parse_error(around("CARTESIAN2", std::string("ARR(") + r.index + ")"));
     EXPECT_EQ(e.message, r.message) << r.index;
@@ -151,30 +156,18 @@ TEST_F(ActionTest, ExpressionErrorsAreReportedWhereTheyStand) {
   const char* head = "TITLE 'e'\nCOORDINATES CARTESIAN2\nVARIABLES U V\nDEFINITIONS\n";
   auto s = [&](const char* rest) { return std::string(head) + rest; };
   expect_errors({
-      {s("  A = B + 1\nEND\n"),
-       "UNDEFINED NAME", 5, 7},
-      {s("  A = (IF U > 0 THEN 1)\nEND\n"),
-       "'ELSE' Clause Required.", 5, 22},
-      {s("  A = SIN(U, V)\nEND\n"),
-       "Wrong Number of Arguments", 5, 15},
-      {s("  A = XYINTEGRAL(U)\nEND\n"),
-       "Wrong Number of Arguments", 5, 19},
-      {s("  A = XYINTEGRAL(U, 'P')\nEND\n"),
-       "Illegal argument", 5, 21},
-      {s("  A = INTEGRAL(U, V)\nEND\n"),
-       "CONSTANT REQUIRED", 5, 19},
-      {s("  A = BINTEGRAL(U, 2 - 3)\nEND\n"),
-       "Illegal argument", 5, 24},
-      {s("  A = DIFF(U, 2)\nEND\n"),
-       "VARIABLE NAME REQUIRED", 5, 15},
-      {s("  A = JACOBIAN(U, X)\nEND\n"),
-       "VARIABLE NAME REQUIRED", 5, 19},
-      {s("  A = SUM(I, 1, 3, U)\nEND\n"),
-       "Unimplemented Function", 5, 21},
-      {s("  ARR = ARRAY(1, U)\nEND\n"),
-       "CONSTANT REQUIRED", 5, 18},
-      {s("  A = T + STARTTIME\nEND\n"),
-       "No Time Range Has been Specified", 5, 11},
+      {s("  A = B + 1\nEND\n"), "UNDEFINED NAME", 5, 7},
+      {s("  A = (IF U > 0 THEN 1)\nEND\n"), "'ELSE' Clause Required.", 5, 22},
+      {s("  A = SIN(U, V)\nEND\n"), "Wrong Number of Arguments", 5, 15},
+      {s("  A = XYINTEGRAL(U)\nEND\n"), "Wrong Number of Arguments", 5, 19},
+      {s("  A = XYINTEGRAL(U, 'P')\nEND\n"), "Illegal argument", 5, 21},
+      {s("  A = INTEGRAL(U, V)\nEND\n"), "CONSTANT REQUIRED", 5, 19},
+      {s("  A = BINTEGRAL(U, 2 - 3)\nEND\n"), "Illegal argument", 5, 24},
+      {s("  A = DIFF(U, 2)\nEND\n"), "VARIABLE NAME REQUIRED", 5, 15},
+      {s("  A = JACOBIAN(U, X)\nEND\n"), "VARIABLE NAME REQUIRED", 5, 19},
+      {s("  A = SUM(I, 1, 3, U)\nEND\n"), "Unimplemented Function", 5, 21},
+      {s("  ARR = ARRAY(1, U)\nEND\n"), "CONSTANT REQUIRED", 5, 18},
+      {s("  A = T + STARTTIME\nEND\n"), "No Time Range Has been Specified", 5, 11},
       {"TITLE 'e'\nSELECT STAGES = 2\nCOORDINATES CARTESIAN2\nVARIABLES U\nDEFINITIONS\n"
        "  A = T\nEND\n",
        "Staged Problems Cannot Be Time Dependent.", 6, 7},

@@ -24,8 +24,7 @@ class ExtrusionTest : public ActionTest {
   std::string surface_name(int k) { return strings_text(strlist_entry(dom().surface_names, k)); }
 };
 
-const char* square =
-    "  REGION 1\n    START(0,0) LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH\n";
+const char* square = "  REGION 1\n    START(0,0) LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH\n";
 
 std::string script(const std::string& extrusion, const std::string& region = square,
                    const std::string& definitions = "") {
@@ -40,7 +39,8 @@ TEST_F(ExtrusionTest, SurfacesAndLayersBottomToTop) {
     std::vector<std::string> surfaces, layers;
   } rows[] = {
       {"EXTRUSION SURFACE 'bottom' Z=0 SURFACE 'top' Z=1\n", {"BOTTOM", "TOP"}, {""}},
-      {"EXTRUSION SURFACE 'bottom' Z=0 LAYER 'slab' SURFACE 'top' Z=1\n", {"BOTTOM", "TOP"},
+      {"EXTRUSION SURFACE 'bottom' Z=0 LAYER 'slab' SURFACE 'top' Z=1\n",
+       {"BOTTOM", "TOP"},
        {"SLAB"}},
       {"EXTRUSION SURFACE Z=0 LAYER 'a' SURFACE Z=1 SURFACE Z=2\n", {"", "", ""}, {"A", ""}},
       {"EXTRUSION Z = 0, 1\n", {"", ""}, {""}},
@@ -138,7 +138,8 @@ TEST_F(ExtrusionTest, ErrorsAtTheirStatements) {
   const std::string two = "EXTRUSION Z = 0, 1\n";
   const std::string two_d =
       "TITLE 'e'\nVARIABLES U\nEQUATIONS\n  U: DIV(GRAD(U)) = 0\nEXTRUSION Z = 0, 1\n"
-      "BOUNDARIES\n" + std::string(square) + "END\n";
+      "BOUNDARIES\n" +
+      std::string(square) + "END\n";
   auto in_region = [](const std::string& line) {
     return "  REGION 1\n    " + line + "\n    START(0,0) LINE TO (1,0) TO (1,1) TO FINISH\n";
   };

@@ -6,11 +6,11 @@
 #include "action_binding.h"
 #include "actions_fixture.h"
 #include "domain/edges.h"
+#include "domain/periodic.h"
 #include "domain/regions.h"
 #include "script/rdomain.h"
 #include "script/rdomain3.h"
 #include "symbolic/bcs.h"
-#include "domain/periodic.h"
 #include "symbolic/formulas.h"
 
 namespace {
@@ -43,15 +43,14 @@ class BoundaryTest : public ActionTest {
 };
 
 std::string script(const std::string& body) {
-  return "TITLE 'b'\nVARIABLES U\nEQUATIONS\n  U: DIV(GRAD(U)) = 0\nBOUNDARIES\n" + body +
-         "END\n";
+  return "TITLE 'b'\nVARIABLES U\nEQUATIONS\n  U: DIV(GRAD(U)) = 0\nBOUNDARIES\n" + body + "END\n";
 }
 
 // A unit square, its edges in path order and their conditions, the loop closed at its start.
 TEST_F(BoundaryTest, ASquareBecomesJointsEdgesLoopAndRegion) {
-  parse(script(
-      "  REGION 'Plate'\n    START(0,0) VALUE(U)=1 LINE TO (1,0)\n"
-      "    NATURAL(U)=0 LINE TO (1,1) TO (0,1) NOBC(U) LINE TO FINISH\n"));
+  parse(
+      script("  REGION 'Plate'\n    START(0,0) VALUE(U)=1 LINE TO (1,0)\n"
+             "    NATURAL(U)=0 LINE TO (1,1) TO (0,1) NOBC(U) LINE TO FINISH\n"));
   domain& d = dom();
   ASSERT_EQ(d.regions.count, 1);
   EXPECT_EQ(strings_text(d.regions(1).name), std::string("PLATE"));
@@ -81,8 +80,9 @@ TEST_F(BoundaryTest, ASquareBecomesJointsEdgesLoopAndRegion) {
 // Two regions sharing an edge: the second one runs it backwards. A natural condition
 // meeting a value keeps the value; two values on one edge are refused at the segment.
 TEST_F(BoundaryTest, RegionsSharingAnEdgeMergeTheirConditions) {
-  const std::string left = "  REGION 1\n    START(0,0) LINE TO (1,0) VALUE(U)=0 LINE TO (1,1)"
-                           " NOBC(U) LINE TO (0,1) TO FINISH\n";
+  const std::string left =
+      "  REGION 1\n    START(0,0) LINE TO (1,0) VALUE(U)=0 LINE TO (1,1)"
+      " NOBC(U) LINE TO (0,1) TO FINISH\n";
   parse(script(left + "  REGION 2\n    START(1,0) LINE TO (2,0) TO (2,1) TO (1,1)"
                       " NATURAL(U)=0 LINE TO FINISH\n"));
   domain& d = dom();
@@ -106,8 +106,9 @@ TEST_F(BoundaryTest, CentreAndAngleArcsSplitIntoPieces) {
     int pieces;
     double sweep;  // of each piece, radians
   } rows[] = {
-      {"270", 3, pi / 2}, {"100", 1, 100 * pi / 180}, {"-200", 2, -pi * 100 / 180},
-      {"1.5708 RADIANS", 1, 1.5708}, {"90 DEGREES", 1, pi / 2},
+      {"270", 3, pi / 2},           {"100", 1, 100 * pi / 180},
+      {"-200", 2, -pi * 100 / 180}, {"1.5708 RADIANS", 1, 1.5708},
+      {"90 DEGREES", 1, pi / 2},
   };
   for (const row& r : rows) {
     parse(script(std::string("  REGION 1\n    START(1,0) ARC(CENTER=0,0) ANGLE=") + r.angle +
@@ -131,8 +132,9 @@ TEST_F(BoundaryTest, CentreAndAngleArcsSplitIntoPieces) {
 
 // The other arc forms end on their target; a continued arc turns about the last centre.
 TEST_F(BoundaryTest, ArcsToPointsAndContinuedArcs) {
-  parse(script("  REGION 1\n    START(1,0) ARC(CENTER=0,0) TO (0,1) TO (-1,0)"
-               " LINE TO FINISH\n"));
+  parse(
+      script("  REGION 1\n    START(1,0) ARC(CENTER=0,0) TO (0,1) TO (-1,0)"
+             " LINE TO FINISH\n"));
   const loop& l = loop_of(1, 1);
   ASSERT_EQ(l.edges.length, 3);
   EXPECT_NEAR(edge_of(l.edges(1)).arc.sweep, pi / 2, 1e-9);
@@ -144,8 +146,7 @@ TEST_F(BoundaryTest, ArcsToPointsAndContinuedArcs) {
   const loop& three = loop_of(1, 1);
   ASSERT_EQ(three.edges.length, 3);
   EXPECT_NEAR(edge_of(three.edges(1)).arc.a, 1, 1e-9);
-  EXPECT_NEAR(edge_of(three.edges(2)).arc.sweep + edge_of(three.edges(1)).arc.sweep, pi,
-              1e-9);
+  EXPECT_NEAR(edge_of(three.edges(2)).arc.sweep + edge_of(three.edges(1)).arc.sweep, pi, 1e-9);
 }
 
 TEST_F(BoundaryTest, ErrorsAtTheirPositions) {
@@ -161,10 +162,9 @@ TEST_F(BoundaryTest, ErrorsAtTheirPositions) {
       // More than a full turn.
       {script("  REGION 1\n    START(1,0) ARC(CENTER=0,0) ANGLE=1E80 LINE TO FINISH\n"),
        "BAD ARC SPECIFICATION", 7, 38},
-      {script("  REGION 1\n    START(0,0) ARC(RADIUS=1, DIRECTION=0) ANGLE=90\n"),
-       "UNIMPLEMENTED", 7, 16},
-      {"TITLE 'b'\nVARIABLES U\nBOUNDARIES\n  REGION 1\nEND\n", "Wrong Number of Equations",
-       3, 1},
+      {script("  REGION 1\n    START(0,0) ARC(RADIUS=1, DIRECTION=0) ANGLE=90\n"), "UNIMPLEMENTED",
+       7, 16},
+      {"TITLE 'b'\nVARIABLES U\nBOUNDARIES\n  REGION 1\nEND\n", "Wrong Number of Equations", 3, 1},
       {"TITLE 'b'\nVARIABLES U\nDEFINITIONS\n  K\nEQUATIONS\n  U: DIV(K*GRAD(U)) = 0\n"
        "BOUNDARIES\n  REGION 1\n    K = 1\n    START(0,0) LINE TO (1,0) TO (0,1) TO FINISH\n"
        "  REGION 2\n    START(1,0) LINE TO (2,0) TO (1,1) TO FINISH\nEND\n",
@@ -186,8 +186,9 @@ TEST_F(BoundaryTest, ARegionsPathMustBeClosed) {
        "EXTRUSION Z = 0, 1\nBOUNDARIES\n  REGION 1\n    START(0,0) DTANGENTIAL(U) = 0\n",
        "DTANGENTIAL needs a two-dimensional problem", 9, 16},
   });
-  parse(script("  REGION 1\n    START(0,0) LINE TO (1,0) TO (1,1) TO (0,0)\n"
-               "  FEATURE\n    START(0.2,0.1) LINE TO (0.8,0.1)\n"));
+  parse(
+      script("  REGION 1\n    START(0,0) LINE TO (1,0) TO (1,1) TO (0,0)\n"
+             "  FEATURE\n    START(0.2,0.1) LINE TO (0.8,0.1)\n"));
   EXPECT_EQ(loop_of(1, 1).edges.length, 3);
 }
 
@@ -211,9 +212,10 @@ TEST_F(BoundaryTest, StagedPointsTakeTheirStagesValueAndStageTheGeometry) {
 // A zero-length segment makes no edge; a region has one surface tag per extrusion surface
 // (one here, with no surface conditions); the definitions of a region go to that region.
 TEST_F(BoundaryTest, SkippedSegmentsAndRegionContext) {
-  parse("TITLE 'b'\nVARIABLES U\nDEFINITIONS\n  K\nEQUATIONS\n  U: DIV(K*GRAD(U)) = 0\n"
-        "BOUNDARIES\n  REGION 1\n    K = 2\n"
-        "    START(0,0) LINE TO (0,0) TO (1,0) TO (0,1) TO FINISH\nEND\n");
+  parse(
+      "TITLE 'b'\nVARIABLES U\nDEFINITIONS\n  K\nEQUATIONS\n  U: DIV(K*GRAD(U)) = 0\n"
+      "BOUNDARIES\n  REGION 1\n    K = 2\n"
+      "    START(0,0) LINE TO (0,0) TO (1,0) TO (0,1) TO FINISH\nEND\n");
   EXPECT_EQ(loop_of(1, 1).edges.length, 3);
   const region& r = dom().regions(1);
   ASSERT_EQ(r.second.length, 1);
@@ -229,13 +231,15 @@ namespace {
 
 std::string two_vars(const std::string& body) {
   return "TITLE 'b'\nVARIABLES U V\nEQUATIONS\n  U: DIV(GRAD(U)) = 0\n  V: DIV(GRAD(V)) = 0\n"
-         "BOUNDARIES\n" + body + "END\n";
+         "BOUNDARIES\n" +
+         body + "END\n";
 }
 
 // Point conditions tag the joint just reached and no other; corners mark their joint.
 TEST_F(BoundaryTest, PointConditionsAndCornersActOnTheirJoint) {
-  parse(two_vars("  REGION 1\n    START(0,0) POINT VALUE(U)=0 LINE TO (1,0) FILLET=0.1\n"
-                 "    LINE TO (1,1) POINT LOAD(V)=2 LINE TO (0,1) BEVEL 0.25 LINE TO FINISH\n"));
+  parse(
+      two_vars("  REGION 1\n    START(0,0) POINT VALUE(U)=0 LINE TO (1,0) FILLET=0.1\n"
+               "    LINE TO (1,1) POINT LOAD(V)=2 LINE TO (0,1) BEVEL 0.25 LINE TO FINISH\n"));
   auto kinds = [&](uint16_t j) {
     std::vector<int> k;
     const uint16_t code = joint_at(j).bc;
@@ -262,8 +266,9 @@ TEST_F(BoundaryTest, PointConditionsAndCornersActOnTheirJoint) {
 // NODE_SPACING labels only the next segment; PERIODIC maps the next segment only and keeps
 // its edges on the periodic record.
 TEST_F(BoundaryTest, SpacingAndPeriodicLabelsHoldForOneSegment) {
-  parse(script("  REGION 1\n    START(0,0) NODE_SPACING=0.01 LINE TO (1,0) LINE TO (1,1)\n"
-               "    PERIODIC(X-1) LINE TO (0,1) NODE_DENSITY=5 LINE TO FINISH\n"));
+  parse(
+      script("  REGION 1\n    START(0,0) NODE_SPACING=0.01 LINE TO (1,0) LINE TO (1,1)\n"
+             "    PERIODIC(X-1) LINE TO (0,1) NODE_DENSITY=5 LINE TO FINISH\n"));
   const loop& l = loop_of(1, 1);
   ASSERT_EQ(l.edges.length, 4);
   EXPECT_EQ(edge_of(l.edges(1)).spacing, 1);
@@ -282,9 +287,10 @@ TEST_F(BoundaryTest, SpacingAndPeriodicLabelsHoldForOneSegment) {
   EXPECT_EQ(edge_of(l.edges(3)).periodic, 1);
   EXPECT_EQ(problem_->decl.periodicity, 1.0);
   // An edge met again by a later region keeps the reference it took first.
-  parse(script("  REGION 1\n    START(0,0) LINE TO (1,0) NODE_SPACING=0.1 LINE TO (1,1)"
-               " LINE TO (0,1) TO FINISH\n  REGION 2\n    START(1,0) LINE TO (2,0) TO (2,1)"
-               " TO (1,1) NODE_SPACING=0.5 LINE TO FINISH\n"));
+  parse(
+      script("  REGION 1\n    START(0,0) LINE TO (1,0) NODE_SPACING=0.1 LINE TO (1,1)"
+             " LINE TO (0,1) TO FINISH\n  REGION 2\n    START(1,0) LINE TO (2,0) TO (2,1)"
+             " TO (1,1) NODE_SPACING=0.5 LINE TO FINISH\n"));
   EXPECT_EQ(edge_of(loop_of(2, 1).edges(4)).spacing, 1);
   EXPECT_EQ(loop_of(2, 1).edges(4), -loop_of(1, 1).edges(2));
   expect_errors({{script("  REGION 1\n    START(0,0) PERIODIC(X-1) LINE TO (1,0)\n"
@@ -301,8 +307,9 @@ TEST_F(BoundaryTest, APeriodicSegmentInAPeriodicExtrusionIsRefused) {
   const std::string body =
       "BOUNDARIES\n  REGION 1\n    START(0,0) PERIODIC(X-1) LINE TO (1,0) TO (1,1) TO FINISH\n"
       "END\n";
-  const std::string head = "TITLE 'b'\nCOORDINATES CARTESIAN3\nVARIABLES U\nEQUATIONS\n"
-                           "  U: DIV(GRAD(U)) = 0\n";
+  const std::string head =
+      "TITLE 'b'\nCOORDINATES CARTESIAN3\nVARIABLES U\nEQUATIONS\n"
+      "  U: DIV(GRAD(U)) = 0\n";
   expect_errors({{head + "PERIODIC EXTRUSION Z = 0, 1\n" + body, "Two-Way Periodicity", 9, 16}});
   parse(head + "EXTRUSION Z = 0, 1\n" + body);
   ASSERT_EQ(dom().periodics.count, 1);
@@ -332,8 +339,9 @@ TEST_F(BoundaryTest, LineListsMakeLinesThroughTheirPoints) {
 
 // FIXED POINT makes a joint of kind 3 in its region, outside any path.
 TEST_F(BoundaryTest, FixedPointsAreMarkedJoints) {
-  parse(script("  REGION 1\n    START(0,0) LINE TO (1,0) TO (0,1) TO FINISH\n"
-               "    FIXED POINT (0.25,0.25) POINT VALUE(U)=1\n"));
+  parse(
+      script("  REGION 1\n    START(0,0) LINE TO (1,0) TO (0,1) TO FINISH\n"
+             "    FIXED POINT (0.25,0.25) POINT VALUE(U)=1\n"));
   ASSERT_EQ(dom().joints.count, 4);
   EXPECT_EQ(joint_at(4).kind, 3);
   EXPECT_EQ(joint_at(4).x, 0.25);

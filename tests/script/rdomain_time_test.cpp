@@ -38,8 +38,7 @@ const char* const square =
     "BOUNDARIES\n  REGION 1\n    START(0,0) LINE TO (1,0) TO (1,1) TO (0,1) TO FINISH\n";
 
 std::string heat(const std::string& time, const char* tail = "END\n") {
-  return "TITLE 't'\nVARIABLES U\nEQUATIONS\n  U: DT(U) = DIV(GRAD(U))\n" + time + square +
-         tail;
+  return "TITLE 't'\nVARIABLES U\nEQUATIONS\n  U: DT(U) = DIV(GRAD(U))\n" + time + square + tail;
 }
 
 TEST_F(TimeTest, EveryOrderOfTheRangeSetsTheTimeFields) {
@@ -102,8 +101,7 @@ TEST_F(TimeTest, TheFinalChecksRunAtEndAndAtTheEndOfTheFile) {
   EXPECT_EQ(e.message, "No BOUNDARIES Specified");
   EXPECT_EQ(e.where.file, problem_->scr->cfg);  // the text ends in the configuration file
   // Text after END is not read.
-  EXPECT_EQ(parse_error(heat("TIME 0 TO 1\n", "END\nanything at all")).message,
-            "no parse error");
+  EXPECT_EQ(parse_error(heat("TIME 0 TO 1\n", "END\nanything at all")).message, "no parse error");
 }
 
 // The shipped example with the domain and end actions installed: its plate and the

@@ -57,7 +57,8 @@ std::string script(const std::string& sections, const char* coords = "CARTESIAN2
          (time[0] != 0 ? "DT(U) = DIV(GRAD(U))\n" : "DIV(GRAD(U)) = 0\n") + time +
          (std::string(coords) == "CARTESIAN3" ? "EXTRUSION Z = 0, 1 " : "") +
          "BOUNDARIES\n  REGION 1 'LEFT'\n    START 'OUTER' (0,0) LINE TO (1,0) TO (1,1) TO (0,1)"
-         " TO FINISH\n  REGION 2 'RIGHT'\n    START(1,0) LINE TO (2,0) TO (2,1) TO (1,1) TO FINISH\n" +
+         " TO FINISH\n  REGION 2 'RIGHT'\n    START(1,0) LINE TO (2,0) TO (2,1) TO (1,1) TO "
+         "FINISH\n" +
          sections + "END\n";
 }
 
@@ -80,28 +81,49 @@ TEST_F(PlotTest, EachStatementMakesItsRecord) {
     std::vector<std::string> texts;
   } rows[] = {
       {"CONTOUR(U)", plot_contour, 51, 0, "CONTOUR(U)", 0, {"U"}},
-      {"CONTOUR( U+K )  PAINTED LOGLIN", plot_contour, 51, plot_flag_painted, "CONTOUR( U+K )", 6,
+      {"CONTOUR( U+K )  PAINTED LOGLIN",
+       plot_contour,
+       51,
+       plot_flag_painted,
+       "CONTOUR( U+K )",
+       6,
        {"U+K"}},
       {"SURFACE(U) MESH LOG", plot_surface, 41, plot_flag_mesh, "SURFACE(U)", 1, {"U"}},
       {"GRID(X+U, Y) NORM", plot_grid, 0, plot_flag_norm, "GRID(X+U, Y)", 0, {"X+U", "Y"}},
-      {"VECTOR(DX(U), DY(U)) NOTIPS", plot_vector, 31, plot_flag_notips, "VECTOR(DX(U), DY(U))", 0,
+      {"VECTOR(DX(U), DY(U)) NOTIPS",
+       plot_vector,
+       31,
+       plot_flag_notips,
+       "VECTOR(DX(U), DY(U))",
+       0,
        {"DX(U), DY(U)"}},
       {"VECTOR(GRAD(U)) BLACK", plot_vector, 31, 0, "VECTOR(GRAD(U))", 0, {"GRAD(U)"}},
       {"STREAMLINE(X, Y)", plot_flow, 51, 0, "STREAMLINE(X, Y)", 0, {"X", "Y"}},
       {"SUMMARY", plot_summary, 0, 0, "SUMMARY", 0, {}},
       {"SUMMARY('Totals') EMF", plot_summary, 0, plot_flag_emf, "Totals", 0, {}},
-      {"ELEVATION(U, 2*U) FROM (0,0) TO (1,1) LOGLIN", plot_elevation, 101, 0,
-       "ELEVATION(U, 2*U)", 4, {"U", "2*U"}},
+      {"ELEVATION(U, 2*U) FROM (0,0) TO (1,1) LOGLIN",
+       plot_elevation,
+       101,
+       0,
+       "ELEVATION(U, 2*U)",
+       4,
+       {"U", "2*U"}},
       {"ELEVATION(U) ON 'OUTER' LOG", plot_elevation, 101, 0, "ELEVATION(U)", 2, {"U"}},
       {"CDF(U, K) LINLOGLOG", plot_cdf, 21, 0, "CDF(U, K)", 3, {"U", "K"}},
       {"TECPLOT(U)", plot_tecplot, 0, plot_flag_merge, "TECPLOT(U)", 0, {"U"}},
-      {"TABLE(U) AS 'values' XSTEREO", plot_table_export, 51, plot_flag_xstereo, "values", 0,
+      {"TABLE(U) AS 'values' XSTEREO",
+       plot_table_export,
+       51,
+       plot_flag_xstereo,
+       "values",
+       0,
        {"U"}},
       {"TRANSFER(U, K) AS out MERGE NOMERGE", plot_transfer, 51, 0, "OUT", 0, {"U", "K"}},
   };
   for (const row& r : rows) {
-    parse(script(std::string("PLOTS\n  ") + r.statement + "\n", "CARTESIAN2", "",
-                 "SELECT CONTOURGRID=51 SURFACEGRID=41 VECTORGRID=31 ELEVATIONGRID=101 CDFGRID=21\n"));
+    parse(script(
+        std::string("PLOTS\n  ") + r.statement + "\n", "CARTESIAN2", "",
+        "SELECT CONTOURGRID=51 SURFACEGRID=41 VECTORGRID=31 ELEVATIONGRID=101 CDFGRID=21\n"));
     ASSERT_EQ(plots().plots.count, 1) << r.statement;
     const plot& p = last();
     EXPECT_EQ(p.index, 1);
@@ -111,7 +133,7 @@ TEST_F(PlotTest, EachStatementMakesItsRecord) {
     EXPECT_EQ(strings_of(p.title), r.title) << r.statement;
     EXPECT_EQ(p.log_code, r.log) << r.statement;
     EXPECT_EQ(list_of(p.expr_texts), r.texts) << r.statement;
-    EXPECT_EQ(p.exprs.length, static_cast<int32_t>(r.texts.size()) ) << r.statement;
+    EXPECT_EQ(p.exprs.length, static_cast<int32_t>(r.texts.size())) << r.statement;
     EXPECT_EQ(p.owner, problem_);
     EXPECT_EQ(p.list_position, 1);
     const bool exported = plot_is_export(r.kind);
@@ -127,9 +149,10 @@ TEST_F(PlotTest, EachStatementMakesItsRecord) {
 }
 
 TEST_F(PlotTest, SettingsOfTheProblemGiveTheDefaultFlags) {
-  parse(script("PLOTS\n  CONTOUR(U)\n  SURFACE(U)\n  ELEVATION(U) FROM (0,0) TO (1,0)\n"
-               "  GRID(X,Y)\n",
-               "CARTESIAN2", "", "SELECT PAINTED PLOTINTEGRATE NOTIPS PRINTMERGE LOGLIMIT=9\n"));
+  parse(
+      script("PLOTS\n  CONTOUR(U)\n  SURFACE(U)\n  ELEVATION(U) FROM (0,0) TO (1,0)\n"
+             "  GRID(X,Y)\n",
+             "CARTESIAN2", "", "SELECT PAINTED PLOTINTEGRATE NOTIPS PRINTMERGE LOGLIMIT=9\n"));
   const uint32_t common = plot_flag_notips | plot_flag_merge;
   EXPECT_EQ(plots().plots(1).flags, common | plot_flag_painted | plot_flag_integrate);
   EXPECT_EQ(plots().plots(2).flags, common | plot_flag_painted | plot_flag_integrate);
@@ -144,11 +167,12 @@ TEST_F(PlotTest, SettingsOfTheProblemGiveTheDefaultFlags) {
 }
 
 TEST_F(PlotTest, ModifiersFillTheRecord) {
-  parse(script("PLOTS\n"
-               "  CONTOUR(U) PRINT(20) FILE 'u.txt' FORMAT='#1' LOG(4) RANGE(0, K) PRINTONLY\n"
-               "  SURFACE(U) PRINT(5, 7) POINTS=(11, 12, 13) FIXED RANGE=(-1, 1) VIEWPOINT(1,2,30)\n"
-               "  CONTOUR(U) EXPORT INTERACTIVE PSTEREO RGSTEREO ZOOM\n"
-               "  TABLE(U) FILE='t.txt'\n"));
+  parse(
+      script("PLOTS\n"
+             "  CONTOUR(U) PRINT(20) FILE 'u.txt' FORMAT='#1' LOG(4) RANGE(0, K) PRINTONLY\n"
+             "  SURFACE(U) PRINT(5, 7) POINTS=(11, 12, 13) FIXED RANGE=(-1, 1) VIEWPOINT(1,2,30)\n"
+             "  CONTOUR(U) EXPORT INTERACTIVE PSTEREO RGSTEREO ZOOM\n"
+             "  TABLE(U) FILE='t.txt'\n"));
   const plot& a = plots().plots(1);
   EXPECT_EQ(a.print_counts[0], 20);
   EXPECT_EQ(a.print_counts[1], 20);
@@ -189,8 +213,9 @@ TEST_F(PlotTest, SurfacesStartAtTheProblemsViewpoint) {
 }
 
 TEST_F(PlotTest, ReportsKeepTheirLabels) {
-  parse(script("PLOTS\n  CONTOUR(U) REPORT (K*2) REPORT U+1 AS 'sum' REPORT 'text'"
-               " REPORT('(kept)') REPORT 'K)' REPORT K AS name\n"));
+  parse(
+      script("PLOTS\n  CONTOUR(U) REPORT (K*2) REPORT U+1 AS 'sum' REPORT 'text'"
+             " REPORT('(kept)') REPORT 'K)' REPORT K AS name\n"));
   const plot& r = last();
   EXPECT_EQ(list_of(r.report_labels),
             (std::vector<std::string>{"K*2", "sum", "text", "kept", "K)", "NAME"}));
@@ -201,8 +226,9 @@ TEST_F(PlotTest, ReportsKeepTheirLabels) {
 }
 
 TEST_F(PlotTest, ZoomBoxesAndRegionsSetTheDomainBox) {
-  parse(script("PLOTS\n  CONTOUR(U) ZOOM(0.5, 0.25, 1, 2)\n  CONTOUR(U) ZOOM(2, 1, 1, 1)\n"
-               "  CONTOUR(U) ON 'right'\n  CONTOUR(U) ON REGION 1\n"));
+  parse(
+      script("PLOTS\n  CONTOUR(U) ZOOM(0.5, 0.25, 1, 2)\n  CONTOUR(U) ZOOM(2, 1, 1, 1)\n"
+             "  CONTOUR(U) ON 'right'\n  CONTOUR(U) ON REGION 1\n"));
   const plot& a = plots().plots(1);
   const plot_domain& z = domain_of(a);
   EXPECT_EQ(z.zoomed, 1);
@@ -227,8 +253,9 @@ TEST_F(PlotTest, ZoomBoxesAndRegionsSetTheDomainBox) {
 
 // Two contours share a plot domain; different POINTS or a zoom separate them.
 TEST_F(PlotTest, EqualPlotDomainsAreShared) {
-  parse(script("PLOTS\n  CONTOUR(U)\n  CONTOUR(K*U)\n  CONTOUR(U) POINTS=40\n"
-               "  CONTOUR(U) ZOOM(0,0,1,1)\n  SURFACE(U)\n  CONTOUR(U+1)\n"));
+  parse(
+      script("PLOTS\n  CONTOUR(U)\n  CONTOUR(K*U)\n  CONTOUR(U) POINTS=40\n"
+             "  CONTOUR(U) ZOOM(0,0,1,1)\n  SURFACE(U)\n  CONTOUR(U+1)\n"));
   std::vector<int> got;
   for (int k = 1; k <= plots().plots.count; ++k) got.push_back(plots().plots(k).domain);
   EXPECT_EQ(got, (std::vector<int>{1, 1, 2, 3, 4, 1}));
@@ -244,8 +271,8 @@ TEST_F(PlotTest, ElevationPathsHoldTheirPlanes) {
   // n = (dy, -dx, 0) and c = -(n.a): the line y = 0.5.
   EXPECT_EQ(std::vector<double>(l.plane, l.plane + 4), (std::vector<double>{0, -1, 0, 0.5}));
   ASSERT_EQ(last().data4.length, 1);
-  EXPECT_EQ(last().data4(1).length, 1);        // one expression
-  EXPECT_EQ(last().data4(1)(1).length, 1);     // one variable
+  EXPECT_EQ(last().data4(1).length, 1);     // one expression
+  EXPECT_EQ(last().data4(1)(1).length, 1);  // one variable
 
   parse(script("PLOTS\n  ELEVATION(U) FROM (0,0,0) TO (1,2,2)\n", "CARTESIAN3"));
   const plot_path& m = domain_of(last()).path;
@@ -273,7 +300,10 @@ TEST_F(PlotTest, CutPlanesOfEquations) {
       {"ON X = 0.5", {1, 0, 0, -0.5}, 1, {0, 1, 0}, {0, 0, 1}},
       {"ON 2*Y = K", {0, 1, 0, -1}, 2, {1, 0, 0}, {0, 0, 1}},
       {"ON Z = 0", {0, 0, 1, 0}, 3, {1, 0, 0}, {0, 1, 0}},
-      {"ON X + Z = 1", {M_SQRT1_2, 0, M_SQRT1_2, -M_SQRT1_2}, 0, {0, 1, 0},
+      {"ON X + Z = 1",
+       {M_SQRT1_2, 0, M_SQRT1_2, -M_SQRT1_2},
+       0,
+       {0, 1, 0},
        {-M_SQRT1_2, 0, M_SQRT1_2}},
   };
   for (const row& r : rows) {
@@ -282,7 +312,8 @@ TEST_F(PlotTest, CutPlanesOfEquations) {
     EXPECT_EQ(d.cut, 1) << r.clause;
     EXPECT_EQ(d.box_from_mesh, 0) << r.clause;
     EXPECT_EQ(d.plane_axis, r.axis) << r.clause;
-    for (int k = 0; k < 4; ++k) EXPECT_NEAR(d.cutplane.plane[k], r.plane[size_t(k)], 1e-15) << r.clause;
+    for (int k = 0; k < 4; ++k)
+      EXPECT_NEAR(d.cutplane.plane[k], r.plane[size_t(k)], 1e-15) << r.clause;
     for (int k = 0; k < 3; ++k) {
       EXPECT_NEAR(d.cutplane.axis1[k], r.first[size_t(k)], 1e-15) << r.clause;
       EXPECT_NEAR(d.cutplane.axis2[k], r.second[size_t(k)], 1e-15) << r.clause;
@@ -298,10 +329,11 @@ TEST_F(PlotTest, CutPlanesOfEquations) {
 
 TEST_F(PlotTest, PlotTimes) {
   const char* time = "TIME 0 TO 1\n";
-  parse(script("PLOTS\n  FOR T = 0 BY 0.3 TO 1\n  CONTOUR(U)\n  FOR TIME = 0 BY 0.25 TO 1\n"
-               "  SURFACE(U)\n  CONTOUR(U)\n  FOR CYCLE = 5\n  SURFACE(U)\n"
-               "  FOR T = 0.5, 0.7 0.9\n  CONTOUR(U)\n",
-               "CARTESIAN2", time));
+  parse(
+      script("PLOTS\n  FOR T = 0 BY 0.3 TO 1\n  CONTOUR(U)\n  FOR TIME = 0 BY 0.25 TO 1\n"
+             "  SURFACE(U)\n  CONTOUR(U)\n  FOR CYCLE = 5\n  SURFACE(U)\n"
+             "  FOR T = 0.5, 0.7 0.9\n  CONTOUR(U)\n",
+             "CARTESIAN2", time));
   ASSERT_EQ(plots().times.count, 4);
   const std::vector<double> first = times(1);
   ASSERT_EQ(first.size(), 5u);
@@ -349,12 +381,12 @@ TEST_F(PlotTest, RefusalsAtTheirPositions) {
       {script("PLOTS\n  CONTOUR(U) BOLD\n"), "Illegal Name", 14, 14},
       {script("PLOTS\n  CONTOUR(U) LIN(3)\n"), "Illegal Name", 14, 14},
       {script("PLOTS\n  CONTOUR(U) LOG=3\n"), "Illegal Name", 14, 14},
-      {script("PLOTS\n  CONTOUR(U) PRINT *\n"), "* option no longer supported.\nUse PRINT or TRANSFER",
-       14, 20},
+      {script("PLOTS\n  CONTOUR(U) PRINT *\n"),
+       "* option no longer supported.\nUse PRINT or TRANSFER", 14, 20},
       {script("PLOTS\n  CONTOUR(U) ZOOM(3, 0, 1, 1)\n"), "Empty ZOOM Box", 14, 14},
       {script("PLOTS\n  CONTOUR(U) ZOOM(0, 0, -5, 1)\n"), "Empty ZOOM Box", 14, 14},
-      {script("PLOTS\n  CONTOUR(U) ZOOM(0, 0, 0, 1, 1, 1)\n"), "3D ZOOM Box in 2D geometry",
-       14, 14},
+      {script("PLOTS\n  CONTOUR(U) ZOOM(0, 0, 0, 1, 1, 1)\n"), "3D ZOOM Box in 2D geometry", 14,
+       14},
       {script("PLOTS\n  CONTOUR(U) ON 'middle'\n"), "middle is not a Region Name.", 14, 17},
       {script("PLOTS\n  ELEVATION(U) ON 'LEFT'\n"), "LEFT is not a Boundary Name.", 14, 19},
       {script("PLOTS\n  ELEVATION(U) ON REGION 1\n"), "Illegal PLOT Qualifier", 14, 16},
@@ -391,8 +423,9 @@ TEST_F(PlotTest, AStatementAcrossAnIncludeKeepsItsOwnText) {
   // The second expression's text starts after the comma: nothing of it is on that line.
   EXPECT_EQ(list_of(last().expr_texts), (std::vector<std::string>{"U", ""}));
   EXPECT_EQ(strings_of(last().title), "mine");
-  parse(script("PLOTS\n  ELEVATION(U,\n#INCLUDE 'rest.inc'\n  FROM (0,0) TO (1,0)\n"
-               "  CONTOUR(U)\n"));
+  parse(
+      script("PLOTS\n  ELEVATION(U,\n#INCLUDE 'rest.inc'\n  FROM (0,0) TO (1,0)\n"
+             "  CONTOUR(U)\n"));
   EXPECT_EQ(strings_of(plots().plots(1).title), "mine");
   write("rest.inc", "  2*U)\n");
   parse(script("PLOTS\n  ELEVATION(U,\n#INCLUDE 'rest.inc'\n  FROM (0,0) TO (1,0)\n"));
@@ -400,10 +433,11 @@ TEST_F(PlotTest, AStatementAcrossAnIncludeKeepsItsOwnText) {
 }
 
 TEST_F(PlotTest, ThreeDimensionalPlotsNeedALocation) {
-  parse(script("PLOTS\n  CONTOUR(U) ON Z = 0\n  CONTOUR(U) ON SURFACE 1\n"
-               "  ELEVATION(U) FROM (0,0,0) TO (1,1,0)\n  GRID(X, Y, Z)\n  CDF(U)\n"
-               "  SUMMARY REPORT(INTEGRAL(U))\n",
-               "CARTESIAN3"));
+  parse(
+      script("PLOTS\n  CONTOUR(U) ON Z = 0\n  CONTOUR(U) ON SURFACE 1\n"
+             "  ELEVATION(U) FROM (0,0,0) TO (1,1,0)\n  GRID(X, Y, Z)\n  CDF(U)\n"
+             "  SUMMARY REPORT(INTEGRAL(U))\n",
+             "CARTESIAN3"));
   // A summary lists report values: it lies on no plane.
   EXPECT_EQ(plots().plots.count, 6);
 }

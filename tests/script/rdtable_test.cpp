@@ -180,10 +180,10 @@ TEST_F(TableTest, ErrorsInTheFileAreReportedAtItsLineAndColumn) {
       {"X 2 0 1\nNOSUCH 2 0 1\n", "BAD Dependency", 2, 1},
       {"X 2 0 1 DATA 1 1e999\n", "Number out of range", 1, 16},
       // More values than the axes call for, as too few, are refused: at the first surplus one.
-      {"X 3 0 1 2\nDATA 1 2 3\n 4 -5\n", "The table holds 5 DATA values where its axes call for 3", 3,
-       2},
-      {"X 2 0 1\nY 2 0 1\nDATA 1 2 3 4 5.5\n", "The table holds 5 DATA values where its axes call for 4",
-       3, 14},
+      {"X 3 0 1 2\nDATA 1 2 3\n 4 -5\n", "The table holds 5 DATA values where its axes call for 3",
+       3, 2},
+      {"X 2 0 1\nY 2 0 1\nDATA 1 2 3 4 5.5\n",
+       "The table holds 5 DATA values where its axes call for 4", 3, 14},
   };
   for (const row& r : rows) {
     write("bad.tbl", r.file);
@@ -214,8 +214,9 @@ TEST_F(TableTest, ErrorsInTheFileAreReportedAtItsLineAndColumn) {
 TEST_F(TableTest, ScriptParsesOnAfterTheFileWithMacrosOn) {
   write("m.tbl", "{ #(UNDEFINED) would be a macro error } X 2 0 1 DATA 2 4\n");
   gpmin_init_gpm();
-  parse("#(DEF,C,<7>)TITLE 'm'\nCOORDINATES CARTESIAN2\nVARIABLES U\nDEFINITIONS\n"
-        "  F = TABLE(\"m.tbl\")\n  G = #(C) + F\nINITIAL VALUES\n  U = G\nEND\n");
+  parse(
+      "#(DEF,C,<7>)TITLE 'm'\nCOORDINATES CARTESIAN2\nVARIABLES U\nDEFINITIONS\n"
+      "  F = TABLE(\"m.tbl\")\n  G = #(C) + F\nINITIAL VALUES\n  U = G\nEND\n");
   EXPECT_TRUE(gpmin_on);
   EXPECT_EQ(tree_text(definition("G")), "7+F");
   EXPECT_FLOAT_EQ(at(tables().at(1).table, 0.5f), 3);
@@ -319,8 +320,8 @@ TEST_F(TableTest, BadTransferFilesAreRefusedWhereTheFaultIs) {
   const std::string fields = " 4 BASIS\n 3 DOF\n 1 VARIABLES\nu\n 3 NODES\n0 0 1\n1 0 1\n0 1 1\n";
   const row rows[] = {
       {"Other Transfer File\n", "Invalid Transfer File", 1, 1},
-      {head + " 8 BASIS\n 4 DOF\n", "Invalid Transfer File", 6, 2},      // a tetrahedron in 2D
-      {head + " 4 BASIS\n 6 DOF\n", "Invalid Transfer File", 7, 2},      // not tri3's count
+      {head + " 8 BASIS\n 4 DOF\n", "Invalid Transfer File", 6, 2},  // a tetrahedron in 2D
+      {head + " 4 BASIS\n 6 DOF\n", "Invalid Transfer File", 7, 2},  // not tri3's count
       {head + " 4 BASES\n", "Invalid Transfer File", 6, 4},
       {head + fields + " 1 CELLS\n 4 1 2 4\n", "Invalid Transfer File", 15, 8},
       {head + fields + " 1 CELLS\n 4 1 2 1\n", "Invalid Transfer File", 15, 8},  // node twice

@@ -23,12 +23,9 @@ struct coordinate_row {
 
 TEST_F(ActionTest, CoordinateSystemsAndTheirNames) {
   const coordinate_row rows[] = {
-      {"CARTESIAN2", 2, 2, "X Y T"},
-      {"CARTESIAN3", 3, 3, "X Y Z T"},
-      {"CARTESIAN('R', 'Z')", 2, 2, "R Z T"},
-      {"CARTESIAN(1)", 1, 1, "X T"},
-      {"XCYLINDER('Z','R')", 2, 5, "Z R T"},
-      {"YCYLINDER('r', 'z') TIME(tau)", 2, 6, "R Z TAU"},
+      {"CARTESIAN2", 2, 2, "X Y T"},           {"CARTESIAN3", 3, 3, "X Y Z T"},
+      {"CARTESIAN('R', 'Z')", 2, 2, "R Z T"},  {"CARTESIAN(1)", 1, 1, "X T"},
+      {"XCYLINDER('Z','R')", 2, 5, "Z R T"},   {"YCYLINDER('r', 'z') TIME(tau)", 2, 6, "R Z TAU"},
       {"CARTESIAN2 TIME('S')", 2, 2, "X Y S"},
   };
   for (const coordinate_row& r : rows) {
@@ -70,17 +67,15 @@ TEST_F(ActionTest, CoordinateErrorsAreReportedWhereTheyStand) {
       {"TITLE 'c'\nCOORDINATES CARTESIAN3(2)\nEND\n", "BAD COORDINATE SPECIFIER", 2, 13},
       {"TITLE 'c'\nCOORDINATES PLANAR2\nEND\n", "BAD COORDINATE SPECIFIER", 2, 13},
       {"TITLE 'c'\nCOORDINATES SPECIAL(2)\nEND\n", "USER METRIC UNIMPLEMENTED", 2, 13},
-      {"TITLE 'c'\nCOORDINATES CARTESIAN2\nCOORDINATES CARTESIAN3\nEND\n",
-       "SECTION OUT OF ORDER", 3, 13},
-      {"TITLE 'c'\nDEFINITIONS\n  A = 1\nCOORDINATES CARTESIAN3\nEND\n",
-       "SECTION OUT OF ORDER", 4, 13},
-      {"TITLE 'c'\nCOORDINATES CARTESIAN2 VELOCITIES(U)\nEND\n", "Wrong Number of Velocities",
-       2, 36},
-      {"TITLE 'c'\nCOORDINATES CARTESIAN2 A = 1\nEND\n", "UNIMPLEMENTED", 2, 28},
-      {"TITLE 'c'\nCOORDINATES CARTESIAN('PI', 'Y')\nEND\n", "DUPLICATE COORDINATE NAME", 2,
+      {"TITLE 'c'\nCOORDINATES CARTESIAN2\nCOORDINATES CARTESIAN3\nEND\n", "SECTION OUT OF ORDER",
+       3, 13},
+      {"TITLE 'c'\nDEFINITIONS\n  A = 1\nCOORDINATES CARTESIAN3\nEND\n", "SECTION OUT OF ORDER", 4,
        13},
-      {"TITLE 'c'\nCOORDINATES CARTESIAN2 TIME('X')\nEND\n", "DUPLICATE COORDINATE NAME", 2,
-       29},
+      {"TITLE 'c'\nCOORDINATES CARTESIAN2 VELOCITIES(U)\nEND\n", "Wrong Number of Velocities", 2,
+       36},
+      {"TITLE 'c'\nCOORDINATES CARTESIAN2 A = 1\nEND\n", "UNIMPLEMENTED", 2, 28},
+      {"TITLE 'c'\nCOORDINATES CARTESIAN('PI', 'Y')\nEND\n", "DUPLICATE COORDINATE NAME", 2, 13},
+      {"TITLE 'c'\nCOORDINATES CARTESIAN2 TIME('X')\nEND\n", "DUPLICATE COORDINATE NAME", 2, 29},
   });
 }
 
@@ -161,8 +156,9 @@ TEST_F(ActionTest, ModesMakeLambdaAName) {
                         "  U = LAMBDA\nEND\n")
                 .message,
             "UNDEFINED NAME");
-  parse("TITLE 'e'\nSELECT MODES = 2\nCOORDINATES CARTESIAN1\nVARIABLES U\nINITIAL VALUES\n"
-        "  U = LAMBDA*U\nEND\n");
+  parse(
+      "TITLE 'e'\nSELECT MODES = 2\nCOORDINATES CARTESIAN1\nVARIABLES U\nINITIAL VALUES\n"
+      "  U = LAMBDA*U\nEND\n");
   EXPECT_EQ(tree_text(initial(1)), "lambda*U");
   EXPECT_EQ(initial(1)->slot[2]->opcode, trees_op::eigvec);
 }
@@ -189,10 +185,12 @@ TEST_F(ActionTest, SelectErrorsAreReportedWhereTheyStand) {
 // value, with the range and the value found: it is never stored wrapped.
 TEST_F(ActionTest, SelectValuesOutOfRangeAreRefusedAtTheValue) {
   expect_errors({
-      {"TITLE 's'\nSELECT\n  NGRID = -5\nEND\n", "NGRID must be between 0 and 65535: found -5", 3, 11},
-      {"TITLE 's'\nSELECT NGRID = 1000000\nEND\n", "NGRID must be between 0 and 65535: found 1000000",
-       2, 16},
-      {"TITLE 's'\nSELECT NGRID = 2*(0-3)\nEND\n", "NGRID must be between 0 and 65535: found -6", 2, 16},
+      {"TITLE 's'\nSELECT\n  NGRID = -5\nEND\n", "NGRID must be between 0 and 65535: found -5", 3,
+       11},
+      {"TITLE 's'\nSELECT NGRID = 1000000\nEND\n",
+       "NGRID must be between 0 and 65535: found 1000000", 2, 16},
+      {"TITLE 's'\nSELECT NGRID = 2*(0-3)\nEND\n", "NGRID must be between 0 and 65535: found -6", 2,
+       16},
       {"TITLE 's'\nSELECT MODES = 100000\nEND\n", "MODES must be between 0 and 65527: found 100000",
        2, 16},
       {"TITLE 's'\nSELECT MODES = -3\nEND\n", "MODES must be between 0 and 65527: found -3", 2, 16},
@@ -200,11 +198,11 @@ TEST_F(ActionTest, SelectValuesOutOfRangeAreRefusedAtTheValue) {
       {"TITLE 's'\nSELECT ORDER=-1.5\nEND\n", "ORDER must be between 1 and 3: found -1.5", 2, 14},
       {"TITLE 's'\nSELECT ORDER 0.5\nEND\n", "ORDER must be between 1 and 3: found 0.5", 2, 14},
       {"TITLE 's'\nSELECT DELAY = 300\nEND\n", "DELAY must be between 0 and 255: found 300", 2, 16},
-      {"TITLE 's'\nSELECT NODELIMIT = 0\nEND\n", "NODELIMIT must be between 1 and 2147483647: found 0",
-       2, 20},
+      {"TITLE 's'\nSELECT NODELIMIT = 0\nEND\n",
+       "NODELIMIT must be between 1 and 2147483647: found 0", 2, 20},
       {"TITLE 's'\nSELECT DELTAT = -0.1\nEND\n", "DELTAT must be at least 0: found -0.1", 2, 17},
-      {"TITLE 's'\nSELECT ITERATE = 70000\nEND\n", "ITERATE must be between 0 and 65535: found 70000",
-       2, 18},
+      {"TITLE 's'\nSELECT ITERATE = 70000\nEND\n",
+       "ITERATE must be between 0 and 65535: found 70000", 2, 18},
       {"TITLE 's'\nSELECT DEADTIME = 3e9\nEND\n",
        "DEADTIME must be between -2147483648 and 2147483647: found 3000000000", 2, 19},
   });

@@ -77,8 +77,9 @@ class TransferRoundTrip : public ActionTest {
 
 TEST_F(TransferRoundTrip, TheReaderFindsTheExportedFieldInEveryRegion) {
   export_field();
-  parse("TITLE 'again'\nCOORDINATES CARTESIAN2\nVARIABLES U\nDEFINITIONS\n"
-        "  TRANSFER(\"old.dat\", A)\nINITIAL VALUES\n  U = A\nEND\n");
+  parse(
+      "TITLE 'again'\nCOORDINATES CARTESIAN2\nVARIABLES U\nDEFINITIONS\n"
+      "  TRANSFER(\"old.dat\", A)\nINITIAL VALUES\n  U = A\nEND\n");
   xferdat_entry& e = problem_->sym->xfer.at(1);
   ASSERT_NE(e.mesh, nullptr);
   // The nodes on x = 1 are written in both regions.

@@ -81,14 +81,16 @@ TEST_F(Bordered, GlobalUnknownsWithoutADiagonalAreSolvedExactly) {
     const int32_t total = m_.length;
     vectord want{};
     vectord_resize(want, total, total);
-    for (int32_t i = 1; i <= total; ++i) want(i) = std::sin(0.7 * i) + (i > n ? 2.0 * (i - n) : 0.0);
+    for (int32_t i = 1; i <= total; ++i)
+      want(i) = std::sin(0.7 * i) + (i > n ? 2.0 * (i - n) : 0.0);
     vectord_resize(b_, total, total);
     sparsemx_mv(b_, m_, want);
     ASSERT_TRUE(bordered_form(problem_, m_, n, 1e-12, 500)) << r.what;
     const sparsecg_result res = bordered_solve(problem_, m_, x_, b_, 1e-12, 0.0, 500);
     EXPECT_EQ(res.status, sparsecg_converged) << r.what;
     ASSERT_EQ(x_.length, total) << r.what;
-    for (int32_t i = 1; i <= total; ++i) EXPECT_NEAR(x_(i), want(i), 1e-9) << r.what << " entry " << i;
+    for (int32_t i = 1; i <= total; ++i)
+      EXPECT_NEAR(x_(i), want(i), 1e-9) << r.what << " entry " << i;
     vectord_free(want);
   }
 }

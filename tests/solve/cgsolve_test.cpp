@@ -27,10 +27,10 @@ TEST(Cgsolve, TheIterationLimitIsNeverZero) {
     uint16_t divisor, want, defaulted;
   };
   const row rows[] = {
-      {0, sparsecg_orthomin, 4, 125, 500},  {0, sparsecg_orthomin, 1, 500, 500},
+      {0, sparsecg_orthomin, 4, 125, 500},    {0, sparsecg_orthomin, 1, 500, 500},
       {0, sparsecg_vandenberg, 4, 250, 1000}, {0, sparsecg_lanczos, 1, 500, 500},
-      {3, sparsecg_orthomin, 4, 1, 3},      {1, sparsecg_orthomin, 4, 1, 1},
-      {7, sparsecg_orthomin, 4, 1, 7},      {8, sparsecg_orthomin, 4, 2, 8},
+      {3, sparsecg_orthomin, 4, 1, 3},        {1, sparsecg_orthomin, 4, 1, 1},
+      {7, sparsecg_orthomin, 4, 1, 7},        {8, sparsecg_orthomin, 4, 2, 8},
   };
   for (const row& r : rows) {
     auto p = with(r.iterate, r.method);

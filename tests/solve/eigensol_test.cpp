@@ -1,8 +1,8 @@
 // The steps of an eigenvalue pass on their own: subspace sizes, the reduced problem by both
 // solvers against pairs with known eigenvalues, the ordering, the change measure with zero
 // and infinite eigenvalues, the end of the passes, and the expansion of the modes.
-#include "assembly/sysdat.h"
 #include "solve/eigensol.h"
+#include "assembly/sysdat.h"
 
 #include <gtest/gtest.h>
 

@@ -17,9 +17,9 @@
 #include "mesh/gromesh2_inner.h"
 #include "mesh/mesh2.h"
 #include "mesh/mesh_fixture.h"
-#include "raise_capture.h"
 #include "mesh/mesher2.h"
 #include "mesh/refine2.h"
+#include "raise_capture.h"
 #include "solve/refiner.h"
 #include "windows_part.h"
 
@@ -43,21 +43,23 @@ class Front : public dfix::ProblemDomain {
     dfix::ProblemDomain::TearDown();
   }
   int16_t arc(double x1, double y1, double x2, double y2, double cx, double cy) {
-    return edges_make_arc_edge(d->edges, d->joints, at(x1, y1), at(x2, y2), 0, edges_arc_about, cx, cy, 0,
-                               0, d->bound);
+    return edges_make_arc_edge(d->edges, d->joints, at(x1, y1), at(x2, y2), 0, edges_arc_about, cx,
+                               cy, 0, 0, d->bound);
   }
   // The circle about (cx, cy) of radius r as a loop of four quarter arcs.
   uint16_t circle(double cx, double cy, double r) {
     const uint16_t l = edges_new_loop(d->loops);
     const double px[5] = {r, 0, -r, 0, r}, py[5] = {0, r, 0, -r, 0};
     for (int i = 0; i < 4; ++i)
-      edges_add_to_loop(d->loops, l, arc(cx + px[i], cy + py[i], cx + px[i + 1], cy + py[i + 1], cx, cy));
+      edges_add_to_loop(d->loops, l,
+                        arc(cx + px[i], cy + py[i], cx + px[i + 1], cy + py[i + 1], cx, cy));
     return l;
   }
   // The 3 x 1 rectangle whose right side is an arc about (2.5, 0.5), as a loop.
   uint16_t arc_sided_rectangle() {
     const uint16_t l = edges_new_loop(d->loops);
-    for (auto e : {edges_make_line_edge(d->edges, d->joints, at(0, 0), at(3, 0), d->bound), arc(3, 0, 3, 1, 2.5, 0.5),
+    for (auto e : {edges_make_line_edge(d->edges, d->joints, at(0, 0), at(3, 0), d->bound),
+                   arc(3, 0, 3, 1, 2.5, 0.5),
                    edges_make_line_edge(d->edges, d->joints, at(3, 1), at(0, 1), d->bound),
                    edges_make_line_edge(d->edges, d->joints, at(0, 1), at(0, 0), d->bound)})
       edges_add_to_loop(d->loops, l, e);
@@ -102,7 +104,8 @@ class Front : public dfix::ProblemDomain {
     double twice = 0;
     for (int32_t e = 1; e <= d->edges.count; ++e) {
       const vectorl& l = mesh->bnodes(e);
-      const double sign = (d->edges(e).left == r ? 1.0 : 0.0) - (d->edges(e).right == r ? 1.0 : 0.0);
+      const double sign =
+          (d->edges(e).left == r ? 1.0 : 0.0) - (d->edges(e).right == r ? 1.0 : 0.0);
       for (int32_t i = 1; i < l.length; ++i) {
         const meshes_node &a = mesh->nodes(l(i)), &b = mesh->nodes(l(i + 1));
         twice += sign * (a.x * b.y - b.x * a.y);
@@ -113,7 +116,8 @@ class Front : public dfix::ProblemDomain {
   double cell_area(uint16_t r) const {
     double s = 0;
     for (int32_t c = 1; c <= mesh->cells.count; ++c)
-      if (mesh->cells(c).alive && mesh->cells(c).region == r) s += straight_measure(*mesh, mesh->cells(c));
+      if (mesh->cells(c).alive && mesh->cells(c).region == r)
+        s += straight_measure(*mesh, mesh->cells(c));
     return s;
   }
   // Every boundary node lies on its edge's curve.
@@ -124,7 +128,8 @@ class Front : public dfix::ProblemDomain {
       if (q.kind != meshes_edge) continue;
       pointd foot{};
       const double dist = edges_edge_distance(d->edges(q.number), d->joints, {q.x, q.y}, foot, 0);
-      if (dist > 1e-9) faults += "node " + std::to_string(n) + " off edge " + std::to_string(q.number) + "\n";
+      if (dist > 1e-9)
+        faults += "node " + std::to_string(n) + " off edge " + std::to_string(q.number) + "\n";
     }
     return faults;
   }
@@ -135,8 +140,10 @@ class Front : public dfix::ProblemDomain {
       const meshes_cell& r = mesh->cells(c);
       if (!r.alive) continue;
       pointd g{0, 0};
-      for (int i = 1; i <= 3; ++i) g.x += mesh->nodes(r.nodes(i)).x / 3, g.y += mesh->nodes(r.nodes(i)).y / 3;
-      if (domain_find_region(*d, g) != r.region) faults += "cell " + std::to_string(c) + " outside\n";
+      for (int i = 1; i <= 3; ++i)
+        g.x += mesh->nodes(r.nodes(i)).x / 3, g.y += mesh->nodes(r.nodes(i)).y / 3;
+      if (domain_find_region(*d, g) != r.region)
+        faults += "cell " + std::to_string(c) + " outside\n";
     }
     return faults;
   }
@@ -200,7 +207,8 @@ TEST_F(Gromesh2, GradedSamplesGiveTheIntegralOfTheInverseSpacing) {
   const features_profile& prof = features_profile_of(*d->feature, 1);
   double integral = 0;
   for (int32_t k = 2; k <= prof.positions.length; ++k)
-    integral += (prof.positions(k) - prof.positions(k - 1)) / (0.5 * (prof.spacings(k) + prof.spacings(k - 1)));
+    integral += (prof.positions(k) - prof.positions(k - 1)) /
+                (0.5 * (prof.spacings(k) + prof.spacings(k - 1)));
   const vectorl& l = mesh->bnodes(1);
   EXPECT_EQ(l.length, std::lround(integral) + 1);
   double gaps = 0;
@@ -223,8 +231,12 @@ struct domain_case {
 
 TEST_F(Gromesh2, DomainsAreFilledConformingAndWithinTheirRegions) {
   const domain_case cases[] = {
-      {"square", 0, 10, 43.5},  {"fine square", 0, 40, 43.5},   {"L shape", 1, 20, 43.5},
-      {"annulus", 2, 16, 37.5}, {"exclude hole", 3, 20, 43.8}, {"nested regions", 4, 20, 42.8},
+      {"square", 0, 10, 43.5},
+      {"fine square", 0, 40, 43.5},
+      {"L shape", 1, 20, 43.5},
+      {"annulus", 2, 16, 37.5},
+      {"exclude hole", 3, 20, 43.8},
+      {"nested regions", 4, 20, 42.8},
       {"holes and an arc side", 5, 60, 30.0},
   };
   for (const domain_case& t : cases) {
@@ -232,7 +244,9 @@ TEST_F(Gromesh2, DomainsAreFilledConformingAndWithinTheirRegions) {
     std::vector<uint16_t> include;
     switch (t.kind) {
       case 0: include.push_back(region({polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}})})); break;
-      case 1: include.push_back(region({polygon({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}})})); break;
+      case 1:
+        include.push_back(region({polygon({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}})}));
+        break;
       case 2: include.push_back(region({circle(0, 0, 1), circle(0, 0, 0.5)})); break;
       case 3:
         include.push_back(region({polygon({{0, 0}, {2, 0}, {2, 2}, {0, 2}})}));
@@ -243,7 +257,8 @@ TEST_F(Gromesh2, DomainsAreFilledConformingAndWithinTheirRegions) {
         include.push_back(region({polygon({{0.5, 0.5}, {1.5, 0.5}, {1.5, 1.5}, {0.5, 1.5}})}));
         break;
       case 5: {
-        include.push_back(region({arc_sided_rectangle(), circle(0.75, 0.5, 0.25), circle(1.875, 0.5, 0.25)}));
+        include.push_back(
+            region({arc_sided_rectangle(), circle(0.75, 0.5, 0.25), circle(1.875, 0.5, 0.25)}));
         break;
       }
     }
@@ -276,8 +291,10 @@ TEST_F(Gromesh2, IndexesAndFullScansGiveTheSameMesh) {
     std::vector<int32_t> cells[2];
     for (int scans = 0; scans < 2; ++scans) {
       domain_clear(d);
-      if (kind == 0) region({polygon({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}})});
-      else region({circle(0, 0, 1), circle(0.3, 0.1, 0.3)});
+      if (kind == 0)
+        region({polygon({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}})});
+      else
+        region({circle(0, 0, 1), circle(0.3, 0.1, 0.3)});
       gromesh2_full_scans(scans == 1);
       prepare(kind == 0 ? 30 : 24);
       grow();
@@ -308,7 +325,8 @@ TEST_F(Gromesh2, SkippingCandidatesAndCrossingsGivesTheSameMesh) {
         // the sharp end at (2, 0), well past the box of its joints.
         const double pi = std::acos(-1.0);
         std::vector<pointd> q;
-        for (double deg : {-50.0, 70.0, 190.0}) q.push_back({2 * std::cos(deg * pi / 180), std::sin(deg * pi / 180)});
+        for (double deg : {-50.0, 70.0, 190.0})
+          q.push_back({2 * std::cos(deg * pi / 180), std::sin(deg * pi / 180)});
         for (size_t i = 0; i < 3; ++i) {
           const int16_t e = arc(q[i].x, q[i].y, q[(i + 1) % 3].x, q[(i + 1) % 3].y, 0, 0);
           ASSERT_EQ(d->edges(std::abs(e)).shape, edges_erc);
@@ -337,8 +355,8 @@ TEST_F(Gromesh2, RegionBinsGiveTheRegionOfEveryPoint) {
   // points all over and points just off every boundary node get the region a region test
   // finds, from their bin where no edge passes near it.
   const uint16_t ellipse = edges_new_loop(d->loops);
-  for (auto e : {arc(2.6, 0.5, 2.4, 0.6, 2.4, 0.5), arc(2.4, 0.6, 2.2, 0.5, 2.4, 0.5), arc(2.2, 0.5, 2.4, 0.4, 2.4, 0.5),
-                 arc(2.4, 0.4, 2.6, 0.5, 2.4, 0.5)})
+  for (auto e : {arc(2.6, 0.5, 2.4, 0.6, 2.4, 0.5), arc(2.4, 0.6, 2.2, 0.5, 2.4, 0.5),
+                 arc(2.2, 0.5, 2.4, 0.4, 2.4, 0.5), arc(2.4, 0.4, 2.6, 0.5, 2.4, 0.5)})
     edges_add_to_loop(d->loops, ellipse, e);
   region({arc_sided_rectangle(), circle(0.8, 0.5, 0.25), circle(1.9, 0.5, 0.25), ellipse});
   region({polygon({{1.3, 0.2}, {1.5, 0.2}, {1.45, 0.8}})});
@@ -360,10 +378,12 @@ TEST_F(Gromesh2, RegionBinsGiveTheRegionOfEveryPoint) {
   for (const pointd& q : pts) {
     const int32_t bx = static_cast<int32_t>((q.x - st.regions.x0) / st.regions.size);
     const int32_t by = static_cast<int32_t>((q.y - st.regions.y0) / st.regions.size);
-    from_bins += q.x >= st.regions.x0 && q.y >= st.regions.y0 && bx < st.regions.nx && by < st.regions.ny &&
+    from_bins += q.x >= st.regions.x0 && q.y >= st.regions.y0 && bx < st.regions.nx &&
+                 by < st.regions.ny &&
                  st.regions.region[static_cast<size_t>(by * st.regions.nx + bx)] != gromesh2_mixed;
     const uint16_t want = domain_find_region(*d, q);
-    if (gromesh2_inner::region_lookup(*d, q, false) != want || gromesh2_inner::region_lookup(*d, q, true) != want)
+    if (gromesh2_inner::region_lookup(*d, q, false) != want ||
+        gromesh2_inner::region_lookup(*d, q, true) != want)
       faults += "(" + std::to_string(q.x) + ", " + std::to_string(q.y) + ")\n";
   }
   st.regions = gromesh2_region_bins{};
@@ -390,8 +410,10 @@ TEST_F(Gromesh2, AFixedPointInsideARegionBecomesAMeshNode) {
     EXPECT_EQ(mesh->nodes(node).alive, 1);
     EXPECT_EQ(mesh->nodes(node).x, d->joints(j).x);
     EXPECT_EQ(mesh->nodes(node).y, d->joints(j).y);
-    if (passed_by) EXPECT_EQ(mesh->nodes(node).nodecells.length, 3);
-    else EXPECT_GE(mesh->nodes(node).nodecells.length, 3);
+    if (passed_by)
+      EXPECT_EQ(mesh->nodes(node).nodecells.length, 3);
+    else
+      EXPECT_GE(mesh->nodes(node).nodecells.length, 3);
   }
 }
 
@@ -458,7 +480,8 @@ TEST_F(Gromesh2, AnImageEdgeTakesItsPartnersNodesMapped) {
   }
   // The joints' nodes are paired.
   ASSERT_EQ(mesh->periodic.length, 2);
-  EXPECT_EQ(mesh->periodic.value(1), mesh->extra(d->joints(mesh->nodes(mesh->periodic.index(1)).number).image));
+  EXPECT_EQ(mesh->periodic.value(1),
+            mesh->extra(d->joints(mesh->nodes(mesh->periodic.index(1)).number).image));
   grow();
   check_mesh({1}, d->feature->largest, "periodic");
 }
@@ -470,8 +493,10 @@ TEST_F(Gromesh2, GeneratedMeshesRegridConformingWithTheirNodesOnTheCurves) {
   for (basisfun_code basis : {basisfun_code::tri3, basisfun_code::tri6, basisfun_code::tri9}) {
     for (int kind : {1, 5}) {
       domain_clear(d);
-      if (kind == 1) region({polygon({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}})});
-      else region({arc_sided_rectangle(), circle(0.75, 0.5, 0.25), circle(1.875, 0.5, 0.25)});
+      if (kind == 1)
+        region({polygon({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}})});
+      else
+        region({arc_sided_rectangle(), circle(0.75, 0.5, 0.25), circle(1.875, 0.5, 0.25)});
       prepare(kind == 1 ? 8 : 20);
       grow();
       relax();
@@ -487,14 +512,17 @@ TEST_F(Gromesh2, GeneratedMeshesRegridConformingWithTheirNodesOnTheCurves) {
           if (mesh->cells(c).alive) {
             meshes_set_centroid(*mesh, c);
             const double* g = mesh->cells(c).centroid;
-            mesh->cells(c).error = meshes_cell_area(*mesh, c) / (std::hypot(g[0] - at.x, g[1] - at.y) + 1e-3);
+            mesh->cells(c).error =
+                meshes_cell_area(*mesh, c) / (std::hypot(g[0] - at.x, g[1] - at.y) + 1e-3);
           }
         if (refiner_count_splits(*mesh, limit) == 0) break;
         refiner_refine(p, *mesh, limit, 0.01 * limit, 500000, none, 1);
       }
       const std::string what = std::to_string(kind) + " basis " + std::to_string(int(basis));
       EXPECT_LT(grids, 20) << what;
-      EXPECT_EQ(conformity(*mesh) + nodecells_reciprocal(*mesh) + positive_measures(*mesh) + boundary_tagged(*mesh), "")
+      EXPECT_EQ(conformity(*mesh) + nodecells_reciprocal(*mesh) + positive_measures(*mesh) +
+                    boundary_tagged(*mesh),
+                "")
           << what;
       EXPECT_EQ(off_curve(), "") << what;
       // Each edge's list runs from one end to the other through neighbours on a cell side.

@@ -2,8 +2,8 @@
 // problem, the initial refinement's stopping rules with a refiner of the test's own, the
 // edge-node smoothing checked against the nodes' places, its refusal on another basis,
 // a later stage, and the trial modes of an eigenvalue problem.
-#include "graphics/windat.h"
 #include "solve/init.h"
+#include "graphics/windat.h"
 
 #include <array>
 #include <cmath>
@@ -16,12 +16,12 @@
 #include "assembly/coupling.h"
 #include "domain/dtable.h"
 #include "mesh/mesh_fixture.h"
-#include "solve/appservices.h"
 #include "mesh/refine2.h"
+#include "solve/appservices.h"
 #include "symbolic/bcs.h"
 #include "symbolic/eqns.h"
-#include "symbolic/treemods_util.h"
 #include "symbolic/tree_build.h"
+#include "symbolic/treemods_util.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ struct refiner_log {
   uint8_t merging = 9;
   bool values_are_the_table = false;
   std::vector<double> max_errors;
-  std::vector<double> first_errors;  // every cell's error at the first call
+  std::vector<double> first_errors;                  // every cell's error at the first call
   std::vector<std::array<double, 6>> first_corners;  // and its corners x1, y1, x2, ...
 };
 refiner_log seen;
@@ -170,7 +170,9 @@ class Init : public AssemblyTest {
   uint16_t rule_order_ = 1;  // the order the quadrature rules are chosen for
 };
 
-double wave(double x, double y) { return std::sin(3 * std::numbers::pi * x) * std::sin(2 * std::numbers::pi * y); }
+double wave(double x, double y) {
+  return std::sin(3 * std::numbers::pi * x) * std::sin(2 * std::numbers::pi * y);
+}
 trees* wave_tree() {
   const double pi = std::numbers::pi;
   return mul(op1(O::sinf, mul(num(3 * pi), X())), op1(O::sinf, mul(num(2 * pi), Y())));
@@ -191,7 +193,8 @@ TEST_F(Init, ASteadyProblemTakesTheExpressionsAtEveryNodeOnce) {
   EXPECT_EQ(seen.calls, 0) << "a steady problem is never refined, whatever REGRID says";
   EXPECT_EQ(problem_->smoothinit, 1) << "a linear basis leaves SMOOTHINIT alone";
   EXPECT_EQ(shown.count, 0);
-  for (int i = 1; i <= display_max_lines; ++i) EXPECT_EQ(problem_->win->pad.line[i].kind, display_none);
+  for (int i = 1; i <= display_max_lines; ++i)
+    EXPECT_EQ(problem_->win->pad.line[i].kind, display_none);
 }
 
 TEST_F(Init, ALaterStageKeepsItsValues) {
@@ -300,7 +303,8 @@ TEST_F(Init, TheCellErrorsCompareTheSquaredValuesWithTheirInterpolant) {
     auto h = [](int k, const double c[3]) {
       double s = 0;
       for (int a = 0; a <= k; ++a)
-        for (int b = 0; a + b <= k; ++b) s += std::pow(c[0], a) * std::pow(c[1], b) * std::pow(c[2], k - a - b);
+        for (int b = 0; a + b <= k; ++b)
+          s += std::pow(c[0], a) * std::pow(c[1], b) * std::pow(c[2], k - a - b);
       return s;
     };
     const int32_t cells = static_cast<int32_t>(seen.first_errors.size());
@@ -314,7 +318,8 @@ TEST_F(Init, TheCellErrorsCompareTheSquaredValuesWithTheirInterpolant) {
         y[i] = p[2 * i + 1];
         u0[i] = x[i] * x[i];
       }
-      const double area = std::fabs((x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0])) / 2;
+      const double area =
+          std::fabs((x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0])) / 2;
       const double i0 = 2 * area * 24.0 / 720.0 * h(4, x), i1 = 2 * area * 2.0 / 24.0 * h(2, u0);
       d.push_back(i0 - i1);
       sum_i0 += i0 * i0;
@@ -322,7 +327,9 @@ TEST_F(Init, TheCellErrorsCompareTheSquaredValuesWithTheirInterpolant) {
     }
     const double a = std::sqrt(std::max(sum_i0, sum_d) / cells);
     for (int32_t c = 1; c <= cells; ++c)
-      EXPECT_NEAR(seen.first_errors[static_cast<size_t>(c - 1)], std::fabs(d[static_cast<size_t>(c - 1)]) / a, 1e-12) << c;
+      EXPECT_NEAR(seen.first_errors[static_cast<size_t>(c - 1)],
+                  std::fabs(d[static_cast<size_t>(c - 1)]) / a, 1e-12)
+          << c;
   }
 }
 
@@ -352,7 +359,8 @@ TEST_F(Init, TheSmoothingOfEachBasisFollowsItsEdges) {
     std::vector<std::vector<double>> before(3, std::vector<double>(static_cast<size_t>(n) + 1));
     for (int v = 1; v <= 2; ++v) {
       vectord_resize(problem_->solution(v), n, n);
-      for (int32_t k = 1; k <= n; ++k) before[v][k] = problem_->solution(v)(k) = std::sin(1.3 * k + v) + 0.1 * k * v;
+      for (int32_t k = 1; k <= n; ++k)
+        before[v][k] = problem_->solution(v)(k) = std::sin(1.3 * k + v) + 0.1 * k * v;
     }
     problem_->smoothinit = 1;
     smoothinit(problem_);
@@ -363,7 +371,8 @@ TEST_F(Init, TheSmoothingOfEachBasisFollowsItsEdges) {
     auto node_at = [&](const std::array<double, 3>& want) {
       for (int32_t k = 1; k <= n; ++k) {
         std::array<double, 3> p = at(k);
-        if (std::fabs(p[0] - want[0]) + std::fabs(p[1] - want[1]) + std::fabs(p[2] - want[2]) < 1e-12)
+        if (std::fabs(p[0] - want[0]) + std::fabs(p[1] - want[1]) + std::fabs(p[2] - want[2]) <
+            1e-12)
           return k;
       }
       return int32_t{0};
@@ -527,7 +536,8 @@ TEST_F(Init, TrialModesAreSineProductsOrOneRandomValuePerNode) {
         EXPECT_EQ(set(1)(k), set(2)(k)) << "every variable alike";
         if (trig != 0) {
           const double h = std::numbers::pi / 2;
-          EXPECT_NEAR(set(1)(k), std::sin(m * h * (p.x + 0.5) / 2.0) * std::sin(m * h * p.y / 1.0), 1e-14);
+          EXPECT_NEAR(set(1)(k), std::sin(m * h * (p.x + 0.5) / 2.0) * std::sin(m * h * p.y / 1.0),
+                      1e-14);
         } else {
           lo = std::min(lo, set(1)(k));
           hi = std::max(hi, set(1)(k));

@@ -9,11 +9,11 @@
 #include "assembly/sysdat.h"
 #include "mesh/mesh3.h"
 #include "mesh/mesh_fixture.h"
-#include "mesh/refine_fixture.h"
 #include "mesh/refine1.h"
 #include "mesh/refine2.h"
-#include "problem/pdedat.h"
 #include "mesh/refine3.h"
+#include "mesh/refine_fixture.h"
+#include "problem/pdedat.h"
 #include "solve/refiner.h"
 #include "windows_part.h"
 
@@ -48,13 +48,15 @@ double centre_distance(const meshes& m, int32_t c, double x, double y) {
 // Regrids, as a solve and its error measure would drive them, on errors that grow like a
 // cell's measure over its distance to the point, recomputed before each; returns the
 // number of regrids made before no cell lay above the limit (most when they never end).
-int regrid_singular(meshes& m, double limit, int most, vectorvd& values, double x, double y, double z) {
+int regrid_singular(meshes& m, double limit, int most, vectorvd& values, double x, double y,
+                    double z) {
   for (int grids = 0; grids < most; ++grids) {
     for (int32_t c = 1; c <= m.cells.count; ++c)
       if (m.cells(c).alive) {
         meshes_set_centroid(m, c);
         const double* g = m.cells(c).centroid;
-        const double d = std::sqrt((g[0] - x) * (g[0] - x) + (g[1] - y) * (g[1] - y) + (g[2] - z) * (g[2] - z));
+        const double d =
+            std::sqrt((g[0] - x) * (g[0] - x) + (g[1] - y) * (g[1] - y) + (g[2] - z) * (g[2] - z));
         m.cells(c).error = meshes_cell_area(m, c) / (d + 1e-3);
       }
     if (refiner_count_splits(m, limit) == 0) return grids;
@@ -245,7 +247,8 @@ TEST(Refiner, TheDeadShareOfTheProblemDecidesTheCompression) {
     bisected_grid(*m, 4, 0.5);
     // Two of the sixteen groups merge: far less than half of the cells die.
     for (int32_t v : {m->nodes.count, m->nodes.count - 1})
-      for (int32_t j = 1; j <= m->nodes(v).nodecells.length; ++j) m->cells(m->nodes(v).nodecells(j)).error = 1e-4;
+      for (int32_t j = 1; j <= m->nodes(v).nodecells.length; ++j)
+        m->cells(m->nodes(v).nodecells(j)).error = 1e-4;
     vectorvd none{};
     EXPECT_EQ(refiner_refine(p, *m, 1.0, 0.001, 500000, none, 1), 4);
     if (share > 0) {
@@ -276,11 +279,15 @@ TEST(Refiner, BasesWithoutTheirOperationAreFatal) {
   mesh_holder m;
   square_mesh(*m, basisfun_code::tri3, 1, 0, 1);
   vectorvd none{};
-  EXPECT_EQ(fatal_message([&] { refiner_subdivide(*m, 1, 0, none); }), "BAD BASIS IN refiner_subdivide_0");
-  EXPECT_EQ(fatal_message([&] { refine2_subdivide2(*m, 1, uint8_t(basisfun_code::tet4), none, 1, 1); }),
-            "BAD ORDER IN refine2_subdivide2_0");
-  EXPECT_EQ(fatal_message([&] { refine3_subdivide3(nullptr, *m, 1, k_tri3, none, 1); }), "BAD ORDER IN refine3_subdivide3_0");
-  EXPECT_EQ(fatal_message([&] { refine3_mergecell3(*m, 1, k_tri3, 1.0); }), "BAD ORDER IN refine3_mergecell3_0");
+  EXPECT_EQ(fatal_message([&] { refiner_subdivide(*m, 1, 0, none); }),
+            "BAD BASIS IN refiner_subdivide_0");
+  EXPECT_EQ(
+      fatal_message([&] { refine2_subdivide2(*m, 1, uint8_t(basisfun_code::tet4), none, 1, 1); }),
+      "BAD ORDER IN refine2_subdivide2_0");
+  EXPECT_EQ(fatal_message([&] { refine3_subdivide3(nullptr, *m, 1, k_tri3, none, 1); }),
+            "BAD ORDER IN refine3_subdivide3_0");
+  EXPECT_EQ(fatal_message([&] { refine3_mergecell3(*m, 1, k_tri3, 1.0); }),
+            "BAD ORDER IN refine3_mergecell3_0");
   // The dimension of the basis picks the operation: a triangle split through the table.
   refiner_subdivide(*m, 1, k_tri3, none);
   EXPECT_EQ(m->cells.count, 4);

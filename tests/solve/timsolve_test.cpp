@@ -21,11 +21,11 @@ TEST(Timsolve, EachRatioAcceptsOrCutsTheStep) {
       {4.0, false, true, 0.005},                  // the largest ratio accepted
       {5.0, false, false, 0.005},                 // rejected, halved
       {10000.0, false, false, 0.005},
-      {20000.0, false, false, 0.001},             // rejected, divided by 10
+      {20000.0, false, false, 0.001},  // rejected, divided by 10
       {std::numeric_limits<double>::infinity(), false, false, 0.001},
-      {nan, false, false, 0.001},                 // not a number: a rejection
-      {0.5, true, true, 0.01},                    // a plot step keeps DT
-      {1.0, false, true, 0.01},                   // mean ratio 1: DT stays
+      {nan, false, false, 0.001},  // not a number: a rejection
+      {0.5, true, true, 0.01},     // a plot step keeps DT
+      {1.0, false, true, 0.01},    // mean ratio 1: DT stays
   };
   for (const row& r : rows) {
     timsolve_control c{};

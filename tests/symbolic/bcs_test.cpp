@@ -14,8 +14,9 @@ namespace {
 
 void set(vectorn& v, const std::vector<uint16_t>& values) {
   vectorn_resize(v, static_cast<int32_t>(values.size()),
-                 v.capacity < static_cast<int32_t>(values.size()) ? static_cast<int32_t>(values.size())
-                                                                  : v.capacity);
+                 v.capacity < static_cast<int32_t>(values.size())
+                     ? static_cast<int32_t>(values.size())
+                     : v.capacity);
   for (size_t i = 0; i < values.size(); ++i) v(static_cast<int32_t>(i) + 1) = values[i];
 }
 
@@ -85,14 +86,10 @@ TEST_F(Bcs, MergePrecedenceAndConflictsByKind) {
     const char* outcome;  // one letter per column of kinds
   };
   const row rows[] = {
-      {bcs_natural,     "R........"},
-      {bcs_value,       "RRCRRRCRR"},
-      {bcs_equation,    "........."},
-      {bcs_normal,      "RRCRCCCRR"},
-      {bcs_tangential,  "RRCRCCCRR"},
-      {bcs_point_value, "RRCRRRCRR"},
-      {bcs_point_load,  "RRRRRRRRR"},
-      {9,              "........."},
+      {bcs_natural, "R........"},    {bcs_value, "RRCRRRCRR"},
+      {bcs_equation, "........."},   {bcs_normal, "RRCRCCCRR"},
+      {bcs_tangential, "RRCRCCCRR"}, {bcs_point_value, "RRCRRRCRR"},
+      {bcs_point_load, "RRRRRRRRR"}, {9, "........."},
   };
   // One record of each kind for the column, another for the row, so the two differ.
   int32_t there[10] = {}, incoming[10] = {};
@@ -149,9 +146,9 @@ TEST_F(Bcs, MergeWorksPositionByPosition) {
   set(b_, {static_cast<uint16_t>(u_val2), static_cast<uint16_t>(v_nat), 0,
            static_cast<uint16_t>(x_tan)});
   EXPECT_EQ(bcs_merge_bctags(table_, a_, b_), 1);
-  EXPECT_EQ(values(a_), (std::vector<uint16_t>{static_cast<uint16_t>(u_val2),
-                                               static_cast<uint16_t>(v_nat), 0,
-                                               static_cast<uint16_t>(x_tan)}));
+  EXPECT_EQ(values(a_),
+            (std::vector<uint16_t>{static_cast<uint16_t>(u_val2), static_cast<uint16_t>(v_nat), 0,
+                                   static_cast<uint16_t>(x_tan)}));
   set(b_, {0, 0, static_cast<uint16_t>(w_val), static_cast<uint16_t>(x_nrm)});
   EXPECT_EQ(bcs_merge_bctags(table_, a_, b_), 1) << "normal over tangential on variable 4";
   EXPECT_EQ(a_(3), w_val);
@@ -204,8 +201,8 @@ TEST_F(Bcs, PrintShowsCodesWithKindsAndFormulasWithVariables) {
   strings_copyto(v, "v");
   strings_one_more(names, u);
   strings_one_more(names, v);
-  int32_t kinds[] = {bcs_value, bcs_natural, bcs_normal, bcs_tangential, bcs_point_value,
-                     bcs_point_load, bcs_equation, 12};
+  int32_t kinds[] = {bcs_value,       bcs_natural,    bcs_normal,   bcs_tangential,
+                     bcs_point_value, bcs_point_load, bcs_equation, 12};
   for (int32_t k : kinds) make(static_cast<uint8_t>(k), k == bcs_natural ? 2 : 1);
   set(a_, {1, 2});
   bcs_make_bctag(table_, a_);
@@ -222,8 +219,7 @@ TEST_F(Bcs, PrintShowsCodesWithKindsAndFormulasWithVariables) {
       << text;
   for (const char* label : {"BC FORMULA 2 NAT(v)\n", "BC FORMULA 3 NRM(u)\n",
                             "BC FORMULA 4 TAN(u)\n", "BC FORMULA 5 VPT(u)\n",
-                            "BC FORMULA 6 LPT(u)\n", "BC FORMULA 7 ?[u)\n",
-                            "BC FORMULA 8 ?[u)\n"})
+                            "BC FORMULA 6 LPT(u)\n", "BC FORMULA 7 ?[u)\n", "BC FORMULA 8 ?[u)\n"})
     EXPECT_NE(text.find(label), std::string::npos) << label;
   strings_free(u);
   strings_free(v);

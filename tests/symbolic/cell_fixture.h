@@ -72,7 +72,8 @@ class CellTest : public EvalTest {
     for (int k = 0; k < n_; ++k) {
       for (int i = 0; i < 3; ++i) {
         xyz_[k][i] = 0;
-        for (size_t c = 0; c < vertices; ++c) xyz_[k][i] += list.points[k].l[c] * v[c][static_cast<size_t>(i)];
+        for (size_t c = 0; c < vertices; ++c)
+          xyz_[k][i] += list.points[k].l[c] * v[c][static_cast<size_t>(i)];
       }
       cell_.nodes[k] = k + 1;
     }

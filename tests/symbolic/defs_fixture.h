@@ -80,9 +80,7 @@ class DefsTest : public ::testing::Test {
     return all;
   }
 
-  static textloc at_line(int32_t line, int32_t column = 1) {
-    return textloc{1, column, line};
-  }
+  static textloc at_line(int32_t line, int32_t column = 1) { return textloc{1, column, line}; }
 
   trees_pool pool_{};
   trees_pool_scope scope_{&pool_};

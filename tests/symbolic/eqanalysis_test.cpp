@@ -1,7 +1,7 @@
 // One equation through the whole pass order: -div(k grad u) - f with constant, coordinate-
 // dependent and u-dependent k gives the residual, surface and Jacobian integrands by hand.
-#include "eval_fixture.h"
 #include "symbolic/eqanalysis.h"
+#include "eval_fixture.h"
 #include "symbolic/metrics.h"
 #include "symbolic/symtab.h"
 #include "symbolic/treemods_util.h"
@@ -80,7 +80,8 @@ TEST_F(EqAnalysis, DiffusionEquationsGiveTheirWeakForms) {
       {"coordinate", [] { return add(X(), num(1)); }, "INTEGRAL((x+1)*u.X)+INTEGRAL((x+1)*u.Y)",
        "INTEGRAL((x+1)*phi.X)+INTEGRAL((x+1)*phi.Y)", 0},
       // d(u^2 u_x)/du = u^2 phi_x + 2 u phi u_x
-      {"unknown", [] { return op1(O::square, var(1)); }, "INTEGRAL(sqr(u)*u.X)+INTEGRAL(sqr(u)*u.Y)",
+      {"unknown", [] { return op1(O::square, var(1)); },
+       "INTEGRAL(sqr(u)*u.X)+INTEGRAL(sqr(u)*u.Y)",
        "INTEGRAL(sqr(u)*phi.X+2*(u*phi*u.X))+INTEGRAL(sqr(u)*phi.Y+2*(u*phi*u.Y))", 1},
   };
   for (const row& c : rows) {

@@ -29,10 +29,8 @@ inline meshes square() {
 
 // The unit tetrahedron over nodes 1 (0,0,0), 2 (1,0,0), 3 (0,1,0), 4 (0,0,1), region 1.
 inline meshes tetrahedron() {
-  return meshes{basisfun_code::tet4,
-                {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
-                {{1, 2, 3, 4}},
-                {1}};
+  return meshes{
+      basisfun_code::tet4, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{1, 2, 3, 4}}, {1}};
 }
 
 // The cell work record of cell c (1-based), as the mesh's localization fills it.
@@ -44,7 +42,8 @@ inline void localize(const meshes& m, int32_t c, elements_context& cell) {
   for (int k = 0; k < n; ++k) {
     const int32_t node = m.cells[static_cast<size_t>(c - 1)][static_cast<size_t>(k)];
     cell.nodes[k] = node;
-    for (int i = 0; i < 3; ++i) xyz[k][i] = m.nodes[static_cast<size_t>(node - 1)][static_cast<size_t>(i)];
+    for (int i = 0; i < 3; ++i)
+      xyz[k][i] = m.nodes[static_cast<size_t>(node - 1)][static_cast<size_t>(i)];
   }
   elements_localize(cell.work, xyz, m.code, m.code);
 }
@@ -85,8 +84,6 @@ inline int32_t find(treeval_point& p, meshes* m, double tolerance) {
 
 inline basisfun_code basis(const meshes* m) { return m->code; }
 
-inline void install() {
-  treeval_set_mesh_hooks(treeval_mesh_hooks{find, find, find, basis});
-}
+inline void install() { treeval_set_mesh_hooks(treeval_mesh_hooks{find, find, find, basis}); }
 
 }  // namespace fake

@@ -42,16 +42,17 @@ TEST_F(Fits, FirstFormSharesByKindNumberParameterAndTree) {
   };
   const use uses[] = {
       {1, xy, 3, 0.25, 1, 1},
-      {2, xy, 3, 0.25, 1, 1},   // the same use
-      {3, yx, 3, 0.25, 1, 1},   // an equal tree
-      {4, xy, 3, 0.25, 2, 2},   // another kind
-      {5, xy, 4, 0.25, 1, 3},   // another number
-      {6, xy, 3, 0.5, 1, 4},    // another parameter
+      {2, xy, 3, 0.25, 1, 1},          // the same use
+      {3, yx, 3, 0.25, 1, 1},          // an equal tree
+      {4, xy, 3, 0.25, 2, 2},          // another kind
+      {5, xy, 4, 0.25, 1, 3},          // another number
+      {6, xy, 3, 0.5, 1, 4},           // another parameter
       {7, xy, 3, 0.25 + 1e-12, 1, 1},  // the same parameter as a float
       {8, [] { return add(X(), Y()); }, 3, 0.25, 1, 5},
       {9, xy, 3, 0.5, 1, 4},
   };
-  for (const use& u : uses) EXPECT_EQ(fits_make_fit(list_, u.tree(), u.number, u.param, u.kind), u.fit) << u.line;
+  for (const use& u : uses)
+    EXPECT_EQ(fits_make_fit(list_, u.tree(), u.number, u.param, u.kind), u.fit) << u.line;
   EXPECT_EQ(list_.count, 5);
   EXPECT_EQ(pool_.live, 5 * 3) << "a matched use gives its tree back";
   EXPECT_EQ(list_.at(4).param, 0.5f);

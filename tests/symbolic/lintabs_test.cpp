@@ -89,8 +89,8 @@ TEST_F(Lintabs, OneAxisKnownValuesAndSlopes) {
   struct point {
     float x, value, slope;
   };
-  const point cases[] = {{0.0f, 10, 0},  {1.0f, 10, 10}, {1.5f, 15, 10}, {2.0f, 20, 10},
-                         {3.0f, 20, 0},  {-1e30f, 10, 0}, {1e30f, 20, 0}};
+  const point cases[] = {{0.0f, 10, 0}, {1.0f, 10, 10},  {1.5f, 15, 10}, {2.0f, 20, 10},
+                         {3.0f, 20, 0}, {-1e30f, 10, 0}, {1e30f, 20, 0}};
   for (const point& c : cases) {
     EXPECT_FLOAT_EQ(at(c.x), c.value) << "x " << c.x;
     EXPECT_FLOAT_EQ(slope(1, c.x), c.slope) << "x " << c.x;
@@ -149,9 +149,8 @@ TEST_F(Lintabs, ValuesAreHeldBeyondEveryEnd) {
   struct point {
     float x, y, z;
   };
-  const point cases[] = {{-5, 2, 3},  {7, 2, 3},     {0.2f, -9, 3}, {0.2f, 8, 3},
-                         {0.2f, 2, -1}, {0.2f, 2, 9}, {-5, -5, -5}, {9, 9, 9},
-                         {-2, 4, 1}};
+  const point cases[] = {{-5, 2, 3},   {7, 2, 3},    {0.2f, -9, 3}, {0.2f, 8, 3}, {0.2f, 2, -1},
+                         {0.2f, 2, 9}, {-5, -5, -5}, {9, 9, 9},     {-2, 4, 1}};
   for (const point& c : cases) {
     float x = clamp(c.x, ax1), y = clamp(c.y, ax2), z = clamp(c.z, ax3);
     EXPECT_NEAR(at(c.x, c.y, c.z), trilinear(x, y, z), 2e-5) << c.x << "," << c.y << "," << c.z;
@@ -239,11 +238,20 @@ TEST_F(Lintabs, MalformedTablesAreRefusedWithWhatWasExpected) {
       {"four axes", [](lintabs& t) { t.dims = 4; }, "Table needs one to three axes, found 4"},
       {"one point", [&](lintabs& t) { fill(t, {{1.0f}}, trilin); },
        "Table axis 1 needs at least 2 points, found 1"},
-      {"empty second axis", [&](lintabs& t) { fill(t, {ax1, {}}, trilin); },
+      {"empty second axis",
+       [&](lintabs& t) {
+         fill(t, {ax1, {}}, trilin);
+       },
        "Table axis 2 needs at least 2 points, found 0"},
-      {"decreasing", [&](lintabs& t) { fill(t, {ax1, ax2, {0.0f, 2.0f, 1.0f}}, trilin); },
+      {"decreasing",
+       [&](lintabs& t) {
+         fill(t, {ax1, ax2, {0.0f, 2.0f, 1.0f}}, trilin);
+       },
        "Table axis 3 must not decrease: point 3 (1) is below 2"},
-      {"not a number", [&](lintabs& t) { fill(t, {{0.0f, NAN, 1.0f}}, trilin); },
+      {"not a number",
+       [&](lintabs& t) {
+         fill(t, {{0.0f, NAN, 1.0f}}, trilin);
+       },
        "Table axis 1 must not decrease: point 2"},
       {"short values",
        [&](lintabs& t) {
@@ -251,7 +259,12 @@ TEST_F(Lintabs, MalformedTablesAreRefusedWithWhatWasExpected) {
          arrays_resize(t.values1, 3);
        },
        "Table data: expected 4 values, found 3"},
-      {"no data", [&](lintabs& t) { set_axis(t.axis[0], ax1); set_axis(t.axis[1], ax2); t.dims = 2; },
+      {"no data",
+       [&](lintabs& t) {
+         set_axis(t.axis[0], ax1);
+         set_axis(t.axis[1], ax2);
+         t.dims = 2;
+       },
        "Table data: expected 3 rows, found 0"},
       {"short row",
        [&](lintabs& t) {
@@ -282,9 +295,9 @@ TEST_F(Lintabs, MalformedTablesAreRefusedWithWhatWasExpected) {
         << c.what << ": " << strings_text(message);
     lintabs_free(t);
   }
-  for (auto axes : {std::vector<std::vector<float>>{{0.0f, 1.0f}},
-                    std::vector<std::vector<float>>{ax1, ax2},
-                    std::vector<std::vector<float>>{ax1, ax2, ax3}}) {
+  for (auto axes :
+       {std::vector<std::vector<float>>{{0.0f, 1.0f}}, std::vector<std::vector<float>>{ax1, ax2},
+        std::vector<std::vector<float>>{ax1, ax2, ax3}}) {
     lintabs t{};
     fill(t, axes, trilin);
     EXPECT_TRUE(lintabs_check(t, message)) << strings_text(message);

@@ -96,9 +96,8 @@ TEST_F(Metrics, UnknownNamesAndMissingCountsGiveZero) {
 TEST_F(Metrics, SpecialCoordinatesAreAScriptErrorAtTheStatement) {
   select("CARTESIAN2", 0);
   strings_copyto(name_, "SPECIAL");
-  std::string log = script_error([&](pde* p) {
-    metrics_get_metric(m_, name_, 2, names_, p, at_line(6, 13));
-  });
+  std::string log =
+      script_error([&](pde* p) { metrics_get_metric(m_, name_, 2, names_, p, at_line(6, 13)); });
   EXPECT_NE(log.find("Line 6 ERROR: USER METRIC UNIMPLEMENTED"), std::string::npos) << log;
   EXPECT_EQ(m_.geometry, 2) << "the record keeps the earlier system";
   EXPECT_EQ(names_of(names_), "X Y Z T");
@@ -130,13 +129,13 @@ TEST_F(Metrics, MetricTreesOfEverySystemMatchTheirScaleFactors) {
       {"CARTESIAN1", 0, 1, {one, one, one}},
       {"CARTESIAN2", 0, 2, {one, one, one}},
       {"CARTESIAN3", 0, 3, {one, one, one}},
-      {"CYLINDER1", 0, 4, {one, first, one}},            // R PHI Z
-      {"XCYLINDER2", 0, 5, {one, one, second}},          // Z R PHI
-      {"YCYLINDER2", 0, 6, {one, one, first}},           // R Z PHI
-      {"CYLINDER3", 0, 7, {one, first, one}},            // R PHI Z
+      {"CYLINDER1", 0, 4, {one, first, one}},    // R PHI Z
+      {"XCYLINDER2", 0, 5, {one, one, second}},  // Z R PHI
+      {"YCYLINDER2", 0, 6, {one, one, first}},   // R Z PHI
+      {"CYLINDER3", 0, 7, {one, first, one}},    // R PHI Z
       {"YCYLINDER3", 0, 7, {one, first, one}},
-      {"SPHERE1", 0, 8, {one, first_squared, one}},      // R, the angles folded in
-      {"SPHERE2", 0, 9, {one, first, first_sin_second}}, // R THETA PHI
+      {"SPHERE1", 0, 8, {one, first_squared, one}},       // R, the angles folded in
+      {"SPHERE2", 0, 9, {one, first, first_sin_second}},  // R THETA PHI
       {"SPHERE3", 0, 10, {one, first, first_sin_second}},
   };
   const double samples[][2] = {{0.5, 0.3}, {2.0, 1.2}, {3.5, 2.8}, {1.25, -0.7}};
@@ -183,10 +182,10 @@ TEST_F(Metrics, CoordinatesAndTheirDerivativeOperatorsAreEntered) {
   };
   const int32_t deriv = static_cast<int32_t>(trees_op::deriv);
   const entry entries[] = {
-      {"Z", symtab_idkind::coordnam, 1, 0, 0},        {"R", symtab_idkind::coordnam, 2, 0, 0},
-      {"DZ", symtab_idkind::difopnam, deriv, 1, 0},   {"DR", symtab_idkind::difopnam, deriv, 2, 0},
-      {"DT", symtab_idkind::difopnam, deriv, 4, 0},   {"DZZ", symtab_idkind::difopnam, deriv, 1, 1},
-      {"DZR", symtab_idkind::difopnam, deriv, 1, 2},  {"DRZ", symtab_idkind::difopnam, deriv, 2, 1},
+      {"Z", symtab_idkind::coordnam, 1, 0, 0},       {"R", symtab_idkind::coordnam, 2, 0, 0},
+      {"DZ", symtab_idkind::difopnam, deriv, 1, 0},  {"DR", symtab_idkind::difopnam, deriv, 2, 0},
+      {"DT", symtab_idkind::difopnam, deriv, 4, 0},  {"DZZ", symtab_idkind::difopnam, deriv, 1, 1},
+      {"DZR", symtab_idkind::difopnam, deriv, 1, 2}, {"DRZ", symtab_idkind::difopnam, deriv, 2, 1},
       {"DRR", symtab_idkind::difopnam, deriv, 2, 2},
   };
   for (const entry& e : entries) {

@@ -30,7 +30,6 @@ class PointEval : public ::testing::Test {
 // x, y, z and t at their places in the point.
 const double P[7] = {1.5, -2.0, 0.25, 0, 0, 0, 4.0};
 
-
 void run(const value_case* cases, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     const value_case& c = cases[i];
@@ -43,7 +42,6 @@ void run(const value_case* cases, size_t n) {
     trees_free(t);
   }
 }
-
 
 TEST_F(PointEval, LeavesAndArithmetic) {
   const value_case cases[] = {

@@ -25,11 +25,16 @@ inline int strength(const trees* t) {
   switch (t->opcode) {
     case trees_op::logor: return 1;
     case trees_op::logand: return 2;
-    case trees_op::ltnop: case trees_op::leqop: case trees_op::equop: case trees_op::neqop:
-    case trees_op::geqop: case trees_op::gtrop:
-      return 3;
-    case trees_op::addop: case trees_op::subop: return 4;
-    case trees_op::mulop: case trees_op::divop: return 5;
+    case trees_op::ltnop:
+    case trees_op::leqop:
+    case trees_op::equop:
+    case trees_op::neqop:
+    case trees_op::geqop:
+    case trees_op::gtrop: return 3;
+    case trees_op::addop:
+    case trees_op::subop: return 4;
+    case trees_op::mulop:
+    case trees_op::divop: return 5;
     case trees_op::negateop: return 6;
     case trees_op::powerop: return 7;
     case trees_op::ifthen: return 0;
@@ -138,9 +143,7 @@ inline std::string leaf(const trees* t) {
 inline std::string text(const trees* t) {
   using namespace text_detail;
   if (t == nullptr) return "nil";
-  auto operand = [](const trees* c, bool parens) {
-    return parens ? "(" + text(c) + ")" : text(c);
-  };
+  auto operand = [](const trees* c, bool parens) { return parens ? "(" + text(c) + ")" : text(c); };
   const int s = strength(t);
   if (const char* op = infix(t->opcode)) {
     const trees* a = t->slot[1];
@@ -157,11 +160,9 @@ inline std::string text(const trees* t) {
       return "-" + operand(a, !name);
     }
     case trees_op::ifthen:
-      return "IF " + text(t->slot[3]) + " THEN " + text(t->slot[1]) + " ELSE " +
-             text(t->slot[2]);
+      return "IF " + text(t->slot[3]) + " THEN " + text(t->slot[1]) + " ELSE " + text(t->slot[2]);
     case trees_op::deriv: return "D" + axes(t) + "(" + text(t->slot[1]) + ")";
-    case trees_op::subdef:
-      return "def#" + std::to_string(t->index) + "(" + text(t->slot[1]) + ")";
+    case trees_op::subdef: return "def#" + std::to_string(t->index) + "(" + text(t->slot[1]) + ")";
     case trees_op::subref: return "ref#" + std::to_string(t->index);
     default: break;
   }

@@ -33,7 +33,9 @@ trees* labelled(trees* t, uint8_t a, uint8_t b = 0, uint8_t c = 0) {
   t->dlabel[2] = c;
   return t;
 }
-trees* d(trees* a, uint8_t axis, uint8_t axis2 = 0) { return labelled(f(O::deriv, a), axis, axis2); }
+trees* d(trees* a, uint8_t axis, uint8_t axis2 = 0) {
+  return labelled(f(O::deriv, a), axis, axis2);
+}
 trees* vec(trees* a, trees* b) { return op2(O::vector, a, b); }
 trees* vec(trees* a, trees* b, trees* c) { return op3(O::vector, a, b, c); }
 trees* vec1(trees* a) {
@@ -98,16 +100,14 @@ TEST_F(TreeClas, ExpressionsTakeTheirClasses) {
        V::scalar},
       {"LAMBDA", [] { return lam(); }, R::lamdex, Tm::timex, Od::order0, V::scalar},
       {"u.XY", [] { return labelled(u(), 1, 2); }, R::varex, Tm::spacex, Od::order2, V::scalar},
-      {"DX(DY(u))", [] { return d(d(u(), 2), 1); }, R::varex, Tm::spacex, Od::order2,
-       V::scalar},
+      {"DX(DY(u))", [] { return d(d(u(), 2), 1); }, R::varex, Tm::spacex, Od::order2, V::scalar},
       {"DX(x*x)", [] { return d(mul(X(), X()), 1); }, R::coordex, Tm::spacex, Od::order0,
        V::scalar},
       {"DXY(u)", [] { return d(u(), 1, 2); }, R::varex, Tm::spacex, Od::order2, V::scalar},
       // A third derivative is the highest order, in the merges too.
-      {"u.XYZ", [] { return labelled(u(), 1, 2, 3); }, R::varex, Tm::spacex, Od::order3,
-       V::scalar},
-      {"u.XYZ+DX(u)", [] { return add(labelled(u(), 1, 2, 3), d(u(), 1)); }, R::varex,
-       Tm::spacex, Od::order3, V::scalar},
+      {"u.XYZ", [] { return labelled(u(), 1, 2, 3); }, R::varex, Tm::spacex, Od::order3, V::scalar},
+      {"u.XYZ+DX(u)", [] { return add(labelled(u(), 1, 2, 3), d(u(), 1)); }, R::varex, Tm::spacex,
+       Od::order3, V::scalar},
       {"DX(u.XY)", [] { return d(labelled(u(), 1, 2), 1); }, R::varex, Tm::spacex, Od::order3,
        V::scalar},
       {"GRAD(u)", [] { return grad(u()); }, R::varex, Tm::spacex, Od::order1, V::vector},
@@ -122,27 +122,26 @@ TEST_F(TreeClas, ExpressionsTakeTheirClasses) {
        V::vector},
       {"DOT(GRAD(u),GRAD(v))", [] { return op2(O::vdot, grad(u()), grad(v())); }, R::varex,
        Tm::spacex, Od::order1, V::scalar},
-      {"DOT(0,GRAD(v))", [] { return op2(O::vdot, zero(), grad(v())); }, R::varex,
-       Tm::no_timeclass, Od::no_orderclass, V::scalar},
-      {"XCOMP(GRAD(u))", [] { return f(O::vxcomp, grad(u())); }, R::varex, Tm::spacex,
-       Od::order1, V::scalar},
+      {"DOT(0,GRAD(v))", [] { return op2(O::vdot, zero(), grad(v())); }, R::varex, Tm::no_timeclass,
+       Od::no_orderclass, V::scalar},
+      {"XCOMP(GRAD(u))", [] { return f(O::vxcomp, grad(u())); }, R::varex, Tm::spacex, Od::order1,
+       V::scalar},
       {"ZCOMP(VECTOR(x,y,u))", [] { return f(O::vzcomp, vec(X(), Y(), u())); }, R::varex,
        Tm::spacex, Od::order0, V::scalar},
       // The y component takes the class of the constructor's second component alone.
-      {"YCOMP(VECTOR(u,3))", [] { return f(O::vycomp, vec(u(), num(3))); }, R::constex,
-       Tm::spacex, Od::order0, V::scalar},
-      {"MAGNITUDE(VECTOR(x,u))", [] { return f(O::vlength, vec(X(), u())); }, R::varex,
-       Tm::spacex, Od::order0, V::scalar},
+      {"YCOMP(VECTOR(u,3))", [] { return f(O::vycomp, vec(u(), num(3))); }, R::constex, Tm::spacex,
+       Od::order0, V::scalar},
+      {"MAGNITUDE(VECTOR(x,u))", [] { return f(O::vlength, vec(X(), u())); }, R::varex, Tm::spacex,
+       Od::order0, V::scalar},
       {"IF x>0 THEN u ELSE 1", [] { return ifthen(op2(O::gtrop, X(), zero()), u(), num(1)); },
        R::varex, Tm::spacex, Od::order0, V::scalar},
-      {"IF x>0 THEN DX(u) ELSE 1", [] { return ifthen(op2(O::gtrop, X(), zero()), d(u(), 1), num(1)); },
-       R::varex, Tm::spacex, Od::order1, V::scalar},
-      {"u<v", [] { return op2(O::ltnop, u(), v()); }, R::varex, Tm::spacex, Od::order0,
-       V::scalar},
+      {"IF x>0 THEN DX(u) ELSE 1",
+       [] { return ifthen(op2(O::gtrop, X(), zero()), d(u(), 1), num(1)); }, R::varex, Tm::spacex,
+       Od::order1, V::scalar},
+      {"u<v", [] { return op2(O::ltnop, u(), v()); }, R::varex, Tm::spacex, Od::order0, V::scalar},
       {"complex0", [] { return leaf(O::complex0); }, R::constex, Tm::no_timeclass,
        Od::no_orderclass, V::complex},
-      {"vector0", [] { return leaf(O::nullvec); }, R::constex, Tm::spacex, Od::order0,
-       V::vector},
+      {"vector0", [] { return leaf(O::nullvec); }, R::constex, Tm::spacex, Od::order0, V::vector},
   };
   for (const class_row& r : rows) {
     trees* t = r.make();
@@ -154,8 +153,7 @@ TEST_F(TreeClas, ExpressionsTakeTheirClasses) {
     if (r.time != Tm::no_timeclass) {
       treeclas_classify_time(problem_, t, 0);
       treeclas_classify_order(problem_, t, 0);
-      EXPECT_EQ(trees_time_name(t->time_class), std::string(trees_time_name(r.time)))
-          << r.input;
+      EXPECT_EQ(trees_time_name(t->time_class), std::string(trees_time_name(r.time))) << r.input;
       EXPECT_EQ(trees_order_name(t->order_class), std::string(trees_order_name(r.order)))
           << r.input;
     }
@@ -262,8 +260,8 @@ TEST_F(TreeClas, ErrorsAreReportedAtTheirNode) {
        "Line 9 ERROR: RESULT IS NOT SCALAR"},
       {"INTEGRAL(GRAD(u))", [] { return at(10, f(O::integral, grad(u()))); }, "v",
        "Line 10 ERROR: RESULT IS NOT SCALAR"},
-      {"IF GRAD(u) THEN 1 ELSE 2", [] { return at(11, ifthen(grad(u()), num(1), num(2))); },
-       "v", "Line 11 ERROR: RESULT IS NOT SCALAR"},
+      {"IF GRAD(u) THEN 1 ELSE 2", [] { return at(11, ifthen(grad(u()), num(1), num(2))); }, "v",
+       "Line 11 ERROR: RESULT IS NOT SCALAR"},
       {"IF u THEN GRAD(u) ELSE 1", [] { return at(12, ifthen(u(), grad(u()), num(1))); }, "v",
        "Line 12 ERROR: TYPE CONFLICT"},
       {"COMPLEX(complex0,1)", [] { return at(13, op2(O::complexf, leaf(O::complex0), num(1))); },
@@ -324,7 +322,8 @@ TEST_F(TreeClas, RhsMergeTables) {
       t->slot[2]->rhs_class = R::constex;
       t->slot[3]->rhs_class = static_cast<R>(c);
       classmerge_rhs(t);
-      EXPECT_EQ(static_cast<int>(t->rhs_class), sum[sum[r][1]][c]) << "if [" << r << "][" << c << "]";
+      EXPECT_EQ(static_cast<int>(t->rhs_class), sum[sum[r][1]][c])
+          << "if [" << r << "][" << c << "]";
       trees_free(t);
     }
 }
@@ -375,8 +374,10 @@ TEST_F(TreeClas, ValueMergeTables) {
     O op;
     const int (*cells)[5];
   };
-  const table tables[] = {{O::addop, sums},          {O::subop, sums},
-                          {O::mulop, products},      {O::divop, quotients},
+  const table tables[] = {{O::addop, sums},
+                          {O::subop, sums},
+                          {O::mulop, products},
+                          {O::divop, quotients},
                           {O::complexf, complexes}};
   for (const table& tb : tables)
     for (int r = 0; r < 5; ++r)
@@ -387,9 +388,7 @@ TEST_F(TreeClas, ValueMergeTables) {
           return at(30, op2(tb.op, leaf(O::param, kinds[r]), leaf(O::param, kinds[c])));
         };
         if (tb.cells[r][c] == 4) {
-          EXPECT_EQ(pass_error(make, [](pde* p, trees* t) {
-                      treeclas_classify_value(p, t, 0, 0);
-                    }),
+          EXPECT_EQ(pass_error(make, [](pde* p, trees* t) { treeclas_classify_value(p, t, 0, 0); }),
                     "Line 30 ERROR: TYPE CONFLICT")
               << where;
           continue;

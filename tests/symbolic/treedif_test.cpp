@@ -114,8 +114,8 @@ TEST_F(TreeDiffer, RandomExpressionsAgreeWithCentralDifferences) {
       const double fd = (at_point(f, x + dx, y + dy) - at_point(f, x - dx, y - dy)) / (2 * h);
       const double exact = at_point(df, x, y);
       EXPECT_NEAR(exact, fd, 1e-5 * (1 + std::fabs(fd)))
-          << "d/d" << "XY"[axis - 1] << " " << text(f) << " = " << text(df) << " at " << x
-          << ", " << y;
+          << "d/d"
+          << "XY"[axis - 1] << " " << text(f) << " = " << text(df) << " at " << x << ", " << y;
       trees_free(df);
     }
     trees_free(f);
@@ -150,10 +150,12 @@ TEST_F(TreeDiffer, ClosedForms) {
        [](double x, double) { return 1 / (x * std::log(10.0)); }},
       {"J0(x) by X", [] { return op1(O::besjf, X(), 0); }, 1,
        [](double x, double) { return -std::cyl_bessel_j(1.0, x); }},
-      {"|vector(x, 2y)| by Y", [] {
+      {"|vector(x, 2y)| by Y",
+       [] {
          trees* v = op2(O::vector, X(), mul(num(2), Y()));
          return op1(O::vlength, v);
-       }, 2, [](double x, double y) { return 4 * y / std::sqrt(x * x + 4 * y * y); }},
+       },
+       2, [](double x, double y) { return 4 * y / std::sqrt(x * x + 4 * y * y); }},
       {"x + t by T", [] { return add(X(), T()); }, 4, [](double, double) { return 1.0; }},
   };
   const double points[][2] = {{0.5, 1.25}, {1.5, 0.5}, {2.0, 1.0}};
@@ -246,7 +248,7 @@ TEST_F(TreeDiffer, TablesFollowTheChainRule) {
 
 TEST_F(TreeDiffer, TableOfAnUnknownCarriesItsFactor) {
   basis_of_u();
-  linear_table(5, 0);  // T(u)
+  linear_table(5, 0);                       // T(u)
   trees* ju = d(leaf(O::tableval, 1), -1);  // T'(u) phi
   ASSERT_EQ(ju->opcode, O::mulop) << text(ju);
   EXPECT_EQ(ju->slot[1]->opcode, O::tableval);

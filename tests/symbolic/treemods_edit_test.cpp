@@ -51,7 +51,7 @@ class TreeEdits : public EvalTest {
 };
 
 TEST_F(TreeEdits, ParametersExpandAllTheWayDown) {
-  const int32_t b = define(add(X(), num(1)));   // p1 = x + 1
+  const int32_t b = define(add(X(), num(1)));       // p1 = x + 1
   const int32_t a = define(mul(num(2), param(b)));  // p2 = 2 p1
   trees* t = expand(add(at(4, param(a)), param(a)));
   EXPECT_EQ(text(t), "2*(x+1)+2*(x+1)");
@@ -161,9 +161,9 @@ trees* dlab(trees* t, uint8_t l1, uint8_t l2 = 0) {
 TEST_F(TreeEdits, CoefficientsOfAVariableDerivative) {
   // a dx(u) + b dy(u) + c
   auto make = [] {
-    return add(add(mul(leaf(O::param, 1), dlab(var(1), 1)), mul(leaf(O::param, 2),
-                                                                dlab(var(1), 2))),
-               leaf(O::param, 3));
+    return add(
+        add(mul(leaf(O::param, 1), dlab(var(1), 1)), mul(leaf(O::param, 2), dlab(var(1), 2))),
+        leaf(O::param, 3));
   };
   trees* t = make();
   EXPECT_EQ(treemods_erase_var(t, 1, 1, 0), 1);

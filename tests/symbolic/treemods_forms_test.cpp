@@ -113,7 +113,8 @@ double value(const trees* t, const pt& p) {
     }
     case O::deriv: {
       const trees* c = t->slot[1];
-      return differentiate(axes_of(t), 0, [c](const pt& q) { return value(c, q); }, p);
+      return differentiate(
+          axes_of(t), 0, [c](const pt& q) { return value(c, q); }, p);
     }
     case O::negateop: return -at(1);
     case O::square: return at(1) * at(1);
@@ -123,7 +124,9 @@ double value(const trees* t, const pt& p) {
     case O::expf: return std::exp(at(1));
     case O::recipf: return 1 / at(1);
     case O::intpower: return std::pow(at(1), t->index);
-    case O::addop: case O::kkkrhs: case O::kkktime: return at(1) + at(2);
+    case O::addop:
+    case O::kkkrhs:
+    case O::kkktime: return at(1) + at(2);
     case O::kkkord: return at(1) + at(2) + at(3);
     case O::subop: return at(1) - at(2);
     case O::mulop: return at(1) * at(2);
@@ -134,9 +137,7 @@ double value(const trees* t, const pt& p) {
       ADD_FAILURE() << "no scalar value for a vector";
       return 0;
     case O::subref: return value(t->slot[1], p);
-    default:
-      ADD_FAILURE() << "no value for " << trees_opname(t->opcode);
-      return 0;
+    default: ADD_FAILURE() << "no value for " << trees_opname(t->opcode); return 0;
   }
 }
 
@@ -158,8 +159,7 @@ class Forms : public EvalTest {
     metrics_clear_metric(*sym().coords);
     strings name{};
     strings_copyto(name, system);
-    const uint16_t n =
-        metrics_get_metric(*sym().coords, name, dims, names_, problem_, textloc{});
+    const uint16_t n = metrics_get_metric(*sym().coords, name, dims, names_, problem_, textloc{});
     strings_free(name);
     symtab_free(table_, true);
     table_ = symtab{};
@@ -202,22 +202,18 @@ TEST_F(Forms, SplitsGatherTermsUnderTheirMarkers) {
       {"3-u", [] { return sub(num(3), u()); }, treemods_segregate_rhs, "kkkrhs(-u,3)"},
       {"(u+1)*4", [] { return mul(add(u(), num(1)), num(4)); }, treemods_segregate_rhs,
        "kkkrhs(u*4,4)"},
-      {"u*(u+1)", [] { return mul(u(), add(u(), num(1))); }, treemods_segregate_rhs,
-       "u*(u+1)"},
-      {"(u+x)-(v+2)", [] { return sub(add(u(), X()), add(v(), num(2))); },
-       treemods_segregate_rhs, "kkkrhs(u-v,x-2)"},
-      {"-(u+x)", [] { return neg(add(u(), X())); }, treemods_segregate_rhs,
-       "kkkrhs(-u,-x)"},
+      {"u*(u+1)", [] { return mul(u(), add(u(), num(1))); }, treemods_segregate_rhs, "u*(u+1)"},
+      {"(u+x)-(v+2)", [] { return sub(add(u(), X()), add(v(), num(2))); }, treemods_segregate_rhs,
+       "kkkrhs(u-v,x-2)"},
+      {"-(u+x)", [] { return neg(add(u(), X())); }, treemods_segregate_rhs, "kkkrhs(-u,-x)"},
       {"dt(u)-u_xx", [] { return sub(dt(u()), var_d(1, 1, 1)); }, treemods_segregate_time,
        "kkktime(DT(u),-u.XX)"},
-      {"dt(u)+dt(v)", [] { return add(dt(u()), dt(v())); }, treemods_segregate_time,
-       "DT(u)+DT(v)"},
+      {"dt(u)+dt(v)", [] { return add(dt(u()), dt(v())); }, treemods_segregate_time, "DT(u)+DT(v)"},
       {"u_xx+u_x", [] { return add(var_d(1, 1, 1), var_d(1, 1)); }, treemods_segregate_time,
        "u.XX+u.X"},
       {"u_xx+u_x+u", [] { return add(add(var_d(1, 1, 1), var_d(1, 1)), u()); },
        treemods_segregate_order, "kkkord(u.XX,u.X,u)"},
-      {"u_x+u", [] { return add(var_d(1, 1), u()); }, treemods_segregate_order,
-       "kkkord(0,u.X,u)"},
+      {"u_x+u", [] { return add(var_d(1, 1), u()); }, treemods_segregate_order, "kkkord(0,u.X,u)"},
       {"-(u_xx+u)", [] { return neg(add(var_d(1, 1, 1), u())); }, treemods_segregate_order,
        "kkkord(-u.XX,0,-u)"},
       {"u_xx-x*u_y", [] { return sub(var_d(1, 1, 1), mul(X(), var_d(1, 2))); },
@@ -265,12 +261,12 @@ TEST_F(Forms, SplitsKeepTheValueAndSortEveryTerm) {
   for (int n = 0; n < 300; ++n) {
     for (const way& w : ways) {
       trees* t = term(3, w.with_time);
-      for (int k = 1 + pick(3); k > 0; --k)
-        t = (pick(2) ? add : sub)(t, term(3, w.with_time));
+      for (int k = 1 + pick(3); k > 0; --k) t = (pick(2) ? add : sub)(t, term(3, w.with_time));
       trees* original = trees_copy(t);
       classify(t);
       trees* s = w.split(t);
-      for (const pt& p : points) ASSERT_TRUE(near(value(s, p), value(original, p))) << text(original);
+      for (const pt& p : points)
+        ASSERT_TRUE(near(value(s, p), value(original, p))) << text(original);
       if (s->opcode == w.marker) {
         ++marked;
         for (int k = 1; k <= s->nargs; ++k) {
@@ -395,69 +391,130 @@ struct vec_row {
 
 TEST_F(Forms, VectorOperatorsMatchClosedFormsInEveryGeometry) {
   const vec_row rows[] = {
-      {"CARTESIAN", 1, "del2(x^3)", [] { return del2(op1(O::intpower, X(), 3)); },
+      {"CARTESIAN",
+       1,
+       "del2(x^3)",
+       [] { return del2(op1(O::intpower, X(), 3)); },
        {[](const pt& p) { return 6 * p.c[0]; }}},
-      {"CARTESIAN", 1, "grad(x^3)", [] { return grad(op1(O::intpower, X(), 3)); },
+      {"CARTESIAN",
+       1,
+       "grad(x^3)",
+       [] { return grad(op1(O::intpower, X(), 3)); },
        {[](const pt& p) { return 3 * p.c[0] * p.c[0]; }}},
-      {"CARTESIAN", 2, "grad(x^2*y)", [] { return grad(mul(sqr(X()), Y())); },
+      {"CARTESIAN",
+       2,
+       "grad(x^2*y)",
+       [] { return grad(mul(sqr(X()), Y())); },
        {[](const pt& p) { return 2 * p.c[0] * p.c[1]; },
         [](const pt& p) { return p.c[0] * p.c[0]; }}},
-      {"CARTESIAN", 3, "grad(x*y*z)", [] { return grad(mul(mul(X(), Y()), Z())); },
+      {"CARTESIAN",
+       3,
+       "grad(x*y*z)",
+       [] { return grad(mul(mul(X(), Y()), Z())); },
        {[](const pt& p) { return p.c[1] * p.c[2]; }, [](const pt& p) { return p.c[0] * p.c[2]; },
         [](const pt& p) { return p.c[0] * p.c[1]; }}},
-      {"CARTESIAN", 3, "del2(x^2*y+z^3)", [] { return del2(add(mul(sqr(X()), Y()), op1(O::intpower, Z(), 3))); },
+      {"CARTESIAN",
+       3,
+       "del2(x^2*y+z^3)",
+       [] { return del2(add(mul(sqr(X()), Y()), op1(O::intpower, Z(), 3))); },
        {[](const pt& p) { return 2 * p.c[1] + 6 * p.c[2]; }}},
-      {"CARTESIAN", 2, "curl((x^2*y, x*y^3))",
+      {"CARTESIAN",
+       2,
+       "curl((x^2*y, x*y^3))",
        [] { return curl(vec(mul(sqr(X()), Y()), mul(X(), op1(O::intpower, Y(), 3)))); },
        {[](const pt& p) { return std::pow(p.c[1], 3) - p.c[0] * p.c[0]; }}},
-      {"CARTESIAN", 2, "curl(x^2*y) of a scalar", [] { return curl(mul(sqr(X()), Y())); },
+      {"CARTESIAN",
+       2,
+       "curl(x^2*y) of a scalar",
+       [] { return curl(mul(sqr(X()), Y())); },
        {[](const pt& p) { return p.c[0] * p.c[0]; },
         [](const pt& p) { return -2 * p.c[0] * p.c[1]; }}},
-      {"CARTESIAN", 3, "curl((y*z, x*z^2, x*y))",
+      {"CARTESIAN",
+       3,
+       "curl((y*z, x*z^2, x*y))",
        [] { return curl(vec(mul(Y(), Z()), mul(X(), sqr(Z())), mul(X(), Y()))); },
        {[](const pt& p) { return p.c[0] - 2 * p.c[0] * p.c[2]; },
         [](const pt& p) { return p.c[1] - p.c[1]; },
         [](const pt& p) { return p.c[2] * p.c[2] - p.c[2]; }}},
-      {"CARTESIAN", 2, "div((x*y, y^2))", [] { return div_(vec(mul(X(), Y()), sqr(Y()))); },
+      {"CARTESIAN",
+       2,
+       "div((x*y, y^2))",
+       [] { return div_(vec(mul(X(), Y()), sqr(Y()))); },
        {[](const pt& p) { return 3 * p.c[1]; }}},
       // Z R PHI: r is the second coordinate.
       {"CYLINDER", 2, "del2(r^2)", [] { return del2(sqr(Y())); }, {[](const pt&) { return 4.0; }}},
-      {"CYLINDER", 2, "div((0, r))", [] { return div_(vec(num(0), Y())); },
-       {[](const pt&) { return 2.0; }}},
-      {"CYLINDER", 2, "del2(r^2*z)", [] { return del2(mul(sqr(Y()), X())); },
-       {[](const pt& p) { return 4 * p.c[0]; }}},
-      {"CYLINDER", 2, "curl(r*z) of a scalar", [] { return curl(mul(Y(), X())); },
+      {"CYLINDER", 2, "div((0, r))", [] { return div_(vec(num(0), Y())); }, {[](const pt&) {
+         return 2.0;
+       }}},
+      {"CYLINDER", 2, "del2(r^2*z)", [] { return del2(mul(sqr(Y()), X())); }, {[](const pt& p) {
+         return 4 * p.c[0];
+       }}},
+      {"CYLINDER",
+       2,
+       "curl(r*z) of a scalar",
+       [] { return curl(mul(Y(), X())); },
        {[](const pt& p) { return 2 * p.c[0]; }, [](const pt& p) { return -p.c[1]; }}},
-      {"CYLINDER", 2, "grad(r^2*z)", [] { return grad(mul(sqr(Y()), X())); },
-       {[](const pt& p) { return p.c[1] * p.c[1]; }, [](const pt& p) { return 2 * p.c[1] * p.c[0]; }}},
-      {"YCYLINDER", 2, "del2(r^2+z^2)", [] { return del2(add(sqr(X()), sqr(Y()))); },
+      {"CYLINDER",
+       2,
+       "grad(r^2*z)",
+       [] { return grad(mul(sqr(Y()), X())); },
+       {[](const pt& p) { return p.c[1] * p.c[1]; },
+        [](const pt& p) { return 2 * p.c[1] * p.c[0]; }}},
+      {"YCYLINDER",
+       2,
+       "del2(r^2+z^2)",
+       [] { return del2(add(sqr(X()), sqr(Y()))); },
        {[](const pt&) { return 6.0; }}},
       {"CYLINDER", 1, "del2(r^2)", [] { return del2(sqr(X())); }, {[](const pt&) { return 4.0; }}},
       // R PHI Z
-      {"CYLINDER", 3, "del2(r^2*cos(phi)+z^2)",
+      {"CYLINDER",
+       3,
+       "del2(r^2*cos(phi)+z^2)",
        [] { return del2(add(mul(sqr(X()), f1(O::cosf, Y())), sqr(Z()))); },
        {[](const pt& p) { return 3 * std::cos(p.c[1]) + 2; }}},
-      {"CYLINDER", 3, "curl((0, r, 0))", [] { return curl(vec(num(0), X(), num(0))); },
-       {[](const pt&) { return 0.0; }, [](const pt&) { return 0.0; }, [](const pt&) { return 2.0; }}},
-      {"CYLINDER", 3, "div((r, 0, z))", [] { return div_(vec(X(), num(0), Z())); },
-       {[](const pt&) { return 3.0; }}},
-      {"CYLINDER", 2, "curl((r, z)) in Z R", [] { return curl(vec(Y(), mul(X(), Y()))); },
+      {"CYLINDER",
+       3,
+       "curl((0, r, 0))",
+       [] { return curl(vec(num(0), X(), num(0))); },
+       {[](const pt&) { return 0.0; }, [](const pt&) { return 0.0; },
+        [](const pt&) { return 2.0; }}},
+      {"CYLINDER", 3, "div((r, 0, z))", [] { return div_(vec(X(), num(0), Z())); }, {[](const pt&) {
+         return 3.0;
+       }}},
+      {"CYLINDER",
+       2,
+       "curl((r, z)) in Z R",
+       [] { return curl(vec(Y(), mul(X(), Y()))); },
        // (curl)_phi = d(F_r)/dz - d(F_z)/dr with F_z = r, F_r = z r ((z, r, phi) is
        // right-handed)
        {[](const pt& p) { return p.c[1] - 1; }}},
       {"SPHERE", 1, "del2(r^2)", [] { return del2(sqr(X())); }, {[](const pt&) { return 6.0; }}},
       {"SPHERE", 3, "del2(r^2)", [] { return del2(sqr(X())); }, {[](const pt&) { return 6.0; }}},
-      {"SPHERE", 3, "del2(r^2*cos(theta))", [] { return del2(mul(sqr(X()), f1(O::cosf, Y()))); },
+      {"SPHERE",
+       3,
+       "del2(r^2*cos(theta))",
+       [] { return del2(mul(sqr(X()), f1(O::cosf, Y()))); },
        {[](const pt& p) { return 4 * std::cos(p.c[1]); }}},
-      {"SPHERE", 2, "del2(r^2*cos(theta))", [] { return del2(mul(sqr(X()), f1(O::cosf, Y()))); },
+      {"SPHERE",
+       2,
+       "del2(r^2*cos(theta))",
+       [] { return del2(mul(sqr(X()), f1(O::cosf, Y()))); },
        {[](const pt& p) { return 4 * std::cos(p.c[1]); }}},
-      {"SPHERE", 3, "grad(r^2*cos(theta))", [] { return grad(mul(sqr(X()), f1(O::cosf, Y()))); },
+      {"SPHERE",
+       3,
+       "grad(r^2*cos(theta))",
+       [] { return grad(mul(sqr(X()), f1(O::cosf, Y()))); },
        {[](const pt& p) { return 2 * p.c[0] * std::cos(p.c[1]); },
         [](const pt& p) { return -p.c[0] * std::sin(p.c[1]); }, [](const pt&) { return 0.0; }}},
-      {"SPHERE", 3, "div((r, 0, 0))", [] { return div_(vec(X(), num(0), num(0))); },
+      {"SPHERE",
+       3,
+       "div((r, 0, 0))",
+       [] { return div_(vec(X(), num(0), num(0))); },
        {[](const pt&) { return 3.0; }}},
       // curl of r*sin(theta) e_phi (rigid rotation): 2 cos(theta) e_r - 2 sin(theta) e_theta
-      {"SPHERE", 3, "curl((0, 0, r*sin(theta)))",
+      {"SPHERE",
+       3,
+       "curl((0, 0, r*sin(theta)))",
        [] { return curl(vec(num(0), num(0), mul(X(), f1(O::sinf, Y())))); },
        {[](const pt& p) { return 2 * std::cos(p.c[1]); },
         [](const pt& p) { return -2 * std::sin(p.c[1]); }, [](const pt&) { return 0.0; }}},
@@ -481,7 +538,8 @@ TEST_F(Forms, VectorOperatorsMatchClosedFormsInEveryGeometry) {
       ASSERT_EQ(vecnode->nargs, r.expected.size()) << r.what;
       const double scale = e->opcode == O::divop ? value(e->slot[2], p) : 1;
       for (int k = 0; k < static_cast<int>(r.expected.size()); ++k)
-        EXPECT_TRUE(near(value(vecnode->slot[k + 1], p) / scale, r.expected[static_cast<size_t>(k)](p)))
+        EXPECT_TRUE(
+            near(value(vecnode->slot[k + 1], p) / scale, r.expected[static_cast<size_t>(k)](p)))
             << r.system << r.dims << " " << r.what << " component " << k + 1 << ": "
             << text(vecnode->slot[k + 1]);
     }
@@ -514,8 +572,8 @@ TEST_F(Forms, VectorOperatorsBuildTheirShapes) {
       {"CARTESIAN", 2, "IF x THEN DEL2(u) ELSE DIV(GRAD(v))",
        [] { return ifthen(X(), del2(u()), div_(grad(v()))); },
        "IF x THEN DX(DX(u))+DY(DY(u)) ELSE DX(DX(v))+DY(DY(v))"},
-      {"CARTESIAN", 2, "DOT(GRAD(u),VECTOR(x,y))", [] { return op2(O::vdot, grad(u()), vec(X(), Y())); },
-       "DY(u)*y+DX(u)*x"},
+      {"CARTESIAN", 2, "DOT(GRAD(u),VECTOR(x,y))",
+       [] { return op2(O::vdot, grad(u()), vec(X(), Y())); }, "DY(u)*y+DX(u)*x"},
   };
   for (const shape_row& r : rows) {
     coordinates(r.system, r.dims);
@@ -615,7 +673,8 @@ double weak(const galerkin& r, const pt& p) {
   double s = value(r.g->slot[1], p);
   for (int k = 1; k <= 3; ++k) {
     const trees* c = r.b->slot[k];
-    s += differentiate({k}, 0, [c](const pt& q) { return value(c, q); }, p);
+    s += differentiate(
+        {k}, 0, [c](const pt& q) { return value(c, q); }, p);
   }
   return s;
 }
@@ -744,8 +803,7 @@ TEST_F(Galerkin, StandardEquations) {
   drop(r);
   // Convection-diffusion: div(k*grad(u)) - DOT(VECTOR(a, b), grad(u)) = 0, k = x + 2
   auto cd = [&] {
-    return sub(div_(mul(add(X(), num(2)), grad(u()))),
-               op2(O::vdot, vec(num(3), Y()), grad(u())));
+    return sub(div_(mul(add(X(), num(2)), grad(u()))), op2(O::vdot, vec(num(3), Y()), grad(u())));
   };
   e = weak_form(cd());
   r = form(e, 0);

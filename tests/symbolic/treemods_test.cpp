@@ -107,8 +107,8 @@ TEST_F(CommonTrees, SharingEndsAtTheLargestRepeat) {
 
 TEST_F(CommonTrees, BranchesAndEvaluationArgumentsKeepTheirOwn) {
   // IF x > 0 THEN x*y + x*y ELSE x*y: shared inside the THEN branch only.
-  trees* branches = ifthen(op2(trees_op::gtrop, X(), num(0)), add(mul(X(), Y()), mul(X(), Y())),
-                           mul(X(), Y()));
+  trees* branches =
+      ifthen(op2(trees_op::gtrop, X(), num(0)), add(mul(X(), Y()), mul(X(), Y())), mul(X(), Y()));
   share(branches);
   EXPECT_EQ(count(branches->slot[1], trees_op::subdef), 1);
   EXPECT_EQ(count(branches->slot[1], trees_op::subref), 1);
@@ -196,7 +196,8 @@ class random_trees {
       case 1: return Y();
       case 2: return num(static_cast<double>(1 + rng_() % 3));
       case 3: return Z();
-      case 4: case 5: return add(make(depth - 1), make(depth - 1));
+      case 4:
+      case 5: return add(make(depth - 1), make(depth - 1));
       case 6: return mul(make(depth - 1), make(depth - 1));
       case 7: return sub(make(depth - 1), make(depth - 1));
       case 8: return op1(trees_op::sinf, make(depth - 1));

@@ -111,8 +111,7 @@ TEST_F(TreeText, ComparisonTable) {
       {"strings differ", [] { return trees_new_string("abc"); },
        [] { return trees_new_string("abd"); }, false},
       {"empty slots", [] { return add(X(), nullptr); }, [] { return add(X(), nullptr); }, true},
-      {"empty against full", [] { return add(X(), nullptr); }, [] { return add(X(), Y()); },
-       false},
+      {"empty against full", [] { return add(X(), nullptr); }, [] { return add(X(), Y()); }, false},
       {"kkk markers never", [] { return op2(trees_op::kkkrhs, X(), Y()); },
        [] { return op2(trees_op::kkkrhs, X(), Y()); }, false},
   };
@@ -169,9 +168,9 @@ TEST_F(TreeText, DerivativeLabels) {
     const char* expected;
   };
   const row rows[] = {
-      {1, 0, 0, 0, false, "DX"},   {1, 2, 0, 0, false, "DXY"},  {3, 3, 4, 0, false, "DZZT"},
-      {1, 0, 2, 0, false, "DX"},   {0, 2, 0, 0, false, "D"},    {0, 0, 0, 2, false, "DC"},
-      {2, 0, 0, 1, false, "DYB"},  {1, 3, 0, 0, true, "DRPHI"}, {0, 0, 0, 2, true, "Dtemp"},
+      {1, 0, 0, 0, false, "DX"},    {1, 2, 0, 0, false, "DXY"},  {3, 3, 4, 0, false, "DZZT"},
+      {1, 0, 2, 0, false, "DX"},    {0, 2, 0, 0, false, "D"},    {0, 0, 0, 2, false, "DC"},
+      {2, 0, 0, 1, false, "DYB"},   {1, 3, 0, 0, true, "DRPHI"}, {0, 0, 0, 2, true, "Dtemp"},
       {4, 0, 0, 1, true, "DTIMEu"},
   };
   strings text{};

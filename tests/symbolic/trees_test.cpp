@@ -134,7 +134,7 @@ TEST(OperatorTable, EveryNameInOpcodeOrder) {
 
 TEST(OperatorTable, CommutativeSetExcludesTheRemainder) {
   const std::set<trees_op> expected = {trees_op::addop, trees_op::mulop, trees_op::minf,
-                                       trees_op::maxf, trees_op::equop, trees_op::neqop,
+                                       trees_op::maxf,  trees_op::equop, trees_op::neqop,
                                        trees_op::vdot};
   std::set<trees_op> found;
   for (int k = 0; k < trees_opcount; ++k)
@@ -148,8 +148,8 @@ TEST(OperatorTable, NamesThatFillAllTenBytesAreNotTerminated) {
   for (int k = 0; k < trees_opcount; ++k) {
     const char* n = trees_optable[k].name;
     size_t len = strnlen(n, 10);
-    bool full = k == static_cast<int>(trees_op::stageparam) ||
-                k == static_cast<int>(trees_op::treestring);
+    bool full =
+        k == static_cast<int>(trees_op::stageparam) || k == static_cast<int>(trees_op::treestring);
     EXPECT_EQ(len == 10, full) << k;
   }
   EXPECT_STREQ(trees_opname(trees_op::stageparam), "stageparam");

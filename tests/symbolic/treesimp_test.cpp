@@ -91,8 +91,7 @@ const rule_row rows[] = {
     {"neg 6 complex", "-complex0", [] { return neg(c0()); }, "complex0"},
     {"neg 6 vector", "-vector0", [] { return neg(nullv()); }, "vector0"},
     {"neg 7", "-COMPLEX(-u,-v)", [] { return neg(cplx(neg(u()), neg(v()))); }, "COMPLEX(u,v)"},
-    {"neg 7 mixed", "-COMPLEX(-u,v)", [] { return neg(cplx(neg(u()), v())); },
-     "-COMPLEX(-u,v)"},
+    {"neg 7 mixed", "-COMPLEX(-u,v)", [] { return neg(cplx(neg(u()), v())); }, "-COMPLEX(-u,v)"},
     // Sums.
     {"sum 1", "2+3", [] { return add(num(2), num(3)); }, "5"},
     {"sum 2", "0+u", [] { return add(zero(), u()); }, "u"},
@@ -100,21 +99,17 @@ const rule_row rows[] = {
     {"sum 4", "-u+-v", [] { return add(neg(u()), neg(v())); }, "-(u+v)"},
     {"sum 5", "COMPLEX(u,v)+COMPLEX(w,x)", [] { return add(cplx(u(), v()), cplx(w(), X())); },
      "COMPLEX(u+w,v+x)"},
-    {"sum 6", "COMPLEX(u,v)+complex0", [] { return add(cplx(u(), v()), c0()); },
-     "COMPLEX(u,v)"},
-    {"sum 7", "complex0+COMPLEX(u,v)", [] { return add(c0(), cplx(u(), v())); },
-     "COMPLEX(u,v)"},
+    {"sum 6", "COMPLEX(u,v)+complex0", [] { return add(cplx(u(), v()), c0()); }, "COMPLEX(u,v)"},
+    {"sum 7", "complex0+COMPLEX(u,v)", [] { return add(c0(), cplx(u(), v())); }, "COMPLEX(u,v)"},
     {"sum 8", "VECTOR(u,v)+VECTOR(w,x)", [] { return add(vec(u(), v()), vec(w(), X())); },
      "VECTOR(u+w,v+x)"},
     {"sum 8 three", "VECTOR(u,v,w)+VECTOR(x,y,z)",
      [] { return add(vec(u(), v(), w()), vec(X(), Y(), Z())); }, "VECTOR(u+x,v+y,w+z)"},
     {"sum 8 lengths", "VECTOR(u,v)+VECTOR(x,y,z)",
      [] { return add(vec(u(), v()), vec(X(), Y(), Z())); }, "VECTOR(u,v)+VECTOR(x,y,z)"},
-    {"sum 9", "vector0+VECTOR(u,v)", [] { return add(nullv(), vec(u(), v())); },
-     "VECTOR(u,v)"},
+    {"sum 9", "vector0+VECTOR(u,v)", [] { return add(nullv(), vec(u(), v())); }, "VECTOR(u,v)"},
     {"sum 9 null", "vector0+vector0", [] { return add(nullv(), nullv()); }, "vector0"},
-    {"sum 10", "VECTOR(u,v)+vector0", [] { return add(vec(u(), v()), nullv()); },
-     "VECTOR(u,v)"},
+    {"sum 10", "VECTOR(u,v)+vector0", [] { return add(vec(u(), v()), nullv()); }, "VECTOR(u,v)"},
     {"sum 11", "-u+v", [] { return add(neg(u()), v()); }, "v-u"},
     {"sum 12", "u+-v", [] { return add(u(), neg(v())); }, "u-v"},
     // Differences.
@@ -134,14 +129,11 @@ const rule_row rows[] = {
     {"diff 8", "u-v-u", [] { return sub(sub(u(), v()), u()); }, "-v"},
     {"diff 9", "u-(u-v)", [] { return sub(u(), sub(u(), v())); }, "v"},
     {"diff 10", "u-ref#1", [] { return with_ref(O::subop, u()); }, "0"},
-    {"diff 11", "COMPLEX(u,v)-complex0", [] { return sub(cplx(u(), v()), c0()); },
-     "COMPLEX(u,v)"},
+    {"diff 11", "COMPLEX(u,v)-complex0", [] { return sub(cplx(u(), v()), c0()); }, "COMPLEX(u,v)"},
     {"diff 12", "complex0-COMPLEX(u,v)", [] { return sub(c0(), cplx(u(), v())); },
      "COMPLEX(-u,-v)"},
-    {"diff 13", "VECTOR(u,v)-vector0", [] { return sub(vec(u(), v()), nullv()); },
-     "VECTOR(u,v)"},
-    {"diff 14", "vector0-VECTOR(u,v)", [] { return sub(nullv(), vec(u(), v())); },
-     "-VECTOR(u,v)"},
+    {"diff 13", "VECTOR(u,v)-vector0", [] { return sub(vec(u(), v()), nullv()); }, "VECTOR(u,v)"},
+    {"diff 14", "vector0-VECTOR(u,v)", [] { return sub(nullv(), vec(u(), v())); }, "-VECTOR(u,v)"},
     // Signs of products and quotients.
     {"signs both", "-u*-v", [] { return mul(neg(u()), neg(v())); }, "u*v"},
     {"signs first", "-u*v", [] { return mul(neg(u()), v()); }, "-(u*v)"},
@@ -182,10 +174,8 @@ const rule_row rows[] = {
     {"prod 14 second", "u*2*v", [] { return mul(mul(u(), num(2)), v()); }, "2*(u*v)"},
     {"prod 15 first", "u*(2*v)", [] { return mul(u(), mul(num(2), v())); }, "2*(u*v)"},
     {"prod 15 second", "u*(v*2)", [] { return mul(u(), mul(v(), num(2))); }, "2*(v*u)"},
-    {"prod 16 first", "VECTOR(u,v)*w", [] { return mul(vec(u(), v()), w()); },
-     "VECTOR(u*w,v*w)"},
-    {"prod 16 second", "w*VECTOR(u,v)", [] { return mul(w(), vec(u(), v())); },
-     "VECTOR(w*u,w*v)"},
+    {"prod 16 first", "VECTOR(u,v)*w", [] { return mul(vec(u(), v()), w()); }, "VECTOR(u*w,v*w)"},
+    {"prod 16 second", "w*VECTOR(u,v)", [] { return mul(w(), vec(u(), v())); }, "VECTOR(w*u,w*v)"},
     // Quotients.
     {"quot 2", "6/3", [] { return divide(num(6), num(3)); }, "2"},
     {"quot 3", "0/u", [] { return divide(zero(), u()); }, "0"},
@@ -212,14 +202,12 @@ const rule_row rows[] = {
     {"rel 1 OR", "-1 OR -2", [] { return rel(O::logor, num(-1), num(-2)); }, "0"},
     {"rel 1 AND", "1 AND 2", [] { return rel(O::logand, num(1), num(2)); }, "1"},
     {"rel 2", "-u<-v", [] { return rel(O::ltnop, neg(u()), neg(v())); }, "v<u"},
-    {"rel 2 AND", "-u AND -v", [] { return rel(O::logand, neg(u()), neg(v())); },
-     "-u AND -v"},
+    {"rel 2 AND", "-u AND -v", [] { return rel(O::logand, neg(u()), neg(v())); }, "-u AND -v"},
     {"rel 2 OR", "-u OR -v", [] { return rel(O::logor, neg(u()), neg(v())); }, "-u OR -v"},
     {"rel 3 <=", "def#1(u)<=ref#1", [] { return shared(O::leqop); }, "1"},
     {"rel 3 <", "def#1(u)<ref#1", [] { return shared(O::ltnop); }, "0"},
     {"rel 3 OR", "def#1(u) OR ref#1", [] { return shared(O::logor); }, "def#1(u) OR ref#1"},
-    {"rel 3 AND", "def#1(u) AND ref#1", [] { return shared(O::logand); },
-     "def#1(u) AND ref#1"},
+    {"rel 3 AND", "def#1(u) AND ref#1", [] { return shared(O::logand); }, "def#1(u) AND ref#1"},
     // Integer powers: a zero base as evaluation gives it.
     {"ipow zero negative", "ipow(0,-1)", [] { return ipow(zero(), -1); }, "1e+300"},
     {"ipow zero zero", "ipow(0,0)", [] { return ipow(zero(), 0); }, "1"},
@@ -296,8 +284,8 @@ const rule_row rows[] = {
     {"length null", "MAGNITUDE(vector0)", [] { return f(O::vlength, nullv()); }, "0"},
     {"length 2", "MAGNITUDE(VECTOR(u,v))", [] { return f(O::vlength, vec(u(), v())); },
      "SQRT(sqr(u)+sqr(v))"},
-    {"length2 3", "magnitude2(VECTOR(u,v,w))",
-     [] { return f(O::vlength2, vec(u(), v(), w())); }, "sqr(u)+sqr(v)+sqr(w)"},
+    {"length2 3", "magnitude2(VECTOR(u,v,w))", [] { return f(O::vlength2, vec(u(), v(), w())); },
+     "sqr(u)+sqr(v)+sqr(w)"},
     {"length 1", "MAGNITUDE(VECTOR(u))", [] { return f(O::vlength, vec1(u())); }, "ABS(u)"},
     {"length neg", "MAGNITUDE(-w)", [] { return f(O::vlength, neg(w())); }, "MAGNITUDE(w)"},
     {"xcomp null", "XCOMP(vector0)", [] { return f(O::vxcomp, nullv()); }, "0"},
@@ -309,8 +297,7 @@ const rule_row rows[] = {
     {"if false", "IF 0 THEN u ELSE v", [] { return ifthen(zero(), u(), v()); }, "v"},
     {"if true", "IF 2 THEN u ELSE v", [] { return ifthen(num(2), u(), v()); }, "u"},
     {"if same", "IF w THEN u ELSE u", [] { return ifthen(w(), u(), u()); }, "u"},
-    {"if open", "IF w THEN u ELSE v", [] { return ifthen(w(), u(), v()); },
-     "IF w THEN u ELSE v"},
+    {"if open", "IF w THEN u ELSE v", [] { return ifthen(w(), u(), v()); }, "IF w THEN u ELSE v"},
     {"def constant", "def#1(3)", [] { return def(1, num(3)); }, "3"},
 };
 
@@ -405,13 +392,12 @@ TEST_F(TreeSimp, ChangedByteCountsRulesAndNotTheUncountedRewrites) {
 // a fold fails with "DIVIDE BY ZERO!" exactly where evaluation finds a division with no
 // value.
 TEST_F(TreeSimp, FoldingGivesTheValueEvaluationGives) {
-  const trees_op unary[] = {O::square, O::sqrt,  O::absf, O::acosf, O::asinf, O::atanf,
-                            O::cosf,   O::coshf, O::erfcf, O::erff, O::expf,  O::log10,
-                            O::logf,   O::recipf, O::signf, O::sinf, O::sinhf, O::tanf,
-                            O::tanhf,  O::ustepf};
-  const trees_op binary[] = {O::addop,  O::subop, O::mulop, O::divop, O::modf,  O::powerop,
-                             O::minf,   O::maxf,  O::urampf, O::upulsef, O::ltnop, O::leqop,
-                             O::equop,  O::neqop, O::geqop, O::gtrop, O::logor, O::logand};
+  const trees_op unary[] = {O::square, O::sqrt,  O::absf,  O::acosf, O::asinf, O::atanf, O::cosf,
+                            O::coshf,  O::erfcf, O::erff,  O::expf,  O::log10, O::logf,  O::recipf,
+                            O::signf,  O::sinf,  O::sinhf, O::tanf,  O::tanhf, O::ustepf};
+  const trees_op binary[] = {O::addop, O::subop, O::mulop,  O::divop,   O::modf,  O::powerop,
+                             O::minf,  O::maxf,  O::urampf, O::upulsef, O::ltnop, O::leqop,
+                             O::equop, O::neqop, O::geqop,  O::gtrop,   O::logor, O::logand};
   const double values[] = {-700, -2.5, -1, -1e-301, 0, 1e-301, 0.3, 1, 2, 700};
   raise_capture capture;
   auto same = [&](const std::function<trees*()>& make, const std::string& what) {
@@ -512,14 +498,14 @@ class random_trees {
       case 4: return neg(make(depth - 1));
       case 5: return ipow(make(depth - 1), pick(7) - 3);
       case 6: {
-        const trees_op ops[] = {O::square, O::sqrt, O::absf, O::sinf, O::cosf, O::expf,
+        const trees_op ops[] = {O::square, O::sqrt,  O::absf,  O::sinf,  O::cosf,  O::expf,
                                 O::logf,   O::atanf, O::tanhf, O::signf, O::ustepf};
         return f(ops[pick(11)], make(depth - 1));
       }
       case 7: return pw(make(depth - 1), num(pick(2) == 0 ? 0.5 : pick(5) - 2));
       case 8: {
-        const trees_op ops[] = {O::ltnop, O::leqop, O::equop, O::neqop, O::geqop,
-                                O::gtrop, O::logor, O::logand};
+        const trees_op ops[] = {O::ltnop, O::leqop, O::equop, O::neqop,
+                                O::geqop, O::gtrop, O::logor, O::logand};
         return rel(ops[pick(8)], make(depth - 1), make(depth - 1));
       }
       case 9: return ifthen(make(depth - 1), make(depth - 1), make(depth - 1));

@@ -31,7 +31,8 @@ class random_tree {
   trees* make(int depth) {
     if (depth == 0) {
       switch (pick(6)) {
-        case 0: case 1: return phi_(static_cast<int>(pick(static_cast<uint32_t>(dim_ + 1))));
+        case 0:
+        case 1: return phi_(static_cast<int>(pick(static_cast<uint32_t>(dim_ + 1))));
         case 2: {
           trees* u = var(1);
           u->dlabel[0] = static_cast<uint8_t>(pick(static_cast<uint32_t>(dim_ + 1)));
@@ -122,7 +123,8 @@ class BasisVectors : public CellTest {
     for (int j = 0; j < n_; ++j) {
       trees* s = substituted(tree, j);
       const double want = eval(s);
-      EXPECT_NEAR(r[k == 1 ? 0 : j], want, 1e-12 * (1 + std::fabs(want))) << what << " trial " << j + 1;
+      EXPECT_NEAR(r[k == 1 ? 0 : j], want, 1e-12 * (1 + std::fabs(want)))
+          << what << " trial " << j + 1;
       trees_free(s);
     }
     return k;
@@ -142,11 +144,13 @@ TEST_F(BasisVectors, EveryEntryIsTheTreeWithItsTrialFunctionSubstituted) {
   int dependent = 0;
   for (const row& r : rows) {
     rules(r.dim);
-    corners v = r.dim == 2 ? corners{{0.2, 0.1, 0}, {1.3, 0.3, 0}, {0.4, 1.2, 0}}
-                           : corners{{0.2, 0.1, 0}, {1.3, 0.2, 0.1}, {0.4, 1.1, 0.3}, {0.3, 0.2, 1.4}};
+    corners v = r.dim == 2
+                    ? corners{{0.2, 0.1, 0}, {1.3, 0.3, 0}, {0.4, 1.2, 0}}
+                    : corners{{0.2, 0.1, 0}, {1.3, 0.2, 0.1}, {0.4, 1.1, 0.3}, {0.3, 0.2, 1.4}};
     cell(r.code, v, r.bent, r.shift);
     nodal([](const double* p) { return 0.5 + p[0] * p[0] - 0.7 * p[1] + 0.3 * p[2]; });
-    random_tree gen(20261231u + static_cast<uint32_t>(r.code), r.dim, [&](int label) { return phi(label); });
+    random_tree gen(20261231u + static_cast<uint32_t>(r.code), r.dim,
+                    [&](int label) { return phi(label); });
     const quature_rule rule = quature_vrule(problem_->vrule);
     for (int n = 0; n < 150; ++n) {
       trees* t = gen.make(1 + n % 4);
@@ -178,12 +182,14 @@ TEST_F(BasisVectors, RulesOfTheNamedCases) {
   // The trial function itself: the table row.
   trees* p = phi();
   ASSERT_EQ(treeval_eval_ba(problem_, r, p, point_, code_), 6);
-  for (int j = 0; j < 6; ++j) EXPECT_EQ(r[j], problem_->vquad[basisfun_index(code_)]->tables[0].values[2][j]);
+  for (int j = 0; j < 6; ++j)
+    EXPECT_EQ(r[j], problem_->vquad[basisfun_index(code_)]->tables[0].values[2][j]);
   // Basis code 0: the constant trial function.
   EXPECT_EQ(treeval_eval_ba(problem_, r, p, point_, basisfun_code::no_basis), 1);
   EXPECT_EQ(r[0], 1);
   // A vector operator through vscalar_ba: (phi.X, phi.Y) . (1, 1) sums the gradient.
-  trees* dot = op2(O::vdot, tagged(op2(O::vector, phi(1), phi(2))), tagged(op2(O::vector, num(1), num(1))));
+  trees* dot =
+      op2(O::vdot, tagged(op2(O::vector, phi(1), phi(2))), tagged(op2(O::vector, num(1), num(1))));
   ASSERT_EQ(vscalar_ba(problem_, r, dot, point_, code_), 6);
   const uint8_t lx[4] = {1, 0, 0, 0}, ly[4] = {2, 0, 0, 0};
   double gx[20], gy[20];
@@ -232,8 +238,8 @@ class Jacobians : public CellTest {
   // The residual's central difference by each nodal value against the matrix's column.
   // Tables take their argument in single precision: a wider step and tolerance there.
   template <class Residual, class Matrix>
-  void against_differences(const char* what, Residual&& residual, Matrix&& matrix,
-                           double h = 1e-6, double tol = 1e-7) {
+  void against_differences(const char* what, Residual&& residual, Matrix&& matrix, double h = 1e-6,
+                           double tol = 1e-7) {
     double jac[400], plus[20], minus[20];
     ASSERT_EQ(matrix(jac), n_ * n_) << what;
     for (int j = 0; j < n_; ++j) {
@@ -246,7 +252,8 @@ class Jacobians : public CellTest {
       uj = keep;
       for (int i = 0; i < n_; ++i) {
         const double fd = (plus[i] - minus[i]) / (2 * h);
-        EXPECT_NEAR(jac[i * n_ + j], fd, tol * (1 + std::fabs(fd))) << what << " row " << i + 1 << " column " << j + 1;
+        EXPECT_NEAR(jac[i * n_ + j], fd, tol * (1 + std::fabs(fd)))
+            << what << " row " << i + 1 << " column " << j + 1;
       }
     }
   }
@@ -262,16 +269,24 @@ TEST_F(Jacobians, VolumeMatricesAreTheResidualsDerivative) {
   auto k = [] { return add(num(1), mul(u(), u())); };
   const row rows[] = {
       {"u^2", [] { return integral(op1(O::square, u())); }},
-      {"k(u) grad u", [&] { return add(integral(mul(k(), u(1)), 1), integral(mul(k(), u(2)), 2)); }},
-      {"T(u) and T(u) u.X", [] { return add(integral(leaf(O::tableval, 1)), integral(mul(leaf(O::tableval, 1), u(1)), 2)); }, 1e-3, 1e-4},
-      {"u u.Y - sin(u)", [] { return sub(integral(mul(u(), u(2))), integral(op1(O::sinf, u()), 1)); }},
+      {"k(u) grad u",
+       [&] { return add(integral(mul(k(), u(1)), 1), integral(mul(k(), u(2)), 2)); }},
+      {"T(u) and T(u) u.X",
+       [] {
+         return add(integral(leaf(O::tableval, 1)), integral(mul(leaf(O::tableval, 1), u(1)), 2));
+       },
+       1e-3, 1e-4},
+      {"u u.Y - sin(u)",
+       [] { return sub(integral(mul(u(), u(2))), integral(op1(O::sinf, u()), 1)); }},
   };
   for (const row& r : rows) {
     trees* residual = r.make();
     trees* jacobian = treedif_differ(problem_, trees_copy(residual), -1, 0);
     against_differences(
         r.what, [&](double* v) { treeval_vol_galerkin(problem_, v, residual, point_, code_); },
-        [&](double* m) { return treeval_vol_jacobian(problem_, m, jacobian, point_, code_, code_); },
+        [&](double* m) {
+          return treeval_vol_jacobian(problem_, m, jacobian, point_, code_, code_);
+        },
         r.h, r.tol);
     trees_free(residual);
     trees_free(jacobian);
@@ -284,7 +299,9 @@ TEST_F(Jacobians, SideMatricesAreTheResidualsDerivative) {
   trees* jacobian = treedif_differ(problem_, trees_copy(residual), -1, 0);
   against_differences(
       "side 3", [&](double* v) { treeval_surf_galerkin(problem_, v, residual, point_, code_); },
-      [&](double* m) { return treeval_surf_jacobian(problem_, m, jacobian, point_, code_, code_); });
+      [&](double* m) {
+        return treeval_surf_jacobian(problem_, m, jacobian, point_, code_, code_);
+      });
   // A boundary term free of the trial function fills every column with its test integral.
   trees* plain = bintegral(X());
   double m[36], v[6];
@@ -299,7 +316,9 @@ TEST_F(Jacobians, SideMatricesAreTheResidualsDerivative) {
 
 class Upwinding : public Jacobians {
  protected:
-  double weight(double d, double vx, double vy, double h) { return upweight(problem_, d, vx, vy, 0, h); }
+  double weight(double d, double vx, double vy, double h) {
+    return upweight(problem_, d, vx, vy, 0, h);
+  }
   // The weight function coth(a) - 1/a in closed form.
   static double langevin(double a) { return 1 / std::tanh(a) - 1 / a; }
 };
@@ -347,7 +366,8 @@ TEST_F(Upwinding, ResidualOnALinearCell) {
   double r[3];
   ASSERT_EQ(treeval_upwind_galerkin(problem_, r, one, d, vel, nullptr, point_, code_, 2.0), 3);
   // Constant data: the sums are A D, A V and A grad(L_i); h = sqrt(|det J|) = sqrt(2 A).
-  const double ax = v[1][0] - v[0][0], ay = v[1][1] - v[0][1], bx = v[2][0] - v[0][0], by = v[2][1] - v[0][1];
+  const double ax = v[1][0] - v[0][0], ay = v[1][1] - v[0][1], bx = v[2][0] - v[0][0],
+               by = v[2][1] - v[0][1];
   const double a = 0.5 * std::fabs(ax * by - ay * bx);
   const double tau = 2.0 * upweight(problem_, 0.2 * a, 3 * a, -a, 0, std::sqrt(2 * a));
   for (int i = 0; i < 3; ++i) {
@@ -355,7 +375,8 @@ TEST_F(Upwinding, ResidualOnALinearCell) {
     const auto& q = v[static_cast<size_t>((i + 2) % 3)];
     // grad L_i: normal to the opposite side, rising by 1 to vertex i.
     double gx = -(q[1] - p[1]), gy = q[0] - p[0];
-    const double rise = gx * (v[static_cast<size_t>(i)][0] - p[0]) + gy * (v[static_cast<size_t>(i)][1] - p[1]);
+    const double rise =
+        gx * (v[static_cast<size_t>(i)][0] - p[0]) + gy * (v[static_cast<size_t>(i)][1] - p[1]);
     gx /= rise;
     gy /= rise;
     EXPECT_NEAR(r[i], tau * a * a * (3 * gx - gy), 1e-12) << i;
@@ -364,7 +385,9 @@ TEST_F(Upwinding, ResidualOnALinearCell) {
   treeval_upwind_galerkin(problem_, r, one, d, still, nullptr, point_, code_, 2.0);
   for (double x : r) EXPECT_EQ(x, 0);
   trees* scalar = num(1);
-  EXPECT_EQ(fatal_message([&] { treeval_upwind_galerkin(problem_, r, one, d, scalar, nullptr, point_, code_, 1); }),
+  EXPECT_EQ(fatal_message([&] {
+              treeval_upwind_galerkin(problem_, r, one, d, scalar, nullptr, point_, code_, 1);
+            }),
             "VECTOR EXPECTED IN treeval_upwind_galerkin");
   for (trees* t : {one, d, vel, still, scalar}) trees_free(t);
 }
@@ -378,9 +401,12 @@ TEST_F(Upwinding, MatrixIsTheResidualsDerivativeWithTheWeightFixed) {
   trees* jacobian = treedif_differ(problem_, trees_copy(residual), -1, 0);
   against_differences(
       "upwind",
-      [&](double* v) { treeval_upwind_galerkin(problem_, v, residual, d, vel, size, point_, code_, 0.7); },
+      [&](double* v) {
+        treeval_upwind_galerkin(problem_, v, residual, d, vel, size, point_, code_, 0.7);
+      },
       [&](double* m) {
-        return treeval_upwind_jacobian(problem_, m, jacobian, d, vel, size, point_, code_, code_, 0.7);
+        return treeval_upwind_jacobian(problem_, m, jacobian, d, vel, size, point_, code_, code_,
+                                       0.7);
       });
   for (trees* t : {d, vel, size, residual, jacobian}) trees_free(t);
 }

@@ -79,11 +79,14 @@ struct simplex {
   double measure() const {
     double a[3][3] = {};
     for (int j = 0; j < d; ++j)
-      for (int i = 0; i < 3; ++i) a[j][i] = v[static_cast<size_t>(j + 1)][static_cast<size_t>(i)] - v[0][static_cast<size_t>(i)];
+      for (int i = 0; i < 3; ++i)
+        a[j][i] =
+            v[static_cast<size_t>(j + 1)][static_cast<size_t>(i)] - v[0][static_cast<size_t>(i)];
     if (d == 2) return 0.5 * std::fabs(a[0][0] * a[1][1] - a[0][1] * a[1][0]);
     return std::fabs(a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
                      a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-                     a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0])) / 6;
+                     a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0])) /
+           6;
   }
   // The gradient of L_k: normal to the opposite side, scaled to rise by 1 to vertex k.
   std::array<double, 3> grad(int k) const {
@@ -129,7 +132,8 @@ struct lagrange {
   poly deriv(int k, int l) const {
     const std::vector<int> s = support(k);
     if (!quadratic()) return poly::constant(s[0] == l ? 1 : 0);
-    if (s.size() == 1) return s[0] == l ? poly::lambda(l, 4) + poly::constant(-1) : poly::constant(0);
+    if (s.size() == 1)
+      return s[0] == l ? poly::lambda(l, 4) + poly::constant(-1) : poly::constant(0);
     if (s[0] == l) return poly::lambda(s[1], 4);
     if (s[1] == l) return poly::lambda(s[0], 4);
     return poly::constant(0);
@@ -151,12 +155,15 @@ const simplex unit_triangle{2, {{1, 0, 0}, {0, 1, 0}, {0, 0, 0}}};
 const simplex slanted_triangle{2, {{0.3, -0.2, 0}, {2.1, 0.4, 0}, {0.7, 1.9, 0}}};
 const simplex clockwise_triangle{2, {{0.7, 1.9, 0}, {2.1, 0.4, 0}, {0.3, -0.2, 0}}};
 const simplex unit_tetrahedron{3, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}}};
-const simplex slanted_tetrahedron{3, {{0.2, 0.1, 0.0}, {1.3, 0.2, 0.1}, {0.4, 1.1, 0.3}, {0.3, 0.2, 1.4}}};
-const simplex mirrored_tetrahedron{3, {{1.3, 0.2, 0.1}, {0.2, 0.1, 0.0}, {0.4, 1.1, 0.3}, {0.3, 0.2, 1.4}}};
+const simplex slanted_tetrahedron{
+    3, {{0.2, 0.1, 0.0}, {1.3, 0.2, 0.1}, {0.4, 1.1, 0.3}, {0.3, 0.2, 1.4}}};
+const simplex mirrored_tetrahedron{
+    3, {{1.3, 0.2, 0.1}, {0.2, 0.1, 0.0}, {0.4, 1.1, 0.3}, {0.3, 0.2, 1.4}}};
 
 class Integrands : public CellTest {
  protected:
-  void on(basisfun_code code, const simplex& K, int bent = 0, std::array<double, 3> shift = {0, 0, 0}) {
+  void on(basisfun_code code, const simplex& K, int bent = 0,
+          std::array<double, 3> shift = {0, 0, 0}) {
     rules(K.d);
     cell(code, K.v, bent, shift);
   }
@@ -202,7 +209,8 @@ TEST_F(Integrands, CellMeasuresAndIntegralsOfTheBasis) {
     for (int k = 0; k < n_; ++k) {
       sum += v[k];
       if (r.bent == 0) {
-        EXPECT_NEAR(v[k], f.value(k).integrate(r.K->d, m), rule_tol) << r.what << " function " << k + 1;
+        EXPECT_NEAR(v[k], f.value(k).integrate(r.K->d, m), rule_tol)
+            << r.what << " function " << k + 1;
       }
     }
     EXPECT_NEAR(sum, m, rule_tol) << r.what;
@@ -219,9 +227,10 @@ TEST_F(Integrands, StiffnessAndMassMatricesAreExact) {
     basisfun_code code;
     const simplex* K;
   };
-  const row rows[] = {{basisfun_code::tri3, &unit_triangle},      {basisfun_code::tri3, &clockwise_triangle},
-                      {basisfun_code::tri6, &unit_triangle},      {basisfun_code::tri6, &slanted_triangle},
-                      {basisfun_code::tet4, &slanted_tetrahedron}, {basisfun_code::tet10, &mirrored_tetrahedron}};
+  const row rows[] = {
+      {basisfun_code::tri3, &unit_triangle},       {basisfun_code::tri3, &clockwise_triangle},
+      {basisfun_code::tri6, &unit_triangle},       {basisfun_code::tri6, &slanted_triangle},
+      {basisfun_code::tet4, &slanted_tetrahedron}, {basisfun_code::tet10, &mirrored_tetrahedron}};
   for (const row& r : rows) {
     on(r.code, *r.K);
     const lagrange f{r.code};
@@ -235,7 +244,9 @@ TEST_F(Integrands, StiffnessAndMassMatricesAreExact) {
         const std::string at = std::string(basisfun_names + 8 * basisfun_index(r.code), 5) + " " +
                                std::to_string(a + 1) + "," + std::to_string(b + 1);
         EXPECT_NEAR(k[a * n_ + b], exact_stiffness(*r.K, f, a, b), 1e-12) << at;
-        EXPECT_NEAR(m[a * n_ + b], (f.value(a) * f.value(b)).integrate(r.K->d, r.K->measure()), rule_tol) << at;
+        EXPECT_NEAR(m[a * n_ + b], (f.value(a) * f.value(b)).integrate(r.K->d, r.K->measure()),
+                    rule_tol)
+            << at;
       }
     // A bare trial function under an integral of its own label shares the test vector;
     // the general path (through 1 * phi) gives the same bits.
@@ -289,7 +300,8 @@ TEST_F(Integrands, MatricesKeepTheirBitsWhenPointsShareTheirValue) {
     std::vector<trees*> terms = {
         stiffness_term(d),
         sub(op1(O::negateop, integral(phi(d), d)), integral(phi(1), 1)),
-        add(op1(O::square, integral(phi(2), 2)), add(num(0.5), op1(O::passive, integral(phi(1), 1)))),
+        add(op1(O::square, integral(phi(2), 2)),
+            add(num(0.5), op1(O::passive, integral(phi(1), 1)))),
         sub(stiffness_term(d), trees_new(O::realzero)),
         integral(phi(1), 2),
         add(stiffness_term(d), integral(phi())),
@@ -324,7 +336,8 @@ TEST_F(Integrands, MatricesKeepTheirBitsWhenPointsShareTheirValue) {
       const double dot = grad[i][0] * grad[j][0] + grad[i][1] * grad[j][1];
       double want = 0;
       for (int q = 0; q < rule.count; ++q) want += rule.points[q].weight * 0.5 * dot;
-      EXPECT_EQ(std::bit_cast<uint64_t>(k[i * 3 + j]), std::bit_cast<uint64_t>(want)) << i << "," << j;
+      EXPECT_EQ(std::bit_cast<uint64_t>(k[i * 3 + j]), std::bit_cast<uint64_t>(want))
+          << i << "," << j;
     }
   trees_free(k_term);
 }
@@ -335,16 +348,21 @@ TEST_F(Integrands, RectangularBlocksCoupleDifferentCodes) {
   // Test tri3 against trial tri6: the mass block, 3 rows of 6.
   trees* t = integral(leaf(O::febasis, static_cast<int32_t>(basisfun_code::tri6)));
   double m[18];
-  ASSERT_EQ(treeval_vol_jacobian(problem_, m, t, point_, basisfun_code::tri3, basisfun_code::tri6), 18);
+  ASSERT_EQ(treeval_vol_jacobian(problem_, m, t, point_, basisfun_code::tri3, basisfun_code::tri6),
+            18);
   const lagrange p1{basisfun_code::tri3}, p2{basisfun_code::tri6};
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 6; ++j)
-      EXPECT_NEAR(m[i * 6 + j], (p1.value(i) * p2.value(j)).integrate(2, slanted_triangle.measure()), rule_tol);
+      EXPECT_NEAR(m[i * 6 + j],
+                  (p1.value(i) * p2.value(j)).integrate(2, slanted_triangle.measure()), rule_tol);
   // A term free of the trial function holds the test integral in every column.
   trees* free_term = integral(X());
-  ASSERT_EQ(treeval_vol_jacobian(problem_, m, free_term, point_, basisfun_code::tri3, basisfun_code::tri6), 18);
+  ASSERT_EQ(treeval_vol_jacobian(problem_, m, free_term, point_, basisfun_code::tri3,
+                                 basisfun_code::tri6),
+            18);
   for (int i = 0; i < 3; ++i) {
-    const poly x = poly::lambda(0, slanted_triangle.v[0][0]) + poly::lambda(1, slanted_triangle.v[1][0]) +
+    const poly x = poly::lambda(0, slanted_triangle.v[0][0]) +
+                   poly::lambda(1, slanted_triangle.v[1][0]) +
                    poly::lambda(2, slanted_triangle.v[2][0]);
     const double want = (p1.value(i) * x).integrate(2, slanted_triangle.measure());
     for (int j = 0; j < 6; ++j) EXPECT_NEAR(m[i * 6 + j], want, rule_tol);
@@ -373,19 +391,23 @@ TEST_F(Integrands, TermsBroadcastScalarsAndRefuseOtherNodes) {
   ASSERT_EQ(treeval_vol_galerkin(problem_, v, constraint, point_, basisfun_code::no_basis), 1);
   EXPECT_NEAR(v[0], a * (0.3 + 2.1 + 0.7) / 3, rule_tol);
   trees* product = at(4, mul(num(2), integral(num(1))));
-  EXPECT_EQ(script_error([&] { treeval_vol_galerkin(problem_, v, product, point_, basisfun_code::tri3); }),
+  EXPECT_EQ(script_error(
+                [&] { treeval_vol_galerkin(problem_, v, product, point_, basisfun_code::tri3); }),
             std::string("Line 4 ERROR: ILLEGAL OPERATOR: ") + trees_opname(O::mulop));
   trees* bad_label = integral(num(1), 4);
-  EXPECT_EQ(fatal_message([&] { treeval_vol_galerkin(problem_, v, bad_label, point_, basisfun_code::tri3); }),
+  EXPECT_EQ(fatal_message(
+                [&] { treeval_vol_galerkin(problem_, v, bad_label, point_, basisfun_code::tri3); }),
             "ARRAY MISMATCH IN treeval_vol_galerkin");
   double m[9];
   EXPECT_EQ(fatal_message([&] {
-              treeval_vol_jacobian(problem_, m, bad_label, point_, basisfun_code::tri3, basisfun_code::tri3);
+              treeval_vol_jacobian(problem_, m, bad_label, point_, basisfun_code::tri3,
+                                   basisfun_code::tri3);
             }),
             "MATRIX MISMATCH IN treeval_vol_jacobian");
   trees* second = integral(num(1), 1);
   second->dlabel[1] = 1;
-  EXPECT_EQ(fatal_message([&] { treeval_vol_galerkin(problem_, v, second, point_, basisfun_code::tri3); }),
+  EXPECT_EQ(fatal_message(
+                [&] { treeval_vol_galerkin(problem_, v, second, point_, basisfun_code::tri3); }),
             "HIGH-ORDER BASIS IN basis_tab");
   for (trees* t : {plain, mixed, grads, constraint, product, bad_label, second}) trees_free(t);
 }
@@ -401,9 +423,12 @@ TEST_F(Integrands, SidesOfTheUnitRightTriangle) {
   // Vertices (1,0), (0,1), (0,0); side s opposite vertex s. Listed the other way round
   // the cell is clockwise and its normals must still point out.
   const simplex swapped{2, {{0, 1, 0}, {1, 0, 0}, {0, 0, 0}}};
-  const row rows[] = {{&unit_triangle, 1, 1, -1, 0},         {&unit_triangle, 2, 1, 0, -1},
-                      {&unit_triangle, 3, std::sqrt(2.0), 1, 1}, {&swapped, 1, 1, 0, -1},
-                      {&swapped, 2, 1, -1, 0},               {&swapped, 3, std::sqrt(2.0), 1, 1}};
+  const row rows[] = {{&unit_triangle, 1, 1, -1, 0},
+                      {&unit_triangle, 2, 1, 0, -1},
+                      {&unit_triangle, 3, std::sqrt(2.0), 1, 1},
+                      {&swapped, 1, 1, 0, -1},
+                      {&swapped, 2, 1, -1, 0},
+                      {&swapped, 3, std::sqrt(2.0), 1, 1}};
   for (const row& r : rows) {
     on(basisfun_code::tri3, *r.K);
     const elements_work& w = cell_.work;
@@ -422,8 +447,8 @@ TEST_F(Integrands, SidesOfTheUnitRightTriangle) {
 TEST_F(Integrands, FacesOfTheReferenceTetrahedron) {
   on(basisfun_code::tet4, unit_tetrahedron);
   // Face s opposite vertex s: three faces in the coordinate planes, the fourth slanted.
-  const double want[4][4] = {{0.5, -0.5, 0, 0}, {0.5, 0, -0.5, 0}, {0.5, 0, 0, -0.5},
-                             {std::sqrt(3.0) / 2, 0.5, 0.5, 0.5}};
+  const double want[4][4] = {
+      {0.5, -0.5, 0, 0}, {0.5, 0, -0.5, 0}, {0.5, 0, 0, -0.5}, {std::sqrt(3.0) / 2, 0.5, 0.5, 0.5}};
   for (uint8_t s = 1; s <= 4; ++s) {
     for (uint8_t sel = 0; sel <= 3; ++sel)
       EXPECT_NEAR(surf3(sel, cell_.work, s), want[s - 1][sel], 1e-15) << int{s} << " " << int{sel};
@@ -445,8 +470,8 @@ TEST_F(Integrands, NormalsPointOutAndCloseUpOnAnyCell) {
     for (int s = 1; s <= K->d + 1; ++s) {
       std::array<double, 3> n{}, face{};
       for (int i = 0; i < K->d; ++i)
-        n[static_cast<size_t>(i)] = treeval_side_factor(problem_, static_cast<uint8_t>(i + 1), cell_.work,
-                                                        static_cast<uint8_t>(s));
+        n[static_cast<size_t>(i)] = treeval_side_factor(problem_, static_cast<uint8_t>(i + 1),
+                                                        cell_.work, static_cast<uint8_t>(s));
       for (int j = 0; j <= K->d; ++j)
         if (j != s - 1)
           for (size_t i = 0; i < 3; ++i) face[i] += K->v[static_cast<size_t>(j)][i] / K->d;
@@ -457,7 +482,8 @@ TEST_F(Integrands, NormalsPointOutAndCloseUpOnAnyCell) {
         total[i] += n[i];
       }
       EXPECT_GT(out, 0) << "side " << s;
-      EXPECT_NEAR(std::sqrt(len), treeval_side_factor(problem_, 0, cell_.work, static_cast<uint8_t>(s)), rule_tol);
+      EXPECT_NEAR(std::sqrt(len),
+                  treeval_side_factor(problem_, 0, cell_.work, static_cast<uint8_t>(s)), rule_tol);
     }
     for (double t : total) EXPECT_NEAR(t, 0, rule_tol);
   }

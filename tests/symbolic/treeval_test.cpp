@@ -28,8 +28,6 @@ void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
-
-
 class TreeEval : public EvalTest {
  protected:
   // Each case through the coordinate-point evaluator and the mesh-point evaluator.
@@ -184,11 +182,13 @@ TEST_F(TreeEval, ErrorsReportAtTheNodeAndNameTheOperator) {
        "Line 3 ERROR: ILLEGAL FUNCTION ARGUMENT"},
       {"expint(1, -1)", [] { return at(3, fn(trees_op::expint, -1, 1)); },
        "Line 3 ERROR: ILLEGAL FUNCTION ARGUMENT"},
-      {"a vector tag", [] {
+      {"a vector tag",
+       [] {
          trees* t = at(4, X());
          t->value_tag = trees_valuetag::vector;
          return t;
-       }, "Line 4 ERROR: RESULT IS NOT SCALAR"},
+       },
+       "Line 4 ERROR: RESULT IS NOT SCALAR"},
       {"an argument outside a call", [] { return at(5, leaf(trees_op::fargop, 1)); },
        "Line 5 ERROR: ILLEGAL OPERATOR: fargop"},
       {"an invalid fit", [] { return at(6, leaf(trees_op::fitfun, 3)); },
@@ -272,8 +272,8 @@ TEST_F(CallFrames, ArgumentsSeeTheCallersFrameAndTheirCount) {
   int32_t g = params_new_param(list, "G");
   params_define_param(list, g, 0, 0, sub(leaf(trees_op::fargop, 1), leaf(trees_op::fargop, 2)));
   int32_t h = params_new_param(list, "H");
-  trees* inner = op2(trees_op::fparam, mul(leaf(trees_op::fargop, 1), num(10)),
-                     leaf(trees_op::fargop, 1));
+  trees* inner =
+      op2(trees_op::fparam, mul(leaf(trees_op::fargop, 1), num(10)), leaf(trees_op::fargop, 1));
   inner->index = g;
   params_define_param(list, h, 0, 0, inner);
   trees* top = call(h, X());
@@ -418,17 +418,17 @@ TEST_F(TreeEval, SideNormalsPointOutOfTheCell) {
   elements_context cell{};
   fake::localize(m, 1, cell);  // (0,0) (1,0) (0,1)
   point_.cell = &cell;
-  point_.side = 1;             // the hypotenuse, outward along (1, 1)
+  point_.side = 1;  // the hypotenuse, outward along (1, 1)
   trees* n = vop(trees_op::vncomp, vec2(1, 0));
   EXPECT_NEAR(eval(n), 1 / std::sqrt(2.0), 1e-15);
-  point_.side = 2;             // x = 0, outward along (-1, 0)
+  point_.side = 2;  // x = 0, outward along (-1, 0)
   trees* tang = vop(trees_op::vtcomp, vec2(0, 1));
   EXPECT_EQ(eval(n), -1);
   EXPECT_EQ(eval(tang), -1);
   point_.side = 4;
   trees* bad = at(6, vop(trees_op::vncomp, vec2(1, 0)));
   EXPECT_EQ(eval_error(bad), "Line 6 ERROR: vncomp MUST BE EVALUATED ON A BOUNDARY.");
-  point_.side = 0;             // a volume point without a normal: 0 / 0 is 0
+  point_.side = 0;  // a volume point without a normal: 0 / 0 is 0
   trees* zero = vop(trees_op::vncomp, vec2(1, 0));
   EXPECT_EQ(eval(zero), 0);
   trees_free(n);
@@ -613,7 +613,7 @@ TEST_F(OnMesh, EvaluationAtAnotherPoint) {
   const double times = 3;
   problem_->time = times;
   trees* inside = coords(0.75, 0.5);
-  trees* near = coords(1.005, 0.5);   // within the finder's 0.01
+  trees* near = coords(1.005, 0.5);  // within the finder's 0.01
   trees* outside = coords(1.1, 0.5);
   EXPECT_NEAR(treeval_evalat(problem_, u, inside, point_), 1 + 1.5 + 1.5, 1e-6);
   EXPECT_NEAR(treeval_evalat(problem_, u, near, point_), 1 + 2.01 + 1.5, 1e-6);
@@ -663,7 +663,7 @@ TEST_F(OnMesh, TransferValuesInsideNearAndOutside) {
 // global gradients to 0, on a cell that is not the reference cell.
 TEST_F(OnMesh, BasisTablesSumToOneAndGradientsToZero) {
   for (basisfun_code code : {basisfun_code::tri3, basisfun_code::tri6}) {
-    const double xyz[6][3] = {{0.1, 0.2, 0}, {2, 0.5, 0}, {0.4, 1.7, 0},
+    const double xyz[6][3] = {{0.1, 0.2, 0},   {2, 0.5, 0},   {0.4, 1.7, 0},
                               {1.05, 0.35, 0}, {1.2, 1.1, 0}, {0.25, 0.95, 0}};
     elements_localize(cell_.work, xyz, basisfun_code::tri3, basisfun_code::tri3);
     quature_table table{};

@@ -104,14 +104,17 @@ class Sequence : public ::testing::Test {
     ASSERT_EQ(status, 0);
     for (size_t i = 0; i < scripts.size(); ++i) {
       const auto a = written(alone[i]), b = written(together[i]);
-      ASSERT_TRUE(std::any_of(a.begin(), a.end(), [](const auto& f) {
-        return f.first.ends_with(".log") && f.second.find("| --DONE--") != std::string::npos;
-      })) << scripts[i] << " ends without its log saying so";
+      ASSERT_TRUE(std::any_of(a.begin(), a.end(),
+                              [](const auto& f) {
+                                return f.first.ends_with(".log") &&
+                                       f.second.find("| --DONE--") != std::string::npos;
+                              }))
+          << scripts[i] << " ends without its log saying so";
       ASSERT_EQ(a.size(), b.size()) << scripts[i];
       for (size_t k = 0; k < a.size(); ++k) {
         EXPECT_EQ(a[k].first, b[k].first) << scripts[i];
-        EXPECT_EQ(a[k].second, b[k].second) << scripts[i] << " " << a[k].first << " (run "
-                                            << i + 1 << " of the sequence)";
+        EXPECT_EQ(a[k].second, b[k].second)
+            << scripts[i] << " " << a[k].first << " (run " << i + 1 << " of the sequence)";
       }
     }
   }

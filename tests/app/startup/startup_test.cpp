@@ -24,6 +24,7 @@
 #include "mesh/mesh2.h"
 #include "mesh/mesher2.h"
 #include "mesh/meshes.h"
+#include "mesh/refine2.h"
 #include "platform/gfxdev.h"
 #include "plots/doplot.h"
 #include "plots/exporter.h"
@@ -38,7 +39,6 @@
 #include "solve/appservices.h"
 #include "solve/cgsolve.h"
 #include "solve/pservices.h"
-#include "mesh/refine2.h"
 #include "symbolic/treeval.h"
 #include "symbolic/xferdat.h"
 #include "test_support.h"
@@ -218,7 +218,8 @@ void reading_pump(uint8_t wait) {
   const int status = quorvex_start(static_cast<int>(args.size()), argv.data(), quorvex_modules());
   std::string faults = program_pump == nullptr ? "the control loop has no message pump\n" : "";
   faults += faults_of(seen, name);
-  if (status != 0) faults += name + ": the program ended with status " + std::to_string(status) + "\n";
+  if (status != 0)
+    faults += name + ": the program ended with status " + std::to_string(status) + "\n";
   std::fputs(faults.c_str(), stderr);
   std::fputs("checked\n", stderr);
   std::_Exit(faults.empty() ? 0 : 1);
@@ -237,14 +238,15 @@ TEST(Startup, TheStartWithoutDisplayFillsEveryServiceOfTheLayersBelow) {
 // The windows of an interactive start, made on the headless window layer as the main
 // routine makes them on the screen: the drawing hooks come with them.
 TEST(Startup, TheWindowsInstallEveryDrawingHook) {
-  EXPECT_EXIT(start({"quorvex"},
-                    [] {
-                      gui_graphinit();
-                      std::vector<slot> s = windows();
-                      gui_release();
-                      return s;
-                    },
-                    "windows"),
+  EXPECT_EXIT(start(
+                  {"quorvex"},
+                  [] {
+                    gui_graphinit();
+                    std::vector<slot> s = windows();
+                    gui_release();
+                    return s;
+                  },
+                  "windows"),
               ::testing::ExitedWithCode(0), "checked");
 }
 
