@@ -29,13 +29,13 @@ struct symdat;  // symbolic: identifier table, tree pool, definitions, coordinat
 struct scrdat;  // script: the problem's text streams
 struct domain;
 struct meshes;
-struct plotdat;         // plots: the plot, plot domain and plot time tables and the plot lists
-struct sysdat;          // assembly: the layout of the unknowns, the matrices and their vectors
-struct windat;          // windows: the status pad and the charts' frames
-struct solve_observer;  // solve: what a running driver reports upward
+struct plotdat;  // plots: the plot, plot domain and plot time tables and the plot lists
+struct sysdat;   // assembly: the layout of the unknowns, the matrices and their vectors
+struct windat;   // windows: the status pad and the charts' frames
 struct sparsemx;
 struct bandmxd;
 struct basisfun;
+struct solve_observer;
 struct quature;
 struct trees;
 
@@ -187,10 +187,8 @@ extern double pdedat_delaminate;
 struct pde {
   // ---- identity, requests and state
   uint8_t stop, halted, terminated, close, finish, noedit;
-  uint8_t state;  // a problem state; 0 is a free slot
-  uint8_t basis;  // element basis code
-  // The observer the running solve was started with; null between runs.
-  const solve_observer* observer;
+  uint8_t state;        // a problem state; 0 is a free slot
+  uint8_t basis;        // element basis code
   strings directory;    // ends with the separator
   strings name;         // script file name without extension
   strings title;        // TITLE of the script
@@ -326,6 +324,9 @@ struct pde {
   // ---- evaluation scratch chain (the transfer data are in the symbolic part)
   pdedat_link chain;
   pdedat_link* lastlink;
+
+  // ---- the running solve: the observer its driver was started with; null between runs
+  const solve_observer* observer;
 };
 
 // ---- The problem table ------------------------------------------------------------------
