@@ -12,7 +12,9 @@
 
 namespace {
 
-[[noreturn]] void refuse(const char*, const textloc&) { throw vem_recovery{vem_code_reported}; }
+[[noreturn]] void refuse(void*, const char*, const textloc&) {
+  throw vem_recovery{vem_code_reported};
+}
 
 }  // namespace
 

@@ -24,6 +24,7 @@ uint8_t char_token[256];
 bool tables_made = false;
 
 mtokeniz_error_fn error_hook = nullptr;
+void* error_owner = nullptr;  // handed to the hook: the parse that installed it
 uint16_t stream = 0;
 
 // ".." read right after an integer: the next token, kept with its place.
@@ -109,7 +110,7 @@ textloc place_of_last() {
 }
 
 [[noreturn]] void lex_error(const char* message, const textloc& pos) {
-  if (error_hook != nullptr) error_hook(message, pos);
+  if (error_hook != nullptr) error_hook(error_owner, message, pos);
   size_t n = std::strlen(message);
   strings text{};
   strings_scope hold_text(text);
@@ -442,7 +443,10 @@ uint8_t mtokeniz_char_class(int character) {
   return cls(character);
 }
 
-void mtokeniz_set_error(mtokeniz_error_fn hook) { error_hook = hook; }
+void mtokeniz_set_error(mtokeniz_error_fn hook, void* owner) {
+  error_hook = hook;
+  error_owner = owner;
+}
 mtokeniz_error_fn mtokeniz_get_error() { return error_hook; }
 
 void mtokeniz_reset() { pending_dots = false; }

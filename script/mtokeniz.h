@@ -65,15 +65,15 @@ extern mtokeniz_value mtokeniz_tok;
 extern uint16_t mtokeniz_trace;
 extern const char* const mtokeniz_class_names[mtokeniz_class_count];
 
-// Receives a lexical error; it must not return.
-using mtokeniz_error_fn = void (*)(const char* message, const textloc& position);
+// Receives a lexical error with the owner given when it was set; it must not return.
+using mtokeniz_error_fn = void (*)(void* owner, const char* message, const textloc& position);
 
 // The next token code of the stream; the value is left in mtokeniz_tok.
 int mtokeniz_token(uint16_t stream);
 void mtokeniz_set_char_class(int character, uint8_t cls);
 uint8_t mtokeniz_char_class(int character);
 // Without a hook a lexical error is fatal.
-void mtokeniz_set_error(mtokeniz_error_fn hook);
+void mtokeniz_set_error(mtokeniz_error_fn hook, void* owner = nullptr);
 mtokeniz_error_fn mtokeniz_get_error();
 // Forgets a token start kept from the last call (a ".." after an integer, a given-back end).
 void mtokeniz_reset();

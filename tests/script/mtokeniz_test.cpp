@@ -22,7 +22,7 @@ struct lexical {
   textloc where;
 };
 
-[[noreturn]] void throwing_hook(const char* message, const textloc& where) {
+[[noreturn]] void throwing_hook(void*, const char* message, const textloc& where) {
   throw lexical{message, where};
 }
 
