@@ -114,7 +114,6 @@ void fuzz_run(const char* name) {
   pdedat_batch_log = nullptr;
   // What a run leaves in the process-wide state goes back to that of a fresh start.
   if (gpmin_on) gpmin_close_gpm();
-  mtokeniz_reset();
   // The include files of the last input stay open for its messages until the next is selected.
   parsectx idle{};
   rdpde_select_input(idle, 0, nullptr);

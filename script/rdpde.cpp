@@ -47,8 +47,8 @@ void next_token(rdpde_state& r) {
     std::swap(r.cur, r.back);
     return;
   }
-  r.cur.code = mtokeniz_token(r.stream);
-  const mtokeniz_value& t = mtokeniz_tok;
+  r.cur.code = mtokeniz_token(r.tokens, r.stream);
+  const mtokeniz_value& t = r.tokens.tok;
   strings text = r.cur.value.text;
   r.cur.value = t;
   r.cur.value.text = text;
@@ -361,13 +361,13 @@ void rdpde_select_input(parsectx& pc, uint16_t s, symtab* t) {
   r.pushed = false;
   mtokeniz_set_error(rdpde_texterror, &pc);
   gpmin_set_error(rdpde_texterror, &pc);
-  mtokeniz_reset();
+  mtokeniz_reset(r.tokens);
 }
 
 void rdpde_init_symbol(parsectx& pc) {
   VEM_TRACE("rdpde_init_symbol_0");
   pc.reader.pushed = false;
-  mtokeniz_reset();
+  mtokeniz_reset(pc.reader.tokens);
 }
 
 uint16_t rdpde_readsymbol(parsectx& pc, ppde_item& item) {
@@ -445,7 +445,7 @@ bool rdpde_rewind(parsectx& pc, const rdpde_mark& mark) {
     return false;
   textin_text_seek(mark.at);
   r.pushed = false;
-  mtokeniz_reset();
+  mtokeniz_reset(r.tokens);
   return true;
 }
 

@@ -27,10 +27,11 @@ struct rdpde_misheading {
   const char* heading = nullptr;
 };
 
-// The reader's share of a parse, kept in the parse's context: the last token and a
+// The reader's share of a parse, kept in the parse's context: its tokenizer, the last token and a
 // pushed-back one, the stream being read and the include levels above it, the identifier
 // table of lookups and the errors reported since the input was selected.
 struct rdpde_state {
+  mtokeniz_state tokens{};  // the tokenizer the reader drives
   rdpde_token cur{};
   rdpde_token back{};
   bool pushed = false;
