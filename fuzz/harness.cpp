@@ -117,8 +117,6 @@ void fuzz_run(const char* name) {
   // The include files of the last input stay open for its messages until the next is selected.
   parsectx idle{};
   rdpde_select_input(idle, 0, nullptr);
-  mtokeniz_set_error(rdpde_texterror, nullptr);
-  gpmin_set_error(rdpde_texterror, nullptr);
   rdbatch_free(pdedat_batch_list);
   pdedat_batch_entry = 0;
   control_busy = 0;

@@ -659,6 +659,7 @@ void gpmin_set_error(gpmin_error_fn hook, void* owner) {
   error_owner = owner;
 }
 gpmin_error_fn gpmin_get_error() { return error_hook; }
+void* gpmin_error_owner() { return error_owner; }
 
 int gpmin_register() {
   VEM_TRACE("gpmin");

@@ -52,4 +52,5 @@ void gpmin_gpm_def(const char* name, const char* value);
 // Where macro errors go; without a hook they are parse errors of the current problem.
 void gpmin_set_error(gpmin_error_fn hook, void* owner = nullptr);
 gpmin_error_fn gpmin_get_error();
+void* gpmin_error_owner();
 int gpmin_register();

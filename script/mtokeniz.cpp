@@ -442,6 +442,7 @@ void mtokeniz_set_error(mtokeniz_error_fn hook, void* owner) {
   error_owner = owner;
 }
 mtokeniz_error_fn mtokeniz_get_error() { return error_hook; }
+void* mtokeniz_error_owner() { return error_owner; }
 
 void mtokeniz_reset(mtokeniz_state& ts) { ts.pending_dots = false; }
 

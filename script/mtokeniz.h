@@ -99,6 +99,7 @@ uint8_t mtokeniz_char_class(int character);
 // Without a hook a lexical error is fatal.
 void mtokeniz_set_error(mtokeniz_error_fn hook, void* owner = nullptr);
 mtokeniz_error_fn mtokeniz_get_error();
+void* mtokeniz_error_owner();
 // Forgets a token start kept from the last call (a ".." after an integer, a given-back end).
 void mtokeniz_reset(mtokeniz_state& ts);
 int mtokeniz_register();

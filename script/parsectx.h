@@ -1,7 +1,6 @@
 // parsectx: what one parse of a script keeps, handed to every statement action: the
-// engine's items and stack, the reader's tokens and include levels, and the parse state of
-// each section's actions. A parse starts it afresh;
-// nothing in it outlives a parse.
+// engine's items and stack, the reader's tokenizer, tokens and include levels, and the parse
+// state of each section's actions. A parse starts it afresh; nothing in it outlives a parse.
 #pragma once
 
 #include "script/rdexpr.h"

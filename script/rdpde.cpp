@@ -340,7 +340,10 @@ void rdpde_init_parse() {
   install();
 }
 
+// A reader that goes leaves no hook pointing at it.
 rdpde_state::~rdpde_state() {
+  if (mtokeniz_error_owner() == this) mtokeniz_set_error(mtokeniz_get_error(), nullptr);
+  if (gpmin_error_owner() == this) gpmin_set_error(gpmin_get_error(), nullptr);
   strings_free(cur.value.text);
   strings_free(back.value.text);
 }
@@ -359,8 +362,8 @@ void rdpde_select_input(parsectx& pc, uint16_t s, symtab* t) {
   r.depth = 0;
   r.body_used = false;
   r.pushed = false;
-  mtokeniz_set_error(rdpde_texterror, &pc);
-  gpmin_set_error(rdpde_texterror, &pc);
+  mtokeniz_set_error(rdpde_texterror, &r);
+  gpmin_set_error(rdpde_texterror, &r);
   mtokeniz_reset(r.tokens);
 }
 
@@ -397,7 +400,7 @@ void rdpde_misheading_err(parsectx& pc, const textloc& at) {
 void rdpde_texterror(void* owner, const char* message, const textloc& position) {
   VEM_TRACE("rdpde_texterror_0");
   if (owner == nullptr) pdedat_parse_err(pdedat_current, position, message);
-  report(static_cast<parsectx*>(owner)->reader, position, message);
+  report(*static_cast<rdpde_state*>(owner), position, message);
 }
 
 void rdpde_disable_name(const char* word) {
