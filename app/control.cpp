@@ -369,8 +369,8 @@ static void make_labels(pde& p) {
 }
 
 static void parse_stream(pde& p, uint16_t stream) {
-  rdpde_select_input(stream, &p.sym->ids);
   parsectx pc{};
+  rdpde_select_input(pc, stream, &p.sym->ids);
   ppde_parse(pc);
 }
 

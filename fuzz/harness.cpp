@@ -18,6 +18,7 @@
 #include "runtime/vem.h"
 #include "script/gpmin.h"
 #include "script/mtokeniz.h"
+#include "script/parsectx.h"
 #include "script/rdbatch.h"
 #include "script/rdpde.h"
 
@@ -113,8 +114,9 @@ void fuzz_run(const char* name) {
   pdedat_batch_log = nullptr;
   // What a run leaves in the process-wide state goes back to that of a fresh start.
   if (gpmin_on) gpmin_close_gpm();
-  mtokeniz_reset();
-  rdpde_select_input(0, nullptr);
+  // The include files of the last input stay open for its messages until the next is selected.
+  parsectx idle{};
+  rdpde_select_input(idle, 0, nullptr);
   rdbatch_free(pdedat_batch_list);
   pdedat_batch_entry = 0;
   control_busy = 0;

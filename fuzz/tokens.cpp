@@ -12,7 +12,9 @@
 
 namespace {
 
-[[noreturn]] void refuse(const char*, const textloc&) { throw vem_recovery{vem_code_reported}; }
+[[noreturn]] void refuse(void*, const char*, const textloc&) {
+  throw vem_recovery{vem_code_reported};
+}
 
 }  // namespace
 
@@ -27,14 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint16_t stream = textin_open_text(path, false);
   strings_free(path);
   gpmin_init_gpm();
+  mtokeniz_state tokens{};
   try {
-    while (mtokeniz_token(stream) != mtokeniz_eof) {
+    while (mtokeniz_token(tokens, stream) != mtokeniz_eof) {
     }
   } catch (const vem_recovery&) {
     fuzz_unwind();
   }
   gpmin_close_gpm();
-  mtokeniz_reset();
   textin_close_text(stream);
   return 0;
 }

@@ -57,6 +57,7 @@ bool trace_on = false;
 uint16_t cur_stream = 0;
 textloc callpos{};
 gpmin_error_fn error_hook = nullptr;
+void* error_owner = nullptr;  // handed to the hook: the parse that installed it
 
 // ---- Errors ---------------------------------------------------------------------------------
 
@@ -94,7 +95,7 @@ void reset_transient() {
   strings_addto(message, item);
   if (FILE* f = debug_stream()) std::fprintf(f, "\nerror %d\n%s%s\n", number, description, item);
   reset_transient();
-  if (error_hook != nullptr) error_hook(strings_text(message), callpos);
+  if (error_hook != nullptr) error_hook(error_owner, strings_text(message), callpos);
   pdedat_parse_err(pdedat_current, callpos, message);
 }
 
@@ -653,8 +654,12 @@ void gpmin_gpm_def(const char* name, const char* value) {
   df_head = d;
 }
 
-void gpmin_set_error(gpmin_error_fn hook) { error_hook = hook; }
+void gpmin_set_error(gpmin_error_fn hook, void* owner) {
+  error_hook = hook;
+  error_owner = owner;
+}
 gpmin_error_fn gpmin_get_error() { return error_hook; }
+void* gpmin_error_owner() { return error_owner; }
 
 int gpmin_register() {
   VEM_TRACE("gpmin");

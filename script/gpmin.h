@@ -7,9 +7,9 @@
 #include "base/strings.h"
 #include "base/textin.h"
 
-// Receives a macro error with its message and the position of the outermost call in the
-// text stream; it must not return.
-using gpmin_error_fn = void (*)(const char* message, const textloc& position);
+// Receives a macro error with the owner given when it was set, its message and the position of the
+// outermost call in the text stream; it must not return.
+using gpmin_error_fn = void (*)(void* owner, const char* message, const textloc& position);
 
 // Limits that keep a runaway macro (one that calls itself) from taking all memory.
 constexpr int32_t gpmin_stack_step = 4096;
@@ -50,6 +50,7 @@ void gpmin_resume(const gpmin_pause& pause);
 // Enters a definition from outside the script.
 void gpmin_gpm_def(const char* name, const char* value);
 // Where macro errors go; without a hook they are parse errors of the current problem.
-void gpmin_set_error(gpmin_error_fn hook);
+void gpmin_set_error(gpmin_error_fn hook, void* owner = nullptr);
 gpmin_error_fn gpmin_get_error();
+void* gpmin_error_owner();
 int gpmin_register();

@@ -10,7 +10,6 @@
 #include "runtime/vem.h"
 #include "script/gpmin.h"
 
-mtokeniz_value mtokeniz_tok{};
 uint16_t mtokeniz_trace = 0;
 
 const char* const mtokeniz_class_names[mtokeniz_class_count] = {
@@ -24,21 +23,7 @@ uint8_t char_token[256];
 bool tables_made = false;
 
 mtokeniz_error_fn error_hook = nullptr;
-uint16_t stream = 0;
-
-// ".." read right after an integer: the next token, kept with its place.
-bool pending_dots = false;
-uint16_t pending_stream = 0;
-textloc pending_pos{};
-
-// Digits of the number being read, for the conversion: integer part, fraction, exponent.
-strings int_digits{};
-strings frac_digits{};
-strings exp_digits{};
-strings canonical{};
-// Kinds of the comments open at once: 1 brace, 2 block.
-strings nest{};
-
+void* error_owner = nullptr;  // handed to the hook: the parse that installed it
 constexpr const char singles[] = "!#$%&()*+,-./:;<=>?@[\\]^|~";
 
 void make_tables() {
@@ -89,27 +74,27 @@ uint8_t cls(int c) { return c >= 0 && c < 256 ? char_class[c] : uint8_t{mtokeniz
 
 char shown(int c) { return c >= 32 && c < 127 ? static_cast<char>(c) : '?'; }
 
-int get() {
-  int c = gpmin_next_mchar(stream);
+int get(mtokeniz_state& ts) {
+  int c = gpmin_next_mchar(ts.stream);
   if (mtokeniz_trace > 1)
     if (FILE* f = debug_stream())
       std::fprintf(f, "NEXT IS %c(%s)\n", shown(c), mtokeniz_class_names[cls(c)]);
   return c;
 }
 
-void unget() { gpmin_munget(stream); }
+void unget(mtokeniz_state& ts) { gpmin_munget(ts.stream); }
 
 // The place of the character just read: given back, located, taken again.
-textloc place_of_last() {
+textloc place_of_last(mtokeniz_state& ts) {
   textloc loc{};
-  unget();
-  textin_textloc(loc, stream);
-  get();
+  unget(ts);
+  textin_textloc(loc, ts.stream);
+  get(ts);
   return loc;
 }
 
 [[noreturn]] void lex_error(const char* message, const textloc& pos) {
-  if (error_hook != nullptr) error_hook(message, pos);
+  if (error_hook != nullptr) error_hook(error_owner, message, pos);
   size_t n = std::strlen(message);
   strings text{};
   strings_scope hold_text(text);
@@ -120,45 +105,44 @@ textloc place_of_last() {
 
 // ---- Comments -------------------------------------------------------------------------------
 
-void trace_comment(const char* what, int kind) {
+void trace_comment(mtokeniz_state& ts, const char* what, int kind) {
   if (mtokeniz_trace > 0)
-    if (FILE* f = debug_stream())
-      std::fprintf(f, "%s%d %d\n", what, kind, mtokeniz_tok.comment.line);
+    if (FILE* f = debug_stream()) std::fprintf(f, "%s%d %d\n", what, kind, ts.tok.comment.line);
 }
 
 // Skips a comment whose opener was just read; brace and block comments nest in each other.
-void comment(char kind) {
-  mtokeniz_tok.comment = mtokeniz_tok.start;
-  trace_comment("COMMENT", kind);
-  strings_set_length(nest, 0);
-  add(nest, kind);
-  while (nest.length > 0) {
-    int c = get();
+void comment(mtokeniz_state& ts, char kind) {
+  ts.tok.comment = ts.tok.start;
+  trace_comment(ts, "COMMENT", kind);
+  strings_set_length(ts.nest, 0);
+  add(ts.nest, kind);
+  while (ts.nest.length > 0) {
+    int c = get(ts);
     uint8_t k = cls(c);
-    char top = nest.text[nest.length - 1];
+    char top = ts.nest.text[ts.nest.length - 1];
     if (k == mtokeniz_efile) {
-      lex_error("Unterminated Comment", mtokeniz_tok.comment);
+      lex_error("Unterminated Comment", ts.tok.comment);
     } else if (k == mtokeniz_cm1a) {
-      add(nest, 1);
+      add(ts.nest, 1);
     } else if (k == mtokeniz_cm1b) {
-      if (top == 1) strings_set_length(nest, nest.length - 1);
+      if (top == 1) strings_set_length(ts.nest, ts.nest.length - 1);
     } else if (k == mtokeniz_cm2b && top == 2) {
       // A run of stars may stand before the closing character.
-      int d = get();
-      while (cls(d) == mtokeniz_cm2b) d = get();
+      int d = get(ts);
+      while (cls(d) == mtokeniz_cm2b) d = get(ts);
       if (cls(d) == mtokeniz_cm2c || cls(d) == mtokeniz_cm2ac)
-        strings_set_length(nest, nest.length - 1);
+        strings_set_length(ts.nest, ts.nest.length - 1);
       else
-        unget();
+        unget(ts);
     } else if (k == mtokeniz_cm2a || k == mtokeniz_cm2ac) {
-      int d = get();
+      int d = get(ts);
       if (cls(d) == mtokeniz_cm2b)
-        add(nest, 2);
+        add(ts.nest, 2);
       else
-        unget();
+        unget(ts);
     }
   }
-  trace_comment("END COMMENT", kind);
+  trace_comment(ts, "END COMMENT", kind);
 }
 
 // ---- Numbers --------------------------------------------------------------------------------
@@ -171,50 +155,52 @@ int digit_value(int c, int base) {
 }
 
 // The fraction and exponent after the integer part; sig counts the significant digits so far.
-int real_number(int32_t int_count, int c) {
-  mtokeniz_value& t = mtokeniz_tok;
+int real_number(mtokeniz_state& ts, int32_t int_count, int c) {
+  mtokeniz_value& t = ts.tok;
   int32_t sig = int_count;
   if (c == '.') {
-    for (c = get(); c >= '0' && c <= '9'; c = get()) {
+    for (c = get(ts); c >= '0' && c <= '9'; c = get(ts)) {
       add(t.text, static_cast<char>(c));
-      add(frac_digits, static_cast<char>(c));
+      add(ts.frac_digits, static_cast<char>(c));
       if (sig > 0 || c != '0') ++sig;
     }
   }
   int32_t exponent = 0;
   if (c == 'e' || c == 'E') {
     add(t.text, static_cast<char>(c));
-    c = get();
+    c = get(ts);
     bool negative = false;
     if (c == '+' || c == '-') {
       negative = c == '-';
       add(t.text, static_cast<char>(c));
-      c = get();
+      c = get(ts);
     }
-    for (; c >= '0' && c <= '9'; c = get()) {
+    for (; c >= '0' && c <= '9'; c = get(ts)) {
       add(t.text, static_cast<char>(c));
-      add(exp_digits, static_cast<char>(c));
+      add(ts.exp_digits, static_cast<char>(c));
       // Only the size class of the exponent matters here; the value comes from the text.
       if (exponent < 1000000) exponent = exponent * 10 + (c - '0');
     }
     if (negative) exponent = -exponent;
   }
-  unget();
-  strings_copyto(canonical, int_digits.length > 0 ? strings_text(int_digits) : "0");
-  add(canonical, '.');
-  strings_addto(canonical, frac_digits);
-  if (exp_digits.length > 0) {
-    add(canonical, 'e');
-    if (exponent < 0) add(canonical, '-');
-    strings_addto(canonical, exp_digits);
+  unget(ts);
+  strings_copyto(ts.canonical, ts.int_digits.length > 0 ? strings_text(ts.int_digits) : "0");
+  add(ts.canonical, '.');
+  strings_addto(ts.canonical, ts.frac_digits);
+  if (ts.exp_digits.length > 0) {
+    add(ts.canonical, 'e');
+    if (exponent < 0) add(ts.canonical, '-');
+    strings_addto(ts.canonical, ts.exp_digits);
   }
   double value = 0;
-  auto [end, ec] = std::from_chars(canonical.text, canonical.text + canonical.length, value);
+  auto [end, ec] =
+      std::from_chars(ts.canonical.text, ts.canonical.text + ts.canonical.length, value);
   (void)end;
   if (ec == std::errc::result_out_of_range) {
     // The decimal magnitude tells overflow (an error) from underflow (0).
     int32_t magnitude = int_count + exponent;
-    for (int32_t i = 0; int_count == 0 && i < frac_digits.length && frac_digits.text[i] == '0'; ++i)
+    for (int32_t i = 0;
+         int_count == 0 && i < ts.frac_digits.length && ts.frac_digits.text[i] == '0'; ++i)
       --magnitude;
     if (magnitude > 0) lex_error("Number out of range", t.start);
     value = 0;
@@ -225,31 +211,31 @@ int real_number(int32_t int_count, int c) {
   return long_real ? mtokeniz_long_real : mtokeniz_short_real;
 }
 
-int number(int first) {
-  mtokeniz_value& t = mtokeniz_tok;
-  strings_set_length(int_digits, 0);
-  strings_set_length(frac_digits, 0);
-  strings_set_length(exp_digits, 0);
+int number(mtokeniz_state& ts, int first) {
+  mtokeniz_value& t = ts.tok;
+  strings_set_length(ts.int_digits, 0);
+  strings_set_length(ts.frac_digits, 0);
+  strings_set_length(ts.exp_digits, 0);
   int base = 10;
   int code = mtokeniz_integer;
   int64_t value = first - '0';
   int32_t count = first != '0' ? 1 : 0;
   bool overflow = false;
   textloc over{};  // the digit that took the value out of range
-  add(int_digits, static_cast<char>(first));
+  add(ts.int_digits, static_cast<char>(first));
   for (;;) {
-    int c = get();
+    int c = get(ts);
     int d = digit_value(c, base);
     if (mtokeniz_trace > 1)
       if (FILE* f = debug_stream()) std::fprintf(f, "next=%c, digit=%d\n", shown(c), d);
     if (d >= 0) {
       add(t.text, static_cast<char>(c));
-      if (base == 10) add(int_digits, static_cast<char>(c));
+      if (base == 10) add(ts.int_digits, static_cast<char>(c));
       if (count > 0 || d != 0) ++count;
       if (!overflow) value = value * base + d;
       if (value > INT32_MAX && !overflow) {
         overflow = true;
-        over = place_of_last();
+        over = place_of_last(ts);
       }
       if (mtokeniz_trace > 1)
         if (FILE* f = debug_stream())
@@ -257,19 +243,19 @@ int number(int first) {
       continue;
     }
     if (c == '.') {
-      textloc dot = place_of_last();
-      int n = get();
+      textloc dot = place_of_last(ts);
+      int n = get(ts);
       if (mtokeniz_trace > 0)
         if (FILE* f = debug_stream())
           std::fprintf(f, "PACKNUM SEES DOT, PEEK IS %c (%d)\n", shown(n), n);
       if (n == '.') {
         // The integer ends before "..", which is the next token.
-        pending_dots = true;
-        pending_stream = stream;
-        pending_pos = dot;
+        ts.pending_dots = true;
+        ts.pending_stream = ts.stream;
+        ts.pending_pos = dot;
         break;
       }
-      unget();
+      unget(ts);
     }
     if (c == '.' || (base == 10 && (c == 'e' || c == 'E'))) {
       if (base == 16) {
@@ -277,10 +263,10 @@ int number(int first) {
         char digits[24];
         auto r = std::to_chars(digits, digits + sizeof digits - 1, value);
         *r.ptr = '\0';
-        strings_copyto(int_digits, digits);
+        strings_copyto(ts.int_digits, digits);
       }
       if (c == '.') add(t.text, '.');
-      return real_number(count, c);
+      return real_number(ts, count, c);
     }
     if ((c == 'x' || c == 'X') && base == 10 && value == 0) {
       add(t.text, static_cast<char>(c));
@@ -289,7 +275,7 @@ int number(int first) {
       count = 0;
       continue;
     }
-    unget();
+    unget(ts);
     break;
   }
   if (overflow) lex_error("Integer overflow ", over);
@@ -302,44 +288,44 @@ int number(int first) {
 
 // ---- Strings --------------------------------------------------------------------------------
 
-int quoted_string(int quote) {
+int quoted_string(mtokeniz_state& ts, int quote) {
   uint8_t q = cls(quote);
   for (;;) {
-    int c = get();
+    int c = get(ts);
     // A line end or the end of input before the closing quote; a tab is text.
-    if (c < ' ' && c != '\t') lex_error("Unterminated String", place_of_last());
+    if (c < ' ' && c != '\t') lex_error("Unterminated String", place_of_last(ts));
     if (cls(c) == q) {
-      int d = get();
+      int d = get(ts);
       if (cls(d) != q) {
-        unget();
+        unget(ts);
         return mtokeniz_string;
       }
     }
-    add(mtokeniz_tok.text, static_cast<char>(c));
+    add(ts.tok.text, static_cast<char>(c));
   }
 }
 
 // ---- Tokens ---------------------------------------------------------------------------------
 
 // The end of input stands after the last line; an empty text ends on its line 1.
-void end_place() {
-  textloc& at = mtokeniz_tok.start;
-  textin_textloc(at, stream);
-  if (at.line < 1) at = textloc{stream, 1, 1};
+void end_place(mtokeniz_state& ts) {
+  textloc& at = ts.tok.start;
+  textin_textloc(at, ts.stream);
+  if (at.line < 1) at = textloc{ts.stream, 1, 1};
 }
 
-int next_token() {
-  mtokeniz_value& t = mtokeniz_tok;
-  if (pending_dots && pending_stream == stream) {
-    pending_dots = false;
-    t.start = pending_pos;
+int next_token(mtokeniz_state& ts) {
+  mtokeniz_value& t = ts.tok;
+  if (ts.pending_dots && ts.pending_stream == ts.stream) {
+    ts.pending_dots = false;
+    t.start = ts.pending_pos;
     t.first = '.';
     strings_copyto(t.text, "..");
     return mtokeniz_dots;
   }
-  pending_dots = false;
+  ts.pending_dots = false;
   for (;;) {
-    int c = get();
+    int c = get(ts);
     uint8_t k = cls(c);
     if (k == mtokeniz_white || k == mtokeniz_nuline) {
       t.glued = 0;
@@ -347,61 +333,61 @@ int next_token() {
     }
     t.first = static_cast<uint8_t>(c);
     if (k == mtokeniz_efile) {
-      end_place();
+      end_place(ts);
       return mtokeniz_eof;
     }
-    t.start = place_of_last();
+    t.start = place_of_last(ts);
     if (mtokeniz_trace > 0)
       if (FILE* f = debug_stream())
         std::fprintf(f, "START TOKEN char=%c class=%s\n", shown(c), mtokeniz_class_names[k]);
     add(t.text, static_cast<char>(c));
     switch (k) {
       case mtokeniz_id0:
-        for (c = get();
+        for (c = get(ts);
              cls(c) == mtokeniz_id0 || cls(c) == mtokeniz_id1 || cls(c) == mtokeniz_digid;
-             c = get())
+             c = get(ts))
           add(t.text, static_cast<char>(c));
-        unget();
+        unget(ts);
         return mtokeniz_ident;
       case mtokeniz_dig:
-      case mtokeniz_digid: return number(c);
+      case mtokeniz_digid: return number(ts, c);
       case mtokeniz_period: {
-        int d = get();
+        int d = get(ts);
         if (d == '.') {
           add(t.text, '.');
           return mtokeniz_dots;
         }
         if (cls(d) == mtokeniz_dig || cls(d) == mtokeniz_digid) {
-          unget();
-          strings_set_length(int_digits, 0);
-          strings_set_length(frac_digits, 0);
-          strings_set_length(exp_digits, 0);
-          return real_number(0, '.');
+          unget(ts);
+          strings_set_length(ts.int_digits, 0);
+          strings_set_length(ts.frac_digits, 0);
+          strings_set_length(ts.exp_digits, 0);
+          return real_number(ts, 0, '.');
         }
-        unget();
+        unget(ts);
         return char_token[c];
       }
       case mtokeniz_squote1:
-      case mtokeniz_squote2: strings_set_length(t.text, 0); return quoted_string(c);
-      case mtokeniz_cm1a: comment(1); break;
+      case mtokeniz_squote2: strings_set_length(t.text, 0); return quoted_string(ts, c);
+      case mtokeniz_cm1a: comment(ts, 1); break;
       case mtokeniz_cm2a:
       case mtokeniz_cm2ac: {
-        if (cls(get()) == mtokeniz_cm2b) {
-          comment(2);
+        if (cls(get(ts)) == mtokeniz_cm2b) {
+          comment(ts, 2);
           break;
         }
-        unget();
+        unget(ts);
         return char_token[c];
       }
       case mtokeniz_cm4:
-        if (get() != c) {
-          unget();
+        if (get(ts) != c) {
+          unget(ts);
           return char_token[c];
         }
         [[fallthrough]];
       case mtokeniz_cm3:
-        if (!gpmin_next_mline(stream)) {
-          end_place();
+        if (!gpmin_next_mline(ts.stream)) {
+          end_place(ts);
           strings_set_length(t.text, 0);
           return mtokeniz_eof;
         }
@@ -416,16 +402,25 @@ int next_token() {
 
 }  // namespace
 
-int mtokeniz_token(uint16_t s) {
+mtokeniz_state::~mtokeniz_state() {
+  strings_free(tok.text);
+  strings_free(int_digits);
+  strings_free(frac_digits);
+  strings_free(exp_digits);
+  strings_free(canonical);
+  strings_free(nest);
+}
+
+int mtokeniz_token(mtokeniz_state& ts, uint16_t s) {
   VEM_TRACE("mtokeniz_token_0");
   if (!tables_made) make_tables();
-  stream = s;
-  mtokeniz_value& t = mtokeniz_tok;
+  ts.stream = s;
+  mtokeniz_value& t = ts.tok;
   strings_set_length(t.text, 0);
   t.integer = 0;
   t.real = 0;
   t.glued = 1;
-  int code = next_token();
+  int code = next_token(ts);
   if (mtokeniz_trace > 0)
     if (FILE* f = debug_stream()) std::fprintf(f, "RETURN TOKEN %d\n", code);
   return code;
@@ -442,26 +437,14 @@ uint8_t mtokeniz_char_class(int character) {
   return cls(character);
 }
 
-void mtokeniz_set_error(mtokeniz_error_fn hook) { error_hook = hook; }
+void mtokeniz_set_error(mtokeniz_error_fn hook, void* owner) {
+  error_hook = hook;
+  error_owner = owner;
+}
 mtokeniz_error_fn mtokeniz_get_error() { return error_hook; }
+void* mtokeniz_error_owner() { return error_owner; }
 
-void mtokeniz_reset() { pending_dots = false; }
-
-mtokeniz_saved mtokeniz_save() {
-  mtokeniz_saved saved{mtokeniz_tok, pending_dots, pending_stream, pending_pos};
-  mtokeniz_tok.text = strings{};
-  pending_dots = false;
-  return saved;
-}
-
-void mtokeniz_restore(mtokeniz_saved& saved) {
-  strings_free(mtokeniz_tok.text);
-  mtokeniz_tok = saved.tok;
-  saved.tok.text = strings{};
-  pending_dots = saved.pending_dots;
-  pending_stream = saved.pending_stream;
-  pending_pos = saved.pending_pos;
-}
+void mtokeniz_reset(mtokeniz_state& ts) { ts.pending_dots = false; }
 
 int mtokeniz_register() {
   VEM_TRACE("mtokeniz");

@@ -60,32 +60,46 @@ struct mtokeniz_value {
   textloc comment;  // where the last comment started
 };
 
-extern mtokeniz_value mtokeniz_tok;
+// The tokenizer's state between two tokens: the last token's value, the stream being read,
+// a ".." held back after an integer, and the scratch of numbers and nested comments. Each
+// reader of tokens keeps its own: the parse's reader one, a file read in the middle of the
+// parse another.
+struct mtokeniz_state {
+  mtokeniz_value tok{};
+  uint16_t stream = 0;
+  // ".." read right after an integer: the next token, kept with its place.
+  bool pending_dots = false;
+  uint16_t pending_stream = 0;
+  textloc pending_pos{};
+  // Digits of the number being read, for the conversion: integer part, fraction, exponent.
+  strings int_digits{};
+  strings frac_digits{};
+  strings exp_digits{};
+  strings canonical{};
+  // Kinds of the comments open at once: 1 brace, 2 block.
+  strings nest{};
+
+  mtokeniz_state() = default;
+  mtokeniz_state(const mtokeniz_state&) = delete;
+  mtokeniz_state& operator=(const mtokeniz_state&) = delete;
+  ~mtokeniz_state();
+};
+
 // Above 0 traces tokens and comments to the debug file, above 1 every character.
 extern uint16_t mtokeniz_trace;
 extern const char* const mtokeniz_class_names[mtokeniz_class_count];
 
-// Receives a lexical error; it must not return.
-using mtokeniz_error_fn = void (*)(const char* message, const textloc& position);
+// Receives a lexical error with the owner given when it was set; it must not return.
+using mtokeniz_error_fn = void (*)(void* owner, const char* message, const textloc& position);
 
-// The next token code of the stream; the value is left in mtokeniz_tok.
-int mtokeniz_token(uint16_t stream);
+// The next token code of the stream; the value is left in the state's tok.
+int mtokeniz_token(mtokeniz_state& ts, uint16_t stream);
 void mtokeniz_set_char_class(int character, uint8_t cls);
 uint8_t mtokeniz_char_class(int character);
 // Without a hook a lexical error is fatal.
-void mtokeniz_set_error(mtokeniz_error_fn hook);
+void mtokeniz_set_error(mtokeniz_error_fn hook, void* owner = nullptr);
 mtokeniz_error_fn mtokeniz_get_error();
+void* mtokeniz_error_owner();
 // Forgets a token start kept from the last call (a ".." after an integer, a given-back end).
-void mtokeniz_reset();
-// The tokenizer's state between two tokens: the last token's value and a held "..". A
-// file read in the middle of a parse saves it first and restores it after; the saved
-// value owns the token text meanwhile.
-struct mtokeniz_saved {
-  mtokeniz_value tok;
-  bool pending_dots;
-  uint16_t pending_stream;
-  textloc pending_pos;
-};
-mtokeniz_saved mtokeniz_save();
-void mtokeniz_restore(mtokeniz_saved& saved);
+void mtokeniz_reset(mtokeniz_state& ts);
 int mtokeniz_register();

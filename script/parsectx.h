@@ -1,14 +1,16 @@
 // parsectx: what one parse of a script keeps, handed to every statement action: the
-// engine's items and stack and the parse state of each section's actions. A parse starts it afresh;
-// nothing in it outlives a parse.
+// engine's items and stack, the reader's tokenizer, tokens and include levels, and the parse
+// state of each section's actions. A parse starts it afresh; nothing in it outlives a parse.
 #pragma once
 
 #include "script/rdexpr.h"
 #include "script/rdomain.h"
+#include "script/rdpde.h"
 #include "script/rdplot.h"
 
 struct parsectx {
   ppde_run engine{};
+  rdpde_state reader{};
   rdexpr_state expr{};
   rdomain_state bound{};
   rdplot_state plots{};

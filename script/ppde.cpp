@@ -18,7 +18,7 @@ constexpr uint16_t action_slots = 1024;
 // The hooks installed at start-up; they outlive every parse.
 struct hooks_state {
   ppde_reader reader = nullptr;
-  void (*reset_reader)() = nullptr;
+  void (*reset_reader)(parsectx&) = nullptr;
   ppde_error report = nullptr;
   ppde_action actions[action_slots] = {};
   void (*resets[8])() = {};
@@ -50,14 +50,15 @@ void give_back(ppde_run& run, ppde_item* it) {
   run.free_items = it;
 }
 
-void next_symbol(ppde_run& run) {
+void next_symbol(parsectx& pc) {
+  ppde_run& run = pc.engine;
   ppde_item* it;
   if (run.waiting != nullptr) {
     it = run.waiting;
     run.waiting = it->link;
   } else {
     it = take_item(run);
-    it->symbol = hooks.reader(*it);
+    it->symbol = hooks.reader(pc, *it);
   }
   it->link = run.stack;
   run.stack = it;
@@ -114,20 +115,21 @@ const char* symbol_name(uint16_t s) {
   return s == ppde_tables_error_symbol ? "error" : "?";
 }
 
-[[noreturn]] void syntax_error(const ppde_run& run, const ppde_item& got) {
+[[noreturn]] void syntax_error(parsectx& pc, const ppde_item& got) {
+  const ppde_run& run = pc.engine;
   const ppde_tables_state& st = ppde_tables_states[run.state];
   uint16_t wanted = ppde_tables_pair_symbol[st.base + 1];
   if (FILE* dbg = debug_stream())
     std::fprintf(dbg, "ERROR in state %d: GOT: %d(%s) WANTED: %d(%s)\n", run.state, got.symbol,
                  symbol_name(got.symbol), wanted, symbol_name(wanted));
-  if (hooks.report != nullptr) hooks.report(run.state, got, wanted);
+  if (hooks.report != nullptr) hooks.report(pc, run.state, got, wanted);
   vem_fatal_text("PARSER HAS NO ERROR REPORT");
 }
 
 }  // namespace
 
 void ppde_set_reader(ppde_reader r) { hooks.reader = r; }
-void ppde_set_reset(void (*r)()) { hooks.reset_reader = r; }
+void ppde_set_reset(void (*r)(parsectx&)) { hooks.reset_reader = r; }
 void ppde_set_error(ppde_error e) { hooks.report = e; }
 
 void ppde_add_reset(void (*r)()) {
@@ -193,12 +195,12 @@ void ppde_parse(parsectx& pc) {
   ppde_release(pc);
   release_on_throw release{pc};
   ppde_run& run = pc.engine;
-  if (hooks.reset_reader != nullptr) hooks.reset_reader();
+  if (hooks.reset_reader != nullptr) hooks.reset_reader(pc);
   parsectx_start(pc);
   for (auto* r : hooks.resets)
     if (r != nullptr) r();
   run.state = 1;
-  next_symbol(run);
+  next_symbol(pc);
   for (;;) {
     ppde_item* top = run.stack;
     uint16_t x = top->symbol;
@@ -220,7 +222,7 @@ void ppde_parse(parsectx& pc) {
       reduce(pc, p);
     } else if (found != 0) {
       run.state = ppde_tables_pair_target[found];
-      next_symbol(run);
+      next_symbol(pc);
     } else {
       // Set the look-ahead aside; the state may reduce on it.
       run.stack = top->link;
@@ -230,7 +232,7 @@ void ppde_parse(parsectx& pc) {
       if (st.lookahead != 0 && in_set(st.lookahead, x)) {
         reduce(pc, st.lookahead_production);
       } else {
-        syntax_error(run, *top);
+        syntax_error(pc, *top);
       }
     }
   }

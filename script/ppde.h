@@ -48,16 +48,16 @@ struct ppde_run {
 };
 
 // Reads the next symbol into the item's value and returns its number.
-using ppde_reader = uint16_t (*)(ppde_item& item);
+using ppde_reader = uint16_t (*)(parsectx& pc, ppde_item& item);
 // An action routine: result arrives as a copy of items[1]; items[1..n] are the right side;
 // the context is the one the parse was started with.
 using ppde_action = void (*)(parsectx& pc, ppde_item& result, ppde_item* const* items, int n);
 // Reports a symbol that the state cannot take; it must not return.
-using ppde_error = void (*)(uint16_t state, const ppde_item& got, uint16_t wanted);
+using ppde_error = void (*)(parsectx& pc, uint16_t state, const ppde_item& got, uint16_t wanted);
 
 void ppde_set_reader(ppde_reader reader);
 // Called at the start of every parse: the reader forgets a token it had given back.
-void ppde_set_reset(void (*reset)());
+void ppde_set_reset(void (*reset)(parsectx& pc));
 void ppde_set_error(ppde_error report);
 // Resets called at the start of every parse, after the reader's and the start of the
 // parse's context, in the order they were added; adding one twice keeps one.

@@ -152,7 +152,7 @@ void close_scope(parsectx& pc) {
   }
   t.root(t.count) = symtab_deleteall(t.root(t.count));
   symtab_resize(t, t.count - 1);
-  if (again) rdpde_reclassify(*ahead, name);
+  if (again) rdpde_reclassify(pc, *ahead, name);
 }
 
 void time_name(strings& name) {
@@ -362,7 +362,7 @@ void repeat(parsectx& pc, ppde_item& result, ppde_item* const* items, ppde_item*
   const ppde_item* ahead = ppde_pending(pc);
   VEM_ASSERT(ahead != nullptr, "a FOR clause is reduced on its look-ahead");
   textloc start = ahead != nullptr ? ahead->value.position : textloc{};
-  st.loops[loops.depth] = rdpde_mark_at(start);
+  st.loops[loops.depth] = rdpde_mark_at(pc, start);
   forloops_new_forloop(loops, r->name, a, b, c, start);
   open_scope();
   symtab_idrec* v = enter_top(symtab_newidrec(r->name, r->hash));
@@ -985,11 +985,11 @@ void rdexpr_startvar(parsectx&, ppde_item&, ppde_item* const* items, int) {
 }
 
 namespace {
-void declare_variable(ppde_item& result, const ppde_item* name, uint8_t scalar) {
+void declare_variable(parsectx& pc, ppde_item& result, const ppde_item* name, uint8_t scalar) {
   symtab_idrec* r = ident_of(name);
   if (!is_new(r)) {
     // A name given twice right after a misspelt heading: the heading was read as a name.
-    rdpde_misheading_err(name->value.position);
+    rdpde_misheading_err(pc, name->value.position);
     err(name, "MULTIPLY DEFINED");
   }
   r = enter_top(r);
@@ -999,11 +999,11 @@ void declare_variable(ppde_item& result, const ppde_item* name, uint8_t scalar) 
 }
 }  // namespace
 
-void rdexpr_newvar1(parsectx&, ppde_item& r, ppde_item* const* i, int) {
-  declare_variable(r, i[1], 0);
+void rdexpr_newvar1(parsectx& pc, ppde_item& r, ppde_item* const* i, int) {
+  declare_variable(pc, r, i[1], 0);
 }
-void rdexpr_scalarvar(parsectx&, ppde_item& r, ppde_item* const* i, int) {
-  declare_variable(r, i[2], 1);
+void rdexpr_scalarvar(parsectx& pc, ppde_item& r, ppde_item* const* i, int) {
+  declare_variable(pc, r, i[2], 1);
 }
 
 void rdexpr_newvarrg1(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
@@ -1381,7 +1381,7 @@ void rdexpr_endrepeat(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
   loop.value += loop.third;
   bool again = loop.third > 0 ? loop.value <= loop.second : loop.value >= loop.second;
   if (again) {
-    if (!rdpde_rewind(st.loops[loops.depth - 1]))
+    if (!rdpde_rewind(pc, st.loops[loops.depth - 1]))
       err(items[1],
           "ENDFOR must stand in the file and include level where its FOR began, "
           "outside macro text");

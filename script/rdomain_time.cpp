@@ -88,7 +88,7 @@ void rdomain_end_key1(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
 // is read for itself (it need not describe a problem).
 void rdomain_eof_end(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
   note("EOF END!\n");
-  if (!rdpde_reading_configuration()) final_checks(pc, items[2]->value.position);
+  if (!rdpde_reading_configuration(pc)) final_checks(pc, items[2]->value.position);
 }
 
 void rdomain_diegasp(parsectx&, ppde_item&, ppde_item* const*, int) { note("DIE,  GASP!\n"); }

@@ -15,6 +15,7 @@
 #include "runtime/vem_alloc.h"
 #include "script/gpmin.h"
 #include "script/mtokeniz.h"
+#include "script/parsectx.h"
 #include "script/ppde_symbols.h"
 #include "script/ppde_tables.h"
 #include "script/scrdat.h"
@@ -34,49 +35,34 @@ char words[last_word + 1][16];
 uint16_t hashes[last_word + 1];
 uint16_t first_word = 0;
 
-// The last token read and a pushed-back one; each owns its text.
-struct token {
-  int code;
-  mtokeniz_value value;
-};
-token cur{};
-token back{};
-bool pushed = false;
-
-uint16_t stream = 0;       // the stream being read
-uint16_t base_stream = 0;  // the stream selected as input
-symtab* table = nullptr;
-uint16_t errors = 0;
-uint16_t depth = 0;
-uint16_t returns[rdpde_include_depth];
-bool body_used = false;
-// Streams opened for #INCLUDE by the current input, closed when the next input is selected.
+// Streams opened for #INCLUDE by the current input, closed when the next input is selected:
+// the positions of later messages name them, so they outlive the parse that opened them.
 uint16_t* opened = nullptr;
 int32_t opened_count = 0;
 int32_t opened_capacity = 0;
 
-void next_token() {
-  if (pushed) {
-    pushed = false;
-    std::swap(cur, back);
+void next_token(rdpde_state& r) {
+  if (r.pushed) {
+    r.pushed = false;
+    std::swap(r.cur, r.back);
     return;
   }
-  cur.code = mtokeniz_token(stream);
-  const mtokeniz_value& t = mtokeniz_tok;
-  strings text = cur.value.text;
-  cur.value = t;
-  cur.value.text = text;
-  strings_copyto(cur.value.text, t.text);
+  r.cur.code = mtokeniz_token(r.tokens, r.stream);
+  const mtokeniz_value& t = r.tokens.tok;
+  strings text = r.cur.value.text;
+  r.cur.value = t;
+  r.cur.value.text = text;
+  strings_copyto(r.cur.value.text, t.text);
 }
 
-void push_back() {
-  std::swap(cur, back);
-  pushed = true;
+void push_back(rdpde_state& r) {
+  std::swap(r.cur, r.back);
+  r.pushed = true;
 }
 
-[[noreturn]] void report(const textloc& position, const char* message) {
-  ++errors;
-  pushed = false;
+[[noreturn]] void report(rdpde_state& r, const textloc& position, const char* message) {
+  ++r.errors;
+  r.pushed = false;
   pdedat_parse_err(pdedat_current, position, message);
 }
 
@@ -88,15 +74,6 @@ void push_back() {
 const char* const headings[] = {"TITLE",   "SELECT",    "COORDINATES", "VARIABLES", "DEFINITIONS",
                                 "INITIAL", "EQUATIONS", "CONSTRAINTS", "EXTRUSION", "BOUNDARIES",
                                 "TIME",    "MONITORS",  "PLOTS",       "HISTORIES"};
-struct misheading_rec {
-  bool held = false;
-  textloc at{};
-  char name[64] = {};
-  const char* heading = nullptr;
-};
-misheading_rec misheading{};
-textloc last_start{};  // where the token before the current one started
-
 bool is_heading(const char* word) {
   for (const char* h : headings)
     if (std::strcmp(h, word) == 0) return true;
@@ -121,15 +98,15 @@ size_t edits(const char* a, const char* b) {
 }
 
 // A fresh name first on its line: kept when it is a heading misspelt.
-void note_name(const char* name, const textloc& at) {
+void note_name(rdpde_state& r, const char* name, const textloc& at) {
   for (const char* h : headings) {
     const size_t allowed = std::strlen(h) <= 5 ? 1 : 2;
     const size_t e = edits(name, h);
     if (e == 0 || e > allowed) continue;
-    misheading.held = true;
-    misheading.at = at;
-    std::snprintf(misheading.name, sizeof misheading.name, "%s", name);
-    misheading.heading = h;
+    r.misheading.held = true;
+    r.misheading.at = at;
+    std::snprintf(r.misheading.name, sizeof r.misheading.name, "%s", name);
+    r.misheading.heading = h;
     return;
   }
 }
@@ -155,30 +132,30 @@ bool func_kind(symtab_idkind k, bool problem) {
          k == symtab_idkind::diffun || (problem && k == symtab_idkind::fparamnam);
 }
 
-uint16_t identifier(ppde_item& item, bool first_on_line) {
-  strings& name = cur.value.text;
+uint16_t identifier(rdpde_state& r, ppde_item& item, bool first_on_line) {
+  strings& name = r.cur.value.text;
   strings_upstring(name);
   uint16_t hash = strings_hashfn(name);
   if (uint16_t s = reserved(name, hash); s != 0) {
-    if (is_heading(words[s])) misheading.held = false;
+    if (is_heading(words[s])) r.misheading.held = false;
     return s;
   }
-  if (symtab_idrec* r = symtab_lookupid(rdpde_globals, name, hash)) {
-    item.value.ident = r;
-    return func_kind(r->kind, false) ? ppde_sym_func_ident : ppde_sym_ident;
+  if (symtab_idrec* rec = symtab_lookupid(rdpde_globals, name, hash)) {
+    item.value.ident = rec;
+    return func_kind(rec->kind, false) ? ppde_sym_func_ident : ppde_sym_ident;
   }
-  if (table != nullptr) {
-    for (int32_t k = table->count; k >= 1; --k) {
-      symtab_idrec* r = symtab_lookupid(table->root(k), name, hash);
-      if (r == nullptr) continue;
-      item.value.ident = r;
-      if (func_kind(r->kind, true)) return ppde_sym_func_ident;
-      return r->kind == symtab_idkind::arraynam ? ppde_sym_array_ident : ppde_sym_ident;
+  if (r.table != nullptr) {
+    for (int32_t k = r.table->count; k >= 1; --k) {
+      symtab_idrec* rec = symtab_lookupid(r.table->root(k), name, hash);
+      if (rec == nullptr) continue;
+      item.value.ident = rec;
+      if (func_kind(rec->kind, true)) return ppde_sym_func_ident;
+      return rec->kind == symtab_idkind::arraynam ? ppde_sym_array_ident : ppde_sym_ident;
     }
   }
   // Not yet known: a fresh record, which the action that declares it enters in a table;
   // one that nothing enters is freed when the next input is selected.
-  if (first_on_line) note_name(strings_text(name), cur.value.start);
+  if (first_on_line) note_name(r, strings_text(name), r.cur.value.start);
   item.value.ident = symtab_newfresh(name, hash);
   return ppde_sym_ident;
 }
@@ -196,37 +173,37 @@ bool regular_file(const strings& path, struct stat& info) {
   return ::stat(strings_text(path), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-void enter(uint16_t next, const textloc& directive) {
-  if (depth >= rdpde_include_depth) report(directive, "Include nesting too deep");
-  returns[depth++] = stream;
-  stream = next;
+void enter(rdpde_state& r, uint16_t next, const textloc& directive) {
+  if (r.depth >= rdpde_include_depth) report(r, directive, "Include nesting too deep");
+  r.returns[r.depth++] = r.stream;
+  r.stream = next;
 }
 
 // #INCLUDE with the file name just read: as written, then in the problem's directory.
-void include(const textloc& directive) {
-  const textloc at = cur.value.start;
-  if (depth >= rdpde_include_depth) report(directive, "Include nesting too deep");
+void include(rdpde_state& r, const textloc& directive) {
+  const textloc at = r.cur.value.start;
+  if (r.depth >= rdpde_include_depth) report(r, directive, "Include nesting too deep");
   strings path{};
   strings_scope hold_path(path);
-  strings_copyto(path, cur.value.text);
+  strings_copyto(path, r.cur.value.text);
   struct stat info;
   bool found = path.length > 0 && regular_file(path, info);
   if (!found && path.length > 0 && path.text[0] != '/' && pdedat_live(pdedat_current)) {
     strings_copyto(path, pdedat_current->directory);
-    strings_addto(path, cur.value.text);
+    strings_addto(path, r.cur.value.text);
     found = regular_file(path, info);
   }
   bool loop = false;
-  for (uint16_t k = 0; found && k <= depth; ++k)
-    loop = loop || same_file(info, k < depth ? returns[k] : stream);
+  for (uint16_t k = 0; found && k <= r.depth; ++k)
+    loop = loop || same_file(info, k < r.depth ? r.returns[k] : r.stream);
   uint16_t next = found && !loop ? textin_open_text(path, false) : 0;
-  if (loop) report(at, "File includes itself");
+  if (loop) report(r, at, "File includes itself");
   if (next == 0) {
     strings message{};
     strings_scope hold_message(message);
     strings_copyto(message, "Missing include file ");
-    strings_addto(message, cur.value.text);
-    report(at, strings_text(message));
+    strings_addto(message, r.cur.value.text);
+    report(r, at, strings_text(message));
   }
   if (opened_count == opened_capacity) {
     uint16_t* bigger;
@@ -238,81 +215,84 @@ void include(const textloc& directive) {
     opened_capacity += 16;
   }
   opened[opened_count++] = next;
-  enter(next, directive);
+  enter(r, next, directive);
 }
 
 // #BODY: the script goes on inside its configuration file, once.
-void body(const textloc& directive) {
+void body(rdpde_state& r, const textloc& directive) {
   pde* p = pdedat_current;
   const scrdat* s = pdedat_live(p) ? p->scr : nullptr;
-  bool allowed = s != nullptr && s->cfg != 0 && base_stream == s->cfg && s->script != 0 &&
-                 s->script != s->cfg && !body_used;
-  if (!allowed) report(directive, "#BODY belongs once in a configuration file");
-  body_used = true;
-  enter(s->script, directive);
+  bool allowed = s != nullptr && s->cfg != 0 && r.base_stream == s->cfg && s->script != 0 &&
+                 s->script != s->cfg && !r.body_used;
+  if (!allowed) report(r, directive, "#BODY belongs once in a configuration file");
+  r.body_used = true;
+  enter(r, s->script, directive);
   textin_reset_text(s->script);
 }
 
 // After "#": a directive, or the symbol <sharp>. Returns 0 when a directive was followed.
-uint16_t sharp(ppde_item& item) {
-  const textloc directive = cur.value.start;
-  next_token();
-  bool word = cur.code == mtokeniz_ident;
-  if (word) strings_upstring(cur.value.text);
-  if (word && std::strcmp(strings_text(cur.value.text), "INCLUDE") == 0) {
-    next_token();
-    if (cur.code != mtokeniz_string) report(cur.value.start, "File name expected after #INCLUDE");
-    include(directive);
+uint16_t sharp(rdpde_state& r, ppde_item& item) {
+  const textloc directive = r.cur.value.start;
+  next_token(r);
+  bool word = r.cur.code == mtokeniz_ident;
+  if (word) strings_upstring(r.cur.value.text);
+  if (word && std::strcmp(strings_text(r.cur.value.text), "INCLUDE") == 0) {
+    next_token(r);
+    if (r.cur.code != mtokeniz_string)
+      report(r, r.cur.value.start, "File name expected after #INCLUDE");
+    include(r, directive);
     return 0;
   }
-  if (word && std::strcmp(strings_text(cur.value.text), "BODY") == 0) {
-    body(directive);
+  if (word && std::strcmp(strings_text(r.cur.value.text), "BODY") == 0) {
+    body(r, directive);
     return 0;
   }
-  push_back();
+  push_back(r);
   item.value.character = '#';
   item.value.position = directive;
   return ppde_sym_sharp;
 }
 
 // "*" "*", "<" "=" and ">" "=" with nothing between them make one symbol.
-uint16_t pair(ppde_item& item, uint16_t single, int second, uint16_t joined) {
-  item.value.character = cur.value.first;
-  item.value.position = cur.value.start;
-  next_token();
-  if (cur.code == second && cur.value.glued) return joined;
-  push_back();
+uint16_t pair(rdpde_state& r, ppde_item& item, uint16_t single, int second, uint16_t joined) {
+  item.value.character = r.cur.value.first;
+  item.value.position = r.cur.value.start;
+  next_token(r);
+  if (r.cur.code == second && r.cur.value.glued) return joined;
+  push_back(r);
   return single;
 }
 
-uint16_t symbol(ppde_item& item) {
+uint16_t symbol(rdpde_state& r, ppde_item& item) {
   for (;;) {
-    next_token();
-    item.value.character = cur.value.first;
-    item.value.position = cur.value.start;
-    const textloc& at = cur.value.start;
-    const bool first_on_line = at.file != last_start.file || at.line != last_start.line;
-    last_start = at;
-    switch (cur.code) {
+    next_token(r);
+    item.value.character = r.cur.value.first;
+    item.value.position = r.cur.value.start;
+    const textloc& at = r.cur.value.start;
+    const bool first_on_line = at.file != r.last_start.file || at.line != r.last_start.line;
+    r.last_start = at;
+    switch (r.cur.code) {
       case mtokeniz_eof:
-        if (depth == 0) return ppde_sym_eof;
-        stream = returns[--depth];
+        if (r.depth == 0) return ppde_sym_eof;
+        r.stream = r.returns[--r.depth];
         continue;
-      case mtokeniz_ident: return identifier(item, first_on_line);
+      case mtokeniz_ident: return identifier(r, item, first_on_line);
       case mtokeniz_integer:
-      case mtokeniz_hex: item.value.integer = cur.value.integer; return ppde_sym_integer;
+      case mtokeniz_hex: item.value.integer = r.cur.value.integer; return ppde_sym_integer;
       case mtokeniz_short_real:
-      case mtokeniz_long_real: item.value.real = cur.value.real; return ppde_sym_float;
-      case mtokeniz_string: strings_copyto(item.value.text, cur.value.text); return ppde_sym_string;
-      case tok_star: return pair(item, ppde_sym_times, tok_star, ppde_sym_power);
-      case tok_less: return pair(item, ppde_sym_ltn, tok_equal, ppde_sym_leq);
-      case tok_greater: return pair(item, ppde_sym_gtr, tok_equal, ppde_sym_geq);
+      case mtokeniz_long_real: item.value.real = r.cur.value.real; return ppde_sym_float;
+      case mtokeniz_string:
+        strings_copyto(item.value.text, r.cur.value.text);
+        return ppde_sym_string;
+      case tok_star: return pair(r, item, ppde_sym_times, tok_star, ppde_sym_power);
+      case tok_less: return pair(r, item, ppde_sym_ltn, tok_equal, ppde_sym_leq);
+      case tok_greater: return pair(r, item, ppde_sym_gtr, tok_equal, ppde_sym_geq);
       case tok_sharp:
-        if (uint16_t s = sharp(item); s != 0) return s;
+        if (uint16_t s = sharp(r, item); s != 0) return s;
         continue;
       default:
-        if (cur.code >= mtokeniz_bang && cur.code <= mtokeniz_tilde)
-          return static_cast<uint16_t>(cur.code - mtokeniz_bang + 7);
+        if (r.cur.code >= mtokeniz_bang && r.cur.code <= mtokeniz_tilde)
+          return static_cast<uint16_t>(r.cur.code - mtokeniz_bang + 7);
         return 0;
     }
   }
@@ -324,8 +304,8 @@ void close_included() {
 }
 
 void install() {
-  mtokeniz_set_error(rdpde_texterror);
-  gpmin_set_error(rdpde_texterror);
+  mtokeniz_set_error(rdpde_texterror, nullptr);
+  gpmin_set_error(rdpde_texterror, nullptr);
   ppde_set_reader(rdpde_readsymbol);
   ppde_set_reset(rdpde_init_symbol);
   ppde_set_error(rdpde_rpterror);
@@ -360,55 +340,67 @@ void rdpde_init_parse() {
   install();
 }
 
-void rdpde_select_input(uint16_t s, symtab* t) {
+// A reader that goes leaves no hook pointing at it.
+rdpde_state::~rdpde_state() {
+  if (mtokeniz_error_owner() == this) mtokeniz_set_error(mtokeniz_get_error(), nullptr);
+  if (gpmin_error_owner() == this) gpmin_set_error(gpmin_get_error(), nullptr);
+  strings_free(cur.value.text);
+  strings_free(back.value.text);
+}
+
+void rdpde_select_input(parsectx& pc, uint16_t s, symtab* t) {
   VEM_TRACE("rdpde_select_input_0");
   symtab_free_fresh();
   close_included();
-  stream = base_stream = s;
-  misheading = misheading_rec{};
-  last_start = textloc{};
+  rdpde_state& r = pc.reader;
+  r.stream = r.base_stream = s;
+  r.misheading = rdpde_misheading{};
+  r.last_start = textloc{};
   textin_reset_text(s);
-  table = t;
-  errors = 0;
-  depth = 0;
-  body_used = false;
-  pushed = false;
-  mtokeniz_reset();
+  r.table = t;
+  r.errors = 0;
+  r.depth = 0;
+  r.body_used = false;
+  r.pushed = false;
+  mtokeniz_set_error(rdpde_texterror, &r);
+  gpmin_set_error(rdpde_texterror, &r);
+  mtokeniz_reset(r.tokens);
 }
 
-void rdpde_init_symbol() {
+void rdpde_init_symbol(parsectx& pc) {
   VEM_TRACE("rdpde_init_symbol_0");
-  pushed = false;
-  mtokeniz_reset();
+  pc.reader.pushed = false;
+  mtokeniz_reset(pc.reader.tokens);
 }
 
-uint16_t rdpde_readsymbol(ppde_item& item) {
+uint16_t rdpde_readsymbol(parsectx& pc, ppde_item& item) {
   VEM_TRACE("rdpde_readsymbol_0");
-  uint16_t s = symbol(item);
+  uint16_t s = symbol(pc.reader, item);
   item.value.symbol = static_cast<uint8_t>(s);
   return s;
 }
 
-void rdpde_rpterror(uint16_t state, const ppde_item& got, uint16_t wanted) {
+void rdpde_rpterror(parsectx& pc, uint16_t state, const ppde_item& got, uint16_t wanted) {
   VEM_TRACE("rdpde_rpterror_0");
   (void)state;
   (void)wanted;
-  rdpde_misheading_err(got.value.position);
-  report(got.value.position, "Illegal Symbol");
+  rdpde_misheading_err(pc, got.value.position);
+  report(pc.reader, got.value.position, "Illegal Symbol");
 }
 
-void rdpde_misheading_err(const textloc& at) {
+void rdpde_misheading_err(parsectx& pc, const textloc& at) {
   VEM_TRACE("rdpde_misheading_err_0");
-  const misheading_rec& m = misheading;
+  const rdpde_misheading& m = pc.reader.misheading;
   if (!m.held || m.at.file != at.file || at.line < m.at.line || at.line > m.at.line + 3) return;
   char text[160];
   std::snprintf(text, sizeof text, "Unknown section heading %s (%s?)", m.name, m.heading);
-  report(m.at, text);
+  report(pc.reader, m.at, text);
 }
 
-void rdpde_texterror(const char* message, const textloc& position) {
+void rdpde_texterror(void* owner, const char* message, const textloc& position) {
   VEM_TRACE("rdpde_texterror_0");
-  report(position, message);
+  if (owner == nullptr) pdedat_parse_err(pdedat_current, position, message);
+  report(*static_cast<rdpde_state*>(owner), position, message);
 }
 
 void rdpde_disable_name(const char* word) {
@@ -434,36 +426,38 @@ void rdpde_enable_name(const char* word) {
     if (hashes[s] == hash && std::strcmp(words[s], off) == 0) set_word(s, upper);
 }
 
-void rdpde_reclassify(ppde_item& item, const strings& name) {
+void rdpde_reclassify(parsectx& pc, ppde_item& item, const strings& name) {
   VEM_TRACE("rdpde_reclassify_0");
-  strings_copyto(cur.value.text, name);
+  rdpde_state& r = pc.reader;
+  strings_copyto(r.cur.value.text, name);
   item.value.ident = nullptr;
-  uint16_t s = identifier(item, false);
+  uint16_t s = identifier(r, item, false);
   item.symbol = s;
   item.value.symbol = static_cast<uint8_t>(s);
 }
 
-rdpde_mark rdpde_mark_at(const textloc& at) {
-  return rdpde_mark{at, depth, stream, gpmin_expanding()};
+rdpde_mark rdpde_mark_at(const parsectx& pc, const textloc& at) {
+  return rdpde_mark{at, pc.reader.depth, pc.reader.stream, gpmin_expanding()};
 }
 
-bool rdpde_rewind(const rdpde_mark& mark) {
+bool rdpde_rewind(parsectx& pc, const rdpde_mark& mark) {
   VEM_TRACE("rdpde_rewind_0");
-  if (mark.macro || gpmin_expanding() || mark.depth != depth || mark.stream != stream ||
-      mark.at.file != stream)
+  rdpde_state& r = pc.reader;
+  if (mark.macro || gpmin_expanding() || mark.depth != r.depth || mark.stream != r.stream ||
+      mark.at.file != r.stream)
     return false;
   textin_text_seek(mark.at);
-  pushed = false;
-  mtokeniz_reset();
+  r.pushed = false;
+  mtokeniz_reset(r.tokens);
   return true;
 }
 
-uint16_t rdpde_error_count() { return errors; }
+uint16_t rdpde_error_count(const parsectx& pc) { return pc.reader.errors; }
 
-bool rdpde_reading_configuration() {
+bool rdpde_reading_configuration(const parsectx& pc) {
   pde* p = pdedat_current;
   const scrdat* s = pdedat_live(p) ? p->scr : nullptr;
-  return s != nullptr && s->cfg != 0 && base_stream == s->cfg && !body_used;
+  return s != nullptr && s->cfg != 0 && pc.reader.base_stream == s->cfg && !pc.reader.body_used;
 }
 
 int rdpde_register() {

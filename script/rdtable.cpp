@@ -61,20 +61,20 @@ uint16_t open_named(const strings& name, strings& path) {
 // The tokens of one file.
 class file_reader {
  public:
-  explicit file_reader(uint16_t stream)
-      : stream_(stream), macros_(gpmin_suspend()), tokens_(mtokeniz_save()) {}
+  explicit file_reader(uint16_t stream) : stream_(stream), macros_(gpmin_suspend()) {}
   ~file_reader() {
     textin_close_text(stream_);
-    mtokeniz_restore(tokens_);
     gpmin_resume(macros_);
   }
   file_reader(const file_reader&) = delete;
   file_reader& operator=(const file_reader&) = delete;
 
-  int next() { return code_ = mtokeniz_token(stream_); }
+  int next() { return code_ = mtokeniz_token(tokens_, stream_); }
   int code() const { return code_; }
   // Where the last token starts: the place of every error in the file.
-  const textloc& at() const { return mtokeniz_tok.start; }
+  const textloc& at() const { return tokens_.tok.start; }
+  // The text of the last token.
+  const strings& text() const { return tokens_.tok.text; }
   [[noreturn]] void fail(const char* message) const { err(at(), message); }
   void skip_line() { gpmin_next_mline(stream_); }
 
@@ -82,7 +82,7 @@ class file_reader {
   // The last token is the identifier word, compared without regard to case.
   bool is_word(const char* word) const {
     return code_ == mtokeniz_ident &&
-           strings_compare_case(strings_text(mtokeniz_tok.text), word) == 0;
+           strings_compare_case(strings_text(tokens_.tok.text), word) == 0;
   }
 
   // A number, a real or an integer, with any count of minus signs before it.
@@ -91,9 +91,9 @@ class file_reader {
     for (next(); code_ == minus_token; next()) negative = !negative;
     double v = 0;
     if (integer_token())
-      v = mtokeniz_tok.integer;
+      v = tokens_.tok.integer;
     else if (code_ == mtokeniz_short_real || code_ == mtokeniz_long_real)
-      v = mtokeniz_tok.real;
+      v = tokens_.tok.real;
     else
       fail("Bad table item");
     return negative ? -v : v;
@@ -102,7 +102,7 @@ class file_reader {
     next();
     if (!integer_token()) fail(message);
     integer_at_ = at();
-    return mtokeniz_tok.integer;
+    return tokens_.tok.integer;
   }
   // Where the last integer read by integer() starts.
   const textloc& integer_at() const { return integer_at_; }
@@ -110,7 +110,7 @@ class file_reader {
  private:
   uint16_t stream_;
   gpmin_pause macros_;
-  mtokeniz_saved tokens_;
+  mtokeniz_state tokens_{};  // its own: the parse's tokenizer stands where it stood
   int code_ = 0;
   textloc integer_at_{};
 };
@@ -210,7 +210,7 @@ void load_table(file_reader& in, tabledat_entry& e) {
     ++axes;
     if (e.key[axes - 1] == 0) {
       if (P()->sym->ids.count < 1) in.fail("NO NAME TABLE SELECTED.");
-      const uint16_t code = dependency(lookup(mtokeniz_tok.text));
+      const uint16_t code = dependency(lookup(in.text()));
       if (code == 0) in.fail("BAD Dependency");
       e.key[axes - 1] = code;
     }

@@ -39,7 +39,7 @@ uint16_t symbol_of(const char* name) {
   return 0;
 }
 
-uint16_t token_reader(ppde_item& item) {
+uint16_t token_reader(parsectx&, ppde_item& item) {
   token t = next_token < tokens.size() ? tokens[next_token] : token{"<eof>", ""};
   ++next_token;
   uint16_t s = symbol_of(t.symbol);

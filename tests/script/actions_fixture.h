@@ -77,12 +77,9 @@ class ActionTest : public ReaderTest {
     rdpde_disable_name("VOLJ");
     symtab_resize(problem_->sym->ids, 1);
     trees_pool_use(&problem_->sym->nodes);
-    rdpde_select_input(stream("main.pde", script), &problem_->sym->ids);
-    if (context != nullptr) {
-      ppde_parse(*context);
-    } else {
-      parse_fresh();
-    }
+    parsectx& pc = context != nullptr ? *context : test_context();
+    rdpde_select_input(pc, stream("main.pde", script), &problem_->sym->ids);
+    ppde_parse(pc);
   }
 
   caught_error parse_error(const std::string& script) {

@@ -19,7 +19,7 @@ struct macro_error {
   textloc where;
 };
 
-[[noreturn]] void throwing_hook(const char* message, const textloc& where) {
+[[noreturn]] void throwing_hook(void*, const char* message, const textloc& where) {
   throw macro_error{message, where};
 }
 

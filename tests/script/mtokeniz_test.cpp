@@ -22,8 +22,14 @@ struct lexical {
   textloc where;
 };
 
-[[noreturn]] void throwing_hook(const char* message, const textloc& where) {
+[[noreturn]] void throwing_hook(void*, const char* message, const textloc& where) {
   throw lexical{message, where};
+}
+
+// The tokenizer state the tests read with.
+mtokeniz_state& test_tokens() {
+  static mtokeniz_state ts{};
+  return ts;
 }
 
 // The script's comment characters.
@@ -45,7 +51,7 @@ uint16_t text_stream(const char* text) {
 
 // One token as text: its kind and its value.
 std::string shown(int code) {
-  const mtokeniz_value& t = mtokeniz_tok;
+  const mtokeniz_value& t = test_tokens().tok;
   char buf[64];
   switch (code) {
     case mtokeniz_ident: return "id:" + std::string(strings_text(t.text));
@@ -68,7 +74,7 @@ class Tokenizer : public ::testing::Test {
   void SetUp() override {
     script_classes();
     mtokeniz_set_error(throwing_hook);
-    mtokeniz_reset();
+    mtokeniz_reset(test_tokens());
   }
   void TearDown() override {
     gpmin_close_gpm();
@@ -87,7 +93,7 @@ class Tokenizer : public ::testing::Test {
     uint16_t s = open(text);
     std::vector<std::string> out;
     for (int guard = 0; guard < 1000; ++guard) {
-      int code = mtokeniz_token(s);
+      int code = mtokeniz_token(test_tokens(), s);
       if (code == mtokeniz_eof) break;
       out.push_back(shown(code));
     }
@@ -99,7 +105,7 @@ class Tokenizer : public ::testing::Test {
     uint16_t s = open(text);
     try {
       for (int guard = 0; guard < 1000; ++guard)
-        if (mtokeniz_token(s) == mtokeniz_eof) break;
+        if (mtokeniz_token(test_tokens(), s) == mtokeniz_eof) break;
     } catch (const lexical& e) {
       return e;
     }
@@ -215,19 +221,19 @@ TEST_F(Tokenizer, TokensStartWhereTheirFirstCharacterStands) {
   for (const place_case& c : cases) {
     uint16_t s = open(c.input);
     for (const auto& p : c.places) {
-      ASSERT_NE(mtokeniz_token(s), mtokeniz_eof) << c.input;
-      EXPECT_EQ(mtokeniz_tok.start.file, s);
-      EXPECT_EQ(mtokeniz_tok.start.line, p[0]) << c.input;
-      EXPECT_EQ(mtokeniz_tok.start.column, p[1]) << c.input;
+      ASSERT_NE(mtokeniz_token(test_tokens(), s), mtokeniz_eof) << c.input;
+      EXPECT_EQ(test_tokens().tok.start.file, s);
+      EXPECT_EQ(test_tokens().tok.start.line, p[0]) << c.input;
+      EXPECT_EQ(test_tokens().tok.start.column, p[1]) << c.input;
     }
-    EXPECT_EQ(mtokeniz_token(s), mtokeniz_eof) << c.input;
+    EXPECT_EQ(mtokeniz_token(test_tokens(), s), mtokeniz_eof) << c.input;
   }
 }
 
 TEST_F(Tokenizer, GluedTellsWhetherAnythingStoodBetweenTokens) {
   uint16_t s = open("**  * *{c}*\n*");
   std::vector<int> glued;
-  while (mtokeniz_token(s) != mtokeniz_eof) glued.push_back(mtokeniz_tok.glued);
+  while (mtokeniz_token(test_tokens(), s) != mtokeniz_eof) glued.push_back(test_tokens().tok.glued);
   EXPECT_EQ(glued, (std::vector<int>{1, 1, 0, 0, 0, 0}));
 }
 
@@ -270,7 +276,8 @@ TEST_F(Tokenizer, LexicalErrorsAndTheirPlaces) {
 TEST_F(Tokenizer, WithoutAHookALexicalErrorIsFatal) {
   mtokeniz_set_error(nullptr);
   uint16_t s = open("'open");
-  EXPECT_EQ(fatal_message([&] { mtokeniz_token(s); }), "Unterminated String PARSE ERROR");
+  EXPECT_EQ(fatal_message([&] { mtokeniz_token(test_tokens(), s); }),
+            "Unterminated String PARSE ERROR");
 }
 
 TEST_F(Tokenizer, CharacterClassesCanBeChanged) {

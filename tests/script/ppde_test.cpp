@@ -30,7 +30,7 @@ uint16_t symbol_of(const std::string& name) {
   return 0;
 }
 
-uint16_t list_reader(ppde_item& item) {
+uint16_t list_reader(parsectx&, ppde_item& item) {
   uint16_t s = next_input < input.size() ? input[next_input] : 1;
   ++next_input;
   item.value.symbol = static_cast<uint8_t>(s);
@@ -71,7 +71,7 @@ struct syntax_error {
   int line;
 };
 
-void throwing_report(uint16_t state, const ppde_item& got, uint16_t wanted) {
+void throwing_report(parsectx&, uint16_t state, const ppde_item& got, uint16_t wanted) {
   throw syntax_error{state, got.symbol, wanted, got.value.position.line};
 }
 
@@ -214,9 +214,9 @@ TEST_F(ParserEngine, ItemsOfAFailedParseDoNotOutliveIt) {
 std::vector<const ppde_item*> read_items;
 std::vector<const ppde_item*> last_rhs;
 
-uint16_t addressed_reader(ppde_item& item) {
+uint16_t addressed_reader(parsectx& pc, ppde_item& item) {
   read_items.push_back(&item);
-  return list_reader(item);
+  return list_reader(pc, item);
 }
 
 void keep_rhs(parsectx&, ppde_item&, ppde_item* const* items, int n) {
@@ -374,7 +374,7 @@ TEST_F(ParserEngine, EveryProductionReducesInASentenceDerivedThroughIt) {
 
 int resets = 0;
 TEST_F(ParserEngine, EveryParseResetsTheReaderFirst) {
-  ppde_set_reset([] {
+  ppde_set_reset([](parsectx&) {
     ++resets;
     EXPECT_EQ(next_input, 0u);  // before the first symbol is read
   });

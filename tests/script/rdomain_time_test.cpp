@@ -28,7 +28,7 @@ class TimeTest : public ActionTest {
       trees_pool_use(&problem_->sym->nodes);
       problem_->scr->script = stream("main.pde", script);
       problem_->scr->cfg = stream("main.cfg", text);
-      rdpde_select_input(problem_->scr->cfg, &problem_->sym->ids);
+      rdpde_select_input(test_context(), problem_->scr->cfg, &problem_->sym->ids);
       parse_fresh();
     });
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "action_binding.h"
 #include "base/textin.h"
 #include "problem/pdedat.h"
 #include "raise_capture.h"
@@ -40,7 +41,7 @@ class ReaderTest : public ::testing::Test {
 
   void TearDown() override {
     gpmin_close_gpm();
-    rdpde_select_input(0, nullptr);
+    rdpde_select_input(test_context(), 0, nullptr);
     for (uint16_t s : streams_) textin_close_text(s);
     pdedat_free_pde(problem_);
     pdedat_current = nullptr;

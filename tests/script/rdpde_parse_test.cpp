@@ -16,8 +16,8 @@ class ScriptParse : public ReaderTest {
   static inline ScriptParse* self = nullptr;
 
   // The reader of the engine; fresh names go into the problem's table as actions would.
-  static uint16_t reader(ppde_item& item) {
-    uint16_t s = rdpde_readsymbol(item);
+  static uint16_t reader(parsectx& pc, ppde_item& item) {
+    uint16_t s = rdpde_readsymbol(pc, item);
     self->adopt(item);
     return s;
   }
@@ -36,8 +36,8 @@ class ScriptParse : public ReaderTest {
   }
 
   void parse(uint16_t s) {
-    rdpde_select_input(s, &problem_->sym->ids);
-    rdpde_init_symbol();
+    rdpde_select_input(test_context(), s, &problem_->sym->ids);
+    rdpde_init_symbol(test_context());
     parse_fresh();
   }
 };

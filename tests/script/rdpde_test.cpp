@@ -23,7 +23,7 @@ class SymbolReader : public ReaderTest {
  protected:
   read_symbol next() {
     ppde_item item{};
-    uint16_t s = rdpde_readsymbol(item);
+    uint16_t s = rdpde_readsymbol(test_context(), item);
     EXPECT_EQ(item.value.symbol, static_cast<uint8_t>(s));
     std::string shown = s >= 1 && s <= ppde_tables_symbol_count ? ppde_tables_symbol_names[s]
                                                                 : "?" + std::to_string(s);
@@ -44,8 +44,8 @@ class SymbolReader : public ReaderTest {
 
   // The symbols of a stream up to and including <eof>.
   std::vector<read_symbol> read_all(uint16_t s) {
-    rdpde_select_input(s, &problem_->sym->ids);
-    rdpde_init_symbol();
+    rdpde_select_input(test_context(), s, &problem_->sym->ids);
+    rdpde_init_symbol(test_context());
     std::vector<read_symbol> out;
     for (int guard = 0; guard < 500; ++guard) {
       out.push_back(next());
@@ -84,15 +84,15 @@ TEST_F(SymbolReader, ReservedWordsAndNamesInAnyCase) {
 
 TEST_F(SymbolReader, UndeclaredNamesGoWithTheirInput) {
   uint16_t s = stream("u.pde", "alpha beta");
-  rdpde_select_input(s, &problem_->sym->ids);
-  rdpde_init_symbol();
+  rdpde_select_input(test_context(), s, &problem_->sym->ids);
+  rdpde_init_symbol(test_context());
   for (int k = 0; k < 2; ++k) {
     ppde_item item{};
-    EXPECT_EQ(rdpde_readsymbol(item), 2);
+    EXPECT_EQ(rdpde_readsymbol(test_context(), item), 2);
     EXPECT_EQ(item.value.ident->kind, symtab_idkind::nullid);
   }
   EXPECT_EQ(symtab_fresh_count(), 2);  // no action declared them
-  rdpde_select_input(s, &problem_->sym->ids);
+  rdpde_select_input(test_context(), s, &problem_->sym->ids);
   EXPECT_EQ(symtab_fresh_count(), 0);
 }
 
@@ -150,7 +150,7 @@ TEST_F(SymbolReader, NamesAreClassifiedByTheTables) {
             (list{"<func.ident>:SIN", "(", "<ident>:X", ")", "<func.ident>:DIV",
                   "<array.ident>:ARR", "<func.ident>:F", "<eof>"}));
   // Declared between two reads, a name is an array from the next token on.
-  rdpde_select_input(stream("q.pde", "q q"), &problem_->sym->ids);
+  rdpde_select_input(test_context(), stream("q.pde", "q q"), &problem_->sym->ids);
   read_symbol first = next();
   EXPECT_EQ(first.shown, "<ident>:Q");
   first.ident->kind = symtab_idkind::arraynam;
@@ -249,7 +249,7 @@ TEST_F(SymbolReader, IncludeErrorsAtTheirPlaces) {
     EXPECT_EQ(file_name(e.where.file), c.file) << c.main;
     EXPECT_EQ(e.where.line, c.line) << c.main;
     EXPECT_EQ(e.where.column, c.column) << c.main;
-    EXPECT_EQ(rdpde_error_count(), 1) << c.main;
+    EXPECT_EQ(rdpde_error_count(test_context()), 1) << c.main;
   }
 }
 
@@ -291,7 +291,7 @@ TEST_F(SymbolReader, SyntaxAndMacroErrorsArePlaced) {
   caught_error e = error_of([] {
     ppde_item got{};
     got.value.position = textloc{3, 7, 12};
-    rdpde_rpterror(5, got, 47);
+    rdpde_rpterror(test_context(), 5, got, 47);
   });
   EXPECT_EQ(e.message, "Illegal Symbol");
   EXPECT_EQ(e.where.file, 3);

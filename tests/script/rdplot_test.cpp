@@ -35,7 +35,7 @@ class PlotTest : public ActionTest {
     problem_->nodelimit = 100000;
     symtab_resize(problem_->sym->ids, 1);
     trees_pool_use(&problem_->sym->nodes);
-    rdpde_select_input(in, &problem_->sym->ids);
+    rdpde_select_input(test_context(), in, &problem_->sym->ids);
     parse_fresh();
   }
 
