@@ -37,8 +37,11 @@
 #include "mesh/meshes.h"
 #include "mesh/meshpde3_bounds.h"
 #include "plots/doplot.h"
+#include "plots/doplot3.h"
 #include "plots/exporter.h"
+#include "plots/history.h"
 #include "plots/plot.h"
+#include "plots/plot2d.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
@@ -51,6 +54,7 @@
 #include "solve/cgsolve.h"
 #include "solve/eigensol.h"
 #include "solve/init.h"
+#include "solve/observer.h"
 #include "solve/timsolve.h"
 #include "symbolic/formulas.h"
 #include "symbolic/params.h"
@@ -106,20 +110,56 @@ static uint8_t mesh_stage(pde* problem) {
 
 // ---- The solve stage ----------------------------------------------------------------------
 
-// The quadrature and basis tables of the analysed fields, the method, then the initial
-// values and the driver of the kind.
-static uint8_t solve_stage(pde* problem, control_solve_kind kind) {
+const solve_observer& control_solve_observer() {
+  static const solve_observer observer{
+      [](pde* problem) -> const vectorn* {
+        return problem->plt != nullptr ? &problem->plt->monitors : nullptr;
+      },
+      doplot_show_monitors,
+      doplot_show_eig_monitors,
+      doplot_history_point,
+      plot2d_invalidate_plotmeshes,
+      doplot_status_mesh,
+      [](pde* problem) -> uint16_t {
+        return problem->plt != nullptr ? problem->plt->times.count : 0;
+      },
+      [](pde* problem, uint16_t k) {
+        const plot_time& r = problem->plt->times(k);
+        return solve_time_record{r.monitor, r.cycle, &r.times, &r.plots};
+      },
+      doplot_time_plots,
+      [](pde* problem) -> const vectorn* {
+        return problem->plt != nullptr ? &problem->plt->histories : nullptr;
+      },
+      pdedat_ss_status,
+      pdedat_eig_status,
+      pdedat_tr_status,
+      [](pde* problem) { pdedat_log_time(problem); },
+      pdedat_report_time,
+      gui_warngrid,
+      [](pde* problem, const char* text, const char* title) {
+        pdedat_error_message(problem->probwin, text, title);
+      },
+  };
+  return observer;
+}
+
+uint8_t control_solve_stage(pde* problem, control_solve_kind kind, const solve_observer& observer) {
   VEM_TRACE("solve_stage");
   coupling_set_rules(problem);
   measures_set_rules(problem);
   coupling_build_weights(problem);
   coupling_set_method(problem);
-  init_initial_val(problem, problem->starttime);
-  if (!init_initial_equations(problem, problem->starttime)) return problem->state;
-  if (kind == control_solve_kind::eigen) return eigensol_do_eigen(problem);
-  if (kind == control_solve_kind::timedep) return timsolve_evolve(problem, 0);
-  return kind == control_solve_kind::nonlinear ? cgsolve_do_nonlinear(problem)
-                                               : cgsolve_do_linear(problem);
+  init_initial_val(problem, problem->starttime, observer);
+  if (!init_initial_equations(problem, problem->starttime, observer)) return problem->state;
+  if (kind == control_solve_kind::eigen) return eigensol_do_eigen(problem, observer);
+  if (kind == control_solve_kind::timedep) return timsolve_evolve(problem, 0, observer);
+  return kind == control_solve_kind::nonlinear ? cgsolve_do_nonlinear(problem, observer)
+                                               : cgsolve_do_linear(problem, observer);
+}
+
+static uint8_t solve_stage(pde* problem, control_solve_kind kind) {
+  return control_solve_stage(problem, kind, control_solve_observer());
 }
 
 control_stage_hooks control_default_hooks() {
@@ -897,11 +937,6 @@ int control_register() {
     pdedat_failed = 1;
     control_log_line(*problem, (std::string(text) + "\n").c_str());
   };
-  cgsolve_app.ss_status = pdedat_ss_status;
-  cgsolve_app.log_time = [](pde* problem) { pdedat_log_time(problem); };
-  cgsolve_app.report_time = pdedat_report_time;
-  cgsolve_app.warngrid = gui_warngrid;
-  cgsolve_app.tr_status = pdedat_tr_status;
   doplot_app.put_group = pdedat_put_group;
   doplot_app.version = [](strings& out) {
     strings_copyto(out, verdat_product);

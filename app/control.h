@@ -28,6 +28,14 @@ struct control_stage_hooks {
   // One run of the message pump; wait is 1 only when a whole pass did no work.
   void (*pump)(uint8_t wait);
 };
+struct solve_observer;
+// What the solvers report upward (plots, monitors, histories, status, messages), as the
+// application draws and writes it; every solve the solve stage starts is handed this.
+const solve_observer& control_solve_observer();
+// The solve stage with the given observer: the quadrature and basis tables, the method, the
+// initial values, then the driver of the kind.
+uint8_t control_solve_stage(pde* problem, control_solve_kind kind, const solve_observer& observer);
+
 // The hooks in force; control_default_hooks() gives those of a fresh start.
 extern control_stage_hooks control_hooks;
 control_stage_hooks control_default_hooks();

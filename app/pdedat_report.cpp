@@ -17,7 +17,6 @@
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
 #include "script/scrdat.h"
-#include "solve/appservices.h"
 
 rdbatch_list pdedat_batch_list;
 uint16_t pdedat_batch_entry;
@@ -389,10 +388,5 @@ int pdedat_register() {
   pdedat_separator = '/';
   pdedat_set_error_hooks(report_parse_err, report_exec_err);
   rdbatch_set_list(&pdedat_batch_list);
-  appservices.ss_status = pdedat_ss_status;
-  appservices.eig_status = pdedat_eig_status;
-  appservices.message = [](pde* problem, const char* text, const char* title) {
-    pdedat_error_message(problem->probwin, text, title);
-  };
   return 0;
 }

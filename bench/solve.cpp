@@ -287,7 +287,7 @@ uint8_t timed_solve(pde* problem, control_solve_kind) {
   // The driver itself, from the same start.
   zero_start();
   t0 = clock_type::now();
-  const uint8_t next = cgsolve_do_linear(problem);
+  const uint8_t next = cgsolve_do_linear(problem, control_solve_observer());
   times.driver = seconds_since(t0);
   return next;
 }
@@ -369,7 +369,7 @@ uint8_t timed_eigen(pde* problem, control_solve_kind) {
   measures_set_rules(problem);
   coupling_build_weights(problem);
   coupling_set_method(problem);
-  init_initial_val(problem, p.starttime);
+  init_initial_val(problem, p.starttime, control_solve_observer());
   auto t0 = clock_type::now();
   loading_map_matrix(problem, 3);
   coupling_tabulate_bcs(problem);
@@ -379,7 +379,7 @@ uint8_t timed_eigen(pde* problem, control_solve_kind) {
   eigen_run.unknowns = loading_node_unknowns(problem);
   eigen_run.subspace = eigensol_subspace_size(problem);
   t0 = clock_type::now();
-  const uint8_t next = eigensol_do_eigen(problem);
+  const uint8_t next = eigensol_do_eigen(problem, control_solve_observer());
   eigen_run.driver = seconds_since(t0);
   eigen_run.lambda1 = p.eigenvalues(1);
   return next;

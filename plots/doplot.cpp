@@ -24,7 +24,6 @@
 #include "runtime/debug.h"
 #include "runtime/vem.h"
 #include "runtime/vem_scope.h"
-#include "solve/pservices.h"
 #include "symbolic/treeval.h"
 
 doplot_app_hooks doplot_app;
@@ -391,8 +390,7 @@ void doplot_plot_state(pde* problem) {
   VEM_TRACE("doplot_plot_state_0");
   pde& pr = *problem;
   if (pr.plt == nullptr) return;
-  if (pr.stages > 1 && pservices.history_point != nullptr)
-    pservices.history_point(problem, pr.solution, pr.stageval);
+  if (pr.stages > 1) doplot_history_point(problem, pr.solution, pr.stageval);
   if (doplot_app.enable_plots != nullptr) doplot_app.enable_plots(problem);
   if (pr.timedep == 0) {
     doplot_show_plots(problem, pr.plt->list);
@@ -579,25 +577,5 @@ void doplot_time_plots(pde* problem, const vectorn& list) {
 
 int doplot_register() {
   VEM_TRACE("doplot");
-  pservices.time_count = [](pde* problem) -> uint16_t {
-    return problem->plt != nullptr ? problem->plt->times.count : 0;
-  };
-  pservices.time_record = [](pde* problem, uint16_t k) {
-    const plot_time& r = problem->plt->times(k);
-    return pservices_time_record{r.monitor, r.cycle, &r.times, &r.plots};
-  };
-  pservices.time_plots = doplot_time_plots;
-  pservices.history_list = [](pde* problem) -> const vectorn* {
-    return problem->plt != nullptr ? &problem->plt->histories : nullptr;
-  };
-  pservices.monitor_list = [](pde* problem) -> const vectorn* {
-    return problem->plt != nullptr ? &problem->plt->monitors : nullptr;
-  };
-  pservices.show_monitors = doplot_show_monitors;
-  pservices.show_eig_monitors = doplot_show_eig_monitors;
-  pservices.show_plots = doplot_show_plots;
-  pservices.do_exports = doplot_do_exports;
-  pservices.status_mesh = doplot_status_mesh;
-  pservices.history_point = doplot_history_point;
   return history_register();
 }

@@ -20,7 +20,6 @@
 #include "problem/pdedat.h"
 #include "runtime/vem.h"
 #include "runtime/vem_scope.h"
-#include "solve/pservices.h"
 #include "symbolic/treeval.h"
 
 namespace {
@@ -494,6 +493,5 @@ int plot2d_register() {
   doplot_kinds[plot_contour] = contour_kind;
   plot2d_surface_register();
   plot2d_vector_register();
-  pservices.invalidate_plotmeshes = plot2d_invalidate_plotmeshes;
   return 0;
 }

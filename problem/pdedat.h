@@ -35,6 +35,7 @@ struct windat;   // windows: the status pad and the charts' frames
 struct sparsemx;
 struct bandmxd;
 struct basisfun;
+struct solve_observer;
 struct quature;
 struct trees;
 
@@ -323,6 +324,9 @@ struct pde {
   // ---- evaluation scratch chain (the transfer data are in the symbolic part)
   pdedat_link chain;
   pdedat_link* lastlink;
+
+  // ---- the running solve: the observer its driver was started with; null between runs
+  const solve_observer* observer;
 };
 
 // ---- The problem table ------------------------------------------------------------------

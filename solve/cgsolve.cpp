@@ -20,10 +20,8 @@
 #include "runtime/debug.h"
 #include "runtime/vem.h"
 #include "solve/bordered.h"
-#include "solve/pservices.h"
+#include "solve/observer.h"
 #include "solve/refiner.h"
-
-cgsolve_app_hooks cgsolve_app{};
 
 namespace {
 
@@ -50,8 +48,8 @@ FILE* log_of(const pde& p) { return p.logopen != 0 ? p.log : nullptr; }
 void stamp(pde* problem) {
   FILE* f = log_of(*problem);
   if (f == nullptr) return;
-  if (cgsolve_app.log_time != nullptr) {
-    cgsolve_app.log_time(problem);
+  if (const auto log_time = solve_observer_of(problem).log_time) {
+    log_time(problem);
     return;
   }
   char now[16];
@@ -60,10 +58,11 @@ void stamp(pde* problem) {
 }
 
 void status(pde* problem) {
-  if (cgsolve_app.ss_status != nullptr) cgsolve_app.ss_status(problem);
+  if (const auto show = solve_observer_of(problem).ss_status) show(problem);
 }
 void report_time(pde* problem) {
-  if (cgsolve_app.report_time != nullptr) cgsolve_app.report_time(problem, problem->line_elapsed);
+  if (const auto show = solve_observer_of(problem).report_time)
+    show(problem, problem->line_elapsed);
 }
 
 // A residual norm that is not a number would pass every test below as "not above the
@@ -126,10 +125,11 @@ pacing pace_start(pde& p) {
 }
 
 void monitors(pde& p, pacing& pace, bool always) {
-  if (pservices.show_monitors == nullptr || pservices.monitor_list == nullptr) return;
-  const vectorn* list = pservices.monitor_list(&p);
+  const solve_observer& o = solve_observer_of(&p);
+  if (o.show_monitors == nullptr || o.monitor_list == nullptr) return;
+  const vectorn* list = o.monitor_list(&p);
   if (list == nullptr) return;
-  const int32_t took = pservices.show_monitors(&p, *list, always ? 0 : pace.interval);
+  const int32_t took = o.show_monitors(&p, *list, always ? 0 : pace.interval);
   pace.interval = std::max(pace.interval, 10 * took);
 }
 
@@ -560,9 +560,9 @@ int32_t cgsolve_split_check(pde* problem) {
   p.reflimit = 0;
   const int32_t m = refiner_count_splits(mesh, p.errlim);
   if (m <= 0) return m;
+  const solve_observer& o = solve_observer_of(problem);
   if (p.gridnum >= p.gridlimit) {
-    if (pdedat_batch_mode == 0 && cgsolve_app.warngrid != nullptr &&
-        cgsolve_app.warngrid(problem, m, p.maxerr) != 0)
+    if (pdedat_batch_mode == 0 && o.warngrid != nullptr && o.warngrid(problem, m, p.maxerr) != 0)
       p.gridlimit = static_cast<uint16_t>(p.gridlimit + p.gridlimit_now);
     if (p.gridnum >= p.gridlimit) {
       p.reflimit = 1;
@@ -583,9 +583,9 @@ int32_t cgsolve_split_check(pde* problem) {
   if (k > 0) {
     if (p.debug[pdedat_debug_grid] != 0 || p.printgrid != 0)
       if (FILE* d = debug_stream()) meshes_print(d, mesh, "REFINED");
-    if (pservices.status_mesh != nullptr) pservices.status_mesh(problem, p.dim);
+    if (o.status_mesh != nullptr) o.status_mesh(problem, p.dim);
     fitting_invalidate_fits(problem, 1);
-    if (pservices.invalidate_plotmeshes != nullptr) pservices.invalidate_plotmeshes(problem);
+    if (o.invalidate_plotmeshes != nullptr) o.invalidate_plotmeshes(problem);
     status(problem);
   }
   return k;
@@ -608,9 +608,10 @@ void trap_precon() { pdedat_exec_err("ILLEGAL PRECONDIITONER"); }
 
 // ---- The linear driver ----------------------------------------------------------------------
 
-uint8_t cgsolve_do_linear(pde* problem) {
+uint8_t cgsolve_do_linear(pde* problem, const solve_observer& observer) {
   VEM_TRACE("cgsolve_do_linear");
   pde& p = *problem;
+  solve_observer_scope observed(problem, observer);
   p.gridnum = 0;
   solves_scope solves;
   pacing pace = pace_start(p);
@@ -668,9 +669,10 @@ uint8_t cgsolve_do_linear(pde* problem) {
 
 // ---- The Newton driver ----------------------------------------------------------------------
 
-uint8_t cgsolve_do_nonlinear(pde* problem) {
+uint8_t cgsolve_do_nonlinear(pde* problem, const solve_observer& observer) {
   VEM_TRACE("cgsolve_do_nonlinear");
   pde& p = *problem;
+  solve_observer_scope observed(problem, observer);
   p.gridnum = 0;
   solves_scope solves;
   pacing pace = pace_start(p);

@@ -10,22 +10,14 @@
 #include "linalg/sparsecg.h"
 #include "problem/pdedat.h"
 
-// Services of the application core, which lies above the solvers: it fills them in when it
-// registers. A null entry is skipped (the time stamp then comes from the clock alone).
-struct cgsolve_app_hooks {
-  void (*ss_status)(pde* problem);                                  // the steady status summary
-  void (*log_time)(pde* problem);                                   // " hh:mm:ss| " in the log
-  void (*report_time)(pde* problem, uint16_t line);                 // the elapsed-time pad line
-  uint8_t (*warngrid)(pde* problem, int32_t cells, double maxerr);  // go on past the limit?
-  void (*tr_status)(pde* problem);                                  // the time run's status summary
-};
-extern cgsolve_app_hooks cgsolve_app;
+struct solve_observer;
 
 // The linear run and the Newton run: 8 (plots) when they end normally, else the state byte
 // unchanged (a halt, or a stop request). Their expressions see the time pde::time (0 for a
 // steady problem; STARTTIME when they solve the initial equations of a time-dependent one).
-uint8_t cgsolve_do_linear(pde* problem);
-uint8_t cgsolve_do_nonlinear(pde* problem);
+// They report their status, monitors and regrids to the observer.
+uint8_t cgsolve_do_linear(pde* problem, const solve_observer& observer);
+uint8_t cgsolve_do_nonlinear(pde* problem, const solve_observer& observer);
 
 // b := (f - F) times the row scale, element by element; b is sized like f.
 void cgsolve_residual(pde* problem, vectord& b, const vectord& F, const vectord& f);

@@ -26,9 +26,8 @@
 #include "problem/pdedat.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
-#include "solve/appservices.h"
 #include "solve/cgsolve.h"
-#include "solve/pservices.h"
+#include "solve/observer.h"
 
 // The QZ results and the expansion's row and sums; they live for the run and only grow.
 // beta doubles as the sums of squares of the expansion, once the eigenvalues are taken.
@@ -250,10 +249,11 @@ uint8_t result(const pde& p) {
 }
 
 void eig_status(pde* problem) {
-  if (appservices.eig_status != nullptr) appservices.eig_status(problem);
+  if (const auto report = solve_observer_of(problem).eig_status) report(problem);
 }
 void report_time(pde* problem) {
-  if (cgsolve_app.report_time != nullptr) cgsolve_app.report_time(problem, problem->line_elapsed);
+  if (const auto report = solve_observer_of(problem).report_time)
+    report(problem, problem->line_elapsed);
 }
 
 // The mode's nodal values at their global positions in w (length size); positions no node
@@ -416,10 +416,9 @@ bool show_mode(pde* problem, uint16_t k) {
   if (display_checkkey(problem->win->pad)) return false;
   problem->mode = k;
   fitting_invalidate_fits(problem, 3);
-  const vectorn* list =
-      pservices.monitor_list != nullptr ? pservices.monitor_list(problem) : nullptr;
-  if (list != nullptr && pservices.show_eig_monitors != nullptr)
-    pservices.show_eig_monitors(problem, *list, k);
+  const solve_observer& o = solve_observer_of(problem);
+  const vectorn* list = o.monitor_list != nullptr ? o.monitor_list(problem) : nullptr;
+  if (list != nullptr && o.show_eig_monitors != nullptr) o.show_eig_monitors(problem, *list, k);
   return true;
 }
 
@@ -485,9 +484,10 @@ bool measure_modes(pde* problem, int32_t m) {
 
 }  // namespace
 
-uint8_t eigensol_do_eigen(pde* problem) {
+uint8_t eigensol_do_eigen(pde* problem, const solve_observer& observer) {
   VEM_TRACE("eigensol_do_eigen");
   pde& p = *problem;
+  solve_observer_scope observed(problem, observer);
   int32_t m = p.modes;
   const int32_t room = eigensol_subspace_size(problem);
   const double tau_solve = p.overshoot * 0.0001 * p.errlim;

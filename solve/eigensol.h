@@ -11,6 +11,7 @@
 #include "containers/vectord.h"
 
 struct pde;
+struct solve_observer;
 
 // Passes of one grid end after the pass whose count exceeds this (at most 21 passes).
 constexpr uint16_t eigensol_pass_limit = 20;
@@ -61,7 +62,7 @@ void eigensol_expand(vector3d& modes, int32_t n, const matrixd& z);
 // 8 (plots), or the state byte unchanged when a stop or termination was requested. While it works
 // on mode k, pde::mode is k, so that the variables and LAMBDA evaluate from that mode; 0 at the end
 // of a run not halted.
-uint8_t eigensol_do_eigen(pde* problem);
+uint8_t eigensol_do_eigen(pde* problem, const solve_observer& observer);
 
 // With mass on (the default), each grid forms the sources of eigenvalue terms that are
 // linear in the unknowns by products with their mass matrix; off, every pass integrates

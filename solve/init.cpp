@@ -17,9 +17,8 @@
 #include "problem/pdedat.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
-#include "solve/appservices.h"
 #include "solve/cgsolve.h"
-#include "solve/pservices.h"
+#include "solve/observer.h"
 #include "solve/refiner.h"
 #include "symbolic/formulas.h"
 #include "symbolic/symdat.h"
@@ -172,18 +171,19 @@ void init_set_refiner(init_refiner refine) {
   refine_step = refine != nullptr ? refine : refiner_refine;
 }
 
-void init_initial_val(pde* problem, double t0) {
+void init_initial_val(pde* problem, double t0, const solve_observer& observer) {
   VEM_TRACE("init_initial_val");
   if (problem->stage > 1) return;
+  solve_observer_scope observed(problem, observer);
   const uint16_t line = display_report(problem->win->pad, 0, "Initial Values");
   if (problem->eigen != 0)
     init_eigen(problem, t0);
   else
-    init_ss(problem, t0);
+    init_ss(problem, t0, observer);
   display_unreport(problem->win->pad, line);
 }
 
-void init_ss(pde* problem, double t0) {
+void init_ss(pde* problem, double t0, const solve_observer& observer) {
   VEM_TRACE("init_ss");
   meshes& mesh = *problem->mesh;
   context c(problem->solution, t0);
@@ -200,7 +200,7 @@ void init_ss(pde* problem, double t0) {
     coupling_tabulate_bcs(problem);
     coupling_set_bvals(problem, problem->solution, t0);
     // The refinement judges the values the run starts from: smoothed, when they are.
-    if (smoothing(problem)) smoothinit(problem);
+    if (smoothing(problem)) smoothinit(problem, observer);
     if (problem->regrid == 0 || pass > problem->initgridlimit || n >= problem->nodelimit ||
         n >= 10 * static_cast<int64_t>(n0) || interrupted(problem))
       break;
@@ -212,19 +212,19 @@ void init_ss(pde* problem, double t0) {
       FILE* dbg = debug_stream();
       if (dbg != nullptr && (problem->debug[pdedat_debug_grid] != 0 || problem->printgrid != 0))
         meshes_print(dbg, mesh, "REFINED");
-      if (appservices.ss_status != nullptr) appservices.ss_status(problem);
+      if (observer.ss_status != nullptr) observer.ss_status(problem);
       if (resolving == 0)
         resolving = display_report(problem->win->pad, 0, "Resolving Initial Values");
-      if (pservices.status_mesh != nullptr) pservices.status_mesh(problem, problem->dim);
+      if (observer.status_mesh != nullptr) observer.status_mesh(problem, problem->dim);
       fitting_invalidate_fits(problem, 1);
     }
     if (k == 0 || pass >= problem->initgridlimit || interrupted(problem)) break;
   }
   if (resolving != 0) display_unreport(problem->win->pad, resolving);
-  if (problem->timedep == 0 && smoothing(problem)) smoothinit(problem);
+  if (problem->timedep == 0 && smoothing(problem)) smoothinit(problem, observer);
 }
 
-void smoothinit(pde* problem) {
+void smoothinit(pde* problem, const solve_observer& observer) {
   VEM_TRACE("smoothinit");
   meshes& mesh = *problem->mesh;
   // (edge node, vertex, vertex) in the element tables' numbering.
@@ -236,9 +236,9 @@ void smoothinit(pde* problem) {
   const basisfun_code basis = mesh.basis;
   if (basis != basisfun_code::tri6 && basis != basisfun_code::tri9 &&
       basis != basisfun_code::tet10) {
-    if (pdedat_batch_mode == 0 && appservices.message != nullptr)
-      appservices.message(problem, "SMOOTHINIT is not implented for cubic basis.\nRequest Ignored.",
-                          "Warning");
+    if (pdedat_batch_mode == 0 && observer.message != nullptr)
+      observer.message(problem, "SMOOTHINIT is not implented for cubic basis.\nRequest Ignored.",
+                       "Warning");
     problem->smoothinit = 0;
     return;
   }
@@ -320,11 +320,12 @@ struct initial_scope {
 
 }  // namespace
 
-bool init_initial_equations(pde* problem, double t0) {
+bool init_initial_equations(pde* problem, double t0, const solve_observer& observer) {
   VEM_TRACE("init_initial_equations");
   pde& p = *problem;
   if (p.stage > 1 || p.eigen != 0 || p.sym == nullptr || p.sym->defs == nullptr) return true;
   if (p.sym->defs->equations2.count == 0) return true;
+  solve_observer_scope observed(problem, observer);
   cgsolve_log_text(problem, "INITIAL EQUATIONS\n");
   const uint16_t line = display_report(p.win->pad, 0, "Initial Equations");
   complete_initial_equations(p);
@@ -336,7 +337,8 @@ bool init_initial_equations(pde* problem, double t0) {
     symdat& s = *p.sym;
     vector2d_resize(s.savedvec, s.shared.length, std::max(s.shared.capacity, s.savedvec.capacity));
     p.time = t0;
-    state = p.nonlinear != 0 ? cgsolve_do_nonlinear(problem) : cgsolve_do_linear(problem);
+    state = p.nonlinear != 0 ? cgsolve_do_nonlinear(problem, observer)
+                             : cgsolve_do_linear(problem, observer);
   }
   fitting_invalidate_fits(problem, 3);
   display_unreport(p.win->pad, line);

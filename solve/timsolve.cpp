@@ -21,11 +21,10 @@
 #include "problem/pdedat.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
-#include "solve/appservices.h"
 #include "solve/bordered.h"
 #include "solve/cgsolve.h"
 #include "solve/init.h"
-#include "solve/pservices.h"
+#include "solve/observer.h"
 #include "solve/refiner.h"
 #include "symbolic/bcs.h"
 #include "symbolic/formulas.h"
@@ -119,7 +118,7 @@ void spread_scalar(vector2d& values, int32_t v) {
 }
 
 void tr_status(pde* problem) {
-  if (cgsolve_app.tr_status != nullptr) cgsolve_app.tr_status(problem);
+  if (const auto report = solve_observer_of(problem).tr_status) report(problem);
 }
 
 void copy_values(vector2d& dst, const vector2d& src) {
@@ -617,7 +616,7 @@ bool regrid(pde* problem, bool plot_step) {
   const int32_t k = refine_step(problem, *p.mesh, p.errlim, p.mergerr * p.errlim, p.nodelimit,
                                 p.refs, p.merge != 0 && !plot_step ? 1 : 0);
   if (k <= 0) return false;
-  if (pservices.status_mesh != nullptr) pservices.status_mesh(problem, p.dim);
+  if (const auto report = solve_observer_of(problem).status_mesh) report(problem, p.dim);
   loading_map_matrix(problem, 2);
   coupling_tabulate_bcs(problem);
   size_time(problem);
@@ -628,7 +627,7 @@ bool regrid(pde* problem, bool plot_step) {
   formed = false;
   kept_valid = false;
   fitting_invalidate_fits(problem, 1);
-  if (pservices.invalidate_plotmeshes != nullptr) pservices.invalidate_plotmeshes(problem);
+  if (const auto report = solve_observer_of(problem).invalidate_plotmeshes) report(problem);
   tr_status(problem);
   return true;
 }
@@ -862,12 +861,14 @@ bool has_fronts(const pde& p) {
 }
 
 void history_point(pde* problem, double at) {
-  if (pservices.history_point != nullptr) pservices.history_point(problem, problem->solution, at);
+  if (const auto report = solve_observer_of(problem).history_point)
+    report(problem, problem->solution, at);
 }
 
 bool has_histories(pde* problem) {
-  if (pservices.history_list == nullptr) return false;
-  const vectorn* list = pservices.history_list(problem);
+  const auto histories = solve_observer_of(problem).history_list;
+  if (histories == nullptr) return false;
+  const vectorn* list = histories(problem);
   return list != nullptr && list->length > 0;
 }
 
@@ -1033,9 +1034,8 @@ double check_timestep(pde* problem) {
 namespace {
 
 uint16_t time_count(pde* problem) {
-  return pservices.time_count != nullptr && pservices.time_record != nullptr
-             ? pservices.time_count(problem)
-             : 0;
+  const solve_observer& o = solve_observer_of(problem);
+  return o.time_count != nullptr && o.time_record != nullptr ? o.time_count(problem) : 0;
 }
 
 void start_records(pde* problem) {
@@ -1044,11 +1044,11 @@ void start_records(pde* problem) {
   next_index.assign(n + 1u, 1);
 }
 
-void draw(pde* problem, const pservices_time_record& r) {
+void draw(pde* problem, const solve_time_record& r) {
   if (r.monitor != 0) {
-    if (pservices.show_monitors != nullptr) pservices.show_monitors(problem, *r.plots, 0);
-  } else if (pservices.time_plots != nullptr) {
-    pservices.time_plots(problem, *r.plots);
+    if (const auto report = solve_observer_of(problem).show_monitors) report(problem, *r.plots, 0);
+  } else if (const auto plots = solve_observer_of(problem).time_plots) {
+    plots(problem, *r.plots);
   }
 }
 
@@ -1059,7 +1059,7 @@ double next_plot_time(pde* problem, double t) {
   const uint16_t n = time_count(problem);
   if (next_index.size() < n + 1u) start_records(problem);
   for (uint16_t k = 1; k <= n; ++k) {
-    const pservices_time_record r = pservices.time_record(problem, k);
+    const solve_time_record r = solve_observer_of(problem).time_record(problem, k);
     if (r.cycle != 0) continue;
     uint16_t& i = next_index[k];
     i = std::max<uint16_t>(i, 1);
@@ -1078,7 +1078,7 @@ void showplots(pde* problem, double t, double dt, int32_t cycle) {
   if (next_index.size() < n + 1u) start_records(problem);
   bool drawn = false;
   for (uint16_t k = 1; k <= n; ++k) {
-    const pservices_time_record r = pservices.time_record(problem, k);
+    const solve_time_record r = solve_observer_of(problem).time_record(problem, k);
     if (r.cycle != 0) {
       if (next_cycle[k] <= cycle) {
         draw(problem, r);
@@ -1095,8 +1095,9 @@ void showplots(pde* problem, double t, double dt, int32_t cycle) {
       drawn = true;
     }
   }
-  if (drawn && p.autohist != 0 && has_histories(problem) && pservices.show_monitors != nullptr)
-    pservices.show_monitors(problem, *pservices.history_list(problem), 0);
+  const solve_observer& o = solve_observer_of(problem);
+  if (drawn && p.autohist != 0 && has_histories(problem) && o.show_monitors != nullptr)
+    o.show_monitors(problem, *o.history_list(problem), 0);
   p.time = held;
 }
 
@@ -1164,9 +1165,10 @@ void refuse_span(pde* problem) {
 
 }  // namespace
 
-uint8_t timsolve_evolve(pde* problem, uint8_t single) {
+uint8_t timsolve_evolve(pde* problem, uint8_t single, const solve_observer& observer) {
   VEM_TRACE("timsolve_evolve");
   pde& p = *problem;
+  solve_observer_scope observed(problem, observer);
   if (!(p.endtime > p.starttime)) refuse_span(problem);
   run_scope scope;
   counts = timsolve_counts{};
@@ -1202,8 +1204,8 @@ uint8_t timsolve_evolve(pde* problem, uint8_t single) {
     while (true) {
       tr_status(problem);
       if (proposed < timsolve_min_step(problem, tn)) {
-        if (appservices.message != nullptr)
-          appservices.message(problem, "Timestep is below threshold", "HALT");
+        if (const auto message = solve_observer_of(problem).message)
+          message(problem, "Timestep is below threshold", "HALT");
         char text[120];
         std::snprintf(text, sizeof text, "HALT: the step %g is below the minimum %g at time %g\n",
                       proposed, timsolve_min_step(problem, tn), tn);

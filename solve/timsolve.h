@@ -15,6 +15,7 @@
 #include "solve/init.h"
 
 struct pde;
+struct solve_observer;
 
 enum : uint8_t {
   timsolve_udot = 0,
@@ -28,7 +29,7 @@ enum : uint8_t {
 // The run: 8 (plots) when it ends, 10 when the step falls below the minimum; with single
 // non-zero it ends after the first accepted step. An ENDTIME not above STARTTIME is an
 // execution error before the first step.
-uint8_t timsolve_evolve(pde* problem, uint8_t single);
+uint8_t timsolve_evolve(pde* problem, uint8_t single, const solve_observer& observer);
 
 // The smallest step a run may take before it halts: the HALT step of the script, but at
 // least a millionth of a millionth of the time span and 64 roundings of the times reached,

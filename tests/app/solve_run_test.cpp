@@ -24,7 +24,7 @@
 #include "script/rdpde.h"
 #include "solve/cgsolve.h"
 #include "solve/eigensol.h"
-#include "solve/pservices.h"
+#include "solve/observer.h"
 #include "solve/timsolve.h"
 #include "symbolic/symdat.h"
 
@@ -472,6 +472,12 @@ TEST_F(SolveRun, EigenvaluesOfTheSquareApproachFromAboveAtTheRatesOfTheirBasis) 
 
 namespace {
 int monitor_shows = 0;
+
+// The solve stage with the application's observer, as changed by a test.
+solve_observer observed{};
+uint8_t observed_solve(pde* problem, control_solve_kind kind) {
+  return control_solve_stage(problem, kind, observed);
+}
 }  // namespace
 
 // Requests made while the monitors of the first pass are shown (DEADTIME 0 shows them after
@@ -502,13 +508,13 @@ TEST_F(SolveRun, RequestsAtThePassMonitorsEndTheRun) {
        },
        8, true},
   };
-  const show shown = pservices.show_eig_monitors;
+  control_hooks.solve = observed_solve;
   for (const row& r : rows) {
     monitor_shows = 0;
-    pservices.show_eig_monitors = r.monitors;
+    observed = control_solve_observer();
+    observed.show_eig_monitors = r.monitors;
     const std::string log =
         run("eigen_square.pde", {{"order", "2"}, {"ngrid", "20"}, {"select", "DEADTIME = 0"}});
-    pservices.show_eig_monitors = shown;
     EXPECT_EQ(monitor_shows, r.shows) << r.name;
     EXPECT_NE(log.find(" Pass 1 Lambda Err="), std::string::npos) << r.name << "\n" << log;
     EXPECT_EQ(log.find(" Pass 2 Lambda Err="), std::string::npos) << r.name << "\n" << log;
@@ -879,11 +885,12 @@ TEST_F(TimeRun, TheStepControllerKeepsTheErrorNearErrlim) {
 
 // Plot times are landed on exactly, whatever the controller's steps.
 TEST_F(TimeRun, PlotTimesAreMetExactly) {
-  pservices_table saved = pservices;
-  pservices.time_plots = [](pde* p, const vectorn&) { drawn_at.push_back(p->time); };
+  observed = control_solve_observer();
+  observed.time_plots = [](pde* p, const vectorn&) { drawn_at.push_back(p->time); };
+  control_hooks.solve = observed_solve;
   const std::string log =
       heat("1", "8", "REGRID = OFF", 0.1, "", "PLOTS\n  FOR T = 0.0123, 0.05 0.0777\n  CONTOUR(U)");
-  pservices = saved;
+  control_hooks.solve = control_default_hooks().solve;
   ASSERT_EQ(pdedat_failed, 0) << log;
   const std::vector<double> expected{0.0123, 0.05, 0.0777};
   EXPECT_EQ(drawn_at, expected) << log;

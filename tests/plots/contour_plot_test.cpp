@@ -19,7 +19,6 @@
 #include "plots/doplot.h"
 #include "plots/pgrid2.h"
 #include "plots/plot2d.h"
-#include "solve/pservices.h"
 #include "symbolic/treeval.h"
 #include "tmesh_fixture.h"
 
@@ -121,8 +120,7 @@ TEST_F(ContourPlots, AfterARegridThePlotMeshIsRebuilt) {
   mfix::add_cell(mesh(), basisfun_code::tri3, {2, 5, 3});
   EXPECT_EQ(pgrid2_validate_plot_mesh(problem_, the_domain()), 1);
   EXPECT_EQ(trimesh_cells(trimesh_at(the_domain().tmeshes, 1)), 2) << "kept until invalidated";
-  ASSERT_NE(pservices.invalidate_plotmeshes, nullptr);
-  pservices.invalidate_plotmeshes(problem_);
+  plot2d_invalidate_plotmeshes(problem_);
   EXPECT_EQ(the_domain().valid, 0);
   EXPECT_EQ(pgrid2_validate_plot_mesh(problem_, the_domain()), 1);
   EXPECT_EQ(trimesh_cells(trimesh_at(the_domain().tmeshes, 1)), 3);

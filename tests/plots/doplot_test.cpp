@@ -21,7 +21,6 @@
 #include "plots/exporter.h"
 #include "plots/plot.h"
 #include "raise_capture.h"
-#include "solve/pservices.h"
 #include "symbolic/symdat.h"
 #include "symbolic/tree_build.h"
 #include "test_support.h"
@@ -309,17 +308,11 @@ TEST_F(Driver, ABatchRunWritesAPictureOfEveryEntry) {
   gfxdev_set_makers(recdev_window, recdev_export);
 }
 
-TEST_F(Driver, TheDriverRegistersItsPassesForTheSolvers) {
-  pservices = pservices_table{};
-  doplot_register();
-  EXPECT_EQ(pservices.show_monitors, doplot_show_monitors);
-  EXPECT_EQ(pservices.show_eig_monitors, doplot_show_eig_monitors);
-  EXPECT_EQ(pservices.show_plots, doplot_show_plots);
-  EXPECT_EQ(pservices.do_exports, doplot_do_exports);
+TEST_F(Driver, TheListedPlotsAreDrawn) {
   plots(2);
   vectorn list{};
   vectorn_one_more(list, 2);
-  pservices.show_plots(problem_, list);
+  doplot_show_plots(problem_, list);
   ASSERT_EQ(seen().size(), 1u);
   EXPECT_EQ(seen()[0].index, 2);
   vectorn_free(list);

@@ -27,7 +27,6 @@
 #include "plots/doplot.h"
 #include "plots/history.h"
 #include "plots/plot.h"
-#include "solve/pservices.h"
 #include "test_support.h"
 
 namespace {
@@ -187,14 +186,12 @@ TEST_F(Histories, WithoutAtPointsTheValueIsTakenInTheProblem) {
   EXPECT_EQ(values(1, 1, 1)(2), 2.0);
 }
 
-TEST_F(Histories, TheDriverRecordsThroughTheSolversServiceTable) {
-  pservices = pservices_table{};
+TEST_F(Histories, TheDriverRegistersTheHistoryKindsAndRecordsAPoint) {
   doplot_register();
-  ASSERT_EQ(pservices.history_point, doplot_history_point);
   EXPECT_NE(doplot_kinds[plot_history], nullptr);
   EXPECT_NE(doplot_kinds[plot_summary], nullptr);
   history({T()});
-  pservices.history_point(problem_, problem_->solution, 3.0);
+  doplot_history_point(problem_, problem_->solution, 3.0);
   EXPECT_EQ(values(1, 1, 1)(1), 3.0);
   doplot_kinds[plot_history] = doplot_kinds[plot_summary] = nullptr;
 }

@@ -26,7 +26,6 @@
 #include "plots/doplot3.h"
 #include "plots/pgrid2.h"
 #include "plots/plot2d.h"
-#include "solve/pservices.h"
 
 namespace {
 
@@ -348,8 +347,7 @@ TEST_F(PlotKinds, TheStatusMeshIsDrawnIntoItsView) {
   problem_->meshview = labelview;
   problem_->dom->bound.xmin = problem_->dom->bound.ymin = 0;
   problem_->dom->bound.xmax = problem_->dom->bound.ymax = 1;
-  ASSERT_NE(pservices.status_mesh, nullptr);
-  pservices.status_mesh(problem_, 2);
+  doplot_status_mesh(problem_, 2);
   const gfx1d& frame = problem_->win->axes[0];
   std::map<int, int> by_color;
   for (const segment& s : segments(labelview)) ++by_color[s.color];
@@ -373,7 +371,7 @@ TEST_F(PlotKinds, TheStatusMeshIsDrawnIntoItsView) {
   for (int k = 0; k < 4; ++k)
     edges_make_line_edge(dom.edges, dom.joints, j[k], j[(k + 1) % 4], dom.bound);
   gfx_clearview(labelview);
-  pservices.status_mesh(problem_, 2);
+  doplot_status_mesh(problem_, 2);
   int on_sides = 0;
   for (const segment& s : segments(labelview)) {
     if (s.color != frame.axiscolor) continue;

@@ -21,7 +21,6 @@
 #include "plots/picture_fixture.h"
 #include "plots/plot.h"
 #include "plots/plotfile_fixture.h"
-#include "solve/pservices.h"
 
 namespace {
 
@@ -53,13 +52,11 @@ class HistoryRun : public PipelineTest {
     PipelineTest::SetUp();
     plot_register();
     run_.start();
-    pservices = pservices_table{};
     doplot_register();
   }
   void TearDown() override {
     run_.finish(problem_);
     doplot_kinds[plot_history] = doplot_kinds[plot_summary] = nullptr;
-    pservices = pservices_table{};
     buildeq_set_plot_builder(nullptr);
     PipelineTest::TearDown();
   }
@@ -86,12 +83,11 @@ TEST_F(HistoryRun, TheScriptsHistoryAndSummaryArePrintedAndPlotted) {
   vector2d_resize(problem_->solution, 1, 1);
   vectord_resize(problem_->solution(1), m.nodes.count, m.nodes.count);
   const std::vector<double> times{0, 0.25, 0.5, 0.75, 1};
-  ASSERT_NE(pservices.history_point, nullptr);
   for (double t : times) {
     problem_->time = t;
     for (int32_t n = 1; n <= m.nodes.count; ++n)
       problem_->solution(1)(n) = field(m.nodes(n).x, m.nodes(n).y, t);
-    pservices.history_point(problem_, problem_->solution, t);
+    doplot_history_point(problem_, problem_->solution, t);
   }
   ++problem_->cycle;
   for (int32_t i = 1; i <= d.plots.count; ++i) run_.give_window(d.plots(i));

@@ -17,7 +17,7 @@
 #include "domain/dtable.h"
 #include "mesh/mesh_fixture.h"
 #include "mesh/refine2.h"
-#include "solve/appservices.h"
+#include "solve/observer.h"
 #include "symbolic/bcs.h"
 #include "symbolic/eqns.h"
 #include "symbolic/tree_build.h"
@@ -91,6 +91,17 @@ struct message_log {
 };
 message_log shown;
 
+// The observer of a run: it records the messages shown.
+const solve_observer watching = [] {
+  solve_observer o{};
+  o.message = [](pde*, const char* text, const char* title) {
+    ++shown.count;
+    shown.text = text;
+    shown.title = title;
+  };
+  return o;
+}();
+
 class Init : public AssemblyTest {
  protected:
   void SetUp() override {
@@ -98,12 +109,6 @@ class Init : public AssemblyTest {
     seen = refiner_log{};
     shown = message_log{};
     init_set_refiner(split_all);
-    saved_ = appservices;
-    appservices.message = [](pde*, const char* text, const char* title) {
-      ++shown.count;
-      shown.text = text;
-      shown.title = title;
-    };
     problem_->stage = 1;
     problem_->errlim = 1e-4;
     problem_->initgridlimit = 5;
@@ -113,7 +118,6 @@ class Init : public AssemblyTest {
   }
   void TearDown() override {
     init_set_refiner(nullptr);
-    appservices = saved_;
     pdedat_batch_mode = 0;
     AssemblyTest::TearDown();
   }
@@ -166,7 +170,6 @@ class Init : public AssemblyTest {
 
   double u(int v, int32_t k) { return problem_->solution(v)(k); }
 
-  appservices_table saved_{};
   uint16_t rule_order_ = 1;  // the order the quadrature rules are chosen for
 };
 
@@ -184,7 +187,7 @@ TEST_F(Init, ASteadyProblemTakesTheExpressionsAtEveryNodeOnce) {
   mfix::grid_tri3(mesh(), 4, 0.3, 3);
   problem({add(add(op1(O::square, X()), mul(num(2), Y())), T()), wave_tree()}, false);
   problem_->smoothinit = 1;
-  init_initial_val(problem_, 0.5);
+  init_initial_val(problem_, 0.5, watching);
   for (int32_t k = 1; k <= mesh().nodes.count; ++k) {
     const meshes_node& n = mesh().nodes(k);
     EXPECT_NEAR(u(1, k), n.x * n.x + 2 * n.y + 0.5, 1e-14) << k;
@@ -203,7 +206,7 @@ TEST_F(Init, ALaterStageKeepsItsValues) {
   vectord_resize(problem_->solution(1), mesh().nodes.count, mesh().nodes.count);
   vectord_copyto(problem_->solution(1), 7.0);
   problem_->stage = 2;
-  init_initial_val(problem_, 0.0);
+  init_initial_val(problem_, 0.0, watching);
   for (int32_t k = 1; k <= mesh().nodes.count; ++k) EXPECT_EQ(u(1, k), 7.0);
   EXPECT_EQ(seen.calls, 0);
 }
@@ -212,7 +215,7 @@ TEST_F(Init, ATimeDependentProblemTakesItsValueConditions) {
   // A linear value is resolved by three-node cells in the first pass.
   mfix::grid_tri3(mesh(), 3, 0.2, 5);
   problem({add(X(), num(1))}, true);
-  init_initial_val(problem_, 0.0);
+  init_initial_val(problem_, 0.0, watching);
   EXPECT_EQ(seen.calls, 0);
   TearDown();
   SetUp();
@@ -222,7 +225,7 @@ TEST_F(Init, ATimeDependentProblemTakesItsValueConditions) {
   boundary_value(num(5));
   problem({add(X(), num(1))}, true);
   problem_->regrid = 0;
-  init_initial_val(problem_, 0.0);
+  init_initial_val(problem_, 0.0, watching);
   for (int32_t k = 1; k <= mesh().nodes.count; ++k) {
     const meshes_node& n = mesh().nodes(k);
     EXPECT_NEAR(u(1, k), on_boundary(n) ? 5.0 : n.x + 1, 1e-14) << k;
@@ -259,7 +262,7 @@ TEST_F(Init, TheInitialRefinementStopsAtEachOfItsLimits) {
     problem_->nodelimit = c.nodelimit;
     problem_->regrid = c.regrid;
     problem_->stop = c.stop;
-    init_initial_val(problem_, 0.0);
+    init_initial_val(problem_, 0.0, watching);
     EXPECT_EQ(seen.calls, c.calls);
     EXPECT_EQ(mesh().nodes.count, c.nodes);
     ASSERT_EQ(problem_->solution(1).length, c.nodes);
@@ -296,7 +299,7 @@ TEST_F(Init, TheCellErrorsCompareTheSquaredValuesWithTheirInterpolant) {
     rule_order_ = 2;
     problem(initials, true);
     problem_->initgridlimit = 1;
-    init_initial_val(problem_, 0.0);
+    init_initial_val(problem_, 0.0, watching);
     ASSERT_EQ(seen.calls, 1);
     // Over a triangle of area A: the integral of (sum c_i L_i)^k is 2A k!/(k+2)! times the
     // complete symmetric polynomial of degree k in c.
@@ -363,7 +366,7 @@ TEST_F(Init, TheSmoothingOfEachBasisFollowsItsEdges) {
         before[v][k] = problem_->solution(v)(k) = std::sin(1.3 * k + v) + 0.1 * k * v;
     }
     problem_->smoothinit = 1;
-    smoothinit(problem_);
+    smoothinit(problem_, watching);
     auto at = [&](int32_t k) {
       const meshes_node& p = mesh().nodes(k);
       return std::array<double, 3>{p.x, p.y, p.z};
@@ -439,7 +442,7 @@ TEST_F(Init, TheRefinementJudgesTheSmoothedValuesTheRunStartsFrom) {
     rule_order_ = 2;
     problem({op1(O::square, X())}, true);
     problem_->smoothinit = static_cast<uint8_t>(smooth);
-    init_initial_val(problem_, 0.0);
+    init_initial_val(problem_, 0.0, watching);
     const int32_t n = mesh().nodes.count;
     if (smooth == 0) {
       EXPECT_TRUE(judged.empty()) << "an exact interpolant needs no refinement";
@@ -473,7 +476,7 @@ TEST_F(Init, ANodeSharedByTwoCellsIsSmoothedTwice) {
   vectord_resize(problem_->solution(1), n, n);
   for (int32_t k = 1; k <= n; ++k) problem_->solution(1)(k) = k * k;
   const double ub = b * b, uc = c * c, um = shared * shared;
-  smoothinit(problem_);
+  smoothinit(problem_, watching);
   const double once = 0.25 * ub + 0.5 * um + 0.25 * uc;
   EXPECT_NEAR(u(1, shared), 0.25 * uc + 0.5 * once + 0.25 * ub, 1e-13);
 }
@@ -495,7 +498,7 @@ TEST_F(Init, AnotherBasisWarnsOutsideBatchAndSwitchesSmoothingOff) {
     vectord_resize(problem_->solution(1), n, n);
     for (int32_t k = 1; k <= n; ++k) problem_->solution(1)(k) = k;
     problem_->smoothinit = 1;
-    smoothinit(problem_);
+    smoothinit(problem_, watching);
     EXPECT_EQ(problem_->smoothinit, 0);
     for (int32_t k = 1; k <= n; ++k) EXPECT_EQ(u(1, k), k);
     if (batch == 0) {
@@ -523,7 +526,7 @@ TEST_F(Init, TrialModesAreSineProductsOrOneRandomValuePerNode) {
     vectord_resize(problem_->eigenvalues, 0, modes);
     vector3d_resize(problem_->eigvecs, modes, modes);
     for (int32_t m = 1; m <= modes; ++m) vector2d_resize(problem_->eigvecs(m), 2, 2);
-    init_initial_val(problem_, 0.0);
+    init_initial_val(problem_, 0.0, watching);
     const int32_t n = mesh().nodes.count;
     for (int32_t m = 1; m <= modes; ++m) {
       EXPECT_EQ(problem_->eigenvalues.data[m - 1], 1.0);

@@ -36,9 +36,8 @@
 #include "script/mtokeniz.h"
 #include "script/rddxf.h"
 #include "script/rdexpr.h"
-#include "solve/appservices.h"
 #include "solve/cgsolve.h"
-#include "solve/pservices.h"
+#include "solve/observer.h"
 #include "symbolic/treeval.h"
 #include "symbolic/xferdat.h"
 #include "test_support.h"
@@ -93,26 +92,25 @@ std::vector<slot> every_start() {
   add(s, "meshes check asks", meshes_get_check_hooks().asks);
   add(s, "meshes check question", meshes_get_check_hooks().question);
   add(s, "buildeq plot builder", buildeq_get_plot_builder());
-  add(s, "appservices ss_status", appservices.ss_status);
-  add(s, "appservices eig_status", appservices.eig_status);
-  add(s, "appservices message", appservices.message);
-  add(s, "pservices monitor_list", pservices.monitor_list);
-  add(s, "pservices show_monitors", pservices.show_monitors);
-  add(s, "pservices show_eig_monitors", pservices.show_eig_monitors);
-  add(s, "pservices show_plots", pservices.show_plots);
-  add(s, "pservices do_exports", pservices.do_exports);
-  add(s, "pservices history_point", pservices.history_point);
-  add(s, "pservices invalidate_plotmeshes", pservices.invalidate_plotmeshes);
-  add(s, "pservices status_mesh", pservices.status_mesh);
-  add(s, "pservices time_count", pservices.time_count);
-  add(s, "pservices time_record", pservices.time_record);
-  add(s, "pservices time_plots", pservices.time_plots);
-  add(s, "pservices history_list", pservices.history_list);
-  add(s, "cgsolve_app ss_status", cgsolve_app.ss_status);
-  add(s, "cgsolve_app log_time", cgsolve_app.log_time);
-  add(s, "cgsolve_app report_time", cgsolve_app.report_time);
-  add(s, "cgsolve_app warngrid", cgsolve_app.warngrid);
-  add(s, "cgsolve_app tr_status", cgsolve_app.tr_status);
+  // The observer the application hands to every solve.
+  const solve_observer& o = control_solve_observer();
+  add(s, "solve observer monitor_list", o.monitor_list);
+  add(s, "solve observer show_monitors", o.show_monitors);
+  add(s, "solve observer show_eig_monitors", o.show_eig_monitors);
+  add(s, "solve observer history_point", o.history_point);
+  add(s, "solve observer invalidate_plotmeshes", o.invalidate_plotmeshes);
+  add(s, "solve observer status_mesh", o.status_mesh);
+  add(s, "solve observer time_count", o.time_count);
+  add(s, "solve observer time_record", o.time_record);
+  add(s, "solve observer time_plots", o.time_plots);
+  add(s, "solve observer history_list", o.history_list);
+  add(s, "solve observer ss_status", o.ss_status);
+  add(s, "solve observer eig_status", o.eig_status);
+  add(s, "solve observer tr_status", o.tr_status);
+  add(s, "solve observer log_time", o.log_time);
+  add(s, "solve observer report_time", o.report_time);
+  add(s, "solve observer warngrid", o.warngrid);
+  add(s, "solve observer message", o.message);
   s.push_back({"exporter banner", exporter_banner != nullptr});
   add(s, "doplot_app put_group", doplot_app.put_group);
   add(s, "doplot_app version", doplot_app.version);
