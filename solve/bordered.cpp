@@ -45,16 +45,10 @@ sparsecg_result node_solve(pde& p, vectord& x, const vectord& b, double rel, dou
                            uint16_t maxit) {
   sized(x, nodal);
   for (int32_t i = 1; i <= nodal; ++i) x(i) = 0.0;
-  const sparsemx& precon = p.sys->sparse.precon != nullptr ? *p.sys->sparse.precon : no_matrix;
-  const bandmxd& band = p.sys->band != nullptr ? *p.sys->band : no_band;
+  const bordered_cg_parts cg = bordered_cg_parts_of(p, rel, abs, maxit, nodal);
   padmonitor monitor(p.win->pad);
-  const linsolve_settings settings{.method = p.method[0],
-                                   .precon = p.method[1],
-                                   .rel = rel,
-                                   .abs = abs,
-                                   .maxit = maxit,
-                                   .nunknowns = nodal};
-  return sparsecg_cg(x, block, precon, b, p.sys->mvec.diagprecon, band, p.pool, settings, &monitor);
+  return sparsecg_cg(x, block, cg.precon, b, p.sys->mvec.diagprecon, cg.band, p.pool, cg.settings,
+                     &monitor);
 }
 
 // Gaussian elimination with partial pivoting of the k x k matrix S in place.
@@ -96,6 +90,18 @@ void solve_schur(vectord& s) {
 }
 
 }  // namespace
+
+bordered_cg_parts bordered_cg_parts_of(const pde& p, double rel, double abs, uint16_t maxit,
+                                       int32_t nunknowns) {
+  return {p.sys->sparse.precon != nullptr ? *p.sys->sparse.precon : no_matrix,
+          p.sys->band != nullptr ? *p.sys->band : no_band,
+          {.method = p.method[0],
+           .precon = p.method[1],
+           .rel = rel,
+           .abs = abs,
+           .maxit = maxit,
+           .nunknowns = nunknowns}};
+}
 
 bool bordered_form(pde* problem, const sparsemx& m, int32_t node_unknowns, double rel,
                    uint16_t maxit) {

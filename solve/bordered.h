@@ -14,6 +14,18 @@
 #include "linalg/sparsemx.h"
 
 struct pde;
+struct bandmxd;
+
+// What a conjugate-gradient solve of the problem's system takes from the problem: its
+// preconditioner and band records (empty ones when they are not formed) and the settings of
+// its method for the tolerances, the iteration limit and the count of node unknowns given.
+struct bordered_cg_parts {
+  const sparsemx& precon;
+  const bandmxd& band;
+  linsolve_settings settings;
+};
+bordered_cg_parts bordered_cg_parts_of(const pde& p, double rel, double abs, uint16_t maxit,
+                                       int32_t nunknowns);
 
 // Forms A from the first `nodal` rows and columns of m, A's preconditioner (the problem's
 // method, into the problem's preconditioner records; the problem's column norms are left

@@ -27,8 +27,6 @@ namespace {
 
 double change_measure = 0.0;
 sparsecg_result last_solve{};
-const sparsemx no_matrix{};
-const bandmxd no_band{};
 
 // What the solves of the current J have formed: the preconditioner of the whole matrix, or
 // the bordered solve's parts (the node block's preconditioner among them) to the relative
@@ -213,17 +211,11 @@ sparsecg_result whole_solve(pde* problem, double rel, double abs, uint16_t maxit
     coupling_build_precon(problem, *p.sys->sparse.jacobian);
     formed = formed_parts::whole;
   }
-  const sparsemx& precon = p.sys->sparse.precon != nullptr ? *p.sys->sparse.precon : no_matrix;
-  const bandmxd& band = p.sys->band != nullptr ? *p.sys->band : no_band;
+  const bordered_cg_parts cg =
+      bordered_cg_parts_of(p, rel, abs, maxit, loading_node_unknowns(problem));
   padmonitor monitor(p.win->pad);
-  const linsolve_settings settings{.method = p.method[0],
-                                   .precon = p.method[1],
-                                   .rel = rel,
-                                   .abs = abs,
-                                   .maxit = maxit,
-                                   .nunknowns = loading_node_unknowns(problem)};
-  return sparsecg_cg(p.sys->mvec.correction, *p.sys->sparse.jacobian, precon, p.sys->mvec.rhs,
-                     p.sys->mvec.diagprecon, band, p.pool, settings, &monitor);
+  return sparsecg_cg(p.sys->mvec.correction, *p.sys->sparse.jacobian, cg.precon, p.sys->mvec.rhs,
+                     p.sys->mvec.diagprecon, cg.band, p.pool, cg.settings, &monitor);
 }
 
 // The node block by the problem's solver, the global rows through their Schur complement;
@@ -481,18 +473,12 @@ double cgsolve_solve(pde* problem, double rel, double abs, uint16_t divisor) {
   if (p.sys->sparse.jacobian->length > loading_node_unknowns(problem)) {
     last_solve = global_solve(problem, rel, abs, maxit);
   } else {
-    const sparsemx& precon = p.sys->sparse.precon != nullptr ? *p.sys->sparse.precon : no_matrix;
-    const bandmxd& band = p.sys->band != nullptr ? *p.sys->band : no_band;
+    const bordered_cg_parts cg =
+        bordered_cg_parts_of(p, rel, abs, maxit, loading_node_unknowns(problem));
     padmonitor monitor(p.win->pad);
-    const linsolve_settings settings{.method = p.method[0],
-                                     .precon = p.method[1],
-                                     .rel = rel,
-                                     .abs = abs,
-                                     .maxit = maxit,
-                                     .nunknowns = loading_node_unknowns(problem)};
     last_solve =
-        sparsecg_cg(p.sys->mvec.correction, *p.sys->sparse.jacobian, precon, p.sys->mvec.rhs,
-                    p.sys->mvec.diagprecon, band, p.pool, settings, &monitor);
+        sparsecg_cg(p.sys->mvec.correction, *p.sys->sparse.jacobian, cg.precon, p.sys->mvec.rhs,
+                    p.sys->mvec.diagprecon, cg.band, p.pool, cg.settings, &monitor);
   }
   coupling_meet_periodic_links(problem, *p.sys->sparse.jacobian, p.sys->mvec.rhs,
                                p.sys->mvec.correction);

@@ -419,20 +419,13 @@ double tsolve(pde* problem, double rh, double theta, double rel, double abs, boo
     ++counts.reused;
   }
   vectord& x = p.sys->mvec.correction;
-  const sparsemx& precon = p.sys->sparse.precon != nullptr ? *p.sys->sparse.precon : no_matrix;
-  const bandmxd& band = p.sys->band != nullptr ? *p.sys->band : no_band;
+  const bordered_cg_parts cg = bordered_cg_parts_of(p, rel, abs, p.iterate, nodal);
   const uint16_t line = display_report(p.win->pad, 0, "Solving:");
   padmonitor monitor(p.win->pad);
-  const linsolve_settings settings{.method = p.method[0],
-                                   .precon = p.method[1],
-                                   .rel = rel,
-                                   .abs = abs,
-                                   .maxit = p.iterate,
-                                   .nunknowns = nodal};
   const sparsecg_result r =
       tmat.length > nodal ? bordered_solve(problem, tmat, x, p.sys->mvec.rhs, rel, abs, p.iterate)
-                          : sparsecg_cg(x, tmat, precon, p.sys->mvec.rhs, p.sys->mvec.diagprecon,
-                                        band, p.pool, settings, &monitor);
+                          : sparsecg_cg(x, tmat, cg.precon, p.sys->mvec.rhs, p.sys->mvec.diagprecon,
+                                        cg.band, p.pool, cg.settings, &monitor);
   coupling_meet_periodic_links(problem, tmat, p.sys->mvec.rhs, x);
   display_unreport(p.win->pad, line);
   warn_unconverged(problem, r, "time-step solve");
