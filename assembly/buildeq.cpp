@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "assembly/fitting.h"
+#include "assembly/sysdat.h"
 #include "domain/dominpde.h"
 #include "fem/basisfun.h"
 #include "graphics/windat.h"
@@ -373,7 +374,7 @@ trees* global_form(pde* problem, const trees* tree, int16_t r, trees*& rhs, tree
                    int constraint, trees_vector* second = nullptr) {
   trees* t = simp(treemods_copy_params(problem, trees_copy(tree), static_cast<uint16_t>(r)), r);
   treeclas_classify_rhs(problem, t, r);
-  treemods_find_fits(problem, problem->plist[buildeq_equation_fits], t, r);
+  treemods_find_fits(problem, problem->sys->plist[buildeq_equation_fits], t, r);
   trees* lhs = nullptr;
   eqanalysis_split_rhs(simp(treemods_segregate_rhs(t), r), lhs, rhs);
   if (rhs != nullptr) {
@@ -497,7 +498,7 @@ void place(pde* problem, eqns_rec& eq, eqanalysis_result& out, int16_t e, int16_
   out.steady = out.source = out.time = out.galerkin = out.surface = nullptr;
   if (out.first_order != 0) problem->symmetric = 0;
   if (out.nonlinear != 0) problem->nonlinear = 1;
-  merge_fits(problem->plist[buildeq_equation_fits], out.fits);
+  merge_fits(problem->sys->plist[buildeq_equation_fits], out.fits);
   if (problem->upwind != 0 && field) {
     build_upwind(problem, eq, out.parts[0], out.parts[1], out.parts[2], e, r);
     out.parts[0] = out.parts[1] = out.parts[2] = nullptr;
@@ -802,7 +803,7 @@ void buildeq_build_bcs(pde* problem) {
       const int16_t r = static_cast<int16_t>(bc.regions(i));
       trees* value = prepare(problem, bc.formula, r);
       bc.forms1[i] = trees_copy(value);
-      treemods_find_fits(problem, problem->plist[buildeq_equation_fits], value, r);
+      treemods_find_fits(problem, problem->sys->plist[buildeq_equation_fits], value, r);
       trees* res = value;
       if (weak_normal) {
         res = flux_with_normal_derivative(problem, bc.variable, r, value);
@@ -1057,15 +1058,15 @@ uint8_t buildeq_analyze_eq(pde* problem) {
   const params_recursion rec = params_check_dependencies(fs.parameters);
   if (rec.param != 0) pdedat_parse_err(problem, rec.where, "Recursive Definition");
   lock_params(problem);
-  vectorn_resize(problem->plist[buildeq_equation_fits], 0, 0);
-  vectorn_resize(problem->plist[buildeq_initial_fits], 0, 0);
+  vectorn_resize(problem->sys->plist[buildeq_equation_fits], 0, 0);
+  vectorn_resize(problem->sys->plist[buildeq_initial_fits], 0, 0);
   build_fits(problem);
   buildeq_build_equations(problem);
   buildeq_build_bcs(problem);
   buildeq_build_constraints(problem);
   classify_reuse(problem);
-  build_init(problem, problem->plist[buildeq_initial_fits]);
-  fitting_fit_closure(problem, problem->plist[buildeq_equation_fits]);
+  build_init(problem, problem->sys->plist[buildeq_initial_fits]);
+  fitting_fit_closure(problem, problem->sys->plist[buildeq_equation_fits]);
   if (plot_builder != nullptr) plot_builder(problem);
   vector2d_resize(s.savedvec, s.shared.length, s.shared.capacity);
   display_unreport(problem->win->pad, line);

@@ -12,7 +12,7 @@
 
 struct eqns;
 
-// Which of the problem's fit lists (pde::plist) holds what.
+// Which of the problem's fit lists (sysdat::plist) holds what.
 enum : uint8_t { buildeq_equation_fits = 0, buildeq_initial_fits = 1 };
 // Which of an equation record's nested vectors (eqns_rec::nested) holds which Jacobians:
 // per region, one tree per variable.

@@ -1,5 +1,5 @@
-// coupling: residual, source and matrices, cell by cell. The module keeps one evaluation
-// point and one cell context, refilled by every operation; nothing here is re-entrant.
+// coupling: residual, source and matrices, cell by cell. Every sweep keeps its evaluation
+// point and cell context in a record of its own (cell_work).
 #include "assembly/coupling.h"
 
 #include <algorithm>
@@ -33,11 +33,6 @@ namespace {
 
 constexpr int nmax = basisfun_max_functions;
 
-elements_context cell_ctx{};
-treeval_point eval_point{};
-// With a record set, the matrix sweeps copy their cell sums into it.
-coupling_kept* keeping = nullptr;
-
 // What one sweep needs of the problem, read once per operation.
 struct sweep {
   pde* p;
@@ -67,9 +62,8 @@ int32_t size_of(const sweep& s) { return s.nodal + (s.nvars - s.nf) + s.ncon; }
 
 int32_t functions(basisfun_code c) { return basisfun_functions[basisfun_index(c)]; }
 
-// Global unknown of variable v at the node of slot a of the cell of ctx (the module's own
-// by default); a SCALAR has one.
-int32_t unknown(const sweep& s, int v, int a, const elements_context& ctx = cell_ctx) {
+// Global unknown of variable v at the node of slot a of the cell of ctx; a SCALAR has one.
+int32_t unknown(const sweep& s, int v, int a, const elements_context& ctx) {
   return v <= s.nf ? s.p->sys->mnest(v)(ctx.nodes[a]) : s.p->sys->mnest(v)(1);
 }
 
@@ -107,10 +101,31 @@ const bcs_rec* flux_condition(const sweep& s, const meshes_cell& c, int side, in
   return buildeq_flux_condition(s.p, bc) ? &bc : nullptr;
 }
 
-void localize(const sweep& s, int32_t c, int mode) {
-  meshes_localize(*s.mesh, c, cell_ctx, mode);
-  eval_point.cell = &cell_ctx;
-  eval_point.side = 0;
+// The evaluation point of one sweep in its cell, and where a matrix sweep finds the
+// current cell's entries.
+struct cell_work {
+  elements_context cell{};
+  treeval_point point{};
+  // The current cell's row of loading_cell_positions (slots per cell in slots), null when
+  // the sweep searches every entry.
+  const int32_t* positions = nullptr;
+  int slots = 0;
+  // With positions: the global unknown of each nodal field at each slot of the cell.
+  int32_t slot_unknowns[64][nmax];
+
+  cell_work(const vector2d* u, const vector2d* udot, double t) {
+    point.values = u;
+    point.dots = udot;
+    point.t = t;
+    point.cell = &cell;
+  }
+  cell_work(const cell_work&) = delete;
+  cell_work& operator=(const cell_work&) = delete;
+};
+
+void localize(const sweep& s, cell_work& cw, int32_t c, int mode) {
+  meshes_localize(*s.mesh, c, cw.cell, mode);
+  cw.point.side = 0;
 }
 
 // Adds w times the block of field e at the nodes of the point's cell.
@@ -124,32 +139,22 @@ void zero(vectord& v, int32_t n) {
   for (int32_t i = 1; i <= n; ++i) v(i) = 0.0;
 }
 
-void set_point(const vector2d* u, const vector2d* udot, double t) {
-  eval_point = treeval_point{};
-  eval_point.values = u;
-  eval_point.dots = udot;
-  eval_point.t = t;
-  eval_point.cell = &cell_ctx;
-}
-
+// Whether the matrix sweeps add at the cached positions of the cells' entries.
 bool cached_scatter = true;
-// The current cell's row of loading_cell_positions (slots per cell in cell_slots), null
-// when the sweep searches every entry.
-const int32_t* cell_positions = nullptr;
-int cell_slots = 0;
-// With cell_positions: the global unknown of each nodal field at each slot of the cell.
-int32_t slot_unknowns[64][nmax];
+// With a record set, the matrix sweeps copy their cell sums into it.
+coupling_kept* keeping = nullptr;
 
 // Adds the element matrix of rows i and columns j of the current cell into m: at the
 // cell's cached positions for two nodal fields, checked against the column; else, and
 // where the check fails, by a search in the row.
-void scatter(sparsemx& m, const sweep& s, int i, int j, const double* values, int rows, int cols) {
-  if (cell_positions != nullptr && i <= s.nf && j <= s.nf) {
-    const int32_t* cols_of = slot_unknowns[j];
+void scatter(sparsemx& m, const sweep& s, const cell_work& cw, int i, int j, const double* values,
+             int rows, int cols) {
+  if (cw.positions != nullptr && i <= s.nf && j <= s.nf) {
+    const int32_t* cols_of = cw.slot_unknowns[j];
     for (int a = 0; a < rows; ++a) {
-      const int32_t r = slot_unknowns[i][a];
+      const int32_t r = cw.slot_unknowns[i][a];
       vectorld& row = m.row(r);
-      const int32_t* at = cell_positions + a * cell_slots;
+      const int32_t* at = cw.positions + a * cw.slots;
       for (int b = 0; b < cols; ++b) {
         const int32_t k = at[b] + (j - 1);
         if (at[b] > 0 && k <= row.length && row.index(k) == cols_of[b])
@@ -161,8 +166,9 @@ void scatter(sparsemx& m, const sweep& s, int i, int j, const double* values, in
     return;
   }
   for (int a = 0; a < rows; ++a) {
-    const int32_t r = unknown(s, i, a);
-    for (int b = 0; b < cols; ++b) loading_add_entry(m, r, unknown(s, j, b), values[a * cols + b]);
+    const int32_t r = unknown(s, i, a, cw.cell);
+    for (int b = 0; b < cols; ++b)
+      loading_add_entry(m, r, unknown(s, j, b, cw.cell), values[a * cols + b]);
   }
 }
 
@@ -336,7 +342,8 @@ namespace {
 void operate_cells(pde* problem, vectord& F, vectord& G, const vector2d& u, const vector2d* udot,
                    double t, uint16_t state, bool shown) {
   const sweep s = sweep_of(problem);
-  set_point(&u, udot, t);
+  cell_work cw(&u, udot, t);
+  treeval_point& eval_point = cw.point;
   const int mode = state == 2 && problem->moving != 0 ? 2 : 0;
   const uint16_t line =
       shown ? display_report_num(problem->win->pad, 0, "Residual", s.mesh->cells.count) : 0;
@@ -347,7 +354,7 @@ void operate_cells(pde* problem, vectord& F, vectord& G, const vector2d& u, cons
     const meshes_cell& cell = s.mesh->cells(c);
     if (cell.alive == 0) continue;
     if (shown) display_update_num(problem->win->pad, line, s.mesh->cells.count - c + 1);
-    localize(s, c, mode);
+    localize(s, cw, c, mode);
     coupling_cell_operate(problem, F, G, c, eval_point, state, true, true);
     for (int32_t g = 1; g <= s.ncon; ++g) {
       const trees* tree = tree_at(s.defs->constraints.at(g).vectors[2], cell.region);
@@ -485,13 +492,14 @@ void coupling_build_source(pde* problem, vectord& f, double t0, double t1, bool 
   VEM_TRACE("coupling_build_source");
   const sweep s = sweep_of(problem);
   const uint16_t line = display_report(problem->win->pad, 0, "Computing Sources");
-  set_point(&problem->solution, &problem->history[0], t0);
+  cell_work cw(&problem->solution, &problem->history[0], t0);
+  treeval_point& eval_point = cw.point;
   zero(f, size_of(s));
   bool first = true;
   for (int32_t c = 1; c <= s.mesh->cells.count; ++c) {
     const meshes_cell& cell = s.mesh->cells(c);
     if (cell.alive == 0) continue;
-    localize(s, c, 0);
+    localize(s, cw, c, 0);
     if (first) {
       // Plain right sides of SCALAR equations and constraints, at the first cell in use.
       // Neither has a time term: each holds at the end of the interval, where the
@@ -527,8 +535,8 @@ void coupling_build_source(pde* problem, vectord& f, double t0, double t1, bool 
   coupling_fold_tangent(problem, f);
   // Value rows carry no source; after the fold, as in the residual and the matrix.
   const int32_t nf = buildeq_nodal_fields(problem);
-  for (int v = 1; v <= nf && v <= problem->nested[coupling_value_nodes].length; ++v) {
-    const vectorl& nodes = problem->nested[coupling_value_nodes](v);
+  for (int v = 1; v <= nf && v <= problem->sys->nested[coupling_value_nodes].length; ++v) {
+    const vectorl& nodes = problem->sys->nested[coupling_value_nodes](v);
     for (int32_t k = 1; k <= nodes.length; ++k) f(problem->sys->mnest(v)(nodes(k))) = 0.0;
   }
   display_unreport(problem->win->pad, line);
@@ -537,8 +545,9 @@ void coupling_build_source(pde* problem, vectord& f, double t0, double t1, bool 
 namespace {
 
 // The element matrices of one cell for every pair of unknowns, into J (spatial) or C (time).
-void cell_matrix(const sweep& s, sparsemx& m, int32_t c, bool time) {
+void cell_matrix(const sweep& s, cell_work& cw, sparsemx& m, int32_t c, bool time) {
   pde* p = s.p;
+  treeval_point& eval_point = cw.point;
   const meshes_cell& cell = s.mesh->cells(c);
   const int32_t r = cell.region;
   double values[nmax * nmax];
@@ -555,7 +564,7 @@ void cell_matrix(const sweep& s, sparsemx& m, int32_t c, bool time) {
       eval_point.side = 0;
       const uint16_t got = treeval_vol_jacobian(p, values, tree, eval_point, s.code[i], s.code[j]);
       check_block(p, cell, tree, eq, got, rows, cols);
-      scatter(m, s, i, j, values, rows, cols);
+      scatter(m, s, cw, i, j, values, rows, cols);
     }
     if (time || i > s.nf || !boundary_cell(cell)) continue;
     for (int side = 1; side <= p->dim + 1; ++side) {
@@ -569,7 +578,7 @@ void cell_matrix(const sweep& s, sparsemx& m, int32_t c, bool time) {
         if (tree == nullptr) continue;
         eval_point.side = static_cast<uint8_t>(side);
         treeval_surf_jacobian(p, values, tree, eval_point, s.code[i], s.code[j]);
-        scatter(m, s, i, j, values, rows, functions(s.code[j]));
+        scatter(m, s, cw, i, j, values, rows, functions(s.code[j]));
       }
     }
     eval_point.side = 0;
@@ -588,7 +597,7 @@ void cell_matrix(const sweep& s, sparsemx& m, int32_t c, bool time) {
       treeval_vol_jacobian(p, values, tree, eval_point, basisfun_code::no_basis, s.code[v]);
       for (int b = 0; b < cols; ++b) {
         if (values[b] == 0.0) continue;
-        const int32_t col = unknown(s, v, b);
+        const int32_t col = unknown(s, v, b, cw.cell);
         constraint_entry(m, row, col, col, values[b]);
         constraint_entry(m, col, m.row(col).length - s.ncon + g, row, values[b]);
       }
@@ -603,7 +612,7 @@ void cell_matrix(const sweep& s, sparsemx& m, int32_t c, bool time) {
         eval_point.side = 0;
         treeval_vol_jacobian(p, values, tree, eval_point, s.code[v], s.code[w]);
         for (int k = 0; k < rows * cols; ++k) values[k] *= lambda;
-        scatter(m, s, v, w, values, rows, cols);
+        scatter(m, s, cw, v, w, values, rows, cols);
       }
   }
 }
@@ -615,7 +624,8 @@ bool has_upwind(const sweep& s) {
 }
 
 // The streamline terms' derivatives of one cell, added into J.
-void cell_upwind(const sweep& s, sparsemx& m, int32_t c) {
+void cell_upwind(const sweep& s, cell_work& cw, sparsemx& m, int32_t c) {
+  treeval_point& eval_point = cw.point;
   const int32_t r = s.mesh->cells(c).region;
   double values[nmax * nmax];
   for (int i = 1; i <= s.nf; ++i) {
@@ -631,7 +641,7 @@ void cell_upwind(const sweep& s, sparsemx& m, int32_t c) {
                                   tree_at(eq.vectors.velocity_trees, r), nullptr, eval_point,
                                   s.code[i], s.code[j], upwind_sign(s.p, i));
       check_block(s.p, s.mesh->cells(c), tree, eq, got, functions(s.code[i]), functions(s.code[j]));
-      scatter(m, s, i, j, values, functions(s.code[i]), functions(s.code[j]));
+      scatter(m, s, cw, i, j, values, functions(s.code[i]), functions(s.code[j]));
     }
   }
 }
@@ -670,16 +680,15 @@ void diagonal_estimates(pde* problem, const sparsemx& m, bool time) {
   }
 }
 
-// Points cell_positions at cell c's row of the cached positions (or null) and fills the
-// slots' unknowns of the localized cell.
-void position_cell(const sweep& s, const vectorl* positions, int32_t c) {
-  cell_positions =
-      positions != nullptr ? &(*positions)(1) + (c - 1) * cell_slots * cell_slots : nullptr;
-  if (cell_positions == nullptr) return;
-  const int n = std::min<int>(cell_slots, s.mesh->cells(c).nodes.length);
+// Points the work's positions at cell c's row of the cached positions (or null) and fills
+// the slots' unknowns of the localized cell.
+void position_cell(const sweep& s, cell_work& cw, const vectorl* positions, int32_t c) {
+  cw.positions = positions != nullptr ? &(*positions)(1) + (c - 1) * cw.slots * cw.slots : nullptr;
+  if (cw.positions == nullptr) return;
+  const int n = std::min<int>(cw.slots, s.mesh->cells(c).nodes.length);
   for (int v = 1; v <= s.nf; ++v) {
     const vectorl& map = s.p->sys->mnest(v);
-    for (int a = 0; a < cell_slots; ++a) slot_unknowns[v][a] = a < n ? map(cell_ctx.nodes[a]) : 0;
+    for (int a = 0; a < cw.slots; ++a) cw.slot_unknowns[v][a] = a < n ? map(cw.cell.nodes[a]) : 0;
   }
 }
 
@@ -696,25 +705,21 @@ bool halted_at(pde* problem, uint16_t line, int32_t c) {
 bool matrix_sweep(pde* problem, sparsemx& m, const vector2d& u, double t, bool time,
                   uint16_t line) {
   const sweep s = sweep_of(problem);
-  set_point(&u, &problem->history[0], t);
+  cell_work cw(&u, &problem->history[0], t);
   sparsemx_clear(m);
   const vectorl* positions = nullptr;
   if (cached_scatter && m.length == problem->sys->sparse.jacobian->length) {
     positions = &loading_cell_positions(problem);
     if (positions->length == 0) positions = nullptr;
   }
-  cell_slots = basisfun_functions[problem->basis];
+  cw.slots = basisfun_functions[problem->basis];
   for (int32_t c = 1; c <= s.mesh->cells.count; ++c) {
-    if (halted_at(problem, line, c)) {
-      cell_positions = nullptr;
-      return false;
-    }
+    if (halted_at(problem, line, c)) return false;
     if (s.mesh->cells(c).alive == 0) continue;
-    localize(s, c, 0);
-    position_cell(s, positions, c);
-    cell_matrix(s, m, c, time);
+    localize(s, cw, c, 0);
+    position_cell(s, cw, positions, c);
+    cell_matrix(s, cw, m, c, time);
   }
-  cell_positions = nullptr;
   // The cell sums are what the residual's cell loop differentiates.
   sparsemx* kept = keeping == nullptr ? nullptr : time ? &keeping->C : &keeping->A;
   if (kept != nullptr) sparsemx_copyto(*kept, m);
@@ -729,18 +734,14 @@ bool matrix_sweep(pde* problem, sparsemx& m, const vector2d& u, double t, bool t
   if (!time && problem->upwind != 0 && has_upwind(s)) {
     diagonal_estimates(problem, m, false);
     for (int32_t c = 1; c <= s.mesh->cells.count; ++c) {
-      if (halted_at(problem, line, c)) {
-        cell_positions = nullptr;
-        return false;
-      }
+      if (halted_at(problem, line, c)) return false;
       if (s.mesh->cells(c).alive == 0) continue;
-      localize(s, c, 0);
-      position_cell(s, positions, c);
-      cell_upwind(s, m, c);
-      if (kept != nullptr) cell_upwind(s, *kept, c);
+      localize(s, cw, c, 0);
+      position_cell(s, cw, positions, c);
+      cell_upwind(s, cw, m, c);
+      if (kept != nullptr) cell_upwind(s, cw, *kept, c);
     }
   }
-  cell_positions = nullptr;
   coupling_fold_periodic(problem, m, !time);
   coupling_fold_tangent(problem, m);
   if (!time)
@@ -817,19 +818,20 @@ void coupling_source_matrix(pde* problem, sparsemx& m, const vector2d& u, double
   VEM_TRACE("coupling_source_matrix");
   const sweep s = sweep_of(problem);
   sparsemx_image(m, *problem->sys->sparse.jacobian);
-  set_point(&u, &problem->history[0], t);
+  cell_work cw(&u, &problem->history[0], t);
+  treeval_point& eval_point = cw.point;
   const vectorl* positions = nullptr;
   if (cached_scatter) {
     positions = &loading_cell_positions(problem);
     if (positions->length == 0) positions = nullptr;
   }
-  cell_slots = basisfun_functions[problem->basis];
+  cw.slots = basisfun_functions[problem->basis];
   double values[nmax * nmax];
   for (int32_t c = 1; c <= s.mesh->cells.count; ++c) {
     const meshes_cell& cell = s.mesh->cells(c);
     if (cell.alive == 0) continue;
-    localize(s, c, 0);
-    position_cell(s, positions, c);
+    localize(s, cw, c, 0);
+    position_cell(s, cw, positions, c);
     for (int i = 1; i <= s.nf; ++i) {
       const eqns_rec& eq = s.defs->equations.at(i);
       for (int j = 1; j <= s.nf; ++j) {
@@ -839,14 +841,13 @@ void coupling_source_matrix(pde* problem, sparsemx& m, const vector2d& u, double
         const uint16_t got =
             treeval_vol_jacobian(problem, values, tree, eval_point, s.code[i], s.code[j]);
         check_block(problem, cell, tree, eq, got, functions(s.code[i]), functions(s.code[j]));
-        scatter(m, s, i, j, values, functions(s.code[i]), functions(s.code[j]));
+        scatter(m, s, cw, i, j, values, functions(s.code[i]), functions(s.code[j]));
       }
     }
   }
-  cell_positions = nullptr;
   coupling_fold_periodic(problem, m, false);
-  for (int v = 1; v <= s.nf && v <= problem->nested[coupling_value_nodes].length; ++v) {
-    const vectorl& nodes = problem->nested[coupling_value_nodes](v);
+  for (int v = 1; v <= s.nf && v <= problem->sys->nested[coupling_value_nodes].length; ++v) {
+    const vectorl& nodes = problem->sys->nested[coupling_value_nodes](v);
     for (int32_t k = 1; k <= nodes.length; ++k)
       sparsemx_clear_row(m, problem->sys->mnest(v)(nodes(k)));
   }

@@ -169,9 +169,9 @@ void coupling_rescale_matrix(pde* problem, const vector2d& solution, vectord& rh
 void coupling_build_precon(pde* problem, const sparsemx& matrix);
 
 // ---- Boundary-condition rows --------------------------------------------------------------
-// The BC tables of the problem (pde::nested: 0 value nodes, 1 their conditions, 2 load
+// The BC tables of the problem (sysdat::nested: 0 value nodes, 1 their conditions, 2 load
 // nodes, 3 their conditions, 4 the links of tangential-derivative rows, per nodal field;
-// pde::ilist: 0 the cells around nodes of natural conditions, 1 around nodes of coupled
+// sysdat::ilist: 0 the cells around nodes of natural conditions, 1 around nodes of coupled
 // value conditions, ascending).
 enum : uint8_t {
   coupling_value_nodes = 0,
@@ -189,7 +189,7 @@ void coupling_tabulate_bcs(pde* problem);
 // condition's value along the boundary between the two. A root keeps its equation, and the
 // equations of every node of its tree are added into it (fold): the flux through the whole
 // piece balances, as for a test function that is 1 along it.
-// The links, per nodal field, in pde::nested[coupling_tangent_links]: coupling_link_width
+// The links, per nodal field, in sysdat::nested[coupling_tangent_links]: coupling_link_width
 // entries per node with a tied row, in node order.
 enum : uint8_t {
   coupling_link_node = 0,

@@ -24,9 +24,6 @@
 
 namespace {
 
-elements_context bc_cell{};
-treeval_point bc_point{};
-
 formulas& defs(pde* p) { return *p->sym->defs; }
 
 // A normal derivative is natural in two and three dimensions (the equation's flux holds
@@ -55,30 +52,38 @@ void insert_cells(vectorl& list, const meshes& mesh, int32_t node) {
   for (int32_t c = 1; c <= n.nodecells.length; ++c) vectorl_insert(list, n.nodecells(c));
 }
 
-void start(const vector2d* u, double t) {
-  bc_point = treeval_point{};
-  bc_point.values = u;
-  bc_point.t = t;
-  bc_point.cell = &bc_cell;
-}
+// The evaluation point of one pass over the rows, at the values u and time t, and its cell.
+struct bc_place {
+  elements_context cell{};
+  treeval_point point{};
+  bc_place(const vector2d* u, double t) {
+    point.values = u;
+    point.t = t;
+    point.cell = &cell;
+  }
+  bc_place(const bc_place&) = delete;
+  bc_place& operator=(const bc_place&) = delete;
+};
 
-// Places the point at the node inside cell c: localized, local coordinates, side 0.
-void place(const meshes& mesh, int32_t c, int32_t node) {
+// Places the point at the node inside cell c (in the point's cell context): localized,
+// local coordinates, side 0.
+void place(const meshes& mesh, int32_t c, int32_t node, treeval_point& point) {
   const meshes_node& n = mesh.nodes(node);
-  meshes_localize(mesh, c, bc_cell, 1);
-  bc_point.cell = &bc_cell;
-  bc_point.side = 0;
-  bc_point.qpoint = 0;
-  bc_point.x = n.x;
-  bc_point.y = n.y;
-  bc_point.z = n.z;
+  elements_context& cell = *point.cell;
+  meshes_localize(mesh, c, cell, 1);
+  point.side = 0;
+  point.qpoint = 0;
+  point.x = n.x;
+  point.y = n.y;
+  point.z = n.z;
   const double xyz[3] = {n.x, n.y, n.z};
-  elements_get_lcoords(bc_point.local, xyz, bc_cell.work, 0.5);
+  elements_get_lcoords(point.local, xyz, cell.work, 0.5);
 }
 
-// Calls f(cell, region slot) for every live cell of the node that the condition covers.
+// Calls f(cell, region slot) for every live cell of the node that the condition covers,
+// the point placed at the node in that cell.
 template <class F>
-void each_cell(pde* p, int32_t node, const bcs_rec& bc, F&& f) {
+void each_cell(pde* p, treeval_point& point, int32_t node, const bcs_rec& bc, F&& f) {
   const meshes& mesh = *p->mesh;
   const meshes_node& n = mesh.nodes(node);
   for (int32_t k = 1; k <= n.nodecells.length; ++k) {
@@ -86,7 +91,7 @@ void each_cell(pde* p, int32_t node, const bcs_rec& bc, F&& f) {
     if (mesh.cells(c).alive == 0) continue;
     const int32_t ix = bcs_find_bc_regix(bc, mesh.cells(c).region);
     if (ix <= 0) continue;
-    place(mesh, c, node);
+    place(mesh, c, node, point);
     f(c, ix);
   }
 }
@@ -95,27 +100,29 @@ void each_cell(pde* p, int32_t node, const bcs_rec& bc, F&& f) {
 template <class F>
 void each_value_node(pde* p, F&& f) {
   const int32_t nf = buildeq_nodal_fields(p);
-  for (int v = 1; v <= nf && v <= p->nested[coupling_value_nodes].length; ++v) {
-    const vectorl& nodes = p->nested[coupling_value_nodes](v);
-    for (int32_t k = 1; k <= nodes.length; ++k)
-      f(v, nodes(k), defs(p).conditions.at(p->nested[coupling_value_bcs](v)(k)));
+  for (int v = 1; v <= nf && v <= p->sys->nested[coupling_value_nodes].length; ++v) {
+    const vectorl& nodes = p->sys->nested[coupling_value_nodes](v);
+    const vectorl& bcs = p->sys->nested[coupling_value_bcs](v);
+    for (int32_t k = 1; k <= nodes.length; ++k) f(v, nodes(k), defs(p).conditions.at(bcs(k)));
   }
 }
 
 // Row r of J += scale times the condition's Jacobian trees at the placed point, each field's
 // tree evaluated against its trial functions on the point's cell.
-void add_condition_row(pde* p, sparsemx& j, int32_t r, const trees_vector& jac, double scale) {
+void add_condition_row(pde* p, treeval_point& point, sparsemx& j, int32_t r,
+                       const trees_vector& jac, double scale) {
+  const elements_context& cell = *point.cell;
   const int32_t nf = buildeq_nodal_fields(p);
   for (int w = 1; w <= nf; ++w) {
     const trees* tree = tree_of(jac, w);
     if (tree == nullptr) continue;
     const basisfun_code code = basisfun_code_of(p->sym->varbasis(w));
     double values[basisfun_max_functions];
-    const uint16_t n = treeval_eval_ba(p, values, tree, bc_point, code);
+    const uint16_t n = treeval_eval_ba(p, values, tree, point, code);
     const int m = basisfun_functions[basisfun_index(code)];
     for (int i = 0; i < m; ++i) {
       const double x = values[n == 1 ? 0 : i];
-      if (x != 0.0) loading_add_entry(j, r, p->sys->mnest(w)(bc_cell.nodes[i]), scale * x);
+      if (x != 0.0) loading_add_entry(j, r, p->sys->mnest(w)(cell.nodes[i]), scale * x);
     }
   }
 }
@@ -257,7 +264,7 @@ void tangent_field(const pde& p, int v, vectorl& out) {
 
 // The entry of the links of variable v whose tied node is `node` (0-based start), or -1.
 int32_t find_link(const pde& p, int v, int32_t node) {
-  const vector2l& all = p.nested[coupling_tangent_links];
+  const vector2l& all = p.sys->nested[coupling_tangent_links];
   if (v > all.length) return -1;
   const vectorl& l = all(v);
   int32_t lo = 0, hi = l.length / coupling_link_width;
@@ -276,7 +283,7 @@ int32_t find_link(const pde& p, int v, int32_t node) {
 // f(v, tied node, root) for every link of a tree that ends in a root of its own.
 template <class F>
 void each_folded(pde* problem, F&& f) {
-  const vector2l& all = problem->nested[coupling_tangent_links];
+  const vector2l& all = problem->sys->nested[coupling_tangent_links];
   for (int v = 1; v <= all.length && v <= buildeq_nodal_fields(problem); ++v) {
     const vectorl& l = all(v);
     for (int32_t e = 0; e + coupling_link_width <= l.length; e += coupling_link_width)
@@ -293,11 +300,11 @@ constexpr double link_gauss[2][2] = {{0.5 - 0.28867513459481287, 0.5},
 // (local coordinates la) to the tied node (lb); returns |dx/dt| and sets sense to the sign
 // of the walk along the tangent of the side (the outward normal turned a quarter to the
 // left).
-double place_on_link(pde* problem, int32_t c, const double* la, const double* lb, double t,
-                     int side, double& sense) {
+double place_on_link(pde* problem, treeval_point& bc_point, int32_t c, const double* la,
+                     const double* lb, double t, int side, double& sense) {
   const meshes& mesh = *problem->mesh;
+  elements_context& bc_cell = *bc_point.cell;
   meshes_localize(mesh, c, bc_cell, 1);
-  bc_point.cell = &bc_cell;
   bc_point.side = 0;
   bc_point.qpoint = 0;
   // dx/dt by central differences: exact for the straight and the quadratic sides, and
@@ -338,8 +345,9 @@ int link_side(const double* la, const double* lb) {
 // The tied row of link e of variable v: with `j` null, its residual s_v (u_b - u_a - the
 // integral of the condition's value from a to b along the tangent); else its derivative
 // added into row r of *j.
-double tangent_row(pde* problem, int v, int32_t e, sparsemx* j, int32_t r) {
-  const vectorl& l = problem->nested[coupling_tangent_links](v);
+double tangent_row(pde* problem, treeval_point& bc_point, int v, int32_t e, sparsemx* j,
+                   int32_t r) {
+  const vectorl& l = problem->sys->nested[coupling_tangent_links](v);
   const int32_t b = l(e + coupling_link_node + 1), a = l(e + coupling_link_before + 1);
   const int32_t c = l(e + coupling_link_cell + 1), slots = l(e + coupling_link_slots + 1);
   const bcs_rec& bc = defs(problem).conditions.at(l(e + coupling_link_bc + 1));
@@ -357,9 +365,9 @@ double tangent_row(pde* problem, int v, int32_t e, sparsemx* j, int32_t r) {
   if (ix > 0)
     for (const auto& [t, w] : link_gauss) {
       double sense = 1.0;
-      const double ds = place_on_link(problem, c, la, lb, t, side, sense);
+      const double ds = place_on_link(problem, bc_point, c, la, lb, t, side, sense);
       if (j != nullptr)
-        add_condition_row(problem, *j, r, bc.forms3[ix], -s * sense * w * ds);
+        add_condition_row(problem, bc_point, *j, r, bc.forms3[ix], -s * sense * w * ds);
       else
         integral += sense * w * ds * treeval_eval(problem, tree_of(bc.forms2, ix), bc_point);
     }
@@ -372,7 +380,7 @@ double tangent_row(pde* problem, int v, int32_t e, sparsemx* j, int32_t r) {
 void coupling_build_tangent_links(pde* problem) {
   VEM_TRACE("coupling_build_tangent_links");
   pde& p = *problem;
-  vector2l& all = p.nested[coupling_tangent_links];
+  vector2l& all = p.sys->nested[coupling_tangent_links];
   vector2l_free(all, 1);
   vector2l_resize(all, p.nvars, p.nvars);
   if (!has_conditions(p) || p.dim != 2) return;
@@ -425,11 +433,11 @@ void coupling_tabulate_bcs(pde* problem) {
   pde& p = *problem;
   const meshes& mesh = *p.mesh;
   const int32_t nf = buildeq_nodal_fields(problem);
-  for (vector2l& t : p.nested) {
+  for (vector2l& t : p.sys->nested) {
     vector2l_free(t, 1);
     vector2l_resize(t, p.nvars, p.nvars);
   }
-  for (vectorl& l : p.ilist) vectorl_resize(l, 0, l.capacity);
+  for (vectorl& l : p.sys->ilist) vectorl_resize(l, 0, l.capacity);
   if (!has_conditions(p)) return;
   coupling_build_tangent_links(problem);
   const formulas& f = *p.sym->defs;
@@ -443,14 +451,14 @@ void coupling_tabulate_bcs(pde* problem) {
       // A tangential node without a link is a root (or stands alone): it keeps its equation.
       if (r.kind == bcs_tangential && find_link(p, v, k) < 0) continue;
       if (value_class(p, r.kind)) {
-        vectorl_one_more(p.nested[coupling_value_nodes](v), k);
-        vectorl_one_more(p.nested[coupling_value_bcs](v), bc);
-        if (r.coupled != 0) insert_cells(p.ilist[1], mesh, k);
+        vectorl_one_more(p.sys->nested[coupling_value_nodes](v), k);
+        vectorl_one_more(p.sys->nested[coupling_value_bcs](v), bc);
+        if (r.coupled != 0) insert_cells(p.sys->ilist[1], mesh, k);
       } else if (r.kind == bcs_point_load) {
-        vectorl_one_more(p.nested[coupling_load_nodes](v), k);
-        vectorl_one_more(p.nested[coupling_load_bcs](v), bc);
+        vectorl_one_more(p.sys->nested[coupling_load_nodes](v), k);
+        vectorl_one_more(p.sys->nested[coupling_load_bcs](v), bc);
       } else if (r.kind == bcs_natural || r.kind == bcs_normal) {
-        insert_cells(p.ilist[0], mesh, k);
+        insert_cells(p.sys->ilist[0], mesh, k);
       }
     }
   }
@@ -458,7 +466,8 @@ void coupling_tabulate_bcs(pde* problem) {
 
 void coupling_set_bvals(pde* problem, vector2d& values, double t) {
   VEM_TRACE("coupling_set_bvals");
-  start(&values, t);
+  bc_place here(&values, t);
+  treeval_point& bc_point = here.point;
   each_value_node(problem, [&](int v, int32_t node, const bcs_rec& bc) {
     if (bc.coupled != 0) {
       problem->symmetric = 0;
@@ -486,10 +495,10 @@ void bnormal(pde* problem, int32_t node, treeval_point& point) {
     for (int s = 1; s <= problem->dim + 1; ++s) {
       if (cell.bdid[s - 1] == 0 || cell.nabor[s - 1] > 0) continue;
       if (ref.points[slot - 1].l[s - 1] != 0.0) continue;  // the node is off side s
-      place(mesh, c, node);
+      place(mesh, c, node, point);
       double len = 0.0, nv[3] = {0, 0, 0};
       for (int i = 0; i < problem->dim; ++i) {
-        nv[i] = treeval_side_factor(problem, static_cast<uint8_t>(i + 1), bc_cell.work,
+        nv[i] = treeval_side_factor(problem, static_cast<uint8_t>(i + 1), point.cell->work,
                                     static_cast<uint8_t>(s));
         len += nv[i] * nv[i];
       }
@@ -510,19 +519,20 @@ void vbc_operate(pde* problem, vectord& F, vectord& G, const vector2d& u, double
     F(r) = 0.0;
     if (timed(problem, v) && G.length >= r) G(r) = 0.0;
   });
-  start(&u, t);
+  bc_place here(&u, t);
+  treeval_point& bc_point = here.point;
   each_value_node(problem, [&](int v, int32_t node, const bcs_rec& bc) {
     if (bc.coupled == 0 || (state == 1 && !timed(problem, v))) return;
     const int32_t r = problem->sys->mnest(v)(node);
     if (bc.kind == bcs_tangential) {
       if (const int32_t e = find_link(*problem, v, node); e >= 0)
-        F(r) = tangent_row(problem, v, e, nullptr, r);
+        F(r) = tangent_row(problem, bc_point, v, e, nullptr, r);
       return;
     }
     const double s = row_scale(problem, v);
     // The normal is found once: bnormal moves the point into the cell it takes it from.
     if (bc.kind == bcs_normal) bnormal(problem, node, bc_point);
-    each_cell(problem, node, bc, [&](int32_t, int32_t ix) {
+    each_cell(problem, bc_point, node, bc, [&](int32_t, int32_t ix) {
       F(r) += s * treeval_eval(problem, tree_of(bc.forms2, ix), bc_point);
     });
   });
@@ -533,13 +543,14 @@ namespace {
 // f(v, row, condition, region slot) for each point load, the point placed at its node; with
 // state 1 the fields without a time term are skipped.
 template <class F>
-void each_load(pde* problem, uint16_t state, F&& f) {
+void each_load(pde* problem, treeval_point& bc_point, uint16_t state, F&& f) {
   const int32_t nf = buildeq_nodal_fields(problem);
-  for (int v = 1; v <= nf && v <= problem->nested[coupling_load_nodes].length; ++v) {
+  for (int v = 1; v <= nf && v <= problem->sys->nested[coupling_load_nodes].length; ++v) {
     if (state == 1 && !timed(problem, v)) continue;
-    const vectorl& nodes = problem->nested[coupling_load_nodes](v);
+    const vectorl& nodes = problem->sys->nested[coupling_load_nodes](v);
+    const vectorl& bcs = problem->sys->nested[coupling_load_bcs](v);
     for (int32_t k = 1; k <= nodes.length; ++k) {
-      const bcs_rec& bc = defs(problem).conditions.at(problem->nested[coupling_load_bcs](v)(k));
+      const bcs_rec& bc = defs(problem).conditions.at(bcs(k));
       const int32_t c = loading_localize_node(bc_point, *problem->mesh, nodes(k), 0);
       if (c == 0) continue;
       const int32_t ix = bcs_find_bc_regix(bc, problem->mesh->cells(c).region);
@@ -553,18 +564,19 @@ void each_load(pde* problem, uint16_t state, F&& f) {
 void lbc_operate(pde* problem, vectord& F, const vector2d& u, double t, double h, uint16_t state) {
   VEM_TRACE("lbc_operate");
   (void)h;
-  start(&u, t);
-  each_load(problem, state, [&](int32_t r, const bcs_rec& bc, int32_t ix) {
+  bc_place here(&u, t);
+  treeval_point& bc_point = here.point;
+  each_load(problem, bc_point, state, [&](int32_t r, const bcs_rec& bc, int32_t ix) {
     F(r) += treeval_eval(problem, tree_of(bc.forms1, ix), bc_point);
   });
 }
 
 void lbc_matrix(pde* problem, const vector2d& u, double t) {
   VEM_TRACE("lbc_matrix");
-  start(&u, t);
+  bc_place here(&u, t);
   sparsemx& j = *problem->sys->sparse.jacobian;
-  each_load(problem, 0, [&](int32_t r, const bcs_rec& bc, int32_t ix) {
-    add_condition_row(problem, j, r, bc.forms3[ix], 1.0);
+  each_load(problem, here.point, 0, [&](int32_t r, const bcs_rec& bc, int32_t ix) {
+    add_condition_row(problem, here.point, j, r, bc.forms3[ix], 1.0);
   });
 }
 
@@ -582,18 +594,21 @@ void coupling_vbc_matrix(pde* problem, const vector2d& u, bool second, double t)
       sparsemx_clear_rowcol(j, r, row_scale(problem, v));
     }
   });
-  start(&u, t);
+  bc_place here(&u, t);
+  treeval_point& bc_point = here.point;
   each_value_node(problem, [&](int v, int32_t node, const bcs_rec& bc) {
     if (bc.coupled == 0) return;
     const int32_t r = problem->sys->mnest(v)(node);
     if (bc.kind == bcs_tangential) {
-      if (const int32_t e = find_link(*problem, v, node); e >= 0) tangent_row(problem, v, e, &j, r);
+      if (const int32_t e = find_link(*problem, v, node); e >= 0)
+        tangent_row(problem, bc_point, v, e, &j, r);
       return;
     }
     const double s = row_scale(problem, v);
     if (bc.kind == bcs_normal) bnormal(problem, node, bc_point);
-    each_cell(problem, node, bc,
-              [&](int32_t, int32_t ix) { add_condition_row(problem, j, r, bc.forms3[ix], s); });
+    each_cell(problem, bc_point, node, bc, [&](int32_t, int32_t ix) {
+      add_condition_row(problem, bc_point, j, r, bc.forms3[ix], s);
+    });
   });
 }
 
@@ -663,7 +678,8 @@ void coupling_ss_matrix(pde* problem, const vector2d& u, double t) {
 
 void coupling_set_bvals(pde* problem, vectord& global, double t) {
   VEM_TRACE("coupling_set_bvals_1");
-  start(&problem->solution, t);
+  bc_place here(&problem->solution, t);
+  treeval_point& bc_point = here.point;
   each_value_node(problem, [&](int v, int32_t node, const bcs_rec& bc) {
     const int32_t c = loading_localize_node(bc_point, *problem->mesh, node, 0);
     if (c == 0) return;

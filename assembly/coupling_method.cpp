@@ -206,15 +206,18 @@ int coupling_time_rule(const pde* problem, int e, double* points, double* weight
     weights[0] = 1.0;
     return 1;
   }
-  static double table[6][2][5];
-  static bool made_rows = false;
-  if (!made_rows) {
-    for (int r = 0; r < 6; ++r) coupling_gauss_jacobi(r, table[r][0], table[r][1]);
-    made_rows = true;
-  }
+  // The points and weights of the rules of every m, made once on first use.
+  struct rules {
+    double table[6][2][5];
+  };
+  static const rules made = [] {
+    rules r{};
+    for (int k = 0; k < 6; ++k) coupling_gauss_jacobi(k, r.table[k][0], r.table[k][1]);
+    return r;
+  }();
   for (int k = 0; k < 5; ++k) {
-    points[k] = table[m][0][k];
-    weights[k] = table[m][1][k];
+    points[k] = made.table[m][0][k];
+    weights[k] = made.table[m][1][k];
   }
   return 5;
 }

@@ -250,17 +250,21 @@ void fitting_patch_fitrees(uint8_t basis, int32_t fit) {
 
 namespace {
 
-elements_context context;
-treeval_point point;
-
 constexpr int nmax = basisfun_max_functions;
 
-void start_point(const vector2d& values, double time) {
-  point = treeval_point{};
-  point.cell = &context;
-  point.values = &values;
-  point.t = time;
-}
+// The evaluation point of one fit's pass over the mesh, at the values and time, and its
+// cell context.
+struct fit_point {
+  elements_context context{};
+  treeval_point point{};
+  fit_point(const vector2d& values, double time) {
+    point.cell = &context;
+    point.values = &values;
+    point.t = time;
+  }
+  fit_point(const fit_point&) = delete;
+  fit_point& operator=(const fit_point&) = delete;
+};
 
 // The link matrix of the current mesh, rebuilt when it was made for another mesh (or for
 // this one before it changed), with every value cleared.
@@ -277,7 +281,8 @@ sparsemx& mass_storage(pde* problem) {
   return *link;
 }
 
-void scatter(sparsemx& m, int n, const double* values, double factor) {
+void scatter(sparsemx& m, const elements_context& context, int n, const double* values,
+             double factor) {
   double scaled[nmax * nmax];
   for (int k = 0; k < n * n; ++k) scaled[k] = factor * values[k];
   loading_load_cell_block(m, n, n, context, scaled);
@@ -300,6 +305,7 @@ cellint_rules fit_rules(const pde* problem) {
 
 void mass_matrix(pde* problem, int32_t fit, sparsemx& m) {
   meshes& mesh = *problem->mesh;
+  elements_context context{};
   const cellint_rules rules = fit_rules(problem);
   const double s = fitlist(problem).at(fit).param;
   const double c = 4.0 * s * s;
@@ -309,18 +315,18 @@ void mass_matrix(pde* problem, int32_t fit, sparsemx& m) {
     if (cell.alive == 0) continue;
     meshes_localize(mesh, k, context, 1);
     const int n = cellint_mass(context, rules.volume, element);
-    scatter(m, n, element, 1.0);
+    scatter(m, context, n, element, 1.0);
     if (c <= 0.0) continue;
     if (cellint_stiffness(context, rules.volume, element) != n)
       pdedat_exec_err(problem, "SIZE MISMATCH");
-    scatter(m, n, element, c);
+    scatter(m, context, n, element, c);
     // The sides of a triangle, the faces of a tetrahedron.
     const int sides = basisfun_dimension[basisfun_index(cell.basis)] + 1;
     for (int j = 1; j <= sides; ++j) {
       if (cell.bdid[j - 1] == 0 || cell.nabor[j - 1] != 0) continue;
       if (cellint_side_flux(context, j, rules.surface, element) != n)
         pdedat_exec_err(problem, "SIZE MISMATCH");
-      scatter(m, n, element, -c);
+      scatter(m, context, n, element, -c);
     }
   }
   if (problem->debug[pdedat_debug_fitting] != 0) {
@@ -353,7 +359,9 @@ void fitting_fit(pde* problem, int32_t fit, const vector2d& values, double time)
   vem_scope<vectord, vector2d_free_work> give_d(d);
   for (int32_t i = 1; i <= nnodes; ++i) b(i) = 0.0;
   const cellint_rules rules = fit_rules(problem);
-  start_point(values, time);
+  fit_point at(values, time);
+  elements_context& context = at.context;
+  treeval_point& point = at.point;
   double load[nmax];
   for (int32_t k = 1; k <= mesh.cells.count; ++k) {
     const meshes_cell& cell = mesh.cells(k);
@@ -385,7 +393,7 @@ void fitting_fit(pde* problem, int32_t fit, const vector2d& values, double time)
 
 // The value of the fit's tree at node n in its cell of the greatest region; false for a
 // node no live cell holds (a deleted node), whose value is then 0.
-bool at_node(pde* problem, int32_t fit, int32_t n, double& value) {
+bool at_node(pde* problem, treeval_point& point, int32_t fit, int32_t n, double& value) {
   const meshes& mesh = *problem->mesh;
   value = 0.0;
   if (mesh.nodes(n).alive == 0) return false;
@@ -399,17 +407,18 @@ void do_save(pde* problem, int32_t fit, const vector2d& values, double time) {
   const int32_t nnodes = problem->mesh->nodes.count;
   vectord& v = problem->fitvecs(fit);
   vectord_resize(v, nnodes, std::max(v.capacity, nnodes));
-  start_point(values, time);
-  for (int32_t n = 1; n <= nnodes; ++n) at_node(problem, fit, n, v(n));
+  fit_point at(values, time);
+  for (int32_t n = 1; n <= nnodes; ++n) at_node(problem, at.point, fit, n, v(n));
 }
 
 void find_minmax(pde* problem, int32_t fit, const vector2d& values, double time) {
   double low = 1e300, high = -1e300;
   point3d at_low{0, 0, 0}, at_high{0, 0, 0};
-  start_point(values, time);
+  fit_point at(values, time);
+  const treeval_point& point = at.point;
   for (int32_t n = 1; n <= problem->mesh->nodes.count; ++n) {
     double v = 0.0;
-    if (!at_node(problem, fit, n, v)) continue;
+    if (!at_node(problem, at.point, fit, n, v)) continue;
     if (v < low) {
       low = v;
       at_low = point3d{point.x, point.y, point.z};
@@ -428,7 +437,9 @@ void do_volint(pde* problem, int32_t fit, const vector2d& values, double time) {
   const region_choice choice = choose_region(problem, problem->dom, fit);
   meshes& mesh = *problem->mesh;
   const uint8_t rule = cellint_rules_of(problem).volume;
-  start_point(values, time);
+  fit_point at(values, time);
+  elements_context& context = at.context;
+  treeval_point& point = at.point;
   double sum = 0.0;
   for (int32_t k = 1; k <= mesh.cells.count; ++k) {
     const meshes_cell& cell = mesh.cells(k);
@@ -460,8 +471,10 @@ int find_side(const meshes& mesh, int32_t a, int32_t b, uint16_t edge, int32_t& 
 }
 
 // The sides of a boundary path of a plane mesh, walked edge by edge in path order.
-double path_integral(pde* problem, int32_t fit, uint16_t p, uint8_t rule) {
+double path_integral(pde* problem, fit_point& at, int32_t fit, uint16_t p, uint8_t rule) {
   meshes& mesh = *problem->mesh;
+  elements_context& context = at.context;
+  treeval_point& point = at.point;
   const domain* d = problem->dom;
   const int order = problem->order != 0 ? problem->order : basisfun_order[problem->basis];
   double sum = 0.0;
@@ -532,8 +545,11 @@ struct face_picker {
 };
 
 // The faces of a layered mesh that the choice takes.
-double face_integral(pde* problem, int32_t fit, boundary_choice choice, uint8_t rule) {
+double face_integral(pde* problem, fit_point& at, int32_t fit, boundary_choice choice,
+                     uint8_t rule) {
   meshes& mesh = *problem->mesh;
+  elements_context& context = at.context;
+  treeval_point& point = at.point;
   double sum = 0.0;
   if (problem->dom == nullptr) return sum;
   const face_picker picker(*problem->dom, choice);
@@ -555,9 +571,9 @@ double face_integral(pde* problem, int32_t fit, boundary_choice choice, uint8_t 
 void do_surfint(pde* problem, int32_t fit, const vector2d& values, double time) {
   const boundary_choice choice = choose_boundary(problem, problem->dom, fit);
   const uint8_t rule = cellint_rules_of(problem).surface;
-  start_point(values, time);
-  problem->fitglobal(fit) = layered(problem) ? face_integral(problem, fit, choice, rule)
-                                             : path_integral(problem, fit, choice.number, rule);
+  fit_point at(values, time);
+  problem->fitglobal(fit) = layered(problem) ? face_integral(problem, at, fit, choice, rule)
+                                             : path_integral(problem, at, fit, choice.number, rule);
 }
 
 // The log's warning, once for the fit, that no cell holds its point.
@@ -581,15 +597,15 @@ void warn_outside(pde* problem, fits_rec& f, const treeval_point& at) {
 // The fit's expression at its point, in the tree of the region whose cell holds the point;
 // 0, with a warning, when no cell does.
 double point_value(pde* problem, int32_t fit, const vector2d& values, double time) {
-  start_point(values, time);
+  fit_point from(values, time);
   treeval_point at{};
-  at.cell = &context;
+  at.cell = &from.context;
   fits_rec& f = fitlist(problem).at(fit);
-  if (!treeval_locate(problem, f.second, point, at)) {
+  if (!treeval_locate(problem, f.second, from.point, at)) {
     warn_outside(problem, f, at);
     return 0.0;
   }
-  return treeval_eval(problem, fitting_cell_tree(problem, fit, context), at);
+  return treeval_eval(problem, fitting_cell_tree(problem, fit, from.context), at);
 }
 
 void validate(pde* problem, int32_t k, const vector2d& values, double time, vectorb& busy);

@@ -1,5 +1,5 @@
 // measures: variable ranges, residual scaling and norm, and the cell error estimators.
-// The module keeps one evaluation point and cell context, refilled by every operation.
+// Every estimate keeps its evaluation point and cell context in a record of its own.
 #include "assembly/measures.h"
 
 #include <algorithm>
@@ -30,25 +30,26 @@
 
 namespace {
 
-elements_context cell_ctx{};
-elements_context node_ctx{};
-treeval_point eval_point{};
-
 void sized(vectord& v, int32_t n) {
   if (v.length < n) vectord_resize(v, n, n);
 }
 
-void set_point(const vector2d& u, double t) {
-  eval_point = treeval_point{};
-  eval_point.values = &u;
-  eval_point.t = t;
-  eval_point.cell = &cell_ctx;
-}
+// The evaluation point of one estimate, at the values u and time t, and its cell.
+struct cell_point {
+  elements_context cell{};
+  treeval_point point{};
+  cell_point(const vector2d& u, double t) {
+    point.values = &u;
+    point.t = t;
+    point.cell = &cell;
+  }
+  cell_point(const cell_point&) = delete;
+  cell_point& operator=(const cell_point&) = delete;
+};
 
-void localize(const meshes& mesh, int32_t c) {
-  meshes_localize(mesh, c, cell_ctx, 0);
-  eval_point.cell = &cell_ctx;
-  eval_point.side = 0;
+void localize(const meshes& mesh, cell_point& at, int32_t c) {
+  meshes_localize(mesh, c, at.cell, 0);
+  at.point.side = 0;
 }
 
 const trees* tree_at(const trees_vector& v, int32_t r) {
@@ -179,7 +180,7 @@ struct measuring {
 
 // The fits the equations use, current for the solution at time.
 void fits_current(pde* p, const vector2d& solution, double time) {
-  fitting_validate_fits(p, p->plist[buildeq_equation_fits], solution, time);
+  fitting_validate_fits(p, p->sys->plist[buildeq_equation_fits], solution, time);
 }
 
 // The squared extent of the cell along each axis: the largest square in that row of the
@@ -200,8 +201,8 @@ bool has_fronts(const pde* problem) {
 }
 
 bool value_node_unknowns(const pde* p, int32_t v, vectorb& mark) {
-  if (v > p->nested[coupling_value_nodes].length) return false;
-  const vectorl& nodes = p->nested[coupling_value_nodes](v);
+  if (v > p->sys->nested[coupling_value_nodes].length) return false;
+  const vectorl& nodes = p->sys->nested[coupling_value_nodes](v);
   for (int32_t k = 1; k <= nodes.length; ++k) mark(nodes(k)) = 1;
   return nodes.length > 0;
 }
@@ -308,8 +309,8 @@ measures_row_weights::measures_row_weights(pde* problem)
     w(i) = std::fabs((i <= norms.length ? norms(i) : 1.0) * (i <= rs.length ? rs(i) : 1.0));
   const int32_t nf = buildeq_nodal_fields(problem);
   for (int32_t v = 1; v <= nf; ++v) {
-    if (v <= p.nested[coupling_value_nodes].length) {
-      const vectorl& nodes = p.nested[coupling_value_nodes](v);
+    if (v <= p.sys->nested[coupling_value_nodes].length) {
+      const vectorl& nodes = p.sys->nested[coupling_value_nodes](v);
       for (int32_t k = 1; k <= nodes.length; ++k) w(p.sys->mnest(v)(nodes(k))) = 0.0;
     }
     double sum = 0.0;
@@ -366,7 +367,9 @@ double measure_galerkin(pde* problem, const vector2d& solution, double time, dou
   vectord& work = vector2d_get_work(p.pool, n);
   for (int32_t i = 1; i <= n; ++i) work(i) = 0.0;
   measures_get_range(problem, solution);
-  set_point(solution, time);
+  cell_point at(solution, time);
+  treeval_point& eval_point = at.point;
+  elements_context& cell_ctx = at.cell;
   fits_current(problem, solution, time);
   measuring pad(problem, mesh.cells.count);
   double total = 0.0;
@@ -375,7 +378,7 @@ double measure_galerkin(pde* problem, const vector2d& solution, double time, dou
     pad.count(mesh.cells.count - cell);
     const meshes_cell& rec = mesh.cells(cell);
     if (rec.alive == 0) continue;
-    localize(mesh, cell);
+    localize(mesh, at, cell);
     total += cell_ctx.work.measure;
     const double h = std::sqrt(std::fabs(cell_ctx.work.measure));
     const int32_t r = rec.region;
@@ -449,13 +452,12 @@ double measure_galerkin(pde* problem, const vector2d& solution, double time, dou
 
 namespace {
 
-// The node values of the unknowns that are 0 but for the one a coefficient is taken at: the
-// trees of a linear estimate are evaluated on them, one basis function at a time. Kept from
-// call to call, grown with the mesh, all 0 between uses.
-vector2d unit_values{};
-
+// The node values of the unknowns that are 0 but for the one a coefficient is taken at
+// (sysdat::unit_values): the trees of a linear estimate are evaluated on them, one basis
+// function at a time. Kept from call to call, grown with the mesh, all 0 between uses.
 void unit_sized(const pde& p) {
   const int32_t nodes = p.mesh->nodes.count;
+  vector2d& unit_values = p.sys->unit_values;
   if (unit_values.length < p.nvars) vector2d_resize(unit_values, p.nvars, p.nvars);
   for (int32_t v = 1; v <= p.nvars; ++v) {
     vectord& u = unit_values(v);
@@ -471,18 +473,20 @@ void unit_sized(const pde& p) {
 class mode_set_swap {
  public:
   explicit mode_set_swap(pde& p)
-      : set_(p.mode >= 1 && p.mode <= p.eigvecs.length ? &p.eigvecs(p.mode) : nullptr) {
-    if (set_ != nullptr) std::swap(*set_, unit_values);
+      : units_(p.sys->unit_values),
+        set_(p.mode >= 1 && p.mode <= p.eigvecs.length ? &p.eigvecs(p.mode) : nullptr) {
+    if (set_ != nullptr) std::swap(*set_, units_);
   }
   ~mode_set_swap() {
-    if (set_ != nullptr) std::swap(*set_, unit_values);
+    if (set_ != nullptr) std::swap(*set_, units_);
   }
   // Where the unit values are while it lives.
-  vector2d& unit() const { return set_ != nullptr ? *set_ : unit_values; }
+  vector2d& unit() const { return set_ != nullptr ? *set_ : units_; }
   mode_set_swap(const mode_set_swap&) = delete;
   mode_set_swap& operator=(const mode_set_swap&) = delete;
 
  private:
+  vector2d& units_;
   vector2d* set_;
 };
 
@@ -499,8 +503,13 @@ int32_t field_functions(const pde* p) {
 // every mode of an eigenvalue problem from one evaluation per basis function.
 class moments {
  public:
-  moments(pde* problem, const vector2d* const* solutions, int32_t m, bool linear)
-      : p_(problem), sol_(solutions), m_(m), linear_(linear), nf_(buildeq_nodal_fields(problem)) {
+  moments(pde* problem, cell_point& at, const vector2d* const* solutions, int32_t m, bool linear)
+      : p_(problem),
+        at_(at),
+        sol_(solutions),
+        m_(m),
+        linear_(linear),
+        nf_(buildeq_nodal_fields(problem)) {
     if (linear_) unit_sized(*p_);
   }
   // The number of doubles a moment keeps: one per solution, or one per coefficient.
@@ -510,14 +519,14 @@ class moments {
   void take(double* keep, Eval&& eval) const {
     if (!linear_) {
       for (int32_t k = 0; k < m_; ++k) {
-        eval_point.values = sol_[k];
+        at_.point.values = sol_[k];
         keep[k] = eval();
       }
       return;
     }
     const mode_set_swap swap(*p_);
     vector2d& unit = swap.unit();
-    eval_point.values = &unit;
+    at_.point.values = &unit;
     int32_t i = 0;
     for (int32_t w = 1; w <= nf_; ++w) {
       const int32_t n = functions(code_of(p_, w));
@@ -526,7 +535,7 @@ class moments {
         struct one_value {
           double& x;
           ~one_value() { x = 0.0; }
-        } one{unit(w)(cell_ctx.nodes[j])};
+        } one{unit(w)(at_.cell.nodes[j])};
         one.x = 1.0;
         keep[i] = eval();
       }
@@ -547,6 +556,7 @@ class moments {
 
  private:
   pde* p_;
+  cell_point& at_;
   const vector2d* const* sol_;
   int32_t m_;
   bool linear_;
@@ -559,7 +569,7 @@ class moments {
 // mode.
 bool linear_moments(pde* problem) {
   const pde& p = *problem;
-  if (p.nvars != buildeq_nodal_fields(problem) || p.plist[buildeq_equation_fits].length != 0)
+  if (p.nvars != buildeq_nodal_fields(problem) || p.sys->plist[buildeq_equation_fits].length != 0)
     return false;
   if (p.nbcmeasure != 0) return false;
   const formulas& defs = *p.sym->defs;
@@ -595,7 +605,9 @@ double centre_estimate(pde* problem, const vector2d* const* solutions, const dou
                                   basisfun_code::teterr4};
   const vector2d& last = *solutions[m - 1];
   measures_get_range(problem, last);
-  set_point(last, time);
+  cell_point at(last, time);
+  treeval_point& eval_point = at.point;
+  elements_context& cell_ctx = at.cell;
   fits_current(problem, last, time);
   measuring pad(problem, mesh.cells.count);
   double area = 0.0;
@@ -608,7 +620,7 @@ double centre_estimate(pde* problem, const vector2d* const* solutions, const dou
   const double mean_area = area / std::max<int32_t>(mesh.cells.count, 1);
   const bool nbc = p.nbcmeasure != 0 && p.dim >= 2 && p.dom != nullptr;
   const measures_row_weights weights(problem);
-  const moments of(problem, solutions, m, linear);
+  const moments of(problem, at, solutions, m, linear);
   const int32_t width = of.width();
   // A linear field leaves no residual inside its cells under a second-order operator: the
   // cell bubble would see only the sources. Its error lies in the jumps of the flux across
@@ -630,7 +642,7 @@ double centre_estimate(pde* problem, const vector2d* const* solutions, const dou
     for (int32_t cell = 1; cell <= mesh.cells.count; ++cell) {
       const meshes_cell& rec = mesh.cells(cell);
       if (rec.alive == 0) continue;
-      localize(mesh, cell);
+      localize(mesh, at, cell);
       for (int32_t v = 1; v <= nf; ++v) {
         if (!linear_code(code_of(problem, v))) continue;
         const trees* t = tree_at(defs.equations.at(v).vectors.surface_trees, rec.region);
@@ -675,7 +687,7 @@ double centre_estimate(pde* problem, const vector2d* const* solutions, const dou
     pad.count(mesh.cells.count - cell);
     meshes_cell& rec = mesh.cells(cell);
     if (rec.alive == 0) continue;
-    localize(mesh, cell);
+    localize(mesh, at, cell);
     const double hc =
         mean_area > 0.0 ? std::sqrt(std::fabs(cell_ctx.work.measure) / mean_area) : 1.0;
     const int32_t r = rec.region;
@@ -795,7 +807,8 @@ double measures_measure_curvature(pde* problem, const vector2d& solution, uint8_
   vectord& grad = vector2d_get_work(p.pool, 3 * nn);
   vectord& geometry = vector2d_get_work(p.pool, any_linear ? nc * stride : 1);
   measuring pad(problem, nc);
-  set_point(solution, p.time);
+  cell_point here(solution, p.time);
+  elements_context& cell_ctx = here.cell;
   double local[4];
   for (int k = 0; k < 4; ++k) local[k] = dim == 1 ? 0.5 : dim == 2 ? 0.333333333333 : 0.25;
   double u[basisfun_max_functions], gx[basisfun_max_functions], gy[basisfun_max_functions],
@@ -814,7 +827,7 @@ double measures_measure_curvature(pde* problem, const vector2d& solution, uint8_
   if (any_linear) {
     for (int32_t c = 1; c <= nc; ++c) {
       if (mesh.cells(c).alive == 0) continue;
-      localize(mesh, c);
+      localize(mesh, here, c);
       const elements_work& w = cell_ctx.work;
       if (w.degenerate != 0) vem_fatal_in("DEGENERATE CELL", "elements_gradient_0");
       double* g = cell_geometry(c);
@@ -887,7 +900,7 @@ double measures_measure_curvature(pde* problem, const vector2d& solution, uint8_
     if (rec.alive == 0) continue;
     double measure;
     if (any_other) {
-      localize(mesh, c);
+      localize(mesh, here, c);
       measure = cell_ctx.work.measure;
     } else {
       measure = cell_geometry(c)[dim * dim + dim];
@@ -981,8 +994,10 @@ double measures_map_fronts(pde* problem, double rms) {
   meshes& mesh = *p.mesh;
   const formulas& defs = *p.sym->defs;
   const vectorn& list = p.decl.resolvefits;
-  set_point(p.solution, p.time);
-  treeval_point at = eval_point;
+  elements_context node_ctx{};
+  treeval_point at{};
+  at.values = &p.solution;
+  at.t = p.time;
   at.cell = &node_ctx;
   double sum = 0.0;
   int32_t count = 0;
@@ -1029,7 +1044,9 @@ void measures_resolve(pde* problem, double time) {
   vectorn list{};
   for (int32_t k = 1; k <= all.length; ++k)
     if (defs.fitlist.at(all(k)).kind == measures_resolve_kind) vectorn_one_more(list, all(k));
-  set_point(p.solution, time);
+  cell_point at(p.solution, time);
+  treeval_point& eval_point = at.point;
+  elements_context& cell_ctx = at.cell;
   fitting_validate_fits(problem, list, p.solution, time);
   for (int32_t c = 1; c <= mesh.cells.count; ++c)
     if (mesh.cells(c).alive != 0) mesh.cells(c).error *= mesh.cells(c).error;
@@ -1046,7 +1063,7 @@ void measures_resolve(pde* problem, double time) {
       const meshes_cell& rec = mesh.cells(c);
       misfit(c) = 0.0;
       if (rec.alive == 0) continue;
-      localize(mesh, c);
+      localize(mesh, at, c);
       const trees* expr = fitting_region_tree(problem, list(e), rec.region);
       for (int32_t k = 0; k < m; ++k) fitted[k] = values(cell_ctx.nodes[k]);
       double integral = 0.0, squares = 0.0;

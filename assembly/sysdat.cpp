@@ -39,6 +39,11 @@ void sysdat_clear(sysdat& s) {
   free_band(s.band);
   vector2d_free(s.gnest, 1);
   vectord_free(s.greal);
+  for (vector2l& v : s.nested) vector2l_free(v, 1);
+  for (vectorl& l : s.ilist) vectorl_free(l);
+  vectorn_free(s.nlist);
+  for (vectorn& v : s.plist) vectorn_free(v);
+  vector2d_free(s.unit_values, 1);
 }
 
 int sysdat_register_part() {

@@ -9,6 +9,7 @@
 #include "containers/vector2l.h"
 #include "containers/vectord.h"
 #include "containers/vectorl.h"
+#include "containers/vectorn.h"
 #include "problem/pdedat.h"
 
 struct sysdat {
@@ -22,6 +23,16 @@ struct sysdat {
   bandmxd* band;  // the band preconditioner, made and freed as the sparse matrices
   pdedat_mvecs mvec;
   vector2d mnested;
+  // The tables of the boundary conditions (coupling_tabulate_bcs): per nodal field the value
+  // and load nodes with their conditions and the tangential links; the cells around the
+  // nodes of natural and of coupled value conditions.
+  vector2l nested[5];
+  vectorl ilist[2];
+  vectorn nlist;
+  // The fits the equations use and those of the initial equations (buildeq_*_fits).
+  vectorn plist[5];
+  // The unit node values of the linear error estimates (measures), kept from call to call.
+  vector2d unit_values;
 };
 
 // Frees the vectors, the layout and the matrices; the record stays for the next parse.

@@ -201,7 +201,6 @@ void pdedat_clear_pde(pde* problem) {
   vectorn_free(p.winlist[1]);
   vectorn_free(p.exports);
   shown();
-  for (vectorn& v : p.plist) vectorn_free(v);
   vectord_free(p.fitglobal);
   point3d_free(p.fitlocs);
   vectorb_free(p.fitvalid);
@@ -216,10 +215,6 @@ void pdedat_clear_pde(pde* problem) {
   vector2d_free(p.solution, 1);
   for (vector2d& v : p.history) vector2d_free(v, 1);
   shown();
-  vectorl_free(p.ilist[0]);
-  vectorl_free(p.ilist[1]);
-  for (vector2l& v : p.nested) vector2l_free(v, 1);
-  vectorn_free(p.nlist);
   shown();
   // The plots and the domain first: their trees live in the problem's tree pool, released
   // with the definitions, coordinates, tree labels and identifiers.

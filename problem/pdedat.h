@@ -236,9 +236,6 @@ struct pde {
   // ---- definitions and symbols
   symdat* sym;  // the symbolic part
   scrdat* scr;  // the script part
-  vector2l nested[5];
-  vectorl ilist[2];
-  vectorn nlist;
   double refcentre[5];
   textloc parsepos;
   uint8_t modified, logopen, winbuilt;
@@ -283,7 +280,6 @@ struct pde {
   vectorb fitvalid;
   vectord fitglobal;
   point3d_list fitlocs;
-  vectorn plist[5];
   int32_t deadtime;
   int32_t solvecount;
   uint32_t lastmonitor;

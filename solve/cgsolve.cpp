@@ -137,7 +137,7 @@ void grid_start(pde* problem) {
   ++p.gridnum;
   status(problem);
   loading_map_matrix(problem, 1);
-  fitting_validate_fits(problem, p.plist[buildeq_equation_fits], p.solution, p.time);
+  fitting_validate_fits(problem, p.sys->plist[buildeq_equation_fits], p.solution, p.time);
   coupling_tabulate_bcs(problem);
   coupling_set_bvals(problem, p.solution, p.time);
 }
@@ -187,7 +187,7 @@ void refuse_singular(pde* problem, const sparsecg_result& r) {
   if (p.sys->mnest.length > p.nvars && p.sys->mnest(p.nvars + 1).length > 0) return;
   std::string loose;
   const int32_t nf = buildeq_nodal_fields(problem);
-  const vector2l& held_nodes = p.nested[coupling_value_nodes];
+  const vector2l& held_nodes = p.sys->nested[coupling_value_nodes];
   for (int32_t v = 1; v <= nf; ++v) {
     const bool held = v <= held_nodes.length && held_nodes(v).length > 0;
     if (held || v > p.decl.varnames.count) continue;
@@ -339,7 +339,7 @@ double res_test(pde* problem, double lambda, const vectord& old, double clamp) {
   change_measure = std::sqrt(
       sum / (static_cast<double>(std::max<int32_t>(nnodes, 1)) * std::max<int32_t>(p.nvars, 1)));
   fitting_invalidate_fits(problem, 3);
-  fitting_validate_fits(problem, p.plist[buildeq_equation_fits], values, p.time);
+  fitting_validate_fits(problem, p.sys->plist[buildeq_equation_fits], values, p.time);
   coupling_operate(problem, p.sys->mvec.operator_, p.sys->mvec.timeterm, values, nullptr, p.time,
                    0.0, 0);
   cgsolve_residual(problem, p.sys->mvec.rhs, p.sys->mvec.operator_, p.sys->mvec.source);

@@ -216,8 +216,8 @@ int32_t eigensol_free_unknowns(pde* problem) {
   for (int32_t v = 1; v <= nf && v <= p.sys->mnest.length; ++v) {
     for (int32_t k = 1; k <= mesh.nodes.count; ++k)
       if (mesh.nodes(k).alive == 0) tie(v, k);
-    if (v <= p.nested[coupling_value_nodes].length) {
-      const vectorl& held = p.nested[coupling_value_nodes](v);
+    if (v <= p.sys->nested[coupling_value_nodes].length) {
+      const vectorl& held = p.sys->nested[coupling_value_nodes](v);
       for (int32_t k = 1; k <= held.length; ++k) tie(v, held(k));
     }
     for (int32_t k = 1; k <= mesh.periodic.length; ++k) tie(v, mesh.periodic.index(k));
@@ -337,7 +337,7 @@ bool e_solve(pde* problem, int32_t n, double tolerance) {
     vector2d& x = p.eigvecs(k);
     p.mode = k;
     fitting_invalidate_fits(problem, 3);
-    fitting_validate_fits(problem, p.plist[buildeq_equation_fits], x, 0.0);
+    fitting_validate_fits(problem, p.sys->plist[buildeq_equation_fits], x, 0.0);
     mode_source(problem, k);
     measures_get_range(problem, x);
     const vectord& f = p.sys->mvec.source;

@@ -12,6 +12,7 @@
 #include "assembly/coupling.h"
 #include "assembly/fitting.h"
 #include "assembly/loading.h"
+#include "assembly/sysdat.h"
 #include "base/math.h"
 #include "domain/domain.h"
 #include "problem/pdedat.h"
@@ -194,7 +195,8 @@ void init_ss(pde* problem, double t0, const solve_observer& observer) {
   for (uint16_t pass = 1;; ++pass) {
     const int32_t n = mesh.nodes.count;
     size_values(problem, n);
-    fitting_validate_fits(problem, problem->plist[buildeq_initial_fits], problem->solution, t0);
+    fitting_validate_fits(problem, problem->sys->plist[buildeq_initial_fits], problem->solution,
+                          t0);
     evaluate_nodes(problem, c);
     if (problem->timedep == 0) break;
     coupling_tabulate_bcs(problem);
@@ -333,7 +335,7 @@ bool init_initial_equations(pde* problem, double t0, const solve_observer& obser
   {
     initial_scope scope(p);
     buildeq_build_equations(problem);
-    fitting_fit_closure(problem, p.plist[buildeq_equation_fits]);
+    fitting_fit_closure(problem, p.sys->plist[buildeq_equation_fits]);
     symdat& s = *p.sym;
     vector2d_resize(s.savedvec, s.shared.length, std::max(s.shared.capacity, s.savedvec.capacity));
     p.time = t0;

@@ -184,10 +184,12 @@ void set_bdot(pde* problem, double h) {
   vector2d& udot = level(p, timsolve_udot);
   const vector2d& un = level(p, timsolve_un);
   const int32_t nf = buildeq_nodal_fields(problem);
-  for (int32_t v = 1; v <= nf && v <= p.nested[coupling_value_nodes].length && f != nullptr; ++v) {
-    const vectorl& nodes = p.nested[coupling_value_nodes](v);
+  for (int32_t v = 1; v <= nf && v <= p.sys->nested[coupling_value_nodes].length && f != nullptr;
+       ++v) {
+    const vectorl& nodes = p.sys->nested[coupling_value_nodes](v);
+    const vectorl& bcs = p.sys->nested[coupling_value_bcs](v);
     for (int32_t k = 1; k <= nodes.length; ++k) {
-      if (f->conditions.at(p.nested[coupling_value_bcs](v)(k)).coupled != 0) continue;
+      if (f->conditions.at(bcs(k)).coupled != 0) continue;
       const int32_t node = nodes(k);
       udot(v)(node) = (p.solution(v)(node) - un(v)(node)) / h;
     }
@@ -228,8 +230,8 @@ bool consistent_start(pde* problem, const sparsemx& C) {
     const vectorl& map = p.sys->mnest(v);
     for (int32_t k = 1; k <= map.length; ++k)
       if (p.mesh->nodes(k).alive != 0) moves(map(k)) = 1;
-    if (v <= p.nested[coupling_value_nodes].length) {
-      const vectorl& held = p.nested[coupling_value_nodes](v);
+    if (v <= p.sys->nested[coupling_value_nodes].length) {
+      const vectorl& held = p.sys->nested[coupling_value_nodes](v);
       for (int32_t k = 1; k <= held.length; ++k) moves(map(held(k))) = 0;
     }
   }
@@ -296,7 +298,7 @@ bool consistent_start(pde* problem, const sparsemx& C) {
 double first_udot(pde* problem, double t0) {
   pde& p = *problem;
   vector2d& udot = level(p, timsolve_udot);
-  fitting_validate_fits(problem, p.plist[buildeq_equation_fits], p.solution, t0);
+  fitting_validate_fits(problem, p.sys->plist[buildeq_equation_fits], p.solution, t0);
   coupling_build_source(problem, p.sys->mvec.source, t0, t0, false);
   coupling_set_bvals(problem, p.solution, t0);
   measures_get_range(problem, p.solution);
@@ -483,7 +485,7 @@ bool onestep(pde* problem, double t0, double t1, bool refresh) {
   vector2d& udot = level(p, timsolve_udot);
   const vector2d& un = level(p, timsolve_un);
   const uint16_t line = nonlinear ? display_report_num(p.win->pad, 0, "NonLinear", 1) : 0;
-  fitting_validate_fits(problem, p.plist[buildeq_equation_fits], un, t0);
+  fitting_validate_fits(problem, p.sys->plist[buildeq_equation_fits], un, t0);
   const bool products = kept_path(p);
   if (refresh) {
     measures_get_range(problem, un);
@@ -661,7 +663,7 @@ double tmeasure(pde* problem, double t0, double t1) {
     if (each->length < n) vectord_resize(*each, n, std::max(n, each->capacity));
   vectord& w = vector2d_get_work(p.pool, n);
   for (int32_t i = 1; i <= n; ++i) w(i) = 0.0;
-  fitting_validate_fits(problem, p.plist[buildeq_equation_fits], p.solution, t1);
+  fitting_validate_fits(problem, p.sys->plist[buildeq_equation_fits], p.solution, t1);
   const uint16_t line = display_report_num(p.win->pad, 0, "Measuring Error", mesh.cells.count);
   elements_context ctx{};
   treeval_point old{}, now{};
@@ -706,8 +708,8 @@ double tmeasure(pde* problem, double t0, double t1) {
   }
   display_unreport(p.win->pad, line);
   // A value-condition row holds the condition, met by the imposed value, not the equation.
-  for (int32_t v = 1; v <= nf && v <= p.nested[coupling_value_nodes].length; ++v) {
-    const vectorl& nodes = p.nested[coupling_value_nodes](v);
+  for (int32_t v = 1; v <= nf && v <= p.sys->nested[coupling_value_nodes].length; ++v) {
+    const vectorl& nodes = p.sys->nested[coupling_value_nodes](v);
     for (int32_t k = 1; k <= nodes.length; ++k) w(p.sys->mnest(v)(nodes(k))) = 0.0;
   }
   for (int32_t k = 1; k <= mesh.nodes.count; ++k) {
@@ -770,7 +772,7 @@ double tzmeasure(pde* problem, double t0, double t1) {
   const basisfun_code bubble = p.dim == 3 ? basisfun_code::teterr : basisfun_code::trierr;
   const measures_row_weights rows(problem);
   const double moment_scale = measures_cell_moment_scale(p.dim);
-  fitting_validate_fits(problem, p.plist[buildeq_equation_fits], p.solution, t1);
+  fitting_validate_fits(problem, p.sys->plist[buildeq_equation_fits], p.solution, t1);
   const measures_bubble_rule moments(p);
   const uint16_t line = display_report_num(p.win->pad, 0, "Measuring Error", mesh.cells.count);
   elements_context ctx{};

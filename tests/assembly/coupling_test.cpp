@@ -550,9 +550,9 @@ TEST_F(Coupling, AValueRowIsItsScaleOnTheDiagonalWithTheColumnEliminated) {
   prepare();
   coupling_tabulate_bcs(problem_);
   values(4);
-  const vectorl& nodes1 = problem_->nested[coupling_value_nodes](1);
+  const vectorl& nodes1 = problem_->sys->nested[coupling_value_nodes](1);
   EXPECT_EQ(nodes1.length, 12);
-  EXPECT_EQ(problem_->nested[coupling_value_nodes](2).length, 0);
+  EXPECT_EQ(problem_->sys->nested[coupling_value_nodes](2).length, 0);
   coupling_set_bvals(problem_, u_, 0.0);
   for (int32_t k = 1; k <= nodes1.length; ++k)
     EXPECT_EQ(u_(1)(nodes1(k)), mesh().nodes(nodes1(k)).x + 1) << nodes1(k);
@@ -601,7 +601,7 @@ TEST_F(Coupling, CoupledNormalAndPointConditionRowsAreDerivativesOfTheirResidual
   prepare();
   coupling_tabulate_bcs(problem_);
   values(9);
-  ASSERT_EQ(problem_->nested[coupling_load_nodes](2).length, 1);
+  ASSERT_EQ(problem_->sys->nested[coupling_load_nodes](2).length, 1);
   expect_jacobian_of_residual();
 }
 
@@ -908,7 +908,7 @@ TEST_F(Coupling, ANormalDerivativeIsTheFluxWithTheNormalDerivativeGiven) {
   equation(2, poisson(2, 1, 2));
   prepare();
   coupling_tabulate_bcs(problem_);
-  EXPECT_EQ(problem_->nested[coupling_value_nodes](1).length, 0);
+  EXPECT_EQ(problem_->sys->nested[coupling_value_nodes](1).length, 0);
   values(15);
   vectord_copyto(u_(2), u_(1));
   residual(F_);
@@ -963,7 +963,7 @@ TEST_F(TangentialRows, TheRowsTieTheOutlineAndTheFirstNodeTakesItsEquations) {
   build(num(0), 16);
   const std::vector<int32_t> outline = boundary();
   ASSERT_EQ(outline.size(), 16u);
-  const vectorl& tied = problem_->nested[coupling_value_nodes](1);
+  const vectorl& tied = problem_->sys->nested[coupling_value_nodes](1);
   ASSERT_EQ(tied.length, 15);
   for (int32_t k = 1; k <= tied.length; ++k) EXPECT_NE(tied(k), 1) << "the root keeps its row";
   vectord_copyto(u_(2), u_(1));
@@ -995,7 +995,7 @@ TEST_F(TangentialRows, ALinearFieldMeetsItsOwnTangentialDerivative) {
   for (int32_t k = 1; k <= mesh().nodes.count; ++k)
     u_(1)(k) = mesh().nodes(k).x + 2 * mesh().nodes(k).y;
   residual(F_);
-  const vectorl& tied = problem_->nested[coupling_value_nodes](1);
+  const vectorl& tied = problem_->sys->nested[coupling_value_nodes](1);
   ASSERT_EQ(tied.length, 15);
   for (int32_t k = 1; k <= tied.length; ++k)
     EXPECT_NEAR(F_(problem_->sys->mnest(1)(tied(k))), 0.0, 1e-13) << tied(k);

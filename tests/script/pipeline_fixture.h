@@ -1,10 +1,11 @@
 // Fixture of the tests that take a parsed script on through the later stages: the parts of
-// the plot records and the meshes, the statement actions of every section, and the finite
-// element tables the mesher uses.
+// the plot records, the meshes and the system, the statement actions of every section, and
+// the finite element tables the mesher uses.
 #pragma once
 
 #include "action_binding.h"
 #include "actions_fixture.h"
+#include "assembly/sysdat.h"
 #include "mesh/mesh_fixture.h"
 #include "mesh/mesher2.h"
 #include "mesh/mesher3.h"
@@ -19,6 +20,7 @@ class PipelineTest : public ActionTest {
   void SetUp() override {
     plot_register_part();
     meshes_register_part();
+    sysdat_register_part();
     ActionTest::SetUp();
     rdomain_register();
     bind_actions({script_actions::boundaries, script_actions::time_and_end, script_actions::plots});
