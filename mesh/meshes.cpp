@@ -458,6 +458,9 @@ void meshes_free(meshes& mesh, uint8_t free_domain) {
   vector2l_free(mesh.fnodes, 1);
   vectorll_free(mesh.periodic);
   finder_free(mesh.find);
+  vector2l_free(mesh.fans.cells, 1);
+  vector2l_free(mesh.fans.other, 1);
+  for (vectorl* v : {&mesh.fans.old_cells, &mesh.fans.made, &mesh.fans.gone}) vectorl_free(*v);
   mesh.deleted_cells = mesh.deleted_nodes = 0;
   if (free_domain && mesh.owns_domain) {
     domain_free(mesh.dom);

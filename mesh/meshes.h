@@ -29,6 +29,16 @@ constexpr int32_t meshes_first_step = 4096;
 constexpr int32_t meshes_checked_moves = 2048;
 constexpr int32_t meshes_checked_step = 8;
 
+// Work lists of the tetrahedron splits and their undoing (refine3), kept with the mesh so
+// that the many splits of a regrid reuse their storage: by nesting level the cells around an
+// edge in walk order and their partners (depth levels in use), and the scratch of one fan
+// split or undo.
+struct meshes_fan_work {
+  vector2l cells, other;
+  int depth;
+  vectorl old_cells, made, gone;
+};
+
 struct meshes {
   domain* dom;        // the domain the mesh was made from
   int32_t node_step;  // least growths of the tables, 4096 in a new problem
@@ -54,6 +64,7 @@ struct meshes {
   // Raised by every operation here that adds, removes, renumbers or replaces nodes or
   // cells, so that records built for the mesh can tell they belong to an older one.
   uint64_t changes;
+  meshes_fan_work fans;  // freed with the mesh's contents
 };
 
 int meshes_register();

@@ -153,19 +153,18 @@ int longest(const meshes& mesh, int32_t cell, int32_t a, int32_t b) {
   return best;
 }
 
-// Work lists by nesting level: the cells around an edge in walk order, and scratch.
-vector2l fan_cells{}, fan_other{};
-int depth = 0;
-
+// A nesting level of the mesh's fan work lists (meshes_fan_work): the cells around an edge
+// in walk order, and scratch.
 struct level {
+  meshes_fan_work& w;
   int n;
-  level() : n(++depth) {
-    if (n > fan_cells.length) {
-      vector2l_resize(fan_cells, n + 32, n + 32);
-      vector2l_resize(fan_other, n + 32, n + 32);
+  explicit level(meshes& mesh) : w(mesh.fans), n(++w.depth) {
+    if (n > w.cells.length) {
+      vector2l_resize(w.cells, n + 32, n + 32);
+      vector2l_resize(w.other, n + 32, n + 32);
     }
   }
-  ~level() { --depth; }
+  ~level() { --w.depth; }
   level(const level&) = delete;
   level& operator=(const level&) = delete;
 };
@@ -174,6 +173,8 @@ struct level {
 // its neighbour across the face holding a, b and its third corner. Returns the neighbour
 // after the last cell: the first one again for a closed fan, <= 0 for an open one.
 int32_t order_cells(meshes& mesh, int32_t a, int32_t b, int lv) {
+  vector2l& fan_cells = mesh.fans.cells;
+  vector2l& fan_other = mesh.fans.other;
   vectorl& cand = fan_other(lv);
   cand.length = 0;
   const vectorl& at_a = mesh.nodes(a).nodecells;
@@ -291,9 +292,6 @@ struct node_maker {
   }
 };
 
-// Scratch of one fan split or undo; never used by two at once.
-vectorl old_scratch{}, made_scratch{}, gone_scratch{};
-
 void grow(vectorl& v, int32_t n) {
   if (v.capacity < n) vectorl_resize(v, n, n + n / 2 + 64);
   v.length = n;
@@ -302,6 +300,9 @@ void grow(vectorl& v, int32_t n) {
 // Splits every cell of fan_cells(lv) (around a-b; `after` as order_cells left it).
 void split_fan(pde* problem, meshes& mesh, int lv, int32_t after, int32_t a, int32_t b,
                basisfun_code basis, vectorvd& values, uint8_t log) {
+  const vector2l& fan_cells = mesh.fans.cells;
+  vectorl& old_scratch = mesh.fans.old_cells;
+  vectorl& made_scratch = mesh.fans.made;
   const int32_t n = fan_cells(lv).length;
   const bool closed = after > 0;
   const int nn = count_of(basis);
@@ -466,7 +467,8 @@ void subdivide(pde* problem, meshes& mesh, int32_t cell, basisfun_code basis, ve
 
 void split_leg(pde* problem, meshes& mesh, int32_t a, int32_t b, basisfun_code basis,
                vectorvd& values, uint8_t log) {
-  level lv;
+  level lv(mesh);
+  const vector2l& fan_cells = mesh.fans.cells;
   for (;;) {
     const int32_t after = order_cells(mesh, a, b, lv.n);
     bool ready = true;
@@ -492,6 +494,8 @@ void split_leg(pde* problem, meshes& mesh, int32_t a, int32_t b, basisfun_code b
 // whose last entries name M and one other corner b. Every cell at or below the threshold.
 bool mergeable(meshes& mesh, int32_t a, int32_t M, double threshold, int lv) {
   order_cells(mesh, a, M, lv);
+  const vector2l& fan_cells = mesh.fans.cells;
+  vector2l& fan_other = mesh.fans.other;
   const vectorl& group = fan_cells(lv);
   vectorl& partners = fan_other(lv + 1);
   partners.length = 0;
@@ -515,6 +519,11 @@ bool mergeable(meshes& mesh, int32_t a, int32_t M, double threshold, int lv) {
 
 // Undoes the split of the group mergeable left at lv; returns the cells kept.
 uint16_t undo_group(meshes& mesh, basisfun_code basis, int lv) {
+  const vector2l& fan_cells = mesh.fans.cells;
+  const vector2l& fan_other = mesh.fans.other;
+  vectorl& old_scratch = mesh.fans.old_cells;
+  vectorl& made_scratch = mesh.fans.made;
+  vectorl& gone_scratch = mesh.fans.gone;
   const vectorl& group = fan_cells(lv);
   const vectorl& partners = fan_other(lv + 1);
   const int32_t n = group.length;
@@ -599,12 +608,12 @@ uint16_t refine3_mergecell3(meshes& mesh, int32_t cell, uint8_t basis, double me
   const meshes_cell& c = mesh.cells(cell);
   if (!c.alive || c.flags[refine2_split_mark] || c.split.length == 0) return 0;
   const int32_t a = c.nodes(refine1_high(c)), M = c.nodes(refine1_low(c));
-  level first, second;
+  level first(mesh), second(mesh);
   if (!mergeable(mesh, a, M, merge_threshold, first.n)) return 0;
   uint16_t kept = 0;
   const int32_t ia = mesh.nodes(a).image, iM = mesh.nodes(M).image;
   if (mesh.dom != nullptr && mesh.dom->periodics.count > 0 && ia > 0 && iM > 0) {
-    level third, fourth;
+    level third(mesh), fourth(mesh);
     if (!mergeable(mesh, ia, iM, merge_threshold, third.n)) return 0;
     kept = undo_group(mesh, b, third.n);
     if (!mergeable(mesh, a, M, merge_threshold, first.n)) return kept;
