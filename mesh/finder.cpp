@@ -13,5 +13,6 @@ void finder_free(finder& f) {
   vector2t_free(f.xs, 1);
   vector2t_free(f.ys, 1);
   vector2t_free(f.zs, 1);
+  vectort_free(f.scratch);
   f.built = 0;
 }

@@ -8,6 +8,7 @@
 #include "containers/rect3d.h"
 #include "containers/rectd.h"
 #include "containers/vector2t.h"
+#include "containers/vectort.h"
 
 struct finder {
   uint8_t built;
@@ -17,8 +18,11 @@ struct finder {
   rectd plane;          // x-y projection of the box
   rect3d box;           // slab k of an axis covers low + (k-1) d .. low + k d
   vector2t xs, ys, zs;  // one bit set per slab, all of one length; zs only in 3D
+  // The intersection of the slabs of one search, kept between searches so that a search
+  // allocates only when the bit sets have grown.
+  vectort scratch;
 };
 
 int finder_register();
-// Frees the slab lists and clears the built flag.
+// Frees the slab lists and the scratch set and clears the built flag.
 void finder_free(finder& f);

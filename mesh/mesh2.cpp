@@ -15,9 +15,6 @@ namespace {
 
 mesh2_draw_fn draw_hook = nullptr;
 
-// The module's scratch copy of a node's cell list while it is reordered.
-vectorl order_scratch;
-
 inline int next3(int i) { return i % 3 + 1; }
 inline int prev3(int i) { return (i + 1) % 3 + 1; }
 
@@ -324,6 +321,7 @@ int32_t mesh2_order_nodecells(meshes& mesh, int32_t node) {
   meshes_node& n = mesh.nodes(node);
   vectorl& list = n.nodecells;
   const int32_t k = list.length;
+  vectorl& order_scratch = mesh.order_scratch;
   vectorl_resize(order_scratch, k, std::max(order_scratch.capacity, k));
   for (int32_t i = 1; i <= k; ++i) order_scratch(i) = list(i);
   // The neighbour across the side joining the node to the corner before it.

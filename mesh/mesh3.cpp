@@ -16,12 +16,6 @@
 
 namespace {
 
-// Sums of one relaxation pass, kept between calls.
-struct relax_work {
-  std::vector<double> sx, sy, sz, w;
-};
-relax_work rw;
-
 bool lists(const vectorn& list, uint16_t f) {
   for (int32_t i = 1; i <= list.length; ++i)
     if (list(i) == f) return true;
@@ -40,18 +34,18 @@ bool on_face(const domain& d, const meshes_node& p, uint16_t f) {
   }
 }
 
-// The faces a node can lie on, by its kind.
-void candidates(const domain& d, const meshes_node& p, std::vector<uint16_t>& out) {
-  out.clear();
+// Calls f(face) for each face a node can lie on, by its kind.
+template <class F>
+void each_candidate(const domain& d, const meshes_node& p, F&& f) {
   const vectorn* list = nullptr;
   if (p.kind == meshes_joint && p.number >= 1 && p.number <= d.joints.count)
     list = &d.joints(p.number).faces;
   else if (p.kind == meshes_edge && p.number >= 1 && p.number <= d.edges.count)
     list = &d.edges(p.number).faces;
   else if (p.kind == meshes_face && p.number >= 1)
-    out.push_back(p.number);
+    f(p.number);
   if (list != nullptr)
-    for (int32_t i = 1; i <= list->length; ++i) out.push_back(list->data[i - 1]);
+    for (int32_t i = 1; i <= list->length; ++i) f(list->data[i - 1]);
 }
 
 uint16_t common_face(const meshes& mesh, uint16_t region, const int32_t* nodes, int count) {
@@ -59,29 +53,27 @@ uint16_t common_face(const meshes& mesh, uint16_t region, const int32_t* nodes, 
   if (d == nullptr) return 0;
   for (int k = 0; k < count; ++k)
     if (mesh.nodes(nodes[k]).kind == meshes_body) return 0;
-  thread_local std::vector<uint16_t> found;
-  found.clear();
-  for (int k = 0; k < count; ++k) {
-    thread_local std::vector<uint16_t> mine;
-    candidates(*d, mesh.nodes(nodes[k]), mine);
-    for (uint16_t f : mine) {
+  // The faces every node lies on; a third one already makes the answer ambiguous.
+  uint16_t found[3];
+  int nfound = 0;
+  for (int k = 0; k < count; ++k)
+    each_candidate(*d, mesh.nodes(nodes[k]), [&](uint16_t f) {
       bool all = true;
       for (int i = 0; i < count && all; ++i) all = on_face(*d, mesh.nodes(nodes[i]), f);
       bool seen = false;
-      for (uint16_t g : found) seen = seen || g == f;
-      if (all && !seen) found.push_back(f);
-    }
-  }
-  if (found.empty()) return 0;
-  if (found.size() == 1) return found[0];
-  if (found.size() > 2) vem_fatal_text("mesh3_common_face: Ambiguous Common_Face");
-  for (uint16_t f : found) {
-    const face& r = d->faces(f);
+      for (int g = 0; g < nfound; ++g) seen = seen || found[g] == f;
+      if (all && !seen && nfound < 3) found[nfound++] = f;
+    });
+  if (nfound == 0) return 0;
+  if (nfound == 1) return found[0];
+  if (nfound > 2) vem_fatal_text("mesh3_common_face: Ambiguous Common_Face");
+  for (int g = 0; g < nfound; ++g) {
+    const face& r = d->faces(found[g]);
     if (r.type != faces_ext_face) return 0;
   }
-  for (uint16_t f : found) {
-    const face& r = d->faces(f);
-    if (r.regions[0] == region || r.regions[1] == region) return f;
+  for (int g = 0; g < nfound; ++g) {
+    const face& r = d->faces(found[g]);
+    if (r.regions[0] == region || r.regions[1] == region) return found[g];
   }
   return 0;
 }
@@ -93,6 +85,10 @@ bool boundary(const meshes& mesh, int32_t n) { return mesh.nodes(n).kind != mesh
 int mesh3_relax_mesh3(meshes& mesh) {
   VEM_TRACE("mesh3_relax_mesh3_0");
   const size_t n = static_cast<size_t>(mesh.nodes.count);
+  // The sums of one pass, reused by every pass of the call.
+  struct relax_work {
+    std::vector<double> sx, sy, sz, w;
+  } rw;
   int pass = 0;
   while (pass < 21) {
     ++pass;

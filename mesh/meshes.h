@@ -64,7 +64,10 @@ struct meshes {
   // Raised by every operation here that adds, removes, renumbers or replaces nodes or
   // cells, so that records built for the mesh can tell they belong to an older one.
   uint64_t changes;
-  meshes_fan_work fans;  // freed with the mesh's contents
+  // Work lists kept with the mesh, freed with its contents: those of the tetrahedron splits,
+  // and the copy of a node's cell list while mesh2_order_nodecells reorders it.
+  meshes_fan_work fans;
+  vectorl order_scratch;
 };
 
 int meshes_register();

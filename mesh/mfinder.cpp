@@ -9,10 +9,6 @@
 
 namespace {
 
-// The intersection of the slabs of one search; kept between searches so that a search
-// allocates only when the bit sets have grown.
-vectort scratch;
-
 constexpr double inside = -1e-6;
 
 inline int corners(bool three_d) { return three_d ? 4 : 3; }
@@ -155,9 +151,10 @@ void mark(finder& f, const meshes& mesh, int32_t cell, bool on) {
   if (three_d) mark_axis(f.zs, f.nz, f.box.zlo, f.dz, b.lo[2], b.hi[2], cell, on);
 }
 
-// Tests the cells of the scratch set in ascending order: the first that holds the point,
-// else the near miss whose negative coordinates sum closest to 0 (the lower on ties).
+// Tests the cells of the finder's scratch set in ascending order: the first that holds the
+// point, else the near miss whose negative coordinates sum closest to 0 (the lower on ties).
 int32_t search(treeval_point& point, meshes& mesh, double tolerance, bool three_d) {
+  const vectort& scratch = mesh.find.scratch;
   const int nc = corners(three_d);
   const double global[3] = {point.x, point.y, point.z};
   int32_t best = 0;
@@ -237,8 +234,8 @@ int32_t mfinder_find_cell2(treeval_point& point, meshes* mesh, double tolerance)
   if (!(point.x >= r.xlo && point.x <= r.xhi && point.y >= r.ylo && point.y <= r.yhi)) return 0;
   int32_t ix = slab((point.x - r.xlo) / f.dx + 1, f.nx);
   int32_t iy = slab((point.y - r.ylo) / f.dy + 1, f.ny);
-  vectort_copyto(scratch, f.xs(ix));
-  vectort_andto(scratch, f.ys(iy));
+  vectort_copyto(f.scratch, f.xs(ix));
+  vectort_andto(f.scratch, f.ys(iy));
   return search(point, *mesh, tolerance, false);
 }
 
@@ -254,8 +251,8 @@ int32_t mfinder_find_cell3(treeval_point& point, meshes* mesh, double tolerance)
   int32_t ix = slab((point.x - b.xlo) / f.dx + 1, f.nx);
   int32_t iy = slab((point.y - b.ylo) / f.dy + 1, f.ny);
   int32_t iz = slab((point.z - b.zlo) / f.dz + 1, f.nz);
-  vectort_copyto(scratch, f.xs(ix));
-  vectort_andto(scratch, f.ys(iy));
-  vectort_andto(scratch, f.zs(iz));
+  vectort_copyto(f.scratch, f.xs(ix));
+  vectort_andto(f.scratch, f.ys(iy));
+  vectort_andto(f.scratch, f.zs(iz));
   return search(point, *mesh, tolerance, true);
 }
