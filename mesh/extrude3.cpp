@@ -12,16 +12,6 @@
 
 namespace {
 
-// The graded distances along a stud, kept between studs.
-struct stud_work {
-  vectord at{}, spacing{};
-  ~stud_work() {
-    vectord_free(at);
-    vectord_free(spacing);
-  }
-};
-stud_work sw;
-
 // Vertex label (1 .. 3) of node n in triangle t, 0 when n is not a vertex.
 uint8_t label_of(const meshes_cell& t, int32_t n) {
   for (uint8_t k = 1; k <= 3; ++k)
@@ -66,6 +56,10 @@ void map_links(std::vector<uint8_t>& out, const meshes& mesh, const meshes& base
 
 }  // namespace
 
+extrude3_layer::~extrude3_layer() {
+  for (vectord* v : {&at, &spacing, &fractions}) vectord_free(*v);
+}
+
 void extrude3_layer::reset(int32_t base_nodes, int32_t base_cells) {
   studs.resize(static_cast<size_t>(base_nodes));
   for (auto& s : studs) s.clear();
@@ -107,27 +101,29 @@ void place_stud(meshes& mesh, int32_t bottom, int32_t top, const vectord& fracti
   stud.push_back(top);
 }
 
-vectord fractions_work{};
-
 }  // namespace
 
-void extrude3_build_stud(meshes& mesh, int32_t bottom, int32_t top, const double thick[3],
-                         std::vector<int32_t>& stud, uint8_t kind, uint16_t number) {
+void extrude3_build_stud(meshes& mesh, extrude3_layer& work, int32_t bottom, int32_t top,
+                         const double thick[3], std::vector<int32_t>& stud, uint8_t kind,
+                         uint16_t number) {
   const double length = distance(mesh.nodes(bottom), mesh.nodes(top));
   // Surfaces may cross between the nodes, leaving a mean thickness that is not positive:
   // an end then takes the layer's size, and the layer the stud's length.
   const double layer_size = thick[1] > 0 ? thick[1] : length;
-  mesh1_spreadout(sw.at, sw.spacing, thick[0] > 0 ? thick[0] : 0, layer_size,
-                  thick[2] > 0 ? thick[2] : 0, length, 1.0);
-  const int32_t inner = std::max(sw.at.length - 1, 0);
+  mesh1_spreadout(work.at, work.spacing, thick[0] > 0 ? thick[0] : 0, layer_size,
+                  thick[2] > 0 ? thick[2] : 0, length, 1.0, work.grading);
+  const int32_t inner = std::max(work.at.length - 1, 0);
+  vectord& fractions_work = work.fractions;
   vectord_resize(fractions_work, inner, std::max(fractions_work.capacity, inner));
-  for (int32_t k = 1; k <= inner; ++k) fractions_work(k) = sw.at(k) / length;
+  for (int32_t k = 1; k <= inner; ++k) fractions_work(k) = work.at(k) / length;
   place_stud(mesh, bottom, top, fractions_work, stud, kind, number);
 }
 
-void extrude3_copy_stud(meshes& mesh, const std::vector<int32_t>& model, int32_t bottom,
-                        int32_t top, std::vector<int32_t>& stud, uint8_t kind, uint16_t number) {
+void extrude3_copy_stud(meshes& mesh, extrude3_layer& work, const std::vector<int32_t>& model,
+                        int32_t bottom, int32_t top, std::vector<int32_t>& stud, uint8_t kind,
+                        uint16_t number) {
   const int32_t inner = model.size() > 2 ? static_cast<int32_t>(model.size()) - 2 : 0;
+  vectord& fractions_work = work.fractions;
   vectord_resize(fractions_work, inner, std::max(fractions_work.capacity, inner));
   const meshes_node& from = mesh.nodes(model.front());
   const double length = distance(from, mesh.nodes(model.back()));
@@ -171,7 +167,7 @@ void extrude3_brick_up(meshes& mesh, const meshes& base, int32_t c, uint16_t reg
     count[j] = s[j]->size();
   }
   // Imposed orders of the sides, with their cursors.
-  thread_local std::array<std::vector<uint8_t>, 3> imposed;
+  std::array<std::vector<uint8_t>, 3>& imposed = layer.imposed;
   size_t cursor[3] = {0, 0, 0};
   for (int k = 1; k <= 3; ++k) map_links(imposed[k - 1u], mesh, base, layer, c, k);
   auto& own = layer.links[static_cast<size_t>(c - 1)];
@@ -324,13 +320,13 @@ int extrude3_layers(meshes& mesh, const meshes& base, const extrude3_sheets& sh,
           layer.studs[static_cast<size_t>(partner > 0 ? partner - 1 : n - 1)];
       std::vector<int32_t>& stud = layer.studs[static_cast<size_t>(n - 1)];
       if (partner > 0 && partner < n && model.size() >= 2) {
-        extrude3_copy_stud(mesh, model, below[static_cast<size_t>(n - 1)],
+        extrude3_copy_stud(mesh, layer, model, below[static_cast<size_t>(n - 1)],
                            above[static_cast<size_t>(n - 1)], stud, stud_kind, stud_number);
         continue;
       }
       double thick[3];
       thickness(thick, base, sh, L, n);
-      extrude3_build_stud(mesh, below[static_cast<size_t>(n - 1)],
+      extrude3_build_stud(mesh, layer, below[static_cast<size_t>(n - 1)],
                           above[static_cast<size_t>(n - 1)], thick, stud, stud_kind, stud_number);
     }
     extrude3_prune_studs(mesh, base, layer);

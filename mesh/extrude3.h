@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "containers/vectord.h"
+#include "mesh/mesh1.h"
 #include "mesh/meshes.h"
 
 // The work of one layer: the studs by base node and, by base cell and side (side k opposite
@@ -17,8 +19,18 @@
 struct extrude3_layer {
   std::vector<std::vector<int32_t>> studs;
   std::vector<std::array<std::vector<uint8_t>, 3>> links;
+  // Scratch reused from stud to stud and column to column of the extrusion: the grading of
+  // a stud (the distances and spacings along it, their fractions of its length) and the
+  // orders the neighbours impose on the sides of a prism column.
+  mesh1_work grading;
+  vectord at{}, spacing{}, fractions{};
+  std::array<std::vector<uint8_t>, 3> imposed;
   // Sizes the tables for a base mesh and empties every list.
   void reset(int32_t base_nodes, int32_t base_cells);
+  extrude3_layer() = default;
+  extrude3_layer(const extrude3_layer&) = delete;
+  extrude3_layer& operator=(const extrude3_layer&) = delete;
+  ~extrude3_layer();
 };
 
 // A node at (x, y, z) with its target spacing; returns its number.
@@ -28,11 +40,14 @@ int32_t mesh3_new_layout_node(meshes& mesh, double x, double y, double z, float 
 // Fills stud with bottom, the nodes graded between bottom and top for the thicknesses
 // (below, this layer, above; each the spacing wanted at the bottom end, in the layer and at
 // the top end), and top. New nodes take the bottom node's spacing and the kind and number.
-void extrude3_build_stud(meshes& mesh, int32_t bottom, int32_t top, const double thick[3],
-                         std::vector<int32_t>& stud, uint8_t kind, uint16_t number);
+// The grading works in the layer's scratch.
+void extrude3_build_stud(meshes& mesh, extrude3_layer& work, int32_t bottom, int32_t top,
+                         const double thick[3], std::vector<int32_t>& stud, uint8_t kind,
+                         uint16_t number);
 // The same with the grading of the stud model: its nodes at the same fractions of the way.
-void extrude3_copy_stud(meshes& mesh, const std::vector<int32_t>& model, int32_t bottom,
-                        int32_t top, std::vector<int32_t>& stud, uint8_t kind, uint16_t number);
+void extrude3_copy_stud(meshes& mesh, extrude3_layer& work, const std::vector<int32_t>& model,
+                        int32_t bottom, int32_t top, std::vector<int32_t>& stud, uint8_t kind,
+                        uint16_t number);
 
 // Removes the interior nodes of stud n that stand lower than the bottom, or higher than the
 // top, of a neighbouring base node's stud (a thin layer beside a thick one).

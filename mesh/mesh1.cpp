@@ -10,18 +10,14 @@
 
 #include "runtime/vem.h"
 
-namespace {
-
-// Kept between calls, so a column of calls allocates only while it grows.
-struct work {
-  std::vector<double> x, s, t;
-};
-work w;
-
-}  // namespace
-
 void mesh1_spreadout(vectord& positions, vectord& spacings, double s_start, double s_default,
                      double s_end, double length, double growth) {
+  mesh1_work w;
+  mesh1_spreadout(positions, spacings, s_start, s_default, s_end, length, growth, w);
+}
+
+void mesh1_spreadout(vectord& positions, vectord& spacings, double s_start, double s_default,
+                     double s_end, double length, double growth, mesh1_work& w) {
   const double a = s_start != 0 ? s_start : s_default;
   const double b = s_end != 0 ? s_end : s_default;
   const double h = std::min({s_default, a, b});

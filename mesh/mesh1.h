@@ -2,6 +2,8 @@
 // grows linearly away from the ends at the given rate, and never passes the default size.
 #pragma once
 
+#include <vector>
+
 #include "containers/vectord.h"
 
 // Places the interior nodes of a segment of the given length. positions and spacings are
@@ -11,4 +13,11 @@
 // in force must be positive.
 void mesh1_spreadout(vectord& positions, vectord& spacings, double s_start, double s_default,
                      double s_end, double length, double growth);
+// The scratch of a placement; a caller of many keeps one, so that they allocate only while
+// it grows.
+struct mesh1_work {
+  std::vector<double> x, s, t;
+};
+void mesh1_spreadout(vectord& positions, vectord& spacings, double s_start, double s_default,
+                     double s_end, double length, double growth, mesh1_work& w);
 int mesh1_register();
