@@ -11,6 +11,20 @@
 #include "problem/pdedat.h"
 #include "symbolic/treeval.h"
 
+// A point with a cell context of its own, at the values and time given: what one pass of
+// evaluations over the mesh keeps (point.cell is the record's cell).
+struct cellint_point {
+  elements_context cell{};
+  treeval_point point{};
+  cellint_point(const vector2d& values, double t) {
+    point.values = &values;
+    point.t = t;
+    point.cell = &cell;
+  }
+  cellint_point(const cellint_point&) = delete;
+  cellint_point& operator=(const cellint_point&) = delete;
+};
+
 struct cellint_rules {
   uint8_t volume;
   uint8_t surface;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assembly/buildeq.h"
+#include "assembly/cellint.h"
 #include "assembly/coupling.h"
 #include "assembly/loading.h"
 #include "assembly/sysdat.h"
@@ -52,18 +53,8 @@ void insert_cells(vectorl& list, const meshes& mesh, int32_t node) {
   for (int32_t c = 1; c <= n.nodecells.length; ++c) vectorl_insert(list, n.nodecells(c));
 }
 
-// The evaluation point of one pass over the rows, at the values u and time t, and its cell.
-struct bc_place {
-  elements_context cell{};
-  treeval_point point{};
-  bc_place(const vector2d* u, double t) {
-    point.values = u;
-    point.t = t;
-    point.cell = &cell;
-  }
-  bc_place(const bc_place&) = delete;
-  bc_place& operator=(const bc_place&) = delete;
-};
+// The evaluation point of one pass over the rows, with its cell.
+using bc_place = cellint_point;
 
 // Places the point at the node inside cell c (in the point's cell context): localized,
 // local coordinates, side 0.
@@ -466,7 +457,7 @@ void coupling_tabulate_bcs(pde* problem) {
 
 void coupling_set_bvals(pde* problem, vector2d& values, double t) {
   VEM_TRACE("coupling_set_bvals");
-  bc_place here(&values, t);
+  bc_place here(values, t);
   treeval_point& bc_point = here.point;
   each_value_node(problem, [&](int v, int32_t node, const bcs_rec& bc) {
     if (bc.coupled != 0) {
@@ -519,7 +510,7 @@ void vbc_operate(pde* problem, vectord& F, vectord& G, const vector2d& u, double
     F(r) = 0.0;
     if (timed(problem, v) && G.length >= r) G(r) = 0.0;
   });
-  bc_place here(&u, t);
+  bc_place here(u, t);
   treeval_point& bc_point = here.point;
   each_value_node(problem, [&](int v, int32_t node, const bcs_rec& bc) {
     if (bc.coupled == 0 || (state == 1 && !timed(problem, v))) return;
@@ -564,7 +555,7 @@ void each_load(pde* problem, treeval_point& bc_point, uint16_t state, F&& f) {
 void lbc_operate(pde* problem, vectord& F, const vector2d& u, double t, double h, uint16_t state) {
   VEM_TRACE("lbc_operate");
   (void)h;
-  bc_place here(&u, t);
+  bc_place here(u, t);
   treeval_point& bc_point = here.point;
   each_load(problem, bc_point, state, [&](int32_t r, const bcs_rec& bc, int32_t ix) {
     F(r) += treeval_eval(problem, tree_of(bc.forms1, ix), bc_point);
@@ -573,7 +564,7 @@ void lbc_operate(pde* problem, vectord& F, const vector2d& u, double t, double h
 
 void lbc_matrix(pde* problem, const vector2d& u, double t) {
   VEM_TRACE("lbc_matrix");
-  bc_place here(&u, t);
+  bc_place here(u, t);
   sparsemx& j = *problem->sys->sparse.jacobian;
   each_load(problem, here.point, 0, [&](int32_t r, const bcs_rec& bc, int32_t ix) {
     add_condition_row(problem, here.point, j, r, bc.forms3[ix], 1.0);
@@ -594,7 +585,7 @@ void coupling_vbc_matrix(pde* problem, const vector2d& u, bool second, double t)
       sparsemx_clear_rowcol(j, r, row_scale(problem, v));
     }
   });
-  bc_place here(&u, t);
+  bc_place here(u, t);
   treeval_point& bc_point = here.point;
   each_value_node(problem, [&](int v, int32_t node, const bcs_rec& bc) {
     if (bc.coupled == 0) return;
@@ -678,7 +669,7 @@ void coupling_ss_matrix(pde* problem, const vector2d& u, double t) {
 
 void coupling_set_bvals(pde* problem, vectord& global, double t) {
   VEM_TRACE("coupling_set_bvals_1");
-  bc_place here(&problem->solution, t);
+  bc_place here(problem->solution, t);
   treeval_point& bc_point = here.point;
   each_value_node(problem, [&](int v, int32_t node, const bcs_rec& bc) {
     const int32_t c = loading_localize_node(bc_point, *problem->mesh, node, 0);

@@ -252,19 +252,8 @@ namespace {
 
 constexpr int nmax = basisfun_max_functions;
 
-// The evaluation point of one fit's pass over the mesh, at the values and time, and its
-// cell context.
-struct fit_point {
-  elements_context context{};
-  treeval_point point{};
-  fit_point(const vector2d& values, double time) {
-    point.cell = &context;
-    point.values = &values;
-    point.t = time;
-  }
-  fit_point(const fit_point&) = delete;
-  fit_point& operator=(const fit_point&) = delete;
-};
+// The evaluation point of one fit's pass over the mesh, with its cell context.
+using fit_point = cellint_point;
 
 // The link matrix of the current mesh, rebuilt when it was made for another mesh (or for
 // this one before it changed), with every value cleared.
@@ -360,7 +349,7 @@ void fitting_fit(pde* problem, int32_t fit, const vector2d& values, double time)
   for (int32_t i = 1; i <= nnodes; ++i) b(i) = 0.0;
   const cellint_rules rules = fit_rules(problem);
   fit_point at(values, time);
-  elements_context& context = at.context;
+  elements_context& context = at.cell;
   treeval_point& point = at.point;
   double load[nmax];
   for (int32_t k = 1; k <= mesh.cells.count; ++k) {
@@ -438,7 +427,7 @@ void do_volint(pde* problem, int32_t fit, const vector2d& values, double time) {
   meshes& mesh = *problem->mesh;
   const uint8_t rule = cellint_rules_of(problem).volume;
   fit_point at(values, time);
-  elements_context& context = at.context;
+  elements_context& context = at.cell;
   treeval_point& point = at.point;
   double sum = 0.0;
   for (int32_t k = 1; k <= mesh.cells.count; ++k) {
@@ -473,7 +462,7 @@ int find_side(const meshes& mesh, int32_t a, int32_t b, uint16_t edge, int32_t& 
 // The sides of a boundary path of a plane mesh, walked edge by edge in path order.
 double path_integral(pde* problem, fit_point& at, int32_t fit, uint16_t p, uint8_t rule) {
   meshes& mesh = *problem->mesh;
-  elements_context& context = at.context;
+  elements_context& context = at.cell;
   treeval_point& point = at.point;
   const domain* d = problem->dom;
   const int order = problem->order != 0 ? problem->order : basisfun_order[problem->basis];
@@ -548,7 +537,7 @@ struct face_picker {
 double face_integral(pde* problem, fit_point& at, int32_t fit, boundary_choice choice,
                      uint8_t rule) {
   meshes& mesh = *problem->mesh;
-  elements_context& context = at.context;
+  elements_context& context = at.cell;
   treeval_point& point = at.point;
   double sum = 0.0;
   if (problem->dom == nullptr) return sum;
@@ -599,13 +588,13 @@ void warn_outside(pde* problem, fits_rec& f, const treeval_point& at) {
 double point_value(pde* problem, int32_t fit, const vector2d& values, double time) {
   fit_point from(values, time);
   treeval_point at{};
-  at.cell = &from.context;
+  at.cell = &from.cell;
   fits_rec& f = fitlist(problem).at(fit);
   if (!treeval_locate(problem, f.second, from.point, at)) {
     warn_outside(problem, f, at);
     return 0.0;
   }
-  return treeval_eval(problem, fitting_cell_tree(problem, fit, from.context), at);
+  return treeval_eval(problem, fitting_cell_tree(problem, fit, from.cell), at);
 }
 
 void validate(pde* problem, int32_t k, const vector2d& values, double time, vectorb& busy);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "assembly/buildeq.h"
+#include "assembly/cellint.h"
 #include "assembly/coupling.h"
 #include "assembly/fitting.h"
 #include "assembly/loading.h"
@@ -34,18 +35,8 @@ void sized(vectord& v, int32_t n) {
   if (v.length < n) vectord_resize(v, n, n);
 }
 
-// The evaluation point of one estimate, at the values u and time t, and its cell.
-struct cell_point {
-  elements_context cell{};
-  treeval_point point{};
-  cell_point(const vector2d& u, double t) {
-    point.values = &u;
-    point.t = t;
-    point.cell = &cell;
-  }
-  cell_point(const cell_point&) = delete;
-  cell_point& operator=(const cell_point&) = delete;
-};
+// The evaluation point of one estimate, with its cell.
+using cell_point = cellint_point;
 
 void localize(const meshes& mesh, cell_point& at, int32_t c) {
   meshes_localize(mesh, c, at.cell, 0);

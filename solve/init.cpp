@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "assembly/buildeq.h"
+#include "assembly/cellint.h"
 #include "assembly/coupling.h"
 #include "assembly/fitting.h"
 #include "assembly/loading.h"
@@ -31,15 +32,7 @@ namespace {
 init_refiner refine_step = refiner_refine;
 
 // The evaluation context of one call: the cell and point every tree is evaluated at.
-struct context {
-  elements_context cell{};
-  treeval_point point{};
-  context(const vector2d& values, double t0) {
-    point.cell = &cell;
-    point.values = &values;
-    point.t = t0;
-  }
-};
+using context = cellint_point;
 
 const trees* initial_tree(pde* problem, int v, uint16_t region) {
   const symdat* s = problem->sym;
