@@ -545,7 +545,9 @@ void coupling_build_source(pde* problem, vectord& f, double t0, double t1, bool 
 namespace {
 
 // The element matrices of one cell for every pair of unknowns, into J (spatial) or C (time).
-void cell_matrix(const sweep& s, cell_work& cw, sparsemx& m, int32_t c, bool time) {
+// Kept out of line: inlined into the matrix sweep it slows the sweep's loop by some 5%.
+[[gnu::noinline]] void cell_matrix(const sweep& s, cell_work& cw, sparsemx& m, int32_t c,
+                                   bool time) {
   pde* p = s.p;
   treeval_point& eval_point = cw.point;
   const meshes_cell& cell = s.mesh->cells(c);
