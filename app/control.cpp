@@ -20,6 +20,7 @@
 #include "assembly/fitting.h"
 #include "assembly/loading.h"
 #include "assembly/measures.h"
+#include "assembly/sysdat.h"
 #include "base/strings.h"
 #include "base/textin.h"
 #include "base/timefun.h"
@@ -45,6 +46,7 @@
 #include "runtime/debug.h"
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
+#include "script/ctrldat.h"
 #include "script/gpmin.h"
 #include "script/parsectx.h"
 #include "script/ppde.h"
@@ -84,8 +86,8 @@ static uint8_t mesh_stage(pde* problem) {
   // cell, or only those touching curved boundaries, takes the mesh basis for its geometry,
   // and with CURVEGRID new boundary nodes move onto the curves.
   if (problem->mesh != nullptr) {
-    problem->mesh->flags[mesh2_fixed_take_basis] = problem->curveall;
-    problem->mesh->flags[mesh2_curved_take_basis] = problem->curvegrid;
+    problem->mesh->flags[mesh2_fixed_take_basis] = problem->ctl->opt.curveall;
+    problem->mesh->flags[mesh2_curved_take_basis] = problem->ctl->opt.curvegrid;
   }
   // The Domain command's request reaches the mesher's review; its answer comes back. An
   // answer left from an earlier review does not count.
@@ -223,6 +225,32 @@ void build_header(pde* problem) {
 
 // ---- The SELECT defaults ----------------------------------------------------------------
 
+// The options of every part at their defaults. The switches a parse has never reset (the
+// DIPRECON switch, the estimator and method choices of the last solve, the THERMAL_COLORS,
+// EXPORTGRID, EMF/WMF, stereo, CURVEALL and FINDERBINS selections, and whether the plot and
+// monitor windows are shown) keep their values from the last parse.
+static void preset_options(pde& p) {
+  const sysdat_options sys = p.sys->opt;
+  p.sys->opt = {};
+  p.sys->opt.diprecon = sys.diprecon;
+  p.sys->opt.estimator = sys.estimator;
+  p.sys->opt.method_switched = sys.method_switched;
+  p.sym->opt = {};
+  p.scr->opt = {};
+  const plotdat_options plt = p.plt->opt;
+  p.plt->opt = {};
+  p.plt->opt.thermal_colors = plt.thermal_colors;
+  p.plt->opt.exportgrid = plt.exportgrid;
+  p.plt->opt.metafile = plt.metafile;
+  p.plt->opt.stereo = plt.stereo;
+  p.plt->opt.plotsenabled = plt.plotsenabled;
+  p.plt->opt.monitorsenabled = plt.monitorsenabled;
+  const ctrldat_options ctl = p.ctl->opt;
+  p.ctl->opt = {};
+  p.ctl->opt.curveall = ctl.curveall;
+  p.ctl->opt.finderbins = ctl.finderbins;
+}
+
 void preset(pde* problem) {
   VEM_TRACE("preset_0");
   pde& p = *problem;
@@ -242,43 +270,22 @@ void preset(pde* problem) {
   p.nodelimit = 500000;
   p.decl.ngrid = 0;
   p.modes = p.subspace = 0;
-  p.option = 0;
-  p.errlim = 0.001;
-  p.errfac = 0.5;
   p.starttime = p.endtime = p.deltat = 0.0;
-  p.tcenter = 2.0 / 3.0;
   p.decl.gridarc = 30.0;
   p.decl.aspect = 4.0;
   p.decl.deadshare = 0.0f;
   p.overshoot = -1.0;
-  p.sensitivity = p.upfactor = p.extrap = 1.0;
+  p.extrap = 1.0;
   p.iterate = 0;
   p.linupdate = 5;
   p.newton = 0;
-  p.area_cutoff = 2;
-  p.torder = 1;
   p.nrupdate = 1;
   p.changelim = -1.0;
   p.changeclamp = 10.0;
-  p.coersce = 100000.0;
   p.mergerr = 0.01;
-  p.nlslope1 = 0.1;
-  p.nlslope2 = 0.2;
-  p.minnlstep = 0.001;
   p.tgrowth = 1.4;
   p.oversplit = 0.5;
-  p.hysteresis = 0.5;
   p.deadtime = 30000;
-  p.contourgrid = 51;
-  p.surfacegrid = 51;
-  p.vectorgrid = 41;
-  p.elevationgrid = 401;
-  p.cdfgrid = 51;
-  p.contours = 15;
-  p.colorcycle = 64;
-  p.loglimit = 15;
-  p.colormode = 0;
-  p.curvegrid = 1;
 
   p.dim = p.nvars = 0;
   p.nvcount[0] = p.nvcount[1] = p.nvcount[2] = 0;
@@ -289,13 +296,6 @@ void preset(pde* problem) {
   p.haltstep = -1.0;
   p.rmserr = p.maxerr = 1.0;
   p.reflimit = 0;
-  p.method[0] = 0;
-  p.method[1] = 4;
-  // Symmetric until SELECT NONSYMMETRIC, the analysis or the matrix probe says otherwise.
-  p.symmetric = 1;
-  p.itlimit = 20;
-  p.fittol = 1e-6;
-  p.fitlimit = 200;
   p.solvecount = 0;
 
   symtab_free(p.sym->ids);
@@ -303,24 +303,11 @@ void preset(pde* problem) {
   rdpde_disable_name("LAMBDA");
   rdpde_disable_name("VOLJ");
 
-  for (uint8_t* on :
-       {&p.autohist, &p.autostage, &p.cse, &p.eispack, &p.merge, &p.nonsymmetric, &p.paintgrid,
-        &p.planking, &p.plotintegrate, &p.quantize, &p.regrid, &p.reorder, &p.rolltable, &p.scaling,
-        &p.smoothinit, &p.statusgrid, &p.surfplots, &p.upwind})
-    *on = 1;
-  for (uint8_t* off :
-       {&p.busymon,    &p.cdfdouble,       &p.cdfextend,      &p.dense,          &p.fillin,
-        &p.firstparts, &p.fixdt,           &p.fullerr,        &p.hardmonitor,    &p.hex,
-        &p.moving,     &p.nbcmeasure,      &p.nonlinear,      &p.notify_done,    &p.notips,
-        &p.overlay,    &p.painted,         &p.pauseplots,     &p.plotmeshupdate, &p.printmerge,
-        &p.rooterr,    &p.symscale,        &p.triginit,       &p.ataprecon,      &p.biprecon,
-        &p.iccg,       &p.fill_lu,         &p.forcegrid,      &p.lanczos,        &p.precondition,
-        &p.vandenberg, &p.curvature_error, &p.galerkin_error, &p.center_error,   &p.delay,
-        &p.printgrid})
-    *off = 0;
-  p.bandlu = 0;
+  for (uint8_t* on : {&p.autohist, &p.eispack, &p.merge, &p.regrid, &p.smoothinit}) *on = 1;
+  for (uint8_t* off : {&p.fixdt, &p.triginit, &p.printgrid}) *off = 0;
   for (uint8_t& d : p.debug) d = 0;
   p.control2 = std::sqrt(2.0);
+  preset_options(p);
 }
 
 // ---- Parse ------------------------------------------------------------------------------
@@ -450,8 +437,9 @@ class stage_record {
     vem_alloc(record_, 1);
     ::new (static_cast<void*>(record_)) pde{};
     vem_xmem += static_cast<int64_t>(sizeof(pde));
-    for (pdedat_part part : {pdedat_part::windows, pdedat_part::symbolic, pdedat_part::script,
-                             pdedat_part::domain, pdedat_part::mesh, pdedat_part::plots})
+    for (pdedat_part part :
+         {pdedat_part::windows, pdedat_part::symbolic, pdedat_part::script, pdedat_part::domain,
+          pdedat_part::mesh, pdedat_part::plots, pdedat_part::assembly, pdedat_part::control})
       if (pdedat_part_fn make = pdedat_get_part(part).make) make(record_);
     strings_copyto(record_->name, owner.name);
     strings_copyto(record_->directory, owner.directory);
@@ -542,7 +530,7 @@ uint16_t find_magic(pde* problem, const char* name) {
 void check_errlim(pde* problem) {
   VEM_TRACE("check_errlim_0");
   pde& p = *problem;
-  p.errlim = 0.001;
+  p.sys->opt.errlim = 0.001;
   if (p.errlim_id == 0 || p.sym->defs == nullptr) return;
   const params& list = p.sym->defs->parameters;
   int32_t number = p.errlim_id;
@@ -552,13 +540,13 @@ void check_errlim(pde* problem) {
   const trees* t = params_find_param_def(list, number, 0, 0);
   if (t == nullptr) return;
   treeval_point origin{};
-  p.errlim = treeval_eval(problem, t, origin);
+  p.sys->opt.errlim = treeval_eval(problem, t, origin);
   // The limit is a relative error: one below the precision of the arithmetic can never be
   // met, and one not above 0 means nothing.
-  if (!(p.errlim >= control_errlim_floor)) {
+  if (!(p.sys->opt.errlim >= control_errlim_floor)) {
     char text[120];
     std::snprintf(text, sizeof text, "ERRLIM must be at least %g: found %g", control_errlim_floor,
-                  p.errlim);
+                  p.sys->opt.errlim);
     pdedat_parse_err(problem, t->loc, text);
   }
 }
@@ -658,10 +646,10 @@ void runjob(pde* problem) {
   }
   check_errlim(problem);
   plot_windows(p);
-  control_solve_kind kind = p.timedep != 0     ? control_solve_kind::timedep
-                            : p.eigen != 0     ? control_solve_kind::eigen
-                            : p.nonlinear != 0 ? control_solve_kind::nonlinear
-                                               : control_solve_kind::linear;
+  control_solve_kind kind = p.timedep != 0              ? control_solve_kind::timedep
+                            : p.eigen != 0              ? control_solve_kind::eigen
+                            : p.sys->opt.nonlinear != 0 ? control_solve_kind::nonlinear
+                                                        : control_solve_kind::linear;
   p.state = control_hooks.solve(problem, kind);
 }
 
@@ -695,7 +683,7 @@ static void step_plots(pde& p) {
 
 static bool next_stage_wanted(pde& p) {
   if (p.finish != 0) return false;
-  if (p.autostage != 0 || pdedat_batch_mode != 0) return true;
+  if (p.ctl->opt.autostage != 0 || pdedat_batch_mode != 0) return true;
   return gfx_yesnomessage(p.probwin, "Start Next Stage?", "PAUSE") != 0;
 }
 
@@ -724,7 +712,7 @@ static void step_stage_end(pde& p) {
   pdedat_do_status(&p, p.timedep != 0 ? 2 : p.eigen != 0 ? 3 : 1);
   display_report(p.win->pad, 0, "--DONE--");
   control_log_line(p, "--DONE--\n");
-  if (pdedat_batch_mode == 0 && verdat_exit == 0 && p.notify_done != 0)
+  if (pdedat_batch_mode == 0 && verdat_exit == 0 && p.ctl->opt.notify_done != 0)
     gfx_showmessage(p.probwin, "DONE\nClick to continue", strings_text(p.name));
   if (verdat_exit != 0) p.close = 1;
 }

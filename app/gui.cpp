@@ -550,7 +550,7 @@ static void export_window(uint16_t view) {
   strings path{};
   strings_scope hold_path(path);
   // The dialog offers the files of the format written.
-  const uint16_t kind = p->metafile != 0 ? cairodev_pdf : cairodev_svg;
+  const uint16_t kind = p->plt->opt.metafile != 0 ? cairodev_pdf : cairodev_svg;
   if (!gui_ask_file(gui_rootwin, true, cairodev_extension(kind), proposal.c_str(), path)) return;
   gfx_exportwindow(view, strings_text(path), kind);
 }
@@ -938,7 +938,7 @@ void redraw(uint16_t window, uint16_t box, bool all_modes) {
   gfx_forget(shown);
   free_box(box);
   const bool write = p.plotfile.state == filio_putting &&
-                     ((r.flags & plot_flag_monitor) == 0 || p.hardmonitor != 0);
+                     ((r.flags & plot_flag_monitor) == 0 || p.plt->opt.hardmonitor != 0);
   const bool every = all_modes && modes;
   if (write) {
     filio_put_buffer(&p.plotfile);

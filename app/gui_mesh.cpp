@@ -19,6 +19,7 @@
 #include "mesh/refine2.h"
 #include "platform/winsys.h"
 #include "plots/doplot3.h"
+#include "plots/plot.h"
 #include "plots/plot_ranges.h"
 #include "runtime/vem.h"
 
@@ -37,7 +38,8 @@ bool drawable(const pde* p) { return p != nullptr && p->meshview != 0 && p->dom 
 
 void fixcolors(pde* problem) {
   pde& p = *problem;
-  plot_fixcolors(p.win->axes[0], p.colormode, p.colorcycle, p.thermal_colors);
+  plot_fixcolors(p.win->axes[0], p.plt->opt.colormode, p.plt->opt.colorcycle,
+                 p.plt->opt.thermal_colors);
 }
 
 // The cleared view with the axes of the domain's box in frame slot 1.

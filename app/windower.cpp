@@ -152,8 +152,8 @@ void enable(pde* problem, bool monitors) {
       windower_tile_plots(problem, shown, 0);
     }
   }
-  p.plotsenabled = monitors ? 0 : 1;
-  p.monitorsenabled = monitors ? 1 : 0;
+  p.plt->opt.plotsenabled = monitors ? 0 : 1;
+  p.plt->opt.monitorsenabled = monitors ? 1 : 0;
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "plots/exporter.h"
 #include "plots/history.h"
 #include "plots/pgrid2.h"
+#include "plots/plot.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
 #include "runtime/vem_scope.h"
@@ -196,8 +197,9 @@ void draw_kind(doplot_job& job) {
   if (job.print_only) return;
   gfx1d& frame = job.problem->win->axes[frame_slot[p.kind] - 1];
   const uint8_t mode =
-      p.kind == plot_grid || p.kind == plot_grid3 ? job.problem->colormode : job.colormode;
-  plot_fixcolors(frame, mode, job.problem->colorcycle, job.problem->thermal_colors);
+      p.kind == plot_grid || p.kind == plot_grid3 ? job.problem->plt->opt.colormode : job.colormode;
+  plot_fixcolors(frame, mode, job.problem->plt->opt.colorcycle,
+                 job.problem->plt->opt.thermal_colors);
   unimplemented_plot(job.plotview);
   doplot_plot_labels(job.problem, frame, job.window, job.plotview, p,
                      p.kind == plot_summary ? 0 : 1);
@@ -259,7 +261,7 @@ void doplot_do_plot(pde* problem, uint16_t index, uint16_t mode, uint8_t write) 
     else
       job.rect = rectd{domain->box[0], domain->box[1], domain->box[3], domain->box[4]};
   }
-  job.colormode = std::max(pr.colormode, p.color_mode);
+  job.colormode = std::max(pr.plt->opt.colormode, p.color_mode);
   job.print_only = (p.flags & plot_flag_print_only) != 0;
 
   p.range[0] = 1e300;
@@ -278,7 +280,8 @@ void doplot_do_plot(pde* problem, uint16_t index, uint16_t mode, uint8_t write) 
 void doplot_show_plots(pde* problem, const vectorn& list) {
   VEM_TRACE("doplot_show_plots_0");
   pde& pr = *problem;
-  if (pr.plotsenabled == 0 && doplot_app.enable_plots != nullptr) doplot_app.enable_plots(problem);
+  if (pr.plt->opt.plotsenabled == 0 && doplot_app.enable_plots != nullptr)
+    doplot_app.enable_plots(problem);
   with_group(problem, list_entries(problem, list), true, [&] {
     if (eigen(problem)) {
       eig_list(problem, 1);
@@ -297,7 +300,7 @@ void doplot_show_plots(pde* problem, const vectorn& list) {
       }
     }
   });
-  if (pr.pauseplots != 0 && list.length > 0) display_waitkey(0);
+  if (pr.plt->opt.pauseplots != 0 && list.length > 0) display_waitkey(0);
 }
 
 void doplot_do_exports(pde* problem, const vectorn& list) {
@@ -321,10 +324,10 @@ int32_t doplot_show_monitors(pde* problem, const vectorn& list, int32_t interval
   pde& pr = *problem;
   if (list.length == 0) return 0;
   const uint32_t start = doplot_clock();
-  if (static_cast<int64_t>(start - pr.lastmonitor) < interval && pr.busymon == 0) return 0;
-  if (pr.monitorsenabled == 0 && doplot_app.enable_monitors != nullptr)
+  if (static_cast<int64_t>(start - pr.lastmonitor) < interval && pr.plt->opt.busymon == 0) return 0;
+  if (pr.plt->opt.monitorsenabled == 0 && doplot_app.enable_monitors != nullptr)
     doplot_app.enable_monitors(problem);
-  const uint8_t hard = pr.hardmonitor != 0 ? 1 : 0;
+  const uint8_t hard = pr.plt->opt.hardmonitor != 0 ? 1 : 0;
   bool halted = false;
   with_group(problem, list_entries(problem, list), hard != 0, [&] {
     if (eigen(problem)) {
@@ -358,7 +361,7 @@ void doplot_show_eig_monitors(pde* problem, const vectorn& list, uint16_t mode) 
   VEM_TRACE("doplot_show_eig_monitors_0");
   pde& pr = *problem;
   if (list.length == 0) return;
-  if (pr.monitorsenabled == 0 && doplot_app.enable_monitors != nullptr)
+  if (pr.plt->opt.monitorsenabled == 0 && doplot_app.enable_monitors != nullptr)
     doplot_app.enable_monitors(problem);
   if (mode == 1) eig_list(problem, 0);
   for (int32_t k = 1; k <= list.length; ++k) {

@@ -194,7 +194,19 @@ using plot_domain_table = plot_records<plot_domain>;
 using plot_time_table = plot_records<plot_time>;
 
 // The plot part of a problem.
+// The SELECT switches the plots layer reads, at the values every parse starts from.
+struct plotdat_options {
+  uint8_t busymon = 0, cdfdouble = 0, hardmonitor = 0, pauseplots = 0;
+  uint8_t colormode = 0;  // 0 colour, 1 MONO or GRAY, 2 BLACK
+  uint16_t contours = 15, colorcycle = 64, cdfgrid = 51, exportgrid = 0;
+  uint8_t thermal_colors = 0;
+  uint16_t metafile = 0;                          // 0 EMF, 1 WMF
+  int32_t stereo = 0;                             // 9 RGSTEREO, 10 XSTEREO
+  uint8_t plotsenabled = 0, monitorsenabled = 0;  // their windows are tiled and shown
+};
+
 struct plotdat {
+  plotdat_options opt;  // a new part's are 0 until the first parse presets them
   plot_table plots;
   plot_domain_table domains;
   plot_time_table times;

@@ -32,6 +32,7 @@ struct meshes;
 struct plotdat;  // plots: the plot, plot domain and plot time tables and the plot lists
 struct sysdat;   // assembly: the layout of the unknowns, the matrices and their vectors
 struct windat;   // windows: the status pad and the charts' frames
+struct ctrldat;  // the application: the switches only it reads
 struct sparsemx;
 struct bandmxd;
 struct basisfun;
@@ -206,15 +207,12 @@ struct pde {
   uint16_t nregions, nlayers;
   uint16_t order, initgridlimit, gridlimit, gridlimit_now, gridnum, parsestages;
   uint16_t modes, subspace;
-  uint16_t mode;      // the current eigenmode, 0 when there is none
-  uint16_t metafile;  // 0 EMF, 1 WMF
-  uint16_t finderbins;
+  uint16_t mode;  // the current eigenmode, 0 when there is none
   int32_t nodelimit;
   uint32_t cycle;
-  int32_t option;
 
   // ---- numbers of the run
-  double stageval, errlim, tolerance, starttime, endtime, nextplot, deltat, haltstep;
+  double stageval, tolerance, starttime, endtime, nextplot, deltat, haltstep;
   double dt, time, rmserr, maxerr;
   int32_t nperiodic, nextrude;
   // Mesh spacing settings of the script: the turn allowed per cell along a curve (degrees)
@@ -245,17 +243,9 @@ struct pde {
   pdedat_decls decl;
 
   // ---- SELECT switches and selectors (effective 0/1)
-  uint8_t autohist, autostage, cse, eispack, merge, nonsymmetric, paintgrid, planking,
-      plotintegrate, quantize, regrid, reorder, rolltable, scaling, smoothinit, statusgrid,
-      surfplots, upwind;
-  uint8_t busymon, cdfdouble, cdfextend, dense, fillin, firstparts, fixdt, fullerr, hardmonitor,
-      hex, moving, nbcmeasure, nonlinear, notify_done, notips, overlay, painted, pauseplots,
-      plotmeshupdate, printmerge, rooterr, symscale, triginit, ataprecon, biprecon, iccg, fill_lu,
-      forcegrid, lanczos, precondition, vandenberg, curvature_error, galerkin_error, center_error;
-  uint8_t eigen, timedep, stagedgeom, symmetric, diprecon, curveall, curvegrid;
+  uint8_t autohist, eispack, merge, regrid, smoothinit, fixdt, triginit;
+  uint8_t eigen, timedep, stagedgeom;
   uint8_t debug[pdedat_debug_count];
-  uint8_t delay;
-  uint16_t bandlu;
   uint8_t printgrid;
   strlist slist;
   basisfun* basisrec;
@@ -266,19 +256,13 @@ struct pde {
   vector3d eigvecs;
   pdedat_varvecs varvec;  // scales, limits and norms per variable
   vectord eigenvalues;
-  vectorvd refs;            // into the solution and history vectors
-  uint8_t method[2];        // the solver's method and preconditioner codes
-  uint8_t estimator;        // error estimator: 0 curvature, 1 Galerkin, 2 centre
-  uint8_t method_switched;  // the nonsymmetric switch has been made
-  double overshoot, sensitivity, upfactor, extrap, tcenter, mergerr;
-  uint16_t iterate, linupdate, newton, torder, nrupdate, itlimit, area_cutoff;
-  double changelim, changeclamp, coersce, nlslope1, nlslope2, minnlstep, control2, tgrowth, errfac,
-      oversplit, hysteresis;
+  vectorvd refs;  // into the solution and history vectors
+  double overshoot, extrap, mergerr;
+  uint16_t iterate, linupdate, newton, nrupdate;
+  double changelim, changeclamp, control2, tgrowth, oversplit;
   uint16_t vrule, srule;
   quature* vquad[21];
   quature* squad[21];
-  double fittol;
-  uint16_t fitlimit;
   vector2d fitvecs;
   vectorb fitvalid;
   vectord fitglobal;
@@ -301,10 +285,8 @@ struct pde {
   // Windows to show (pendinghide 0) or hide (1) when the problem window is restored, in
   // the order asked.
   vectorn pending, pendinghide;
-  strings runcopy;    // the problem's copy of an edited script, removed when it closes
-  uint16_t eigwin;    // the window of the eigenvalue list of an eigenvalue problem
-  uint8_t colormode;  // 0 colour, 1 MONO or GRAY, 2 BLACK
-  uint8_t plotsenabled, monitorsenabled;  // their windows are tiled and shown
+  strings runcopy;  // the problem's copy of an edited script, removed when it closes
+  uint16_t eigwin;  // the window of the eigenvalue list of an eigenvalue problem
   IOfile plotfile;
   windat* win;  // the windows part
   strlist wlist[2];
@@ -312,13 +294,10 @@ struct pde {
   uint16_t nplots;
   vectorn plotwins, histwins, winlist[2], exports;
   vectord plotreal;
-  uint16_t contourgrid, surfacegrid, vectorgrid, elevationgrid, exportgrid, cdfgrid, contours,
-      colorcycle, loglimit;
-  uint8_t thermal_colors;
-  int32_t stereo;  // 9 RGSTEREO, 10 XSTEREO
 
   // ---- matrices of the solver
   sysdat* sys;         // the assembly part
+  ctrldat* ctl;        // the application part
   vector2d_pool pool;  // work-vector pool
 
   // ---- evaluation scratch chain (the transfer data are in the symbolic part)
@@ -373,6 +352,7 @@ enum class pdedat_part : uint8_t {
   plots,
   assembly,
   windows,
+  control,
   count
 };
 using pdedat_part_fn = void (*)(pde* problem);

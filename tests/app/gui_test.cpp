@@ -10,6 +10,7 @@
 #include "mesh/gromesh2.h"
 #include "mesh/mesh2.h"
 #include "mesh/meshes.h"
+#include "plots/plot.h"
 
 using ::testing::HasSubstr;
 
@@ -259,7 +260,7 @@ TEST_F(GuiTest, PlotWindowsAreBuiltPerPlotAndModeAndGoBeforeTheNextRun) {
   // The export name proposed for a mode window of the second plot carries its number; the
   // dialog offers the files of the format written (SVG for EMF, PDF for WMF).
   command(static_cast<uint16_t>(p->plt->plots(2).mode_views(3, 1)), gui_cmd_emf);
-  p->metafile = 1;
+  p->plt->opt.metafile = 1;
   command(p->plt->plots(1).window, gui_cmd_emf);
   EXPECT_THAT(user_.dialogs, ::testing::ElementsAre("svg|PROB102", "pdf|PROB101"));
   std::sort(windows.begin(), windows.end());

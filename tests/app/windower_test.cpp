@@ -15,6 +15,7 @@
 #include "graphics/gfxview.h"
 #include "platform/recdev.h"
 #include "plots/doplot.h"
+#include "plots/plot.h"
 
 TEST(WindowerGrid, RowsAndColumnsFollowTheTablesAndTheRuleBeyondTen) {
   const int32_t rows[13] = {0, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3};
@@ -203,8 +204,8 @@ TEST_F(PlotListTest, PlotsAndMonitorsTakeTurnsModeByModeWithTheEigenvaluesLast) 
   EXPECT_EQ(doplot_app.enable_plots, windower_enable_plots) << "the plot driver's hook";
   EXPECT_EQ(doplot_app.enable_monitors, windower_enable_monitors);
   windower_enable_monitors(p_);
-  EXPECT_EQ(p_->monitorsenabled, 1);
-  EXPECT_EQ(p_->plotsenabled, 0);
+  EXPECT_EQ(p_->plt->opt.monitorsenabled, 1);
+  EXPECT_EQ(p_->plt->opt.plotsenabled, 0);
   // 1 monitor x 2 modes + 1: 2 rows of 2 tiles of 437 x 332.
   const uint16_t monitors[3] = {mode_window(3, 1), mode_window(3, 2), p_->eigwin};
   const int32_t mx[3] = {150, 587, 150}, my[3] = {40, 40, 372};
@@ -218,8 +219,8 @@ TEST_F(PlotListTest, PlotsAndMonitorsTakeTurnsModeByModeWithTheEigenvaluesLast) 
     for (int32_t m : {1, 2}) EXPECT_EQ(shown(mode_window(plot, m)).visible, 0);
 
   windower_enable_plots(p_);
-  EXPECT_EQ(p_->plotsenabled, 1);
-  EXPECT_EQ(p_->monitorsenabled, 0);
+  EXPECT_EQ(p_->plt->opt.plotsenabled, 1);
+  EXPECT_EQ(p_->plt->opt.monitorsenabled, 0);
   // 2 plots x 2 modes + 1 = 5: mode 1 of both plots, mode 2 of both, the eigenvalues.
   const uint16_t order[5] = {mode_window(1, 1), mode_window(2, 1), mode_window(1, 2),
                              mode_window(2, 2), p_->eigwin};
@@ -237,7 +238,7 @@ TEST_F(PlotListTest, PlotsAndMonitorsTakeTurnsModeByModeWithTheEigenvaluesLast) 
   windower_enable_monitors(p_);
   EXPECT_EQ(shown(mode_window(1, 1)).visible, 1);
   EXPECT_EQ(shown(mode_window(3, 1)).visible, 0);
-  EXPECT_EQ(p_->monitorsenabled, 1);
+  EXPECT_EQ(p_->plt->opt.monitorsenabled, 1);
 }
 
 TEST_F(PlotListTest, ARunStartsWithItsPlotsTiledAndTheRunningMenu) {

@@ -212,17 +212,17 @@ TEST_F(Driver, MonitorsWaitForTheirIntervalUnlessBusy) {
   EXPECT_EQ(doplot_show_monitors(problem_, monitors, 500), 0);
   EXPECT_TRUE(seen().empty());
   EXPECT_EQ(problem_->lastmonitor, 1000u);
-  problem_->busymon = 1;
+  problem_->plt->opt.busymon = 1;
   EXPECT_EQ(doplot_show_monitors(problem_, monitors, 500), 0) << "no time passed on this clock";
   EXPECT_EQ(seen().size(), 2u);
   EXPECT_EQ(problem_->lastmonitor, 1200u);
-  problem_->busymon = 0;
+  problem_->plt->opt.busymon = 0;
   clock_now = 1800;
   halt_after = 3;
   EXPECT_EQ(doplot_show_monitors(problem_, monitors, 500), 0) << "a halted pass";
   EXPECT_EQ(seen().size(), 3u);
   vectorn empty{};
-  problem_->busymon = 1;
+  problem_->plt->opt.busymon = 1;
   EXPECT_EQ(doplot_show_monitors(problem_, empty, 0), 0);
   vectorn_free(monitors);
 }
@@ -321,8 +321,8 @@ TEST_F(Driver, TheListedPlotsAreDrawn) {
 TEST_F(Driver, HardMonitorsOfAnEigenvalueProblemAnnounceWhatTheyWrite) {
   plots(2, 2);
   open_file();
-  problem_->hardmonitor = 1;
-  problem_->busymon = 1;
+  problem_->plt->opt.hardmonitor = 1;
+  problem_->plt->opt.busymon = 1;
   doplot_show_monitors(problem_, problem_->plt->list, 0);
   // The eigenvalue list is drawn after the modes but not written: 4 entries, not 5.
   EXPECT_EQ(read_back(),
@@ -343,7 +343,7 @@ TEST_F(Driver, TheMetafileCopyIsTheSvgOrPdfOfTheMetafileKind) {
     const char *file, *head;
   };
   for (const Case& c : {Case{0, "heat_07.svg", "<?xml"}, Case{1, "heat_07.pdf", "%PDF"}}) {
-    problem_->metafile = c.kind;
+    problem_->plt->opt.metafile = c.kind;
     EXPECT_TRUE(exporter_emf_plot(p.window, problem_, p)) << c.file;
     EXPECT_EQ(read_file(dir_.path() + "/" + c.file).rfind(c.head, 0), 0u) << c.file;
   }
