@@ -26,7 +26,6 @@ struct symdat_options {
 };
 
 struct symdat {
-  symdat_options opt;  // a new part's are 0 until the first parse presets them
   formulas* defs;
   metrics* coords;
   symtab ids;        // identifier table
@@ -46,6 +45,7 @@ struct symdat {
   uint8_t frame_args[10];
   vectorb varbasis;
   vectorb fitbasis;
+  symdat_options opt;  // a new part's are 0 until the first parse presets them
 };
 
 // A new empty part; symdat_free clears and frees it.
