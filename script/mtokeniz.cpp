@@ -75,14 +75,14 @@ uint8_t cls(int c) { return c >= 0 && c < 256 ? char_class[c] : uint8_t{mtokeniz
 char shown(int c) { return c >= 32 && c < 127 ? static_cast<char>(c) : '?'; }
 
 int get(mtokeniz_state& ts) {
-  int c = gpmin_next_mchar(ts.stream);
+  int c = gpmin_next_mchar(*ts.macros, ts.stream);
   if (mtokeniz_trace > 1)
     if (FILE* f = debug_stream())
       std::fprintf(f, "NEXT IS %c(%s)\n", shown(c), mtokeniz_class_names[cls(c)]);
   return c;
 }
 
-void unget(mtokeniz_state& ts) { gpmin_munget(ts.stream); }
+void unget(mtokeniz_state& ts) { gpmin_munget(*ts.macros, ts.stream); }
 
 // The place of the character just read: given back, located, taken again.
 textloc place_of_last(mtokeniz_state& ts) {
@@ -386,7 +386,7 @@ int next_token(mtokeniz_state& ts) {
         }
         [[fallthrough]];
       case mtokeniz_cm3:
-        if (!gpmin_next_mline(ts.stream)) {
+        if (!gpmin_next_mline(*ts.macros, ts.stream)) {
           end_place(ts);
           strings_set_length(t.text, 0);
           return mtokeniz_eof;

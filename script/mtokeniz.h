@@ -6,6 +6,7 @@
 
 #include "base/strings.h"
 #include "base/textin.h"
+#include "script/gpmin.h"
 
 // Character classes.
 enum : uint8_t {
@@ -67,6 +68,10 @@ struct mtokeniz_value {
 struct mtokeniz_state {
   mtokeniz_value tok{};
   uint16_t stream = 0;
+  // The macro processor the characters come through: its own, with macro input off, unless
+  // the reader hands it the one of its read.
+  gpmin_state own{};
+  gpmin_state* macros = &own;
   // ".." read right after an integer: the next token, kept with its place.
   bool pending_dots = false;
   uint16_t pending_stream = 0;

@@ -1,6 +1,7 @@
-// rdtable: TABLE references and TRANSFER definitions. A file is read through a reader that
-// suspends the macro processor and saves the tokenizer's state for its whole life, and
-// closes the file and restores both on every way out, a parse error included.
+// rdtable: TABLE references and TRANSFER definitions. A file is read through a reader with
+// a tokenizer of its own, macro input off, so that the script's characters and tokens come
+// on as if nothing had been read, and which closes the file on every way out, a parse
+// error included.
 #include "script/rdtable.h"
 #include "graphics/windat.h"
 
@@ -61,11 +62,8 @@ uint16_t open_named(const strings& name, strings& path) {
 // The tokens of one file.
 class file_reader {
  public:
-  explicit file_reader(uint16_t stream) : stream_(stream), macros_(gpmin_suspend()) {}
-  ~file_reader() {
-    textin_close_text(stream_);
-    gpmin_resume(macros_);
-  }
+  explicit file_reader(uint16_t stream) : stream_(stream) {}
+  ~file_reader() { textin_close_text(stream_); }
   file_reader(const file_reader&) = delete;
   file_reader& operator=(const file_reader&) = delete;
 
@@ -76,7 +74,7 @@ class file_reader {
   // The text of the last token.
   const strings& text() const { return tokens_.tok.text; }
   [[noreturn]] void fail(const char* message) const { err(at(), message); }
-  void skip_line() { gpmin_next_mline(stream_); }
+  void skip_line() { gpmin_next_mline(*tokens_.macros, stream_); }
 
   bool integer_token() const { return code_ == mtokeniz_integer || code_ == mtokeniz_hex; }
   // The last token is the identifier word, compared without regard to case.
@@ -109,7 +107,6 @@ class file_reader {
 
  private:
   uint16_t stream_;
-  gpmin_pause macros_;
   mtokeniz_state tokens_{};  // its own: the parse's tokenizer stands where it stood
   int code_ = 0;
   textloc integer_at_{};

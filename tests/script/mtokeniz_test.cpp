@@ -77,7 +77,7 @@ class Tokenizer : public ::testing::Test {
     mtokeniz_reset(test_tokens());
   }
   void TearDown() override {
-    gpmin_close_gpm();
+    gpmin_close_gpm(*test_tokens().macros);
     mtokeniz_set_error(nullptr);
     for (uint16_t s : streams_) textin_close_text(s);
   }
@@ -306,7 +306,7 @@ TEST_F(Tokenizer, TraceLevelOneWritesTokensAndComments) {
 }
 
 TEST_F(Tokenizer, MacroExpansionFeedsTheTokens) {
-  gpmin_init_gpm();
+  gpmin_init_gpm(*test_tokens().macros);
   EXPECT_EQ(tokens("#(DEF,X,<3.5>)a=#(X)"), (list{"id:a", "ch25:=", "short:3.5"}));
   // A line comment that starts inside an expansion runs on to the end of the line.
   EXPECT_EQ(tokens("#(DEF,C,<a ! b>)#(C) c\nd"), (list{"id:a", "id:d"}));
