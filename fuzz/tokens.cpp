@@ -20,14 +20,13 @@ namespace {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_start();
-  // This target never parses: the tokenizer's error hook of the parser is not needed back.
-  mtokeniz_set_error(refuse);
   fuzz_write("tokens.pde", data, size);
   strings path{};
   strings_copyto(path, fuzz_path("tokens.pde").c_str());
   const uint16_t stream = textin_open_text(path, false);
   strings_free(path);
   mtokeniz_state tokens{};
+  mtokeniz_set_error(tokens, refuse);
   gpmin_set_error(*tokens.macros, refuse);
   gpmin_init_gpm(*tokens.macros);
   try {

@@ -304,7 +304,6 @@ void close_included() {
 }
 
 void install() {
-  mtokeniz_set_error(rdpde_texterror, nullptr);
   ppde_set_reader(rdpde_readsymbol);
   ppde_set_reset(rdpde_init_symbol);
   ppde_set_error(rdpde_rpterror);
@@ -339,9 +338,7 @@ void rdpde_init_parse() {
   install();
 }
 
-// A reader that goes leaves no hook pointing at it.
 rdpde_state::~rdpde_state() {
-  if (mtokeniz_error_owner() == this) mtokeniz_set_error(mtokeniz_get_error(), nullptr);
   strings_free(cur.value.text);
   strings_free(back.value.text);
 }
@@ -360,7 +357,7 @@ void rdpde_select_input(parsectx& pc, uint16_t s, symtab* t) {
   r.depth = 0;
   r.body_used = false;
   r.pushed = false;
-  mtokeniz_set_error(rdpde_texterror, &r);
+  mtokeniz_set_error(r.tokens, rdpde_texterror, &r);
   r.tokens.macros = pc.macros != nullptr ? pc.macros : &r.tokens.own;
   gpmin_set_error(*r.tokens.macros, rdpde_texterror, &r);
   mtokeniz_reset(r.tokens);

@@ -1,7 +1,7 @@
 // rdtable: TABLE references and TRANSFER definitions. A file is read through a reader with
 // a tokenizer of its own, macro input off, so that the script's characters and tokens come
-// on as if nothing had been read, and which closes the file on every way out, a parse
-// error included.
+// on as if nothing had been read; its lexical errors go where the parse's go, and it closes
+// the file on every way out, a parse error included.
 #include "script/rdtable.h"
 #include "graphics/windat.h"
 
@@ -20,6 +20,7 @@
 #include "runtime/vem.h"
 #include "script/gpmin.h"
 #include "script/mtokeniz.h"
+#include "script/parsectx.h"
 #include "script/rdexpr.h"
 #include "symbolic/formulas.h"
 #include "symbolic/symdat.h"
@@ -62,7 +63,9 @@ uint16_t open_named(const strings& name, strings& path) {
 // The tokens of one file.
 class file_reader {
  public:
-  explicit file_reader(uint16_t stream) : stream_(stream) {}
+  file_reader(uint16_t stream, const mtokeniz_state& parse) : stream_(stream) {
+    mtokeniz_set_error(tokens_, parse.error_hook, parse.error_owner);
+  }
   ~file_reader() { textin_close_text(stream_); }
   file_reader(const file_reader&) = delete;
   file_reader& operator=(const file_reader&) = delete;
@@ -348,21 +351,21 @@ void rdtable_table2(parsectx&, ppde_item& result, ppde_item* const* items, int) 
     }
 }
 
-void rdtable_tablex(parsectx&, ppde_item& result, ppde_item* const* items, int) {
+void rdtable_tablex(parsectx& pc, ppde_item& result, ppde_item* const* items, int) {
   VEM_TRACE("rdtable_tablex_0");
   const int32_t n = items[1]->value.integer;
   tabledat_entry& e = tables().at(n);
   const uint16_t stream = textin_open_text(e.name, false);
   if (stream == 0) err(items[1]->value.position, "missing table file");
   {
-    file_reader in(stream);
+    file_reader in(stream, pc.reader.tokens);
     load_table(in, e);
   }
   tabledat_check(P(), tables(), n, items[1]->value.position);
   result.value.position = items[1]->value.position;
 }
 
-void rdtable_transfer1(parsectx&, ppde_item& result, ppde_item* const* items, int) {
+void rdtable_transfer1(parsectx& pc, ppde_item& result, ppde_item* const* items, int) {
   VEM_TRACE("rdtable_transfer1_0");
   xferdat& list = P()->sym->xfer;
   const int32_t n = list.count + 1;
@@ -376,7 +379,7 @@ void rdtable_transfer1(parsectx&, ppde_item& result, ppde_item* const* items, in
   e.mesh->owns_domain = 1;
   status_line status("Read Transfer File");
   {
-    file_reader in(stream);
+    file_reader in(stream, pc.reader.tokens);
     load_transfer(in, e);
   }
   status.show("Build Transfer Finder");

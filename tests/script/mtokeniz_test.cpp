@@ -73,12 +73,12 @@ class Tokenizer : public ::testing::Test {
  protected:
   void SetUp() override {
     script_classes();
-    mtokeniz_set_error(throwing_hook);
+    mtokeniz_set_error(test_tokens(), throwing_hook);
     mtokeniz_reset(test_tokens());
   }
   void TearDown() override {
     gpmin_close_gpm(*test_tokens().macros);
-    mtokeniz_set_error(nullptr);
+    mtokeniz_set_error(test_tokens(), nullptr);
     for (uint16_t s : streams_) textin_close_text(s);
   }
 
@@ -274,7 +274,7 @@ TEST_F(Tokenizer, LexicalErrorsAndTheirPlaces) {
 }
 
 TEST_F(Tokenizer, WithoutAHookALexicalErrorIsFatal) {
-  mtokeniz_set_error(nullptr);
+  mtokeniz_set_error(test_tokens(), nullptr);
   uint16_t s = open("'open");
   EXPECT_EQ(fatal_message([&] { mtokeniz_token(test_tokens(), s); }),
             "Unterminated String PARSE ERROR");
