@@ -368,16 +368,19 @@ static void make_labels(pde& p) {
   for (int k = 0; k < 4; ++k) strings_copyto(strlist_entry(labels, k + 1), axes[k]);
 }
 
-static void parse_stream(pde& p, uint16_t stream) {
+static void parse_stream(pde& p, uint16_t stream, gpmin_state& macros) {
   parsectx pc{};
+  pc.macros = &macros;
   rdpde_select_input(pc, stream, &p.sym->ids);
   ppde_parse(pc);
 }
 
 // The configuration file and the script into the record as the current problem, at the
-// stage given; the record is preset first (and cleared when it has held a parse).
+// stage given; the record is preset first (and cleared when it has held a parse). The macro
+// processor is the read's: the definitions of the configuration file hold in the script.
 static void read_script(pde& p, uint16_t stage, bool clear) {
-  if (verdat_macro != 0) gpmin_init_gpm();
+  gpmin_state macros{};
+  if (verdat_macro != 0) gpmin_init_gpm(macros);
   pdedat_current = &p;
   if (clear) pdedat_clear_pde(&p);
   preset(&p);
@@ -386,9 +389,9 @@ static void read_script(pde& p, uint16_t stage, bool clear) {
   make_labels(p);
   symtab_resize(p.sym->ids, 1);
   trees_pool_use(&p.sym->nodes);
-  if (p.scr->cfg != 0) parse_stream(p, p.scr->cfg);
-  parse_stream(p, p.scr->script);
-  if (verdat_macro != 0) gpmin_close_gpm();
+  if (p.scr->cfg != 0) parse_stream(p, p.scr->cfg, macros);
+  parse_stream(p, p.scr->script, macros);
+  if (verdat_macro != 0) gpmin_close_gpm(macros);
 }
 
 void control_parse_file(pde* problem) {

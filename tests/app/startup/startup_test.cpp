@@ -32,8 +32,6 @@
 #include "plots/plot.h"
 #include "problem/pdedat.h"
 #include "runtime/vem.h"
-#include "script/gpmin.h"
-#include "script/mtokeniz.h"
 #include "script/rddxf.h"
 #include "script/rdexpr.h"
 #include "solve/cgsolve.h"
@@ -129,8 +127,6 @@ std::vector<slot> every_start() {
   add(s, "rddxf error", rddxf_get_hooks().error);
   add(s, "rddxf ask", rddxf_get_hooks().ask);
   add(s, "rdexpr point reader", rdexpr_get_point_reader());
-  add(s, "mtokeniz error", mtokeniz_get_error());
-  add(s, "gpmin error", gpmin_get_error());
   add(s, "control mesh", control_hooks.mesh);
   add(s, "control analyse", control_hooks.analyse);
   add(s, "control solve", control_hooks.solve);
