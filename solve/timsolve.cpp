@@ -1214,8 +1214,8 @@ uint8_t timsolve_evolve(pde* problem, uint8_t single, const solve_observer& obse
       plot_step = 1.1 * proposed > tp - tn;
       if (plot_step) p.dt = tp - tn;
       p.time = tn + p.dt;
-      if (p.line_time != 0) display_report_real(p.win->pad, p.line_time, "TIME", p.time);
-      if (p.line_dt != 0) display_report_real(p.win->pad, p.line_dt, "DT", p.dt);
+      if (p.win->line_time != 0) display_report_real(p.win->pad, p.win->line_time, "TIME", p.time);
+      if (p.win->line_dt != 0) display_report_real(p.win->pad, p.win->line_dt, "DT", p.dt);
       ++counts.steps;
       const bool converged = onestep(problem, tn, p.time, refresh);
       // The pad's poll also takes up an interrupt that came during the step.
