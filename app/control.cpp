@@ -225,30 +225,22 @@ void build_header(pde* problem) {
 
 // ---- The SELECT defaults ----------------------------------------------------------------
 
-// The options of every part at their defaults. The switches a parse has never reset (the
-// DIPRECON switch, the estimator and method choices of the last solve, the THERMAL_COLORS,
-// EXPORTGRID, EMF/WMF, stereo, CURVEALL and FINDERBINS selections, and whether the plot and
-// monitor windows are shown) keep their values from the last parse.
+// The options of every part at their defaults, so that a script run again after an edit
+// starts from the same switches as a new one. The estimator and method choices of the last
+// solve and whether the plot and monitor windows are shown are run state, not switches: they
+// keep their values.
 static void preset_options(pde& p) {
   const sysdat_options sys = p.sys->opt;
   p.sys->opt = {};
-  p.sys->opt.diprecon = sys.diprecon;
   p.sys->opt.estimator = sys.estimator;
   p.sys->opt.method_switched = sys.method_switched;
   p.sym->opt = {};
   p.scr->opt = {};
   const plotdat_options plt = p.plt->opt;
   p.plt->opt = {};
-  p.plt->opt.thermal_colors = plt.thermal_colors;
-  p.plt->opt.exportgrid = plt.exportgrid;
-  p.plt->opt.metafile = plt.metafile;
-  p.plt->opt.stereo = plt.stereo;
   p.plt->opt.plotsenabled = plt.plotsenabled;
   p.plt->opt.monitorsenabled = plt.monitorsenabled;
-  const ctrldat_options ctl = p.ctl->opt;
   p.ctl->opt = {};
-  p.ctl->opt.curveall = ctl.curveall;
-  p.ctl->opt.finderbins = ctl.finderbins;
 }
 
 void preset(pde* problem) {

@@ -266,6 +266,15 @@ TEST_F(Control, PresetGivesEveryDefaultOfTheTable) {
   for (uint8_t d : p->debug) EXPECT_EQ(d, 0);
   EXPECT_EQ(p->sys->opt.bandlu, 0);
   EXPECT_EQ(p->eigen, 0);
+  // Switches a parse once left alone: an edited script run again kept them from the run
+  // before.
+  EXPECT_EQ(p->sys->opt.diprecon, 0);
+  EXPECT_EQ(p->plt->opt.thermal_colors, 0);
+  EXPECT_EQ(p->plt->opt.exportgrid, 0);
+  EXPECT_EQ(p->plt->opt.metafile, 0);
+  EXPECT_EQ(p->plt->opt.stereo, 0);
+  EXPECT_EQ(p->ctl->opt.curveall, 0);
+  EXPECT_EQ(p->ctl->opt.finderbins, 0);
 }
 
 // The subspace of an eigenvalue problem is SUBSPACE when given, else the smaller of twice
