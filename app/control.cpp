@@ -20,6 +20,7 @@
 #include "assembly/fitting.h"
 #include "assembly/loading.h"
 #include "assembly/measures.h"
+#include "assembly/sysdat.h"
 #include "base/strings.h"
 #include "base/textin.h"
 #include "base/timefun.h"
@@ -45,6 +46,7 @@
 #include "runtime/debug.h"
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
+#include "script/ctrldat.h"
 #include "script/gpmin.h"
 #include "script/parsectx.h"
 #include "script/ppde.h"
@@ -84,15 +86,15 @@ static uint8_t mesh_stage(pde* problem) {
   // cell, or only those touching curved boundaries, takes the mesh basis for its geometry,
   // and with CURVEGRID new boundary nodes move onto the curves.
   if (problem->mesh != nullptr) {
-    problem->mesh->flags[mesh2_fixed_take_basis] = problem->curveall;
-    problem->mesh->flags[mesh2_curved_take_basis] = problem->curvegrid;
+    problem->mesh->flags[mesh2_fixed_take_basis] = problem->ctl->opt.curveall;
+    problem->mesh->flags[mesh2_curved_take_basis] = problem->ctl->opt.curvegrid;
   }
   // The Domain command's request reaches the mesher's review; its answer comes back. An
   // answer left from an earlier review does not count.
-  mesher2_review = {problem->domainreq, 0};
-  problem->domaincont = 0;
+  mesher2_review = {problem->win->domainreq, 0};
+  problem->win->domaincont = 0;
   uint8_t next = mesher2_freshmesh(problem, layered ? 0 : 1, problem->decl.ngrid);
-  problem->domainreq = mesher2_review.request;
+  problem->win->domainreq = mesher2_review.request;
   mesher2_review = {0, 0};
   if (layered && next == 6) next = mesher3_grid3d(problem);
   if (problem->dom != nullptr) features_free(problem->dom->feature);
@@ -138,7 +140,7 @@ const solve_observer& control_solve_observer() {
       pdedat_report_time,
       gui_warngrid,
       [](pde* problem, const char* text, const char* title) {
-        pdedat_error_message(problem->probwin, text, title);
+        pdedat_error_message(problem->win->probwin, text, title);
       },
   };
   return observer;
@@ -223,12 +225,30 @@ void build_header(pde* problem) {
 
 // ---- The SELECT defaults ----------------------------------------------------------------
 
+// The options of every part at their defaults, so that a script run again after an edit
+// starts from the same switches as a new one. The estimator and method choices of the last
+// solve and whether the plot and monitor windows are shown are run state, not switches: they
+// keep their values.
+static void preset_options(pde& p) {
+  const sysdat_options sys = p.sys->opt;
+  p.sys->opt = {};
+  p.sys->opt.estimator = sys.estimator;
+  p.sys->opt.method_switched = sys.method_switched;
+  p.sym->opt = {};
+  p.scr->opt = {};
+  const plotdat_options plt = p.plt->opt;
+  p.plt->opt = {};
+  p.plt->opt.plotsenabled = plt.plotsenabled;
+  p.plt->opt.monitorsenabled = plt.monitorsenabled;
+  p.ctl->opt = {};
+}
+
 void preset(pde* problem) {
   VEM_TRACE("preset_0");
   pde& p = *problem;
   p.stop = p.halted = p.terminated = p.close = p.finish = 0;
   p.modified = 0;
-  p.winbuilt = 0;
+  p.win->winbuilt = 0;
   p.eigen = p.timedep = 0;
   p.basis = 5;
   for (strings& s : p.axisname) strings_free(s);
@@ -242,43 +262,22 @@ void preset(pde* problem) {
   p.nodelimit = 500000;
   p.decl.ngrid = 0;
   p.modes = p.subspace = 0;
-  p.option = 0;
-  p.errlim = 0.001;
-  p.errfac = 0.5;
   p.starttime = p.endtime = p.deltat = 0.0;
-  p.tcenter = 2.0 / 3.0;
   p.decl.gridarc = 30.0;
   p.decl.aspect = 4.0;
   p.decl.deadshare = 0.0f;
   p.overshoot = -1.0;
-  p.sensitivity = p.upfactor = p.extrap = 1.0;
+  p.extrap = 1.0;
   p.iterate = 0;
   p.linupdate = 5;
   p.newton = 0;
-  p.area_cutoff = 2;
-  p.torder = 1;
   p.nrupdate = 1;
   p.changelim = -1.0;
   p.changeclamp = 10.0;
-  p.coersce = 100000.0;
   p.mergerr = 0.01;
-  p.nlslope1 = 0.1;
-  p.nlslope2 = 0.2;
-  p.minnlstep = 0.001;
   p.tgrowth = 1.4;
   p.oversplit = 0.5;
-  p.hysteresis = 0.5;
   p.deadtime = 30000;
-  p.contourgrid = 51;
-  p.surfacegrid = 51;
-  p.vectorgrid = 41;
-  p.elevationgrid = 401;
-  p.cdfgrid = 51;
-  p.contours = 15;
-  p.colorcycle = 64;
-  p.loglimit = 15;
-  p.colormode = 0;
-  p.curvegrid = 1;
 
   p.dim = p.nvars = 0;
   p.nvcount[0] = p.nvcount[1] = p.nvcount[2] = 0;
@@ -289,13 +288,6 @@ void preset(pde* problem) {
   p.haltstep = -1.0;
   p.rmserr = p.maxerr = 1.0;
   p.reflimit = 0;
-  p.method[0] = 0;
-  p.method[1] = 4;
-  // Symmetric until SELECT NONSYMMETRIC, the analysis or the matrix probe says otherwise.
-  p.symmetric = 1;
-  p.itlimit = 20;
-  p.fittol = 1e-6;
-  p.fitlimit = 200;
   p.solvecount = 0;
 
   symtab_free(p.sym->ids);
@@ -303,24 +295,11 @@ void preset(pde* problem) {
   rdpde_disable_name("LAMBDA");
   rdpde_disable_name("VOLJ");
 
-  for (uint8_t* on :
-       {&p.autohist, &p.autostage, &p.cse, &p.eispack, &p.merge, &p.nonsymmetric, &p.paintgrid,
-        &p.planking, &p.plotintegrate, &p.quantize, &p.regrid, &p.reorder, &p.rolltable, &p.scaling,
-        &p.smoothinit, &p.statusgrid, &p.surfplots, &p.upwind})
-    *on = 1;
-  for (uint8_t* off :
-       {&p.busymon,    &p.cdfdouble,       &p.cdfextend,      &p.dense,          &p.fillin,
-        &p.firstparts, &p.fixdt,           &p.fullerr,        &p.hardmonitor,    &p.hex,
-        &p.moving,     &p.nbcmeasure,      &p.nonlinear,      &p.notify_done,    &p.notips,
-        &p.overlay,    &p.painted,         &p.pauseplots,     &p.plotmeshupdate, &p.printmerge,
-        &p.rooterr,    &p.symscale,        &p.triginit,       &p.ataprecon,      &p.biprecon,
-        &p.iccg,       &p.fill_lu,         &p.forcegrid,      &p.lanczos,        &p.precondition,
-        &p.vandenberg, &p.curvature_error, &p.galerkin_error, &p.center_error,   &p.delay,
-        &p.printgrid})
-    *off = 0;
-  p.bandlu = 0;
+  for (uint8_t* on : {&p.autohist, &p.eispack, &p.merge, &p.regrid, &p.smoothinit}) *on = 1;
+  for (uint8_t* off : {&p.fixdt, &p.triginit, &p.printgrid}) *off = 0;
   for (uint8_t& d : p.debug) d = 0;
   p.control2 = std::sqrt(2.0);
+  preset_options(p);
 }
 
 // ---- Parse ------------------------------------------------------------------------------
@@ -368,16 +347,19 @@ static void make_labels(pde& p) {
   for (int k = 0; k < 4; ++k) strings_copyto(strlist_entry(labels, k + 1), axes[k]);
 }
 
-static void parse_stream(pde& p, uint16_t stream) {
+static void parse_stream(pde& p, uint16_t stream, gpmin_state& macros) {
   parsectx pc{};
+  pc.macros = &macros;
   rdpde_select_input(pc, stream, &p.sym->ids);
   ppde_parse(pc);
 }
 
 // The configuration file and the script into the record as the current problem, at the
-// stage given; the record is preset first (and cleared when it has held a parse).
+// stage given; the record is preset first (and cleared when it has held a parse). The macro
+// processor is the read's: the definitions of the configuration file hold in the script.
 static void read_script(pde& p, uint16_t stage, bool clear) {
-  if (verdat_macro != 0) gpmin_init_gpm();
+  gpmin_state macros{};
+  if (verdat_macro != 0) gpmin_init_gpm(macros);
   pdedat_current = &p;
   if (clear) pdedat_clear_pde(&p);
   preset(&p);
@@ -386,9 +368,9 @@ static void read_script(pde& p, uint16_t stage, bool clear) {
   make_labels(p);
   symtab_resize(p.sym->ids, 1);
   trees_pool_use(&p.sym->nodes);
-  if (p.scr->cfg != 0) parse_stream(p, p.scr->cfg);
-  parse_stream(p, p.scr->script);
-  if (verdat_macro != 0) gpmin_close_gpm();
+  if (p.scr->cfg != 0) parse_stream(p, p.scr->cfg, macros);
+  parse_stream(p, p.scr->script, macros);
+  if (verdat_macro != 0) gpmin_close_gpm(macros);
 }
 
 void control_parse_file(pde* problem) {
@@ -402,7 +384,7 @@ void control_parse_file(pde* problem) {
     // Every plot record, exports too: the plot file's slots are the records' numbers (an
     // export before a plot moves the plot's number up), and a reader refuses a slot above
     // this count.
-    p.nplots = p.plt != nullptr ? p.plt->plots.count : 0;
+    if (p.plt != nullptr) p.plt->nplots = p.plt->plots.count;
     pdedat_plotfile_header(problem);
     p.state = pdedat_state_mesh;
   }
@@ -450,8 +432,9 @@ class stage_record {
     vem_alloc(record_, 1);
     ::new (static_cast<void*>(record_)) pde{};
     vem_xmem += static_cast<int64_t>(sizeof(pde));
-    for (pdedat_part part : {pdedat_part::windows, pdedat_part::symbolic, pdedat_part::script,
-                             pdedat_part::domain, pdedat_part::mesh, pdedat_part::plots})
+    for (pdedat_part part :
+         {pdedat_part::windows, pdedat_part::symbolic, pdedat_part::script, pdedat_part::domain,
+          pdedat_part::mesh, pdedat_part::plots, pdedat_part::assembly, pdedat_part::control})
       if (pdedat_part_fn make = pdedat_get_part(part).make) make(record_);
     strings_copyto(record_->name, owner.name);
     strings_copyto(record_->directory, owner.directory);
@@ -542,7 +525,7 @@ uint16_t find_magic(pde* problem, const char* name) {
 void check_errlim(pde* problem) {
   VEM_TRACE("check_errlim_0");
   pde& p = *problem;
-  p.errlim = 0.001;
+  p.sys->opt.errlim = 0.001;
   if (p.errlim_id == 0 || p.sym->defs == nullptr) return;
   const params& list = p.sym->defs->parameters;
   int32_t number = p.errlim_id;
@@ -552,13 +535,13 @@ void check_errlim(pde* problem) {
   const trees* t = params_find_param_def(list, number, 0, 0);
   if (t == nullptr) return;
   treeval_point origin{};
-  p.errlim = treeval_eval(problem, t, origin);
+  p.sys->opt.errlim = treeval_eval(problem, t, origin);
   // The limit is a relative error: one below the precision of the arithmetic can never be
   // met, and one not above 0 means nothing.
-  if (!(p.errlim >= control_errlim_floor)) {
+  if (!(p.sys->opt.errlim >= control_errlim_floor)) {
     char text[120];
     std::snprintf(text, sizeof text, "ERRLIM must be at least %g: found %g", control_errlim_floor,
-                  p.errlim);
+                  p.sys->opt.errlim);
     pdedat_parse_err(problem, t->loc, text);
   }
 }
@@ -634,7 +617,7 @@ void show_windows(pde* problem) {
   pde& p = *problem;
   if (gui_rootwin != 0) {
     gui_runmenu(problem);
-    if (p.winbuilt == 0) gui_build_windows(problem);
+    if (p.win->winbuilt == 0) gui_build_windows(problem);
     windower_show_plot_windows(problem);
   }
   display_clearpad(p.win->pad, 0);
@@ -645,7 +628,7 @@ void show_windows(pde* problem) {
 // The windows of the plot records (records alone in a batch run), before the monitors of
 // the solve or the first plots draw into them.
 static void plot_windows(pde& p) {
-  if ((gui_rootwin != 0 || pdedat_batch_mode != 0) && p.winbuilt == 0) gui_build_windows(&p);
+  if ((gui_rootwin != 0 || pdedat_batch_mode != 0) && p.win->winbuilt == 0) gui_build_windows(&p);
 }
 
 void runjob(pde* problem) {
@@ -658,10 +641,10 @@ void runjob(pde* problem) {
   }
   check_errlim(problem);
   plot_windows(p);
-  control_solve_kind kind = p.timedep != 0     ? control_solve_kind::timedep
-                            : p.eigen != 0     ? control_solve_kind::eigen
-                            : p.nonlinear != 0 ? control_solve_kind::nonlinear
-                                               : control_solve_kind::linear;
+  control_solve_kind kind = p.timedep != 0              ? control_solve_kind::timedep
+                            : p.eigen != 0              ? control_solve_kind::eigen
+                            : p.sys->opt.nonlinear != 0 ? control_solve_kind::nonlinear
+                                                        : control_solve_kind::linear;
   p.state = control_hooks.solve(problem, kind);
 }
 
@@ -695,8 +678,8 @@ static void step_plots(pde& p) {
 
 static bool next_stage_wanted(pde& p) {
   if (p.finish != 0) return false;
-  if (p.autostage != 0 || pdedat_batch_mode != 0) return true;
-  return gfx_yesnomessage(p.probwin, "Start Next Stage?", "PAUSE") != 0;
+  if (p.ctl->opt.autostage != 0 || pdedat_batch_mode != 0) return true;
+  return gfx_yesnomessage(p.win->probwin, "Start Next Stage?", "PAUSE") != 0;
 }
 
 static void step_stage_end(pde& p) {
@@ -724,8 +707,8 @@ static void step_stage_end(pde& p) {
   pdedat_do_status(&p, p.timedep != 0 ? 2 : p.eigen != 0 ? 3 : 1);
   display_report(p.win->pad, 0, "--DONE--");
   control_log_line(p, "--DONE--\n");
-  if (pdedat_batch_mode == 0 && verdat_exit == 0 && p.notify_done != 0)
-    gfx_showmessage(p.probwin, "DONE\nClick to continue", strings_text(p.name));
+  if (pdedat_batch_mode == 0 && verdat_exit == 0 && p.ctl->opt.notify_done != 0)
+    gfx_showmessage(p.win->probwin, "DONE\nClick to continue", strings_text(p.name));
   if (verdat_exit != 0) p.close = 1;
 }
 
@@ -930,6 +913,12 @@ void control_control_loop() {
     gfx_showmessage(0, "BATCH DONE\nClick to Exit", "DONE");
 }
 
+// The problem window of the current problem, 0 when there is none: the owner of the
+// messages of the drawing reader.
+static uint16_t current_window() {
+  return pdedat_current != nullptr ? windat_window(pdedat_current->win, &windat::probwin) : 0;
+}
+
 int control_register() {
   VEM_TRACE("control");
   exporter_banner = &verdat_line;
@@ -945,14 +934,11 @@ int control_register() {
   };
   // The drawing import speaks through the message layer: in batch mode its errors go to
   // the log and its questions are answered no.
-  rddxf_set_hooks(rddxf_hooks{
-      [](const char* message, const char* title) {
-        pdedat_error_message(pdedat_current != nullptr ? pdedat_current->probwin : 0, message,
-                             title);
-      },
-      [](const char* question, const char* title) {
-        return pdedat_yesno_message(pdedat_current != nullptr ? pdedat_current->probwin : 0,
-                                    question, title) != 0;
-      }});
+  rddxf_set_hooks(rddxf_hooks{[](const char* message, const char* title) {
+                                pdedat_error_message(current_window(), message, title);
+                              },
+                              [](const char* question, const char* title) {
+                                return pdedat_yesno_message(current_window(), question, title) != 0;
+                              }});
   return 0;
 }

@@ -121,6 +121,7 @@
 #include "plots/trimesh.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
+#include "script/ctrldat.h"
 #include "script/gpmin.h"
 #include "script/mtokeniz.h"
 #include "script/ppde.h"
@@ -299,6 +300,7 @@ static const quorvex_module modules_in_order[] = {{"debug", debug_register},
                                                   {"measures", measures_register},
                                                   {"coupling", coupling_register},
                                                   {"sysdat", sysdat_register_part},
+                                                  {"ctrldat", ctrldat_register_part},
                                                   {"doplot3", nullptr},
                                                   {"netcdf", netcdf_register},
                                                   {"pointv2d", pointv2d_register},

@@ -182,7 +182,7 @@ void derivatives(pde* problem, const trees* tree, int16_t r, trees_vector& out) 
   for (int j = 1; j <= problem->nvars; ++j) {
     trees* d = by_unknown(problem, trees_copy(tree), j, r);
     treeclas_classify_rhs(problem, d, r);
-    if (d->rhs_class == trees_rhsclass::varex) problem->nonlinear = 1;
+    if (d->rhs_class == trees_rhsclass::varex) problem->sys->opt.nonlinear = 1;
     treeclas_classify_value(problem, d, r, 0);
     treemods_common(problem, d);
     out[j] = d;
@@ -392,7 +392,7 @@ trees* global_form(pde* problem, const trees* tree, int16_t r, trees*& rhs, tree
   derivatives(problem, lhs, r, jac);
   if (second != nullptr) second_derivatives(problem, lhs, r, *second);
   treeclas_classify_rhs(problem, lhs, r);
-  if (lhs->rhs_class == trees_rhsclass::varex) problem->nonlinear = 1;
+  if (lhs->rhs_class == trees_rhsclass::varex) problem->sys->opt.nonlinear = 1;
   treeclas_classify_value(problem, lhs, r, 0);
   treemods_common(problem, lhs);
   return lhs;
@@ -496,10 +496,10 @@ void place(pde* problem, eqns_rec& eq, eqanalysis_result& out, int16_t e, int16_
     out.galerkin_jacobians = out.surface_jacobians = trees_vector{};
   }
   out.steady = out.source = out.time = out.galerkin = out.surface = nullptr;
-  if (out.first_order != 0) problem->symmetric = 0;
-  if (out.nonlinear != 0) problem->nonlinear = 1;
+  if (out.first_order != 0) problem->sys->opt.symmetric = 0;
+  if (out.nonlinear != 0) problem->sys->opt.nonlinear = 1;
   merge_fits(problem->sys->plist[buildeq_equation_fits], out.fits);
-  if (problem->upwind != 0 && field) {
+  if (problem->sym->opt.upwind != 0 && field) {
     build_upwind(problem, eq, out.parts[0], out.parts[1], out.parts[2], e, r);
     out.parts[0] = out.parts[1] = out.parts[2] = nullptr;
   }
@@ -719,13 +719,13 @@ trees* flux_with_normal_derivative(pde* problem, int v, int16_t r, const trees* 
   const eqns& list = defs(problem).equations;
   if (v < 1 || v > list.count || list.at(v).tree == nullptr) return nullptr;
   // Without common subexpressions: every derivative of v stands in the tree itself.
-  const uint8_t cse = problem->cse;
-  const uint8_t nonlinear = problem->nonlinear;
-  problem->cse = 0;
+  const uint8_t cse = problem->sym->opt.cse;
+  const uint8_t nonlinear = problem->sys->opt.nonlinear;
+  problem->sym->opt.cse = 0;
   eqanalysis_result out{};
   eqanalysis_equation(problem, list.at(v).tree, static_cast<int16_t>(v), r, out);
-  problem->cse = cse;
-  problem->nonlinear = nonlinear;
+  problem->sym->opt.cse = cse;
+  problem->sys->opt.nonlinear = nonlinear;
   trees* flux = out.surface;
   out.surface = nullptr;
   eqanalysis_free(out);
@@ -978,7 +978,7 @@ void classify_reuse(pde* problem) {
   for (int32_t e = 1; e <= list.count && e <= 64; ++e) {
     const eqns_vectors& v = list.at(e).vectors;
     bool steady = all_regions(v.source_trees, fixed);
-    if (problem->upwind != 0)
+    if (problem->sym->opt.upwind != 0)
       steady =
           steady && all_regions(v.diffusion_trees, fixed) && all_regions(v.velocity_trees, fixed);
     if (!steady) d.sourcetime |= uint64_t{1} << (e - 1);

@@ -39,6 +39,7 @@ struct sweep {
   meshes* mesh;
   formulas* defs;
   int32_t nf, nvars, ncon, nodal;
+  uint8_t upwind;  // the UPWIND switch
   basisfun_code code[64];
 };
 
@@ -51,6 +52,7 @@ sweep sweep_of(pde* p) {
   s.nvars = p->nvars;
   s.ncon = s.defs != nullptr ? s.defs->constraints.count : 0;
   s.nodal = loading_node_unknowns(p);
+  s.upwind = p->sym->opt.upwind;
   if (s.nvars > 63) vem_fatal_in("TOO MANY VARIABLES", "coupling");
   const vectorb& b = p->sym->varbasis;
   for (int v = 1; v <= s.nvars; ++v)
@@ -235,7 +237,7 @@ double upwind_sign(const pde* p, int e) {
 // The streamline trees of field e in region r: the residual's, or null when the equation
 // has none there.
 const trees* upwind_tree(const sweep& s, int e, int32_t r) {
-  if (s.p->upwind == 0 || e > s.nf) return nullptr;
+  if (s.upwind == 0 || e > s.nf) return nullptr;
   const trees* t = tree_at(s.defs->equations.at(e).vectors.upwind_trees, r);
   return t != nullptr && !constant_zero(t) ? t : nullptr;
 }
@@ -344,7 +346,7 @@ void operate_cells(pde* problem, vectord& F, vectord& G, const vector2d& u, cons
   const sweep s = sweep_of(problem);
   cell_work cw(&u, udot, t);
   treeval_point& eval_point = cw.point;
-  const int mode = state == 2 && problem->moving != 0 ? 2 : 0;
+  const int mode = state == 2 && problem->sys->opt.moving != 0 ? 2 : 0;
   const uint16_t line =
       shown ? display_report_num(problem->win->pad, 0, "Residual", s.mesh->cells.count) : 0;
   const int32_t n = size_of(s);
@@ -670,7 +672,7 @@ void diagonal_estimates(pde* problem, const sparsemx& m, bool time) {
       for (int32_t q = 1; q <= row.length; ++q)
         row.value(q) = sparsemx_fetch(m, map(k), map(row.index(q)));
     }
-    double est = sparsemx_big_eigen(block, 0.0, 1.0, 0.01, problem->symmetric == 0);
+    double est = sparsemx_big_eigen(block, 0.0, 1.0, 0.01, problem->sys->opt.symmetric == 0);
     if (time) {
       vv.timeestimate(v) = vv.diagestimate(v) = est;
       vv.upwindsign(v) = est == 0.0 ? 1.0 : est / std::fabs(est);
@@ -733,7 +735,7 @@ bool matrix_sweep(pde* problem, sparsemx& m, const vector2d& u, double t, bool t
         sparsemx_store(m, problem->sys->mnest(v)(k), problem->sys->mnest(v)(k), 1.0);
     }
   if (!time) lbc_matrix(problem, u, t);
-  if (!time && problem->upwind != 0 && has_upwind(s)) {
+  if (!time && problem->sym->opt.upwind != 0 && has_upwind(s)) {
     diagonal_estimates(problem, m, false);
     for (int32_t c = 1; c <= s.mesh->cells.count; ++c) {
       if (halted_at(problem, line, c)) return false;
@@ -889,7 +891,7 @@ void coupling_fold_periodic(pde* problem, vectord& vec, const vector2d* u) {
 
 void coupling_fold_periodic(pde* problem, sparsemx& m, bool link) {
   const double p = coupling_periodic_factor(problem);
-  if (m.length > 0 && problem->mesh->periodic.length > 0 && link) problem->symmetric = 0;
+  if (m.length > 0 && problem->mesh->periodic.length > 0 && link) problem->sys->opt.symmetric = 0;
   each_pair(problem, [&](int, int32_t, int32_t, int32_t ra, int32_t rb) {
     vectorld& row = m.row(ra);
     for (int32_t k = 1; k <= row.length; ++k) {
@@ -921,7 +923,7 @@ void coupling_meet_periodic_links(pde* problem, const sparsemx& m, const vectord
 
 void check_symmetry(pde* problem) {
   VEM_TRACE("check_symmetry");
-  if (problem->symmetric != 0) {
+  if (problem->sys->opt.symmetric != 0) {
     const uint16_t line = display_report(problem->win->pad, 0, "Checking Symmetry");
     vectord scale{};
     const int32_t nf = buildeq_nodal_fields(problem);
@@ -929,11 +931,12 @@ void check_symmetry(pde* problem) {
     for (int32_t v = 1; v <= nf; ++v) scale(v) = 1.0;
     if (!loading_check_symmetry(*problem->sys->sparse.jacobian, scale, 1e-06,
                                 problem->mesh->nodes.count))
-      problem->symmetric = 0;
+      problem->sys->opt.symmetric = 0;
     vectord_free(scale);
     display_unreport(problem->win->pad, line);
   }
-  if (problem->symmetric == 0 && problem->method_switched == 0) coupling_switch_method(problem);
+  if (problem->sys->opt.symmetric == 0 && problem->sys->opt.method_switched == 0)
+    coupling_switch_method(problem);
 }
 
 void coupling_unmap(vectord& w, const pde* problem, const vector2d& x) {

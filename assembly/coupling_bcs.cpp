@@ -461,7 +461,7 @@ void coupling_set_bvals(pde* problem, vector2d& values, double t) {
   treeval_point& bc_point = here.point;
   each_value_node(problem, [&](int v, int32_t node, const bcs_rec& bc) {
     if (bc.coupled != 0) {
-      problem->symmetric = 0;
+      problem->sys->opt.symmetric = 0;
       return;
     }
     const int32_t c = loading_localize_node(bc_point, *problem->mesh, node, 0);
@@ -664,7 +664,7 @@ void coupling_ss_matrix(pde* problem, const vector2d& u, double t) {
   scale_matrix(problem);
   coupling_print_matrix(problem, *problem->sys->sparse.jacobian, "JACOBIAN MATRIX");
   sparsemx_ata_dip(problem->sys->mvec.colnorms, *problem->sys->sparse.jacobian,
-                   problem->fullerr == 0);
+                   problem->sys->opt.fullerr == 0);
 }
 
 void coupling_set_bvals(pde* problem, vectord& global, double t) {

@@ -24,9 +24,9 @@ namespace {
 bool on(uint8_t s) { return s == 2; }
 bool off(uint8_t s) { return s == 1; }
 
-bool band_on(const pde* p) { return p->decl.bandcount > 0 || p->bandlu > 0; }
+bool band_on(const pde* p) { return p->decl.bandcount > 0 || p->sys->opt.bandlu > 0; }
 uint16_t band_width(const pde* p) {
-  const uint16_t w = p->decl.bandcount > 0 ? p->decl.bandcount : p->bandlu;
+  const uint16_t w = p->decl.bandcount > 0 ? p->decl.bandcount : p->sys->opt.bandlu;
   return w > 0 ? w : 10;
 }
 
@@ -34,7 +34,9 @@ int32_t constraints_of(const pde* p) {
   return p->sym != nullptr && p->sym->defs != nullptr ? p->sym->defs->constraints.count : 0;
 }
 
-bool blocks_allowed(const pde* p) { return !off(p->biprecon) && buildeq_nodal_fields(p) > 1; }
+bool blocks_allowed(const pde* p) {
+  return !off(p->sys->opt.biprecon) && buildeq_nodal_fields(p) > 1;
+}
 
 void note(pde* p, const char* text) {
   for (FILE* f : {p->log, debug_stream()})
@@ -57,67 +59,67 @@ sparsemx& made(sparsemx*& m) {
 void coupling_set_method(pde* problem) {
   VEM_TRACE("coupling_set_method");
   pde& p = *problem;
-  if (on(p.center_error))
-    p.estimator = 2;
-  else if (on(p.galerkin_error))
-    p.estimator = 1;
-  else if (on(p.curvature_error))
-    p.estimator = 0;
+  if (on(p.sys->opt.center_error))
+    p.sys->opt.estimator = 2;
+  else if (on(p.sys->opt.galerkin_error))
+    p.sys->opt.estimator = 1;
+  else if (on(p.sys->opt.curvature_error))
+    p.sys->opt.estimator = 0;
   else
-    p.estimator = p.timedep != 0 ? 0 : 2;
+    p.sys->opt.estimator = p.timedep != 0 ? 0 : 2;
 
   uint8_t pc = sparsecg_undefprecon;
-  if (off(p.precondition)) {
+  if (off(p.sys->opt.precondition)) {
     pc = sparsecg_noprecon;
-  } else if (on(p.diprecon)) {
+  } else if (on(p.sys->opt.diprecon)) {
     pc = sparsecg_diprecon;
-  } else if (on(p.iccg)) {
+  } else if (on(p.sys->opt.iccg)) {
     pc = sparsecg_luprecon;
-    p.reorder = 1;
+    p.sys->opt.reorder = 1;
   } else if (band_on(problem)) {
     if (constraints_of(problem) > 0) pdedat_exec_err(problem, "BANDLU Cannot Support Constraints");
     pc = sparsecg_bluprecon;
-    p.reorder = 1;
-  } else if (on(p.ataprecon)) {
+    p.sys->opt.reorder = 1;
+  } else if (on(p.sys->opt.ataprecon)) {
     pc = sparsecg_ataprecon;
-  } else if (on(p.biprecon)) {
+  } else if (on(p.sys->opt.biprecon)) {
     pc = sparsecg_biprecon;
   }
   const bool block = blocks_allowed(problem);
   uint8_t method = sparsecg_orthomin;
-  if (on(p.fill_lu)) {
+  if (on(p.sys->opt.fill_lu)) {
     pdedat_exec_err(
         problem, "SELECT FILL_LU: the fill-in LU method is not available, choose another method");
-  } else if (on(p.vandenberg)) {
-    if (on(p.iccg))
+  } else if (on(p.sys->opt.vandenberg)) {
+    if (on(p.sys->opt.iccg))
       pdedat_exec_err(problem,
                       "SELECT VANDENBERG with ICCG: the normal-equations method cannot use the "
                       "incomplete factor");
     method = sparsecg_vandenberg;
     if (pc == sparsecg_undefprecon) pc = block ? sparsecg_biprecon : sparsecg_ataprecon;
-  } else if (on(p.lanczos)) {
+  } else if (on(p.sys->opt.lanczos)) {
     method = sparsecg_lanczos;
     if (pc == sparsecg_undefprecon) pc = block ? sparsecg_biprecon : sparsecg_diprecon;
   } else if (pc == sparsecg_undefprecon) {
-    pc = !off(p.iccg) && p.timedep == 0 && p.dim != 3 ? sparsecg_luprecon
-         : block                                      ? sparsecg_biprecon
-                                                      : sparsecg_diprecon;
+    pc = !off(p.sys->opt.iccg) && p.timedep == 0 && p.dim != 3 ? sparsecg_luprecon
+         : block                                               ? sparsecg_biprecon
+                                                               : sparsecg_diprecon;
   }
-  p.method[0] = method;
-  p.method[1] = pc;
-  p.method_switched = 0;
+  p.sys->opt.method[0] = method;
+  p.sys->opt.method[1] = pc;
+  p.sys->opt.method_switched = 0;
 }
 
 void coupling_switch_method(pde* problem) {
   pde& p = *problem;
-  p.method_switched = 1;
-  if (p.method[0] != sparsecg_orthomin) return;
-  const uint8_t code = on(p.iccg)                ? sparsecg_luprecon
-                       : blocks_allowed(problem) ? sparsecg_biprecon
-                       : on(p.ataprecon)         ? sparsecg_ataprecon
-                                                 : sparsecg_diprecon;
-  p.method[0] = sparsecg_lanczos;
-  p.method[1] = code;
+  p.sys->opt.method_switched = 1;
+  if (p.sys->opt.method[0] != sparsecg_orthomin) return;
+  const uint8_t code = on(p.sys->opt.iccg)        ? sparsecg_luprecon
+                       : blocks_allowed(problem)  ? sparsecg_biprecon
+                       : on(p.sys->opt.ataprecon) ? sparsecg_ataprecon
+                                                  : sparsecg_diprecon;
+  p.sys->opt.method[0] = sparsecg_lanczos;
+  p.sys->opt.method[1] = code;
   char text[120];
   std::snprintf(text, sizeof text, "The system is not symmetric: BiCG with the %s preconditioner",
                 precon_names[code]);
@@ -128,12 +130,12 @@ void coupling_switch_method(pde* problem) {
 
 void coupling_build_weights(pde* problem) {
   if (problem->timedep == 0) return;
-  const double theta = problem->tcenter;
+  const double theta = problem->sys->opt.tcenter;
   if (theta < 0.87) {
     const int16_t m = static_cast<int16_t>((2.0 * theta - 0.99999) / (1.0 - theta));
-    problem->tcenter = (m + 1.0) / (m + 2.0);
+    problem->sys->opt.tcenter = (m + 1.0) / (m + 2.0);
   } else {
-    problem->tcenter = 1.0;
+    problem->sys->opt.tcenter = 1.0;
   }
 }
 
@@ -198,7 +200,7 @@ void coupling_gauss_jacobi(int m, double points[5], double weights[5]) {
 int coupling_time_rule(const pde* problem, int e, double* points, double* weights) {
   const vectorb& t = problem->decl.eqntime;
   const bool timed = problem->timedep != 0 && e <= t.length && t(e) != 0;
-  const double theta = problem->tcenter;
+  const double theta = problem->sys->opt.tcenter;
   const int m =
       theta < 1.0 ? static_cast<int>(std::lround((2.0 * theta - 1.0) / (1.0 - theta))) : 10;
   if (!timed || m < 0 || m >= 6) {
@@ -255,19 +257,20 @@ void scale_factors(pde* problem, const vector2d& u) {
     for (int32_t v = old + 1; v <= p.nvars; ++v) sv(v) = 1.0;
   }
   double rms = 0.0;
+  const bool scaling = p.sys->opt.scaling != 0, symmetric = p.sys->opt.symmetric != 0;
   for (int32_t v = 1; v <= nf; ++v) {
     // The second factor carries the sign of the field's diagonal, so that the scaled rows
     // of an equation whose Jacobian is negative definite come out positive definite.
     const double second = sv(v) < 0.0 ? -1.0 : 1.0;
     double c = 1.0, r = second;
-    if (p.scaling != 0) {
+    if (scaling) {
       double sum = 0.0;
       const int32_t count = v <= u.length ? u(v).length : 0;
       for (int32_t k = 1; k <= count; ++k) sum += u(v)(k) * u(v)(k);
       c = count > 0 ? std::sqrt(sum / count) : 0.0;
       if (c == 0.0) c = 1.0;
       r = second * c;
-      if (p.symmetric == 0 && sv(v) != 0.0) r = 1.0 / sv(v);
+      if (!symmetric && sv(v) != 0.0) r = 1.0 / sv(v);
     } else {
       sv(v) = second;
     }
@@ -288,7 +291,7 @@ void scale_factors(pde* problem, const vector2d& u) {
   bool positive = nf > 0 && p.sys->sparse.jacobian != nullptr;
   for (int32_t v = 1; v <= nf && positive; ++v) positive = diagonal_sum(p, v) > 0.0;
   const double sign = positive ? 1.0 : -1.0;
-  const double f = p.scaling != 0 && p.symmetric != 0 ? rms : 1.0;
+  const double f = p.sys->opt.scaling != 0 && p.sys->opt.symmetric != 0 ? rms : 1.0;
   const int32_t nscalar = p.nvars - nf;
   const int32_t ncon = constraints_of(problem);
   for (int32_t g = 1; g <= nscalar + ncon; ++g) {
@@ -357,11 +360,11 @@ void coupling_build_precon(pde* problem, const sparsemx& a) {
   pde& p = *problem;
   padmonitor monitor(p.win->pad);
   vectord& d = p.sys->mvec.diagprecon;
-  const bool cg = p.method[0] == sparsecg_orthomin;
+  const bool cg = p.sys->opt.method[0] == sparsecg_orthomin;
   const int32_t nnodes = p.mesh != nullptr ? p.mesh->nodes.count : 0;
   const uint16_t nf = buildeq_nodal_fields(problem);
   while (true) {
-    const uint8_t code = p.method[1];
+    const uint8_t code = p.sys->opt.method[1];
     bool built = true;
     switch (code) {
       case sparsecg_noprecon: vectord_resize(d, 0, d.capacity); break;
@@ -398,11 +401,11 @@ void coupling_build_precon(pde* problem, const sparsemx& a) {
     }
     if (built) return;
     if (p.sys->sparse.precon != nullptr) sparsemx_free(*p.sys->sparse.precon, true);
-    p.method[1] = code != sparsecg_biprecon && blocks_allowed(problem) ? sparsecg_biprecon
-                                                                       : sparsecg_diprecon;
+    p.sys->opt.method[1] = code != sparsecg_biprecon && blocks_allowed(problem) ? sparsecg_biprecon
+                                                                                : sparsecg_diprecon;
     char text[120];
     std::snprintf(text, sizeof text, "The %s preconditioner failed: using the %s preconditioner",
-                  precon_names[code], precon_names[p.method[1]]);
+                  precon_names[code], precon_names[p.sys->opt.method[1]]);
     note(problem, text);
   }
 }

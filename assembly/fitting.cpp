@@ -365,8 +365,8 @@ void fitting_fit(pde* problem, int32_t fit, const vector2d& values, double time)
   sparsemx_diag_dip(d, m, method == sparsecg_orthomin);
   vectord& x = problem->fitvecs(fit);
   vectord_resize(x, nnodes, std::max(x.capacity, nnodes));
-  const double rel = problem->fittol > 0 ? problem->fittol : 1e-6;
-  const uint16_t maxit = problem->fitlimit > 0 ? problem->fitlimit : 200;
+  const double rel = problem->sys->opt.fittol > 0 ? problem->sys->opt.fittol : 1e-6;
+  const uint16_t maxit = problem->sys->opt.fitlimit > 0 ? problem->sys->opt.fitlimit : 200;
   bandmxd band{};
   padmonitor monitor(problem->win->pad);
   const linsolve_settings settings{.method = method,

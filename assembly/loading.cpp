@@ -151,10 +151,11 @@ void loading_map_matrix(pde* problem, int solver_kind) {
   loading_link_matrix(problem, link, nnodes, problem->basis);
   vectorl& order = problem->sys->mlist[loading_order];
   vectorl& position = problem->sys->mlist[loading_position];
-  const bool renumber = problem->reorder != 0 && problem->symmetric != 0 && problem->timedep == 0;
+  const bool renumber =
+      problem->sys->opt.reorder != 0 && problem->sys->opt.symmetric != 0 && problem->timedep == 0;
   if (renumber) {
     const uint16_t line = display_report(problem->win->pad, 0, "Reordering");
-    sparsemx_bandmin(position, order, link, problem->dense != 0);
+    sparsemx_bandmin(position, order, link, problem->sys->opt.dense != 0);
     display_unreport(problem->win->pad, line);
   } else {
     vectorl_free(order);

@@ -204,6 +204,7 @@ void measures_get_range(pde* problem, const vector2d& values) {
   VEM_TRACE("measures_get_range");
   pdedat_varvecs& vv = problem->varvec;
   const int32_t n = problem->nvars;
+  const double errlim = problem->sys->opt.errlim;
   for (vectord* v : {&vv.meanabs, &vv.minimum, &vv.maximum, &vv.range}) sized(*v, n);
   for (int32_t v = 1; v <= n; ++v) {
     double sum = 0.0, lo = 0.0, hi = 0.0;
@@ -219,7 +220,7 @@ void measures_get_range(pde* problem, const vector2d& values) {
     double range = hi - lo;
     if (range < 0.1 * span) range = 0.1 * span;
     if (range == 0.0) range = mean;
-    if (range < problem->errlim * mean) range = problem->errlim * mean;
+    if (range < errlim * mean) range = errlim * mean;
     if (range == 0.0) range = 1.0;
     vv.meanabs(v) = mean;
     vv.minimum(v) = lo;
@@ -235,7 +236,7 @@ void measures_scale_res(pde* problem, vectord& out, const vectord& in) {
   const int32_t n = in.length;
   const vectord& norms = p.sys->mvec.colnorms;
   const vectord& cs = p.sys->mvec.colscale;
-  if (p.fullerr != 0 && p.sys->sparse.jacobian != nullptr) {
+  if (p.sys->opt.fullerr != 0 && p.sys->sparse.jacobian != nullptr) {
     vectord& t = vector2d_get_work(p.pool, n);
     sparsemx_mtv(t, *p.sys->sparse.jacobian, in);
     vectord_resize(out, n, std::max(out.capacity, n));
@@ -339,7 +340,7 @@ double measures_measure(pde* problem, const vector2d& solution, double time, dou
                         uint8_t accumulate) {
   VEM_TRACE("measures_measure");
   double rms;
-  switch (problem->estimator) {
+  switch (problem->sys->opt.estimator) {
     case 0: rms = measures_measure_curvature(problem, solution, accumulate, 0); break;
     case 1: rms = measure_galerkin(problem, solution, time, source_factor, accumulate); break;
     default: rms = measure_zgalerkin(problem, solution, time, source_factor, accumulate); break;
@@ -562,7 +563,7 @@ bool linear_moments(pde* problem) {
   const pde& p = *problem;
   if (p.nvars != buildeq_nodal_fields(problem) || p.sys->plist[buildeq_equation_fits].length != 0)
     return false;
-  if (p.nbcmeasure != 0) return false;
+  if (p.sys->opt.nbcmeasure != 0) return false;
   const formulas& defs = *p.sym->defs;
   for (int32_t v = 1; v <= p.nvars; ++v) {
     const eqns_vectors& ev = defs.equations.at(v).vectors;
@@ -609,7 +610,7 @@ double centre_estimate(pde* problem, const vector2d* const* solutions, const dou
     area += std::fabs(rec.value);
   }
   const double mean_area = area / std::max<int32_t>(mesh.cells.count, 1);
-  const bool nbc = p.nbcmeasure != 0 && p.dim >= 2 && p.dom != nullptr;
+  const bool nbc = p.sys->opt.nbcmeasure != 0 && p.dim >= 2 && p.dom != nullptr;
   const measures_row_weights weights(problem);
   const moments of(problem, at, solutions, m, linear);
   const int32_t width = of.width();
@@ -765,7 +766,7 @@ bool at_once_allowed = true;
 void measures_set_modes_at_once(bool allowed) { at_once_allowed = allowed; }
 
 bool measures_modes_at_once(pde* problem, int32_t m) {
-  return at_once_allowed && problem->estimator == 2 && m > field_functions(problem) &&
+  return at_once_allowed && problem->sys->opt.estimator == 2 && m > field_functions(problem) &&
          !has_fronts(problem) && linear_moments(problem);
 }
 
@@ -780,6 +781,8 @@ double measures_measure_curvature(pde* problem, const vector2d& solution, uint8_
   VEM_TRACE("measures_measure_curvature");
   pde& p = *problem;
   meshes& mesh = *p.mesh;
+  const uint16_t area_cutoff = p.sys->opt.area_cutoff;
+  const double sensitivity = p.sys->opt.sensitivity;
   const int32_t nf = buildeq_nodal_fields(problem);
   const int dim = p.dim;
   const int32_t nn = mesh.nodes.count;
@@ -918,9 +921,9 @@ double measures_measure_curvature(pde* problem, const vector2d& solution, uint8_
       }
     }
     measure = std::fabs(measure);
-    if (p.area_cutoff == 1)
+    if (area_cutoff == 1)
       cellv(c) *= std::sqrt(measure);
-    else if (p.area_cutoff == 2)
+    else if (area_cutoff == 2)
       cellv(c) *= measure;
     cellv(c) /= dim * (weights > 0.0 ? weights : 1.0);
     if (p.terminated != 0) {
@@ -936,9 +939,10 @@ double measures_measure_curvature(pde* problem, const vector2d& solution, uint8_
     nodal(k) = around.length > 0 ? sum / around.length : 0.0;
   }
   const double slots = std::max<int32_t>(mesh.cells.count, 1);
-  const double norm = p.area_cutoff == 1   ? std::sqrt(std::fabs(total) / slots)
-                      : p.area_cutoff == 2 ? std::fabs(total) / slots
-                                           : 1.0;
+  const double hysteresis_weight = p.sys->opt.hysteresis;
+  const double norm = area_cutoff == 1   ? std::sqrt(std::fabs(total) / slots)
+                      : area_cutoff == 2 ? std::fabs(total) / slots
+                                         : 1.0;
   const double kk = p.order == 2 ? 0.004 : 0.002;
   double sum = 0.0;
   int32_t alive = 0;
@@ -955,12 +959,12 @@ double measures_measure_curvature(pde* problem, const vector2d& solution, uint8_
     if (accumulate != 0) {
       error = std::sqrt(rec.error * rec.error + value);
     } else if (hysteresis != 0) {
-      const double h = p.hysteresis;
+      const double h = hysteresis_weight;
       error = std::sqrt(std::max((1.0 - h * h) * value + h * h * rec.error * rec.error, value));
     } else {
       error = std::sqrt(value);
     }
-    rec.error = p.sensitivity * error;
+    rec.error = sensitivity * error;
     sum += error * error;
     ++alive;
   }
@@ -982,6 +986,7 @@ int32_t measures_resolve_count(const pde* problem) {
 double measures_map_fronts(pde* problem, double rms) {
   VEM_TRACE("measures_map_fronts");
   pde& p = *problem;
+  const double errlim = p.sys->opt.errlim;
   meshes& mesh = *p.mesh;
   const formulas& defs = *p.sym->defs;
   const vectorn& list = p.decl.resolvefits;
@@ -1016,7 +1021,7 @@ double measures_map_fronts(pde* problem, double rms) {
         std::snprintf(text, sizeof text, "FRONT step must not be 0, found %g", delta);
         pdedat_parse_err(problem, fit.tree != nullptr ? fit.tree->loc : textloc{}, text);
       }
-      const double err = p.errlim * (hi - lo) / delta;
+      const double err = errlim * (hi - lo) / delta;
       rec.error = std::sqrt(rec.error * rec.error + err * err);
       sum += err * err;
       ++count;

@@ -1,6 +1,7 @@
 // sysdat: the problem's global system and its part hooks.
 #include "assembly/sysdat.h"
 
+#include <cstring>
 #include <new>
 
 #include "linalg/bandmxd.h"
@@ -52,6 +53,10 @@ int sysdat_register_part() {
                                             if (p->sys != nullptr) return;
                                             vem_alloc(p->sys, 1);
                                             ::new (static_cast<void*>(p->sys)) sysdat{};
+                                            // Until the first parse presets them, a new
+                                            // problem's switches are 0.
+                                            std::memset(static_cast<void*>(&p->sys->opt), 0,
+                                                        sizeof p->sys->opt);
                                             vem_xmem += static_cast<int64_t>(sizeof(sysdat));
                                           },
                                           [](pde* p) {

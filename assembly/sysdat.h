@@ -12,7 +12,33 @@
 #include "containers/vectorn.h"
 #include "problem/pdedat.h"
 
+// The SELECT switches and solver selections the assembly layer owns, at the values every
+// parse starts from. The ATAPRECON to CENTER_ERROR switches are three-valued: 0 unset, 1 on,
+// 2 off.
+struct sysdat_options {
+  uint8_t reorder = 1, scaling = 1;
+  uint8_t dense = 0, fullerr = 0, nbcmeasure = 0;
+  uint8_t ataprecon = 0, biprecon = 0, diprecon = 0, iccg = 0, fill_lu = 0, lanczos = 0,
+          precondition = 0, vandenberg = 0, curvature_error = 0, galerkin_error = 0,
+          center_error = 0;
+  uint16_t bandlu = 0;
+  uint8_t method[2] = {0, 4};   // the solver's method and preconditioner codes
+  uint8_t estimator = 0;        // error estimator: 0 curvature, 1 Galerkin, 2 centre
+  uint8_t method_switched = 0;  // the nonsymmetric switch has been made
+  uint16_t area_cutoff = 2;
+  double hysteresis = 0.5;
+  double fittol = 1e-6;
+  uint16_t fitlimit = 200;
+  // Symmetric until SELECT NONSYMMETRIC, the analysis or the matrix probe says otherwise.
+  uint8_t symmetric = 1;
+  uint8_t nonlinear = 0, moving = 0;
+  double sensitivity = 1.0;
+  double errlim = 0.001;  // the error limit in force (ERRLIM)
+  double tcenter = 2.0 / 3.0;
+};
+
 struct sysdat {
+  sysdat_options opt;  // a new part's are 0 until the first parse presets them
   vectord greal;
   vector2d gnest;
   vectorl mlist[4];

@@ -81,8 +81,8 @@ pde* problem_of(int n, bool reorder) {
   p->nvars = 1;
   p->dim = 2;
   p->basis = static_cast<uint8_t>(basisfun_index(basisfun_code::tri6));
-  p->reorder = reorder ? 1 : 0;
-  p->symmetric = 1;
+  p->sys->opt.reorder = reorder ? 1 : 0;
+  p->sys->opt.symmetric = 1;
   grid_tri6(*p->mesh, n);
   return p;
 }
@@ -149,8 +149,8 @@ struct poisson_p1 {
     strings_free(name);
     p->dim = metrics_coords(table, *p->sym->coords, names, k);
     p->basis = static_cast<uint8_t>(basisfun_index(basisfun_code::tri3));
-    p->cse = 0;
-    p->symmetric = 1;
+    p->sym->opt.cse = 0;
+    p->sys->opt.symmetric = 1;
     p->nregions = 1;
     p->nvars = 1;
     vectorb_resize(p->decl.varscalar, 1, 1);

@@ -265,7 +265,7 @@ uint8_t timed_solve(pde* problem, control_solve_kind) {
   cgsolve_residual(problem, p.sys->mvec.rhs, p.sys->mvec.operator_, p.sys->mvec.source);
   times.residual = seconds_since(t0);
   t0 = clock_type::now();
-  const double target = p.overshoot * p.errlim;
+  const double target = p.overshoot * p.sys->opt.errlim;
   cgsolve_solve(problem, 100.0 * target, 0.0, 4);
   times.iterations = cgsolve_last_solve().iterations;
   double res = cgsolve_lupdate(problem, p.solution);

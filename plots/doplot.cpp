@@ -21,6 +21,7 @@
 #include "plots/exporter.h"
 #include "plots/history.h"
 #include "plots/pgrid2.h"
+#include "plots/plot.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
 #include "runtime/vem_scope.h"
@@ -57,11 +58,13 @@ struct plot_group {
 };
 plot_group* open_group;
 
-bool file_open(const pde* problem) { return problem->plotfile.state == filio_putting; }
+bool file_open(const pde* problem) {
+  return problem->plt != nullptr && problem->plt->plotfile.state == filio_putting;
+}
 
 void group_begin(plot_group& g, pde* problem, uint16_t entries) {
   if (!file_open(problem) || doplot_app.put_group == nullptr) return;
-  IOfile* f = &problem->plotfile;
+  IOfile* f = &problem->plt->plotfile;
   g.problem = problem;
   g.start = filio_get_file_pos(f);
   g.name = strings_text(f->name);
@@ -73,7 +76,7 @@ void group_begin(plot_group& g, pde* problem, uint16_t entries) {
 
 void group_end(plot_group& g) {
   if (g.problem == nullptr) return;
-  IOfile* f = &g.problem->plotfile;
+  IOfile* f = &g.problem->plt->plotfile;
   if (g.written != g.announced) {
     filio_put_buffer(f);
     const uint8_t count[2] = {static_cast<uint8_t>(g.written & 0xff),
@@ -91,7 +94,7 @@ void group_end(plot_group& g) {
 void group_cut(plot_group& g) {
   if (g.problem == nullptr) return;
   open_group = nullptr;
-  IOfile* f = &g.problem->plotfile;
+  IOfile* f = &g.problem->plt->plotfile;
   if (f->state == filio_putting) {
     f->position = 0;  // the pending bytes all belong to the group (it began flushed)
     if (::ftruncate(f->handle, static_cast<off_t>(g.start)) == 0) filio_seek_file(f, g.start);
@@ -106,7 +109,7 @@ template <class Pass>
 void with_group(pde* problem, uint16_t entries, bool write, Pass&& pass) {
   plot_group g;
   if (write) {
-    if (file_open(problem)) filio_put_buffer(&problem->plotfile);
+    if (file_open(problem)) filio_put_buffer(&problem->plt->plotfile);
     group_begin(g, problem, entries);
   }
   try {
@@ -132,7 +135,7 @@ void picture(pde* problem, uint16_t window, uint16_t slot, uint16_t& writes) {
 void put_entry(pde* problem, uint16_t slot, const strings& caption, uint16_t window,
                uint16_t& writes) {
   if (file_open(problem)) {
-    IOfile* f = &problem->plotfile;
+    IOfile* f = &problem->plt->plotfile;
     filio_put_ushort(f, slot);
     filio_put_string(f, caption);
     gfx_writeview(f, window);
@@ -196,8 +199,9 @@ void draw_kind(doplot_job& job) {
   if (job.print_only) return;
   gfx1d& frame = job.problem->win->axes[frame_slot[p.kind] - 1];
   const uint8_t mode =
-      p.kind == plot_grid || p.kind == plot_grid3 ? job.problem->colormode : job.colormode;
-  plot_fixcolors(frame, mode, job.problem->colorcycle, job.problem->thermal_colors);
+      p.kind == plot_grid || p.kind == plot_grid3 ? job.problem->plt->opt.colormode : job.colormode;
+  plot_fixcolors(frame, mode, job.problem->plt->opt.colorcycle,
+                 job.problem->plt->opt.thermal_colors);
   unimplemented_plot(job.plotview);
   doplot_plot_labels(job.problem, frame, job.window, job.plotview, p,
                      p.kind == plot_summary ? 0 : 1);
@@ -259,7 +263,7 @@ void doplot_do_plot(pde* problem, uint16_t index, uint16_t mode, uint8_t write) 
     else
       job.rect = rectd{domain->box[0], domain->box[1], domain->box[3], domain->box[4]};
   }
-  job.colormode = std::max(pr.colormode, p.color_mode);
+  job.colormode = std::max(pr.plt->opt.colormode, p.color_mode);
   job.print_only = (p.flags & plot_flag_print_only) != 0;
 
   p.range[0] = 1e300;
@@ -278,7 +282,8 @@ void doplot_do_plot(pde* problem, uint16_t index, uint16_t mode, uint8_t write) 
 void doplot_show_plots(pde* problem, const vectorn& list) {
   VEM_TRACE("doplot_show_plots_0");
   pde& pr = *problem;
-  if (pr.plotsenabled == 0 && doplot_app.enable_plots != nullptr) doplot_app.enable_plots(problem);
+  if (pr.plt->opt.plotsenabled == 0 && doplot_app.enable_plots != nullptr)
+    doplot_app.enable_plots(problem);
   with_group(problem, list_entries(problem, list), true, [&] {
     if (eigen(problem)) {
       eig_list(problem, 1);
@@ -297,7 +302,7 @@ void doplot_show_plots(pde* problem, const vectorn& list) {
       }
     }
   });
-  if (pr.pauseplots != 0 && list.length > 0) display_waitkey(0);
+  if (pr.plt->opt.pauseplots != 0 && list.length > 0) display_waitkey(0);
 }
 
 void doplot_do_exports(pde* problem, const vectorn& list) {
@@ -321,10 +326,10 @@ int32_t doplot_show_monitors(pde* problem, const vectorn& list, int32_t interval
   pde& pr = *problem;
   if (list.length == 0) return 0;
   const uint32_t start = doplot_clock();
-  if (static_cast<int64_t>(start - pr.lastmonitor) < interval && pr.busymon == 0) return 0;
-  if (pr.monitorsenabled == 0 && doplot_app.enable_monitors != nullptr)
+  if (static_cast<int64_t>(start - pr.lastmonitor) < interval && pr.plt->opt.busymon == 0) return 0;
+  if (pr.plt->opt.monitorsenabled == 0 && doplot_app.enable_monitors != nullptr)
     doplot_app.enable_monitors(problem);
-  const uint8_t hard = pr.hardmonitor != 0 ? 1 : 0;
+  const uint8_t hard = pr.plt->opt.hardmonitor != 0 ? 1 : 0;
   bool halted = false;
   with_group(problem, list_entries(problem, list), hard != 0, [&] {
     if (eigen(problem)) {
@@ -358,7 +363,7 @@ void doplot_show_eig_monitors(pde* problem, const vectorn& list, uint16_t mode) 
   VEM_TRACE("doplot_show_eig_monitors_0");
   pde& pr = *problem;
   if (list.length == 0) return;
-  if (pr.monitorsenabled == 0 && doplot_app.enable_monitors != nullptr)
+  if (pr.plt->opt.monitorsenabled == 0 && doplot_app.enable_monitors != nullptr)
     doplot_app.enable_monitors(problem);
   if (mode == 1) eig_list(problem, 0);
   for (int32_t k = 1; k <= list.length; ++k) {
@@ -515,7 +520,7 @@ void doplot_plot_labels(pde* problem, const gfx1d& frame, uint16_t window, uint1
 void eig_list(pde* problem, uint8_t write) {
   VEM_TRACE("eig_list_0");
   pde& pr = *problem;
-  const uint16_t w = pr.eigwin;
+  const uint16_t w = pr.win->eigwin;
   if (w == 0) return;
   gfx_clearview(w, pr.win->axes[0].background);
   gfx_scaleview(w, 0, 0, 1, 1);
@@ -543,7 +548,7 @@ void eig_list(pde* problem, uint8_t write) {
   strings_scope hold_c(caption);
   strings_copyto(caption, "Eigenvalues:");
   uint16_t writes = 0;
-  put_entry(problem, static_cast<uint16_t>(pr.nplots * pr.modes + 1), caption, w, writes);
+  put_entry(problem, static_cast<uint16_t>(pr.plt->nplots * pr.modes + 1), caption, w, writes);
 }
 
 void empty_plot(uint16_t view) {

@@ -18,6 +18,7 @@
 #include "graphics/gfx3d.h"
 #include "mesh/meshes.h"
 #include "plots/doplot.h"
+#include "plots/plot.h"
 #include "plots/plot2d.h"
 #include "plots/plot_ranges.h"
 #include "problem/pdedat.h"
@@ -156,7 +157,8 @@ void grid3_kind(doplot_job& job) {
   pde* problem = job.problem;
   if (job.print_only) return;
   gfx1d& frame = problem->win->axes[picture_frame];
-  plot_fixcolors(frame, problem->colormode, problem->colorcycle, problem->thermal_colors);
+  plot_fixcolors(frame, problem->plt->opt.colormode, problem->plt->opt.colorcycle,
+                 problem->plt->opt.thermal_colors);
   doplot3_grid_plot3(job.plotview, frame, problem, p.viewpoint, p.compiled,
                      (p.flags & plot_flag_painted) != 0 ? 1 : 0);
   doplot_plot_labels(problem, frame, job.window, job.plotview, p, 1);
@@ -209,12 +211,13 @@ void plot_show_domain(uint16_t view, const gfx1d& frame, const domain& dom) {
 void doplot_status_mesh(pde* problem, uint16_t dimension) {
   VEM_TRACE("doplot_status_mesh");
   pde& pr = *problem;
-  const uint16_t view = pr.meshview;
+  const uint16_t view = pr.win->meshview;
   if (view == 0 || pr.mesh == nullptr || pr.dom == nullptr) return;
   gfx_clearview(view);  // the mesh as it stands now replaces the last picture
   if (dimension < 3) {
     gfx1d& frame = pr.win->axes[chart_frame];
-    plot_fixcolors(frame, pr.colormode, pr.colorcycle, pr.thermal_colors);
+    plot_fixcolors(frame, pr.plt->opt.colormode, pr.plt->opt.colorcycle,
+                   pr.plt->opt.thermal_colors);
     const bounds& b = pr.dom->bound;
     gfx1d_border_map(view, frame, rectd{b.xmin, b.ymin, b.xmax, b.ymax}, 0, 1);
     plot_show_mesh(view, frame, *pr.mesh);
@@ -223,7 +226,7 @@ void doplot_status_mesh(pde* problem, uint16_t dimension) {
     return;
   }
   gfx1d& frame = pr.win->axes[picture_frame];
-  plot_fixcolors(frame, pr.colormode, pr.colorcycle, pr.thermal_colors);
+  plot_fixcolors(frame, pr.plt->opt.colormode, pr.plt->opt.colorcycle, pr.plt->opt.thermal_colors);
   doplot3_show_3d_mesh(view, frame, problem, pr.plt != nullptr ? pr.plt->viewpoint : nullptr);
 }
 

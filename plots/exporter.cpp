@@ -25,6 +25,7 @@
 #include "platform/gfxdev.h"
 #include "plots/pgrid2.h"
 #include "plots/pgrid3.h"
+#include "plots/plot.h"
 #include "plots/trimesh.h"
 #include "runtime/debug.h"
 #include "runtime/outfile.h"
@@ -638,5 +639,5 @@ bool exporter_picture(pde* problem, uint16_t window, const char* name, uint16_t 
 bool exporter_emf_plot(uint16_t window, pde* problem, plot& p) {
   VEM_TRACE("exporter_emf_plot_0");
   print_file_name(problem, p, "", 0, 2);
-  return exporter_picture(problem, window, strings_text(p.export_name), problem->metafile);
+  return exporter_picture(problem, window, strings_text(p.export_name), problem->plt->opt.metafile);
 }

@@ -13,6 +13,7 @@
 #include "mesh/mfinder.h"
 #include "plots/exporter.h"
 #include "plots/netcdf.h"
+#include "plots/plot.h"
 #include "runtime/vem.h"
 #include "symbolic/treeval.h"
 
@@ -66,7 +67,9 @@ double at(double lo, double hi, uint16_t n, int32_t i) {
   return n > 1 ? lo + (i - 1) * step_of(lo, hi, n) : 0.5 * (lo + hi);
 }
 
-uint8_t value_type(const pde& pr) { return pr.cdfdouble != 0 ? netcdf_double : netcdf_float; }
+uint8_t value_type(const pde& pr) {
+  return pr.plt->opt.cdfdouble != 0 ? netcdf_double : netcdf_float;
+}
 
 void fix_put(uint16_t id, uint8_t type, const vectord& values) {
   static vectors singles;
@@ -102,7 +105,7 @@ void cdf_init(pde* problem, plot& p) {
     const double whole[6] = {b.xmin, b.ymin, b.zmin, b.xmax, b.ymax, b.zmax};
     for (int k = 0; k < 6; ++k) d->box[k] = whole[k];
   }
-  if (d->grid[0] == 0) d->grid[0] = pr.cdfgrid;
+  if (d->grid[0] == 0) d->grid[0] = pr.plt->opt.cdfgrid;
   if (d->grid[0] == 0) d->grid[0] = 1;
   if (d->grid[1] == 0) d->grid[1] = d->grid[0];
   if (three) {

@@ -16,6 +16,7 @@
 #include "plots/doplot.h"
 #include "plots/doplot3.h"
 #include "plots/exporter.h"
+#include "plots/plot.h"
 #include "plots/plot_ranges.h"
 #include "problem/pdedat.h"
 #include "runtime/vem.h"
@@ -176,7 +177,8 @@ void at_origin_report(pde* problem, const plot& p, int32_t k, strings& line) {
 void history_kind(doplot_job& job) {
   pde* problem = job.problem;
   gfx1d& frame = problem->win->axes[4];
-  plot_fixcolors(frame, job.colormode, problem->colorcycle, problem->thermal_colors);
+  plot_fixcolors(frame, job.colormode, problem->plt->opt.colorcycle,
+                 problem->plt->opt.thermal_colors);
   time_plot(problem, job.p->index, job.p->range, job.plotview, job.labelview);
   doplot_plot_labels(problem, frame, job.window, job.plotview, *job.p, 1);
 }
@@ -185,7 +187,8 @@ void history_kind(doplot_job& job) {
 void summary_kind(doplot_job& job) {
   pde* problem = job.problem;
   gfx1d& frame = problem->win->axes[5];
-  plot_fixcolors(frame, job.colormode, problem->colorcycle, problem->thermal_colors);
+  plot_fixcolors(frame, job.colormode, problem->plt->opt.colorcycle,
+                 problem->plt->opt.thermal_colors);
   summary_plot(problem, job.p->index, job.plotview);
   doplot_plot_labels(problem, frame, job.window, job.plotview, *job.p, 0);
 }

@@ -1,6 +1,7 @@
 // plot: growth, release and sharing of the plot records, and the plot part of a problem.
 #include "plots/plot.h"
 
+#include <cstring>
 #include <new>
 
 #include "assembly/buildeq.h"
@@ -180,6 +181,9 @@ plotdat* plotdat_new() {
   VEM_TRACE("plotdat_new_0");
   plotdat* part = nullptr;
   vem_alloc(part, 1);
+  ::new (static_cast<void*>(part)) plotdat{};
+  // Until the first parse presets them, a new problem's switches are 0.
+  std::memset(static_cast<void*>(&part->opt), 0, sizeof part->opt);
   vem_xmem += static_cast<int64_t>(sizeof(plotdat));
   return part;
 }
@@ -191,7 +195,12 @@ void plotdat_clear(plotdat& part) {
   plot_free(part.times);
   for (vectorn* v : {&part.monitors, &part.list, &part.exports, &part.histories}) vectorn_free(*v);
   vectord_free(part.abscissa);
+  if (part.plotfile.state == filio_putting) filio_close_put(&part.plotfile);
+  strings_free(part.plotfile.name);  // the file record keeps its name after the close
+  // The options stay: preset sets them for the next parse.
+  const plotdat_options opt = part.opt;
   part = plotdat{};
+  part.opt = opt;
 }
 
 void plotdat_free(plotdat*& part) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "base/filio.h"
 #include "base/strings.h"
 #include "base/strlist.h"
 #include "base/textin.h"
@@ -194,7 +195,19 @@ using plot_domain_table = plot_records<plot_domain>;
 using plot_time_table = plot_records<plot_time>;
 
 // The plot part of a problem.
+// The SELECT switches the plots layer reads, at the values every parse starts from.
+struct plotdat_options {
+  uint8_t busymon = 0, cdfdouble = 0, hardmonitor = 0, pauseplots = 0;
+  uint8_t colormode = 0;  // 0 colour, 1 MONO or GRAY, 2 BLACK
+  uint16_t contours = 15, colorcycle = 64, cdfgrid = 51, exportgrid = 0;
+  uint8_t thermal_colors = 0;
+  uint16_t metafile = 0;                          // 0 EMF, 1 WMF
+  int32_t stereo = 0;                             // 9 RGSTEREO, 10 XSTEREO
+  uint8_t plotsenabled = 0, monitorsenabled = 0;  // their windows are tiled and shown
+};
+
 struct plotdat {
+  plotdat_options opt;  // a new part's are 0 until the first parse presets them
   plot_table plots;
   plot_domain_table domains;
   plot_time_table times;
@@ -205,6 +218,10 @@ struct plotdat {
   vectord abscissa;     // the time or stage of every stored history point
   double viewpoint[3];  // the default view point of surface plots (x, y, polar angle)
   double lastplot;      // the latest plot time listed
+  // Every plot record, exports too: the plot file's slots are the records' numbers; set
+  // after the parse.
+  uint16_t nplots;
+  IOfile plotfile;  // the plot file of the run, closed before every parse
 };
 
 // A zero-filled array of the new capacity holding the first (old) count records; the byte

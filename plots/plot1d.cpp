@@ -40,7 +40,8 @@ void elevation_kind(doplot_job& job) {
   if ((p.flags & plot_flag_integrate) != 0) plot1d_integrate_plot_1d(problem, p, data, in);
   if (!job.print_only) {
     gfx1d& frame = problem->win->axes[1];
-    plot_fixcolors(frame, job.colormode, problem->colorcycle, problem->thermal_colors);
+    plot_fixcolors(frame, job.colormode, problem->plt->opt.colorcycle,
+                   problem->plt->opt.thermal_colors);
     plot1d_elevation(job.plotview, job.labelview, problem, p.index, p.range, data);
     doplot_plot_labels(problem, frame, job.window, job.plotview, p, 1);
   }

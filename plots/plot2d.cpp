@@ -450,11 +450,12 @@ void contour_kind(doplot_job& job) {
   if ((p.flags & plot_flag_integrate) != 0) plot2d_store_integral(problem, p, job.slot, data);
   if (!job.print_only) {
     gfx1d& frame = problem->win->axes[2];
-    plot_fixcolors(frame, job.colormode, problem->colorcycle, problem->thermal_colors);
+    plot_fixcolors(frame, job.colormode, problem->plt->opt.colorcycle,
+                   problem->plt->opt.thermal_colors);
     vectord levels{};
     vem_scope<vectord, vectord_free> free_levels(levels);
     plot2d_contour_plot(job.plotview, job.labelview, problem, p, job.rect, p.range, data, levels,
-                        problem->contours);
+                        problem->plt->opt.contours);
     doplot_plot_labels(problem, frame, job.window, job.plotview, p, 1);
   }
   if ((p.flags & plot_flag_print) != 0) {

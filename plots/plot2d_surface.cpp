@@ -47,12 +47,13 @@ void surface_kind(doplot_job& job) {
   if ((p.flags & plot_flag_integrate) != 0) plot2d_store_integral(problem, p, job.slot, data);
   if (!job.print_only) {
     gfx1d& frame = problem->win->axes[surface_frame];
-    plot_fixcolors(frame, job.colormode, problem->colorcycle, problem->thermal_colors);
+    plot_fixcolors(frame, job.colormode, problem->plt->opt.colorcycle,
+                   problem->plt->opt.thermal_colors);
     plot_validate_viewpoint(p.viewpoint, rect);
     vectord levels{};
     vem_scope<vectord, vectord_free> free_levels(levels);
     plot2d_surface_plot(job.plotview, job.labelview, problem, p, rect, p.range, data, levels,
-                        problem->contours);
+                        problem->plt->opt.contours);
     doplot_plot_labels(problem, frame, job.window, job.plotview, p, 1);
   }
   if ((p.flags & plot_flag_print) != 0) {

@@ -83,7 +83,8 @@ void vector_kind(doplot_job& job) {
   plot2d_build_vector_data(problem, p, data);
   if (job.print_only) return;
   gfx1d& frame = problem->win->axes[chart_frame];
-  plot_fixcolors(frame, job.colormode, problem->colorcycle, problem->thermal_colors);
+  plot_fixcolors(frame, job.colormode, problem->plt->opt.colorcycle,
+                 problem->plt->opt.thermal_colors);
   vectord levels{};
   vem_scope<vectord, vectord_free> free_levels(levels);
   plot2d_vector_plot(job.plotview, job.labelview, problem, p, pgrid2_part_rect(p, *job.domain),
@@ -101,7 +102,8 @@ void grid_kind(doplot_job& job) {
   plot2d_build_contour_data(problem, p, data(2), yrange, expression(p, 2));
   if (job.print_only) return;
   gfx1d& frame = problem->win->axes[chart_frame];
-  plot_fixcolors(frame, problem->colormode, problem->colorcycle, problem->thermal_colors);
+  plot_fixcolors(frame, problem->plt->opt.colormode, problem->plt->opt.colorcycle,
+                 problem->plt->opt.thermal_colors);
   plot2d_grid_plot(job.plotview, problem, p, data, xrange, yrange);
   doplot_plot_labels(problem, frame, job.window, job.plotview, p, 1);
   // The legend of a grid plot has no levels: its title and clause above the rule, where

@@ -90,6 +90,7 @@ pde* pdedat_new_pde(const strings& path) {
   make_part(problem, pdedat_part::mesh);  // refers to the domain
   make_part(problem, pdedat_part::plots);
   make_part(problem, pdedat_part::assembly);
+  make_part(problem, pdedat_part::control);
   // A batch list shares its log; a problem started by switch B alone writes its own.
   if (pdedat_batch_mode != 0 && pdedat_batch_log != nullptr) {
     problem->log = pdedat_batch_log;
@@ -194,12 +195,7 @@ void pdedat_clear_pde(pde* problem) {
   shown();
   pdedat_free_quadrature(problem);
   shown();
-  vectord_free(p.plotreal);
-  vectorn_free(p.plotwins);
-  vectorn_free(p.histwins);
-  vectorn_free(p.winlist[0]);
-  vectorn_free(p.winlist[1]);
-  vectorn_free(p.exports);
+  clear_part(problem, pdedat_part::windows);  // the window lists of the last parse
   shown();
   vectord_free(p.fitglobal);
   point3d_free(p.fitlocs);
@@ -227,8 +223,6 @@ void pdedat_clear_pde(pde* problem) {
   strings_free(p.slist, true);
   shown();
   strings_free(p.title);
-  if (p.plotfile.state == filio_putting) filio_close_put(&p.plotfile);
-  strings_free(p.plotfile.name);  // the file record keeps its name after the close
   shown();
   if (status != nullptr) status(problem, 2, mem_k());
 }
@@ -239,17 +233,14 @@ void pdedat_free_pde(pde* problem) {
   pde& p = *problem;
   // First, while the window functions still find the whole problem.
   close_part(problem, pdedat_part::windows);
-  vectorn_free(p.pending);
-  vectorn_free(p.pendinghide);
   pdedat_clear_pde(problem);
-  strings_free(p.wlist[0], true);
-  strings_free(p.wlist[1], true);
   free_part(problem, pdedat_part::plots);
   free_part(problem, pdedat_part::mesh);
   free_part(problem, pdedat_part::domain);
   free_part(problem, pdedat_part::symbolic);
   free_part(problem, pdedat_part::script);
   free_part(problem, pdedat_part::assembly);
+  free_part(problem, pdedat_part::control);
   free_part(problem, pdedat_part::windows);
   for (strings& s : p.axisname) strings_free(s);
   strings_free(p.directory);
@@ -267,7 +258,6 @@ void pdedat_free_pde(pde* problem) {
   p.chain.next = nullptr;
   // The pool is sized again at every parse; it goes with the problem.
   vector2d_free(p.pool, 1);
-  p.probwin = 0;
   // The run copy goes with the problem; whatever else stands at its name (a copy refused
   // there) is not the problem's to remove.
   if (strings_length(p.runcopy) > 0 && outfile_refusal(strings_text(p.runcopy)) == nullptr)

@@ -32,6 +32,7 @@ struct meshes;
 struct plotdat;  // plots: the plot, plot domain and plot time tables and the plot lists
 struct sysdat;   // assembly: the layout of the unknowns, the matrices and their vectors
 struct windat;   // windows: the status pad and the charts' frames
+struct ctrldat;  // the application: the switches only it reads
 struct sparsemx;
 struct bandmxd;
 struct basisfun;
@@ -206,15 +207,12 @@ struct pde {
   uint16_t nregions, nlayers;
   uint16_t order, initgridlimit, gridlimit, gridlimit_now, gridnum, parsestages;
   uint16_t modes, subspace;
-  uint16_t mode;      // the current eigenmode, 0 when there is none
-  uint16_t metafile;  // 0 EMF, 1 WMF
-  uint16_t finderbins;
+  uint16_t mode;  // the current eigenmode, 0 when there is none
   int32_t nodelimit;
   uint32_t cycle;
-  int32_t option;
 
   // ---- numbers of the run
-  double stageval, errlim, tolerance, starttime, endtime, nextplot, deltat, haltstep;
+  double stageval, tolerance, starttime, endtime, nextplot, deltat, haltstep;
   double dt, time, rmserr, maxerr;
   int32_t nperiodic, nextrude;
   // Mesh spacing settings of the script: the turn allowed per cell along a curve (degrees)
@@ -224,9 +222,6 @@ struct pde {
   // The limit that ended the refinement of the last steady run: 0 none (its error limit
   // was met), 1 GRIDLIMIT, 2 NODELIMIT.
   uint8_t reflimit;
-  // status-pad lines
-  uint16_t line_elapsed, line_grid, line_nodes, line_cells, line_dof, line_mem, line_rms, line_max,
-      line_stage, line_time, line_dt, line_cycle;
 
   // ---- mesh and domain
   meshes* mesh;   // current mesh and its domain
@@ -238,21 +233,13 @@ struct pde {
   scrdat* scr;  // the script part
   double refcentre[5];
   textloc parsepos;
-  uint8_t modified, logopen, winbuilt;
+  uint8_t modified, logopen;
   pdedat_decls decl;
 
   // ---- SELECT switches and selectors (effective 0/1)
-  uint8_t autohist, autostage, cse, eispack, merge, nonsymmetric, paintgrid, planking,
-      plotintegrate, quantize, regrid, reorder, rolltable, scaling, smoothinit, statusgrid,
-      surfplots, upwind;
-  uint8_t busymon, cdfdouble, cdfextend, dense, fillin, firstparts, fixdt, fullerr, hardmonitor,
-      hex, moving, nbcmeasure, nonlinear, notify_done, notips, overlay, painted, pauseplots,
-      plotmeshupdate, printmerge, rooterr, symscale, triginit, ataprecon, biprecon, iccg, fill_lu,
-      forcegrid, lanczos, precondition, vandenberg, curvature_error, galerkin_error, center_error;
-  uint8_t eigen, timedep, stagedgeom, symmetric, diprecon, curveall, curvegrid;
+  uint8_t autohist, eispack, merge, regrid, smoothinit, fixdt, triginit;
+  uint8_t eigen, timedep, stagedgeom;
   uint8_t debug[pdedat_debug_count];
-  uint8_t delay;
-  uint16_t bandlu;
   uint8_t printgrid;
   strlist slist;
   basisfun* basisrec;
@@ -263,19 +250,13 @@ struct pde {
   vector3d eigvecs;
   pdedat_varvecs varvec;  // scales, limits and norms per variable
   vectord eigenvalues;
-  vectorvd refs;            // into the solution and history vectors
-  uint8_t method[2];        // the solver's method and preconditioner codes
-  uint8_t estimator;        // error estimator: 0 curvature, 1 Galerkin, 2 centre
-  uint8_t method_switched;  // the nonsymmetric switch has been made
-  double overshoot, sensitivity, upfactor, extrap, tcenter, mergerr;
-  uint16_t iterate, linupdate, newton, torder, nrupdate, itlimit, area_cutoff;
-  double changelim, changeclamp, coersce, nlslope1, nlslope2, minnlstep, control2, tgrowth, errfac,
-      oversplit, hysteresis;
+  vectorvd refs;  // into the solution and history vectors
+  double overshoot, extrap, mergerr;
+  uint16_t iterate, linupdate, newton, nrupdate;
+  double changelim, changeclamp, control2, tgrowth, oversplit;
   uint16_t vrule, srule;
   quature* vquad[21];
   quature* squad[21];
-  double fittol;
-  uint16_t fitlimit;
   vector2d fitvecs;
   vectorb fitvalid;
   vectord fitglobal;
@@ -286,35 +267,13 @@ struct pde {
   int32_t moninterval;  // the monitor interval the steady drivers adapted, ms
 
   // ---- windows and plots
-  uint16_t probwin, editwin, meshview;
-  uint16_t padview, unitview;  // the problem window's views: status pad, unit square
-  uint16_t domainwin;          // the window the domain is shown in
-  uint8_t domainreq;           // show the domain and wait before meshing
-  uint8_t domaincont;          // after the domain display: go on meshing (1) or back to editing
-  uint8_t prevstate;           // the state before the editor was opened
-  uint8_t iconized;            // its windows are minimized; tiling waits for the restore
-  uint16_t tile_rows, tile_columns, tile_width, tile_height, tile_left, tile_top;
-  // Windows to show (pendinghide 0) or hide (1) when the problem window is restored, in
-  // the order asked.
-  vectorn pending, pendinghide;
-  strings runcopy;    // the problem's copy of an edited script, removed when it closes
-  uint16_t eigwin;    // the window of the eigenvalue list of an eigenvalue problem
-  uint8_t colormode;  // 0 colour, 1 MONO or GRAY, 2 BLACK
-  uint8_t plotsenabled, monitorsenabled;  // their windows are tiled and shown
-  IOfile plotfile;
-  windat* win;  // the windows part
-  strlist wlist[2];
-  plotdat* plt;  // the plot part
-  uint16_t nplots;
-  vectorn plotwins, histwins, winlist[2], exports;
-  vectord plotreal;
-  uint16_t contourgrid, surfacegrid, vectorgrid, elevationgrid, exportgrid, cdfgrid, contours,
-      colorcycle, loglimit;
-  uint8_t thermal_colors;
-  int32_t stereo;  // 9 RGSTEREO, 10 XSTEREO
+  strings runcopy;  // the problem's copy of an edited script, removed when it closes
+  windat* win;      // the windows part
+  plotdat* plt;     // the plot part
 
   // ---- matrices of the solver
   sysdat* sys;         // the assembly part
+  ctrldat* ctl;        // the application part
   vector2d_pool pool;  // work-vector pool
 
   // ---- evaluation scratch chain (the transfer data are in the symbolic part)
@@ -369,6 +328,7 @@ enum class pdedat_part : uint8_t {
   plots,
   assembly,
   windows,
+  control,
   count
 };
 using pdedat_part_fn = void (*)(pde* problem);

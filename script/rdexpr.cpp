@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "assembly/sysdat.h"
 #include "containers/vectorb.h"
 #include "containers/vectord.h"
 #include "containers/vectorn.h"
@@ -693,7 +694,7 @@ bool default_name(parsectx& pc, ppde_item& result, symtab_idrec* r, const textlo
     t = node2(O::atan2f, at, node(O::ycoord, at), node(O::xcoord, at));
   } else if (std::strcmp(name, "STARTTIME") == 0 || std::strcmp(name, "ENDTIME") == 0 ||
              std::strcmp(name, "ERRLIM") == 0) {
-    double v = p.errlim;
+    double v = p.sys->opt.errlim;
     if (name[0] != 'E' || name[1] != 'R') {
       rdexpr_tcheck(pc, at, false);
       v = name[0] == 'S' ? p.starttime : p.endtime;

@@ -2,6 +2,7 @@
 // same statement, so a later section that needs them finds them set up.
 #include "script/rdomain.h"
 
+#include "assembly/sysdat.h"
 #include "problem/pdedat.h"
 #include "runtime/vem.h"
 #include "script/rdexpr.h"
@@ -56,7 +57,7 @@ void velocities(ppde_item* const* items, int count, int n) {
   pde& p = *P();
   if (count != p.dim) err(items[n], "Wrong Number of Velocities");
   for (int k = 1; k <= count; ++k) set_coordname(4 + k, items[2 + 2 * k]);
-  p.moving = 1;
+  p.sys->opt.moving = 1;
   p.decl.velocity = 1;
   symtab& table = rdexpr_ids();
   for (int i = 1; i <= p.dim; ++i) {

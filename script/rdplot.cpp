@@ -20,6 +20,7 @@
 #include "script/parsectx.h"
 #include "script/ppde_actions.h"
 #include "script/rdexpr.h"
+#include "script/scrdat.h"
 #include "symbolic/treemods.h"
 #include "symbolic/trees.h"
 #include "symbolic/treesimp.h"
@@ -172,9 +173,9 @@ void new_plotrec(parsectx& pc, uint8_t kind, uint16_t points, const ppde_item* a
   r.index = number;
   r.kind = kind;
   r.owner = &p;
-  r.log_limit = p.loglimit;
-  if (p.notips != 0) r.flags |= plot_flag_notips;
-  if (p.printmerge != 0) r.flags |= plot_flag_merge;
+  r.log_limit = p.scr->opt.loglimit;
+  if (p.scr->opt.notips != 0) r.flags |= plot_flag_notips;
+  if (p.scr->opt.printmerge != 0) r.flags |= plot_flag_merge;
   if (painted) r.flags |= plot_flag_painted;
   vectorn* list = &t.list;
   if (st.section == in_monitors) {
@@ -233,7 +234,7 @@ void all_expressions(parsectx& pc, ppde_item* const* items, int count) {
 }
 
 bool integrated(uint8_t kind) {
-  return P()->plotintegrate != 0 &&
+  return P()->scr->opt.plotintegrate != 0 &&
          (kind == plot_contour || kind == plot_surface || kind == plot_elevation);
 }
 
@@ -277,14 +278,15 @@ void rdplot_starthists(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
 
 void rdplot_startctour(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
   pde& p = *P();
-  new_plotrec(pc, plot_contour, p.contourgrid, items[1], p.painted != 0, p.painted);
+  new_plotrec(pc, plot_contour, p.scr->opt.contourgrid, items[1], p.scr->opt.painted != 0,
+              p.scr->opt.painted);
   if (integrated(plot_contour)) current().flags |= plot_flag_integrate;
   all_expressions(pc, items, 1);
 }
 
 void rdplot_startsurf(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
   pde& p = *P();
-  new_plotrec(pc, plot_surface, p.surfacegrid, items[1], p.painted != 0, 1);
+  new_plotrec(pc, plot_surface, p.scr->opt.surfacegrid, items[1], p.scr->opt.painted != 0, 1);
   plot& r = current();
   if (integrated(plot_surface)) r.flags |= plot_flag_integrate;
   for (int k = 0; k < 3; ++k) r.viewpoint[k] = T().viewpoint[k];
@@ -293,7 +295,7 @@ void rdplot_startsurf(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
 namespace {
 
 void grid(parsectx& pc, ppde_item* const* items, uint8_t kind, uint16_t points, int count) {
-  new_plotrec(pc, kind, points, items[1], P()->paintgrid != 0, 0);
+  new_plotrec(pc, kind, points, items[1], P()->scr->opt.paintgrid != 0, 0);
   all_expressions(pc, items, count);
 }
 
@@ -306,7 +308,7 @@ void rdplot_startgrid3(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
 }
 
 void rdplot_startvec2(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
-  new_plotrec(pc, plot_vector, P()->vectorgrid, items[1], false, 1);
+  new_plotrec(pc, plot_vector, P()->scr->opt.vectorgrid, items[1], false, 1);
   data().vector = 1;
   all_expressions(pc, items, 2);
   // The two components are one vector, with the text of both.
@@ -326,13 +328,13 @@ void rdplot_startvec2(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
 }
 
 void rdplot_startvec1(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
-  new_plotrec(pc, plot_vector, P()->vectorgrid, items[1], false, 1);
+  new_plotrec(pc, plot_vector, P()->scr->opt.vectorgrid, items[1], false, 1);
   data().vector = 1;
   all_expressions(pc, items, 1);
 }
 
 void rdplot_startflow2(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
-  new_plotrec(pc, plot_flow, P()->contourgrid, items[1], false, 0);
+  new_plotrec(pc, plot_flow, P()->scr->opt.contourgrid, items[1], false, 0);
   all_expressions(pc, items, 2);
 }
 
@@ -347,13 +349,13 @@ void rdplot_labeledsummary(parsectx& pc, ppde_item&, ppde_item* const* items, in
 }
 
 void rdplot_startelev(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
-  start_listed(pc, items, plot_elevation, P()->elevationgrid);
+  start_listed(pc, items, plot_elevation, P()->scr->opt.elevationgrid);
 }
 void rdplot_nextelev(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
   next_listed(pc, items);
 }
 void rdplot_startcdf(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
-  start_listed(pc, items, plot_cdf, P()->cdfgrid);
+  start_listed(pc, items, plot_cdf, P()->plt->opt.cdfgrid);
 }
 void rdplot_starttecp(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
   if (P()->order == 3) err(items[1], "Can't Generate TECPLOT Output from CUBIC basis");
@@ -361,10 +363,10 @@ void rdplot_starttecp(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
   current().flags |= plot_flag_merge;
 }
 void rdplot_starttable(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
-  start_listed(pc, items, plot_table_export, P()->contourgrid);
+  start_listed(pc, items, plot_table_export, P()->scr->opt.contourgrid);
 }
 void rdplot_starttransfer(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
-  start_listed(pc, items, plot_transfer, P()->contourgrid);
+  start_listed(pc, items, plot_transfer, P()->scr->opt.contourgrid);
 }
 void rdplot_nextexport(parsectx& pc, ppde_item&, ppde_item* const* items, int) {
   next_listed(pc, items);

@@ -1,6 +1,9 @@
 // scrdat: the script part of a problem.
 #include "script/scrdat.h"
 
+#include <cstring>
+#include <new>
+
 #include "base/textin.h"
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
@@ -9,6 +12,9 @@ scrdat* scrdat_new() {
   VEM_TRACE("scrdat_new_0");
   scrdat* part = nullptr;
   vem_alloc(part, 1);
+  ::new (static_cast<void*>(part)) scrdat{};
+  // Until the first parse presets them, a new problem's switches are 0.
+  std::memset(static_cast<void*>(&part->opt), 0, sizeof part->opt);
   vem_xmem += static_cast<int64_t>(sizeof(scrdat));
   return part;
 }

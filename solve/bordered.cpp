@@ -95,8 +95,8 @@ bordered_cg_parts bordered_cg_parts_of(const pde& p, double rel, double abs, uin
                                        int32_t nunknowns) {
   return {p.sys->sparse.precon != nullptr ? *p.sys->sparse.precon : no_matrix,
           p.sys->band != nullptr ? *p.sys->band : no_band,
-          {.method = p.method[0],
-           .precon = p.method[1],
+          {.method = p.sys->opt.method[0],
+           .precon = p.sys->opt.method[1],
            .rel = rel,
            .abs = abs,
            .maxit = maxit,

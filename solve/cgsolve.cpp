@@ -60,7 +60,7 @@ void status(pde* problem) {
 }
 void report_time(pde* problem) {
   if (const auto show = solve_observer_of(problem).report_time)
-    show(problem, problem->line_elapsed);
+    show(problem, problem->win->line_elapsed);
 }
 
 // A residual norm that is not a number would pass every test below as "not above the
@@ -160,7 +160,7 @@ void grid_end(pde* problem, pacing& pace) {
   monitors(p, pace, true);
   p.moninterval = pace.interval;
   p.rmserr = measures_measure(problem, p.solution, p.time, 1.0, 0);
-  p.maxerr = measures_max_measure(p.mesh->cells) / p.sensitivity;
+  p.maxerr = measures_max_measure(p.mesh->cells) / p.sys->opt.sensitivity;
   if (measures_resolve_count(problem) > 0) measures_resolve(problem, p.time);
   status(problem);
   log_linstep(problem);
@@ -199,8 +199,8 @@ void refuse_singular(pde* problem, const sparsecg_result& r) {
   std::snprintf(text, sizeof text,
                 "The %s is singular or inconsistent on grid %d: no VALUE condition and no "
                 "constraint fixes %s, and its linear solve left a relative residual of %.3g",
-                p.nonlinear != 0 ? "Newton system at the current values" : "system", p.gridnum,
-                loose.c_str(), r.residual);
+                p.sys->opt.nonlinear != 0 ? "Newton system at the current values" : "system",
+                p.gridnum, loose.c_str(), r.residual);
   pdedat_exec_err(problem, text);
 }
 
@@ -460,7 +460,7 @@ void cgsolve_residual(pde* problem, vectord& b, const vectord& F, const vectord&
 
 uint16_t cgsolve_iteration_limit(pde* problem, uint16_t divisor) {
   if (problem->iterate == 0)
-    problem->iterate = problem->method[0] == sparsecg_vandenberg ? 1000 : 500;
+    problem->iterate = problem->sys->opt.method[0] == sparsecg_vandenberg ? 1000 : 500;
   const int limit = divisor > 0 ? problem->iterate / divisor : problem->iterate;
   return static_cast<uint16_t>(std::max(1, limit));
 }
@@ -544,7 +544,7 @@ int32_t cgsolve_split_check(pde* problem) {
   pde& p = *problem;
   meshes& mesh = *p.mesh;
   p.reflimit = 0;
-  const int32_t m = refiner_count_splits(mesh, p.errlim);
+  const int32_t m = refiner_count_splits(mesh, p.sys->opt.errlim);
   if (m <= 0) return m;
   const solve_observer& o = solve_observer_of(problem);
   if (p.gridnum >= p.gridlimit) {
@@ -556,11 +556,11 @@ int32_t cgsolve_split_check(pde* problem) {
       return m;
     }
   }
-  double split = p.errlim;
+  double split = p.sys->opt.errlim;
   if (m < mesh.cells.count / 20) split *= p.oversplit;
   if (p.mergerr < 0.0) p.mergerr = 0.01;
-  const int32_t k =
-      refiner_refine(problem, mesh, split, p.mergerr * p.errlim, p.nodelimit, p.refs, p.merge);
+  const int32_t k = refiner_refine(problem, mesh, split, p.mergerr * p.sys->opt.errlim, p.nodelimit,
+                                   p.refs, p.merge);
   // Nothing split or merged while cells exceed ERRLIM: the node limit ends the run here.
   if (k == 0 && refiner_node_limited()) {
     p.reflimit = 2;
@@ -612,7 +612,7 @@ uint8_t cgsolve_do_linear(pde* problem, const solve_observer& observer) {
     if (halt(p)) return p.state;
     grid_system(problem);
     measures_res_norm(problem, p.varvec.resnorm);
-    const double target = p.overshoot * p.errlim;
+    const double target = p.overshoot * p.sys->opt.errlim;
     double res;
     if (first) {
       cgsolve_solve(problem, 100.0 * target, 0.0, 4);
@@ -673,7 +673,7 @@ uint8_t cgsolve_do_nonlinear(pde* problem, const solve_observer& observer) {
     coupling_ss_matrix(problem, p.solution, p.time);
     if (p.terminated != 0 || p.stop != 0) return p.state;
     grid_system(problem);
-    const double target = p.overshoot * p.errlim;
+    const double target = p.overshoot * p.sys->opt.errlim;
     cgsolve_solve(problem, target, 0.0, 1);
     if (halt(p)) return p.state;
     bool found = true;

@@ -253,7 +253,7 @@ void eig_status(pde* problem) {
 }
 void report_time(pde* problem) {
   if (const auto report = solve_observer_of(problem).report_time)
-    report(problem, problem->line_elapsed);
+    report(problem, problem->win->line_elapsed);
 }
 
 // The mode's nodal values at their global positions in w (length size); positions no node
@@ -477,7 +477,7 @@ bool measure_modes(pde* problem, int32_t m) {
   cellnode_cells& cells = p.mesh->cells;
   for (int32_t c = 1; c <= cells.count; ++c)
     if (cells(c).alive != 0) cells(c).error *= scale;
-  p.maxerr = measures_max_measure(cells) / p.sensitivity;
+  p.maxerr = measures_max_measure(cells) / p.sys->opt.sensitivity;
   if (measures_resolve_count(problem) > 0) measures_resolve(problem, 0.0);
   return true;
 }
@@ -490,7 +490,7 @@ uint8_t eigensol_do_eigen(pde* problem, const solve_observer& observer) {
   solve_observer_scope observed(problem, observer);
   int32_t m = p.modes;
   const int32_t room = eigensol_subspace_size(problem);
-  const double tau_solve = p.overshoot * 0.0001 * p.errlim;
+  const double tau_solve = p.overshoot * 0.0001 * p.sys->opt.errlim;
   uint32_t t0 = vem_elapsed_ms(0);
   int32_t interval = std::max(p.deadtime, p.moninterval);
   p.gridnum = 0;
@@ -539,7 +539,7 @@ uint8_t eigensol_do_eigen(pde* problem, const solve_observer& observer) {
         interval = std::max(10 * static_cast<int32_t>(t0 - shown), interval);
       }
       display_unreport(p.win->pad, pass_line);
-      if (eigensol_passes_end(delta, p.errlim, pass) || requested(p)) break;
+      if (eigensol_passes_end(delta, p.sys->opt.errlim, pass) || requested(p)) break;
     }
     if (!measure_modes(problem, m)) return result(p);
     eig_status(problem);

@@ -1,6 +1,7 @@
 // init: initial values at the nodes, the refinement that resolves them before a time run,
 // the smoothing of higher-order edge nodes, and the trial modes of an eigenvalue run.
 #include "solve/init.h"
+#include "assembly/sysdat.h"
 #include "graphics/windat.h"
 
 #include <algorithm>
@@ -182,7 +183,7 @@ void init_ss(pde* problem, double t0, const solve_observer& observer) {
   meshes& mesh = *problem->mesh;
   context c(problem->solution, t0);
   squares sq;
-  const double limit = problem->errlim;
+  const double limit = problem->sys->opt.errlim;
   const int32_t n0 = mesh.nodes.count;
   uint16_t resolving = 0;
   for (uint16_t pass = 1;; ++pass) {
@@ -291,8 +292,8 @@ struct initial_scope {
   explicit initial_scope(pde& problem)
       : p(problem),
         timedep(problem.timedep),
-        nonlinear(problem.nonlinear),
-        symmetric(problem.symmetric),
+        nonlinear(problem.sys->opt.nonlinear),
+        symmetric(problem.sys->opt.symmetric),
         time(problem.time) {
     const vectord& s = p.varvec.rowscale;
     rowscale.assign(s.data, s.data + s.length);
@@ -302,8 +303,8 @@ struct initial_scope {
   ~initial_scope() {
     std::swap(p.sym->defs->equations, p.sym->defs->equations2);
     p.timedep = timedep;
-    p.nonlinear = nonlinear;
-    p.symmetric = symmetric;
+    p.sys->opt.nonlinear = nonlinear;
+    p.sys->opt.symmetric = symmetric;
     p.time = time;
     vectord& s = p.varvec.rowscale;
     for (int32_t k = 1; k <= s.length && k <= static_cast<int32_t>(rowscale.size()); ++k)
@@ -332,8 +333,8 @@ bool init_initial_equations(pde* problem, double t0, const solve_observer& obser
     symdat& s = *p.sym;
     vector2d_resize(s.savedvec, s.shared.length, std::max(s.shared.capacity, s.savedvec.capacity));
     p.time = t0;
-    state = p.nonlinear != 0 ? cgsolve_do_nonlinear(problem, observer)
-                             : cgsolve_do_linear(problem, observer);
+    state = p.sys->opt.nonlinear != 0 ? cgsolve_do_nonlinear(problem, observer)
+                                      : cgsolve_do_linear(problem, observer);
   }
   fitting_invalidate_fits(problem, 3);
   display_unreport(p.win->pad, line);

@@ -58,7 +58,8 @@ coupling_kept kept{};
 bool kept_valid = false;
 
 bool kept_path(const pde& p) {
-  return kept_allowed && p.decl.fixedoperator != 0 && p.nonlinear == 0 && p.moving == 0;
+  return kept_allowed && p.decl.fixedoperator != 0 && p.sys->opt.nonlinear == 0 &&
+         p.sys->opt.moving == 0;
 }
 init_refiner refine_step = refiner_refine;
 double tn2 = 0.0, tn1 = 0.0, tn = 0.0;
@@ -277,7 +278,7 @@ bool consistent_start(pde* problem, const sparsemx& C) {
     vector2d_free_work(b);
     return false;
   }
-  const double rel = p.overshoot * p.errlim;
+  const double rel = p.overshoot * p.sys->opt.errlim;
   bordered_form(problem, tmat, nodal, rel, p.iterate);
   const sparsecg_result r = bordered_solve(problem, tmat, x, b, rel, 0.0, p.iterate);
   vector2d_free_work(b);
@@ -366,7 +367,7 @@ double first_udot(pde* problem, double t0) {
 // the step solves F = f there.
 void tresidual(pde* problem) {
   pde& p = *problem;
-  const double theta = p.tcenter;
+  const double theta = p.sys->opt.tcenter;
   const pdedat_mvecs& m = p.sys->mvec;
   vectord& b = p.sys->mvec.rhs;
   vectord_resize(b, m.source.length, std::max(b.capacity, m.source.length));
@@ -453,7 +454,7 @@ int32_t velocity_of(const pde& p, int axis) {
 // prospective coordinates (proto) or into its coordinates.
 void move(pde* problem, double h, bool proto) {
   pde& p = *problem;
-  const double w0 = h * (1.0 - p.tcenter), w1 = h * p.tcenter;
+  const double w0 = h * (1.0 - p.sys->opt.tcenter), w1 = h * p.sys->opt.tcenter;
   const vector2d& un = level(p, timsolve_un);
   meshes& mesh = *p.mesh;
   for (int32_t k = 1; k <= mesh.nodes.count; ++k) {
@@ -479,8 +480,8 @@ void move(pde* problem, double h, bool proto) {
 bool onestep(pde* problem, double t0, double t1, bool refresh) {
   pde& p = *problem;
   const double h = t1 - t0;
-  const double theta = p.tcenter;
-  const bool nonlinear = p.nonlinear != 0;
+  const double theta = p.sys->opt.tcenter;
+  const bool nonlinear = p.sys->opt.nonlinear != 0;
   vector2d& u = p.solution;
   vector2d& udot = level(p, timsolve_udot);
   const vector2d& un = level(p, timsolve_un);
@@ -524,7 +525,7 @@ bool onestep(pde* problem, double t0, double t1, bool refresh) {
   }
   coupling_set_bvals(problem, u, t1);
   set_bdot(problem, h);
-  const double target = p.overshoot * 10.0 * p.errlim;
+  const double target = p.overshoot * 10.0 * p.sys->opt.errlim;
   const int32_t nf = buildeq_nodal_fields(problem);
   bool converged = true;
   solve_failed = false;
@@ -537,7 +538,7 @@ bool onestep(pde* problem, double t0, double t1, bool refresh) {
         ++matrices;
       }
     }
-    if (p.moving != 0) move(problem, h, true);
+    if (p.sys->opt.moving != 0) move(problem, h, true);
     if (products && kept_valid) {
       coupling_operate_kept(problem, kept, p.sys->mvec.operator_old, p.sys->mvec.timeterm_old, un,
                             &udot, t0, h, 1);
@@ -583,7 +584,7 @@ bool onestep(pde* problem, double t0, double t1, bool refresh) {
         u(p.nvars + 1)(g) += d;
         udot(p.nvars + 1)(g) += d / h;
       }
-    const bool settled = !(value >= 10.0 * p.errlim * corrector(1));
+    const bool settled = !(value >= 10.0 * p.sys->opt.errlim * corrector(1));
     if (!nonlinear || settled || i >= p.nrupdate) {
       // A corrector that may iterate and spent its iterations has not found the step.
       converged = !nonlinear || settled || p.nrupdate <= 1;
@@ -608,8 +609,8 @@ bool regrid(pde* problem, bool plot_step) {
   pde& p = *problem;
   if (p.regrid == 0 || requested(p)) return false;
   if (p.mergerr < 0.0) p.mergerr = 0.1;
-  const int32_t k = refine_step(problem, *p.mesh, p.errlim, p.mergerr * p.errlim, p.nodelimit,
-                                p.refs, p.merge != 0 && !plot_step ? 1 : 0);
+  const int32_t k = refine_step(problem, *p.mesh, p.sys->opt.errlim, p.mergerr * p.sys->opt.errlim,
+                                p.nodelimit, p.refs, p.merge != 0 && !plot_step ? 1 : 0);
   if (k <= 0) return false;
   if (const auto report = solve_observer_of(problem).status_mesh) report(problem, p.dim);
   loading_map_matrix(problem, 2);
@@ -657,7 +658,7 @@ double tmeasure(pde* problem, double t0, double t1) {
   meshes& mesh = *p.mesh;
   const int32_t n = p.sys->mvec.rhs.length;
   const int32_t nf = buildeq_nodal_fields(problem);
-  const double theta = p.tcenter;
+  const double theta = p.sys->opt.tcenter;
   pdedat_mvecs& m = p.sys->mvec;
   for (vectord* each : {&m.operator_old, &m.timeterm_old, &m.operator_, &m.timeterm, &m.source})
     if (each->length < n) vectord_resize(*each, n, std::max(n, each->capacity));
@@ -732,11 +733,12 @@ double tmeasure(pde* problem, double t0, double t1) {
   const double K =
       measure != 0.0 ? std::sqrt(count / std::fabs(measure)) / std::max<int32_t>(nf, 1) : 0.0;
   double sum = 0.0;
+  const double sensitivity = p.sys->opt.sensitivity;
   for (int32_t c = 1; c <= count; ++c) {
     meshes_cell& cell = mesh.cells(c);
     if (cell.alive == 0) continue;
     sum += cell.error;
-    cell.error = 0.4 * p.sensitivity * std::sqrt(K * cell.error);
+    cell.error = 0.4 * sensitivity * std::sqrt(K * cell.error);
   }
   return 0.4 * std::sqrt(K * sum / std::max<int32_t>(count, 1));
 }
@@ -768,7 +770,7 @@ double tzmeasure(pde* problem, double t0, double t1) {
   meshes& mesh = *p.mesh;
   const formulas& defs = *p.sym->defs;
   const int32_t nf = buildeq_nodal_fields(problem);
-  const double theta = p.tcenter, h = t1 - t0;
+  const double theta = p.sys->opt.tcenter, h = t1 - t0;
   const basisfun_code bubble = p.dim == 3 ? basisfun_code::teterr : basisfun_code::trierr;
   const measures_row_weights rows(problem);
   const double moment_scale = measures_cell_moment_scale(p.dim);
@@ -823,12 +825,13 @@ double tzmeasure(pde* problem, double t0, double t1) {
   display_unreport(p.win->pad, line);
   const double K = std::sqrt(measure / std::max<int32_t>(mesh.cells.count, 1)) * nf;
   double total = 0.0;
+  const double sensitivity = p.sys->opt.sensitivity;
   for (int32_t c = 1; c <= mesh.cells.count; ++c) {
     meshes_cell& cell = mesh.cells(c);
     if (cell.alive == 0) continue;
     const double q = K != 0.0 ? cell.error / K : 0.0;
     total += q;
-    cell.error = 0.5 * p.sensitivity * std::sqrt(q);
+    cell.error = 0.5 * sensitivity * std::sqrt(q);
   }
   return std::sqrt(total / std::max<int32_t>(live, 1));
 }
@@ -872,13 +875,13 @@ bool end_of_step(pde* problem, bool plot_step) {
   pde& p = *problem;
   copy_values(level(p, timsolve_accepted), p.solution);
   copy_values(accdot, level(p, timsolve_udot));
-  if (p.moving != 0) move(problem, p.dt, false);
-  p.rmserr = p.estimator == 0   ? measures_measure_curvature(problem, p.solution, 0, 1)
-             : p.estimator == 1 ? tmeasure(problem, tn, p.time)
-                                : tzmeasure(problem, tn, p.time);
+  if (p.sys->opt.moving != 0) move(problem, p.dt, false);
+  p.rmserr = p.sys->opt.estimator == 0   ? measures_measure_curvature(problem, p.solution, 0, 1)
+             : p.sys->opt.estimator == 1 ? tmeasure(problem, tn, p.time)
+                                         : tzmeasure(problem, tn, p.time);
   if (has_fronts(p)) p.rmserr = measures_map_fronts(problem, p.rmserr);
   if (measures_resolve_count(problem) > 0) measures_resolve(problem, p.time);
-  p.maxerr = measures_max_measure(p.mesh->cells) / p.sensitivity;
+  p.maxerr = measures_max_measure(p.mesh->cells) / p.sys->opt.sensitivity;
   tr_status(problem);
   log_step(problem);
   // The accepted values and the time are new: every fit of the time or of the unknowns is
@@ -887,7 +890,7 @@ bool end_of_step(pde* problem, bool plot_step) {
   fitting_invalidate_fits(problem, 2);
   if (has_histories(problem)) history_point(problem, p.time);
   showplots(problem, p.time, proposed, static_cast<int32_t>(p.cycle));
-  bool refresh = p.nonlinear != 0;
+  bool refresh = p.sys->opt.nonlinear != 0;
   if (regrid(problem, plot_step)) refresh = true;
   return refresh;
 }
@@ -960,7 +963,7 @@ double timsolve_step_allowance(double errlim, int order) {
 
 double check_timestep(pde* problem) {
   pde& p = *problem;
-  const double E = p.errlim;
+  const double E = p.sys->opt.errlim;
   const meshes& mesh = *p.mesh;
   const int32_t nnodes = mesh.nodes.count;
   const int32_t nf = buildeq_nodal_fields(problem);
@@ -969,7 +972,7 @@ double check_timestep(pde* problem) {
   // size is the range, or the largest magnitude where that is more: a field that hardly
   // varies over the domain is judged against its value, not its spread.
   measures_get_range(problem, p.solution);
-  const double theta = p.tcenter;
+  const double theta = p.sys->opt.tcenter;
   const bool centred = theta == 0.5;
   const bool first_step = p.cycle < 2;
   // A centred step is of second order: its error is the third-order term, which needs four
@@ -1181,8 +1184,8 @@ uint8_t timsolve_evolve(pde* problem, uint8_t single, const solve_observer& obse
   // The start's values are accepted as first_udot leaves them, made to meet the global rows.
   const double slope = first_udot(problem, tn);
   copy_values(level(p, timsolve_accepted), p.solution);
-  if (p.fixdt == 0 && slope > 0.0 && p.errlim / slope < p.dt) {
-    p.dt = proposed = p.errlim / slope;
+  if (p.fixdt == 0 && slope > 0.0 && p.sys->opt.errlim / slope < p.dt) {
+    p.dt = proposed = p.sys->opt.errlim / slope;
     if (FILE* d = debug_stream())
       std::fprintf(d, "INITIAL TIMESTEP CUT TO %g BECAUSE OF INITIAL SLOPE=%g\n", p.dt, slope);
   }
@@ -1213,8 +1216,8 @@ uint8_t timsolve_evolve(pde* problem, uint8_t single, const solve_observer& obse
       plot_step = 1.1 * proposed > tp - tn;
       if (plot_step) p.dt = tp - tn;
       p.time = tn + p.dt;
-      if (p.line_time != 0) display_report_real(p.win->pad, p.line_time, "TIME", p.time);
-      if (p.line_dt != 0) display_report_real(p.win->pad, p.line_dt, "DT", p.dt);
+      if (p.win->line_time != 0) display_report_real(p.win->pad, p.win->line_time, "TIME", p.time);
+      if (p.win->line_dt != 0) display_report_real(p.win->pad, p.win->line_dt, "DT", p.dt);
       ++counts.steps;
       const bool converged = onestep(problem, tn, p.time, refresh);
       // The pad's poll also takes up an interrupt that came during the step.

@@ -111,8 +111,8 @@ void field_equation(pde* problem, trees* steady, int16_t r, eqanalysis_result& o
       continue;
     }
     if (k == 1) out.first_order = 1;
-    if (problem->upwind != 0) out.parts[k] = trees_copy(part[k]);
-    treemods_galerkinize(part[k], v, x[flux_of[k]], r, problem->firstparts);
+    if (problem->sym->opt.upwind != 0) out.parts[k] = trees_copy(part[k]);
+    treemods_galerkinize(part[k], v, x[flux_of[k]], r, problem->sym->opt.firstparts);
   }
   for (int k = 1; k <= 3; ++k)
     if (x[0]->slot[k] != nullptr) vem_fatal_in("ZERO-ORDER BODY TERMS!", "field_equation");

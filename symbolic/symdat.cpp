@@ -1,6 +1,7 @@
 // symdat: the symbolic part of a problem and the tree form of parse errors.
 #include "symbolic/symdat.h"
 
+#include <cstring>
 #include <new>
 
 #include "runtime/vem.h"
@@ -13,6 +14,8 @@ symdat* symdat_new() {
   symdat* part = nullptr;
   vem_alloc(part, 1);
   ::new (static_cast<void*>(part)) symdat{};
+  // Until the first parse presets them, a new problem's switches are 0.
+  std::memset(static_cast<void*>(&part->opt), 0, sizeof part->opt);
   vem_xmem += static_cast<int64_t>(sizeof(symdat));
   return part;
 }

@@ -17,6 +17,14 @@
 struct formulas;
 struct metrics;
 
+// The SELECT switches the symbolic layer reads, at the values every parse starts from.
+struct symdat_options {
+  uint8_t cse = 1;         // shared subexpressions of the equations are saved once
+  uint8_t upwind = 1;      // streamline upwinding of the flux terms
+  uint8_t firstparts = 0;  // the first-order terms are integrated by parts too
+  double upfactor = 1.0;   // the scale of the upwind diffusion
+};
+
 struct symdat {
   formulas* defs;
   metrics* coords;
@@ -37,6 +45,7 @@ struct symdat {
   uint8_t frame_args[10];
   vectorb varbasis;
   vectorb fitbasis;
+  symdat_options opt;  // a new part's are 0 until the first parse presets them
 };
 
 // A new empty part; symdat_free clears and frees it.

@@ -331,7 +331,7 @@ void treemods_link_common(trees* tree, vectord& list) {
 
 void treemods_common(pde* problem, trees* tree) {
   VEM_TRACE("treemods_common");
-  if (problem == nullptr || problem->cse == 0 || problem->sym == nullptr) return;
+  if (problem == nullptr || problem->sym == nullptr || problem->sym->opt.cse == 0) return;
   treemods_find_common(tree, tree);
   treemods_link_common(tree, problem->sym->shared);
 }

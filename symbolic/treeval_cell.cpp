@@ -7,6 +7,7 @@
 
 #include "runtime/debug.h"
 #include "runtime/vem.h"
+#include "symbolic/symdat.h"
 #include "symbolic/treeval_impl.h"
 
 namespace {
@@ -518,7 +519,7 @@ double upweight(const pde* problem, double d, double vx, double vy, double vz, d
     }
   }
   const int dim = problem->dim > 0 ? problem->dim : 1;
-  return problem->upfactor * h * w / (2 * dim * v);
+  return problem->sym->opt.upfactor * h * w / (2 * dim * v);
 }
 
 uint16_t treeval_upwind_galerkin(pde* problem, double* result, const trees* residual,

@@ -14,11 +14,16 @@
 #include "app/control.h"
 #include "app/quorvex.h"
 #include "app_fixture.h"
+#include "assembly/sysdat.h"
 #include "base/textin.h"
 #include "fem/basisfun.h"
 #include "fem/quature.h"
 #include "mesh/meshes.h"
+#include "plots/plot.h"
+#include "script/ctrldat.h"
 #include "script/rdpde.h"
+#include "script/scrdat.h"
+#include "symbolic/symdat.h"
 
 namespace {
 
@@ -125,10 +130,16 @@ TEST_F(Control, PresetGivesEveryDefaultOfTheTable) {
   // The switch bytes and the debug selectors lie together, from AUTOHIST to the last selector.
   std::memset(&p->autohist, 7,
               static_cast<size_t>(&p->debug[pdedat_debug_count - 1] - &p->autohist + 1));
-  for (double* d : {&p->errlim, &p->errfac, &p->tcenter, &p->overshoot, &p->changelim, &p->control2,
-                    &p->decl.aspect, &p->decl.gridarc, &p->haltstep})
+  // The options of the parts likewise.
+  std::memset(static_cast<void*>(&p->sym->opt), 7, sizeof p->sym->opt);
+  std::memset(static_cast<void*>(&p->sys->opt), 7, sizeof p->sys->opt);
+  std::memset(static_cast<void*>(&p->plt->opt), 7, sizeof p->plt->opt);
+  std::memset(static_cast<void*>(&p->scr->opt), 7, sizeof p->scr->opt);
+  std::memset(static_cast<void*>(&p->ctl->opt), 7, sizeof p->ctl->opt);
+  for (double* d : {&p->sys->opt.errlim, &p->ctl->opt.errfac, &p->sys->opt.tcenter, &p->overshoot,
+                    &p->changelim, &p->control2, &p->decl.aspect, &p->decl.gridarc, &p->haltstep})
     *d = 77.0;
-  p->stages = p->order = p->gridlimit = p->modes = p->contourgrid = 77;
+  p->stages = p->order = p->gridlimit = p->modes = p->scr->opt.contourgrid = 77;
   p->nodelimit = 77;
   preset(p);
   const default_row rows[] = {
@@ -142,78 +153,128 @@ TEST_F(Control, PresetGivesEveryDefaultOfTheTable) {
       {"NGRID", p->decl.ngrid, 0},
       {"MODES", p->modes, 0},
       {"SUBSPACE", p->subspace, 0},
-      {"OPTION", p->option, 0},
-      {"ERRLIM", p->errlim, 0.001},
-      {"ERRFAC", p->errfac, 0.5},
+      {"OPTION", p->ctl->opt.option, 0},
+      {"ERRLIM", p->sys->opt.errlim, 0.001},
+      {"ERRFAC", p->ctl->opt.errfac, 0.5},
       {"STARTTIME", p->starttime, 0},
       {"ENDTIME", p->endtime, 0},
       {"DELTAT", p->deltat, 0},
-      {"TCENTER", p->tcenter, 2.0 / 3.0},
+      {"TCENTER", p->sys->opt.tcenter, 2.0 / 3.0},
       {"GRIDARC", p->decl.gridarc, 30},
       {"ASPECT", p->decl.aspect, 4},
       {"DEADSHARE", p->decl.deadshare, 0},
       {"OVERSHOOT", p->overshoot, -1},
-      {"SENSITIVITY", p->sensitivity, 1},
-      {"UPFACTOR", p->upfactor, 1},
+      {"SENSITIVITY", p->sys->opt.sensitivity, 1},
+      {"UPFACTOR", p->sym->opt.upfactor, 1},
       {"EXTRAP", p->extrap, 1},
       {"ITERATE", p->iterate, 0},
       {"LINUPDATE", p->linupdate, 5},
       {"NEWTON", p->newton, 0},
-      {"AREA_CUTOFF", p->area_cutoff, 2},
-      {"TORDER", p->torder, 1},
+      {"AREA_CUTOFF", p->sys->opt.area_cutoff, 2},
+      {"TORDER", p->ctl->opt.torder, 1},
       {"NRUPDATE", p->nrupdate, 1},
       {"CHANGELIM", p->changelim, -1},
       {"CHANGECLAMP", p->changeclamp, 10},
-      {"COERSCE", p->coersce, 100000},
+      {"COERSCE", p->ctl->opt.coersce, 100000},
       {"MERGERR", p->mergerr, 0.01},
-      {"NLSLOPE1", p->nlslope1, 0.1},
-      {"NLSLOPE2", p->nlslope2, 0.2},
-      {"MINNLSTEP", p->minnlstep, 0.001},
+      {"NLSLOPE1", p->ctl->opt.nlslope1, 0.1},
+      {"NLSLOPE2", p->ctl->opt.nlslope2, 0.2},
+      {"MINNLSTEP", p->ctl->opt.minnlstep, 0.001},
       {"CONTROL2", p->control2, std::sqrt(2.0)},
       {"TGROWTH", p->tgrowth, 1.4},
       {"OVERSPLIT", p->oversplit, 0.5},
-      {"HYSTERESIS", p->hysteresis, 0.5},
+      {"HYSTERESIS", p->sys->opt.hysteresis, 0.5},
       {"DEADTIME", p->deadtime, 30000},
-      {"CONTOURGRID", p->contourgrid, 51},
-      {"SURFACEGRID", p->surfacegrid, 51},
-      {"VECTORGRID", p->vectorgrid, 41},
-      {"ELEVATIONGRID", p->elevationgrid, 401},
-      {"CDFGRID", p->cdfgrid, 51},
-      {"CONTOURS", p->contours, 15},
-      {"COLORCYCLE", p->colorcycle, 64},
-      {"LOGLIMIT", p->loglimit, 15},
-      {"colour mode", p->colormode, 0},
-      {"CURVEGRID", p->curvegrid, 1},
+      {"CONTOURGRID", p->scr->opt.contourgrid, 51},
+      {"SURFACEGRID", p->scr->opt.surfacegrid, 51},
+      {"VECTORGRID", p->scr->opt.vectorgrid, 41},
+      {"ELEVATIONGRID", p->scr->opt.elevationgrid, 401},
+      {"CDFGRID", p->plt->opt.cdfgrid, 51},
+      {"CONTOURS", p->plt->opt.contours, 15},
+      {"COLORCYCLE", p->plt->opt.colorcycle, 64},
+      {"LOGLIMIT", p->scr->opt.loglimit, 15},
+      {"colour mode", p->plt->opt.colormode, 0},
+      {"CURVEGRID", p->ctl->opt.curvegrid, 1},
       {"basis", p->basis, 5},
       {"tolerance", p->tolerance, 1e-6},
       {"halt step", p->haltstep, -1},
       {"RMS error", p->rmserr, 1},
       {"MAX error", p->maxerr, 1},
-      {"solver method 1", p->method[0], 0},
-      {"solver method 2", p->method[1], 4},
-      {"iteration limit", p->itlimit, 20},
-      {"fitting tolerance", p->fittol, 1e-6},
-      {"fitting limit", p->fitlimit, 200},
+      {"solver method 1", p->sys->opt.method[0], 0},
+      {"solver method 2", p->sys->opt.method[1], 4},
+      {"iteration limit", p->ctl->opt.itlimit, 20},
+      {"fitting tolerance", p->sys->opt.fittol, 1e-6},
+      {"fitting limit", p->sys->opt.fitlimit, 200},
   };
   for (const default_row& r : rows) EXPECT_DOUBLE_EQ(r.value, r.want) << r.name;
-  const uint8_t on[] = {
-      p->autohist,  p->autostage, p->cse,           p->eispack,    p->merge,     p->nonsymmetric,
-      p->paintgrid, p->planking,  p->plotintegrate, p->quantize,   p->regrid,    p->reorder,
-      p->rolltable, p->scaling,   p->smoothinit,    p->statusgrid, p->surfplots, p->upwind};
+  const uint8_t on[] = {p->autohist,
+                        p->ctl->opt.autostage,
+                        p->sym->opt.cse,
+                        p->eispack,
+                        p->merge,
+                        p->ctl->opt.nonsymmetric,
+                        p->scr->opt.paintgrid,
+                        p->ctl->opt.planking,
+                        p->scr->opt.plotintegrate,
+                        p->ctl->opt.quantize,
+                        p->regrid,
+                        p->sys->opt.reorder,
+                        p->ctl->opt.rolltable,
+                        p->sys->opt.scaling,
+                        p->smoothinit,
+                        p->ctl->opt.statusgrid,
+                        p->ctl->opt.surfplots,
+                        p->sym->opt.upwind};
   for (size_t k = 0; k < sizeof on; ++k) EXPECT_EQ(on[k], 1) << "switch on by default " << k;
-  const uint8_t off[] = {p->busymon,        p->cdfdouble,    p->cdfextend,      p->dense,
-                         p->fillin,         p->firstparts,   p->fixdt,          p->fullerr,
-                         p->hardmonitor,    p->hex,          p->moving,         p->nbcmeasure,
-                         p->nonlinear,      p->notify_done,  p->notips,         p->overlay,
-                         p->painted,        p->pauseplots,   p->plotmeshupdate, p->printmerge,
-                         p->rooterr,        p->symscale,     p->triginit,       p->ataprecon,
-                         p->biprecon,       p->iccg,         p->fill_lu,        p->forcegrid,
-                         p->lanczos,        p->precondition, p->vandenberg,     p->curvature_error,
-                         p->galerkin_error, p->center_error, p->delay,          p->printgrid};
+  const uint8_t off[] = {p->plt->opt.busymon,
+                         p->plt->opt.cdfdouble,
+                         p->ctl->opt.cdfextend,
+                         p->sys->opt.dense,
+                         p->ctl->opt.fillin,
+                         p->sym->opt.firstparts,
+                         p->fixdt,
+                         p->sys->opt.fullerr,
+                         p->plt->opt.hardmonitor,
+                         p->ctl->opt.hex,
+                         p->sys->opt.moving,
+                         p->sys->opt.nbcmeasure,
+                         p->sys->opt.nonlinear,
+                         p->ctl->opt.notify_done,
+                         p->scr->opt.notips,
+                         p->ctl->opt.overlay,
+                         p->scr->opt.painted,
+                         p->plt->opt.pauseplots,
+                         p->ctl->opt.plotmeshupdate,
+                         p->scr->opt.printmerge,
+                         p->ctl->opt.rooterr,
+                         p->ctl->opt.symscale,
+                         p->triginit,
+                         p->sys->opt.ataprecon,
+                         p->sys->opt.biprecon,
+                         p->sys->opt.iccg,
+                         p->sys->opt.fill_lu,
+                         p->ctl->opt.forcegrid,
+                         p->sys->opt.lanczos,
+                         p->sys->opt.precondition,
+                         p->sys->opt.vandenberg,
+                         p->sys->opt.curvature_error,
+                         p->sys->opt.galerkin_error,
+                         p->sys->opt.center_error,
+                         p->ctl->opt.delay,
+                         p->printgrid};
   for (size_t k = 0; k < sizeof off; ++k) EXPECT_EQ(off[k], 0) << "switch off by default " << k;
   for (uint8_t d : p->debug) EXPECT_EQ(d, 0);
-  EXPECT_EQ(p->bandlu, 0);
+  EXPECT_EQ(p->sys->opt.bandlu, 0);
   EXPECT_EQ(p->eigen, 0);
+  // Switches a parse once left alone: an edited script run again kept them from the run
+  // before.
+  EXPECT_EQ(p->sys->opt.diprecon, 0);
+  EXPECT_EQ(p->plt->opt.thermal_colors, 0);
+  EXPECT_EQ(p->plt->opt.exportgrid, 0);
+  EXPECT_EQ(p->plt->opt.metafile, 0);
+  EXPECT_EQ(p->plt->opt.stereo, 0);
+  EXPECT_EQ(p->ctl->opt.curveall, 0);
+  EXPECT_EQ(p->ctl->opt.finderbins, 0);
 }
 
 // The subspace of an eigenvalue problem is SUBSPACE when given, else the smaller of twice
@@ -291,10 +352,10 @@ TEST_F(Control, ConfigurationIsParsedBeforeTheScript) {
   EXPECT_NE(p->errlim_id, 0);
   EXPECT_EQ(find_magic(p, "NOSUCHNAME"), 0);
   check_errlim(p);
-  EXPECT_DOUBLE_EQ(p->errlim, 1e-4);
+  EXPECT_DOUBLE_EQ(p->sys->opt.errlim, 1e-4);
   p->errlim_id = 0;  // a script without ERRLIM solves to the default limit
   check_errlim(p);
-  EXPECT_DOUBLE_EQ(p->errlim, 0.001);
+  EXPECT_DOUBLE_EQ(p->sys->opt.errlim, 0.001);
 }
 
 // A staged ERRLIM is in force with the value of the current stage, and its values may
@@ -308,7 +369,7 @@ TEST_F(Control, StagedErrorLimitTakesTheValueOfTheCurrentStage) {
   for (uint16_t stage = 1; stage <= 3; ++stage) {
     p->stage = stage;
     check_errlim(p);
-    EXPECT_DOUBLE_EQ(p->errlim, want[stage - 1]) << "stage " << stage;
+    EXPECT_DOUBLE_EQ(p->sys->opt.errlim, want[stage - 1]) << "stage " << stage;
   }
 }
 

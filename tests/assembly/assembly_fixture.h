@@ -39,8 +39,8 @@ class AssemblyTest : public ::testing::Test {
     problem_ = pdedat_new_pde("/tmp/assembly_test.pde");
     coordinates(2);
     problem_->basis = static_cast<uint8_t>(basisfun_index(basisfun_code::tri3));
-    problem_->cse = 0;
-    problem_->symmetric = 1;
+    problem_->sym->opt.cse = 0;
+    problem_->sys->opt.symmetric = 1;
     problem_->nregions = 1;  // until the domain has regions
     variables(1);
   }

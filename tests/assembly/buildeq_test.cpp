@@ -4,12 +4,14 @@
 #include "assembly/buildeq.h"
 
 #include "assembly/cellint.h"
+#include "assembly/sysdat.h"
 #include "assembly_fixture.h"
 #include "domain/dominpde.h"
 #include "domain/regions.h"
 #include "mesh/mesh_fixture.h"
 #include "symbolic/bcs.h"
 #include "symbolic/constrn.h"
+#include "symbolic/symdat.h"
 #include "symbolic/treemods_util.h"
 
 #include <functional>
@@ -71,8 +73,8 @@ TEST_F(BuildEq, PoissonGetsItsWeakFormInEveryRegion) {
     EXPECT_EQ(jtext(jac(1, buildeq_galerkin_jacobians, r, 1)),
               "-(INTEGRAL(2*u94.X)+INTEGRAL(2*u94.Y))");
   }
-  EXPECT_EQ(problem_->symmetric, 1);
-  EXPECT_EQ(problem_->nonlinear, 0);
+  EXPECT_EQ(problem_->sys->opt.symmetric, 1);
+  EXPECT_EQ(problem_->sys->opt.nonlinear, 0);
   EXPECT_EQ(eq(1).vectors.time_trees.data, nullptr) << "a steady problem has no time trees";
 }
 
@@ -122,12 +124,12 @@ TEST_F(BuildEq, FlagsFollowTheTermsFound) {
       {"u squared", [] { return add(poisson(1, 0), op1(O::square, var(1))); }, 1, 1},
   };
   for (const row& c : rows) {
-    problem_->symmetric = 1;
-    problem_->nonlinear = 0;
+    problem_->sys->opt.symmetric = 1;
+    problem_->sys->opt.nonlinear = 0;
     equation(1, c.equation());
     buildeq_analyze_eq(problem_);
-    EXPECT_EQ(problem_->symmetric, c.symmetric) << c.what;
-    EXPECT_EQ(problem_->nonlinear, c.nonlinear) << c.what;
+    EXPECT_EQ(problem_->sys->opt.symmetric, c.symmetric) << c.what;
+    EXPECT_EQ(problem_->sys->opt.nonlinear, c.nonlinear) << c.what;
   }
 }
 
@@ -138,7 +140,7 @@ TEST_F(BuildEq, FirstPartsMovesFirstOrderTermsToTheSurface) {
   buildeq_analyze_eq(problem_);
   // div F = w-weighted surface flux minus the volume term: B is plus the flux of grad u.
   EXPECT_EQ(text(eq(1).vectors.surface_trees[1]), "BINTEGRAL(u.X)+BINTEGRAL(u.Y)");
-  problem_->firstparts = 1;
+  problem_->sym->opt.firstparts = 1;
   equation(1, eqn());
   buildeq_analyze_eq(problem_);
   EXPECT_EQ(text(eq(1).vectors.surface_trees[1]), "BINTEGRAL((x+1)*u+u.X)+BINTEGRAL(u.Y)");
@@ -283,7 +285,7 @@ TEST_F(BuildEq, AScalarEquationIsOneGlobalRow) {
 }
 
 TEST_F(BuildEq, UpwindingFindsTheConvectionVelocity) {
-  problem_->upwind = 1;
+  problem_->sym->opt.upwind = 1;
   // div(grad u) - 3 du/dx - y du/dy
   equation(1, sub(sub(poisson(1, 0), mul(num(3), derivative(var(1), 1))),
                   mul(Y(), derivative(var(1), 2))));
@@ -296,11 +298,11 @@ TEST_F(BuildEq, UpwindingFindsTheConvectionVelocity) {
 
 TEST_F(BuildEq, NoUpwindingWithoutAFirstDerivativeOfTheOwnVariable) {
   variables(2);
-  problem_->upwind = 1;
+  problem_->sym->opt.upwind = 1;
   equation(1, add(poisson(1, 0), mul(num(3), derivative(var(2), 1))));  // convects v, not u
   equation(2, poisson(1, 1, 2));
   buildeq_analyze_eq(problem_);
-  EXPECT_EQ(problem_->symmetric, 0) << "a first-order term all the same";
+  EXPECT_EQ(problem_->sys->opt.symmetric, 0) << "a first-order term all the same";
   EXPECT_EQ(eq(1).vectors.velocity_trees.data, nullptr);
   EXPECT_EQ(eq(1).vectors.upwind_trees.data, nullptr);
 }

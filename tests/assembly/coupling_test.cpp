@@ -24,6 +24,7 @@
 #include "symbolic/bcs.h"
 #include "symbolic/constrn.h"
 #include "symbolic/fits.h"
+#include "symbolic/symdat.h"
 #include "symbolic/treemods_util.h"
 #include "symbolic/treeval.h"
 #include "test_support.h"
@@ -295,7 +296,7 @@ TEST_F(Coupling, TheJacobianIsTheDerivativeOfTheResidualInEveryRow) {
   prepare();
   values(5);
   expect_jacobian_of_residual();
-  EXPECT_EQ(problem_->symmetric, 0) << "periodic links are not symmetric";
+  EXPECT_EQ(problem_->sys->opt.symmetric, 0) << "periodic links are not symmetric";
 }
 
 // -div(grad u) = s on the unit square, u = 0 on its boundary, with s fixed by int u = 1: s is
@@ -413,14 +414,14 @@ TEST_F(Coupling, CachedScatterPositionsGiveTheSameBits) {
     flux_condition(add(op1(O::square, var(1)), mul(var(2), X())));
     internal_sides(4);
     if (renumber) {
-      problem_->reorder = 1;
+      problem_->sys->opt.reorder = 1;
     } else {
       periodic_sides(5);
     }
     coupled_system();
     buildeq_analyze_eq(problem_);
     // Renumbering is for symmetric systems; the order of the layout is what counts here.
-    if (renumber) problem_->symmetric = 1;
+    if (renumber) problem_->sys->opt.symmetric = 1;
     coupling_set_rules(problem_);
     loading_map_matrix(problem_, 1);
     EXPECT_EQ(problem_->sys->mlist[loading_order].length > 0, renumber);
@@ -661,8 +662,8 @@ TEST_F(Coupling, VelocityRowsAndTheTimeMatrixAreDerivativesToo) {
 TEST_F(Coupling, StreamlineTermsEnterResidualSourceAndJacobianAlike) {
   // div(grad u) - 40 u_x - 10 u_y + 1 = 0 with upwinding: a constant velocity and
   // diffusivity freeze the weight, so J is exactly the derivative of F.
-  problem_->upwind = 1;
-  problem_->upfactor = 1;
+  problem_->sym->opt.upwind = 1;
+  problem_->sym->opt.upfactor = 1;
   mfix::grid_tri3(mesh(), 4, 0.2, 14);
   equation(1, add(sub(sub(poisson(1, 1), mul(num(40), derivative(var(1), 1))),
                       mul(num(10), derivative(var(1), 2))),
@@ -675,7 +676,7 @@ TEST_F(Coupling, StreamlineTermsEnterResidualSourceAndJacobianAlike) {
   // The streamline terms change the matrix: without them J differs.
   sparsemx with{};
   sparsemx_copyto(with, *problem_->sys->sparse.jacobian);
-  problem_->upwind = 0;
+  problem_->sym->opt.upwind = 0;
   space_matrix(problem_, u_, 0.0);
   double change = 0.0;
   for (int32_t r = 1; r <= size(); ++r)
@@ -1055,7 +1056,7 @@ TEST_F(Coupling, RescalingAppliesTheNewSolutionsScales) {
   mfix::grid_tri3(mesh(), 3, 0.2, 12);
   equation(1, poisson(1, 1));
   prepare();
-  problem_->scaling = 1;
+  problem_->sys->opt.scaling = 1;
   values(1);
   for (int32_t k = 1; k <= mesh().nodes.count; ++k) u_(1)(k) = 3.0;
   space_matrix(problem_, u_, 0.0);

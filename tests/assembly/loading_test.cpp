@@ -122,7 +122,7 @@ TEST_F(Loading, ADeadNodeKeepsItsBlock) {
 TEST_F(Loading, RenumberedMapsCoverEveryCellCouplingOnce) {
   variables(2);
   grid_tri3(mesh(), 6, 0.2, 7);
-  problem_->reorder = 1;
+  problem_->sys->opt.reorder = 1;
   loading_map_matrix(problem_, 1);
   const int32_t nnodes = mesh().nodes.count;
   const vectorl& order = problem_->sys->mlist[loading_order];
@@ -173,8 +173,8 @@ TEST_F(Loading, NoRenumberingUnlessSteadySymmetricAndAsked) {
   };
   for (const row& c : {row{"REORDER off", 0, 1, 0}, row{"nonsymmetric", 1, 0, 0},
                        row{"time dependent", 1, 1, 1}}) {
-    problem_->reorder = c.reorder;
-    problem_->symmetric = c.symmetric;
+    problem_->sys->opt.reorder = c.reorder;
+    problem_->sys->opt.symmetric = c.symmetric;
     problem_->timedep = c.timedep;
     loading_map_matrix(problem_, 1);
     EXPECT_EQ(problem_->sys->mlist[loading_order].length, 0) << c.what;

@@ -56,77 +56,78 @@ TEST_F(Method, SwitchesChooseEstimatorMethodAndPreconditioner) {
       {"steady 2D, two variables", 2, 2, [](pde&) {}, 2, 0, 4},
       {"time dependent, one variable", 1, 2, [](pde& p) { p.timedep = 1; }, 0, 0, 1},
       {"steady 3D, two variables", 2, 3, [](pde&) {}, 2, 0, 3},
-      {"ICCG off, one variable", 1, 2, [](pde& p) { p.iccg = kOff; }, 2, 0, 1},
-      {"LANCZOS, two variables", 2, 2, [](pde& p) { p.lanczos = kOn; }, 2, 1, 3},
+      {"ICCG off, one variable", 1, 2, [](pde& p) { p.sys->opt.iccg = kOff; }, 2, 0, 1},
+      {"LANCZOS, two variables", 2, 2, [](pde& p) { p.sys->opt.lanczos = kOn; }, 2, 1, 3},
       {"LANCZOS, BIPRECON off", 2, 2,
        [](pde& p) {
-         p.lanczos = kOn;
-         p.biprecon = kOff;
+         p.sys->opt.lanczos = kOn;
+         p.sys->opt.biprecon = kOff;
        },
        2, 1, 1},
-      {"VANDENBERG, one variable", 1, 2, [](pde& p) { p.vandenberg = kOn; }, 2, 2, 2},
-      {"VANDENBERG, two variables", 2, 2, [](pde& p) { p.vandenberg = kOn; }, 2, 2, 3},
+      {"VANDENBERG, one variable", 1, 2, [](pde& p) { p.sys->opt.vandenberg = kOn; }, 2, 2, 2},
+      {"VANDENBERG, two variables", 2, 2, [](pde& p) { p.sys->opt.vandenberg = kOn; }, 2, 2, 3},
       {"PRECONDITION off", 2, 2,
        [](pde& p) {
-         p.precondition = kOff;
-         p.diprecon = kOn;
+         p.sys->opt.precondition = kOff;
+         p.sys->opt.diprecon = kOn;
        },
        2, 0, 0},
       {"DIPRECON", 2, 2,
        [](pde& p) {
-         p.diprecon = kOn;
-         p.iccg = kOn;
+         p.sys->opt.diprecon = kOn;
+         p.sys->opt.iccg = kOn;
        },
        2, 0, 1},
-      {"ATAPRECON", 2, 2, [](pde& p) { p.ataprecon = kOn; }, 2, 0, 2},
-      {"BIPRECON", 1, 2, [](pde& p) { p.biprecon = kOn; }, 2, 0, 3},
+      {"ATAPRECON", 2, 2, [](pde& p) { p.sys->opt.ataprecon = kOn; }, 2, 0, 2},
+      {"BIPRECON", 1, 2, [](pde& p) { p.sys->opt.biprecon = kOn; }, 2, 0, 3},
       {"BANDLU", 1, 2, [](pde& p) { p.decl.bandcount = 10; }, 2, 0, 5},
       {"CENTER_ERROR over GALERKIN_ERROR", 1, 2,
        [](pde& p) {
          p.timedep = 1;
-         p.center_error = kOn;
-         p.galerkin_error = kOn;
+         p.sys->opt.center_error = kOn;
+         p.sys->opt.galerkin_error = kOn;
        },
        2, 0, 1},
       {"GALERKIN_ERROR", 1, 2,
        [](pde& p) {
-         p.galerkin_error = kOn;
-         p.curvature_error = kOn;
+         p.sys->opt.galerkin_error = kOn;
+         p.sys->opt.curvature_error = kOn;
        },
        1, 0, 4},
-      {"CURVATURE_ERROR", 1, 2, [](pde& p) { p.curvature_error = kOn; }, 0, 0, 4},
+      {"CURVATURE_ERROR", 1, 2, [](pde& p) { p.sys->opt.curvature_error = kOn; }, 0, 0, 4},
   };
   for (const row& c : rows) {
     pde& p = *problem_;
-    for (uint8_t* s :
-         {&p.timedep, &p.iccg, &p.lanczos, &p.biprecon, &p.vandenberg, &p.precondition, &p.diprecon,
-          &p.ataprecon, &p.center_error, &p.galerkin_error, &p.curvature_error, &p.reorder})
+    for (uint8_t* s : {&p.timedep, &p.sys->opt.iccg, &p.sys->opt.lanczos, &p.sys->opt.biprecon,
+                       &p.sys->opt.vandenberg, &p.sys->opt.precondition, &p.sys->opt.diprecon,
+                       &p.sys->opt.ataprecon, &p.sys->opt.center_error, &p.sys->opt.galerkin_error,
+                       &p.sys->opt.curvature_error, &p.sys->opt.reorder})
       *s = 0;
     p.decl.bandcount = 0;
     variables(c.nvars);
     p.dim = c.dim;
     c.set(p);
     coupling_set_method(problem_);
-    EXPECT_EQ(p.estimator, c.estimator) << c.what;
-    EXPECT_EQ(p.method[0], c.method) << c.what;
-    EXPECT_EQ(p.method[1], c.precon) << c.what;
+    EXPECT_EQ(p.sys->opt.estimator, c.estimator) << c.what;
+    EXPECT_EQ(p.sys->opt.method[0], c.method) << c.what;
+    EXPECT_EQ(p.sys->opt.method[1], c.precon) << c.what;
   }
-  problem_->iccg = kOn;
+  problem_->sys->opt.iccg = kOn;
   coupling_set_method(problem_);
-  EXPECT_EQ(problem_->reorder, 1) << "ICCG renumbers";
+  EXPECT_EQ(problem_->sys->opt.reorder, 1) << "ICCG renumbers";
 }
 
 TEST_F(Method, OptionsThatCannotSolveAreRefusedAtSetUp) {
-  problem_->fill_lu = kOn;
+  problem_->sys->opt.fill_lu = kOn;
   EXPECT_EQ(script_error([&] { coupling_set_method(problem_); }),
             "ERROR: SELECT FILL_LU: the fill-in LU method is not available, choose another method");
-  problem_->fill_lu = 0;
-  problem_->vandenberg = kOn;
-  problem_->iccg = kOn;
+  problem_->sys->opt.fill_lu = 0;
+  problem_->sys->opt.vandenberg = kOn;
+  problem_->sys->opt.iccg = kOn;
   EXPECT_EQ(script_error([&] { coupling_set_method(problem_); }),
             "ERROR: SELECT VANDENBERG with ICCG: the normal-equations method cannot use the "
             "incomplete factor");
-  problem_->vandenberg = problem_->iccg = 0;
+  problem_->sys->opt.vandenberg = problem_->sys->opt.iccg = 0;
   problem_->decl.bandcount = 10;
   constrn_new_constraint(defs().constraints);
   EXPECT_EQ(script_error([&] { coupling_set_method(problem_); }),
@@ -142,23 +143,23 @@ TEST_F(Method, ANonsymmetricSystemSwitchesOnceToBiCG) {
   };
   const row rows[] = {
       {"two variables", 2, [](pde&) {}, 3},
-      {"ICCG on", 2, [](pde& p) { p.iccg = kOn; }, 4},
+      {"ICCG on", 2, [](pde& p) { p.sys->opt.iccg = kOn; }, 4},
       {"one variable", 1, [](pde&) {}, 1},
-      {"one variable, ATAPRECON", 1, [](pde& p) { p.ataprecon = kOn; }, 2},
+      {"one variable, ATAPRECON", 1, [](pde& p) { p.sys->opt.ataprecon = kOn; }, 2},
   };
   for (const row& c : rows) {
     pde& p = *problem_;
-    p.iccg = p.ataprecon = 0;
+    p.sys->opt.iccg = p.sys->opt.ataprecon = 0;
     variables(c.nvars);
     c.set(p);
     coupling_set_method(problem_);
-    p.symmetric = 0;
+    p.sys->opt.symmetric = 0;
     check_symmetry(problem_);
-    EXPECT_EQ(p.method[0], sparsecg_lanczos) << c.what;
-    EXPECT_EQ(p.method[1], c.precon) << c.what;
-    p.method[1] = 0;
+    EXPECT_EQ(p.sys->opt.method[0], sparsecg_lanczos) << c.what;
+    EXPECT_EQ(p.sys->opt.method[1], c.precon) << c.what;
+    p.sys->opt.method[1] = 0;
     check_symmetry(problem_);
-    EXPECT_EQ(p.method[1], 0) << "switched once: " << c.what;
+    EXPECT_EQ(p.sys->opt.method[1], 0) << "switched once: " << c.what;
   }
 }
 
@@ -199,10 +200,10 @@ TEST_F(Method, FailedFactorsFallBackInsteadOfBreakingTheSolve) {
   for (const row& c : rows) {
     variables(c.nvars);
     const sparsemx& a = dense(c.a);
-    problem_->method[0] = c.method;
-    problem_->method[1] = c.precon;
+    problem_->sys->opt.method[0] = c.method;
+    problem_->sys->opt.method[1] = c.precon;
     coupling_build_precon(problem_, a);
-    EXPECT_EQ(problem_->method[1], c.after) << c.what;
+    EXPECT_EQ(problem_->sys->opt.method[1], c.after) << c.what;
     for (int32_t i = 1; i <= problem_->sys->mvec.diagprecon.length; ++i)
       EXPECT_TRUE(std::isfinite(problem_->sys->mvec.diagprecon(i))) << c.what;
     sparsemx_free(*matrix_, true);
@@ -216,9 +217,9 @@ TEST_F(Method, TcenterRoundsToTheNearestRationalWeight) {
   const double cases[][2] = {{0.5, 0.5},        {0.7, 2.0 / 3.0}, {0.8, 0.8},
                              {0.86, 6.0 / 7.0}, {0.87, 1.0},      {0.9, 1.0}};
   for (const auto& c : cases) {
-    problem_->tcenter = c[0];
+    problem_->sys->opt.tcenter = c[0];
     coupling_build_weights(problem_);
-    EXPECT_DOUBLE_EQ(problem_->tcenter, c[1]) << c[0];
+    EXPECT_DOUBLE_EQ(problem_->sys->opt.tcenter, c[1]) << c[0];
   }
 }
 
@@ -258,7 +259,7 @@ TEST_F(Method, OnlyTimeTermsGetTheFivePointSourceRule) {
   vectorb_resize(problem_->decl.eqntime, 2, 2);
   problem_->decl.eqntime(1) = 1;
   problem_->decl.eqntime(2) = 0;
-  problem_->tcenter = 0.7;
+  problem_->sys->opt.tcenter = 0.7;
   coupling_build_weights(problem_);
   double x[5], w[5], gx[5], gw[5];
   ASSERT_EQ(coupling_time_rule(problem_, 1, x, w), 5);
@@ -267,7 +268,7 @@ TEST_F(Method, OnlyTimeTermsGetTheFivePointSourceRule) {
   ASSERT_EQ(coupling_time_rule(problem_, 2, x, w), 1);
   EXPECT_EQ(x[0], 1.0);
   EXPECT_EQ(w[0], 1.0);
-  problem_->tcenter = 0.9;
+  problem_->sys->opt.tcenter = 0.9;
   coupling_build_weights(problem_);
   EXPECT_EQ(coupling_time_rule(problem_, 1, x, w), 1) << "theta 1 has no Gauss-Jacobi row";
 }
@@ -279,7 +280,7 @@ TEST_F(Method, ScalingKeepsASymmetricSystemSymmetric) {
   mfix::grid_tri3(mesh(), 2, 0.0, 1);
   constrn_new_constraint(defs().constraints);
   loading_map_matrix(problem_, 1);
-  problem_->scaling = 1;
+  problem_->sys->opt.scaling = 1;
   vector2d u{};
   vector2d_resize(u, 2, 2);
   for (int v = 1; v <= 2; ++v) {
@@ -313,7 +314,7 @@ TEST_F(Method, RangesHaveFloorsAndAreNeverZero) {
       {"declared 0 to 10, values span 3", {1, 4}, 10, 3.0},
       {"span far below ERRLIM times the mean", {1000, 1000.0001}, 0, 1.0000000500},
   };
-  problem_->errlim = 0.001;
+  problem_->sys->opt.errlim = 0.001;
   for (const row& c : rows) {
     variables(1);
     vectord_resize(problem_->varvec.range_span, 1, 1);

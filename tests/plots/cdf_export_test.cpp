@@ -122,7 +122,7 @@ TEST_F(CdfExport, FourTimeRecordsAreCountedWithTheirTimes) {
   expressions({"u"});
   box(0, 0, 2, 1, 3, 2);
   problem_->timedep = 1;
-  problem_->cdfdouble = 1;
+  problem_->plt->opt.cdfdouble = 1;
   for (int r = 0; r < 4; ++r) {
     problem_->time = 0.5 * r;
     scale(r + 1);
@@ -153,7 +153,7 @@ TEST_F(CdfExport, ColumnsOffTheMeshMoveInwardAndABoxOutsideIsMissing) {
   expressions({"u"});
   // x = -0.5 and 2.5 lie off the mesh: they are sampled again within reach of its sides.
   box(-0.5, 0, 2.5, 1, 3, 2);
-  problem_->cdfdouble = 1;
+  problem_->plt->opt.cdfdouble = 1;
   export_once();
   exporter_close_exports(problem_);
   std::string got = python(

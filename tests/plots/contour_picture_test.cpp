@@ -11,6 +11,7 @@
 #include "mesh/mesh_fixture.h"
 #include "picture_fixture.h"
 #include "plots/doplot.h"
+#include "plots/plot.h"
 #include "plots/plot2d.h"
 
 namespace {
@@ -30,8 +31,8 @@ class ContourPictures : public AssemblyTest {
     strings_free(path);
     strings_copyto(problem_->title, "Heat");
     if (problem_->plt == nullptr) problem_->plt = plotdat_new();
-    problem_->contours = 15;  // the presets of SELECT
-    problem_->colorcycle = 64;
+    problem_->plt->opt.contours = 15;  // the presets of SELECT
+    problem_->plt->opt.colorcycle = 64;
     // 0..2 by 0..1 in 4 x 2 squares of two linear triangles, u known at the nodes.
     for (int j = 0; j <= 2; ++j)
       for (int i = 0; i <= 4; ++i) mfix::add_node(mesh(), 0.5 * i, 0.5 * j);
@@ -64,7 +65,7 @@ class ContourPictures : public AssemblyTest {
       run_.give_window(p);
       vectorn_one_more(d.list, i);
     }
-    problem_->nplots = 2;
+    problem_->plt->nplots = 2;
   }
   void TearDown() override {
     run_.finish(problem_);

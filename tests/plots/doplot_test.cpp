@@ -78,7 +78,7 @@ class Driver : public GfxTest {
     doplot_clock = test_clock;
   }
   void TearDown() override {
-    if (problem_->plotfile.state == filio_putting) filio_close_put(&problem_->plotfile);
+    if (problem_->plt->plotfile.state == filio_putting) filio_close_put(&problem_->plt->plotfile);
     pdedat_free_pde(problem_);
     trees_pool_release(&pool_);
     doplot_kinds[plot_contour] = nullptr;
@@ -92,7 +92,7 @@ class Driver : public GfxTest {
   void plots(uint16_t n, uint16_t modes = 0) {
     problem_->modes = modes;
     problem_->eigen = modes > 0 ? 1 : 0;
-    problem_->nplots = n;
+    problem_->plt->nplots = n;
     plotdat& d = *problem_->plt;
     for (uint16_t i = 1; i <= n; ++i) {
       plot& p = d.plots(plot_one_more(d.plots));
@@ -115,7 +115,7 @@ class Driver : public GfxTest {
       }
     }
     if (modes > 0) {
-      problem_->eigwin = gfxframe_window(klass, "Eigenvalues");
+      problem_->win->eigwin = gfxframe_window(klass, "Eigenvalues");
       for (uint16_t m = 1; m <= modes; ++m) vectord_one_more(problem_->eigenvalues, 2.5 * m);
     }
   }
@@ -171,13 +171,13 @@ TEST_F(Driver, AnErrorInsideAGroupCutsTheFileBackToItsLastCompleteGroup) {
   plots(3);
   open_file();
   doplot_show_plots(problem_, problem_->plt->list);
-  filio_put_buffer(&problem_->plotfile);
-  const int64_t complete = filio_get_file_pos(&problem_->plotfile);
+  filio_put_buffer(&problem_->plt->plotfile);
+  const int64_t complete = filio_get_file_pos(&problem_->plt->plotfile);
   fail_at = 5;  // the second plot of the second pass
   EXPECT_EQ(raise_capture_run([&] { doplot_show_plots(problem_, problem_->plt->list); }),
             vem_code_reported);
   EXPECT_EQ(raise_capture::last().message, "stop here");
-  EXPECT_EQ(filio_get_file_pos(&problem_->plotfile), complete);
+  EXPECT_EQ(filio_get_file_pos(&problem_->plt->plotfile), complete);
   struct stat st {};
   ASSERT_EQ(::stat(path().c_str(), &st), 0);
   EXPECT_EQ(st.st_size, complete);
@@ -212,17 +212,17 @@ TEST_F(Driver, MonitorsWaitForTheirIntervalUnlessBusy) {
   EXPECT_EQ(doplot_show_monitors(problem_, monitors, 500), 0);
   EXPECT_TRUE(seen().empty());
   EXPECT_EQ(problem_->lastmonitor, 1000u);
-  problem_->busymon = 1;
+  problem_->plt->opt.busymon = 1;
   EXPECT_EQ(doplot_show_monitors(problem_, monitors, 500), 0) << "no time passed on this clock";
   EXPECT_EQ(seen().size(), 2u);
   EXPECT_EQ(problem_->lastmonitor, 1200u);
-  problem_->busymon = 0;
+  problem_->plt->opt.busymon = 0;
   clock_now = 1800;
   halt_after = 3;
   EXPECT_EQ(doplot_show_monitors(problem_, monitors, 500), 0) << "a halted pass";
   EXPECT_EQ(seen().size(), 3u);
   vectorn empty{};
-  problem_->busymon = 1;
+  problem_->plt->opt.busymon = 1;
   EXPECT_EQ(doplot_show_monitors(problem_, empty, 0), 0);
   vectorn_free(monitors);
 }
@@ -321,8 +321,8 @@ TEST_F(Driver, TheListedPlotsAreDrawn) {
 TEST_F(Driver, HardMonitorsOfAnEigenvalueProblemAnnounceWhatTheyWrite) {
   plots(2, 2);
   open_file();
-  problem_->hardmonitor = 1;
-  problem_->busymon = 1;
+  problem_->plt->opt.hardmonitor = 1;
+  problem_->plt->opt.busymon = 1;
   doplot_show_monitors(problem_, problem_->plt->list, 0);
   // The eigenvalue list is drawn after the modes but not written: 4 entries, not 5.
   EXPECT_EQ(read_back(),
@@ -343,7 +343,7 @@ TEST_F(Driver, TheMetafileCopyIsTheSvgOrPdfOfTheMetafileKind) {
     const char *file, *head;
   };
   for (const Case& c : {Case{0, "heat_07.svg", "<?xml"}, Case{1, "heat_07.pdf", "%PDF"}}) {
-    problem_->metafile = c.kind;
+    problem_->plt->opt.metafile = c.kind;
     EXPECT_TRUE(exporter_emf_plot(p.window, problem_, p)) << c.file;
     EXPECT_EQ(read_file(dir_.path() + "/" + c.file).rfind(c.head, 0), 0u) << c.file;
   }
@@ -363,7 +363,7 @@ TEST_F(Driver, TheMetafileCopyIsTheSvgOrPdfOfTheMetafileKind) {
   int code = 0;
   for (int pass = 0; pass < 100 && code == 0; ++pass) {
     code = raise_capture_run([&] { doplot_show_plots(problem, problem->plt->list); });
-    if (code == 0) complete = filio_get_file_pos(&problem->plotfile);
+    if (code == 0) complete = filio_get_file_pos(&problem->plt->plotfile);
   }
   struct stat st {};
   const bool ok = code == vem_code_fatal && complete > 0 && ::stat(path.c_str(), &st) == 0 &&

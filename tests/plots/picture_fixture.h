@@ -42,7 +42,7 @@ class picture_run {
     klass_ = gfx_newwindowclass(paint_only, "plot");
   }
   void finish(pde* problem) {
-    if (problem->plotfile.state == filio_putting) filio_close_put(&problem->plotfile);
+    if (problem->plt->plotfile.state == filio_putting) filio_close_put(&problem->plt->plotfile);
     gfx_closegraph();
     gfxdev_set_makers(nullptr, nullptr);
     doplot_kinds[plot_contour] = nullptr;
@@ -52,8 +52,8 @@ class picture_run {
   // The problem's plot list drawn by the driver in batch mode, with the SELECT presets and
   // plot windows the application makes, into the plot file, read back.
   std::string draw_plots(pde* problem, const std::string& file) const {
-    problem->contours = 15;
-    problem->colorcycle = 64;
+    problem->plt->opt.contours = 15;
+    problem->plt->opt.colorcycle = 64;
     plotdat& d = *problem->plt;
     for (int32_t i = 1; i <= d.plots.count; ++i) give_window(d.plots(i));
     pdedat_batch_mode = 1;
@@ -144,7 +144,7 @@ inline void expect_band_colours(pde* problem, const plot& painted, const std::st
   // The bands as the plot drew them: its range, its level count, enclosing levels.
   vectord levels{};
   vem_scope<vectord, vectord_free> free_levels(levels);
-  gfx1d_getlevels(painted.range[0], painted.range[2], problem->contours, levels, 1);
+  gfx1d_getlevels(painted.range[0], painted.range[2], problem->plt->opt.contours, levels, 1);
   const int32_t bands = levels.length - 1;
   ASSERT_GT(bands, 2);
   const gfx1d& frame = problem->win->axes[2];

@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "action_binding.h"
+#include "assembly/sysdat.h"
 #include "base/textin.h"
+#include "plots/plot.h"
 #include "problem/pdedat.h"
 #include "raise_capture.h"
+#include "script/ctrldat.h"
 #include "script/gpmin.h"
 #include "script/ppde_tables.h"
 #include "script/rdpde.h"
@@ -31,6 +34,10 @@ class ReaderTest : public ::testing::Test {
   void SetUp() override {
     symdat_register();
     scrdat_register();
+    // The parts that hold the options SELECT writes.
+    sysdat_register_part();
+    plot_register_part();
+    ctrldat_register_part();
     pdedat_batch_mode = 0;
     rdpde_init_parse();
     register_windows_part();
@@ -40,7 +47,7 @@ class ReaderTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    gpmin_close_gpm();
+    gpmin_close_gpm(test_macros());
     rdpde_select_input(test_context(), 0, nullptr);
     for (uint16_t s : streams_) textin_close_text(s);
     pdedat_free_pde(problem_);

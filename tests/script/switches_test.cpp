@@ -10,7 +10,10 @@
 
 #include "action_binding.h"
 #include "actions_fixture.h"
+#include "assembly/sysdat.h"
 #include "base/textin.h"
+#include "plots/plot.h"
+#include "script/ctrldat.h"
 
 namespace {
 
@@ -51,7 +54,7 @@ TEST_F(ActionTest, CoordinateSystemsAndTheirNames) {
 
 TEST_F(ActionTest, VelocitiesAreGlobalVariablesAfterTheCoordinates) {
   parse("TITLE 'm'\nCOORDINATES CARTESIAN2 VELOCITIES(VX, 'vy')\nVARIABLES U\nEND\n");
-  EXPECT_EQ(problem_->moving, 1);
+  EXPECT_EQ(problem_->sys->opt.moving, 1);
   EXPECT_EQ(problem_->decl.velocity, 1);
   EXPECT_EQ(problem_->nvars, 3);
   EXPECT_EQ(name("VX")->number, 1);
@@ -97,31 +100,31 @@ TEST_F(ActionTest, SelectStatementsSetTheirFields) {
       {"NODELIMIT=50 NODELIMIT=100", [](const pde& p) { return p.nodelimit; }, 50},
       {"NODELIMIT=200000", [](const pde& p) { return p.nodelimit; }, 100000},
       {"BANDLU", [](const pde& p) { return p.decl.bandcount; }, 10},
-      {"BANDLU", [](const pde& p) { return p.dense; }, 1},
+      {"BANDLU", [](const pde& p) { return p.sys->opt.dense; }, 1},
       {"BANDLU=4", [](const pde& p) { return p.decl.bandcount; }, 4},
-      {"BANDLU=0", [](const pde& p) { return p.bandlu + p.decl.bandcount; }, 0},
+      {"BANDLU=0", [](const pde& p) { return p.sys->opt.bandlu + p.decl.bandcount; }, 0},
       {"REGRID OFF", [](const pde& p) { return p.regrid; }, 0},
       {"REGRID", [](const pde& p) { return p.regrid; }, 1},
       {"REGRID=256", [](const pde& p) { return p.regrid; }, 0},
       {"REGRID=2", [](const pde& p) { return p.regrid; }, 1},
-      {"ICCG OFF", [](const pde& p) { return p.iccg; }, 1},
-      {"ICCG ON", [](const pde& p) { return p.iccg; }, 2},
+      {"ICCG OFF", [](const pde& p) { return p.sys->opt.iccg; }, 1},
+      {"ICCG ON", [](const pde& p) { return p.sys->opt.iccg; }, 2},
       {"CUBIC OFF", [](const pde& p) { return p.order; }, 3},
       {"QUADRATIC", [](const pde& p) { return p.order; }, 2},
       {"DELTAT = 1e-3", [](const pde& p) { return p.deltat; }, 1e-3},
       {"DEADSHARE = 0.5", [](const pde& p) { return p.decl.deadshare; }, 0.5},
-      {"DELAY = 255", [](const pde& p) { return p.delay; }, 255},
+      {"DELAY = 255", [](const pde& p) { return p.ctl->opt.delay; }, 255},
       {"DEADTIME = -3", [](const pde& p) { return p.deadtime; }, -3},
       {"DEADTIME = 100000", [](const pde& p) { return p.deadtime; }, 100000},
       {"DELTAT = 0", [](const pde& p) { return p.deltat; }, 0},
       {"MODES = 65527", [](const pde& p) { return p.modes; }, 65527},
-      {"NONSYMMETRIC", [](const pde& p) { return p.symmetric; }, 0},
-      {"NONSYMMETRIC OFF", [](const pde& p) { return p.symmetric; }, 1},
-      {"BLACK", [](const pde& p) { return p.colormode; }, 2},
-      {"BLACK OFF", [](const pde& p) { return p.colormode; }, 0},
-      {"GRAY", [](const pde& p) { return p.colormode; }, 1},
-      {"XSTEREO", [](const pde& p) { return p.stereo; }, 10},
-      {"WMF", [](const pde& p) { return p.metafile; }, 1},
+      {"NONSYMMETRIC", [](const pde& p) { return p.sys->opt.symmetric; }, 0},
+      {"NONSYMMETRIC OFF", [](const pde& p) { return p.sys->opt.symmetric; }, 1},
+      {"BLACK", [](const pde& p) { return p.plt->opt.colormode; }, 2},
+      {"BLACK OFF", [](const pde& p) { return p.plt->opt.colormode; }, 0},
+      {"GRAY", [](const pde& p) { return p.plt->opt.colormode; }, 1},
+      {"XSTEREO", [](const pde& p) { return p.plt->opt.stereo; }, 10},
+      {"WMF", [](const pde& p) { return p.plt->opt.metafile; }, 1},
       {"MODES = 4", [](const pde& p) { return p.modes * 10 + p.eigen; }, 41},
       {"MODES = 0", [](const pde& p) { return p.eigen; }, 0},
       {"ENDTIME = 5", [](const pde& p) { return p.endtime; }, 5},

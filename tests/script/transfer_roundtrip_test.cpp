@@ -43,7 +43,6 @@ class TransferRoundTrip : public ActionTest {
     vector2d_resize(w->solution, 1, 1);
     vectord_resize(w->solution(1), 6, 6);
     for (int32_t k = 1; k <= 6; ++k) w->solution(1)(k) = field(xy[k - 1][0], xy[k - 1][1]);
-    w->plt = plotdat_new();
     plot& p = w->plt->plots(plot_one_more(w->plt->plots));
     p.list_position = 1;
     strings_copyto(p.title, "TRANSFER(u)");

@@ -2,6 +2,7 @@
 // (SCALAR unknowns) or a diagonal of their own, solved against a known solution, and a
 // singular border reported as a failed solve.
 #include "solve/bordered.h"
+#include "assembly/sysdat.h"
 
 #include <cmath>
 #include <vector>
@@ -49,8 +50,8 @@ class Bordered : public AssemblyTest {
  protected:
   void SetUp() override {
     AssemblyTest::SetUp();
-    problem_->method[0] = sparsecg_orthomin;
-    problem_->method[1] = sparsecg_diprecon;
+    problem_->sys->opt.method[0] = sparsecg_orthomin;
+    problem_->sys->opt.method[1] = sparsecg_diprecon;
   }
   void TearDown() override {
     bordered_free();

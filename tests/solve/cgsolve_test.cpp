@@ -5,15 +5,19 @@
 #include <cmath>
 #include <memory>
 
+#include "assembly/sysdat.h"
 #include "problem/pdedat.h"
 #include "solve/cgsolve.h"
 
 namespace {
 
+sysdat system{};  // the assembly part of every record made here
+
 std::unique_ptr<pde> with(uint16_t iterate, uint8_t method) {
   auto p = std::make_unique<pde>();
+  p->sys = &system;
   p->iterate = iterate;
-  p->method[0] = method;
+  p->sys->opt.method[0] = method;
   return p;
 }
 

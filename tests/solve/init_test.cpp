@@ -3,6 +3,7 @@
 // edge-node smoothing checked against the nodes' places, its refusal on another basis,
 // a later stage, and the trial modes of an eigenvalue problem.
 #include "solve/init.h"
+#include "assembly/sysdat.h"
 #include "graphics/windat.h"
 
 #include <array>
@@ -110,7 +111,7 @@ class Init : public AssemblyTest {
     shown = message_log{};
     init_set_refiner(split_all);
     problem_->stage = 1;
-    problem_->errlim = 1e-4;
+    problem_->sys->opt.errlim = 1e-4;
     problem_->initgridlimit = 5;
     problem_->nodelimit = 500000;
     problem_->regrid = 1;
@@ -274,12 +275,12 @@ TEST_F(Init, TheInitialRefinementStopsAtEachOfItsLimits) {
     else
       EXPECT_GT(off, 0.01) << "the last refinement's new nodes hold the carried values";
     if (c.calls > 0) {
-      EXPECT_DOUBLE_EQ(seen.split, problem_->errlim);
-      EXPECT_DOUBLE_EQ(seen.merge, problem_->errlim);
+      EXPECT_DOUBLE_EQ(seen.split, problem_->sys->opt.errlim);
+      EXPECT_DOUBLE_EQ(seen.merge, problem_->sys->opt.errlim);
       EXPECT_EQ(seen.node_limit, c.nodelimit);
       EXPECT_EQ(seen.merging, 0);
       EXPECT_TRUE(seen.values_are_the_table);
-      for (double e : seen.max_errors) EXPECT_GT(e, problem_->errlim);
+      for (double e : seen.max_errors) EXPECT_GT(e, problem_->sys->opt.errlim);
     }
   }
 }

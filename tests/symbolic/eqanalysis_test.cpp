@@ -3,6 +3,7 @@
 #include "symbolic/eqanalysis.h"
 #include "eval_fixture.h"
 #include "symbolic/metrics.h"
+#include "symbolic/symdat.h"
 #include "symbolic/symtab.h"
 #include "symbolic/treemods_util.h"
 #include "tree_text.h"
@@ -49,7 +50,7 @@ class EqAnalysis : public EvalTest {
     strings_free(name);
     problem_->dim = metrics_coords(table_, *sym().coords, names_, n);
     problem_->nvars = 1;
-    problem_->cse = 0;
+    problem_->sym->opt.cse = 0;
     vectorb_resize(sym().varbasis, 1, 1);
     sym().varbasis(1) = 2;
   }
@@ -122,7 +123,7 @@ TEST_F(EqAnalysis, TimeTermsGetTheirOwnIntegrand) {
 }
 
 TEST_F(EqAnalysis, SharedSubtreesAreLinkedWhenTreesAreFinished) {
-  problem_->cse = 1;
+  problem_->sym->opt.cse = 1;
   trees* eq = equation(op1(O::sinf, var(1)));  // k = sin(u) twice in the residual
   eqanalysis_result out{};
   eqanalysis_equation(problem_, eq, 1, 1, out);

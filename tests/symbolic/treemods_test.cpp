@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "eval_fixture.h"
+#include "symbolic/symdat.h"
 #include "symbolic/treemods.h"
 
 using namespace tb;
@@ -169,10 +170,10 @@ TEST_F(CommonTrees, SharedNodesAreKnownByTheirSerialNotTheirAddress) {
 TEST_F(CommonTrees, SwitchAndBrokenReferences) {
   trees* t = add(op1(trees_op::sinf, X()), op1(trees_op::cosf, X()));
   const std::string before = shape(t);
-  problem_->cse = 0;
+  problem_->sym->opt.cse = 0;
   treemods_common(problem_, t);
   EXPECT_EQ(shape(t), before);
-  problem_->cse = 1;
+  problem_->sym->opt.cse = 1;
   treemods_common(problem_, t);
   EXPECT_EQ(count(t, trees_op::subdef), 1);
   trees_free(t);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cell_fixture.h"
+#include "symbolic/symdat.h"
 #include "symbolic/tabledat.h"
 #include "symbolic/treedif.h"
 #include "tree_text.h"
@@ -324,7 +325,7 @@ class Upwinding : public Jacobians {
 };
 
 TEST_F(Upwinding, WeightBranchesAndTheirSwitchPoints) {
-  problem_->upfactor = 1.5;
+  problem_->sym->opt.upfactor = 1.5;
   // c h w / (2 N V) with N = 2, V = 5 for (3, 4).
   auto scaled = [&](double w, double h) { return 1.5 * h * w / (2 * 2 * 5.0); };
   struct row {
@@ -359,7 +360,7 @@ TEST_F(Upwinding, WeightBranchesAndTheirSwitchPoints) {
 TEST_F(Upwinding, ResidualOnALinearCell) {
   const corners v{{0.2, 0.1, 0}, {1.3, 0.3, 0}, {0.4, 1.2, 0}};
   cell(basisfun_code::tri3, v);
-  problem_->upfactor = 1;
+  problem_->sym->opt.upfactor = 1;
   trees* one = integral(num(1));
   trees* d = num(0.2);
   trees* vel = tagged(op2(O::vector, num(3), num(-1)));
@@ -393,7 +394,7 @@ TEST_F(Upwinding, ResidualOnALinearCell) {
 }
 
 TEST_F(Upwinding, MatrixIsTheResidualsDerivativeWithTheWeightFixed) {
-  problem_->upfactor = 1;
+  problem_->sym->opt.upfactor = 1;
   trees* d = num(0.05);
   trees* vel = tagged(op2(O::vector, num(1), add(num(0.5), X())));
   trees* size = num(0.3);

@@ -32,8 +32,6 @@
 #include "plots/plot.h"
 #include "problem/pdedat.h"
 #include "runtime/vem.h"
-#include "script/gpmin.h"
-#include "script/mtokeniz.h"
 #include "script/rddxf.h"
 #include "script/rdexpr.h"
 #include "solve/cgsolve.h"
@@ -64,7 +62,8 @@ std::vector<slot> every_start() {
   add(s, "vem error hook", vem_get_error_hook());
   add(s, "pdedat parse hook", pdedat_get_parse_hook());
   add(s, "pdedat exec hook", pdedat_get_exec_hook());
-  // The script part keeps its texts through the clear before a parse: it has no clear.
+  // The script part keeps its texts through the clear before a parse, and preset sets the
+  // application part's options: neither has a clear.
   const struct {
     const char* name;
     pdedat_part part;
@@ -72,7 +71,7 @@ std::vector<slot> every_start() {
   } parts[] = {{"symbolic", pdedat_part::symbolic, true}, {"script", pdedat_part::script, false},
                {"domain", pdedat_part::domain, true},     {"mesh", pdedat_part::mesh, true},
                {"plots", pdedat_part::plots, true},       {"assembly", pdedat_part::assembly, true},
-               {"windows", pdedat_part::windows, false}};
+               {"windows", pdedat_part::windows, true},   {"control", pdedat_part::control, false}};
   for (const auto& p : parts) {
     const pdedat_part_hooks& h = pdedat_get_part(p.part);
     const std::string name = std::string("pdedat part ") + p.name;
@@ -129,8 +128,6 @@ std::vector<slot> every_start() {
   add(s, "rddxf error", rddxf_get_hooks().error);
   add(s, "rddxf ask", rddxf_get_hooks().ask);
   add(s, "rdexpr point reader", rdexpr_get_point_reader());
-  add(s, "mtokeniz error", mtokeniz_get_error());
-  add(s, "gpmin error", gpmin_get_error());
   add(s, "control mesh", control_hooks.mesh);
   add(s, "control analyse", control_hooks.analyse);
   add(s, "control solve", control_hooks.solve);
