@@ -55,6 +55,7 @@
 #include "solve/eigensol.h"
 #include "solve/init.h"
 #include "solve/observer.h"
+#include "solve/solvdat.h"
 #include "solve/timsolve.h"
 #include "symbolic/formulas.h"
 #include "symbolic/params.h"
@@ -237,11 +238,7 @@ void preset(pde* problem) {
   p.stage = 1;
   p.stageval = 1.0;
   p.order = 2;
-  p.initgridlimit = 5;
-  p.gridlimit = 8;
-  p.nodelimit = 500000;
   p.decl.ngrid = 0;
-  p.modes = p.subspace = 0;
   p.option = 0;
   p.errlim = 0.001;
   p.errfac = 0.5;
@@ -250,25 +247,14 @@ void preset(pde* problem) {
   p.decl.gridarc = 30.0;
   p.decl.aspect = 4.0;
   p.decl.deadshare = 0.0f;
-  p.overshoot = -1.0;
-  p.sensitivity = p.upfactor = p.extrap = 1.0;
-  p.iterate = 0;
-  p.linupdate = 5;
-  p.newton = 0;
+  p.sensitivity = p.upfactor = 1.0;
   p.area_cutoff = 2;
   p.torder = 1;
-  p.nrupdate = 1;
-  p.changelim = -1.0;
-  p.changeclamp = 10.0;
   p.coersce = 100000.0;
-  p.mergerr = 0.01;
   p.nlslope1 = 0.1;
   p.nlslope2 = 0.2;
   p.minnlstep = 0.001;
-  p.tgrowth = 1.4;
-  p.oversplit = 0.5;
   p.hysteresis = 0.5;
-  p.deadtime = 30000;
   p.contourgrid = 51;
   p.surfacegrid = 51;
   p.vectorgrid = 41;
@@ -304,23 +290,21 @@ void preset(pde* problem) {
   rdpde_disable_name("VOLJ");
 
   for (uint8_t* on :
-       {&p.autohist, &p.autostage, &p.cse, &p.eispack, &p.merge, &p.nonsymmetric, &p.paintgrid,
-        &p.planking, &p.plotintegrate, &p.quantize, &p.regrid, &p.reorder, &p.rolltable, &p.scaling,
-        &p.smoothinit, &p.statusgrid, &p.surfplots, &p.upwind})
+       {&p.autostage, &p.cse, &p.nonsymmetric, &p.paintgrid, &p.planking, &p.plotintegrate,
+        &p.quantize, &p.reorder, &p.rolltable, &p.scaling, &p.statusgrid, &p.surfplots, &p.upwind})
     *on = 1;
   for (uint8_t* off :
-       {&p.busymon,    &p.cdfdouble,       &p.cdfextend,      &p.dense,          &p.fillin,
-        &p.firstparts, &p.fixdt,           &p.fullerr,        &p.hardmonitor,    &p.hex,
-        &p.moving,     &p.nbcmeasure,      &p.nonlinear,      &p.notify_done,    &p.notips,
-        &p.overlay,    &p.painted,         &p.pauseplots,     &p.plotmeshupdate, &p.printmerge,
-        &p.rooterr,    &p.symscale,        &p.triginit,       &p.ataprecon,      &p.biprecon,
-        &p.iccg,       &p.fill_lu,         &p.forcegrid,      &p.lanczos,        &p.precondition,
-        &p.vandenberg, &p.curvature_error, &p.galerkin_error, &p.center_error,   &p.delay,
-        &p.printgrid})
+       {&p.busymon,        &p.cdfdouble,    &p.cdfextend,      &p.dense,      &p.fillin,
+        &p.firstparts,     &p.fullerr,      &p.hardmonitor,    &p.hex,        &p.moving,
+        &p.nbcmeasure,     &p.nonlinear,    &p.notify_done,    &p.notips,     &p.overlay,
+        &p.painted,        &p.pauseplots,   &p.plotmeshupdate, &p.printmerge, &p.rooterr,
+        &p.symscale,       &p.ataprecon,    &p.biprecon,       &p.iccg,       &p.fill_lu,
+        &p.forcegrid,      &p.lanczos,      &p.precondition,   &p.vandenberg, &p.curvature_error,
+        &p.galerkin_error, &p.center_error, &p.delay})
     *off = 0;
   p.bandlu = 0;
   for (uint8_t& d : p.debug) d = 0;
-  p.control2 = std::sqrt(2.0);
+  p.solv->opt = {};
 }
 
 // ---- Parse ------------------------------------------------------------------------------
@@ -450,8 +434,9 @@ class stage_record {
     vem_alloc(record_, 1);
     ::new (static_cast<void*>(record_)) pde{};
     vem_xmem += static_cast<int64_t>(sizeof(pde));
-    for (pdedat_part part : {pdedat_part::windows, pdedat_part::symbolic, pdedat_part::script,
-                             pdedat_part::domain, pdedat_part::mesh, pdedat_part::plots})
+    for (pdedat_part part :
+         {pdedat_part::windows, pdedat_part::symbolic, pdedat_part::script, pdedat_part::domain,
+          pdedat_part::mesh, pdedat_part::plots, pdedat_part::solve})
       if (pdedat_part_fn make = pdedat_get_part(part).make) make(record_);
     strings_copyto(record_->name, owner.name);
     strings_copyto(record_->directory, owner.directory);
@@ -574,7 +559,7 @@ void sizes(pde* problem) {
     p.neqns = static_cast<uint16_t>(p.sym->defs->equations.count);
   }
   if (p.dim >= 1 && p.dim <= 3) p.basis = static_cast<uint8_t>(basisfun_pick_basis(p.dim, p.order));
-  p.gridlimit_now = p.gridlimit;
+  p.gridlimit_now = p.solv->opt.gridlimit;
   if (p.decl.ngrid == 0) p.decl.ngrid = 10;
   for (double& c : p.refcentre) c = 0.0;
   for (int k = 0; k <= p.dim && p.dim >= 1 && p.dim <= 3; ++k) p.refcentre[k] = 1.0 / (p.dim + 1);
@@ -617,10 +602,10 @@ void sizes(pde* problem) {
     vectorvd_resize(p.refs, n, n);
     for (int32_t k = 1; k <= n; ++k) p.refs(k) = &p.solution(k);
   }
-  if (p.changelim < 0) p.changelim = p.timedep != 0 ? 2.0 : 0.5;
+  if (p.solv->opt.changelim < 0) p.solv->opt.changelim = p.timedep != 0 ? 2.0 : 0.5;
   // TIME 0 TO 0 (or no end) runs to the last plot time the script lists.
   if (p.endtime == 0 && p.plt != nullptr) p.endtime = p.plt->lastplot;
-  if (p.overshoot <= 0) p.overshoot = p.eigen != 0 ? 1e-6 : 0.001;
+  if (p.solv->opt.overshoot <= 0) p.solv->opt.overshoot = p.eigen != 0 ? 1e-6 : 0.001;
   vector2d_resize(p.pool, 0, 20);
 }
 
@@ -639,7 +624,7 @@ void show_windows(pde* problem) {
   }
   display_clearpad(p.win->pad, 0);
   display_report(p.win->pad, 0, strings_text(p.name));
-  p.lastmonitor = vem_elapsed_ms(0) - static_cast<uint32_t>(p.deadtime);
+  p.lastmonitor = vem_elapsed_ms(0) - static_cast<uint32_t>(p.solv->opt.deadtime);
 }
 
 // The windows of the plot records (records alone in a batch run), before the monitors of

@@ -17,6 +17,7 @@
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
 #include "script/scrdat.h"
+#include "solve/solvdat.h"
 
 rdbatch_list pdedat_batch_list;
 uint16_t pdedat_batch_entry;
@@ -325,7 +326,7 @@ void pdedat_eig_write(pde* problem) {
   VEM_TRACE("pdedat_eig_write_0");
   pde& p = *problem;
   // Only values a solve produced are written; before any solve there is no file.
-  int32_t n = p.modes < p.eigenvalues.length ? p.modes : p.eigenvalues.length;
+  int32_t n = p.solv->opt.modes < p.eigenvalues.length ? p.solv->opt.modes : p.eigenvalues.length;
   if (n <= 0) return;
   strings path{};
   strings_copyto(path, p.directory);
@@ -364,7 +365,7 @@ void pdedat_plotfile_header(pde* problem) {
   filio_put_string(&p.plotfile, verdat_product_version);
   filio_put_string(&p.plotfile, p.header);
   filio_put_ushort(&p.plotfile, p.nplots);
-  filio_put_ushort(&p.plotfile, p.modes);
+  filio_put_ushort(&p.plotfile, p.solv->opt.modes);
   // High byte: staged; low byte: time dependent.
   int kind = (p.stages > 0 ? 0x100 : 0) | (p.timedep != 0 ? 1 : 0);
   filio_put_ushort(&p.plotfile, static_cast<uint16_t>(kind));

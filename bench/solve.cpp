@@ -38,6 +38,7 @@
 #include "linalg/sparsecg.h"
 #include "linalg/sparsemx.h"
 #include "linalg/sparsepack.h"
+#include "solve/solvdat.h"
 
 namespace {
 
@@ -265,14 +266,14 @@ uint8_t timed_solve(pde* problem, control_solve_kind) {
   cgsolve_residual(problem, p.sys->mvec.rhs, p.sys->mvec.operator_, p.sys->mvec.source);
   times.residual = seconds_since(t0);
   t0 = clock_type::now();
-  const double target = p.overshoot * p.errlim;
+  const double target = p.solv->opt.overshoot * p.errlim;
   cgsolve_solve(problem, 100.0 * target, 0.0, 4);
   times.iterations = cgsolve_last_solve().iterations;
   double res = cgsolve_lupdate(problem, p.solution);
   coupling_rescale_matrix(problem, p.solution, p.sys->mvec.rhs);
   coupling_build_precon(problem, *p.sys->sparse.jacobian);
   times.passes = 1;
-  while (res > target && times.passes < p.linupdate) {
+  while (res > target && times.passes < p.solv->opt.linupdate) {
     ++times.passes;
     cgsolve_solve(problem, target, 0.0, 1);
     times.iterations += cgsolve_last_solve().iterations;

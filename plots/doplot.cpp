@@ -24,6 +24,7 @@
 #include "runtime/debug.h"
 #include "runtime/vem.h"
 #include "runtime/vem_scope.h"
+#include "solve/solvdat.h"
 #include "symbolic/treeval.h"
 
 doplot_app_hooks doplot_app;
@@ -152,11 +153,11 @@ double at_origin(pde* problem, const trees* tree) {
   return treeval_eval(problem, tree, point);
 }
 
-bool eigen(const pde* problem) { return problem->eigen != 0 && problem->modes > 0; }
+bool eigen(const pde* problem) { return problem->eigen != 0 && problem->solv->opt.modes > 0; }
 
 uint16_t list_entries(const pde* problem, const vectorn& list) {
   int32_t n = list.length;
-  if (eigen(problem)) n = n * problem->modes + 1;
+  if (eigen(problem)) n = n * problem->solv->opt.modes + 1;
   return static_cast<uint16_t>(std::min<int32_t>(n, 65535));
 }
 
@@ -243,7 +244,7 @@ void doplot_do_plot(pde* problem, uint16_t index, uint16_t mode, uint8_t write) 
   uint16_t entry = index;
   if (eigen(problem)) {
     job.slot = mode;
-    entry = static_cast<uint16_t>((index - 1) * pr.modes + mode);
+    entry = static_cast<uint16_t>((index - 1) * pr.solv->opt.modes + mode);
     if (mode >= 1 && mode <= p.mode_views.rows && p.mode_views.cols >= 3) {
       job.window = static_cast<uint16_t>(p.mode_views(mode, 1));
       job.plotview = static_cast<uint16_t>(p.mode_views(mode, 2));
@@ -282,7 +283,7 @@ void doplot_show_plots(pde* problem, const vectorn& list) {
   with_group(problem, list_entries(problem, list), true, [&] {
     if (eigen(problem)) {
       eig_list(problem, 1);
-      for (uint16_t m = 1; m <= pr.modes; ++m) {
+      for (uint16_t m = 1; m <= pr.solv->opt.modes; ++m) {
         pr.mode = m;
         fitting_invalidate_fits(problem, 3);
         for (int32_t k = 1; k <= list.length; ++k) {
@@ -303,7 +304,7 @@ void doplot_show_plots(pde* problem, const vectorn& list) {
 void doplot_do_exports(pde* problem, const vectorn& list) {
   VEM_TRACE("doplot_do_exports_0");
   pde& pr = *problem;
-  const uint16_t modes = eigen(problem) ? pr.modes : 1;
+  const uint16_t modes = eigen(problem) ? pr.solv->opt.modes : 1;
   for (uint16_t m = 1; m <= modes; ++m) {
     if (eigen(problem)) {
       pr.mode = m;
@@ -328,7 +329,7 @@ int32_t doplot_show_monitors(pde* problem, const vectorn& list, int32_t interval
   bool halted = false;
   with_group(problem, list_entries(problem, list), hard != 0, [&] {
     if (eigen(problem)) {
-      for (uint16_t m = 1; m <= pr.modes; ++m) {
+      for (uint16_t m = 1; m <= pr.solv->opt.modes; ++m) {
         pr.mode = m;
         fitting_invalidate_fits(problem, 3);
         for (int32_t k = 1; k <= list.length; ++k) doplot_do_plot(problem, list(k), m, hard);
@@ -526,7 +527,7 @@ void eig_list(pde* problem, uint8_t write) {
   strings_scope hold(line);
   status_string(line, problem);
   gfx_printtext(w, pointd{0.02, 0.98}, line);
-  const int32_t n = std::min<int32_t>(pr.modes, pr.eigenvalues.length);
+  const int32_t n = std::min<int32_t>(pr.solv->opt.modes, pr.eigenvalues.length);
   strings v{};
   strings_scope hold_v(v);
   for (int32_t k = 1; k <= n; ++k) {
@@ -543,7 +544,7 @@ void eig_list(pde* problem, uint8_t write) {
   strings_scope hold_c(caption);
   strings_copyto(caption, "Eigenvalues:");
   uint16_t writes = 0;
-  put_entry(problem, static_cast<uint16_t>(pr.nplots * pr.modes + 1), caption, w, writes);
+  put_entry(problem, static_cast<uint16_t>(pr.nplots * pr.solv->opt.modes + 1), caption, w, writes);
 }
 
 void empty_plot(uint16_t view) {

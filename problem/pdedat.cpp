@@ -90,6 +90,7 @@ pde* pdedat_new_pde(const strings& path) {
   make_part(problem, pdedat_part::mesh);  // refers to the domain
   make_part(problem, pdedat_part::plots);
   make_part(problem, pdedat_part::assembly);
+  make_part(problem, pdedat_part::solve);
   // A batch list shares its log; a problem started by switch B alone writes its own.
   if (pdedat_batch_mode != 0 && pdedat_batch_log != nullptr) {
     problem->log = pdedat_batch_log;
@@ -254,6 +255,7 @@ void pdedat_free_pde(pde* problem) {
   free_part(problem, pdedat_part::domain);
   free_part(problem, pdedat_part::symbolic);
   free_part(problem, pdedat_part::script);
+  free_part(problem, pdedat_part::solve);
   free_part(problem, pdedat_part::assembly);
   free_part(problem, pdedat_part::windows);
   for (strings& s : p.axisname) strings_free(s);

@@ -31,6 +31,7 @@ struct domain;
 struct meshes;
 struct plotdat;  // plots: the plot, plot domain and plot time tables and the plot lists
 struct sysdat;   // assembly: the layout of the unknowns, the matrices and their vectors
+struct solvdat;  // solve: the solve switches and the drivers' run state
 struct windat;   // windows: the status pad and the charts' frames
 struct sparsemx;
 struct bandmxd;
@@ -204,12 +205,10 @@ struct pde {
   uint16_t nvcount[3];  // variable counters of the parser
   uint16_t ndefcount;
   uint16_t nregions, nlayers;
-  uint16_t order, initgridlimit, gridlimit, gridlimit_now, gridnum, parsestages;
-  uint16_t modes, subspace;
+  uint16_t order, gridlimit_now, gridnum, parsestages;
   uint16_t mode;      // the current eigenmode, 0 when there is none
   uint16_t metafile;  // 0 EMF, 1 WMF
   uint16_t finderbins;
-  int32_t nodelimit;
   uint32_t cycle;
   int32_t option;
 
@@ -245,18 +244,16 @@ struct pde {
   pdedat_decls decl;
 
   // ---- SELECT switches and selectors (effective 0/1)
-  uint8_t autohist, autostage, cse, eispack, merge, nonsymmetric, paintgrid, planking,
-      plotintegrate, quantize, regrid, reorder, rolltable, scaling, smoothinit, statusgrid,
-      surfplots, upwind;
-  uint8_t busymon, cdfdouble, cdfextend, dense, fillin, firstparts, fixdt, fullerr, hardmonitor,
-      hex, moving, nbcmeasure, nonlinear, notify_done, notips, overlay, painted, pauseplots,
-      plotmeshupdate, printmerge, rooterr, symscale, triginit, ataprecon, biprecon, iccg, fill_lu,
-      forcegrid, lanczos, precondition, vandenberg, curvature_error, galerkin_error, center_error;
+  uint8_t autostage, cse, nonsymmetric, paintgrid, planking, plotintegrate, quantize, reorder,
+      rolltable, scaling, statusgrid, surfplots, upwind;
+  uint8_t busymon, cdfdouble, cdfextend, dense, fillin, firstparts, fullerr, hardmonitor, hex,
+      moving, nbcmeasure, nonlinear, notify_done, notips, overlay, painted, pauseplots,
+      plotmeshupdate, printmerge, rooterr, symscale, ataprecon, biprecon, iccg, fill_lu, forcegrid,
+      lanczos, precondition, vandenberg, curvature_error, galerkin_error, center_error;
   uint8_t eigen, timedep, stagedgeom, symmetric, diprecon, curveall, curvegrid;
   uint8_t debug[pdedat_debug_count];
   uint8_t delay;
   uint16_t bandlu;
-  uint8_t printgrid;
   strlist slist;
   basisfun* basisrec;
 
@@ -270,10 +267,9 @@ struct pde {
   uint8_t method[2];        // the solver's method and preconditioner codes
   uint8_t estimator;        // error estimator: 0 curvature, 1 Galerkin, 2 centre
   uint8_t method_switched;  // the nonsymmetric switch has been made
-  double overshoot, sensitivity, upfactor, extrap, tcenter, mergerr;
-  uint16_t iterate, linupdate, newton, torder, nrupdate, itlimit, area_cutoff;
-  double changelim, changeclamp, coersce, nlslope1, nlslope2, minnlstep, control2, tgrowth, errfac,
-      oversplit, hysteresis;
+  double sensitivity, upfactor, tcenter;
+  uint16_t torder, itlimit, area_cutoff;
+  double coersce, nlslope1, nlslope2, minnlstep, errfac, hysteresis;
   uint16_t vrule, srule;
   quature* vquad[21];
   quature* squad[21];
@@ -284,7 +280,6 @@ struct pde {
   vectord fitglobal;
   point3d_list fitlocs;
   vectorn plist[5];
-  int32_t deadtime;
   int32_t solvecount;
   uint32_t lastmonitor;
   int32_t moninterval;  // the monitor interval the steady drivers adapted, ms
@@ -319,6 +314,7 @@ struct pde {
 
   // ---- matrices of the solver
   sysdat* sys;         // the assembly part
+  solvdat* solv;       // the solve part
   vector2d_pool pool;  // work-vector pool
 
   // ---- evaluation scratch chain (the transfer data are in the symbolic part)
@@ -372,6 +368,7 @@ enum class pdedat_part : uint8_t {
   mesh,
   plots,
   assembly,
+  solve,
   windows,
   count
 };

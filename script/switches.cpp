@@ -15,6 +15,7 @@
 #include "runtime/vem.h"
 #include "script/rdexpr.h"
 #include "script/rdpde.h"
+#include "solve/solvdat.h"
 #include "symbolic/trees.h"
 
 namespace {
@@ -60,13 +61,13 @@ const switches_option switches_options[] = {
     W16("NGRIDY", decl.ngridy),
     W16("NGRIDZ", decl.ngridz),
     W16("STAGES", stages),
-    W16("ITERATE", iterate),
-    W16("NEWTON", newton),
-    W16("NRUPDATE", nrupdate),
-    W16("LINUPDATE", linupdate),
+    W16("ITERATE", solv->opt.iterate),
+    W16("NEWTON", solv->opt.newton),
+    W16("NRUPDATE", solv->opt.nrupdate),
+    W16("LINUPDATE", solv->opt.linupdate),
     W16("AREA_CUTOFF", area_cutoff),
-    W16("GRIDLIMIT", gridlimit),
-    W16("INITGRIDLIMIT", initgridlimit),
+    W16("GRIDLIMIT", solv->opt.gridlimit),
+    W16("INITGRIDLIMIT", solv->opt.initgridlimit),
     W16("CONTOURGRID", contourgrid),
     W16("SURFACEGRID", surfacegrid),
     W16("VECTORGRID", vectorgrid),
@@ -78,16 +79,16 @@ const switches_option switches_options[] = {
     W16R("ORDER", order, 1, 3),
     W16("TORDER", torder),
     W16("CONTOURS", contours),
-    W16("SUBSPACE", subspace),
+    W16("SUBSPACE", solv->opt.subspace),
     W16("FINDERBINS", finderbins),
-    W32("DEADTIME", deadtime),
+    W32("DEADTIME", solv->opt.deadtime),
     W32("OPTION", option),
     {"DELAY", [](C&, const V& x) { P().delay = static_cast<uint8_t>(x.w & 0xff); }, 0, 255},
     REAL("ASPECT", decl.aspect),
-    REAL("CHANGECLAMP", changeclamp),
-    REAL("CHANGELIM", changelim),
+    REAL("CHANGECLAMP", solv->opt.changeclamp),
+    REAL("CHANGELIM", solv->opt.changelim),
     REAL("COERSCE", coersce),
-    REAL("CONTROL2", control2),
+    REAL("CONTROL2", solv->opt.control2),
     // The first time step; 0 leaves it to the time integration.
     {"DELTAT", [](C&, const V& x) { P().deltat = x.v; }, 0, HUGE_VAL, true},
     {"ENDTIME",
@@ -96,24 +97,24 @@ const switches_option switches_options[] = {
        rdexpr_set_timerange(pc, true);
      }},
     REAL("ERRFAC", errfac),
-    REAL("EXTRAP", extrap),
+    REAL("EXTRAP", solv->opt.extrap),
     REAL("GRIDARC", decl.gridarc),
     REAL("HYSTERESIS", hysteresis),
-    REAL("MERGERR", mergerr),
+    REAL("MERGERR", solv->opt.mergerr),
     REAL("MINNLSTEP", minnlstep),
     REAL("NLSLOPE1", nlslope1),
     REAL("NLSLOPE2", nlslope2),
-    REAL("OVERSHOOT", overshoot),
-    REAL("OVERSPLIT", oversplit),
+    REAL("OVERSHOOT", solv->opt.overshoot),
+    REAL("OVERSPLIT", solv->opt.oversplit),
     REAL("SENSITIVITY", sensitivity),
     REAL("STARTTIME", starttime),
     REAL("TCENTER", tcenter),
-    REAL("TGROWTH", tgrowth),
+    REAL("TGROWTH", solv->opt.tgrowth),
     REAL("UPFACTOR", upfactor),
     {"DEADSHARE", [](C&, const V& x) { P().decl.deadshare = static_cast<float>(x.v); }},
     {"DELAMINATE", [](C&, const V& x) { pdedat_delaminate = x.v; }},
     {"LEGLIMIT3", [](C&, const V&) {}},
-    ONOFF("AUTOHIST", autohist),
+    ONOFF("AUTOHIST", solv->opt.autohist),
     ONOFF("AUTOSTAGE", autostage),
     ONOFF("BUSYMON", busymon),
     ONOFF("CDFDOUBLE", cdfdouble),
@@ -122,14 +123,14 @@ const switches_option switches_options[] = {
     ONOFF("CURVEGRID", curvegrid),
     ONOFF("CURVEALL", curveall),
     ONOFF("DENSE", dense),
-    ONOFF("EISPACK", eispack),
+    ONOFF("EISPACK", solv->opt.eispack),
     ONOFF("FILLIN", fillin),
     ONOFF("FIRSTPARTS", firstparts),
-    ONOFF("FIXDT", fixdt),
+    ONOFF("FIXDT", solv->opt.fixdt),
     ONOFF("FULLERR", fullerr),
     ONOFF("HARDMONITOR", hardmonitor),
     ONOFF("ROOTERR", rooterr),
-    ONOFF("MERGE", merge),
+    ONOFF("MERGE", solv->opt.merge),
     ONOFF("MOVING", moving),
     ONOFF("NBCMEASURE", nbcmeasure),
     ONOFF("NONLINEAR", nonlinear),
@@ -143,16 +144,16 @@ const switches_option switches_options[] = {
     ONOFF("PLOTMESHUPDATE", plotmeshupdate),
     ONOFF("PRINTMERGE", printmerge),
     ONOFF("QUANTIZE", quantize),
-    ONOFF("REGRID", regrid),
+    ONOFF("REGRID", solv->opt.regrid),
     ONOFF("REORDER", reorder),
     ONOFF("ROLLTABLE", rolltable),
     ONOFF("SCALING", scaling),
-    ONOFF("SMOOTHINIT", smoothinit),
+    ONOFF("SMOOTHINIT", solv->opt.smoothinit),
     ONOFF("STATUSGRID", statusgrid),
     ONOFF("SURFPLOTS", surfplots),
     ONOFF("SYMSCALE", symscale),
     ONOFF("THERMAL_COLORS", thermal_colors),
-    ONOFF("TRIGINIT", triginit),
+    ONOFF("TRIGINIT", solv->opt.triginit),
     ONOFF("UPWIND", upwind),
     {"DRAWTEXT", [](C&, const V& x) { gfx_setdrawtext(x.onoff); }},
     TRI("ATAPRECON", ataprecon),
@@ -168,12 +169,13 @@ const switches_option switches_options[] = {
     TRI("GALERKIN_ERROR", galerkin_error),
     TRI("CENTER_ERROR", center_error),
     // A script can lower the node limit, never raise it.
-    {"NODELIMIT", [](C&, const V& x) { P().nodelimit = std::min(P().nodelimit, x.l); }, 1,
+    {"NODELIMIT",
+     [](C&, const V& x) { P().solv->opt.nodelimit = std::min(P().solv->opt.nodelimit, x.l); }, 1,
      INT32_MAX},
     // The subspace of the modes, eight more than they, is a 16-bit count too.
     {"MODES",
      [](C&, const V& x) {
-       P().modes = static_cast<uint16_t>(x.w);
+       P().solv->opt.modes = static_cast<uint16_t>(x.w);
        P().eigen = x.w > 0 ? 1 : 0;
        rdpde_enable_name("LAMBDA");
      },
@@ -405,4 +407,6 @@ void switches_setprint(parsectx&, ppde_item&, ppde_item* const* items, int) {
     debug_line("BAD PRINT: %s\n", text);
 }
 
-void switches_setpgrid(parsectx&, ppde_item&, ppde_item* const*, int) { P().printgrid = 1; }
+void switches_setpgrid(parsectx&, ppde_item&, ppde_item* const*, int) {
+  P().solv->opt.printgrid = 1;
+}

@@ -22,6 +22,7 @@
 #include "solve/bordered.h"
 #include "solve/observer.h"
 #include "solve/refiner.h"
+#include "solve/solvdat.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ struct pacing {
 
 pacing pace_start(pde& p) {
   p.lastmonitor = vem_elapsed_ms(0);
-  return pacing{std::max(p.deadtime, p.moninterval)};
+  return pacing{std::max(p.solv->opt.deadtime, p.moninterval)};
 }
 
 void monitors(pde& p, pacing& pace, bool always) {
@@ -373,7 +374,7 @@ double update(pde* problem, bool& found) {
   double lambda = 1.0, lambda2 = 1.0, phi2 = 0.0, phi = phi0;
   found = true;
   for (int tries = 1;; ++tries) {
-    phi = res_test(problem, lambda, old, p.changeclamp * p.changelim);
+    phi = res_test(problem, lambda, old, p.solv->opt.changeclamp * p.solv->opt.changelim);
     if (phi <= phi0 + 0.01 * lambda * slope) break;
     double lt;
     if (tries == 1) {
@@ -403,7 +404,8 @@ double update(pde* problem, bool& found) {
     lambda = next;
     display_report_real(p.win->pad, line, "Optimizing Step", lambda);
   }
-  if (p.changelim > 0.0 && p.changelim < 1000.0) res_test(problem, lambda, old, p.changelim);
+  if (p.solv->opt.changelim > 0.0 && p.solv->opt.changelim < 1000.0)
+    res_test(problem, lambda, old, p.solv->opt.changelim);
   if (FILE* f = debug_stream())
     std::fprintf(f, "LINE SEARCH GRID %d LAMBDA=%.6g PHI0=%.9g PHI=%.9g%s\n", p.gridnum, lambda,
                  phi0, phi, found ? "" : " NO DECREASE");
@@ -459,9 +461,9 @@ void cgsolve_residual(pde* problem, vectord& b, const vectord& F, const vectord&
 }
 
 uint16_t cgsolve_iteration_limit(pde* problem, uint16_t divisor) {
-  if (problem->iterate == 0)
-    problem->iterate = problem->method[0] == sparsecg_vandenberg ? 1000 : 500;
-  const int limit = divisor > 0 ? problem->iterate / divisor : problem->iterate;
+  if (problem->solv->opt.iterate == 0)
+    problem->solv->opt.iterate = problem->method[0] == sparsecg_vandenberg ? 1000 : 500;
+  const int limit = divisor > 0 ? problem->solv->opt.iterate / divisor : problem->solv->opt.iterate;
   return static_cast<uint16_t>(std::max(1, limit));
 }
 
@@ -547,27 +549,27 @@ int32_t cgsolve_split_check(pde* problem) {
   const int32_t m = refiner_count_splits(mesh, p.errlim);
   if (m <= 0) return m;
   const solve_observer& o = solve_observer_of(problem);
-  if (p.gridnum >= p.gridlimit) {
+  if (p.gridnum >= p.solv->opt.gridlimit) {
     if (pdedat_batch_mode == 0 && o.warngrid != nullptr && o.warngrid(problem, m, p.maxerr) != 0)
-      p.gridlimit = static_cast<uint16_t>(p.gridlimit + p.gridlimit_now);
-    if (p.gridnum >= p.gridlimit) {
+      p.solv->opt.gridlimit = static_cast<uint16_t>(p.solv->opt.gridlimit + p.gridlimit_now);
+    if (p.gridnum >= p.solv->opt.gridlimit) {
       p.reflimit = 1;
       cgsolve_log_text(problem, "GRID LIMIT\n");
       return m;
     }
   }
   double split = p.errlim;
-  if (m < mesh.cells.count / 20) split *= p.oversplit;
-  if (p.mergerr < 0.0) p.mergerr = 0.01;
-  const int32_t k =
-      refiner_refine(problem, mesh, split, p.mergerr * p.errlim, p.nodelimit, p.refs, p.merge);
+  if (m < mesh.cells.count / 20) split *= p.solv->opt.oversplit;
+  if (p.solv->opt.mergerr < 0.0) p.solv->opt.mergerr = 0.01;
+  const int32_t k = refiner_refine(problem, mesh, split, p.solv->opt.mergerr * p.errlim,
+                                   p.solv->opt.nodelimit, p.refs, p.solv->opt.merge);
   // Nothing split or merged while cells exceed ERRLIM: the node limit ends the run here.
   if (k == 0 && refiner_node_limited()) {
     p.reflimit = 2;
     cgsolve_log_text(problem, "NODE LIMIT\n");
   }
   if (k > 0) {
-    if (p.debug[pdedat_debug_grid] != 0 || p.printgrid != 0)
+    if (p.debug[pdedat_debug_grid] != 0 || p.solv->opt.printgrid != 0)
       if (FILE* d = debug_stream()) meshes_print(d, mesh, "REFINED");
     if (o.status_mesh != nullptr) o.status_mesh(problem, p.dim);
     fitting_invalidate_fits(problem, 1);
@@ -578,9 +580,9 @@ int32_t cgsolve_split_check(pde* problem) {
 }
 
 uint16_t cgsolve_newton_limit(const pde* problem) {
-  if (problem->newton != 0) return problem->newton;
-  if (problem->changelim == 0.0) return 20;
-  return static_cast<uint16_t>(20 + static_cast<int32_t>(2.0 / problem->changelim));
+  if (problem->solv->opt.newton != 0) return problem->solv->opt.newton;
+  if (problem->solv->opt.changelim == 0.0) return 20;
+  return static_cast<uint16_t>(20 + static_cast<int32_t>(2.0 / problem->solv->opt.changelim));
 }
 
 double cgsolve_clamped(double d, double C) {
@@ -612,7 +614,7 @@ uint8_t cgsolve_do_linear(pde* problem, const solve_observer& observer) {
     if (halt(p)) return p.state;
     grid_system(problem);
     measures_res_norm(problem, p.varvec.resnorm);
-    const double target = p.overshoot * p.errlim;
+    const double target = p.solv->opt.overshoot * p.errlim;
     double res;
     if (first) {
       cgsolve_solve(problem, 100.0 * target, 0.0, 4);
@@ -629,7 +631,7 @@ uint8_t cgsolve_do_linear(pde* problem, const solve_observer& observer) {
     check_finite(problem, res, "linear pass", pass);
     if (halt(p)) return p.state;
     const uint16_t error_line = display_report_real(p.win->pad, 0, "Soln Error", res);
-    while (res > target && pass < p.linupdate && p.stop == 0 && p.terminated == 0) {
+    while (res > target && pass < p.solv->opt.linupdate && p.stop == 0 && p.terminated == 0) {
       monitors(p, pace, false);
       ++pass;
       report_time(problem);
@@ -647,8 +649,8 @@ uint8_t cgsolve_do_linear(pde* problem, const solve_observer& observer) {
     }
     grid_end(problem, pace);
     if (halt(p)) return p.state;
-    if (p.regrid != 0 && !requested(p)) split = cgsolve_split_check(problem);
-  } while (split > 0 && p.gridnum < p.gridlimit && !requested(p));
+    if (p.solv->opt.regrid != 0 && !requested(p)) split = cgsolve_split_check(problem);
+  } while (split > 0 && p.gridnum < p.solv->opt.gridlimit && !requested(p));
   status(problem);
   return p.stop != 0 ? p.state : static_cast<uint8_t>(pdedat_state_plots);
 }
@@ -673,7 +675,7 @@ uint8_t cgsolve_do_nonlinear(pde* problem, const solve_observer& observer) {
     coupling_ss_matrix(problem, p.solution, p.time);
     if (p.terminated != 0 || p.stop != 0) return p.state;
     grid_system(problem);
-    const double target = p.overshoot * p.errlim;
+    const double target = p.solv->opt.overshoot * p.errlim;
     cgsolve_solve(problem, target, 0.0, 1);
     if (halt(p)) return p.state;
     bool found = true;
@@ -726,8 +728,9 @@ uint8_t cgsolve_do_nonlinear(pde* problem, const solve_observer& observer) {
     if (res > target && p.stop == 0 && p.terminated == 0)
       unconverged(problem, res, target, step, diverged() ? "the residual grew" : "the step limit");
     grid_end(problem, pace);
-    if (p.regrid != 0 && !requested(p)) split = cgsolve_split_check(problem);
-  } while (split > 0 && p.gridnum < p.gridlimit && !display_checkkey(p.win->pad) && !requested(p));
+    if (p.solv->opt.regrid != 0 && !requested(p)) split = cgsolve_split_check(problem);
+  } while (split > 0 && p.gridnum < p.solv->opt.gridlimit && !display_checkkey(p.win->pad) &&
+           !requested(p));
   status(problem);
   return p.stop != 0 || p.terminated != 0 ? p.state : static_cast<uint8_t>(pdedat_state_plots);
 }

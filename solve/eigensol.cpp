@@ -28,6 +28,7 @@
 #include "runtime/vem.h"
 #include "solve/cgsolve.h"
 #include "solve/observer.h"
+#include "solve/solvdat.h"
 
 // The QZ results and the expansion's row and sums; they live for the run and only grow.
 // beta doubles as the sums of squares of the expansion, once the eigenvalues are taken.
@@ -62,8 +63,8 @@ bool eigensol_last_mass() { return massed; }
 
 int32_t eigensol_subspace_size(pde* problem) {
   VEM_TRACE("eigensol_subspace_size_0");
-  const int32_t m = problem->modes;
-  const int32_t n = problem->subspace;
+  const int32_t m = problem->solv->opt.modes;
+  const int32_t n = problem->solv->opt.subspace;
   if (n == 0) return std::min(m + 8, 2 * m);
   if (n < m) {
     char text[120];
@@ -119,7 +120,7 @@ static void orthogonalize_groups(const vectord& mu, const vectord& imag, matrixd
 void eigensol_sub_eigs(pde* problem, vectord& mu, matrixd& z, matrixd& a, matrixd& b) {
   VEM_TRACE("eigensol_sub_eigs_0");
   const int32_t n = a.rows;
-  if (problem->eispack != 0) {
+  if (problem->solv->opt.eispack != 0) {
     matrixd_copyto(b_kept, b);
     uint16_t ierr = 0;
     eispack_rgg(a, b, alfr, alfi, beta, 1, z, ierr);
@@ -439,7 +440,7 @@ int32_t grid_subspace(pde* problem, int32_t n, int32_t& m) {
     cgsolve_log_text(problem, text);
     if (FILE* d = debug_stream()) std::fputs(text, d);
     m = free;
-    p.modes = static_cast<uint16_t>(free);
+    p.solv->opt.modes = static_cast<uint16_t>(free);
   }
   return std::min(n, free);
 }
@@ -488,11 +489,11 @@ uint8_t eigensol_do_eigen(pde* problem, const solve_observer& observer) {
   VEM_TRACE("eigensol_do_eigen");
   pde& p = *problem;
   solve_observer_scope observed(problem, observer);
-  int32_t m = p.modes;
+  int32_t m = p.solv->opt.modes;
   const int32_t room = eigensol_subspace_size(problem);
-  const double tau_solve = p.overshoot * 0.0001 * p.errlim;
+  const double tau_solve = p.solv->opt.overshoot * 0.0001 * p.errlim;
   uint32_t t0 = vem_elapsed_ms(0);
-  int32_t interval = std::max(p.deadtime, p.moninterval);
+  int32_t interval = std::max(p.solv->opt.deadtime, p.moninterval);
   p.gridnum = 0;
   int32_t split = 0;
   solvers_scope solvers;
@@ -544,8 +545,11 @@ uint8_t eigensol_do_eigen(pde* problem, const solve_observer& observer) {
     if (!measure_modes(problem, m)) return result(p);
     eig_status(problem);
     log_linstep(problem);
-    split = p.regrid != 0 && p.stop == 0 && p.terminated == 0 ? cgsolve_split_check(problem) : 0;
-  } while (split > 0 && p.gridlimit > p.gridnum && !display_checkkey(p.win->pad) && !requested(p));
+    split = p.solv->opt.regrid != 0 && p.stop == 0 && p.terminated == 0
+                ? cgsolve_split_check(problem)
+                : 0;
+  } while (split > 0 && p.solv->opt.gridlimit > p.gridnum && !display_checkkey(p.win->pad) &&
+           !requested(p));
   eig_status(problem);
   p.mode = 0;
   return result(p);

@@ -26,6 +26,7 @@
 #include "solve/init.h"
 #include "solve/observer.h"
 #include "solve/refiner.h"
+#include "solve/solvdat.h"
 #include "symbolic/bcs.h"
 #include "symbolic/formulas.h"
 #include "symbolic/symdat.h"
@@ -153,8 +154,8 @@ void size_time(pde* problem) {
   for (vectord* each :
        {&mv.rhs, &mv.correction, &mv.operator_, &mv.timeterm, &mv.operator_old, &mv.timeterm_old})
     vectord_resize(*each, rows, std::max(rows, each->capacity));
-  if (p.nrupdate == 0) p.nrupdate = p.nvars;
-  vectord_resize(corrector, p.nrupdate, p.nrupdate);
+  if (p.solv->opt.nrupdate == 0) p.solv->opt.nrupdate = p.nvars;
+  vectord_resize(corrector, p.solv->opt.nrupdate, p.solv->opt.nrupdate);
 }
 
 // The periodic image of a pair takes factor times the entry of the node that carries the
@@ -275,9 +276,9 @@ bool consistent_start(pde* problem, const sparsemx& C) {
     vector2d_free_work(b);
     return false;
   }
-  const double rel = p.overshoot * p.errlim;
-  bordered_form(problem, tmat, nodal, rel, p.iterate);
-  const sparsecg_result r = bordered_solve(problem, tmat, x, b, rel, 0.0, p.iterate);
+  const double rel = p.solv->opt.overshoot * p.errlim;
+  bordered_form(problem, tmat, nodal, rel, p.solv->opt.iterate);
+  const sparsecg_result r = bordered_solve(problem, tmat, x, b, rel, 0.0, p.solv->opt.iterate);
   vector2d_free_work(b);
   warn_unconverged(problem, r, "solve for initial values that meet the constraints");
   if (cgsolve_solve_failed(r, rel)) return false;
@@ -332,7 +333,7 @@ double first_udot(pde* problem, double t0) {
                                    .precon = sparsecg_diprecon,
                                    .rel = 0.0001,
                                    .abs = 0.0,
-                                   .maxit = p.iterate,
+                                   .maxit = p.solv->opt.iterate,
                                    .nunknowns = loading_node_unknowns(problem)};
   const sparsecg_result r = sparsecg_cg(x, C, no_matrix, p.sys->mvec.rhs, p.sys->mvec.diagprecon,
                                         no_band, p.pool, settings, &monitor);
@@ -405,7 +406,7 @@ double tsolve(pde* problem, double rh, double theta, double rel, double abs, boo
     sparsemx_addto(tmat, *p.sys->sparse.jacobian, theta);
     if (tmat.length > nodal) {
       // The node block's preconditioner may take the column norms of the block: T's after.
-      bordered_form(problem, tmat, nodal, rel, p.iterate);
+      bordered_form(problem, tmat, nodal, rel, p.solv->opt.iterate);
       sparsemx_ata_dip(p.sys->mvec.colnorms, tmat, true);
     } else {
       sparsemx_ata_dip(p.sys->mvec.colnorms, tmat, true);
@@ -419,13 +420,14 @@ double tsolve(pde* problem, double rh, double theta, double rel, double abs, boo
     ++counts.reused;
   }
   vectord& x = p.sys->mvec.correction;
-  const bordered_cg_parts cg = bordered_cg_parts_of(p, rel, abs, p.iterate, nodal);
+  const bordered_cg_parts cg = bordered_cg_parts_of(p, rel, abs, p.solv->opt.iterate, nodal);
   const uint16_t line = display_report(p.win->pad, 0, "Solving:");
   padmonitor monitor(p.win->pad);
   const sparsecg_result r =
-      tmat.length > nodal ? bordered_solve(problem, tmat, x, p.sys->mvec.rhs, rel, abs, p.iterate)
-                          : sparsecg_cg(x, tmat, cg.precon, p.sys->mvec.rhs, p.sys->mvec.diagprecon,
-                                        cg.band, p.pool, cg.settings, &monitor);
+      tmat.length > nodal
+          ? bordered_solve(problem, tmat, x, p.sys->mvec.rhs, rel, abs, p.solv->opt.iterate)
+          : sparsecg_cg(x, tmat, cg.precon, p.sys->mvec.rhs, p.sys->mvec.diagprecon, cg.band,
+                        p.pool, cg.settings, &monitor);
   coupling_meet_periodic_links(problem, tmat, p.sys->mvec.rhs, x);
   display_unreport(p.win->pad, line);
   warn_unconverged(problem, r, "time-step solve");
@@ -516,13 +518,14 @@ bool onestep(pde* problem, double t0, double t1, bool refresh) {
   } else {
     coupling_build_source(problem, p.sys->mvec.source, t0, t1, false);
   }
+  const double extrap = p.solv->opt.extrap;
   for (int32_t v = 1; v <= p.nvars; ++v) {
     if (!time_dependent(p, v)) continue;
-    for (int32_t k = 1; k <= u(v).length; ++k) u(v)(k) = un(v)(k) + p.extrap * h * udot(v)(k);
+    for (int32_t k = 1; k <= u(v).length; ++k) u(v)(k) = un(v)(k) + extrap * h * udot(v)(k);
   }
   coupling_set_bvals(problem, u, t1);
   set_bdot(problem, h);
-  const double target = p.overshoot * 10.0 * p.errlim;
+  const double target = p.solv->opt.overshoot * 10.0 * p.errlim;
   const int32_t nf = buildeq_nodal_fields(problem);
   bool converged = true;
   solve_failed = false;
@@ -562,7 +565,7 @@ bool onestep(pde* problem, double t0, double t1, bool refresh) {
     // corrections: it has no spread of values over the mesh to limit its change by.
     for (int32_t v = 1; v <= p.nvars; ++v) {
       const double limit =
-          nonlinear && v <= nf ? p.changelim * p.varvec.range(v) : 9.999999999999998e36;
+          nonlinear && v <= nf ? p.solv->opt.changelim * p.varvec.range(v) : 9.999999999999998e36;
       const vectorl& map = rows_of(p, v);
       for (int32_t k = 1; k <= map.length; ++k) {
         const double d = x(map(k));
@@ -582,9 +585,9 @@ bool onestep(pde* problem, double t0, double t1, bool refresh) {
         udot(p.nvars + 1)(g) += d / h;
       }
     const bool settled = !(value >= 10.0 * p.errlim * corrector(1));
-    if (!nonlinear || settled || i >= p.nrupdate) {
+    if (!nonlinear || settled || i >= p.solv->opt.nrupdate) {
       // A corrector that may iterate and spent its iterations has not found the step.
-      converged = !nonlinear || settled || p.nrupdate <= 1;
+      converged = !nonlinear || settled || p.solv->opt.nrupdate <= 1;
       break;
     }
     if (display_checkkey(p.win->pad)) break;
@@ -604,10 +607,11 @@ double vertex_sum(const vectord& values, const meshes_cell& cell, int m) {
 // on the new mesh with its layout and value-condition table rebuilt.
 bool regrid(pde* problem, bool plot_step) {
   pde& p = *problem;
-  if (p.regrid == 0 || requested(p)) return false;
-  if (p.mergerr < 0.0) p.mergerr = 0.1;
-  const int32_t k = refine_step(problem, *p.mesh, p.errlim, p.mergerr * p.errlim, p.nodelimit,
-                                p.refs, p.merge != 0 && !plot_step ? 1 : 0);
+  if (p.solv->opt.regrid == 0 || requested(p)) return false;
+  if (p.solv->opt.mergerr < 0.0) p.solv->opt.mergerr = 0.1;
+  const int32_t k =
+      refine_step(problem, *p.mesh, p.errlim, p.solv->opt.mergerr * p.errlim, p.solv->opt.nodelimit,
+                  p.refs, p.solv->opt.merge != 0 && !plot_step ? 1 : 0);
   if (k <= 0) return false;
   if (const auto report = solve_observer_of(problem).status_mesh) report(problem, p.dim);
   loading_map_matrix(problem, 2);
@@ -1005,7 +1009,7 @@ double check_timestep(pde* problem) {
       }
       timed += e / std::max<int32_t>(live, 1);
     } else {
-      const double scale = p.changelim * range;
+      const double scale = p.solv->opt.changelim * range;
       const double denom = nnodes * scale * scale * scale * scale;
       for (int32_t k = 1; k <= nnodes; ++k) {
         const double d = p.solution(v)(k) - level(p, timsolve_un)(v)(k);
@@ -1018,7 +1022,7 @@ double check_timestep(pde* problem) {
   // (first-order term) or h^3 (third-order term), the change of a variable without a time
   // term as h.
   double rho = std::max(third ? std::pow(ratio, 2.0 / 3.0) : ratio, std::sqrt(change));
-  if (p.control2 > 0.0) rho *= p.control2;
+  if (p.solv->opt.control2 > 0.0) rho *= p.solv->opt.control2;
   return rho == 0.0 ? 1.0 : rho;
 }
 
@@ -1089,7 +1093,7 @@ void showplots(pde* problem, double t, double dt, int32_t cycle) {
     }
   }
   const solve_observer& o = solve_observer_of(problem);
-  if (drawn && p.autohist != 0 && has_histories(problem) && o.show_monitors != nullptr)
+  if (drawn && p.solv->opt.autohist != 0 && has_histories(problem) && o.show_monitors != nullptr)
     o.show_monitors(problem, *o.history_list(problem), 0);
   p.time = held;
 }
@@ -1145,7 +1149,7 @@ void shift_levels(pde& p) {
     std::snprintf(text, sizeof text,
                   "The corrector did not settle in %u iterations at time %g, and FIXDT keeps the "
                   "step %g from being cut",
-                  problem->nrupdate, tn, problem->dt);
+                  problem->solv->opt.nrupdate, tn, problem->dt);
   pdedat_exec_err(problem, text);
 }
 
@@ -1167,7 +1171,7 @@ uint8_t timsolve_evolve(pde* problem, uint8_t single, const solve_observer& obse
   counts = timsolve_counts{};
   control = timsolve_control{};
   p.cycle = 0;
-  if (p.iterate == 0) p.iterate = 500;
+  if (p.solv->opt.iterate == 0) p.solv->opt.iterate = 500;
   const double span = p.endtime - p.starttime;
   p.dt = p.deltat > 0.0 ? p.deltat : 0.0001 * span;
   proposed = p.dt;
@@ -1179,7 +1183,7 @@ uint8_t timsolve_evolve(pde* problem, uint8_t single, const solve_observer& obse
   // The start's values are accepted as first_udot leaves them, made to meet the global rows.
   const double slope = first_udot(problem, tn);
   copy_values(level(p, timsolve_accepted), p.solution);
-  if (p.fixdt == 0 && slope > 0.0 && p.errlim / slope < p.dt) {
+  if (p.solv->opt.fixdt == 0 && slope > 0.0 && p.errlim / slope < p.dt) {
     p.dt = proposed = p.errlim / slope;
     if (FILE* d = debug_stream())
       std::fprintf(d, "INITIAL TIMESTEP CUT TO %g BECAUSE OF INITIAL SLOPE=%g\n", p.dt, slope);
@@ -1223,16 +1227,16 @@ uint8_t timsolve_evolve(pde* problem, uint8_t single, const solve_observer& obse
       }
       if (!converged) {
         // The step is cut as a rejected one is; a fixed step cannot be.
-        if (p.fixdt != 0) unsettled_fixed_step(problem);
+        if (p.solv->opt.fixdt != 0) unsettled_fixed_step(problem);
         proposed = 0.5 * p.dt;
         if (FILE* d = debug_stream())
           std::fprintf(d, "STEP %u AT %g: %s, STEP CUT TO %g\n", p.cycle, tn,
                        solve_failed ? "THE SOLVE BROKE DOWN" : "THE CORRECTOR DID NOT SETTLE",
                        proposed);
-      } else if (p.fixdt != 0) {
+      } else if (p.solv->opt.fixdt != 0) {
         break;
       } else if (timsolve_decide(control, check_timestep(problem), p.dt, proposed, plot_step,
-                                 p.tgrowth)) {
+                                 p.solv->opt.tgrowth)) {
         break;
       }
       ++counts.rejected;

@@ -19,6 +19,7 @@
 #include "fem/quature.h"
 #include "mesh/meshes.h"
 #include "script/rdpde.h"
+#include "solve/solvdat.h"
 
 namespace {
 
@@ -122,26 +123,28 @@ class Control : public AppTest {
 // filled with other values first so that each must be set, not left from a new record.
 TEST_F(Control, PresetGivesEveryDefaultOfTheTable) {
   pde* p = pdedat_new_pde("defaults.pde");
-  // The switch bytes and the debug selectors lie together, from AUTOHIST to the last selector.
-  std::memset(&p->autohist, 7,
-              static_cast<size_t>(&p->debug[pdedat_debug_count - 1] - &p->autohist + 1));
-  for (double* d : {&p->errlim, &p->errfac, &p->tcenter, &p->overshoot, &p->changelim, &p->control2,
-                    &p->decl.aspect, &p->decl.gridarc, &p->haltstep})
+  // The switch bytes and the debug selectors lie together, from AUTOSTAGE to the last selector.
+  std::memset(&p->autostage, 7,
+              static_cast<size_t>(&p->debug[pdedat_debug_count - 1] - &p->autostage + 1));
+  std::memset(static_cast<void*>(&p->solv->opt), 7, sizeof p->solv->opt);
+  for (double* d :
+       {&p->errlim, &p->errfac, &p->tcenter, &p->solv->opt.overshoot, &p->solv->opt.changelim,
+        &p->solv->opt.control2, &p->decl.aspect, &p->decl.gridarc, &p->haltstep})
     *d = 77.0;
-  p->stages = p->order = p->gridlimit = p->modes = p->contourgrid = 77;
-  p->nodelimit = 77;
+  p->stages = p->order = p->solv->opt.gridlimit = p->solv->opt.modes = p->contourgrid = 77;
+  p->solv->opt.nodelimit = 77;
   preset(p);
   const default_row rows[] = {
       {"STAGES", p->stages, 0},
       {"stage", p->stage, 1},
       {"stage value", p->stageval, 1},
       {"ORDER", p->order, 2},
-      {"INITGRIDLIMIT", p->initgridlimit, 5},
-      {"GRIDLIMIT", p->gridlimit, 8},
-      {"NODELIMIT", p->nodelimit, 500000},
+      {"INITGRIDLIMIT", p->solv->opt.initgridlimit, 5},
+      {"GRIDLIMIT", p->solv->opt.gridlimit, 8},
+      {"NODELIMIT", p->solv->opt.nodelimit, 500000},
       {"NGRID", p->decl.ngrid, 0},
-      {"MODES", p->modes, 0},
-      {"SUBSPACE", p->subspace, 0},
+      {"MODES", p->solv->opt.modes, 0},
+      {"SUBSPACE", p->solv->opt.subspace, 0},
       {"OPTION", p->option, 0},
       {"ERRLIM", p->errlim, 0.001},
       {"ERRFAC", p->errfac, 0.5},
@@ -152,28 +155,28 @@ TEST_F(Control, PresetGivesEveryDefaultOfTheTable) {
       {"GRIDARC", p->decl.gridarc, 30},
       {"ASPECT", p->decl.aspect, 4},
       {"DEADSHARE", p->decl.deadshare, 0},
-      {"OVERSHOOT", p->overshoot, -1},
+      {"OVERSHOOT", p->solv->opt.overshoot, -1},
       {"SENSITIVITY", p->sensitivity, 1},
       {"UPFACTOR", p->upfactor, 1},
-      {"EXTRAP", p->extrap, 1},
-      {"ITERATE", p->iterate, 0},
-      {"LINUPDATE", p->linupdate, 5},
-      {"NEWTON", p->newton, 0},
+      {"EXTRAP", p->solv->opt.extrap, 1},
+      {"ITERATE", p->solv->opt.iterate, 0},
+      {"LINUPDATE", p->solv->opt.linupdate, 5},
+      {"NEWTON", p->solv->opt.newton, 0},
       {"AREA_CUTOFF", p->area_cutoff, 2},
       {"TORDER", p->torder, 1},
-      {"NRUPDATE", p->nrupdate, 1},
-      {"CHANGELIM", p->changelim, -1},
-      {"CHANGECLAMP", p->changeclamp, 10},
+      {"NRUPDATE", p->solv->opt.nrupdate, 1},
+      {"CHANGELIM", p->solv->opt.changelim, -1},
+      {"CHANGECLAMP", p->solv->opt.changeclamp, 10},
       {"COERSCE", p->coersce, 100000},
-      {"MERGERR", p->mergerr, 0.01},
+      {"MERGERR", p->solv->opt.mergerr, 0.01},
       {"NLSLOPE1", p->nlslope1, 0.1},
       {"NLSLOPE2", p->nlslope2, 0.2},
       {"MINNLSTEP", p->minnlstep, 0.001},
-      {"CONTROL2", p->control2, std::sqrt(2.0)},
-      {"TGROWTH", p->tgrowth, 1.4},
-      {"OVERSPLIT", p->oversplit, 0.5},
+      {"CONTROL2", p->solv->opt.control2, std::sqrt(2.0)},
+      {"TGROWTH", p->solv->opt.tgrowth, 1.4},
+      {"OVERSPLIT", p->solv->opt.oversplit, 0.5},
       {"HYSTERESIS", p->hysteresis, 0.5},
-      {"DEADTIME", p->deadtime, 30000},
+      {"DEADTIME", p->solv->opt.deadtime, 30000},
       {"CONTOURGRID", p->contourgrid, 51},
       {"SURFACEGRID", p->surfacegrid, 51},
       {"VECTORGRID", p->vectorgrid, 41},
@@ -196,20 +199,49 @@ TEST_F(Control, PresetGivesEveryDefaultOfTheTable) {
       {"fitting limit", p->fitlimit, 200},
   };
   for (const default_row& r : rows) EXPECT_DOUBLE_EQ(r.value, r.want) << r.name;
-  const uint8_t on[] = {
-      p->autohist,  p->autostage, p->cse,           p->eispack,    p->merge,     p->nonsymmetric,
-      p->paintgrid, p->planking,  p->plotintegrate, p->quantize,   p->regrid,    p->reorder,
-      p->rolltable, p->scaling,   p->smoothinit,    p->statusgrid, p->surfplots, p->upwind};
+  const uint8_t on[] = {p->solv->opt.autohist, p->autostage,        p->cse,
+                        p->solv->opt.eispack,  p->solv->opt.merge,  p->nonsymmetric,
+                        p->paintgrid,          p->planking,         p->plotintegrate,
+                        p->quantize,           p->solv->opt.regrid, p->reorder,
+                        p->rolltable,          p->scaling,          p->solv->opt.smoothinit,
+                        p->statusgrid,         p->surfplots,        p->upwind};
   for (size_t k = 0; k < sizeof on; ++k) EXPECT_EQ(on[k], 1) << "switch on by default " << k;
-  const uint8_t off[] = {p->busymon,        p->cdfdouble,    p->cdfextend,      p->dense,
-                         p->fillin,         p->firstparts,   p->fixdt,          p->fullerr,
-                         p->hardmonitor,    p->hex,          p->moving,         p->nbcmeasure,
-                         p->nonlinear,      p->notify_done,  p->notips,         p->overlay,
-                         p->painted,        p->pauseplots,   p->plotmeshupdate, p->printmerge,
-                         p->rooterr,        p->symscale,     p->triginit,       p->ataprecon,
-                         p->biprecon,       p->iccg,         p->fill_lu,        p->forcegrid,
-                         p->lanczos,        p->precondition, p->vandenberg,     p->curvature_error,
-                         p->galerkin_error, p->center_error, p->delay,          p->printgrid};
+  const uint8_t off[] = {p->busymon,
+                         p->cdfdouble,
+                         p->cdfextend,
+                         p->dense,
+                         p->fillin,
+                         p->firstparts,
+                         p->solv->opt.fixdt,
+                         p->fullerr,
+                         p->hardmonitor,
+                         p->hex,
+                         p->moving,
+                         p->nbcmeasure,
+                         p->nonlinear,
+                         p->notify_done,
+                         p->notips,
+                         p->overlay,
+                         p->painted,
+                         p->pauseplots,
+                         p->plotmeshupdate,
+                         p->printmerge,
+                         p->rooterr,
+                         p->symscale,
+                         p->solv->opt.triginit,
+                         p->ataprecon,
+                         p->biprecon,
+                         p->iccg,
+                         p->fill_lu,
+                         p->forcegrid,
+                         p->lanczos,
+                         p->precondition,
+                         p->vandenberg,
+                         p->curvature_error,
+                         p->galerkin_error,
+                         p->center_error,
+                         p->delay,
+                         p->solv->opt.printgrid};
   for (size_t k = 0; k < sizeof off; ++k) EXPECT_EQ(off[k], 0) << "switch off by default " << k;
   for (uint8_t d : p->debug) EXPECT_EQ(d, 0);
   EXPECT_EQ(p->bandlu, 0);
@@ -239,8 +271,8 @@ TEST_F(Control, SizesGiveTheEigenvalueSubspace) {
       ASSERT_EQ(p->eigvecs(m).length, p->nvars);
       EXPECT_EQ(p->refs(m), &p->eigvecs(m)(1));
     }
-    EXPECT_DOUBLE_EQ(p->overshoot, 1e-6);
-    EXPECT_DOUBLE_EQ(p->changelim, 0.5);
+    EXPECT_DOUBLE_EQ(p->solv->opt.overshoot, 1e-6);
+    EXPECT_DOUBLE_EQ(p->solv->opt.changelim, 0.5);
     pdedat_free_pde(p);
   }
 }
@@ -277,7 +309,7 @@ TEST_F(Control, SizesOfASteadyProblem) {
   EXPECT_EQ(p->basis, static_cast<uint8_t>(basisfun_pick_basis(2, 2)));
   EXPECT_DOUBLE_EQ(p->refcentre[0], 1.0 / 3.0);
   EXPECT_DOUBLE_EQ(p->refcentre[2], 1.0 / 3.0);
-  EXPECT_DOUBLE_EQ(p->overshoot, 0.001);
+  EXPECT_DOUBLE_EQ(p->solv->opt.overshoot, 0.001);
 }
 
 // A configuration file is read before the script with the same identifier table, so a

@@ -25,6 +25,7 @@
 #include "solve/cgsolve.h"
 #include "solve/eigensol.h"
 #include "solve/observer.h"
+#include "solve/solvdat.h"
 #include "solve/timsolve.h"
 #include "symbolic/symdat.h"
 
@@ -138,7 +139,7 @@ void measure_modes(pde* p) {
     hi = std::max(hi, mesh.nodes(k).x);
   }
   eigen.side = hi - lo;
-  for (int32_t k = 1; k <= std::min<int32_t>(p->modes, p->eigenvalues.length); ++k) {
+  for (int32_t k = 1; k <= std::min<int32_t>(p->solv->opt.modes, p->eigenvalues.length); ++k) {
     eigen.lambda.push_back(p->eigenvalues(k));
     const vectord& u = p->eigvecs(k)(1);
     double uu = 0.0, gg = 0.0, ss = 0.0;
@@ -150,7 +151,7 @@ void measure_modes(pde* p) {
     eigen.rayleigh.push_back(gg / uu);
     eigen.rms.push_back(std::sqrt(ss / u.length));
   }
-  if (p->modes >= 3) {
+  if (p->solv->opt.modes >= 3) {
     double a = 0.0, b = 0.0, ab = 0.0;
     each_point(p, p->eigvecs(2)(1), p->eigvecs(3)(1),
                [&](double w, double, double, double u, double, double, double v) {
@@ -603,7 +604,7 @@ void measure_mode_errors(pde* p) {
   for (int32_t c = 1; c <= p->mesh->cells.count; ++c)
     if (p->mesh->cells(c).alive != 0) errors_found.cells.push_back(p->mesh->cells(c).error);
   errors_found.rms = p->rmserr;
-  errors_found.at_once = measures_modes_at_once(p, p->modes);
+  errors_found.at_once = measures_modes_at_once(p, p->solv->opt.modes);
   errors_found.nodes = p->mesh->nodes.count;
 }
 }  // namespace

@@ -9,6 +9,7 @@
 #include "containers/vectord.h"
 #include "graphics/windat.h"
 #include "runtime/vem_alloc.h"
+#include "solve/solvdat.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ TEST_F(Status, VersionLine) {
 
 TEST_F(Status, EigenvalueFileFormat) {
   strings_copyto(p_->header, "run.pde  10:00:00 1/2/27");
-  p_->modes = 4;
+  p_->solv->opt.modes = 4;
   vectord_resize(p_->eigenvalues, 4, 4);
   const double values[] = {9.8696044010893586, 39.478417604357434, 49.348022005446793, 1.0e-5};
   for (int i = 1; i <= 4; ++i) p_->eigenvalues(i) = values[i - 1];
@@ -187,7 +188,7 @@ TEST_F(Status, EigenvalueFileFormat) {
 }
 
 TEST_F(Status, EigenvalueFileHoldsOnlyTheValuesASolveMade) {
-  p_->modes = 5;
+  p_->solv->opt.modes = 5;
   vectord_resize(p_->eigenvalues, 2, 2);
   p_->eigenvalues(1) = 1.0;
   p_->eigenvalues(2) = 2.0;
@@ -197,7 +198,7 @@ TEST_F(Status, EigenvalueFileHoldsOnlyTheValuesASolveMade) {
   EXPECT_EQ(text.find("   3: "), std::string::npos);
 
   pde* q = pdedat_new_pde("never.pde");
-  q->modes = 4;  // the solve never ran: no vector, no file
+  q->solv->opt.modes = 4;  // the solve never ran: no vector, no file
   pdedat_eig_write(q);
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/never.eig"));
 }
@@ -205,7 +206,7 @@ TEST_F(Status, EigenvalueFileHoldsOnlyTheValuesASolveMade) {
 TEST_F(Status, UnwritableEigenvalueFileIsAnExecutionError) {
   std::string log = batch_log();
   pdedat_current = p_;
-  p_->modes = 1;
+  p_->solv->opt.modes = 1;
   vectord_resize(p_->eigenvalues, 1, 1);
   strings_copyto(p_->directory, (dir_ + "/no/such/place/").c_str());
   EXPECT_EQ(recovery_code([&] { pdedat_eig_write(p_); }), vem_code_reported);
@@ -219,7 +220,7 @@ TEST_F(Status, UnwritableEigenvalueFileIsAnExecutionError) {
 TEST_F(Status, PlotFileHeaderAndGroupHeader) {
   strings_copyto(p_->header, "run.pde  10:00:00 1/2/27");
   p_->nplots = 3;
-  p_->modes = 2;
+  p_->solv->opt.modes = 2;
   p_->stages = 4;
   p_->stage = 2;
   p_->timedep = 1;

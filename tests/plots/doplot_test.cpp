@@ -21,6 +21,7 @@
 #include "plots/exporter.h"
 #include "plots/plot.h"
 #include "raise_capture.h"
+#include "solve/solvdat.h"
 #include "symbolic/symdat.h"
 #include "symbolic/tree_build.h"
 #include "test_support.h"
@@ -62,10 +63,12 @@ class Driver : public GfxTest {
     // The problem table keeps its records for the whole run: one is made before the count.
     register_windows_part();
     sysdat_register_part();
+    solvdat_register_part();
     pdedat_free_pde(pdedat_new_pde("warm.pde"));
     GfxTest::SetUp();
     register_windows_part();
     sysdat_register_part();
+    solvdat_register_part();
     problem_ = pdedat_new_pde((dir_.path() + "/heat.pde").c_str());
     strings_copyto(problem_->title, "Heat");
     problem_->win->pad.halt = &halt_flag;
@@ -90,7 +93,7 @@ class Driver : public GfxTest {
   void open_file() { plotfile_open(problem_, path()); }
   // n contour plots in the plot list, each with its window (per mode when there are modes).
   void plots(uint16_t n, uint16_t modes = 0) {
-    problem_->modes = modes;
+    problem_->solv->opt.modes = modes;
     problem_->eigen = modes > 0 ? 1 : 0;
     problem_->nplots = n;
     plotdat& d = *problem_->plt;

@@ -8,6 +8,7 @@
 
 #include "assembly/assembly_fixture.h"
 #include "linalg/sparsecg.h"
+#include "solve/solvdat.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ void bordered_matrix(sparsemx& m, int32_t n, const std::vector<std::vector<doubl
 class Bordered : public AssemblyTest {
  protected:
   void SetUp() override {
+    solvdat_register_part();
     AssemblyTest::SetUp();
     problem_->method[0] = sparsecg_orthomin;
     problem_->method[1] = sparsecg_diprecon;

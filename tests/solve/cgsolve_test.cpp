@@ -7,12 +7,19 @@
 
 #include "problem/pdedat.h"
 #include "solve/cgsolve.h"
+#include "solve/solvdat.h"
 
 namespace {
 
-std::unique_ptr<pde> with(uint16_t iterate, uint8_t method) {
-  auto p = std::make_unique<pde>();
-  p->iterate = iterate;
+// A problem record with its solve part.
+struct solve_pde : pde {
+  solvdat part{};
+  solve_pde() { solv = &part; }
+};
+
+std::unique_ptr<solve_pde> with(uint16_t iterate, uint8_t method) {
+  auto p = std::make_unique<solve_pde>();
+  p->solv->opt.iterate = iterate;
   p->method[0] = method;
   return p;
 }
@@ -35,7 +42,7 @@ TEST(Cgsolve, TheIterationLimitIsNeverZero) {
   for (const row& r : rows) {
     auto p = with(r.iterate, r.method);
     EXPECT_EQ(cgsolve_iteration_limit(p.get(), r.divisor), r.want) << r.iterate << "/" << r.divisor;
-    EXPECT_EQ(p->iterate, r.defaulted) << "ITERATE keeps its default in the record";
+    EXPECT_EQ(p->solv->opt.iterate, r.defaulted) << "ITERATE keeps its default in the record";
   }
 }
 
@@ -48,8 +55,8 @@ TEST(Cgsolve, TheNewtonStepLimitFollowsNewtonOrChangelim) {
   for (const row& r : {row{0, 0.5, 24}, row{3, 0.5, 3}, row{0, 0.0, 20}, row{0, 2.0, 21},
                        row{0, 0.3, 26}, row{7, 0.0, 7}}) {
     auto p = with(0, sparsecg_orthomin);
-    p->newton = r.newton;
-    p->changelim = r.changelim;
+    p->solv->opt.newton = r.newton;
+    p->solv->opt.changelim = r.changelim;
     EXPECT_EQ(cgsolve_newton_limit(p.get()), r.want) << r.newton << " " << r.changelim;
   }
 }

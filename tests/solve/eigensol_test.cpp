@@ -14,6 +14,7 @@
 
 #include "base/math.h"
 #include "problem/pdedat.h"
+#include "solve/solvdat.h"
 #include "test_support.h"
 #include "windows_part.h"
 
@@ -40,6 +41,7 @@ class problem_holder {
   static pde* new_problem() {
     register_windows_part();
     sysdat_register_part();
+    solvdat_register_part();
     return pdedat_new_pde("eigen.pde");
   }
 
@@ -88,13 +90,13 @@ TEST(Eigensol, SubspaceSizes) {
   const row rows[] = {{1, 0, 2}, {8, 0, 16}, {9, 0, 17}, {3, 5, 5}, {3, 3, 3}, {4, 0, 8}};
   problem_holder p;
   for (const row& r : rows) {
-    p->modes = r.modes;
-    p->subspace = r.subspace;
+    p->solv->opt.modes = r.modes;
+    p->solv->opt.subspace = r.subspace;
     EXPECT_EQ(eigensol_subspace_size(p.get()), r.want) << r.modes << " " << r.subspace;
   }
   exec_error_scope errors;
-  p->modes = 3;
-  p->subspace = 2;
+  p->solv->opt.modes = 3;
+  p->solv->opt.subspace = 2;
   std::string message;
   try {
     eigensol_subspace_size(p.get());
@@ -127,7 +129,7 @@ TEST(Eigensol, BothSolversAgreeOnASymmetricPair) {
     matrixd a{}, b{};
     matrixd_copyto(a, a0);
     matrixd_copyto(b, b0);
-    p->eispack = qz;
+    p->solv->opt.eispack = qz;
     eigensol_sub_eigs(p.get(), mu[qz], z[qz], a, b);
     ASSERT_EQ(mu[qz].length, n);
     for (int32_t i = 1; i <= n; ++i)
@@ -165,7 +167,7 @@ TEST(Eigensol, BothSolversAgreeOnASymmetricPair) {
 TEST(Eigensol, OrderIsAscendingMagnitudeWithTheColumns) {
   const std::vector<double> d = {3.0, -1.0, 2.0, -5.0, 1.0, 4.0};
   problem_holder p;
-  p->eispack = 1;
+  p->solv->opt.eispack = 1;
   matrixd a = diagonal(d), b = diagonal(std::vector<double>(6, 1.0)), z{};
   vectord mu{};
   eigensol_sub_eigs(p.get(), mu, z, a, b);
@@ -184,7 +186,7 @@ TEST(Eigensol, OrderIsAscendingMagnitudeWithTheColumns) {
 // divides by zero in the change measure (the sanitizer build traps any such division).
 TEST(Eigensol, ZeroAndInfiniteEigenvaluesPass) {
   problem_holder p;
-  p->eispack = 1;
+  p->solv->opt.eispack = 1;
   matrixd a = diagonal({2.0, 0.0, 1.0}), b = diagonal({0.0, 1.0, 1.0}), z{};
   vectord mu{};
   eigensol_sub_eigs(p.get(), mu, z, a, b);

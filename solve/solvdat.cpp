@@ -1,0 +1,33 @@
+// solvdat: the solve part of a problem and its part hooks.
+#include "solve/solvdat.h"
+
+#include <new>
+
+#include "runtime/vem.h"
+#include "runtime/vem_alloc.h"
+
+void solvdat_clear(solvdat& s) {
+  VEM_TRACE("solvdat_clear_0");
+  (void)s;
+}
+
+int solvdat_register_part() {
+  VEM_TRACE("solvdat_register_part_0");
+  pdedat_set_part(pdedat_part::solve, {[](pde* p) {
+                                         if (p->solv != nullptr) return;
+                                         vem_alloc(p->solv, 1);
+                                         ::new (static_cast<void*>(p->solv)) solvdat{};
+                                         vem_xmem += static_cast<int64_t>(sizeof(solvdat));
+                                       },
+                                       [](pde* p) {
+                                         if (p->solv != nullptr) solvdat_clear(*p->solv);
+                                       },
+                                       [](pde* p) {
+                                         if (p->solv == nullptr) return;
+                                         solvdat_clear(*p->solv);
+                                         p->solv->~solvdat();
+                                         vem_free(p->solv);
+                                         vem_xmem -= static_cast<int64_t>(sizeof(solvdat));
+                                       }});
+  return 0;
+}

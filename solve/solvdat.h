@@ -1,0 +1,32 @@
+// solvdat: the solve part of a problem: the solve switches of the script and the run state
+// of the steady, time and eigenvalue drivers. Made with the problem, cleared before every
+// parse and freed with it (solvdat_register_part).
+#pragma once
+
+#include <cstdint>
+#include <numbers>
+
+#include "containers/vectorvd.h"
+#include "problem/pdedat.h"
+
+// The solve switches of SELECT, at their values before the script sets them.
+struct solvdat_options {
+  uint8_t autohist = 1, eispack = 1, merge = 1, regrid = 1, smoothinit = 1;
+  uint8_t fixdt = 0, triginit = 0, printgrid = 0;
+  double overshoot = -1.0, extrap = 1.0, mergerr = 0.01;
+  uint16_t iterate = 0, linupdate = 5, newton = 0, nrupdate = 1;
+  double changelim = -1.0, changeclamp = 10.0, control2 = std::numbers::sqrt2, tgrowth = 1.4,
+         oversplit = 0.5;
+  uint16_t initgridlimit = 5, gridlimit = 8;
+  int32_t nodelimit = 500000;
+  int32_t deadtime = 30000;
+  uint16_t modes = 0, subspace = 0;
+};
+
+struct solvdat {
+  solvdat_options opt;
+};
+
+// Frees what the drivers keep between runs; the record stays for the next parse.
+void solvdat_clear(solvdat& s);
+int solvdat_register_part();
