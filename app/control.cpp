@@ -269,12 +269,12 @@ void preset(pde* problem) {
   p.dim = p.nvars = 0;
   p.nvcount[0] = p.nvcount[1] = p.nvcount[2] = 0;
   p.ndefcount = 0;
-  p.cycle = 0;
+  p.solv->cycle = 0;
   p.tolerance = 1e-6;
   p.nextplot = 0.0;
   p.haltstep = -1.0;
-  p.rmserr = p.maxerr = 1.0;
-  p.reflimit = 0;
+  p.solv->rmserr = p.solv->maxerr = 1.0;
+  p.solv->reflimit = 0;
   p.method[0] = 0;
   p.method[1] = 4;
   // Symmetric until SELECT NONSYMMETRIC, the analysis or the matrix probe says otherwise.
@@ -282,7 +282,7 @@ void preset(pde* problem) {
   p.itlimit = 20;
   p.fittol = 1e-6;
   p.fitlimit = 200;
-  p.solvecount = 0;
+  p.solv->solvecount = 0;
 
   symtab_free(p.sym->ids);
   // Eigenvalue and volume-integral names are known only once SELECT asks for them.
@@ -559,7 +559,7 @@ void sizes(pde* problem) {
     p.neqns = static_cast<uint16_t>(p.sym->defs->equations.count);
   }
   if (p.dim >= 1 && p.dim <= 3) p.basis = static_cast<uint8_t>(basisfun_pick_basis(p.dim, p.order));
-  p.gridlimit_now = p.solv->opt.gridlimit;
+  p.solv->gridlimit_now = p.solv->opt.gridlimit;
   if (p.decl.ngrid == 0) p.decl.ngrid = 10;
   for (double& c : p.refcentre) c = 0.0;
   for (int k = 0; k <= p.dim && p.dim >= 1 && p.dim <= 3; ++k) p.refcentre[k] = 1.0 / (p.dim + 1);
@@ -582,10 +582,10 @@ void sizes(pde* problem) {
   vector2d_resize(p.solution, n, n + 1);
   if (p.timedep != 0) {
     for (vector2d& h : p.history) vector2d_resize(h, n, n + 1);
-    vectorvd_resize(p.refs, 7 * n, 7 * n);
+    vectorvd_resize(p.solv->refs, 7 * n, 7 * n);
     for (int32_t k = 1; k <= n; ++k) {
-      p.refs(7 * (k - 1) + 1) = &p.solution(k);
-      for (int h = 0; h < 6; ++h) p.refs(7 * (k - 1) + 2 + h) = &p.history[h](k);
+      p.solv->refs(7 * (k - 1) + 1) = &p.solution(k);
+      for (int h = 0; h < 6; ++h) p.solv->refs(7 * (k - 1) + 2 + h) = &p.history[h](k);
     }
   } else if (p.eigen != 0) {
     int32_t size = eigensol_subspace_size(problem);
@@ -593,14 +593,14 @@ void sizes(pde* problem) {
     // problem stopped before its solve writes no eigenvalue file.
     vectord_resize(p.eigenvalues, 0, size);
     vector3d_resize(p.eigvecs, size, size);
-    vectorvd_resize(p.refs, size * n, size * n);
+    vectorvd_resize(p.solv->refs, size * n, size * n);
     for (int32_t m = 1; m <= size; ++m) {
       vector2d_resize(p.eigvecs(m), n, n);
-      for (int32_t k = 1; k <= n; ++k) p.refs((m - 1) * n + k) = &p.eigvecs(m)(k);
+      for (int32_t k = 1; k <= n; ++k) p.solv->refs((m - 1) * n + k) = &p.eigvecs(m)(k);
     }
   } else {
-    vectorvd_resize(p.refs, n, n);
-    for (int32_t k = 1; k <= n; ++k) p.refs(k) = &p.solution(k);
+    vectorvd_resize(p.solv->refs, n, n);
+    for (int32_t k = 1; k <= n; ++k) p.solv->refs(k) = &p.solution(k);
   }
   if (p.solv->opt.changelim < 0) p.solv->opt.changelim = p.timedep != 0 ? 2.0 : 0.5;
   // TIME 0 TO 0 (or no end) runs to the last plot time the script lists.
@@ -624,7 +624,7 @@ void show_windows(pde* problem) {
   }
   display_clearpad(p.win->pad, 0);
   display_report(p.win->pad, 0, strings_text(p.name));
-  p.lastmonitor = vem_elapsed_ms(0) - static_cast<uint32_t>(p.solv->opt.deadtime);
+  p.solv->lastmonitor = vem_elapsed_ms(0) - static_cast<uint32_t>(p.solv->opt.deadtime);
 }
 
 // The windows of the plot records (records alone in a batch run), before the monitors of

@@ -237,14 +237,14 @@ static void report_sizes(pde& p) {
 }
 
 static void report_errors(pde& p) {
-  p.line_rms = display_report_real(p.win->pad, 0, "RMS Error", p.rmserr);
-  p.line_max = display_report_real(p.win->pad, 0, "MAX Error", p.maxerr);
+  p.line_rms = display_report_real(p.win->pad, 0, "RMS Error", p.solv->rmserr);
+  p.line_max = display_report_real(p.win->pad, 0, "MAX Error", p.solv->maxerr);
 }
 
 // The limit that ended the refinement with the error limit not met, as the log names it.
 static void report_limit(pde& p) {
-  if (p.reflimit == 1) display_report(p.win->pad, 0, "GRID LIMIT");
-  if (p.reflimit == 2) display_report(p.win->pad, 0, "NODE LIMIT");
+  if (p.solv->reflimit == 1) display_report(p.win->pad, 0, "GRID LIMIT");
+  if (p.solv->reflimit == 2) display_report(p.win->pad, 0, "NODE LIMIT");
 }
 
 void pdedat_ss_status(pde* problem) {
@@ -254,7 +254,7 @@ void pdedat_ss_status(pde* problem) {
   p.win->pad.textsize = 0.7;
   pdedat_report_time(problem, 0);
   if (p.stages > 0) p.line_stage = display_report_num(p.win->pad, 0, "STAGE", p.stage);
-  p.line_grid = display_report_num(p.win->pad, 0, "GRID", p.gridnum);
+  p.line_grid = display_report_num(p.win->pad, 0, "GRID", p.solv->gridnum);
   report_sizes(p);
   report_errors(p);
   report_limit(p);
@@ -266,11 +266,11 @@ void pdedat_tr_status(pde* problem) {
   display_clearpad(p.win->pad, 0);
   p.win->pad.textsize = 0.7;
   pdedat_report_time(problem, 0);
-  p.line_cycle = display_report_num(p.win->pad, 0, "CYCLE", static_cast<int32_t>(p.cycle));
+  p.line_cycle = display_report_num(p.win->pad, 0, "CYCLE", static_cast<int32_t>(p.solv->cycle));
   report_sizes(p);
   report_errors(p);
   p.line_time = display_report_real(p.win->pad, 0, "TIME", p.time);
-  p.line_dt = display_report_real(p.win->pad, 0, "DT", p.dt);
+  p.line_dt = display_report_real(p.win->pad, 0, "DT", p.solv->dt);
 }
 
 void pdedat_eig_status(pde* problem) {
@@ -278,7 +278,7 @@ void pdedat_eig_status(pde* problem) {
   pde& p = *problem;
   display_clearpad(p.win->pad, 0);
   pdedat_report_time(problem, 0);
-  p.line_grid = display_report_num(p.win->pad, 0, "GRID", p.gridnum);
+  p.line_grid = display_report_num(p.win->pad, 0, "GRID", p.solv->gridnum);
   report_sizes(p);
   report_errors(p);
   report_limit(p);
@@ -376,11 +376,11 @@ void pdedat_put_group(pde* problem, uint16_t group) {
   pde& p = *problem;
   filio_put_long(&p.plotfile, mesh_nodes(problem));
   filio_put_long(&p.plotfile, mesh_cells(problem));
-  filio_put_double(&p.plotfile, p.rmserr);
+  filio_put_double(&p.plotfile, p.solv->rmserr);
   filio_put_double(&p.plotfile, p.time);
-  filio_put_ushort(&p.plotfile, static_cast<uint16_t>(p.cycle));
+  filio_put_ushort(&p.plotfile, static_cast<uint16_t>(p.solv->cycle));
   filio_put_ushort(&p.plotfile, p.stages > 0 ? p.stage : 0);
-  filio_put_ushort(&p.plotfile, p.gridnum);
+  filio_put_ushort(&p.plotfile, p.solv->gridnum);
   filio_put_ushort(&p.plotfile, group);
 }
 

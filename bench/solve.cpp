@@ -246,7 +246,7 @@ uint8_t timed_solve(pde* problem, control_solve_kind) {
   };
   zero_start();
   auto t0 = clock_type::now();
-  p.gridnum = 1;
+  p.solv->gridnum = 1;
   loading_map_matrix(problem, 1);
   fitting_validate_fits(problem, p.plist[buildeq_equation_fits], p.solution, 0.0);
   coupling_tabulate_bcs(problem);

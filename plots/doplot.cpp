@@ -322,7 +322,7 @@ int32_t doplot_show_monitors(pde* problem, const vectorn& list, int32_t interval
   pde& pr = *problem;
   if (list.length == 0) return 0;
   const uint32_t start = doplot_clock();
-  if (static_cast<int64_t>(start - pr.lastmonitor) < interval && pr.busymon == 0) return 0;
+  if (static_cast<int64_t>(start - pr.solv->lastmonitor) < interval && pr.busymon == 0) return 0;
   if (pr.monitorsenabled == 0 && doplot_app.enable_monitors != nullptr)
     doplot_app.enable_monitors(problem);
   const uint8_t hard = pr.hardmonitor != 0 ? 1 : 0;
@@ -351,7 +351,7 @@ int32_t doplot_show_monitors(pde* problem, const vectorn& list, int32_t interval
   });
   if (halted) return 0;
   const uint32_t now = doplot_clock();
-  pr.lastmonitor = now;
+  pr.solv->lastmonitor = now;
   return static_cast<int32_t>(now - start);
 }
 
@@ -379,7 +379,7 @@ void not_drawn_at_end(const pde& pr, const vectorn& list, vectorn& out) {
     const uint16_t n = list(k);
     const plot* r = n >= 1 && n <= pr.plt->plots.count ? &pr.plt->plots(n) : nullptr;
     if (r != nullptr && r->drawn_stage == pr.stage &&
-        r->drawn_cycle == static_cast<int32_t>(pr.cycle))
+        r->drawn_cycle == static_cast<int32_t>(pr.solv->cycle))
       continue;
     vectorn_one_more(out, n);
   }
@@ -417,16 +417,16 @@ void status_string(strings& out, const pde* problem) {
   strings_addto(out, ": ");
   char text[64];
   if (pr.timedep != 0) {
-    std::snprintf(text, sizeof text, "Cycle=%u", pr.cycle);
+    std::snprintf(text, sizeof text, "Cycle=%u", pr.solv->cycle);
     strings_addto(out, text);
     strings_formatreal(v, pr.time, 6, true, true);
     strings_addto(out, " Time=");
     strings_addto(out, v);
-    strings_formatreal(v, pr.dt, 6, true, true);
+    strings_formatreal(v, pr.solv->dt, 6, true, true);
     strings_addto(out, " dt=");
     strings_addto(out, v);
   } else {
-    std::snprintf(text, sizeof text, "Grid#%d", pr.gridnum);
+    std::snprintf(text, sizeof text, "Grid#%d", pr.solv->gridnum);
     strings_addto(out, text);
   }
   int32_t nodes = 0, cells = 0;
@@ -436,7 +436,7 @@ void status_string(strings& out, const pde* problem) {
   }
   std::snprintf(text, sizeof text, " p%d Nodes=%d Cells=%d RMS Err=", pr.order, nodes, cells);
   strings_addto(out, text);
-  strings_formatreal(v, pr.rmserr, 6, true, false);
+  strings_formatreal(v, pr.solv->rmserr, 6, true, false);
   strings_addto(out, v);
 }
 
@@ -567,7 +567,7 @@ void doplot_time_plots(pde* problem, const vectorn& list) {
     if (n < 1 || n > pr.plt->plots.count) continue;
     plot& r = pr.plt->plots(n);
     r.drawn_stage = pr.stage;
-    r.drawn_cycle = static_cast<int32_t>(pr.cycle);
+    r.drawn_cycle = static_cast<int32_t>(pr.solv->cycle);
     vectorn_one_more(plot_is_export(r.kind) ? exports : drawn, n);
   }
   doplot_show_plots(problem, drawn);

@@ -208,7 +208,7 @@ void pdedat_clear_pde(pde* problem) {
   vectorb_free(p.fitvalid);
   vector2d_free(p.fitvecs, 1);
   shown();
-  vectorvd_free(p.refs, 0);  // the referred vectors go with their owners
+  clear_part(problem, pdedat_part::solve);  // the references into the solution vectors
   free_varvecs(p.varvec);
   shown();
   vector3d_free(p.eigvecs, 1);

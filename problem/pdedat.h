@@ -36,7 +36,6 @@ struct windat;   // windows: the status pad and the charts' frames
 struct sparsemx;
 struct bandmxd;
 struct basisfun;
-struct solve_observer;
 struct quature;
 struct trees;
 
@@ -205,24 +204,20 @@ struct pde {
   uint16_t nvcount[3];  // variable counters of the parser
   uint16_t ndefcount;
   uint16_t nregions, nlayers;
-  uint16_t order, gridlimit_now, gridnum, parsestages;
+  uint16_t order, parsestages;
   uint16_t mode;      // the current eigenmode, 0 when there is none
   uint16_t metafile;  // 0 EMF, 1 WMF
   uint16_t finderbins;
-  uint32_t cycle;
   int32_t option;
 
   // ---- numbers of the run
   double stageval, errlim, tolerance, starttime, endtime, nextplot, deltat, haltstep;
-  double dt, time, rmserr, maxerr;
+  double time;
   int32_t nperiodic, nextrude;
   // Mesh spacing settings of the script: the turn allowed per cell along a curve (degrees)
   // and the ratio of cell size to the gap between boundaries; 0 leaves the limit out.
   double curveangle, gapfactor;
   uint16_t errlim_id;
-  // The limit that ended the refinement of the last steady run: 0 none (its error limit
-  // was met), 1 GRIDLIMIT, 2 NODELIMIT.
-  uint8_t reflimit;
   // status-pad lines
   uint16_t line_elapsed, line_grid, line_nodes, line_cells, line_dof, line_mem, line_rms, line_max,
       line_stage, line_time, line_dt, line_cycle;
@@ -263,7 +258,6 @@ struct pde {
   vector3d eigvecs;
   pdedat_varvecs varvec;  // scales, limits and norms per variable
   vectord eigenvalues;
-  vectorvd refs;            // into the solution and history vectors
   uint8_t method[2];        // the solver's method and preconditioner codes
   uint8_t estimator;        // error estimator: 0 curvature, 1 Galerkin, 2 centre
   uint8_t method_switched;  // the nonsymmetric switch has been made
@@ -280,9 +274,6 @@ struct pde {
   vectord fitglobal;
   point3d_list fitlocs;
   vectorn plist[5];
-  int32_t solvecount;
-  uint32_t lastmonitor;
-  int32_t moninterval;  // the monitor interval the steady drivers adapted, ms
 
   // ---- windows and plots
   uint16_t probwin, editwin, meshview;
@@ -320,9 +311,6 @@ struct pde {
   // ---- evaluation scratch chain (the transfer data are in the symbolic part)
   pdedat_link chain;
   pdedat_link* lastlink;
-
-  // ---- the running solve: the observer its driver was started with; null between runs
-  const solve_observer* observer;
 };
 
 // ---- The problem table ------------------------------------------------------------------

@@ -70,7 +70,7 @@ void check_finite(pde* problem, double res, const char* where, int step) {
   if (std::isfinite(res)) return;
   char text[160];
   std::snprintf(text, sizeof text, "The residual is not finite on grid %d at %s %d",
-                problem->gridnum, where, step);
+                problem->solv->gridnum, where, step);
   pdedat_exec_err(problem, text);
 }
 
@@ -119,8 +119,8 @@ struct pacing {
 };
 
 pacing pace_start(pde& p) {
-  p.lastmonitor = vem_elapsed_ms(0);
-  return pacing{std::max(p.solv->opt.deadtime, p.moninterval)};
+  p.solv->lastmonitor = vem_elapsed_ms(0);
+  return pacing{std::max(p.solv->opt.deadtime, p.solv->moninterval)};
 }
 
 void monitors(pde& p, pacing& pace, bool always) {
@@ -135,7 +135,7 @@ void monitors(pde& p, pacing& pace, bool always) {
 // The start of every grid: layout, fits, boundary values and J at the nodal values.
 void grid_start(pde* problem) {
   pde& p = *problem;
-  ++p.gridnum;
+  ++p.solv->gridnum;
   status(problem);
   loading_map_matrix(problem, 1);
   fitting_validate_fits(problem, p.plist[buildeq_equation_fits], p.solution, p.time);
@@ -159,9 +159,9 @@ void grid_end(pde* problem, pacing& pace) {
   pde& p = *problem;
   fitting_invalidate_fits(problem, 3);
   monitors(p, pace, true);
-  p.moninterval = pace.interval;
-  p.rmserr = measures_measure(problem, p.solution, p.time, 1.0, 0);
-  p.maxerr = measures_max_measure(p.mesh->cells) / p.sensitivity;
+  p.solv->moninterval = pace.interval;
+  p.solv->rmserr = measures_measure(problem, p.solution, p.time, 1.0, 0);
+  p.solv->maxerr = measures_max_measure(p.mesh->cells) / p.sensitivity;
   if (measures_resolve_count(problem) > 0) measures_resolve(problem, p.time);
   status(problem);
   log_linstep(problem);
@@ -172,9 +172,9 @@ void warn_solve(pde* problem, const sparsecg_result& r) {
   char what[64];
   if (problem->mode > 0)
     std::snprintf(what, sizeof what, "the linear solve of mode %d on grid %d", problem->mode,
-                  problem->gridnum);
+                  problem->solv->gridnum);
   else
-    std::snprintf(what, sizeof what, "the linear solve on grid %d", problem->gridnum);
+    std::snprintf(what, sizeof what, "the linear solve on grid %d", problem->solv->gridnum);
   cgsolve_warn_solve(problem, what, r);
 }
 
@@ -200,8 +200,8 @@ void refuse_singular(pde* problem, const sparsecg_result& r) {
   std::snprintf(text, sizeof text,
                 "The %s is singular or inconsistent on grid %d: no VALUE condition and no "
                 "constraint fixes %s, and its linear solve left a relative residual of %.3g",
-                p.nonlinear != 0 ? "Newton system at the current values" : "system", p.gridnum,
-                loose.c_str(), r.residual);
+                p.nonlinear != 0 ? "Newton system at the current values" : "system",
+                p.solv->gridnum, loose.c_str(), r.residual);
   pdedat_exec_err(problem, text);
 }
 
@@ -258,7 +258,8 @@ sparsecg_result global_solve(pde* problem, double rel, double abs, uint16_t maxi
 
 void give_up(pde* problem, const char* what, double res) {
   char text[200];
-  std::snprintf(text, sizeof text, "Warning: %s on grid %d, residual ", what, problem->gridnum);
+  std::snprintf(text, sizeof text, "Warning: %s on grid %d, residual ", what,
+                problem->solv->gridnum);
   cgsolve_log_number(problem, text, res);
 }
 
@@ -268,7 +269,7 @@ void give_up(pde* problem, const char* what, double res) {
   std::snprintf(text, sizeof text,
                 "The linear solve broke down on grid %d after %d iterations (relative residual "
                 "%g): the residual left is %.5g, no solution",
-                problem->gridnum, last_solve.iterations, last_solve.residual, res);
+                problem->solv->gridnum, last_solve.iterations, last_solve.residual, res);
   pdedat_exec_err(problem, text);
 }
 
@@ -285,7 +286,7 @@ struct solves_scope {
   std::snprintf(text, sizeof text,
                 "Newton iteration did not converge on grid %d: residual %.5g after %d steps "
                 "(%s; the target is %g)",
-                problem->gridnum, res, steps, why, target);
+                problem->solv->gridnum, res, steps, why, target);
   pdedat_exec_err(problem, text);
 }
 
@@ -407,8 +408,8 @@ double update(pde* problem, bool& found) {
   if (p.solv->opt.changelim > 0.0 && p.solv->opt.changelim < 1000.0)
     res_test(problem, lambda, old, p.solv->opt.changelim);
   if (FILE* f = debug_stream())
-    std::fprintf(f, "LINE SEARCH GRID %d LAMBDA=%.6g PHI0=%.9g PHI=%.9g%s\n", p.gridnum, lambda,
-                 phi0, phi, found ? "" : " NO DECREASE");
+    std::fprintf(f, "LINE SEARCH GRID %d LAMBDA=%.6g PHI0=%.9g PHI=%.9g%s\n", p.solv->gridnum,
+                 lambda, phi0, phi, found ? "" : " NO DECREASE");
   vector2d_free_work(old);
   display_unreport(p.win->pad, line);
   return lambda;
@@ -537,23 +538,25 @@ void log_linstep(pde* problem) {
   for (int32_t k = 1; k <= p.mesh->nodes.count; ++k) nodes += p.mesh->nodes(k).alive != 0;
   for (int32_t k = 1; k <= p.mesh->cells.count; ++k) cells += p.mesh->cells(k).alive != 0;
   char text[96];
-  std::snprintf(text, sizeof text, "GRID %d Nodes=%d Cells=%d RMS ERR=", p.gridnum, nodes, cells);
-  cgsolve_log_number(problem, text, p.rmserr);
+  std::snprintf(text, sizeof text, "GRID %d Nodes=%d Cells=%d RMS ERR=", p.solv->gridnum, nodes,
+                cells);
+  cgsolve_log_number(problem, text, p.solv->rmserr);
 }
 
 int32_t cgsolve_split_check(pde* problem) {
   VEM_TRACE("cgsolve_split_check");
   pde& p = *problem;
   meshes& mesh = *p.mesh;
-  p.reflimit = 0;
+  p.solv->reflimit = 0;
   const int32_t m = refiner_count_splits(mesh, p.errlim);
   if (m <= 0) return m;
   const solve_observer& o = solve_observer_of(problem);
-  if (p.gridnum >= p.solv->opt.gridlimit) {
-    if (pdedat_batch_mode == 0 && o.warngrid != nullptr && o.warngrid(problem, m, p.maxerr) != 0)
-      p.solv->opt.gridlimit = static_cast<uint16_t>(p.solv->opt.gridlimit + p.gridlimit_now);
-    if (p.gridnum >= p.solv->opt.gridlimit) {
-      p.reflimit = 1;
+  if (p.solv->gridnum >= p.solv->opt.gridlimit) {
+    if (pdedat_batch_mode == 0 && o.warngrid != nullptr &&
+        o.warngrid(problem, m, p.solv->maxerr) != 0)
+      p.solv->opt.gridlimit = static_cast<uint16_t>(p.solv->opt.gridlimit + p.solv->gridlimit_now);
+    if (p.solv->gridnum >= p.solv->opt.gridlimit) {
+      p.solv->reflimit = 1;
       cgsolve_log_text(problem, "GRID LIMIT\n");
       return m;
     }
@@ -562,10 +565,10 @@ int32_t cgsolve_split_check(pde* problem) {
   if (m < mesh.cells.count / 20) split *= p.solv->opt.oversplit;
   if (p.solv->opt.mergerr < 0.0) p.solv->opt.mergerr = 0.01;
   const int32_t k = refiner_refine(problem, mesh, split, p.solv->opt.mergerr * p.errlim,
-                                   p.solv->opt.nodelimit, p.refs, p.solv->opt.merge);
+                                   p.solv->opt.nodelimit, p.solv->refs, p.solv->opt.merge);
   // Nothing split or merged while cells exceed ERRLIM: the node limit ends the run here.
   if (k == 0 && refiner_node_limited()) {
-    p.reflimit = 2;
+    p.solv->reflimit = 2;
     cgsolve_log_text(problem, "NODE LIMIT\n");
   }
   if (k > 0) {
@@ -600,7 +603,7 @@ uint8_t cgsolve_do_linear(pde* problem, const solve_observer& observer) {
   VEM_TRACE("cgsolve_do_linear");
   pde& p = *problem;
   solve_observer_scope observed(problem, observer);
-  p.gridnum = 0;
+  p.solv->gridnum = 0;
   solves_scope solves;
   pacing pace = pace_start(p);
   bool first = true;
@@ -650,7 +653,7 @@ uint8_t cgsolve_do_linear(pde* problem, const solve_observer& observer) {
     grid_end(problem, pace);
     if (halt(p)) return p.state;
     if (p.solv->opt.regrid != 0 && !requested(p)) split = cgsolve_split_check(problem);
-  } while (split > 0 && p.gridnum < p.solv->opt.gridlimit && !requested(p));
+  } while (split > 0 && p.solv->gridnum < p.solv->opt.gridlimit && !requested(p));
   status(problem);
   return p.stop != 0 ? p.state : static_cast<uint8_t>(pdedat_state_plots);
 }
@@ -661,10 +664,10 @@ uint8_t cgsolve_do_nonlinear(pde* problem, const solve_observer& observer) {
   VEM_TRACE("cgsolve_do_nonlinear");
   pde& p = *problem;
   solve_observer_scope observed(problem, observer);
-  p.gridnum = 0;
+  p.solv->gridnum = 0;
   solves_scope solves;
   pacing pace = pace_start(p);
-  p.rmserr = p.maxerr = 1.0;
+  p.solv->rmserr = p.solv->maxerr = 1.0;
   const uint16_t limit = cgsolve_newton_limit(problem);
   int32_t split = 0;
   last_solve = sparsecg_result{};
@@ -729,7 +732,7 @@ uint8_t cgsolve_do_nonlinear(pde* problem, const solve_observer& observer) {
       unconverged(problem, res, target, step, diverged() ? "the residual grew" : "the step limit");
     grid_end(problem, pace);
     if (p.solv->opt.regrid != 0 && !requested(p)) split = cgsolve_split_check(problem);
-  } while (split > 0 && p.gridnum < p.solv->opt.gridlimit && !display_checkkey(p.win->pad) &&
+  } while (split > 0 && p.solv->gridnum < p.solv->opt.gridlimit && !display_checkkey(p.win->pad) &&
            !requested(p));
   status(problem);
   return p.stop != 0 || p.terminated != 0 ? p.state : static_cast<uint8_t>(pdedat_state_plots);

@@ -435,8 +435,8 @@ int32_t grid_subspace(pde* problem, int32_t n, int32_t& m) {
   if (m > free) {
     char text[200];
     std::snprintf(text, sizeof text,
-                  "Warning: grid %d has %d free unknowns: MODES = %d is lowered to %d\n", p.gridnum,
-                  free, m, free);
+                  "Warning: grid %d has %d free unknowns: MODES = %d is lowered to %d\n",
+                  p.solv->gridnum, free, m, free);
     cgsolve_log_text(problem, text);
     if (FILE* d = debug_stream()) std::fputs(text, d);
     m = free;
@@ -474,11 +474,11 @@ bool measure_modes(pde* problem, int32_t m) {
     }
   }
   const double scale = 1.0 / std::sqrt(static_cast<double>(m));
-  p.rmserr = e * scale;
+  p.solv->rmserr = e * scale;
   cellnode_cells& cells = p.mesh->cells;
   for (int32_t c = 1; c <= cells.count; ++c)
     if (cells(c).alive != 0) cells(c).error *= scale;
-  p.maxerr = measures_max_measure(cells) / p.sensitivity;
+  p.solv->maxerr = measures_max_measure(cells) / p.sensitivity;
   if (measures_resolve_count(problem) > 0) measures_resolve(problem, 0.0);
   return true;
 }
@@ -493,12 +493,12 @@ uint8_t eigensol_do_eigen(pde* problem, const solve_observer& observer) {
   const int32_t room = eigensol_subspace_size(problem);
   const double tau_solve = p.solv->opt.overshoot * 0.0001 * p.errlim;
   uint32_t t0 = vem_elapsed_ms(0);
-  int32_t interval = std::max(p.solv->opt.deadtime, p.moninterval);
-  p.gridnum = 0;
+  int32_t interval = std::max(p.solv->opt.deadtime, p.solv->moninterval);
+  p.solv->gridnum = 0;
   int32_t split = 0;
   solvers_scope solvers;
   do {
-    ++p.gridnum;
+    ++p.solv->gridnum;
     eig_status(problem);
     loading_map_matrix(problem, 3);
     coupling_tabulate_bcs(problem);
@@ -548,7 +548,7 @@ uint8_t eigensol_do_eigen(pde* problem, const solve_observer& observer) {
     split = p.solv->opt.regrid != 0 && p.stop == 0 && p.terminated == 0
                 ? cgsolve_split_check(problem)
                 : 0;
-  } while (split > 0 && p.solv->opt.gridlimit > p.gridnum && !display_checkkey(p.win->pad) &&
+  } while (split > 0 && p.solv->opt.gridlimit > p.solv->gridnum && !display_checkkey(p.win->pad) &&
            !requested(p));
   eig_status(problem);
   p.mode = 0;

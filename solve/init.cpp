@@ -208,9 +208,10 @@ void init_ss(pde* problem, double t0, const solve_observer& observer) {
         interrupted(problem))
       break;
     const double total = initial_error(problem, c, sq);
-    const int32_t k = total > limit ? refine_step(problem, mesh, limit, limit,
-                                                  problem->solv->opt.nodelimit, problem->refs, 0)
-                                    : 0;
+    const int32_t k = total > limit
+                          ? refine_step(problem, mesh, limit, limit, problem->solv->opt.nodelimit,
+                                        problem->solv->refs, 0)
+                          : 0;
     if (k > 0) {
       FILE* dbg = debug_stream();
       if (dbg != nullptr &&

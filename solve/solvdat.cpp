@@ -8,7 +8,7 @@
 
 void solvdat_clear(solvdat& s) {
   VEM_TRACE("solvdat_clear_0");
-  (void)s;
+  vectorvd_free(s.refs, 0);  // the referred vectors go with their owners
 }
 
 int solvdat_register_part() {

@@ -23,8 +23,24 @@ struct solvdat_options {
   uint16_t modes = 0, subspace = 0;
 };
 
+struct solve_observer;
+
 struct solvdat {
   solvdat_options opt;
+  // ---- run state of the drivers
+  uint16_t gridlimit_now;  // GRIDLIMIT as the run started; a granted extension adds it
+  uint16_t gridnum;        // the grid of the steady or eigenvalue run
+  // The limit that ended the refinement of the last steady run: 0 none (its error limit
+  // was met), 1 GRIDLIMIT, 2 NODELIMIT.
+  uint8_t reflimit;
+  uint32_t cycle;  // the step of a time run
+  double dt, rmserr, maxerr;
+  vectorvd refs;  // into the solution and history vectors
+  int32_t solvecount;
+  uint32_t lastmonitor;
+  int32_t moninterval;  // the monitor interval the steady drivers adapted, ms
+  // The observer the running solve's driver was started with; null between runs.
+  const solve_observer* observer;
 };
 
 // Frees what the drivers keep between runs; the record stays for the next parse.

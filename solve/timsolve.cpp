@@ -199,7 +199,7 @@ void set_bdot(pde* problem, double h) {
 void warn_unconverged(pde* problem, const sparsecg_result& r, const char* what) {
   if (r.status != sparsecg_no_convergence && r.status != sparsecg_breakdown) return;
   char text[128];
-  std::snprintf(text, sizeof text, "the %s at cycle %u", what, problem->cycle);
+  std::snprintf(text, sizeof text, "the %s at cycle %u", what, problem->solv->cycle);
   cgsolve_warn_solve(problem, text, r);
 }
 
@@ -318,11 +318,11 @@ double first_udot(pde* problem, double t0) {
   if (const vectorl* rows = multiplier_rows(p))
     for (int32_t g = 1; g <= rows->length; ++g) sparsemx_store(C, (*rows)(g), (*rows)(g), 1.0);
   coupling_operate(problem, p.sys->mvec.operator_, p.sys->mvec.timeterm, p.solution, &udot, t0,
-                   p.dt, 0);
+                   p.solv->dt, 0);
   cgsolve_residual(problem, p.sys->mvec.rhs, p.sys->mvec.operator_, p.sys->mvec.source);
   if (consistent_start(problem, C)) {
     coupling_operate(problem, p.sys->mvec.operator_, p.sys->mvec.timeterm, p.solution, &udot, t0,
-                     p.dt, 0);
+                     p.solv->dt, 0);
     cgsolve_residual(problem, p.sys->mvec.rhs, p.sys->mvec.operator_, p.sys->mvec.source);
   }
   sparsemx_diag_dip(p.sys->mvec.diagprecon, C, true);
@@ -502,7 +502,7 @@ bool onestep(pde* problem, double t0, double t1, bool refresh) {
       kept_valid = true;
       ++counts.kept;
       if (FILE* d = debug_stream())
-        std::fprintf(d, "KEPT CELL MATRICES FOR THE RESIDUAL AT CYCLE %u\n", p.cycle);
+        std::fprintf(d, "KEPT CELL MATRICES FOR THE RESIDUAL AT CYCLE %u\n", p.solv->cycle);
     }
   }
   if (products && kept_valid) {
@@ -611,7 +611,7 @@ bool regrid(pde* problem, bool plot_step) {
   if (p.solv->opt.mergerr < 0.0) p.solv->opt.mergerr = 0.1;
   const int32_t k =
       refine_step(problem, *p.mesh, p.errlim, p.solv->opt.mergerr * p.errlim, p.solv->opt.nodelimit,
-                  p.refs, p.solv->opt.merge != 0 && !plot_step ? 1 : 0);
+                  p.solv->refs, p.solv->opt.merge != 0 && !plot_step ? 1 : 0);
   if (k <= 0) return false;
   if (const auto report = solve_observer_of(problem).status_mesh) report(problem, p.dim);
   loading_map_matrix(problem, 2);
@@ -843,11 +843,12 @@ void log_step(pde* problem) {
   strings a{}, b{}, c{};
   strings_scope ha(a), hb(b), hc(c);
   strings_fmt(a, p.time);
-  strings_fmt(b, p.dt);
+  strings_fmt(b, p.solv->dt);
   char text[200];
-  std::snprintf(text, sizeof text, "Step %u Time=%s Dt=%s Nodes=%d Cells=%d RMS ERR=", p.cycle,
-                strings_text(a), strings_text(b), nodes, cells);
-  cgsolve_log_number(problem, text, p.rmserr);
+  std::snprintf(text, sizeof text,
+                "Step %u Time=%s Dt=%s Nodes=%d Cells=%d RMS ERR=", p.solv->cycle, strings_text(a),
+                strings_text(b), nodes, cells);
+  cgsolve_log_number(problem, text, p.solv->rmserr);
 }
 
 bool has_fronts(const pde& p) {
@@ -874,13 +875,13 @@ bool end_of_step(pde* problem, bool plot_step) {
   pde& p = *problem;
   copy_values(level(p, timsolve_accepted), p.solution);
   copy_values(accdot, level(p, timsolve_udot));
-  if (p.moving != 0) move(problem, p.dt, false);
-  p.rmserr = p.estimator == 0   ? measures_measure_curvature(problem, p.solution, 0, 1)
-             : p.estimator == 1 ? tmeasure(problem, tn, p.time)
-                                : tzmeasure(problem, tn, p.time);
-  if (has_fronts(p)) p.rmserr = measures_map_fronts(problem, p.rmserr);
+  if (p.moving != 0) move(problem, p.solv->dt, false);
+  p.solv->rmserr = p.estimator == 0   ? measures_measure_curvature(problem, p.solution, 0, 1)
+                   : p.estimator == 1 ? tmeasure(problem, tn, p.time)
+                                      : tzmeasure(problem, tn, p.time);
+  if (has_fronts(p)) p.solv->rmserr = measures_map_fronts(problem, p.solv->rmserr);
   if (measures_resolve_count(problem) > 0) measures_resolve(problem, p.time);
-  p.maxerr = measures_max_measure(p.mesh->cells) / p.sensitivity;
+  p.solv->maxerr = measures_max_measure(p.mesh->cells) / p.sensitivity;
   tr_status(problem);
   log_step(problem);
   // The accepted values and the time are new: every fit of the time or of the unknowns is
@@ -888,7 +889,7 @@ bool end_of_step(pde* problem, bool plot_step) {
   // constant ones).
   fitting_invalidate_fits(problem, 2);
   if (has_histories(problem)) history_point(problem, p.time);
-  showplots(problem, p.time, proposed, static_cast<int32_t>(p.cycle));
+  showplots(problem, p.time, proposed, static_cast<int32_t>(p.solv->cycle));
   bool refresh = p.nonlinear != 0;
   if (regrid(problem, plot_step)) refresh = true;
   return refresh;
@@ -973,10 +974,10 @@ double check_timestep(pde* problem) {
   measures_get_range(problem, p.solution);
   const double theta = p.tcenter;
   const bool centred = theta == 0.5;
-  const bool first_step = p.cycle < 2;
+  const bool first_step = p.solv->cycle < 2;
   // A centred step is of second order: its error is the third-order term, which needs four
   // levels. Until they exist the error is bounded by that of a backward Euler step.
-  const bool third = centred && p.cycle >= 3;
+  const bool third = centred && p.solv->cycle >= 3;
   const double first = centred ? 0.5 : std::fabs(theta - 0.5);
   const double times[4] = {tn2, tn1, tn, p.time};
   const double h = p.time - tn;
@@ -1144,12 +1145,12 @@ void shift_levels(pde& p) {
     std::snprintf(text, sizeof text,
                   "The time-step solve broke down at time %g, and FIXDT keeps the step %g from "
                   "being cut",
-                  tn, problem->dt);
+                  tn, problem->solv->dt);
   else
     std::snprintf(text, sizeof text,
                   "The corrector did not settle in %u iterations at time %g, and FIXDT keeps the "
                   "step %g from being cut",
-                  problem->solv->opt.nrupdate, tn, problem->dt);
+                  problem->solv->opt.nrupdate, tn, problem->solv->dt);
   pdedat_exec_err(problem, text);
 }
 
@@ -1170,11 +1171,11 @@ uint8_t timsolve_evolve(pde* problem, uint8_t single, const solve_observer& obse
   run_scope scope;
   counts = timsolve_counts{};
   control = timsolve_control{};
-  p.cycle = 0;
+  p.solv->cycle = 0;
   if (p.solv->opt.iterate == 0) p.solv->opt.iterate = 500;
   const double span = p.endtime - p.starttime;
-  p.dt = p.deltat > 0.0 ? p.deltat : 0.0001 * span;
-  proposed = p.dt;
+  p.solv->dt = p.deltat > 0.0 ? p.deltat : 0.0001 * span;
+  proposed = p.solv->dt;
   p.time = tn = tn1 = tn2 = p.starttime;
   loading_map_matrix(problem, 2);
   coupling_tabulate_bcs(problem);
@@ -1183,19 +1184,20 @@ uint8_t timsolve_evolve(pde* problem, uint8_t single, const solve_observer& obse
   // The start's values are accepted as first_udot leaves them, made to meet the global rows.
   const double slope = first_udot(problem, tn);
   copy_values(level(p, timsolve_accepted), p.solution);
-  if (p.solv->opt.fixdt == 0 && slope > 0.0 && p.errlim / slope < p.dt) {
-    p.dt = proposed = p.errlim / slope;
+  if (p.solv->opt.fixdt == 0 && slope > 0.0 && p.errlim / slope < p.solv->dt) {
+    p.solv->dt = proposed = p.errlim / slope;
     if (FILE* d = debug_stream())
-      std::fprintf(d, "INITIAL TIMESTEP CUT TO %g BECAUSE OF INITIAL SLOPE=%g\n", p.dt, slope);
+      std::fprintf(d, "INITIAL TIMESTEP CUT TO %g BECAUSE OF INITIAL SLOPE=%g\n", p.solv->dt,
+                   slope);
   }
   copy_values(accdot, level(p, timsolve_udot));
   bool refresh = true;
   coupling_operate(problem, p.sys->mvec.operator_, p.sys->mvec.timeterm, p.solution,
-                   &level(p, timsolve_udot), tn, p.dt, 2);
+                   &level(p, timsolve_udot), tn, p.solv->dt, 2);
   history_point(problem, p.starttime);
-  showplots(problem, tn, p.dt, 0);
+  showplots(problem, tn, p.solv->dt, 0);
   do {
-    ++p.cycle;
+    ++p.solv->cycle;
     shift_levels(p);
     bool plot_step = false;
     while (true) {
@@ -1210,32 +1212,32 @@ uint8_t timsolve_evolve(pde* problem, uint8_t single, const solve_observer& obse
         p.stop = 1;
         return pdedat_state_halted;
       }
-      p.dt = proposed;
+      p.solv->dt = proposed;
       const double tp = next_plot_time(problem, tn);
       plot_step = 1.1 * proposed > tp - tn;
-      if (plot_step) p.dt = tp - tn;
-      p.time = tn + p.dt;
+      if (plot_step) p.solv->dt = tp - tn;
+      p.time = tn + p.solv->dt;
       if (p.line_time != 0) display_report_real(p.win->pad, p.line_time, "TIME", p.time);
-      if (p.line_dt != 0) display_report_real(p.win->pad, p.line_dt, "DT", p.dt);
+      if (p.line_dt != 0) display_report_real(p.win->pad, p.line_dt, "DT", p.solv->dt);
       ++counts.steps;
       const bool converged = onestep(problem, tn, p.time, refresh);
       // The pad's poll also takes up an interrupt that came during the step.
       if (display_checkkey(p.win->pad) || p.stop != 0 || p.terminated != 0) {
-        p.dt = proposed;
+        p.solv->dt = proposed;
         tr_status(problem);
         return pdedat_state_plots;
       }
       if (!converged) {
         // The step is cut as a rejected one is; a fixed step cannot be.
         if (p.solv->opt.fixdt != 0) unsettled_fixed_step(problem);
-        proposed = 0.5 * p.dt;
+        proposed = 0.5 * p.solv->dt;
         if (FILE* d = debug_stream())
-          std::fprintf(d, "STEP %u AT %g: %s, STEP CUT TO %g\n", p.cycle, tn,
+          std::fprintf(d, "STEP %u AT %g: %s, STEP CUT TO %g\n", p.solv->cycle, tn,
                        solve_failed ? "THE SOLVE BROKE DOWN" : "THE CORRECTOR DID NOT SETTLE",
                        proposed);
       } else if (p.solv->opt.fixdt != 0) {
         break;
-      } else if (timsolve_decide(control, check_timestep(problem), p.dt, proposed, plot_step,
+      } else if (timsolve_decide(control, check_timestep(problem), p.solv->dt, proposed, plot_step,
                                  p.solv->opt.tgrowth)) {
         break;
       }
@@ -1246,8 +1248,8 @@ uint8_t timsolve_evolve(pde* problem, uint8_t single, const solve_observer& obse
       p.time = tn;
     }
     refresh = end_of_step(problem, plot_step);
-  } while (p.time + 0.0001 * p.dt <= p.endtime && !requested(p) && single == 0);
-  p.dt = proposed;
+  } while (p.time + 0.0001 * p.solv->dt <= p.endtime && !requested(p) && single == 0);
+  p.solv->dt = proposed;
   tr_status(problem);
   return pdedat_state_plots;
 }

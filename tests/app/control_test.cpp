@@ -190,8 +190,8 @@ TEST_F(Control, PresetGivesEveryDefaultOfTheTable) {
       {"basis", p->basis, 5},
       {"tolerance", p->tolerance, 1e-6},
       {"halt step", p->haltstep, -1},
-      {"RMS error", p->rmserr, 1},
-      {"MAX error", p->maxerr, 1},
+      {"RMS error", p->solv->rmserr, 1},
+      {"MAX error", p->solv->maxerr, 1},
       {"solver method 1", p->method[0], 0},
       {"solver method 2", p->method[1], 4},
       {"iteration limit", p->itlimit, 20},
@@ -266,10 +266,10 @@ TEST_F(Control, SizesGiveTheEigenvalueSubspace) {
     EXPECT_EQ(p->eigenvalues.capacity, r.want) << r.select;
     EXPECT_EQ(p->eigenvalues.length, 0) << "values before a solve";
     ASSERT_EQ(p->eigvecs.length, r.want) << r.select;
-    ASSERT_EQ(p->refs.length, r.want * p->nvars) << r.select;
+    ASSERT_EQ(p->solv->refs.length, r.want * p->nvars) << r.select;
     for (int32_t m = 1; m <= r.want; ++m) {
       ASSERT_EQ(p->eigvecs(m).length, p->nvars);
-      EXPECT_EQ(p->refs(m), &p->eigvecs(m)(1));
+      EXPECT_EQ(p->solv->refs(m), &p->eigvecs(m)(1));
     }
     EXPECT_DOUBLE_EQ(p->solv->opt.overshoot, 1e-6);
     EXPECT_DOUBLE_EQ(p->solv->opt.changelim, 0.5);
@@ -303,8 +303,8 @@ TEST_F(Control, SizesOfASteadyProblem) {
   sizes(p);
   ASSERT_EQ(p->nvars, 1);
   ASSERT_EQ(p->solution.length, 1);
-  ASSERT_EQ(p->refs.length, 1);
-  EXPECT_EQ(p->refs(1), &p->solution(1));
+  ASSERT_EQ(p->solv->refs.length, 1);
+  EXPECT_EQ(p->solv->refs(1), &p->solution(1));
   EXPECT_EQ(p->decl.ngrid, 10);
   EXPECT_EQ(p->basis, static_cast<uint8_t>(basisfun_pick_basis(2, 2)));
   EXPECT_DOUBLE_EQ(p->refcentre[0], 1.0 / 3.0);

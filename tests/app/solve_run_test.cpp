@@ -112,8 +112,8 @@ void measure(pde* p) {
   last.l2 = std::sqrt(last.l2);
   last.h1 = std::sqrt(last.h1);
   last.nodes = mesh.nodes.count;
-  last.grids = p->gridnum;
-  last.rms = p->rmserr;
+  last.grids = p->solv->gridnum;
+  last.rms = p->solv->rmserr;
   if (p->nvars >= 2 && p->solution(2).length >= 1) last.second = p->solution(2)(1);
   if (p->solution.length > p->nvars && p->solution(p->nvars + 1).length >= 1)
     last.multiplier = p->solution(p->nvars + 1)(1);
@@ -162,7 +162,7 @@ void measure_modes(pde* p) {
     eigen.cosine23 = ab / std::sqrt(a * b);
   }
   eigen.nodes = mesh.nodes.count;
-  eigen.grids = p->gridnum;
+  eigen.grids = p->solv->gridnum;
 }
 
 }  // namespace
@@ -603,7 +603,7 @@ void measure_mode_errors(pde* p) {
   errors_found = mode_errors{};
   for (int32_t c = 1; c <= p->mesh->cells.count; ++c)
     if (p->mesh->cells(c).alive != 0) errors_found.cells.push_back(p->mesh->cells(c).error);
-  errors_found.rms = p->rmserr;
+  errors_found.rms = p->solv->rmserr;
   errors_found.at_once = measures_modes_at_once(p, p->solv->opt.modes);
   errors_found.nodes = p->mesh->nodes.count;
 }
@@ -656,7 +656,7 @@ std::vector<double> drawn_at;  // the times at which time records drew their plo
 
 void measure_time_run(pde* p) {
   measure(p);
-  finished = run_end{p->time, p->dt, p->stop};
+  finished = run_end{p->time, p->solv->dt, p->stop};
 }
 
 // The L2 norm of exp(-2 pi^2 t) sin(pi x) sin(pi y) on the unit square.
@@ -981,8 +981,8 @@ regrid_log regridded;
 // taking there the mean of the cell's vertices (exact for a linear field); later calls, and
 // the initial refinement's, change nothing.
 int32_t split_once(pde* problem, meshes& mesh, double, double, int32_t, vectorvd& values, uint8_t) {
-  if (problem->cycle != 3 || regridded.cycle != 0) return 0;
-  regridded.cycle = problem->cycle;
+  if (problem->solv->cycle != 3 || regridded.cycle != 0) return 0;
+  regridded.cycle = problem->solv->cycle;
   regridded.vectors = values.length;
   regridded.before = mesh.nodes.count;
   const int32_t cells = mesh.cells.count;

@@ -50,9 +50,9 @@ class Status : public AppTest {
     p_ = pdedat_new_pde("run.pde");
     timefun_get_time(p_->start);
     p_->nvars = 3;
-    p_->gridnum = 2;
-    p_->rmserr = 0.25;
-    p_->maxerr = 0.5;
+    p_->solv->gridnum = 2;
+    p_->solv->rmserr = 0.25;
+    p_->solv->maxerr = 0.5;
   }
   pde* p_ = nullptr;
 };
@@ -83,9 +83,9 @@ TEST_F(Status, StagedSteadyReportShowsTheStage) {
 }
 
 TEST_F(Status, TimeDependentReportLines) {
-  p_->cycle = 17;
+  p_->solv->cycle = 17;
   p_->time = 0.125;
-  p_->dt = 0.0625;
+  p_->solv->dt = 0.0625;
   pdedat_do_status(p_, 2);
   EXPECT_EQ(pad_titles(p_->win->pad),
             (std::vector<std::string>{"run", "CYCLE", "NODES", "CELLS", "DoF", "MEM(K)",
@@ -225,7 +225,7 @@ TEST_F(Status, PlotFileHeaderAndGroupHeader) {
   p_->stage = 2;
   p_->timedep = 1;
   p_->time = 1.5;
-  p_->cycle = 9;
+  p_->solv->cycle = 9;
   pdedat_plotfile_header(p_);
   pdedat_put_group(p_, 7);
   filio_close_put(&p_->plotfile);

@@ -76,7 +76,7 @@ class ViewsTest : public GuiTest {
     pdedat_plotfile_header(p);
     for (size_t g = 0; g < times.size(); ++g) {
       p->time = times[g];
-      p->cycle = static_cast<uint16_t>(g + 1);
+      p->solv->cycle = static_cast<uint16_t>(g + 1);
       doplot_show_plots(p, p->plt->list);
     }
     filio_close_put(&p->plotfile);

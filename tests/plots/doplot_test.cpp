@@ -210,15 +210,15 @@ TEST_F(Driver, MonitorsWaitForTheirIntervalUnlessBusy) {
   vectorn monitors{};
   vectorn_one_more(monitors, 1);
   vectorn_one_more(monitors, 2);
-  problem_->lastmonitor = 1000;
+  problem_->solv->lastmonitor = 1000;
   clock_now = 1200;
   EXPECT_EQ(doplot_show_monitors(problem_, monitors, 500), 0);
   EXPECT_TRUE(seen().empty());
-  EXPECT_EQ(problem_->lastmonitor, 1000u);
+  EXPECT_EQ(problem_->solv->lastmonitor, 1000u);
   problem_->busymon = 1;
   EXPECT_EQ(doplot_show_monitors(problem_, monitors, 500), 0) << "no time passed on this clock";
   EXPECT_EQ(seen().size(), 2u);
-  EXPECT_EQ(problem_->lastmonitor, 1200u);
+  EXPECT_EQ(problem_->solv->lastmonitor, 1200u);
   problem_->busymon = 0;
   clock_now = 1800;
   halt_after = 3;

@@ -51,7 +51,7 @@ int32_t split_all(pde* problem, meshes& mesh, double split, double merge, int32_
   seen.merge = merge;
   seen.node_limit = node_limit;
   seen.merging = merging;
-  seen.values_are_the_table = &values == &problem->refs;
+  seen.values_are_the_table = &values == &problem->solv->refs;
   double worst = 0;
   const int32_t cells = mesh.cells.count;
   if (seen.calls == 1)
@@ -142,8 +142,8 @@ class Init : public AssemblyTest {
     problem_->order = rule_order_;
     coupling_set_rules(problem_);
     vector2d_resize(problem_->solution, n, n);
-    vectorvd_resize(problem_->refs, n, n);
-    for (int v = 1; v <= n; ++v) problem_->refs(v) = &problem_->solution(v);
+    vectorvd_resize(problem_->solv->refs, n, n);
+    for (int v = 1; v <= n; ++v) problem_->solv->refs(v) = &problem_->solution(v);
   }
 
   // Edge 1 carries u = value on every node of the unit square's boundary.
