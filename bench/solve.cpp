@@ -268,7 +268,7 @@ uint8_t timed_solve(pde* problem, control_solve_kind) {
   t0 = clock_type::now();
   const double target = p.solv->opt.overshoot * p.errlim;
   cgsolve_solve(problem, 100.0 * target, 0.0, 4);
-  times.iterations = cgsolve_last_solve().iterations;
+  times.iterations = cgsolve_last_solve(problem).iterations;
   double res = cgsolve_lupdate(problem, p.solution);
   coupling_rescale_matrix(problem, p.solution, p.sys->mvec.rhs);
   coupling_build_precon(problem, *p.sys->sparse.jacobian);
@@ -276,7 +276,7 @@ uint8_t timed_solve(pde* problem, control_solve_kind) {
   while (res > target && times.passes < p.solv->opt.linupdate) {
     ++times.passes;
     cgsolve_solve(problem, target, 0.0, 1);
-    times.iterations += cgsolve_last_solve().iterations;
+    times.iterations += cgsolve_last_solve(problem).iterations;
     res = cgsolve_lupdate(problem, p.solution);
   }
   times.solve = seconds_since(t0);

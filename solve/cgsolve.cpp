@@ -26,20 +26,10 @@
 
 namespace {
 
-double change_measure = 0.0;
-sparsecg_result last_solve{};
-
-// What the solves of the current J have formed: the preconditioner of the whole matrix, or
-// the bordered solve's parts (the node block's preconditioner among them) to the relative
-// tolerance formed_rel; and which of the two solves goes first for a system with global
-// rows.
-enum class formed_parts : uint8_t { none, whole, bordered };
-formed_parts formed = formed_parts::none;
-double formed_rel = 0.0;
-bool bordered_first = false;
-
 bool requested(const pde& p) { return p.stop != 0 || p.finish != 0 || p.terminated != 0; }
-bool halt(pde& p) { return display_checkkey(p.win->pad) || last_solve.status == sparsecg_halted; }
+bool halt(pde& p) {
+  return display_checkkey(p.win->pad) || p.solv->steady.last_solve.status == sparsecg_halted;
+}
 
 FILE* log_of(const pde& p) { return p.logopen != 0 ? p.log : nullptr; }
 
@@ -208,9 +198,10 @@ void refuse_singular(pde* problem, const sparsecg_result& r) {
 // The whole system by the problem's solver and preconditioner.
 sparsecg_result whole_solve(pde* problem, double rel, double abs, uint16_t maxit) {
   pde& p = *problem;
-  if (formed != formed_parts::whole) {
+  solvdat_steady& s = p.solv->steady;
+  if (s.formed != solvdat_formed::whole) {
     coupling_build_precon(problem, *p.sys->sparse.jacobian);
-    formed = formed_parts::whole;
+    s.formed = solvdat_formed::whole;
   }
   const bordered_cg_parts cg =
       bordered_cg_parts_of(p, rel, abs, maxit, loading_node_unknowns(problem));
@@ -225,10 +216,11 @@ sparsecg_result whole_solve(pde* problem, double rel, double abs, uint16_t maxit
 sparsecg_result node_block_solve(pde* problem, double rel, double abs, uint16_t maxit) {
   pde& p = *problem;
   const sparsemx& J = *p.sys->sparse.jacobian;
-  if (formed != formed_parts::bordered || rel < formed_rel) {
+  solvdat_steady& s = p.solv->steady;
+  if (s.formed != solvdat_formed::bordered || rel < s.formed_rel) {
     bordered_form(problem, J, loading_node_unknowns(problem), rel, maxit);
-    formed = formed_parts::bordered;
-    formed_rel = rel;
+    s.formed = solvdat_formed::bordered;
+    s.formed_rel = rel;
   }
   return bordered_solve(problem, J, p.sys->mvec.correction, p.sys->mvec.rhs, rel, abs, maxit);
 }
@@ -245,6 +237,7 @@ sparsecg_result global_solve(pde* problem, double rel, double abs, uint16_t maxi
     return bordered ? node_block_solve(problem, rel, abs, maxit)
                     : whole_solve(problem, rel, abs, maxit);
   };
+  bool& bordered_first = problem->solv->steady.bordered_first;
   const sparsecg_result r = solve(bordered_first);
   if (!cgsolve_solve_failed(r, rel)) return r;
   if (FILE* d = debug_stream())
@@ -269,16 +262,20 @@ void give_up(pde* problem, const char* what, double res) {
   std::snprintf(text, sizeof text,
                 "The linear solve broke down on grid %d after %d iterations (relative residual "
                 "%g): the residual left is %.5g, no solution",
-                problem->solv->gridnum, last_solve.iterations, last_solve.residual, res);
+                problem->solv->gridnum, problem->solv->steady.last_solve.iterations,
+                problem->solv->steady.last_solve.residual, res);
   pdedat_exec_err(problem, text);
 }
 
 // The solves of a run start afresh and leave nothing formed behind, on an error too.
 struct solves_scope {
-  solves_scope() { cgsolve_release(); }
-  ~solves_scope() { cgsolve_release(); }
+  explicit solves_scope(pde* problem) : problem_(problem) { cgsolve_release(problem); }
+  ~solves_scope() { cgsolve_release(problem_); }
   solves_scope(const solves_scope&) = delete;
   solves_scope& operator=(const solves_scope&) = delete;
+
+ private:
+  pde* problem_;
 };
 
 [[noreturn]] void unconverged(pde* problem, double res, double target, int steps, const char* why) {
@@ -338,7 +335,7 @@ double res_test(pde* problem, double lambda, const vectord& old, double clamp) {
   each_multiplier(p, values, [&](int32_t g, int32_t i) {
     values(p.nvars + 1)(g) = old(i) + lambda * x(i) * c(i);
   });
-  change_measure = std::sqrt(
+  p.solv->steady.change_measure = std::sqrt(
       sum / (static_cast<double>(std::max<int32_t>(nnodes, 1)) * std::max<int32_t>(p.nvars, 1)));
   fitting_invalidate_fits(problem, 3);
   fitting_validate_fits(problem, p.plist[buildeq_equation_fits], values, p.time);
@@ -473,6 +470,7 @@ double cgsolve_solve(pde* problem, double rel, double abs, uint16_t divisor) {
   pde& p = *problem;
   const uint16_t maxit = cgsolve_iteration_limit(problem, divisor);
   const uint16_t line = display_report(p.win->pad, 0, "Solving:");
+  sparsecg_result& last_solve = p.solv->steady.last_solve;
   if (p.sys->sparse.jacobian->length > loading_node_unknowns(problem)) {
     last_solve = global_solve(problem, rel, abs, maxit);
   } else {
@@ -492,7 +490,9 @@ double cgsolve_solve(pde* problem, double rel, double abs, uint16_t divisor) {
   return last_solve.norm;
 }
 
-const sparsecg_result& cgsolve_last_solve() { return last_solve; }
+const sparsecg_result& cgsolve_last_solve(const pde* problem) {
+  return problem->solv->steady.last_solve;
+}
 
 bool cgsolve_solve_failed(const sparsecg_result& r, double rel) {
   return (r.status == sparsecg_no_convergence || r.status == sparsecg_breakdown) &&
@@ -501,13 +501,14 @@ bool cgsolve_solve_failed(const sparsecg_result& r, double rel) {
 
 void cgsolve_prepare(pde* problem) {
   coupling_build_precon(problem, *problem->sys->sparse.jacobian);
-  formed = formed_parts::whole;
+  problem->solv->steady.formed = solvdat_formed::whole;
 }
 
-void cgsolve_release() {
+void cgsolve_release(pde* problem) {
   bordered_free();
-  formed = formed_parts::none;
-  bordered_first = false;
+  solvdat_steady& s = problem->solv->steady;
+  s.formed = solvdat_formed::none;
+  s.bordered_first = false;
 }
 
 double cgsolve_lupdate(pde* problem, vector2d& values) {
@@ -593,7 +594,7 @@ double cgsolve_clamped(double d, double C) {
   return d * (1.0 + q) / (1.0 + q + q * q);
 }
 
-double cgsolve_change_measure() { return change_measure; }
+double cgsolve_change_measure(const pde* problem) { return problem->solv->steady.change_measure; }
 
 void trap_precon() { pdedat_exec_err("ILLEGAL PRECONDIITONER"); }
 
@@ -604,11 +605,11 @@ uint8_t cgsolve_do_linear(pde* problem, const solve_observer& observer) {
   pde& p = *problem;
   solve_observer_scope observed(problem, observer);
   p.solv->gridnum = 0;
-  solves_scope solves;
+  solves_scope solves(problem);
   pacing pace = pace_start(p);
   bool first = true;
   int32_t split = 0;
-  last_solve = sparsecg_result{};
+  p.solv->steady.last_solve = sparsecg_result{};
   do {
     grid_start(problem);
     uint16_t pass = 1;
@@ -647,7 +648,7 @@ uint8_t cgsolve_do_linear(pde* problem, const solve_observer& observer) {
       display_report_real(p.win->pad, error_line, "Soln Error", res);
     }
     if (res > target && p.stop == 0 && p.terminated == 0) {
-      if (last_solve.status == sparsecg_breakdown) broke_down(problem, res);
+      if (p.solv->steady.last_solve.status == sparsecg_breakdown) broke_down(problem, res);
       give_up(problem, "linear passes exhausted", res);
     }
     grid_end(problem, pace);
@@ -665,12 +666,12 @@ uint8_t cgsolve_do_nonlinear(pde* problem, const solve_observer& observer) {
   pde& p = *problem;
   solve_observer_scope observed(problem, observer);
   p.solv->gridnum = 0;
-  solves_scope solves;
+  solves_scope solves(problem);
   pacing pace = pace_start(p);
   p.solv->rmserr = p.solv->maxerr = 1.0;
   const uint16_t limit = cgsolve_newton_limit(problem);
   int32_t split = 0;
-  last_solve = sparsecg_result{};
+  p.solv->steady.last_solve = sparsecg_result{};
   do {
     grid_start(problem);
     uint16_t step = 1, refresh = 1;
@@ -703,7 +704,7 @@ uint8_t cgsolve_do_nonlinear(pde* problem, const solve_observer& observer) {
       display_report_num(p.win->pad, nonlinear, "Nonlinear", step);
       display_report_real(p.win->pad, error_line, "Step Error", res);
       sum += res * res;
-      if (lambda < 1.0 || change_measure > 0.1 || refresh >= 5) {
+      if (lambda < 1.0 || p.solv->steady.change_measure > 0.1 || refresh >= 5) {
         vectord& b = p.sys->mvec.rhs;
         for (int32_t i = 1; i <= b.length; ++i) b(i) /= p.sys->mvec.rowscale(i);
         coupling_ss_matrix(problem, p.solution, p.time);

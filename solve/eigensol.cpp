@@ -318,13 +318,16 @@ void free_solvers() {
 // The module's grid solvers, and what the steady solves formed, go when the run ends, on
 // an error too.
 struct solvers_scope {
-  solvers_scope() { cgsolve_release(); }
+  explicit solvers_scope(pde* problem) : problem_(problem) { cgsolve_release(problem); }
   solvers_scope(const solvers_scope&) = delete;
   solvers_scope& operator=(const solvers_scope&) = delete;
   ~solvers_scope() {
     free_solvers();
-    cgsolve_release();
+    cgsolve_release(problem_);
   }
+
+ private:
+  pde* problem_;
 };
 
 // One inverse-iteration step for every mode: K x_k' = s(x_k), x_k := x_k'. False when a
@@ -355,7 +358,7 @@ bool e_solve(pde* problem, int32_t n, double tolerance) {
     }
     cgsolve_solve(problem, tolerance, 0.0, 1);
     report_time(problem);
-    halted = cgsolve_last_solve().status == sparsecg_halted;
+    halted = cgsolve_last_solve(problem).status == sparsecg_halted;
     if (!halted) cgsolve_store(problem, x);
   }
   if (factor.n > 0) {
@@ -496,7 +499,7 @@ uint8_t eigensol_do_eigen(pde* problem, const solve_observer& observer) {
   int32_t interval = std::max(p.solv->opt.deadtime, p.solv->moninterval);
   p.solv->gridnum = 0;
   int32_t split = 0;
-  solvers_scope solvers;
+  solvers_scope solvers(problem);
   do {
     ++p.solv->gridnum;
     eig_status(problem);

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "containers/vectorvd.h"
+#include "linalg/sparsecg.h"
 #include "problem/pdedat.h"
 
 // The solve switches of SELECT, at their values before the script sets them.
@@ -25,6 +26,20 @@ struct solvdat_options {
 
 struct solve_observer;
 
+// What the steady solves of the current J have formed: nothing, the preconditioner of the
+// whole matrix, or the bordered solve's parts (the node block's preconditioner among them).
+enum class solvdat_formed : uint8_t { none, whole, bordered };
+
+// The state of the steady solves of a run.
+struct solvdat_steady {
+  double change_measure;       // the RMS relative change of the last trial point
+  sparsecg_result last_solve;  // how the last linear solve ended
+  solvdat_formed formed;
+  double formed_rel;  // the relative tolerance the bordered parts were formed to
+  // Which of the two solves goes first for a system with global rows.
+  bool bordered_first;
+};
+
 struct solvdat {
   solvdat_options opt;
   // ---- run state of the drivers
@@ -41,6 +56,7 @@ struct solvdat {
   int32_t moninterval;  // the monitor interval the steady drivers adapted, ms
   // The observer the running solve's driver was started with; null between runs.
   const solve_observer* observer;
+  solvdat_steady steady;
 };
 
 // Frees what the drivers keep between runs; the record stays for the next parse.
