@@ -426,12 +426,14 @@ BENCHMARK(bm_eigen_poisson)->Arg(4)->Arg(10)->Iterations(1)->Unit(benchmark::kSe
 
 double evolve_s = 0.0;
 int32_t heat_unknowns = 0;
+timsolve_counts heat_counts{};  // the counts of the last run, taken before its problem goes
 
 uint8_t timed_heat(pde* problem, control_solve_kind kind) {
   auto t0 = clock_type::now();
   const uint8_t next = control_default_hooks().solve(problem, kind);
   evolve_s = seconds_since(t0);
   heat_unknowns = problem->sys->mvec.rhs.length;
+  heat_counts = timsolve_last_counts(problem);
   return next;
 }
 
@@ -460,7 +462,7 @@ void bm_heat_steps(benchmark::State& st) {
   control_hooks.plots = [](pde*) {};
   control_hooks.pump = [](uint8_t) {};
   for (auto _ : st) run_problem(path);
-  const timsolve_counts& n = timsolve_last_counts();
+  const timsolve_counts& n = heat_counts;
   st.counters["unknowns"] = heat_unknowns;
   st.counters["steps"] = n.steps;
   st.counters["rejected"] = n.rejected;

@@ -5,10 +5,17 @@
 
 #include <cstdint>
 #include <numbers>
+#include <vector>
 
+#include "assembly/coupling.h"
+#include "containers/vector2d.h"
+#include "containers/vectorb.h"
+#include "containers/vectord.h"
 #include "containers/vectorvd.h"
 #include "linalg/sparsecg.h"
+#include "linalg/sparsemx.h"
 #include "problem/pdedat.h"
+#include "solve/timsolve.h"
 
 // The solve switches of SELECT, at their values before the script sets them.
 struct solvdat_options {
@@ -40,6 +47,33 @@ struct solvdat_steady {
   bool bordered_first;
 };
 
+// The state of a time run: the step controller, the levels' times, the step matrix and what
+// it was formed from, the kept cell matrices and the plot timing.
+struct solvdat_time {
+  timsolve_control control;
+  timsolve_counts counts;
+  vectord corrector;  // the corrector value of each iteration of a step
+  vector2d accdot;    // the accepted derivative
+  sparsemx tmat;      // T = C/h + theta J
+  // The consistent start's marks per node unknown: whether the correction may move it, and
+  // whether it is the periodic image of a pair.
+  vectorb moves, image;
+  // T and its preconditioner are formed again only when h or the matrices they came from
+  // changed: matrices counts the assemblies of J and C, formed_from the count T was made at.
+  uint64_t matrices, formed_from;
+  double formed_h;
+  bool formed;
+  // Whether a solve of the step being taken broke down: the step then has no correction to
+  // take. (A solve that ran out of iterations is logged, and its correction taken.)
+  bool solve_failed;
+  coupling_kept kept;  // the cell matrices kept for the residual by products
+  bool kept_valid;
+  double tn2, tn1, tn;  // the times of the last three levels
+  double proposed;      // DT, the proposed next step
+  // Per time record: the next cycle to draw at and the position of the next listed time.
+  std::vector<uint16_t> next_cycle, next_index;
+};
+
 struct solvdat {
   solvdat_options opt;
   // ---- run state of the drivers
@@ -57,6 +91,7 @@ struct solvdat {
   // The observer the running solve's driver was started with; null between runs.
   const solve_observer* observer;
   solvdat_steady steady;
+  solvdat_time time;
 };
 
 // Frees what the drivers keep between runs; the record stays for the next parse.

@@ -650,13 +650,14 @@ namespace {
 struct run_end {
   double time = 0.0, dt = 0.0;
   uint8_t stop = 0;
+  timsolve_counts counts{};
 };
 run_end finished;
 std::vector<double> drawn_at;  // the times at which time records drew their plots
 
 void measure_time_run(pde* p) {
   measure(p);
-  finished = run_end{p->time, p->solv->dt, p->stop};
+  finished = run_end{p->time, p->solv->dt, p->stop, timsolve_last_counts(p)};
 }
 
 // The L2 norm of exp(-2 pi^2 t) sin(pi x) sin(pi y) on the unit square.
@@ -724,7 +725,7 @@ TEST_F(TimeRun, FixedStepsConvergeAtTheOrderOfTheirCentring) {
       const double dt = std::atof(by + 3);
       EXPECT_DOUBLE_EQ(finished.dt, dt) << r.tcenter << " " << by;
       EXPECT_EQ(finished.time, 0.125) << r.tcenter << " " << by;
-      const timsolve_counts& n = timsolve_last_counts();
+      const timsolve_counts& n = finished.counts;
       EXPECT_EQ(n.rejected, 0) << r.tcenter;
       EXPECT_EQ(n.steps, static_cast<int32_t>(std::lround(0.125 / dt))) << r.tcenter << " " << by;
       EXPECT_EQ(n.formed, 1) << r.tcenter << " " << by;
@@ -749,7 +750,7 @@ TEST_F(TimeRun, KeepingTheStepMatrixChangesNoBit) {
     };
     const std::string log = heat("2", "8", "FIXDT\n  REGRID = OFF", 0.078125, "BY 0.015625");
     ASSERT_EQ(pdedat_failed, 0) << log;
-    EXPECT_EQ(timsolve_last_counts().formed, k == 0 ? 1 : 5);
+    EXPECT_EQ(finished.counts.formed, k == 0 ? 1 : 5);
     values[k] = drawn_at;
   }
   ASSERT_EQ(values[0].size(), values[1].size());
@@ -814,7 +815,7 @@ TEST_F(TimeRun, KeptCellMatricesGiveTheStepsOfTheIntegratedResidual) {
       const std::string log = run(r.script, r.subs);
       timsolve_set_kept_residual(true);
       ASSERT_EQ(pdedat_failed, 0) << log;
-      counts[k] = timsolve_last_counts();
+      counts[k] = finished.counts;
       values[k] = drawn_at;
       for (size_t at = 0; (at = log.find("Step ", at)) != std::string::npos; ++at)
         steps[k].push_back(log.substr(at, log.find('\n', at) - at));
@@ -858,7 +859,7 @@ TEST_F(TimeRun, OnlyLinearEquationsWithFixedCoefficientsKeepTheirMatrices) {
                                                    {"by", ""}});
     ASSERT_EQ(pdedat_failed, 0) << log;
     EXPECT_EQ(fixed != 0, r.kept) << r.convection;
-    EXPECT_EQ(timsolve_last_counts().kept > 0, r.kept) << r.convection;
+    EXPECT_EQ(finished.counts.kept > 0, r.kept) << r.convection;
   }
 }
 
@@ -878,8 +879,8 @@ TEST_F(TimeRun, TheStepControllerKeepsTheErrorNearErrlim) {
       const double error = last.l2 / heat_norm(0.1);
       EXPECT_LT(error, 10 * limit) << select << "\n" << log;
       EXPECT_NEAR(finished.time, 0.1, 1e-12) << select;
-      EXPECT_GT(timsolve_last_counts().steps, steps) << select;
-      steps = timsolve_last_counts().steps;
+      EXPECT_GT(finished.counts.steps, steps) << select;
+      steps = finished.counts.steps;
     }
   }
 }
@@ -1043,7 +1044,7 @@ TEST_F(TimeRun, ANonlinearCorrectorFormsTAgainAfterEachReassembly) {
   exact_x = exact_y = [](double, double) { return 0.0; };
   const std::string log = run("decay.pde", {{"nrupdate", "6"}, {"by", "1"}});
   ASSERT_EQ(pdedat_failed, 0) << log;
-  const timsolve_counts& n = timsolve_last_counts();
+  const timsolve_counts& n = finished.counts;
   EXPECT_EQ(n.steps, 4);
   EXPECT_GT(n.formed, n.steps) << log;
   // The corrector stops at a hundredth of its first correction; one linear solve alone is
