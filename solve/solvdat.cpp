@@ -3,12 +3,19 @@
 
 #include <new>
 
+#include "containers/matrixd.h"
+#include "containers/vectord.h"
+
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
 
 void solvdat_clear(solvdat& s) {
   VEM_TRACE("solvdat_clear_0");
   vectorvd_free(s.refs, 0);  // the referred vectors go with their owners
+  // The eigenvalue run's work, which its runs keep and only grow.
+  solvdat_eigen& e = s.eigen;
+  for (vectord* v : {&e.alfr, &e.alfi, &e.beta, &e.row, &e.reduced}) vectord_free(*v);
+  for (matrixd* m : {&e.pa, &e.pb, &e.pz, &e.b_kept}) matrixd_free(*m);
 }
 
 int solvdat_register_part() {

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "assembly/coupling.h"
+#include "containers/matrixd.h"
 #include "containers/vector2d.h"
 #include "containers/vectorb.h"
 #include "containers/vectord.h"
 #include "containers/vectorvd.h"
 #include "linalg/sparsecg.h"
+#include "linalg/sparsechol.h"
 #include "linalg/sparsemx.h"
 #include "problem/pdedat.h"
 #include "solve/timsolve.h"
@@ -74,6 +76,31 @@ struct solvdat_time {
   std::vector<uint16_t> next_cycle, next_index;
 };
 
+// The work of an eigenvalue run.
+struct solvdat_eigen {
+  // The QZ results and the expansion's row and sums; they live for the run and only grow.
+  // beta doubles as the sums of squares of the expansion, once the eigenvalues are taken.
+  vectord alfr, alfi, beta;
+  vectord row;
+  // The projected pair, the reduced eigenvectors and eigenvalues of the current pass.
+  matrixd pa, pb, pz;
+  vectord reduced;
+  // The reduced b before the QZ step destroys it.
+  matrixd b_kept;
+  // The solvers of one grid: the mass matrix that forms the sources by products, when the
+  // sources are linear in the unknowns, and the factor of the system matrix, when it is
+  // symmetric positive definite and fits in memory. Without them the sources are
+  // integrated and each mode is solved iteratively.
+  sparsemx mass;
+  bool with_mass;
+  sparsechol factor;
+  // The right sides of all modes, then their solutions, one after another; and the modes
+  // scattered into the global positions, one after another.
+  vectord block;
+  vectord scattered;
+  bool factored, massed;  // what the last grid's solvers had
+};
+
 struct solvdat {
   solvdat_options opt;
   // ---- run state of the drivers
@@ -92,6 +119,7 @@ struct solvdat {
   const solve_observer* observer;
   solvdat_steady steady;
   solvdat_time time;
+  solvdat_eigen eigen;
 };
 
 // Frees what the drivers keep between runs; the record stays for the next parse.

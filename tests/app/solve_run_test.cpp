@@ -127,6 +127,7 @@ struct eigen_found {
   double side = 0.0, cosine23 = NAN;
   int32_t nodes = 0;
   uint16_t grids = 0;
+  bool massed = false, factored = false;  // what the last grid's solvers had
 };
 eigen_found eigen;
 
@@ -163,6 +164,8 @@ void measure_modes(pde* p) {
   }
   eigen.nodes = mesh.nodes.count;
   eigen.grids = p->solv->gridnum;
+  eigen.massed = eigensol_last_mass(p);
+  eigen.factored = eigensol_last_factored(p);
 }
 
 }  // namespace
@@ -567,8 +570,8 @@ TEST_F(SolveRun, MassMatrixAndFactorGiveTheEigenvaluesOfTheIntegratedPath) {
         run("eigen_square.pde", {{"order", "1"}, {"ngrid", "20"}, {"select", rows[k].select}});
     eigensol_set_fast(true, true);
     ASSERT_EQ(pdedat_failed, 0) << log;
-    EXPECT_TRUE(eigensol_last_mass() == rows[k].mass) << k;
-    EXPECT_EQ(eigensol_last_factored(), rows[k].factor && sparsechol_available()) << k;
+    EXPECT_TRUE(eigen.massed == rows[k].mass) << k;
+    EXPECT_EQ(eigen.factored, rows[k].factor && sparsechol_available()) << k;
     by[k] = eigen.lambda;
     for (size_t at = 0; (at = log.find(" Pass ", at)) != std::string::npos; ++at)
       passes[k] += log.substr(at, log.find('=', at) - at) + ";";

@@ -261,6 +261,7 @@ double rms(const vector2d& mode) {
 
 // Each new mode is the combination of the old ones by its column of Z, scaled to RMS 1.
 TEST(Eigensol, ExpansionCombinesAndNormalizes) {
+  problem_holder p;
   const int32_t n = 3, vars = 2, nodes = 5;
   mode_set s(n, vars, nodes);
   std::mt19937 gen(8);
@@ -275,7 +276,7 @@ TEST(Eigensol, ExpansionCombinesAndNormalizes) {
   matrixd z{};
   matrixd_resize(z, n, n);
   for (int32_t i = 0; i < n * n; ++i) z.data[i] = u(gen);
-  eigensol_expand(s.modes, n, z);
+  eigensol_expand(p.get(), s.modes, n, z);
   for (int32_t k = 1; k <= n; ++k) {
     EXPECT_NEAR(rms(s.modes(k)), 1.0, 1e-15) << k;
     std::vector<double> want;
@@ -298,6 +299,7 @@ TEST(Eigensol, ExpansionCombinesAndNormalizes) {
 // A column of Z that cancels mode 2 entirely: mode 2 starts again from random values, and
 // the other modes are untouched by that.
 TEST(Eigensol, AVanishedModeIsReseeded) {
+  problem_holder p;
   math_register();  // the generator is seeded at start-up
   const int32_t n = 2, vars = 1, nodes = 4;
   mode_set s(n, vars, nodes);
@@ -309,7 +311,7 @@ TEST(Eigensol, AVanishedModeIsReseeded) {
   matrixd_resize(z, n, n);
   z(1, 1) = 1.0, z(2, 1) = 0.0;
   z(1, 2) = 2.0, z(2, 2) = -1.0;  // 2 x1 - x2 = 0
-  eigensol_expand(s.modes, n, z);
+  eigensol_expand(p.get(), s.modes, n, z);
   const double r1 = std::sqrt((1.0 + 4.0 + 9.0 + 16.0) / 4.0);
   for (int32_t i = 1; i <= nodes; ++i) {
     EXPECT_NEAR(s.modes(1)(1)(i), i / r1, 1e-15);
