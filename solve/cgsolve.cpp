@@ -505,7 +505,7 @@ void cgsolve_prepare(pde* problem) {
 }
 
 void cgsolve_release(pde* problem) {
-  bordered_free();
+  bordered_free(problem);
   solvdat_steady& s = problem->solv->steady;
   s.formed = solvdat_formed::none;
   s.bordered_first = false;

@@ -12,6 +12,7 @@
 #include "containers/vector2d.h"
 #include "containers/vectorb.h"
 #include "containers/vectord.h"
+#include "containers/vectorl.h"
 #include "containers/vectorvd.h"
 #include "linalg/sparsecg.h"
 #include "linalg/sparsechol.h"
@@ -101,6 +102,19 @@ struct solvdat_eigen {
   bool factored, massed;  // what the last grid's solvers had
 };
 
+// The bordered solve's parts: the node block, its solves of the border's columns and the
+// Schur complement of the global rows.
+struct solvdat_bordered {
+  sparsemx block;      // A, the node rows and columns
+  vectord columns;     // A^-1 B, column g at entries (g - 1) nodal + 1 .. g nodal
+  vectord schur;       // S = D - C A^-1 B, row-major, factored in place (L below, U on and above)
+  vectorl pivots;      // the row taken as pivot at each step of the factoring
+  vectord kept_norms;  // the problem's column norms, which the block's preconditioner may take
+  int32_t nodal, extra;
+  bool singular;
+  sparsecg_result column_result;  // the worst solve of a column, when one did not converge
+};
+
 struct solvdat {
   solvdat_options opt;
   // ---- run state of the drivers
@@ -120,6 +134,7 @@ struct solvdat {
   solvdat_steady steady;
   solvdat_time time;
   solvdat_eigen eigen;
+  solvdat_bordered bordered;
 };
 
 // Frees what the drivers keep between runs; the record stays for the next parse.

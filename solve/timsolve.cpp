@@ -1095,13 +1095,13 @@ namespace {
 
 // The module's scratch goes when the run ends, on an error too.
 struct run_scope {
-  explicit run_scope(solvdat_time& state) : run(state) {}
+  explicit run_scope(pde* problem) : problem_(problem), run(problem->solv->time) {}
   run_scope(const run_scope&) = delete;
   run_scope& operator=(const run_scope&) = delete;
   ~run_scope() {
     sparsemx_free(run.tmat, true);
     run.tmat = sparsemx{};
-    bordered_free();
+    bordered_free(problem_);
     vector2d_free(run.accdot, 1);
     run.accdot = vector2d{};
     vectord_free(run.corrector);
@@ -1117,6 +1117,7 @@ struct run_scope {
   }
 
  private:
+  pde* problem_;
   solvdat_time& run;
 };
 
@@ -1164,7 +1165,7 @@ uint8_t timsolve_evolve(pde* problem, uint8_t single, const solve_observer& obse
   solvdat_time& run = p.solv->time;
   solve_observer_scope observed(problem, observer);
   if (!(p.endtime > p.starttime)) refuse_span(problem);
-  run_scope scope(run);
+  run_scope scope(problem);
   run.counts = timsolve_counts{};
   run.control = timsolve_control{};
   p.solv->cycle = 0;

@@ -55,7 +55,7 @@ class Bordered : public AssemblyTest {
     problem_->method[1] = sparsecg_diprecon;
   }
   void TearDown() override {
-    bordered_free();
+    bordered_free(problem_);
     sparsemx_free(m_, true);
     vectord_free(x_);
     vectord_free(b_);
