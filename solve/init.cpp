@@ -366,6 +366,7 @@ void init_eigen(pde* problem, double /*t0*/) {
   const double kx = lx > 0.0 ? 0.5 * std::numbers::pi / lx : 0.0;
   const double ky = ly > 0.0 ? 0.5 * std::numbers::pi / ly : 0.0;
   vectord& lambda = problem->eigenvalues;
+  const bool trig = problem->solv->opt.triginit != 0;
   for (int32_t m = 1; m <= problem->eigvecs.length; ++m) {
     // The eigenvalues' length counts the values a solve has found; the start is kept in
     // the room the sizes step made for them.
@@ -375,9 +376,8 @@ void init_eigen(pde* problem, double /*t0*/) {
     for (int v = 1; v <= problem->nvars; ++v) vectord_resize(modes(v), n, n);
     for (int32_t k = 1; k <= n; ++k) {
       const meshes_node& node = mesh.nodes(k);
-      const double value = problem->solv->opt.triginit != 0
-                               ? std::sin(m * kx * (node.x - x0)) * std::sin(m * ky * (node.y - y0))
-                               : math_ranf();
+      const double value =
+          trig ? std::sin(m * kx * (node.x - x0)) * std::sin(m * ky * (node.y - y0)) : math_ranf();
       for (int v = 1; v <= problem->nvars; ++v) modes(v)(k) = value;
     }
   }
