@@ -90,10 +90,10 @@ static uint8_t mesh_stage(pde* problem) {
   }
   // The Domain command's request reaches the mesher's review; its answer comes back. An
   // answer left from an earlier review does not count.
-  mesher2_review = {problem->domainreq, 0};
-  problem->domaincont = 0;
+  mesher2_review = {problem->win->domainreq, 0};
+  problem->win->domaincont = 0;
   uint8_t next = mesher2_freshmesh(problem, layered ? 0 : 1, problem->decl.ngrid);
-  problem->domainreq = mesher2_review.request;
+  problem->win->domainreq = mesher2_review.request;
   mesher2_review = {0, 0};
   if (layered && next == 6) next = mesher3_grid3d(problem);
   if (problem->dom != nullptr) features_free(problem->dom->feature);
@@ -139,7 +139,7 @@ const solve_observer& control_solve_observer() {
       pdedat_report_time,
       gui_warngrid,
       [](pde* problem, const char* text, const char* title) {
-        pdedat_error_message(problem->probwin, text, title);
+        pdedat_error_message(problem->win->probwin, text, title);
       },
   };
   return observer;
@@ -229,7 +229,7 @@ void preset(pde* problem) {
   pde& p = *problem;
   p.stop = p.halted = p.terminated = p.close = p.finish = 0;
   p.modified = 0;
-  p.winbuilt = 0;
+  p.win->winbuilt = 0;
   p.eigen = p.timedep = 0;
   p.basis = 5;
   for (strings& s : p.axisname) strings_free(s);
@@ -352,16 +352,19 @@ static void make_labels(pde& p) {
   for (int k = 0; k < 4; ++k) strings_copyto(strlist_entry(labels, k + 1), axes[k]);
 }
 
-static void parse_stream(pde& p, uint16_t stream) {
+static void parse_stream(pde& p, uint16_t stream, gpmin_state& macros) {
   parsectx pc{};
+  pc.macros = &macros;
   rdpde_select_input(pc, stream, &p.sym->ids);
   ppde_parse(pc);
 }
 
 // The configuration file and the script into the record as the current problem, at the
-// stage given; the record is preset first (and cleared when it has held a parse).
+// stage given; the record is preset first (and cleared when it has held a parse). The macro
+// processor is the read's: the definitions of the configuration file hold in the script.
 static void read_script(pde& p, uint16_t stage, bool clear) {
-  if (verdat_macro != 0) gpmin_init_gpm();
+  gpmin_state macros{};
+  if (verdat_macro != 0) gpmin_init_gpm(macros);
   pdedat_current = &p;
   if (clear) pdedat_clear_pde(&p);
   preset(&p);
@@ -370,9 +373,9 @@ static void read_script(pde& p, uint16_t stage, bool clear) {
   make_labels(p);
   symtab_resize(p.sym->ids, 1);
   trees_pool_use(&p.sym->nodes);
-  if (p.scr->cfg != 0) parse_stream(p, p.scr->cfg);
-  parse_stream(p, p.scr->script);
-  if (verdat_macro != 0) gpmin_close_gpm();
+  if (p.scr->cfg != 0) parse_stream(p, p.scr->cfg, macros);
+  parse_stream(p, p.scr->script, macros);
+  if (verdat_macro != 0) gpmin_close_gpm(macros);
 }
 
 void control_parse_file(pde* problem) {
@@ -386,7 +389,7 @@ void control_parse_file(pde* problem) {
     // Every plot record, exports too: the plot file's slots are the records' numbers (an
     // export before a plot moves the plot's number up), and a reader refuses a slot above
     // this count.
-    p.nplots = p.plt != nullptr ? p.plt->plots.count : 0;
+    if (p.plt != nullptr) p.plt->nplots = p.plt->plots.count;
     pdedat_plotfile_header(problem);
     p.state = pdedat_state_mesh;
   }
@@ -619,7 +622,7 @@ void show_windows(pde* problem) {
   pde& p = *problem;
   if (gui_rootwin != 0) {
     gui_runmenu(problem);
-    if (p.winbuilt == 0) gui_build_windows(problem);
+    if (p.win->winbuilt == 0) gui_build_windows(problem);
     windower_show_plot_windows(problem);
   }
   display_clearpad(p.win->pad, 0);
@@ -630,7 +633,7 @@ void show_windows(pde* problem) {
 // The windows of the plot records (records alone in a batch run), before the monitors of
 // the solve or the first plots draw into them.
 static void plot_windows(pde& p) {
-  if ((gui_rootwin != 0 || pdedat_batch_mode != 0) && p.winbuilt == 0) gui_build_windows(&p);
+  if ((gui_rootwin != 0 || pdedat_batch_mode != 0) && p.win->winbuilt == 0) gui_build_windows(&p);
 }
 
 void runjob(pde* problem) {
@@ -681,7 +684,7 @@ static void step_plots(pde& p) {
 static bool next_stage_wanted(pde& p) {
   if (p.finish != 0) return false;
   if (p.autostage != 0 || pdedat_batch_mode != 0) return true;
-  return gfx_yesnomessage(p.probwin, "Start Next Stage?", "PAUSE") != 0;
+  return gfx_yesnomessage(p.win->probwin, "Start Next Stage?", "PAUSE") != 0;
 }
 
 static void step_stage_end(pde& p) {
@@ -710,7 +713,7 @@ static void step_stage_end(pde& p) {
   display_report(p.win->pad, 0, "--DONE--");
   control_log_line(p, "--DONE--\n");
   if (pdedat_batch_mode == 0 && verdat_exit == 0 && p.notify_done != 0)
-    gfx_showmessage(p.probwin, "DONE\nClick to continue", strings_text(p.name));
+    gfx_showmessage(p.win->probwin, "DONE\nClick to continue", strings_text(p.name));
   if (verdat_exit != 0) p.close = 1;
 }
 
@@ -915,6 +918,12 @@ void control_control_loop() {
     gfx_showmessage(0, "BATCH DONE\nClick to Exit", "DONE");
 }
 
+// The problem window of the current problem, 0 when there is none: the owner of the
+// messages of the drawing reader.
+static uint16_t current_window() {
+  return pdedat_current != nullptr ? windat_window(pdedat_current->win, &windat::probwin) : 0;
+}
+
 int control_register() {
   VEM_TRACE("control");
   exporter_banner = &verdat_line;
@@ -930,14 +939,11 @@ int control_register() {
   };
   // The drawing import speaks through the message layer: in batch mode its errors go to
   // the log and its questions are answered no.
-  rddxf_set_hooks(rddxf_hooks{
-      [](const char* message, const char* title) {
-        pdedat_error_message(pdedat_current != nullptr ? pdedat_current->probwin : 0, message,
-                             title);
-      },
-      [](const char* question, const char* title) {
-        return pdedat_yesno_message(pdedat_current != nullptr ? pdedat_current->probwin : 0,
-                                    question, title) != 0;
-      }});
+  rddxf_set_hooks(rddxf_hooks{[](const char* message, const char* title) {
+                                pdedat_error_message(current_window(), message, title);
+                              },
+                              [](const char* question, const char* title) {
+                                return pdedat_yesno_message(current_window(), question, title) != 0;
+                              }});
   return 0;
 }

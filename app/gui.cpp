@@ -179,10 +179,11 @@ bool gui_ask_file(uint16_t window, bool save, const char* extension, const char*
 
 // ---- Problems and their windows -----------------------------------------------------------
 
-static pde* problem_of(uint16_t view, uint16_t pde::*field) {
+static pde* problem_of(uint16_t view, uint16_t windat::*field) {
   if (view == 0) return nullptr;
   for (uint16_t i = 1; i <= pdedat_count; ++i)
-    if (pdedat_live(pdedat_table[i]) && pdedat_table[i]->*field == view) return pdedat_table[i];
+    if (pdedat_live(pdedat_table[i]) && windat_window(pdedat_table[i]->win, field) == view)
+      return pdedat_table[i];
   return nullptr;
 }
 
@@ -207,45 +208,48 @@ static void save_renamed(pde& p, const strings& path) {
   textin_write_text(p.scr->script, path);
   p.modified = 0;
   pdedat_setpdename(&p, path);
-  gfx_setcaption(p.probwin, strings_text(p.name));
+  gfx_setcaption(p.win->probwin, strings_text(p.name));
   close_log(p);
 }
 
 void gui_runmenu(pde* problem) {
-  if (problem != nullptr && problem->probwin != 0) set_menu(problem->probwin, "RunningMenu");
+  if (problem != nullptr && problem->win->probwin != 0)
+    set_menu(problem->win->probwin, "RunningMenu");
 }
 void gui_haltmenu(pde* problem) {
-  if (problem != nullptr && problem->probwin != 0) set_menu(problem->probwin, "HaltedMenu");
+  if (problem != nullptr && problem->win->probwin != 0)
+    set_menu(problem->win->probwin, "HaltedMenu");
 }
 
 void gui_pde_window(pde* problem) {
   VEM_TRACE("gui_pde_window_0");
   pde& p = *problem;
-  if (p.probwin != 0) return;
+  if (p.win->probwin != 0) return;
   const int32_t T = gui_screen.frame;
-  p.probwin = gfx_newwindow(gui_rootwin, pde_class, 0, static_cast<int16_t>(T), gui_problem_width,
-                            static_cast<uint16_t>(480 - T), strings_text(p.name), 0, 3);
+  p.win->probwin =
+      gfx_newwindow(gui_rootwin, pde_class, 0, static_cast<int16_t>(T), gui_problem_width,
+                    static_cast<uint16_t>(480 - T), strings_text(p.name), 0, 3);
   pointd size{};
-  gfx_askrelsize(p.probwin, size);
-  p.padview = gfx_newview(p.probwin, 0, 0, size.x, size.y, 0);
-  display_initpad(p.win->pad, static_cast<uint16_t>((480 - T) / 16), p.padview);
+  gfx_askrelsize(p.win->probwin, size);
+  p.win->padview = gfx_newview(p.win->probwin, 0, 0, size.x, size.y, 0);
+  display_initpad(p.win->pad, static_cast<uint16_t>((480 - T) / 16), p.win->padview);
   p.win->pad.halt = &p.stop;
-  p.unitview = gfx_newview(p.probwin, 0, 0, size.x, size.y, 0);
-  gfx_scaleview(p.unitview, 0, 0, 1, 1);
+  p.win->unitview = gfx_newview(p.win->probwin, 0, 0, size.x, size.y, 0);
+  gfx_scaleview(p.win->unitview, 0, 0, 1, 1);
   std::string caption = std::string(strings_text(p.name)) + "." + strings_text(verdat_script_ext);
-  p.editwin =
-      gfx_newwindow(p.probwin, edit_class, static_cast<int16_t>(editor_place.x),
+  p.win->editwin =
+      gfx_newwindow(p.win->probwin, edit_class, static_cast<int16_t>(editor_place.x),
                     static_cast<int16_t>(editor_place.y), static_cast<uint16_t>(editor_place.width),
                     static_cast<uint16_t>(editor_place.height), caption.c_str(), 0, 2);
-  p.domainwin = gfx_newwindow(p.probwin, plot_class, gui_problem_width, static_cast<int16_t>(T),
-                              640, 480, strings_text(p.name), 0, 2);
+  p.win->domainwin = gfx_newwindow(p.win->probwin, plot_class, gui_problem_width,
+                                   static_cast<int16_t>(T), 640, 480, strings_text(p.name), 0, 2);
   // The status mesh view takes the plot area of a plot window.
-  p.meshview = gfx_newview(p.domainwin, 0.04, 0.11, 0.89, 0.96, 0);
+  p.win->meshview = gfx_newview(p.win->domainwin, 0.04, 0.11, 0.89, 0.96, 0);
 }
 
 // A hidden plot window over the problem window with its plot-area and legend views.
 static void plot_window(const pde& p, const plot& r, uint16_t out[3]) {
-  out[0] = gfx_newwindow(p.probwin, plot_class, 0, 0, 640, 480, strings_text(r.title), 0, 2);
+  out[0] = gfx_newwindow(p.win->probwin, plot_class, 0, 0, 640, 480, strings_text(r.title), 0, 2);
   out[1] = gfx_newview(out[0], 0.04, 0.11, 0.89, 0.96, 0);
   out[2] = gfx_newview(out[0], 0.9, 0.1, 1.35, 0.94, 0);
   if (r.kind == plot_grid3 || r.kind == plot_surface) set_menu(out[0], "PlotMenu3d");
@@ -262,7 +266,7 @@ void gui_build_windows(pde* problem) {
     plot_class = gfx_newwindowclass(plotwinfunc, "plotwin", "PlotMenu", &plot);
   }
   if (p.solv->opt.modes > 0)
-    p.eigwin = gfx_newwindow(p.probwin, plot_class, 0, 0, 640, 480, "Eigenvalues", 0, 2);
+    p.win->eigwin = gfx_newwindow(p.win->probwin, plot_class, 0, 0, 640, 480, "Eigenvalues", 0, 2);
   for (int32_t i = 1; i <= p.plt->plots.count; ++i) {
     plot& r = p.plt->plots(i);
     uint16_t w[3];
@@ -277,18 +281,18 @@ void gui_build_windows(pde* problem) {
       for (int32_t k = 0; k < 3; ++k) r.mode_views(m, k + 1) = static_cast<int16_t>(w[k]);
     }
   }
-  p.winbuilt = 1;
+  p.win->winbuilt = 1;
 }
 
 void gui_edit_pde(pde* problem) {
   VEM_TRACE("gui_edit_pde_0");
   pde& p = *problem;
-  gfx_showwindow(p.editwin, 3);
-  if (!textman_send_edit_text(p.scr->script, p.editwin)) {
+  gfx_showwindow(p.win->editwin, 3);
+  if (!textman_send_edit_text(p.scr->script, p.win->editwin)) {
     p.terminated = 1;
     return;
   }
-  p.prevstate = p.state;
+  p.win->prevstate = p.state;
   p.state = pdedat_state_editing;
   p.scr->editstream = p.scr->script;
 }
@@ -296,11 +300,11 @@ void gui_edit_pde(pde* problem) {
 // The editor hook of the error reports: the stream in the problem's editor with the caret
 // at the position.
 static bool edit_at(pde* problem, uint16_t stream, int32_t line, int32_t column) {
-  if (problem == nullptr || problem->editwin == 0) return false;
-  gfx_showwindow(problem->editwin, 3);
-  if (!textman_send_edit_text(stream, problem->editwin, textloc{stream, column, line}))
+  if (problem == nullptr || problem->win->editwin == 0) return false;
+  gfx_showwindow(problem->win->editwin, 3);
+  if (!textman_send_edit_text(stream, problem->win->editwin, textloc{stream, column, line}))
     return false;
-  problem->prevstate = problem->state;
+  problem->win->prevstate = problem->state;
   return true;
 }
 
@@ -352,9 +356,9 @@ void gui_graphinit() {
 
 bool gui_take_editor(pde* problem) {
   pde& p = *problem;
-  if (p.editwin == 0 || p.scr == nullptr || p.scr->script == 0) return false;
+  if (p.win->editwin == 0 || p.scr == nullptr || p.scr->script == 0) return false;
   if (p.scr->editstream != p.scr->script) return false;
-  if (!textman_get_edit_text(p.scr->script, p.editwin)) return false;
+  if (!textman_get_edit_text(p.scr->script, p.win->editwin)) return false;
   p.modified = 1;
   return true;
 }
@@ -400,7 +404,7 @@ uint8_t gui_warngrid(pde* problem, int32_t cells, double maxerr) {
   std::string text = "Exceeded Regrid Limit.\n" + std::to_string(cells) +
                      " Cells exceed errlim\nMax err is " + strings_text(number) +
                      "\nContinue gridding?";
-  return gui_ask.question(problem->probwin, text.c_str(), "GRID LIMIT");
+  return gui_ask.question(problem->win->probwin, text.c_str(), "GRID LIMIT");
 }
 
 // ---- Window functions ---------------------------------------------------------------------
@@ -478,7 +482,7 @@ int32_t rootwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {
       if (root_iconized == 0) {
         root_iconized = 1;
         for (uint16_t i = 1; i <= pdedat_count; ++i)
-          if (pdedat_live(pdedat_table[i])) pdedat_table[i]->iconized = 1;
+          if (pdedat_live(pdedat_table[i])) pdedat_table[i]->win->iconized = 1;
       }
       break;
     case msg_size: root_iconized = 0; break;
@@ -510,7 +514,7 @@ static void print_all(const pde& p) {
       for (int32_t m = 2; m <= r.mode_views.rows; ++m)
         vectorn_one_more(pages, static_cast<uint16_t>(r.mode_views(m, 1)));
     }
-  vectorn_one_more(pages, p.eigwin);
+  vectorn_one_more(pages, p.win->eigwin);
   gui_print_windows(pages.data, pages.length);
 }
 
@@ -520,7 +524,7 @@ bool find_plot(gui_found& out, uint16_t window) {
     pde* p = pdedat_table[i];
     if (!pdedat_live(p)) continue;
     out.problem = p;
-    if (p->domainwin == window) return false;
+    if (p->win->domainwin == window) return false;
     if (p->plt == nullptr) continue;
     const bool modes = p->solv->opt.modes > 0;  // the windows are built per mode
     for (int32_t m = 1; m <= (modes ? p->solv->opt.modes : 1); ++m)
@@ -558,7 +562,7 @@ static void export_window(uint16_t view) {
 
 int32_t probwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {
   VEM_TRACE("probwinfunc_0");
-  pde* problem = problem_of(view, &pde::probwin);
+  pde* problem = problem_of(view, &windat::probwin);
   if (problem == nullptr) return gfx_defaultwinfunc(view, event, a1, a2);
   pde& p = *problem;
   switch (event) {
@@ -573,9 +577,9 @@ int32_t probwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {
           p.finish = 1;
           break;
         case gui_cmd_modify:
-          if (p.domainreq != 0) {
-            p.domainreq = 0;
-            p.domaincont = 0;
+          if (p.win->domainreq != 0) {
+            p.win->domainreq = 0;
+            p.win->domaincont = 0;
           } else if (!(p.state == pdedat_state_editing && p.scr->editstream == p.scr->script)) {
             p.stop = p.halted = 0;
             gui_edit_pde(problem);
@@ -616,10 +620,10 @@ int32_t probwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {
       if (close_pde(problem, view) == 0) return 0;
       break;
     case msg_paint: display_redisplay(p.win->pad); return 0;
-    case msg_iconize: p.iconized = 1; break;
+    case msg_iconize: p.win->iconized = 1; break;
     case msg_size:
-      if (p.iconized != 0 && p.pending.length > 0) do_tiling(problem);
-      p.iconized = 0;
+      if (p.win->iconized != 0 && p.win->pending.length > 0) do_tiling(problem);
+      p.win->iconized = 0;
       break;
     default: break;
   }
@@ -630,7 +634,7 @@ int32_t plotwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {
   VEM_TRACE("plotwinfunc_0");
   switch (event) {
     case msg_menu: {
-      pde* domain_of = problem_of(view, &pde::domainwin);
+      pde* domain_of = problem_of(view, &windat::domainwin);
       if (gui_print_command(view, a1 & 0xFFFFu)) return 0;
       switch (a1 & 0xFFFFu) {
         case gui_cmd_emf: export_window(view); break;
@@ -638,8 +642,8 @@ int32_t plotwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {
         case gui_cmd_domain_run:
         case gui_cmd_domain_edit:
           if (domain_of != nullptr) {
-            domain_of->domainreq = 0;
-            domain_of->domaincont = (a1 & 0xFFFFu) == gui_cmd_domain_run ? 1 : 0;
+            domain_of->win->domainreq = 0;
+            domain_of->win->domaincont = (a1 & 0xFFFFu) == gui_cmd_domain_run ? 1 : 0;
           }
           break;
         default: break;
@@ -678,7 +682,7 @@ void gui_plot_sized(uint16_t view, uint32_t height) {
 void gui_close_plots(pde* problem) {
   VEM_TRACE("gui_close_plots_0");
   pde& p = *problem;
-  for (vectorn* list : {&p.plotwins, &p.histwins})
+  for (vectorn* list : {&p.win->plotwins, &p.win->histwins})
     for (int32_t k = 0; k < list->length; ++k)
       if (list->data[k] != 0) {
         gfx_killview(list->data[k]);
@@ -694,18 +698,18 @@ void gui_close_plots(pde* problem) {
       if (r.window != 0) gfx_killview(r.window);
       r.window = r.plot_view = r.label_view = 0;
     }
-  if (p.eigwin != 0) gfx_killview(p.eigwin);
-  p.eigwin = 0;
-  p.winbuilt = 0;
-  if (p.plotfile.state == filio_putting) filio_close_put(&p.plotfile);
+  if (p.win->eigwin != 0) gfx_killview(p.win->eigwin);
+  p.win->eigwin = 0;
+  p.win->winbuilt = 0;
+  if (p.plt != nullptr && p.plt->plotfile.state == filio_putting) filio_close_put(&p.plt->plotfile);
 }
 
 // Run and Domain: the edited text is parsed. A changed script is also copied to the
 // problem's own run copy beside the script, so two problems never share one.
 static void run_from_editor(pde& p, bool domain) {
-  p.domainreq = domain ? 1 : 0;
+  p.win->domainreq = domain ? 1 : 0;
   const uint16_t edited = p.scr->editstream != 0 ? p.scr->editstream : p.scr->script;
-  const bool changed = textman_get_edit_text(edited, p.editwin);
+  const bool changed = textman_get_edit_text(edited, p.win->editwin);
   if (edited == p.scr->script) {
     if (changed) {
       p.modified = 1;
@@ -719,12 +723,12 @@ static void run_from_editor(pde& p, bool domain) {
   }
   gui_close_plots(&p);
   p.state = pdedat_state_parse;
-  gfx_showwindow(p.editwin, 2);
+  gfx_showwindow(p.win->editwin, 2);
 }
 
 int32_t editwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {
   VEM_TRACE("editwinfunc_0");
-  pde* problem = problem_of(view, &pde::editwin);
+  pde* problem = problem_of(view, &windat::editwin);
   if (problem == nullptr || problem->scr == nullptr) return gfx_defaultwinfunc(view, event, a1, a2);
   pde& p = *problem;
   const uint16_t edited = p.scr->editstream != 0 ? p.scr->editstream : p.scr->script;
@@ -734,7 +738,7 @@ int32_t editwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {
         case gui_cmd_edit_run: run_from_editor(p, false); return 0;
         case gui_cmd_edit_domain: run_from_editor(p, true); return 0;
         case gui_cmd_abandon:
-          if (close_pde(problem, view) != 0) gfx_showwindow(p.editwin, 2);
+          if (close_pde(problem, view) != 0) gfx_showwindow(p.win->editwin, 2);
           return 0;
         case gui_cmd_edit_save:
           textman_get_edit_text(edited, view);
@@ -755,14 +759,14 @@ int32_t editwinfunc(uint16_t view, uint32_t event, uint32_t a1, uint32_t a2) {
           save_renamed(p, path);
           std::string caption =
               std::string(strings_text(p.name)) + "." + strings_text(verdat_script_ext);
-          gfx_setcaption(p.editwin, caption.c_str());
+          gfx_setcaption(p.win->editwin, caption.c_str());
           return 0;
         }
         default: break;
       }
       break;
     case msg_close:
-      gfx_showwindow(p.editwin, 2);
+      gfx_showwindow(p.win->editwin, 2);
       p.state = pdedat_state_halted;
       gui_haltmenu(problem);
       return 0;
@@ -938,11 +942,11 @@ void redraw(uint16_t window, uint16_t box, bool all_modes) {
                              : r.window;
   gfx_forget(shown);
   free_box(box);
-  const bool write = p.plotfile.state == filio_putting &&
+  const bool write = p.plt->plotfile.state == filio_putting &&
                      ((r.flags & plot_flag_monitor) == 0 || p.hardmonitor != 0);
   const bool every = all_modes && modes;
   if (write) {
-    filio_put_buffer(&p.plotfile);
+    filio_put_buffer(&p.plt->plotfile);
     pdedat_put_group(&p, every ? p.solv->opt.modes : 1);
   }
   if (every) {
@@ -955,8 +959,8 @@ void redraw(uint16_t window, uint16_t box, bool all_modes) {
     doplot_do_plot(&p, b.number, modes ? b.mode : 1, write ? 1 : 0);
   }
   if (write) {
-    filio_put_ushort(&p.plotfile, 0);
-    filio_put_buffer(&p.plotfile);
+    filio_put_ushort(&p.plt->plotfile, 0);
+    filio_put_buffer(&p.plt->plotfile);
   }
 }
 

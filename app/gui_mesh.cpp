@@ -33,7 +33,9 @@ pde* owner(const meshes& mesh) {
   return nullptr;
 }
 
-bool drawable(const pde* p) { return p != nullptr && p->meshview != 0 && p->dom != nullptr; }
+bool drawable(const pde* p) {
+  return p != nullptr && p->win != nullptr && p->win->meshview != 0 && p->dom != nullptr;
+}
 
 void fixcolors(pde* problem) {
   pde& p = *problem;
@@ -42,7 +44,7 @@ void fixcolors(pde* problem) {
 
 // The cleared view with the axes of the domain's box in frame slot 1.
 gfx1d& domain_frame(pde& p) {
-  gfx_clearview(p.meshview);
+  gfx_clearview(p.win->meshview);
   fixcolors(&p);
   gfx1d& frame = p.win->axes[0];
   const bounds& b = p.dom->bound;
@@ -50,7 +52,7 @@ gfx1d& domain_frame(pde& p) {
   strings_scope hold_x(x), hold_y(y);
   strings_copyto(x, "X");
   strings_copyto(y, "Y");
-  plot_show_frame(p.meshview, frame, rectd{b.xmin, b.ymin, b.xmax, b.ymax}, 0, 1, x, y);
+  plot_show_frame(p.win->meshview, frame, rectd{b.xmin, b.ymin, b.xmax, b.ymax}, 0, 1, x, y);
   return frame;
 }
 
@@ -62,20 +64,21 @@ void show_domain(pde* problem) {
   if (!drawable(problem)) return;
   const bool shown = p.debug[pdedat_debug_grid] != 0 || p.debug[pdedat_debug_plot] != 0 ||
                      mesher2_review.request != 0;
-  gfx_showwindow(p.domainwin, shown ? 3 : 2);
-  plot_show_domain(p.meshview, domain_frame(p), *p.dom);
+  gfx_showwindow(p.win->domainwin, shown ? 3 : 2);
+  plot_show_domain(p.win->meshview, domain_frame(p), *p.dom);
   gfx_gflush();
 }
 
 // The loops of region i in the region's colour of the level table.
 void draw_region(pde& p, gfx1d& frame, int32_t i) {
   const domain& d = *p.dom;
-  gfx1d_tablecolor(p.meshview, frame, i, d.regions.count);
+  gfx1d_tablecolor(p.win->meshview, frame, i, d.regions.count);
   const region& r = d.regions(i);
   for (int32_t l = 1; l <= r.loops.length; ++l) {
     const vectori& edges = d.loops(r.loops(l)).edges;
     for (int32_t k = 1; k <= edges.length; ++k)
-      plot_show_segment(p.meshview, d, static_cast<uint16_t>(edges(k) < 0 ? -edges(k) : edges(k)));
+      plot_show_segment(p.win->meshview, d,
+                        static_cast<uint16_t>(edges(k) < 0 ? -edges(k) : edges(k)));
   }
 }
 
@@ -97,7 +100,7 @@ void show_review(pde* problem) {
 pde* watched(const meshes& mesh) {
   pde* p = owner(mesh);
   if (!drawable(p)) return nullptr;
-  const VIEWREC* r = gfx_record_of(p->domainwin);
+  const VIEWREC* r = gfx_record_of(p->win->domainwin);
   return r != nullptr && r->window != nullptr && r->window->visible != 0 ? p : nullptr;
 }
 
@@ -113,13 +116,13 @@ void show_region(pde* problem, uint16_t region) {
 void draw_side(meshes& mesh, double x1, double y1, double x2, double y2) {
   pde* p = watched(mesh);
   if (p == nullptr) return;
-  if (p->debug[pdedat_debug_grid] != 0) gfx_setcolor(p->meshview, 2);
-  gfx_drawline(p->meshview, x1, y1, x2, y2);
+  if (p->debug[pdedat_debug_grid] != 0) gfx_setcolor(p->win->meshview, 2);
+  gfx_drawline(p->win->meshview, x1, y1, x2, y2);
 }
 
 // A swapped diagonal, in the colour the relaxation chose.
 void draw_swap(const meshes& mesh, double x1, double y1, double x2, double y2) {
-  if (pde* p = watched(mesh)) gfx_drawline(p->meshview, x1, y1, x2, y2);
+  if (pde* p = watched(mesh)) gfx_drawline(p->win->meshview, x1, y1, x2, y2);
 }
 
 // The check pictures and the final mesh are the same picture, the status mesh: the
@@ -139,7 +142,7 @@ void set_menu(pde* problem, const char* menu) {
     gui_runmenu(problem);
     return;
   }
-  if (VIEWREC* r = gfx_record_of(problem->domainwin); r != nullptr && r->window != nullptr)
+  if (VIEWREC* r = gfx_record_of(problem->win->domainwin); r != nullptr && r->window != nullptr)
     winsys_set_menu(r->window, menu);
 }
 
@@ -152,25 +155,26 @@ void pump() {
   const bool nothing_can_come =
       (!gfx_windowed() && winsys_pending() == 0) || vem_stop_signal() != 0;
   if (!nothing_can_come) gfxscren_dispatch(1);
-  if (reviewed != nullptr) mesher2_review = {reviewed->domainreq, reviewed->domaincont};
+  if (reviewed != nullptr) mesher2_review = {reviewed->win->domainreq, reviewed->win->domaincont};
   if (nothing_can_come) mesher2_review.request = 0;
   if (reviewed == nullptr) return;
   const pde& p = *reviewed;
   // Run hides the domain again unless a debug selector wants the pictures.
-  if (mesher2_review.request == 0 && p.domaincont != 0 && p.debug[pdedat_debug_grid] == 0 &&
+  if (mesher2_review.request == 0 && p.win->domaincont != 0 && p.debug[pdedat_debug_grid] == 0 &&
       p.debug[pdedat_debug_plot] == 0)
-    gfx_showwindow(p.domainwin, 2);
+    gfx_showwindow(p.win->domainwin, 2);
 }
 
 void select_colour(meshes& mesh, int colour) {
-  if (pde* p = owner(mesh); drawable(p)) gfx_setcolor(p->meshview, static_cast<uint8_t>(colour));
+  if (pde* p = owner(mesh); drawable(p))
+    gfx_setcolor(p->win->meshview, static_cast<uint8_t>(colour));
 }
 
 void draw_line(meshes& mesh, int colour, double x1, double y1, double x2, double y2) {
   pde* p = owner(mesh);
   if (!drawable(p)) return;
-  gfx_setcolor(p->meshview, static_cast<uint8_t>(colour));
-  gfx_drawline(p->meshview, x1, y1, x2, y2);
+  gfx_setcolor(p->win->meshview, static_cast<uint8_t>(colour));
+  gfx_drawline(p->win->meshview, x1, y1, x2, y2);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "graphics/gfx.h"
 #include "graphics/windat.h"
 #include "mesh/meshes.h"
+#include "plots/plot.h"
 #include "runtime/debug.h"
 #include "runtime/outfile.h"
 #include "runtime/vem.h"
@@ -161,14 +162,14 @@ static bool source_line(strings& dest, const textloc& position) {
       pdedat_editor(problem, position.file, position.line, position.column)) {
     p.state = pdedat_state_editing;
     p.scr->editstream = position.file;
-    gfx_showmessage(p.editwin, message, "ERROR");
+    gfx_showmessage(windat_window(p.win, &windat::editwin), message, "ERROR");
     vem_traceback();
     leave(message);
   }
   if (FILE* f = debug_stream())
     std::fprintf(f, "FAILED EDITING FILE %d, LINE %d COL %d\n", position.file, position.line,
                  position.column);
-  gfx_showmessage(p.probwin, message, "ERROR");
+  gfx_showmessage(windat_window(p.win, &windat::probwin), message, "ERROR");
   // Without the editor the problem cannot be mended here; it ends.
   p.terminated = 1;
   leave(message);
@@ -191,12 +192,12 @@ static bool source_line(strings& dest, const textloc& position) {
   if (pdedat_editor != nullptr && pdedat_editor(problem, p.scr->script, 0, 0)) {
     p.scr->editstream = p.scr->script;
     p.state = pdedat_state_editing;
-    pdedat_error_message(p.editwin, message, "ERROR");
+    pdedat_error_message(windat_window(p.win, &windat::editwin), message, "ERROR");
     vem_traceback();
     leave(message);
   }
   if (FILE* f = debug_stream()) std::fprintf(f, "FAILED EDITING FILE %d\n", p.scr->script);
-  pdedat_error_message(p.probwin, message, "ERROR");
+  pdedat_error_message(windat_window(p.win, &windat::probwin), message, "ERROR");
   p.terminated = 1;
   leave(message);
 }
@@ -222,23 +223,23 @@ void pdedat_report_time(pde* problem, uint16_t line) {
   VEM_TRACE("pdedat_report_time_0");
   strings elapsed{};
   timefun_timestr(elapsed, problem->start);
-  problem->line_elapsed = display_report_str(problem->win->pad, line, strings_text(problem->name),
-                                             strings_text(elapsed));
+  problem->win->line_elapsed = display_report_str(
+      problem->win->pad, line, strings_text(problem->name), strings_text(elapsed));
   strings_free(elapsed);
 }
 
 // NODES, CELLS, DoF and MEM(K), the part every report shares.
 static void report_sizes(pde& p) {
   int32_t nodes = mesh_nodes(&p);
-  p.line_nodes = display_report_num(p.win->pad, 0, "NODES", nodes);
-  p.line_cells = display_report_num(p.win->pad, 0, "CELLS", mesh_cells(&p));
-  p.line_dof = display_report_num(p.win->pad, 0, "DoF", static_cast<int32_t>(p.nvars) * nodes);
-  p.line_mem = display_report_num(p.win->pad, 0, "MEM(K)", mem_k());
+  p.win->line_nodes = display_report_num(p.win->pad, 0, "NODES", nodes);
+  p.win->line_cells = display_report_num(p.win->pad, 0, "CELLS", mesh_cells(&p));
+  p.win->line_dof = display_report_num(p.win->pad, 0, "DoF", static_cast<int32_t>(p.nvars) * nodes);
+  p.win->line_mem = display_report_num(p.win->pad, 0, "MEM(K)", mem_k());
 }
 
 static void report_errors(pde& p) {
-  p.line_rms = display_report_real(p.win->pad, 0, "RMS Error", p.solv->rmserr);
-  p.line_max = display_report_real(p.win->pad, 0, "MAX Error", p.solv->maxerr);
+  p.win->line_rms = display_report_real(p.win->pad, 0, "RMS Error", p.solv->rmserr);
+  p.win->line_max = display_report_real(p.win->pad, 0, "MAX Error", p.solv->maxerr);
 }
 
 // The limit that ended the refinement with the error limit not met, as the log names it.
@@ -253,8 +254,8 @@ void pdedat_ss_status(pde* problem) {
   display_clearpad(p.win->pad, 0);
   p.win->pad.textsize = 0.7;
   pdedat_report_time(problem, 0);
-  if (p.stages > 0) p.line_stage = display_report_num(p.win->pad, 0, "STAGE", p.stage);
-  p.line_grid = display_report_num(p.win->pad, 0, "GRID", p.solv->gridnum);
+  if (p.stages > 0) p.win->line_stage = display_report_num(p.win->pad, 0, "STAGE", p.stage);
+  p.win->line_grid = display_report_num(p.win->pad, 0, "GRID", p.solv->gridnum);
   report_sizes(p);
   report_errors(p);
   report_limit(p);
@@ -266,11 +267,12 @@ void pdedat_tr_status(pde* problem) {
   display_clearpad(p.win->pad, 0);
   p.win->pad.textsize = 0.7;
   pdedat_report_time(problem, 0);
-  p.line_cycle = display_report_num(p.win->pad, 0, "CYCLE", static_cast<int32_t>(p.solv->cycle));
+  p.win->line_cycle =
+      display_report_num(p.win->pad, 0, "CYCLE", static_cast<int32_t>(p.solv->cycle));
   report_sizes(p);
   report_errors(p);
-  p.line_time = display_report_real(p.win->pad, 0, "TIME", p.time);
-  p.line_dt = display_report_real(p.win->pad, 0, "DT", p.solv->dt);
+  p.win->line_time = display_report_real(p.win->pad, 0, "TIME", p.time);
+  p.win->line_dt = display_report_real(p.win->pad, 0, "DT", p.solv->dt);
 }
 
 void pdedat_eig_status(pde* problem) {
@@ -278,7 +280,7 @@ void pdedat_eig_status(pde* problem) {
   pde& p = *problem;
   display_clearpad(p.win->pad, 0);
   pdedat_report_time(problem, 0);
-  p.line_grid = display_report_num(p.win->pad, 0, "GRID", p.solv->gridnum);
+  p.win->line_grid = display_report_num(p.win->pad, 0, "GRID", p.solv->gridnum);
   report_sizes(p);
   report_errors(p);
   report_limit(p);
@@ -354,34 +356,34 @@ void pdedat_eig_write(pde* problem) {
 void pdedat_plotfile_header(pde* problem) {
   VEM_TRACE("pdedat_plotfile_header_0");
   pde& p = *problem;
-  if (p.plotfile.state == filio_putting) filio_close_put(&p.plotfile);
+  if (p.plt->plotfile.state == filio_putting) filio_close_put(&p.plt->plotfile);
   strings path{};
   strings_scope hold_path(path);  // the open traps when the file cannot be made
   strings_copyto(path, p.directory);
   strings_addto(path, p.name);
   strings_addto(path, ".");
   strings_addto(path, verdat_plot_ext);
-  filio_open_put(&p.plotfile, 32768, path);
-  filio_put_string(&p.plotfile, verdat_product_version);
-  filio_put_string(&p.plotfile, p.header);
-  filio_put_ushort(&p.plotfile, p.nplots);
-  filio_put_ushort(&p.plotfile, p.solv->opt.modes);
+  filio_open_put(&p.plt->plotfile, 32768, path);
+  filio_put_string(&p.plt->plotfile, verdat_product_version);
+  filio_put_string(&p.plt->plotfile, p.header);
+  filio_put_ushort(&p.plt->plotfile, p.plt->nplots);
+  filio_put_ushort(&p.plt->plotfile, p.solv->opt.modes);
   // High byte: staged; low byte: time dependent.
   int kind = (p.stages > 0 ? 0x100 : 0) | (p.timedep != 0 ? 1 : 0);
-  filio_put_ushort(&p.plotfile, static_cast<uint16_t>(kind));
+  filio_put_ushort(&p.plt->plotfile, static_cast<uint16_t>(kind));
 }
 
 void pdedat_put_group(pde* problem, uint16_t group) {
   VEM_TRACE("pdedat_put_group_0");
   pde& p = *problem;
-  filio_put_long(&p.plotfile, mesh_nodes(problem));
-  filio_put_long(&p.plotfile, mesh_cells(problem));
-  filio_put_double(&p.plotfile, p.solv->rmserr);
-  filio_put_double(&p.plotfile, p.time);
-  filio_put_ushort(&p.plotfile, static_cast<uint16_t>(p.solv->cycle));
-  filio_put_ushort(&p.plotfile, p.stages > 0 ? p.stage : 0);
-  filio_put_ushort(&p.plotfile, p.solv->gridnum);
-  filio_put_ushort(&p.plotfile, group);
+  filio_put_long(&p.plt->plotfile, mesh_nodes(problem));
+  filio_put_long(&p.plt->plotfile, mesh_cells(problem));
+  filio_put_double(&p.plt->plotfile, p.solv->rmserr);
+  filio_put_double(&p.plt->plotfile, p.time);
+  filio_put_ushort(&p.plt->plotfile, static_cast<uint16_t>(p.solv->cycle));
+  filio_put_ushort(&p.plt->plotfile, p.stages > 0 ? p.stage : 0);
+  filio_put_ushort(&p.plt->plotfile, p.solv->gridnum);
+  filio_put_ushort(&p.plt->plotfile, group);
 }
 
 int pdedat_register() {

@@ -44,12 +44,12 @@ void windower_get_tile_params(pde* problem, int32_t n) {
   if (n <= 0) return;
   const windower_tiles t = windower_tile_size(n);
   pde& p = *problem;
-  p.tile_rows = static_cast<uint16_t>(t.rows);
-  p.tile_columns = static_cast<uint16_t>(t.columns);
-  p.tile_width = static_cast<uint16_t>(t.width);
-  p.tile_height = static_cast<uint16_t>(t.height);
-  p.tile_left = gui_problem_width;
-  p.tile_top = static_cast<uint16_t>(gui_screen.frame);
+  p.win->tile_rows = static_cast<uint16_t>(t.rows);
+  p.win->tile_columns = static_cast<uint16_t>(t.columns);
+  p.win->tile_width = static_cast<uint16_t>(t.width);
+  p.win->tile_height = static_cast<uint16_t>(t.height);
+  p.win->tile_left = gui_problem_width;
+  p.win->tile_top = static_cast<uint16_t>(gui_screen.frame);
 }
 
 void windower_menu_bar(uint16_t window, int32_t height) {
@@ -59,29 +59,29 @@ void windower_menu_bar(uint16_t window, int32_t height) {
 }
 
 static void queue(pde& p, uint16_t window, uint16_t hide) {
-  vectorn_one_more(p.pending, window);
-  vectorn_one_more(p.pendinghide, hide);
+  vectorn_one_more(p.win->pending, window);
+  vectorn_one_more(p.win->pendinghide, hide);
 }
 
 void windower_tile_windows(pde* problem, const vectorn& windows, int32_t start) {
   VEM_TRACE("windower_tile_windows_0");
   pde& p = *problem;
-  if (p.tile_columns == 0) return;
+  if (p.win->tile_columns == 0) return;
   int32_t position = start;
   for (int32_t k = 0; k < windows.length; ++k) {
     const uint16_t w = windows.data[k];
     if (w == 0) continue;
     ++position;
-    const int32_t row = (position + p.tile_columns - 1) / p.tile_columns - 1;
-    const int32_t column = position - p.tile_columns * row - 1;
-    gfx_movewindow(w, static_cast<uint16_t>(p.tile_left + column * p.tile_width),
-                   static_cast<uint16_t>(p.tile_top + row * p.tile_height), p.tile_width,
-                   p.tile_height);
-    if (p.iconized != 0) {
+    const int32_t row = (position + p.win->tile_columns - 1) / p.win->tile_columns - 1;
+    const int32_t column = position - p.win->tile_columns * row - 1;
+    gfx_movewindow(w, static_cast<uint16_t>(p.win->tile_left + column * p.win->tile_width),
+                   static_cast<uint16_t>(p.win->tile_top + row * p.win->tile_height),
+                   p.win->tile_width, p.win->tile_height);
+    if (p.win->iconized != 0) {
       queue(p, w, 0);
       continue;
     }
-    windower_menu_bar(w, p.tile_height);
+    windower_menu_bar(w, p.win->tile_height);
     gfx_showwindow(w, 3);
   }
 }
@@ -93,7 +93,7 @@ void windower_hide_windows(pde* problem, const vectorn& windows) {
     const uint16_t w = windows.data[k];
     if (w == 0) continue;
     gfx_forget(w);
-    if (p.iconized != 0)
+    if (p.win->iconized != 0)
       queue(p, w, 1);
     else
       gfx_showwindow(w, 2);
@@ -121,7 +121,7 @@ struct list_windows {
     for (int32_t m = 1; m <= n; ++m)
       for (int32_t k = 1; k <= list.length; ++k)
         vectorn_one_more(windows, plot_window(p, list(k), m));
-    if (modes) vectorn_one_more(windows, p.eigwin);
+    if (modes) vectorn_one_more(windows, p.win->eigwin);
   }
   ~list_windows() { vectorn_free(windows); }
   list_windows(const list_windows&) = delete;
@@ -218,12 +218,12 @@ void windower_show_plot_windows(pde* problem) {
 void do_tiling(pde* problem) {
   VEM_TRACE("do_tiling_0");
   pde& p = *problem;
-  for (int32_t k = 0; k < p.pending.length; ++k) {
-    gfx_showwindow(p.pending.data[k], p.pendinghide.data[k] != 0 ? 2 : 3);
+  for (int32_t k = 0; k < p.win->pending.length; ++k) {
+    gfx_showwindow(p.win->pending.data[k], p.win->pendinghide.data[k] != 0 ? 2 : 3);
     gfxscren_dispatch(0);
   }
-  p.pending.length = 0;
-  p.pendinghide.length = 0;
+  p.win->pending.length = 0;
+  p.win->pendinghide.length = 0;
 }
 
 void windower_root_caption(const char* prefix) {
@@ -267,15 +267,22 @@ int windower_register_part() {
   pdedat_part_hooks hooks{[](pde* p) {
                             if (p->win == nullptr) p->win = windat_new(&p->stop);
                           },
-                          nullptr, [](pde* p) { windat_free(p->win); }};
+                          [](pde* p) {
+                            if (p->win != nullptr) windat_clear(*p->win);
+                          },
+                          [](pde* p) { windat_free(p->win); }};
   // Each window is killed on its own: a window owned by the problem window is no view
   // below it.
   hooks.close = [](pde* p) {
-    for (uint16_t w : {p->editwin, p->domainwin, p->eigwin, p->probwin})
-      if (w != 0) gfx_killview(w);
-    p->editwin = p->domainwin = p->eigwin = 0;
+    if (p->win == nullptr) return;
+    windat& w = *p->win;
+    for (uint16_t v : {w.editwin, w.domainwin, w.eigwin, w.probwin})
+      if (v != 0) gfx_killview(v);
+    w.editwin = w.domainwin = w.eigwin = 0;
     // The pad went with the problem window; the lines shown from now on are not drawn.
-    if (p->win != nullptr) p->win->pad.view = 0;
+    w.pad.view = 0;
+    vectorn_free(w.pending);
+    vectorn_free(w.pendinghide);
   };
   pdedat_set_part(pdedat_part::windows, hooks);
   pdedat_set_freeing(show_freeing);

@@ -16,7 +16,6 @@
 #include "fem/quature.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
-#include "script/gpmin.h"
 #include "script/mtokeniz.h"
 #include "script/parsectx.h"
 #include "script/rdbatch.h"
@@ -113,7 +112,6 @@ void fuzz_run(const char* name) {
   if (pdedat_batch_log != nullptr) std::fclose(pdedat_batch_log);
   pdedat_batch_log = nullptr;
   // What a run leaves in the process-wide state goes back to that of a fresh start.
-  if (gpmin_on) gpmin_close_gpm();
   // The include files of the last input stay open for its messages until the next is selected.
   parsectx idle{};
   rdpde_select_input(idle, 0, nullptr);

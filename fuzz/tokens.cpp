@@ -20,23 +20,22 @@ namespace {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_start();
-  // This target never parses: the error hooks of the parser are not needed back.
-  gpmin_set_error(refuse);
-  mtokeniz_set_error(refuse);
   fuzz_write("tokens.pde", data, size);
   strings path{};
   strings_copyto(path, fuzz_path("tokens.pde").c_str());
   const uint16_t stream = textin_open_text(path, false);
   strings_free(path);
-  gpmin_init_gpm();
   mtokeniz_state tokens{};
+  mtokeniz_set_error(tokens, refuse);
+  gpmin_set_error(*tokens.macros, refuse);
+  gpmin_init_gpm(*tokens.macros);
   try {
     while (mtokeniz_token(tokens, stream) != mtokeniz_eof) {
     }
   } catch (const vem_recovery&) {
     fuzz_unwind();
   }
-  gpmin_close_gpm();
+  gpmin_close_gpm(*tokens.macros);
   textin_close_text(stream);
   return 0;
 }

@@ -22,9 +22,16 @@ windat* windat_new(uint8_t* halt) {
   return w;
 }
 
+void windat_clear(windat& w) {
+  VEM_TRACE("windat_clear_0");
+  vectorn_free(w.plotwins);
+  vectorn_free(w.histwins);
+}
+
 void windat_free(windat*& w) {
   VEM_TRACE("windat_free_0");
   if (w == nullptr) return;
+  for (vectorn* v : {&w->pending, &w->pendinghide, &w->plotwins, &w->histwins}) vectorn_free(*v);
   vem_free(w);
   vem_xmem -= static_cast<int64_t>(sizeof(windat));
 }

@@ -119,7 +119,7 @@ uint8_t mesher2_freshmesh(pde* problem, uint8_t midside_request, uint16_t featur
 
   mesh.basis = basisfun_code::tri3;
   mesh.new_basis = static_cast<basisfun_code>(p.basis);
-  mesh.window = p.probwin;
+  mesh.window = p.win->probwin;
   mesh.find.built = 0;
   // Under the GRID selector the swaps of the relaxation draw their new diagonals.
   mesh.flags[mesh2_show_swaps] = grid ? 1 : 0;

@@ -58,11 +58,13 @@ struct plot_group {
 };
 plot_group* open_group;
 
-bool file_open(const pde* problem) { return problem->plotfile.state == filio_putting; }
+bool file_open(const pde* problem) {
+  return problem->plt != nullptr && problem->plt->plotfile.state == filio_putting;
+}
 
 void group_begin(plot_group& g, pde* problem, uint16_t entries) {
   if (!file_open(problem) || doplot_app.put_group == nullptr) return;
-  IOfile* f = &problem->plotfile;
+  IOfile* f = &problem->plt->plotfile;
   g.problem = problem;
   g.start = filio_get_file_pos(f);
   g.name = strings_text(f->name);
@@ -74,7 +76,7 @@ void group_begin(plot_group& g, pde* problem, uint16_t entries) {
 
 void group_end(plot_group& g) {
   if (g.problem == nullptr) return;
-  IOfile* f = &g.problem->plotfile;
+  IOfile* f = &g.problem->plt->plotfile;
   if (g.written != g.announced) {
     filio_put_buffer(f);
     const uint8_t count[2] = {static_cast<uint8_t>(g.written & 0xff),
@@ -92,7 +94,7 @@ void group_end(plot_group& g) {
 void group_cut(plot_group& g) {
   if (g.problem == nullptr) return;
   open_group = nullptr;
-  IOfile* f = &g.problem->plotfile;
+  IOfile* f = &g.problem->plt->plotfile;
   if (f->state == filio_putting) {
     f->position = 0;  // the pending bytes all belong to the group (it began flushed)
     if (::ftruncate(f->handle, static_cast<off_t>(g.start)) == 0) filio_seek_file(f, g.start);
@@ -107,7 +109,7 @@ template <class Pass>
 void with_group(pde* problem, uint16_t entries, bool write, Pass&& pass) {
   plot_group g;
   if (write) {
-    if (file_open(problem)) filio_put_buffer(&problem->plotfile);
+    if (file_open(problem)) filio_put_buffer(&problem->plt->plotfile);
     group_begin(g, problem, entries);
   }
   try {
@@ -133,7 +135,7 @@ void picture(pde* problem, uint16_t window, uint16_t slot, uint16_t& writes) {
 void put_entry(pde* problem, uint16_t slot, const strings& caption, uint16_t window,
                uint16_t& writes) {
   if (file_open(problem)) {
-    IOfile* f = &problem->plotfile;
+    IOfile* f = &problem->plt->plotfile;
     filio_put_ushort(f, slot);
     filio_put_string(f, caption);
     gfx_writeview(f, window);
@@ -516,7 +518,7 @@ void doplot_plot_labels(pde* problem, const gfx1d& frame, uint16_t window, uint1
 void eig_list(pde* problem, uint8_t write) {
   VEM_TRACE("eig_list_0");
   pde& pr = *problem;
-  const uint16_t w = pr.eigwin;
+  const uint16_t w = pr.win->eigwin;
   if (w == 0) return;
   gfx_clearview(w, pr.win->axes[0].background);
   gfx_scaleview(w, 0, 0, 1, 1);
@@ -544,7 +546,8 @@ void eig_list(pde* problem, uint8_t write) {
   strings_scope hold_c(caption);
   strings_copyto(caption, "Eigenvalues:");
   uint16_t writes = 0;
-  put_entry(problem, static_cast<uint16_t>(pr.nplots * pr.solv->opt.modes + 1), caption, w, writes);
+  put_entry(problem, static_cast<uint16_t>(pr.plt->nplots * pr.solv->opt.modes + 1), caption, w,
+            writes);
 }
 
 void empty_plot(uint16_t view) {

@@ -209,7 +209,7 @@ void plot_show_domain(uint16_t view, const gfx1d& frame, const domain& dom) {
 void doplot_status_mesh(pde* problem, uint16_t dimension) {
   VEM_TRACE("doplot_status_mesh");
   pde& pr = *problem;
-  const uint16_t view = pr.meshview;
+  const uint16_t view = pr.win->meshview;
   if (view == 0 || pr.mesh == nullptr || pr.dom == nullptr) return;
   gfx_clearview(view);  // the mesh as it stands now replaces the last picture
   if (dimension < 3) {

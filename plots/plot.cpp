@@ -191,6 +191,8 @@ void plotdat_clear(plotdat& part) {
   plot_free(part.times);
   for (vectorn* v : {&part.monitors, &part.list, &part.exports, &part.histories}) vectorn_free(*v);
   vectord_free(part.abscissa);
+  if (part.plotfile.state == filio_putting) filio_close_put(&part.plotfile);
+  strings_free(part.plotfile.name);  // the file record keeps its name after the close
   part = plotdat{};
 }
 

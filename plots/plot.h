@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "base/filio.h"
 #include "base/strings.h"
 #include "base/strlist.h"
 #include "base/textin.h"
@@ -205,6 +206,10 @@ struct plotdat {
   vectord abscissa;     // the time or stage of every stored history point
   double viewpoint[3];  // the default view point of surface plots (x, y, polar angle)
   double lastplot;      // the latest plot time listed
+  // Every plot record, exports too: the plot file's slots are the records' numbers; set
+  // after the parse.
+  uint16_t nplots;
+  IOfile plotfile;  // the plot file of the run, closed before every parse
 };
 
 // A zero-filled array of the new capacity holding the first (old) count records; the byte

@@ -195,12 +195,7 @@ void pdedat_clear_pde(pde* problem) {
   shown();
   pdedat_free_quadrature(problem);
   shown();
-  vectord_free(p.plotreal);
-  vectorn_free(p.plotwins);
-  vectorn_free(p.histwins);
-  vectorn_free(p.winlist[0]);
-  vectorn_free(p.winlist[1]);
-  vectorn_free(p.exports);
+  clear_part(problem, pdedat_part::windows);  // the window lists of the last parse
   shown();
   for (vectorn& v : p.plist) vectorn_free(v);
   vectord_free(p.fitglobal);
@@ -208,7 +203,7 @@ void pdedat_clear_pde(pde* problem) {
   vectorb_free(p.fitvalid);
   vector2d_free(p.fitvecs, 1);
   shown();
-  clear_part(problem, pdedat_part::solve);  // the references into the solution vectors
+  clear_part(problem, pdedat_part::solve);  // the references into the solution, the runs' work
   free_varvecs(p.varvec);
   shown();
   vector3d_free(p.eigvecs, 1);
@@ -233,8 +228,6 @@ void pdedat_clear_pde(pde* problem) {
   strings_free(p.slist, true);
   shown();
   strings_free(p.title);
-  if (p.plotfile.state == filio_putting) filio_close_put(&p.plotfile);
-  strings_free(p.plotfile.name);  // the file record keeps its name after the close
   shown();
   if (status != nullptr) status(problem, 2, mem_k());
 }
@@ -245,11 +238,7 @@ void pdedat_free_pde(pde* problem) {
   pde& p = *problem;
   // First, while the window functions still find the whole problem.
   close_part(problem, pdedat_part::windows);
-  vectorn_free(p.pending);
-  vectorn_free(p.pendinghide);
   pdedat_clear_pde(problem);
-  strings_free(p.wlist[0], true);
-  strings_free(p.wlist[1], true);
   free_part(problem, pdedat_part::plots);
   free_part(problem, pdedat_part::mesh);
   free_part(problem, pdedat_part::domain);
@@ -274,7 +263,6 @@ void pdedat_free_pde(pde* problem) {
   p.chain.next = nullptr;
   // The pool is sized again at every parse; it goes with the problem.
   vector2d_free(p.pool, 1);
-  p.probwin = 0;
   // The run copy goes with the problem; whatever else stands at its name (a copy refused
   // there) is not the problem's to remove.
   if (strings_length(p.runcopy) > 0 && outfile_refusal(strings_text(p.runcopy)) == nullptr)

@@ -218,9 +218,6 @@ struct pde {
   // and the ratio of cell size to the gap between boundaries; 0 leaves the limit out.
   double curveangle, gapfactor;
   uint16_t errlim_id;
-  // status-pad lines
-  uint16_t line_elapsed, line_grid, line_nodes, line_cells, line_dof, line_mem, line_rms, line_max,
-      line_stage, line_time, line_dt, line_cycle;
 
   // ---- mesh and domain
   meshes* mesh;   // current mesh and its domain
@@ -235,7 +232,7 @@ struct pde {
   vectorn nlist;
   double refcentre[5];
   textloc parsepos;
-  uint8_t modified, logopen, winbuilt;
+  uint8_t modified, logopen;
   pdedat_decls decl;
 
   // ---- SELECT switches and selectors (effective 0/1)
@@ -276,28 +273,11 @@ struct pde {
   vectorn plist[5];
 
   // ---- windows and plots
-  uint16_t probwin, editwin, meshview;
-  uint16_t padview, unitview;  // the problem window's views: status pad, unit square
-  uint16_t domainwin;          // the window the domain is shown in
-  uint8_t domainreq;           // show the domain and wait before meshing
-  uint8_t domaincont;          // after the domain display: go on meshing (1) or back to editing
-  uint8_t prevstate;           // the state before the editor was opened
-  uint8_t iconized;            // its windows are minimized; tiling waits for the restore
-  uint16_t tile_rows, tile_columns, tile_width, tile_height, tile_left, tile_top;
-  // Windows to show (pendinghide 0) or hide (1) when the problem window is restored, in
-  // the order asked.
-  vectorn pending, pendinghide;
   strings runcopy;    // the problem's copy of an edited script, removed when it closes
-  uint16_t eigwin;    // the window of the eigenvalue list of an eigenvalue problem
   uint8_t colormode;  // 0 colour, 1 MONO or GRAY, 2 BLACK
   uint8_t plotsenabled, monitorsenabled;  // their windows are tiled and shown
-  IOfile plotfile;
-  windat* win;  // the windows part
-  strlist wlist[2];
-  plotdat* plt;  // the plot part
-  uint16_t nplots;
-  vectorn plotwins, histwins, winlist[2], exports;
-  vectord plotreal;
+  windat* win;                            // the windows part
+  plotdat* plt;                           // the plot part
   uint16_t contourgrid, surfacegrid, vectorgrid, elevationgrid, exportgrid, cdfgrid, contours,
       colorcycle, loglimit;
   uint8_t thermal_colors;

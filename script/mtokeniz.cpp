@@ -21,9 +21,6 @@ namespace {
 uint8_t char_class[256];
 uint8_t char_token[256];
 bool tables_made = false;
-
-mtokeniz_error_fn error_hook = nullptr;
-void* error_owner = nullptr;  // handed to the hook: the parse that installed it
 constexpr const char singles[] = "!#$%&()*+,-./:;<=>?@[\\]^|~";
 
 void make_tables() {
@@ -75,14 +72,14 @@ uint8_t cls(int c) { return c >= 0 && c < 256 ? char_class[c] : uint8_t{mtokeniz
 char shown(int c) { return c >= 32 && c < 127 ? static_cast<char>(c) : '?'; }
 
 int get(mtokeniz_state& ts) {
-  int c = gpmin_next_mchar(ts.stream);
+  int c = gpmin_next_mchar(*ts.macros, ts.stream);
   if (mtokeniz_trace > 1)
     if (FILE* f = debug_stream())
       std::fprintf(f, "NEXT IS %c(%s)\n", shown(c), mtokeniz_class_names[cls(c)]);
   return c;
 }
 
-void unget(mtokeniz_state& ts) { gpmin_munget(ts.stream); }
+void unget(mtokeniz_state& ts) { gpmin_munget(*ts.macros, ts.stream); }
 
 // The place of the character just read: given back, located, taken again.
 textloc place_of_last(mtokeniz_state& ts) {
@@ -93,8 +90,8 @@ textloc place_of_last(mtokeniz_state& ts) {
   return loc;
 }
 
-[[noreturn]] void lex_error(const char* message, const textloc& pos) {
-  if (error_hook != nullptr) error_hook(error_owner, message, pos);
+[[noreturn]] void lex_error(const mtokeniz_state& ts, const char* message, const textloc& pos) {
+  if (ts.error_hook != nullptr) ts.error_hook(ts.error_owner, message, pos);
   size_t n = std::strlen(message);
   strings text{};
   strings_scope hold_text(text);
@@ -121,7 +118,7 @@ void comment(mtokeniz_state& ts, char kind) {
     uint8_t k = cls(c);
     char top = ts.nest.text[ts.nest.length - 1];
     if (k == mtokeniz_efile) {
-      lex_error("Unterminated Comment", ts.tok.comment);
+      lex_error(ts, "Unterminated Comment", ts.tok.comment);
     } else if (k == mtokeniz_cm1a) {
       add(ts.nest, 1);
     } else if (k == mtokeniz_cm1b) {
@@ -202,7 +199,7 @@ int real_number(mtokeniz_state& ts, int32_t int_count, int c) {
     for (int32_t i = 0;
          int_count == 0 && i < ts.frac_digits.length && ts.frac_digits.text[i] == '0'; ++i)
       --magnitude;
-    if (magnitude > 0) lex_error("Number out of range", t.start);
+    if (magnitude > 0) lex_error(ts, "Number out of range", t.start);
     value = 0;
   }
   t.real = value;
@@ -259,7 +256,7 @@ int number(mtokeniz_state& ts, int first) {
     }
     if (c == '.' || (base == 10 && (c == 'e' || c == 'E'))) {
       if (base == 16) {
-        if (overflow) lex_error("Integer overflow ", over);
+        if (overflow) lex_error(ts, "Integer overflow ", over);
         char digits[24];
         auto r = std::to_chars(digits, digits + sizeof digits - 1, value);
         *r.ptr = '\0';
@@ -278,7 +275,7 @@ int number(mtokeniz_state& ts, int first) {
     unget(ts);
     break;
   }
-  if (overflow) lex_error("Integer overflow ", over);
+  if (overflow) lex_error(ts, "Integer overflow ", over);
   t.integer = static_cast<int32_t>(value);
   if (mtokeniz_trace > 0)
     if (FILE* f = debug_stream())
@@ -293,7 +290,7 @@ int quoted_string(mtokeniz_state& ts, int quote) {
   for (;;) {
     int c = get(ts);
     // A line end or the end of input before the closing quote; a tab is text.
-    if (c < ' ' && c != '\t') lex_error("Unterminated String", place_of_last(ts));
+    if (c < ' ' && c != '\t') lex_error(ts, "Unterminated String", place_of_last(ts));
     if (cls(c) == q) {
       int d = get(ts);
       if (cls(d) != q) {
@@ -386,7 +383,7 @@ int next_token(mtokeniz_state& ts) {
         }
         [[fallthrough]];
       case mtokeniz_cm3:
-        if (!gpmin_next_mline(ts.stream)) {
+        if (!gpmin_next_mline(*ts.macros, ts.stream)) {
           end_place(ts);
           strings_set_length(t.text, 0);
           return mtokeniz_eof;
@@ -437,12 +434,10 @@ uint8_t mtokeniz_char_class(int character) {
   return cls(character);
 }
 
-void mtokeniz_set_error(mtokeniz_error_fn hook, void* owner) {
-  error_hook = hook;
-  error_owner = owner;
+void mtokeniz_set_error(mtokeniz_state& ts, mtokeniz_error_fn hook, void* owner) {
+  ts.error_hook = hook;
+  ts.error_owner = owner;
 }
-mtokeniz_error_fn mtokeniz_get_error() { return error_hook; }
-void* mtokeniz_error_owner() { return error_owner; }
 
 void mtokeniz_reset(mtokeniz_state& ts) { ts.pending_dots = false; }
 

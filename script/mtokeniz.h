@@ -6,6 +6,7 @@
 
 #include "base/strings.h"
 #include "base/textin.h"
+#include "script/gpmin.h"
 
 // Character classes.
 enum : uint8_t {
@@ -60,6 +61,9 @@ struct mtokeniz_value {
   textloc comment;  // where the last comment started
 };
 
+// Receives a lexical error with the owner given when it was set; it must not return.
+using mtokeniz_error_fn = void (*)(void* owner, const char* message, const textloc& position);
+
 // The tokenizer's state between two tokens: the last token's value, the stream being read,
 // a ".." held back after an integer, and the scratch of numbers and nested comments. Each
 // reader of tokens keeps its own: the parse's reader one, a file read in the middle of the
@@ -67,6 +71,13 @@ struct mtokeniz_value {
 struct mtokeniz_state {
   mtokeniz_value tok{};
   uint16_t stream = 0;
+  // The macro processor the characters come through: its own, with macro input off, unless
+  // the reader hands it the one of its read.
+  gpmin_state own{};
+  gpmin_state* macros = &own;
+  // Where lexical errors go, with the owner handed to the hook: the reader that drives it.
+  mtokeniz_error_fn error_hook = nullptr;
+  void* error_owner = nullptr;
   // ".." read right after an integer: the next token, kept with its place.
   bool pending_dots = false;
   uint16_t pending_stream = 0;
@@ -89,17 +100,12 @@ struct mtokeniz_state {
 extern uint16_t mtokeniz_trace;
 extern const char* const mtokeniz_class_names[mtokeniz_class_count];
 
-// Receives a lexical error with the owner given when it was set; it must not return.
-using mtokeniz_error_fn = void (*)(void* owner, const char* message, const textloc& position);
-
 // The next token code of the stream; the value is left in the state's tok.
 int mtokeniz_token(mtokeniz_state& ts, uint16_t stream);
 void mtokeniz_set_char_class(int character, uint8_t cls);
 uint8_t mtokeniz_char_class(int character);
 // Without a hook a lexical error is fatal.
-void mtokeniz_set_error(mtokeniz_error_fn hook, void* owner = nullptr);
-mtokeniz_error_fn mtokeniz_get_error();
-void* mtokeniz_error_owner();
+void mtokeniz_set_error(mtokeniz_state& ts, mtokeniz_error_fn hook, void* owner = nullptr);
 // Forgets a token start kept from the last call (a ".." after an integer, a given-back end).
 void mtokeniz_reset(mtokeniz_state& ts);
 int mtokeniz_register();

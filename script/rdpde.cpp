@@ -304,8 +304,6 @@ void close_included() {
 }
 
 void install() {
-  mtokeniz_set_error(rdpde_texterror, nullptr);
-  gpmin_set_error(rdpde_texterror, nullptr);
   ppde_set_reader(rdpde_readsymbol);
   ppde_set_reset(rdpde_init_symbol);
   ppde_set_error(rdpde_rpterror);
@@ -340,10 +338,7 @@ void rdpde_init_parse() {
   install();
 }
 
-// A reader that goes leaves no hook pointing at it.
 rdpde_state::~rdpde_state() {
-  if (mtokeniz_error_owner() == this) mtokeniz_set_error(mtokeniz_get_error(), nullptr);
-  if (gpmin_error_owner() == this) gpmin_set_error(gpmin_get_error(), nullptr);
   strings_free(cur.value.text);
   strings_free(back.value.text);
 }
@@ -362,8 +357,9 @@ void rdpde_select_input(parsectx& pc, uint16_t s, symtab* t) {
   r.depth = 0;
   r.body_used = false;
   r.pushed = false;
-  mtokeniz_set_error(rdpde_texterror, &r);
-  gpmin_set_error(rdpde_texterror, &r);
+  mtokeniz_set_error(r.tokens, rdpde_texterror, &r);
+  r.tokens.macros = pc.macros != nullptr ? pc.macros : &r.tokens.own;
+  gpmin_set_error(*r.tokens.macros, rdpde_texterror, &r);
   mtokeniz_reset(r.tokens);
 }
 
@@ -437,14 +433,15 @@ void rdpde_reclassify(parsectx& pc, ppde_item& item, const strings& name) {
 }
 
 rdpde_mark rdpde_mark_at(const parsectx& pc, const textloc& at) {
-  return rdpde_mark{at, pc.reader.depth, pc.reader.stream, gpmin_expanding()};
+  return rdpde_mark{at, pc.reader.depth, pc.reader.stream,
+                    gpmin_expanding(*pc.reader.tokens.macros)};
 }
 
 bool rdpde_rewind(parsectx& pc, const rdpde_mark& mark) {
   VEM_TRACE("rdpde_rewind_0");
   rdpde_state& r = pc.reader;
-  if (mark.macro || gpmin_expanding() || mark.depth != r.depth || mark.stream != r.stream ||
-      mark.at.file != r.stream)
+  if (mark.macro || gpmin_expanding(*r.tokens.macros) || mark.depth != r.depth ||
+      mark.stream != r.stream || mark.at.file != r.stream)
     return false;
   textin_text_seek(mark.at);
   r.pushed = false;

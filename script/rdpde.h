@@ -72,8 +72,8 @@ uint16_t rdpde_readsymbol(parsectx& pc, ppde_item& item);
 // since), is a misread heading: "Unknown section heading EQUATOINS (EQUATIONS?)" at that
 // name, which does not return. Otherwise nothing happens.
 void rdpde_misheading_err(parsectx& pc, const textloc& at);
-// The error hook of the tokenizer and the macro processor, its owner the reader state of the
-// input selected last (null when that has gone); does not return.
+// The error hook of the tokenizer and the macro processor, its owner the reader state that
+// selected the input (without one the error is the current problem's); does not return.
 [[noreturn]] void rdpde_texterror(void* owner, const char* message, const textloc& position);
 // Switch a reserved word on or off; the state lasts from one parse to the next.
 void rdpde_enable_name(const char* word);

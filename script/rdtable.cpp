@@ -1,6 +1,7 @@
-// rdtable: TABLE references and TRANSFER definitions. A file is read through a reader that
-// suspends the macro processor and saves the tokenizer's state for its whole life, and
-// closes the file and restores both on every way out, a parse error included.
+// rdtable: TABLE references and TRANSFER definitions. A file is read through a reader with
+// a tokenizer of its own, macro input off, so that the script's characters and tokens come
+// on as if nothing had been read; its lexical errors go where the parse's go, and it closes
+// the file on every way out, a parse error included.
 #include "script/rdtable.h"
 #include "graphics/windat.h"
 
@@ -19,6 +20,7 @@
 #include "runtime/vem.h"
 #include "script/gpmin.h"
 #include "script/mtokeniz.h"
+#include "script/parsectx.h"
 #include "script/rdexpr.h"
 #include "symbolic/formulas.h"
 #include "symbolic/symdat.h"
@@ -61,11 +63,10 @@ uint16_t open_named(const strings& name, strings& path) {
 // The tokens of one file.
 class file_reader {
  public:
-  explicit file_reader(uint16_t stream) : stream_(stream), macros_(gpmin_suspend()) {}
-  ~file_reader() {
-    textin_close_text(stream_);
-    gpmin_resume(macros_);
+  file_reader(uint16_t stream, const mtokeniz_state& parse) : stream_(stream) {
+    mtokeniz_set_error(tokens_, parse.error_hook, parse.error_owner);
   }
+  ~file_reader() { textin_close_text(stream_); }
   file_reader(const file_reader&) = delete;
   file_reader& operator=(const file_reader&) = delete;
 
@@ -76,7 +77,7 @@ class file_reader {
   // The text of the last token.
   const strings& text() const { return tokens_.tok.text; }
   [[noreturn]] void fail(const char* message) const { err(at(), message); }
-  void skip_line() { gpmin_next_mline(stream_); }
+  void skip_line() { gpmin_next_mline(*tokens_.macros, stream_); }
 
   bool integer_token() const { return code_ == mtokeniz_integer || code_ == mtokeniz_hex; }
   // The last token is the identifier word, compared without regard to case.
@@ -109,7 +110,6 @@ class file_reader {
 
  private:
   uint16_t stream_;
-  gpmin_pause macros_;
   mtokeniz_state tokens_{};  // its own: the parse's tokenizer stands where it stood
   int code_ = 0;
   textloc integer_at_{};
@@ -351,21 +351,21 @@ void rdtable_table2(parsectx&, ppde_item& result, ppde_item* const* items, int) 
     }
 }
 
-void rdtable_tablex(parsectx&, ppde_item& result, ppde_item* const* items, int) {
+void rdtable_tablex(parsectx& pc, ppde_item& result, ppde_item* const* items, int) {
   VEM_TRACE("rdtable_tablex_0");
   const int32_t n = items[1]->value.integer;
   tabledat_entry& e = tables().at(n);
   const uint16_t stream = textin_open_text(e.name, false);
   if (stream == 0) err(items[1]->value.position, "missing table file");
   {
-    file_reader in(stream);
+    file_reader in(stream, pc.reader.tokens);
     load_table(in, e);
   }
   tabledat_check(P(), tables(), n, items[1]->value.position);
   result.value.position = items[1]->value.position;
 }
 
-void rdtable_transfer1(parsectx&, ppde_item& result, ppde_item* const* items, int) {
+void rdtable_transfer1(parsectx& pc, ppde_item& result, ppde_item* const* items, int) {
   VEM_TRACE("rdtable_transfer1_0");
   xferdat& list = P()->sym->xfer;
   const int32_t n = list.count + 1;
@@ -379,7 +379,7 @@ void rdtable_transfer1(parsectx&, ppde_item& result, ppde_item* const* items, in
   e.mesh->owns_domain = 1;
   status_line status("Read Transfer File");
   {
-    file_reader in(stream);
+    file_reader in(stream, pc.reader.tokens);
     load_transfer(in, e);
   }
   status.show("Build Transfer Finder");

@@ -51,7 +51,7 @@ void status(pde* problem) {
 }
 void report_time(pde* problem) {
   if (const auto show = solve_observer_of(problem).report_time)
-    show(problem, problem->line_elapsed);
+    show(problem, problem->win->line_elapsed);
 }
 
 // A residual norm that is not a number would pass every test below as "not above the

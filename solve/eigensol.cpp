@@ -238,7 +238,7 @@ void eig_status(pde* problem) {
 }
 void report_time(pde* problem) {
   if (const auto report = solve_observer_of(problem).report_time)
-    report(problem, problem->line_elapsed);
+    report(problem, problem->win->line_elapsed);
 }
 
 // The mode's nodal values at their global positions in w (length size); positions no node

@@ -1214,8 +1214,8 @@ uint8_t timsolve_evolve(pde* problem, uint8_t single, const solve_observer& obse
       plot_step = 1.1 * run.proposed > tp - run.tn;
       if (plot_step) p.solv->dt = tp - run.tn;
       p.time = run.tn + p.solv->dt;
-      if (p.line_time != 0) display_report_real(p.win->pad, p.line_time, "TIME", p.time);
-      if (p.line_dt != 0) display_report_real(p.win->pad, p.line_dt, "DT", p.solv->dt);
+      if (p.win->line_time != 0) display_report_real(p.win->pad, p.win->line_time, "TIME", p.time);
+      if (p.win->line_dt != 0) display_report_real(p.win->pad, p.win->line_dt, "DT", p.solv->dt);
       ++run.counts.steps;
       const bool converged = onestep(problem, run.tn, p.time, refresh);
       // The pad's poll also takes up an interrupt that came during the step.

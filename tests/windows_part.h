@@ -10,5 +10,8 @@ inline void register_windows_part() {
   pdedat_set_part(pdedat_part::windows, {[](pde* p) {
                                            if (p->win == nullptr) p->win = windat_new(&p->stop);
                                          },
-                                         nullptr, [](pde* p) { windat_free(p->win); }});
+                                         [](pde* p) {
+                                           if (p->win != nullptr) windat_clear(*p->win);
+                                         },
+                                         [](pde* p) { windat_free(p->win); }});
 }

@@ -17,6 +17,7 @@
 #include "graphics/gfx.h"
 #include "graphics/gfxscren.h"
 #include "graphics/gfxview.h"
+#include "graphics/windat.h"
 #include "platform/recdev.h"
 #include "plots/plot.h"
 
@@ -112,7 +113,7 @@ class GuiTest : public AppTest {
     gui_edit_pde(p);
     return p;
   }
-  std::string& buffer(const pde* p) { return user_.editors[p->editwin]; }
+  std::string& buffer(const pde* p) { return user_.editors[p->win->editwin]; }
 
   scripted_user user_;
   uint8_t saved_running_ = 0;

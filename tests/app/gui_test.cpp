@@ -65,22 +65,22 @@ TEST_F(GuiTest, MenuCommandsSetTheFlagsAndStatesOfTheirProblem) {
     p->state = t.state;
     p->stop = p->halted = t.flags;
     p->finish = 0;
-    p->domainreq = t.domainreq;
-    p->domaincont = t.domaincont;
+    p->win->domainreq = t.domainreq;
+    p->win->domaincont = t.domaincont;
     p->scr->editstream = 0;
-    command(t.domain_window ? p->domainwin : p->probwin, t.command);
+    command(t.domain_window ? p->win->domainwin : p->win->probwin, t.command);
     EXPECT_EQ(p->state, t.a_state) << t.what;
     EXPECT_EQ(p->stop, t.a_stop) << t.what;
     EXPECT_EQ(p->halted, t.a_halted) << t.what;
     EXPECT_EQ(p->finish, t.a_finish) << t.what;
-    EXPECT_EQ(p->domainreq, t.a_domainreq) << t.what;
-    EXPECT_EQ(p->domaincont, t.a_domaincont) << t.what;
+    EXPECT_EQ(p->win->domainreq, t.a_domainreq) << t.what;
+    EXPECT_EQ(p->win->domaincont, t.a_domaincont) << t.what;
   }
   // Continue while running gave the problem the running menu.
-  EXPECT_STREQ(gfx_record_of(p->probwin)->window->menu, "RunningMenu");
+  EXPECT_STREQ(gfx_record_of(p->win->probwin)->window->menu, "RunningMenu");
   pdedat_open_log(p);
-  command(p->probwin, gui_cmd_stop);
-  command(p->probwin, gui_cmd_finish);
+  command(p->win->probwin, gui_cmd_stop);
+  command(p->win->probwin, gui_cmd_finish);
   std::string log = slurp(strings_text(p->logpath));
   const size_t stop = log.find("| USER STOP\n"), finish = log.find("| USER FINISH\n");
   EXPECT_NE(stop, std::string::npos) << log;
@@ -99,7 +99,7 @@ TEST_F(GuiTest, TheThirdNewScriptIsProb3AndCountsAreNotReused) {
   EXPECT_EQ(third->state, pdedat_state_editing);
   EXPECT_EQ(third->terminated, 0);
   EXPECT_EQ(std::string(strings_text(*textin_text_name(third->scr->script))), dir_ + "/PROB3.pde");
-  VIEWREC* w = gfx_record_of(third->probwin);
+  VIEWREC* w = gfx_record_of(third->win->probwin);
   EXPECT_STREQ(w->window->caption.text, "PROB3");
 }
 
@@ -125,14 +125,14 @@ TEST_F(GuiTest, ExitAsksEveryProblemEvenAfterARefusal) {
 TEST_F(GuiTest, RunWithoutChangesWritesNoCopyAndAChangedTextIsCopied) {
   pde* p = new_problem();
   const std::string copy = dir_ + "/PROB1_run_temp.pde";
-  command(p->editwin, gui_cmd_edit_run);
+  command(p->win->editwin, gui_cmd_edit_run);
   EXPECT_EQ(p->state, pdedat_state_parse);
   EXPECT_EQ(p->modified, 0);
   EXPECT_FALSE(std::filesystem::exists(copy));
 
   gui_edit_pde(p);
   buffer(p) = "TITLE 'edited'\nEND\n";
-  command(p->editwin, gui_cmd_edit_run);
+  command(p->win->editwin, gui_cmd_edit_run);
   EXPECT_EQ(p->state, pdedat_state_parse);
   EXPECT_EQ(p->modified, 1);
   EXPECT_EQ(slurp(copy), "TITLE 'edited'\nEND\n");
@@ -143,7 +143,7 @@ TEST_F(GuiTest, RunWithoutChangesWritesNoCopyAndAChangedTextIsCopied) {
   // A second problem gets a copy of its own; each goes when its problem closes.
   pde* q = new_problem();
   buffer(q) = "TITLE 'other'\nEND\n";
-  command(q->editwin, gui_cmd_edit_run);
+  command(q->win->editwin, gui_cmd_edit_run);
   EXPECT_EQ(slurp(dir_ + "/PROB2_run_temp.pde"), "TITLE 'other'\nEND\n");
   EXPECT_EQ(slurp(copy), "TITLE 'edited'\nEND\n");
   pdedat_free_pde(p);
@@ -158,13 +158,13 @@ TEST_F(GuiTest, SaveAsRenamesTheProblemAndTheNextLogTakesTheNewName) {
   buffer(p) = "TITLE 'kept'\nEND\n";
   const std::string renamed = dir_ + "/heat.pde";
   user_.names = {renamed};
-  command(p->probwin, gui_cmd_saveas);
+  command(p->win->probwin, gui_cmd_saveas);
   EXPECT_EQ(slurp(renamed), "TITLE 'kept'\nEND\n") << "the editor's buffer is what is saved";
   EXPECT_STREQ(strings_text(p->name), "heat");
   EXPECT_EQ(p->modified, 0);
   EXPECT_EQ(p->logopen, 0);
   EXPECT_EQ(std::string(strings_text(p->logpath)), dir_ + "/heat.log");
-  EXPECT_STREQ(gfx_record_of(p->probwin)->window->caption.text, "heat");
+  EXPECT_STREQ(gfx_record_of(p->win->probwin)->window->caption.text, "heat");
   pdedat_open_log(p);
   EXPECT_TRUE(std::filesystem::exists(dir_ + "/heat.log"));
 }
@@ -173,18 +173,18 @@ TEST_F(GuiTest, ClosingAsksOnlyWhatTheProblemNeeds) {
   // A halted problem with its script unchanged closes without a question.
   pde* p = new_problem();
   p->state = pdedat_state_halted;
-  EXPECT_EQ(close_pde(p, p->probwin), 1);
+  EXPECT_EQ(close_pde(p, p->win->probwin), 1);
   EXPECT_TRUE(user_.questions.empty());
   EXPECT_EQ(p->stop, 1);
 
   // An edit made after the last Run is offered for saving, and the buffer is saved.
   pde* q = new_problem();
-  command(q->editwin, gui_cmd_edit_run);
+  command(q->win->editwin, gui_cmd_edit_run);
   q->state = pdedat_state_halted;
   buffer(q) = "TITLE 'late edit'\nEND\n";
   user_.answers = {1};
   user_.names = {dir_ + "/late.pde"};
-  EXPECT_EQ(close_pde(q, q->probwin), 1);
+  EXPECT_EQ(close_pde(q, q->win->probwin), 1);
   ASSERT_EQ(user_.questions.size(), 1u);
   EXPECT_EQ(user_.questions[0],
             "Quorvex|PROB2 has been modified.\nDo you want to save the changes?");
@@ -197,7 +197,7 @@ TEST_F(GuiTest, ClosingAsksOnlyWhatTheProblemNeeds) {
   buffer(r) = "TITLE 'x'\nEND\n";
   user_.questions.clear();
   user_.answers = {1, 1};
-  EXPECT_EQ(close_pde(r, r->probwin), 1);
+  EXPECT_EQ(close_pde(r, r->win->probwin), 1);
   EXPECT_EQ(user_.questions.size(), 2u);
   EXPECT_EQ(r->modified, 0);
   EXPECT_EQ(r->terminated, 1);
@@ -217,11 +217,11 @@ TEST_F(GuiTest, TheGridLimitQuestionGivesCellsAndTheLargestError) {
 TEST_F(GuiTest, ClosingTheEditorHaltsTheProblem) {
   pde* p = new_problem();
   p->state = pdedat_state_solve;
-  winsys_post(gfx_record_of(p->editwin)->window, winsys_msg_close, 0, 0);
+  winsys_post(gfx_record_of(p->win->editwin)->window, winsys_msg_close, 0, 0);
   gfxscren_dispatch(0);
   EXPECT_EQ(p->state, pdedat_state_halted);
-  EXPECT_STREQ(gfx_record_of(p->probwin)->window->menu, "HaltedMenu");
-  EXPECT_NE(gfx_record_of(p->editwin), nullptr) << "the editor is kept for the next edit";
+  EXPECT_STREQ(gfx_record_of(p->win->probwin)->window->menu, "HaltedMenu");
+  EXPECT_NE(gfx_record_of(p->win->editwin), nullptr) << "the editor is kept for the next edit";
 }
 
 TEST_F(GuiTest, PlotWindowsAreBuiltPerPlotAndModeAndGoBeforeTheNextRun) {
@@ -237,10 +237,10 @@ TEST_F(GuiTest, PlotWindowsAreBuiltPerPlotAndModeAndGoBeforeTheNextRun) {
   }
   p->solv->opt.modes = 3;
   gui_build_windows(p);
-  EXPECT_EQ(p->winbuilt, 1);
-  ASSERT_NE(p->eigwin, 0);
-  EXPECT_STREQ(gfx_record_of(p->eigwin)->window->caption.text, "Eigenvalues");
-  std::vector<uint16_t> windows{p->eigwin};
+  EXPECT_EQ(p->win->winbuilt, 1);
+  ASSERT_NE(p->win->eigwin, 0);
+  EXPECT_STREQ(gfx_record_of(p->win->eigwin)->window->caption.text, "Eigenvalues");
+  std::vector<uint16_t> windows{p->win->eigwin};
   for (int32_t i = 1; i <= 2; ++i) {
     plot& r = p->plt->plots(i);
     ASSERT_EQ(r.mode_views.rows, 3);
@@ -268,8 +268,8 @@ TEST_F(GuiTest, PlotWindowsAreBuiltPerPlotAndModeAndGoBeforeTheNextRun) {
   EXPECT_EQ(std::unique(windows.begin(), windows.end()), windows.end()) << "7 distinct windows";
   gui_close_plots(p);
   for (uint16_t w : windows) EXPECT_EQ(gfx_record_of(w), nullptr) << w;
-  EXPECT_EQ(p->eigwin, 0);
-  EXPECT_EQ(p->winbuilt, 0);
+  EXPECT_EQ(p->win->eigwin, 0);
+  EXPECT_EQ(p->win->winbuilt, 0);
   pdedat_free_pde(p);
   pdedat_set_part(pdedat_part::plots, saved);
 }
@@ -376,24 +376,24 @@ TEST_F(GuiMeshTest, TheDomainCommandReviewsTheDomainUntilRunOrEdit) {
                        row{gui_cmd_domain_run, pdedat_state_analyse}}) {
     pde* p = new_problem();
     buffer(p) = script;
-    command(p->editwin, gui_cmd_edit_domain);
-    ASSERT_EQ(p->domainreq, 1);
+    command(p->win->editwin, gui_cmd_edit_domain);
+    ASSERT_EQ(p->win->domainreq, 1);
     pdedat_open_log(p);
     control_parse_file(p);
     ASSERT_EQ(p->state, pdedat_state_mesh);
     if (t.answer != 0)
-      winsys_post(gfx_record_of(p->domainwin)->window, winsys_msg_command, t.answer, 0);
+      winsys_post(gfx_record_of(p->win->domainwin)->window, winsys_msg_command, t.answer, 0);
     sizes(p);
     gridgen(p);
     EXPECT_EQ(p->state, t.state) << t.answer;
-    EXPECT_EQ(p->domainreq, 0) << "the review is over";
+    EXPECT_EQ(p->win->domainreq, 0) << "the review is over";
     const gfx1d& frame = p->win->axes[0];
-    const std::vector<seg> lines = drawn(p->meshview);
+    const std::vector<seg> lines = drawn(p->win->meshview);
     if (t.state == pdedat_state_analyse) {
       EXPECT_GT(p->mesh->cells.count, 0);
-      EXPECT_STREQ(native(p->domainwin).menu, "DomainMenu") << "the review was held";
-      EXPECT_STREQ(native(p->probwin).menu, "RunningMenu");
-      EXPECT_EQ(native(p->domainwin).visible, 0) << "Run hides the domain again";
+      EXPECT_STREQ(native(p->win->domainwin).menu, "DomainMenu") << "the review was held";
+      EXPECT_STREQ(native(p->win->probwin).menu, "RunningMenu");
+      EXPECT_EQ(native(p->win->domainwin).visible, 0) << "Run hides the domain again";
       // The final mesh replaced the review: every side of every cell in the curve colour.
       int sides = 0;
       for (const seg& s : lines) sides += s.color == frame.curvecolor;
@@ -405,8 +405,8 @@ TEST_F(GuiMeshTest, TheDomainCommandReviewsTheDomainUntilRunOrEdit) {
       continue;
     }
     EXPECT_EQ(p->mesh->nodes.count, 0) << "no mesh after Edit";
-    EXPECT_STREQ(native(p->domainwin).menu, "PlotMenu");
-    EXPECT_EQ(native(p->domainwin).visible, 1);
+    EXPECT_STREQ(native(p->win->domainwin).menu, "PlotMenu");
+    EXPECT_EQ(native(p->win->domainwin).visible, 1);
     // Each region's loop from joint to joint in the colour of its place in the level table.
     const double loops[2][4][2] = {{{0, 0}, {2, 0}, {2, 1}, {0, 1}},
                                    {{0.5, 0.25}, {1, 0.25}, {1, 0.75}, {0.5, 0.75}}};
@@ -414,8 +414,8 @@ TEST_F(GuiMeshTest, TheDomainCommandReviewsTheDomainUntilRunOrEdit) {
       const int color = gfx1d_tablecolor(frame, r + 1, 2);
       for (int k = 0; k < 4; ++k) {
         points a, b;
-        mappoint(*gfx_record_of(p->meshview), a, pointd{loops[r][k][0], loops[r][k][1]});
-        mappoint(*gfx_record_of(p->meshview), b,
+        mappoint(*gfx_record_of(p->win->meshview), a, pointd{loops[r][k][0], loops[r][k][1]});
+        mappoint(*gfx_record_of(p->win->meshview), b,
                  pointd{loops[r][(k + 1) % 4][0], loops[r][(k + 1) % 4][1]});
         const bool found = std::any_of(lines.begin(), lines.end(), [&](const seg& s) {
           return s.color == color && std::abs(s.a.x - a.x) + std::abs(s.a.y - a.y) +
@@ -429,7 +429,7 @@ TEST_F(GuiMeshTest, TheDomainCommandReviewsTheDomainUntilRunOrEdit) {
     run_loop();
     control_running = 1;
     EXPECT_EQ(p->state, pdedat_state_editing);
-    EXPECT_EQ(native(p->editwin).visible, 1);
+    EXPECT_EQ(native(p->win->editwin).visible, 1);
     pdedat_free_pde(p);
   }
 }
@@ -444,7 +444,7 @@ TEST_F(GuiMeshTest, ALayeredMeshIsShownInSpace) {
       "EXTRUSION Z = 0, 1\nBOUNDARIES\n  REGION 1\n    START(0,0) VALUE(U)=0 LINE TO (1,0) TO "
       "(1,1) "
       "TO (0,1) TO FINISH\nEND\n";
-  command(p->editwin, gui_cmd_edit_run);
+  command(p->win->editwin, gui_cmd_edit_run);
   pdedat_open_log(p);
   control_parse_file(p);
   ASSERT_EQ(p->state, pdedat_state_mesh);
@@ -452,14 +452,14 @@ TEST_F(GuiMeshTest, ALayeredMeshIsShownInSpace) {
   gridgen(p);
   ASSERT_EQ(p->state, pdedat_state_analyse);
   int fills = 0;
-  for (const gfx_block* k = gfx_record_of(p->meshview)->first; k != nullptr; k = k->next)
+  for (const gfx_block* k = gfx_record_of(p->win->meshview)->first; k != nullptr; k = k->next)
     for (uint16_t i = 0; i < k->count; ++i) fills += k->rec[i].op == gfx_op_polyfill;
   int faces = 0;
   for (int32_t c = 1; c <= p->mesh->cells.count; ++c)
     for (int s = 0; s < 4; ++s) faces += p->mesh->cells(c).nabor[s] == 0;
   EXPECT_GT(faces, 0);
   EXPECT_EQ(fills, faces) << "one patch per outer face";
-  EXPECT_TRUE(drawn(p->meshview).empty()) << "the base mesh's outlines were replaced";
+  EXPECT_TRUE(drawn(p->win->meshview).empty()) << "the base mesh's outlines were replaced";
   pdedat_free_pde(p);
 }
 
@@ -479,7 +479,7 @@ mesh2_draw_fn swap = nullptr;
 // The lines of the mesh view's display list, and the colour of the last one.
 size_t lines(int* colour = nullptr) {
   size_t n = 0;
-  for (const gfx_block* k = gfx_record_of(problem->meshview)->first; k != nullptr; k = k->next)
+  for (const gfx_block* k = gfx_record_of(problem->win->meshview)->first; k != nullptr; k = k->next)
     for (uint16_t i = 0; i < k->count; ++i)
       if (k->rec[i].op == gfx_op_lineto) {
         ++n;
@@ -529,7 +529,7 @@ TEST_F(GuiMeshTest, UnderTheGridSelectorTheFrontAndTheSwapsAreDrawnInTheDomainWi
         text.find("VARIABLES"),
         "SELECT ORDER=1" + (grid > 0 ? " DEBUG(GRID=" + std::to_string(grid) + ")" : "") + "\n");
     buffer(p) = text;
-    command(p->editwin, gui_cmd_edit_run);
+    command(p->win->editwin, gui_cmd_edit_run);
     pdedat_open_log(p);
     control_parse_file(p);
     ASSERT_EQ(p->state, pdedat_state_mesh) << grid;
@@ -541,11 +541,11 @@ TEST_F(GuiMeshTest, UnderTheGridSelectorTheFrontAndTheSwapsAreDrawnInTheDomainWi
     const int cells = p->mesh->cells.count;
     EXPECT_EQ(w::counts.sides, 2 * cells) << "two new sides for each triangle of the front";
     if (grid == 0) {
-      EXPECT_EQ(native(p->domainwin).visible, 0);
+      EXPECT_EQ(native(p->win->domainwin).visible, 0);
       EXPECT_EQ(w::counts.lines, 0) << "nothing drawn into the hidden window";
       EXPECT_EQ(w::counts.regions, 0);
     } else {
-      EXPECT_EQ(native(p->domainwin).visible, 1) << grid;
+      EXPECT_EQ(native(p->win->domainwin).visible, 1) << grid;
       EXPECT_EQ(w::counts.lines, 2 * cells) << grid;
       EXPECT_EQ(w::counts.debug_sides, 2 * cells) << "in the debug colour";
       EXPECT_EQ(w::counts.regions, 2) << "each region started on a cleared window";

@@ -29,6 +29,7 @@
 #include "graphics/gfx.h"
 #include "graphics/gfxscren.h"
 #include "graphics/gfxview.h"
+#include "graphics/windat.h"
 #include "platform/winfltk.h"
 #include "plots/plot.h"
 
@@ -295,24 +296,24 @@ TEST_P(OnScreenProgram, TheRunsWindowsLieSideBySideWithEveryMenuLabelInside) {
   pde* p = run("heat", heat_script);
   const std::vector<uint16_t> plots = plot_windows(*p);
   ASSERT_EQ(plots.size(), 3u) << "the three plots are tiled";
-  std::vector<uint16_t> windows{p->probwin};
+  std::vector<uint16_t> windows{p->win->probwin};
   windows.insert(windows.end(), plots.begin(), plots.end());
   EXPECT_EQ(faults(windows), "");
   // Each tile is as high as its row: the footer lines of the upper row stay in sight.
   for (uint16_t w : plots) {
-    EXPECT_EQ(frame(w).width, p->tile_width) << strings_text(window(w)->caption);
-    EXPECT_EQ(frame(w).height, p->tile_height) << strings_text(window(w)->caption);
+    EXPECT_EQ(frame(w).width, p->win->tile_width) << strings_text(window(w)->caption);
+    EXPECT_EQ(frame(w).height, p->win->tile_height) << strings_text(window(w)->caption);
   }
   EXPECT_EQ(label_texts(gui_rootwin),
             (std::vector<std::string>{"New", "Open", "Import", "View", "Exit", "Help"}));
-  EXPECT_EQ(label_texts(p->probwin), (std::vector<std::string>{"File", "Modify", "Continue"}))
+  EXPECT_EQ(label_texts(p->win->probwin), (std::vector<std::string>{"File", "Modify", "Continue"}))
       << "the halted problem's whole menu, on two rows of its narrow window";
   EXPECT_EQ(label_texts(plot_titled(*p, "SURFACE(TEMP)")),
             (std::vector<std::string>{"Setup", "Print", "Black_Print", "Export", "Rotate"}));
   int32_t area[2];
   winsys_work_area(area);
   EXPECT_GT(picture("root", box{0, 0, area[0], area[1]}), 20);
-  EXPECT_GT(picture("problem", frame(p->probwin)), 2) << "the status pad's text";
+  EXPECT_GT(picture("problem", frame(p->win->probwin)), 2) << "the status pad's text";
   EXPECT_GT(picture("contour", frame(plot_titled(*p, "CONTOUR(TEMP)"))), 10)
       << "the levels' colours";
 }
@@ -383,7 +384,7 @@ TEST_P(OnScreenProgram, ATimeRunShowsItsMonitorsBesideItsPlots) {
   EXPECT_TRUE(shown(monitor)) << "the monitor is drawn at every step where it can be seen";
   const std::vector<uint16_t> plots = plot_windows(*p);
   EXPECT_EQ(plots.size(), 2u) << "the plot and the monitor";
-  std::vector<uint16_t> windows{p->probwin};
+  std::vector<uint16_t> windows{p->win->probwin};
   windows.insert(windows.end(), plots.begin(), plots.end());
   EXPECT_EQ(faults(windows), "");
   if (shown(monitor)) {

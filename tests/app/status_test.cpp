@@ -8,6 +8,7 @@
 #include "base/timefun.h"
 #include "containers/vectord.h"
 #include "graphics/windat.h"
+#include "plots/plot.h"
 #include "runtime/vem_alloc.h"
 #include "solve/solvdat.h"
 
@@ -47,6 +48,9 @@ class Status : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
+    // The plot file is the plot part's.
+    saved_plots_ = pdedat_get_part(pdedat_part::plots);
+    plot_register_part();
     p_ = pdedat_new_pde("run.pde");
     timefun_get_time(p_->start);
     p_->nvars = 3;
@@ -54,7 +58,12 @@ class Status : public AppTest {
     p_->solv->rmserr = 0.25;
     p_->solv->maxerr = 0.5;
   }
+  void TearDown() override {
+    AppTest::TearDown();
+    pdedat_set_part(pdedat_part::plots, saved_plots_);
+  }
   pde* p_ = nullptr;
+  pdedat_part_hooks saved_plots_{};
 };
 
 TEST_F(Status, SteadyReportLines) {
@@ -64,10 +73,10 @@ TEST_F(Status, SteadyReportLines) {
             (std::vector<std::string>{"run", "GRID", "NODES", "CELLS", "DoF", "MEM(K)", "RMS Error",
                                       "MAX Error"}));
   EXPECT_DOUBLE_EQ(p_->win->pad.textsize, 0.7);
-  EXPECT_EQ(p_->win->pad.line[p_->line_grid].num, 2);
-  EXPECT_DOUBLE_EQ(p_->win->pad.line[p_->line_rms].real, 0.25);
-  EXPECT_DOUBLE_EQ(p_->win->pad.line[p_->line_max].real, 0.5);
-  EXPECT_EQ(p_->line_elapsed, 1);
+  EXPECT_EQ(p_->win->pad.line[p_->win->line_grid].num, 2);
+  EXPECT_DOUBLE_EQ(p_->win->pad.line[p_->win->line_rms].real, 0.25);
+  EXPECT_DOUBLE_EQ(p_->win->pad.line[p_->win->line_max].real, 0.5);
+  EXPECT_EQ(p_->win->line_elapsed, 1);
 }
 
 TEST_F(Status, StagedSteadyReportShowsTheStage) {
@@ -75,9 +84,9 @@ TEST_F(Status, StagedSteadyReportShowsTheStage) {
   for (uint16_t stage = 1; stage <= 3; ++stage) {
     p_->stage = stage;
     pdedat_do_status(p_, 1);
-    ASSERT_GT(p_->line_stage, 0);
+    ASSERT_GT(p_->win->line_stage, 0);
     EXPECT_STREQ(p_->win->pad.line[2].title, "STAGE");
-    EXPECT_EQ(p_->win->pad.line[p_->line_stage].num, stage);
+    EXPECT_EQ(p_->win->pad.line[p_->win->line_stage].num, stage);
     EXPECT_EQ(p_->win->pad.count, 9);
   }
 }
@@ -90,9 +99,9 @@ TEST_F(Status, TimeDependentReportLines) {
   EXPECT_EQ(pad_titles(p_->win->pad),
             (std::vector<std::string>{"run", "CYCLE", "NODES", "CELLS", "DoF", "MEM(K)",
                                       "RMS Error", "MAX Error", "TIME", "DT"}));
-  EXPECT_EQ(p_->win->pad.line[p_->line_cycle].num, 17);
-  EXPECT_DOUBLE_EQ(p_->win->pad.line[p_->line_time].real, 0.125);
-  EXPECT_DOUBLE_EQ(p_->win->pad.line[p_->line_dt].real, 0.0625);
+  EXPECT_EQ(p_->win->pad.line[p_->win->line_cycle].num, 17);
+  EXPECT_DOUBLE_EQ(p_->win->pad.line[p_->win->line_time].real, 0.125);
+  EXPECT_DOUBLE_EQ(p_->win->pad.line[p_->win->line_dt].real, 0.0625);
 }
 
 TEST_F(Status, EigenvalueReportLinesKeepTheTextSize) {
@@ -121,7 +130,7 @@ TEST_F(Status, MemoryIsShownInWholeKilobytes) {
       xmem_as m(c.bytes);
       pdedat_ss_status(p_);
     }
-    EXPECT_EQ(p_->win->pad.line[p_->line_mem].num, c.k) << c.bytes;
+    EXPECT_EQ(p_->win->pad.line[p_->win->line_mem].num, c.k) << c.bytes;
   }
 }
 
@@ -219,7 +228,7 @@ TEST_F(Status, UnwritableEigenvalueFileIsAnExecutionError) {
 
 TEST_F(Status, PlotFileHeaderAndGroupHeader) {
   strings_copyto(p_->header, "run.pde  10:00:00 1/2/27");
-  p_->nplots = 3;
+  p_->plt->nplots = 3;
   p_->solv->opt.modes = 2;
   p_->stages = 4;
   p_->stage = 2;
@@ -228,7 +237,7 @@ TEST_F(Status, PlotFileHeaderAndGroupHeader) {
   p_->solv->cycle = 9;
   pdedat_plotfile_header(p_);
   pdedat_put_group(p_, 7);
-  filio_close_put(&p_->plotfile);
+  filio_close_put(&p_->plt->plotfile);
 
   IOfile f{};
   ASSERT_TRUE(filio_open_get(&f, 4096, (dir_ + "/run.pgx").c_str()));
@@ -263,14 +272,14 @@ TEST_F(Status, PlotFileThatCannotBeMadeTrapsWithoutKeepingItsPath) {
   std::string m = fatal_message([&] { pdedat_plotfile_header(p_); });
   EXPECT_NE(m.find("/missing/run.pgx"), std::string::npos) << m;
   // What remains is the name the plot-file record keeps until the problem is cleared.
-  EXPECT_EQ(vem_xmem - p_->plotfile.name.capacity, before);
+  EXPECT_EQ(vem_xmem - p_->plt->plotfile.name.capacity, before);
 }
 
 TEST_F(Status, UnstagedGroupHeaderGivesStageZero) {
   p_->stage = 1;
   pdedat_plotfile_header(p_);
   pdedat_put_group(p_, 1);
-  filio_close_put(&p_->plotfile);
+  filio_close_put(&p_->plt->plotfile);
   std::string bytes = read_file(dir_ + "/run.pgx");
   ASSERT_GE(bytes.size(), 8u);
   // ... stage (u16 0), grid (u16 2), group (u16 1), little-endian

@@ -63,7 +63,7 @@ class ViewsTest : public GuiTest {
     p->timedep = timedep;
     p->solv->opt.modes = modes;
     p->eigen = modes > 0 ? 1 : 0;
-    p->nplots = plots;
+    p->plt->nplots = plots;
     for (uint16_t i = 1; i <= plots; ++i) {
       plot& r = p->plt->plots(plot_one_more(p->plt->plots));
       r.index = i;
@@ -79,7 +79,7 @@ class ViewsTest : public GuiTest {
       p->solv->cycle = static_cast<uint16_t>(g + 1);
       doplot_show_plots(p, p->plt->list);
     }
-    filio_close_put(&p->plotfile);
+    filio_close_put(&p->plt->plotfile);
     pdedat_free_pde(p);
     return dir_ + "/run.pgx";
   }

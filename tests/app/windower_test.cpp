@@ -37,6 +37,8 @@ TEST(WindowerGrid, TileSizesAgainstTheScreenMetrics) {
   const gui_metrics saved = gui_screen;
   gui_screen = gui_metrics{1024, 740, 18, 40};
   pde p{};
+  windat w{};
+  p.win = &w;
   struct row {
     int32_t n, width, height;
   };
@@ -44,16 +46,16 @@ TEST(WindowerGrid, TileSizesAgainstTheScreenMetrics) {
   // wide and 646 high, which fits; twelve: 3 rows of 4 at 218 x 174.
   for (row t : {row{5, 291, 227}, row{1, 874, 646}, row{12, 218, 174}}) {
     windower_get_tile_params(&p, t.n);
-    EXPECT_EQ(p.tile_width, t.width) << t.n;
-    EXPECT_EQ(p.tile_height, t.height) << t.n;
-    EXPECT_EQ(p.tile_left, 150);
-    EXPECT_EQ(p.tile_top, 40);
+    EXPECT_EQ(p.win->tile_width, t.width) << t.n;
+    EXPECT_EQ(p.win->tile_height, t.height) << t.n;
+    EXPECT_EQ(p.win->tile_left, 150);
+    EXPECT_EQ(p.win->tile_top, 40);
   }
   // Two rows that do not fit the height are shrunk to it, the width following the aspect.
   gui_screen = gui_metrics{1024, 400, 18, 40};
   windower_get_tile_params(&p, 3);  // 2 x 2: 437 wide, 332 high > 360 / 2
-  EXPECT_EQ(p.tile_height, 180);
-  EXPECT_EQ(p.tile_width, (180 - 18) * 139 / 100);
+  EXPECT_EQ(p.win->tile_height, 180);
+  EXPECT_EQ(p.win->tile_width, (180 - 18) * 139 / 100);
   gui_screen = saved;
 }
 
@@ -74,12 +76,13 @@ class WindowerTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
+    p_.win = &w_;
     gfxdev_set_makers(recdev_window, recdev_export);
     klass_ = gfx_newwindowclass(plotwinfunc, "plotwin", "PlotMenu");
   }
   void TearDown() override {
-    vectorn_free(p_.pending);
-    vectorn_free(p_.pendinghide);
+    vectorn_free(p_.win->pending);
+    vectorn_free(p_.win->pendinghide);
     vectorn_free(list_);
     gfx_closegraph();
     gfxdev_set_makers(nullptr, nullptr);
@@ -88,6 +91,7 @@ class WindowerTest : public AppTest {
   uint16_t window() { return gfx_newwindow(0, klass_, 0, 0, 640, 480, "plot", 0, 2); }
   static winsys_window& native(uint16_t w) { return *gfx_record_of(w)->window; }
   uint16_t klass_ = 0;
+  windat w_{};
   pde p_{};
   vectorn list_{};
 };
@@ -115,7 +119,7 @@ TEST_F(WindowerTest, AnIconizedProblemShowsAndHidesOnlyOnRestoreInOrder) {
   gfx_showwindow(c, 3);
   vectorn_one_more(list_, a);
   vectorn_one_more(list_, b);
-  p_.iconized = 1;
+  p_.win->iconized = 1;
   windower_get_tile_params(&p_, 2);
   windower_tile_windows(&p_, list_, 0);
   vectorn hide{};
@@ -124,18 +128,18 @@ TEST_F(WindowerTest, AnIconizedProblemShowsAndHidesOnlyOnRestoreInOrder) {
   vectorn_free(hide);
   EXPECT_EQ(native(a).visible, 0);
   EXPECT_EQ(native(c).visible, 1);
-  ASSERT_EQ(p_.pending.length, 3);
-  EXPECT_EQ(p_.pending.data[2], c);
-  EXPECT_EQ(p_.pendinghide.data[2], 1);
+  ASSERT_EQ(p_.win->pending.length, 3);
+  EXPECT_EQ(p_.win->pending.data[2], c);
+  EXPECT_EQ(p_.win->pendinghide.data[2], 1);
   // Window numbers are queued as they are, whatever their size: no number doubles as a
   // hide request.
-  EXPECT_EQ(p_.pending.data[0], a);
-  p_.iconized = 0;
+  EXPECT_EQ(p_.win->pending.data[0], a);
+  p_.win->iconized = 0;
   do_tiling(&p_);
   EXPECT_EQ(native(a).visible, 1);
   EXPECT_EQ(native(b).visible, 1);
   EXPECT_EQ(native(c).visible, 0);
-  EXPECT_EQ(p_.pending.length, 0);
+  EXPECT_EQ(p_.win->pending.length, 0);
 }
 
 TEST_F(WindowerTest, RestoringTheProblemWindowReplaysTheQueue) {
@@ -148,17 +152,17 @@ TEST_F(WindowerTest, RestoringTheProblemWindowReplaysTheQueue) {
   gui_pde_window(p);
   uint16_t a = window();
   vectorn_one_more(list_, a);
-  winsys_show(&native(p->probwin), 4);
+  winsys_show(&native(p->win->probwin), 4);
   gfxscren_dispatch(0);
-  ASSERT_EQ(p->iconized, 1);
+  ASSERT_EQ(p->win->iconized, 1);
   windower_get_tile_params(p, 1);
   windower_tile_windows(p, list_, 0);
   EXPECT_EQ(native(a).visible, 0);
-  winsys_show(&native(p->probwin), 1);
+  winsys_show(&native(p->win->probwin), 1);
   gfxscren_dispatch(0);
   EXPECT_EQ(native(a).visible, 1);
-  EXPECT_EQ(p->iconized, 0);
-  EXPECT_EQ(p->pending.length, 0);
+  EXPECT_EQ(p->win->iconized, 0);
+  EXPECT_EQ(p->win->pending.length, 0);
   pdedat_free_pde(p);
   gui_release();
 }
@@ -208,7 +212,7 @@ TEST_F(PlotListTest, PlotsAndMonitorsTakeTurnsModeByModeWithTheEigenvaluesLast) 
   EXPECT_EQ(p_->monitorsenabled, 1);
   EXPECT_EQ(p_->plotsenabled, 0);
   // 1 monitor x 2 modes + 1: 2 rows of 2 tiles of 437 x 332.
-  const uint16_t monitors[3] = {mode_window(3, 1), mode_window(3, 2), p_->eigwin};
+  const uint16_t monitors[3] = {mode_window(3, 1), mode_window(3, 2), p_->win->eigwin};
   const int32_t mx[3] = {150, 587, 150}, my[3] = {40, 40, 372};
   for (int k = 0; k < 3; ++k) {
     EXPECT_EQ(shown(monitors[k]).visible, 1) << k;
@@ -224,7 +228,7 @@ TEST_F(PlotListTest, PlotsAndMonitorsTakeTurnsModeByModeWithTheEigenvaluesLast) 
   EXPECT_EQ(p_->monitorsenabled, 0);
   // 2 plots x 2 modes + 1 = 5: mode 1 of both plots, mode 2 of both, the eigenvalues.
   const uint16_t order[5] = {mode_window(1, 1), mode_window(2, 1), mode_window(1, 2),
-                             mode_window(2, 2), p_->eigwin};
+                             mode_window(2, 2), p_->win->eigwin};
   const int32_t x[5] = {150, 441, 732, 150, 441}, y[5] = {40, 40, 40, 267, 267};
   for (int k = 0; k < 5; ++k) {
     EXPECT_EQ(shown(order[k]).visible, 1) << k;
@@ -246,7 +250,7 @@ TEST_F(PlotListTest, ARunStartsWithItsPlotsTiledAndTheRunningMenu) {
   p_->solv->opt.modes = 0;
   p_->eigen = 0;
   show_windows(p_);
-  EXPECT_STREQ(shown(p_->probwin).menu, "RunningMenu");
+  EXPECT_STREQ(shown(p_->win->probwin).menu, "RunningMenu");
   // Two plots: one row of two tiles, (1024 - 150) / 2 wide.
   EXPECT_EQ(shown(p_->plt->plots(1).window).x, 150);
   EXPECT_EQ(shown(p_->plt->plots(2).window).x, 150 + 437);
@@ -259,11 +263,11 @@ TEST_F(PlotListTest, ARunStartsWithItsPlotsTiledAndTheRunningMenu) {
   vectorn_one_more(p_->plt->histories, 3);
   vectorn_one_more(p_->plt->histories, 2);
   show_windows(p_);
-  EXPECT_EQ(p_->tile_columns, 2);
-  EXPECT_EQ(p_->tile_rows, 2);
+  EXPECT_EQ(p_->win->tile_columns, 2);
+  EXPECT_EQ(p_->win->tile_rows, 2);
   EXPECT_EQ(shown(p_->plt->plots(3).window).visible, 1);
   EXPECT_EQ(shown(p_->plt->plots(3).window).x, 150);
-  EXPECT_EQ(shown(p_->plt->plots(3).window).y, 40 + p_->tile_height);
+  EXPECT_EQ(shown(p_->plt->plots(3).window).y, 40 + p_->win->tile_height);
 }
 
 namespace {
@@ -362,7 +366,7 @@ TEST_F(PlotListTest, RotationBoxesTurnASurfacePlotAndRedrawItIntoThePlotFile) {
   EXPECT_EQ(native_box->hbar.pos, 91);
 
   // Redraw: the plot seen from there, its mode drawn and written as one frame.
-  p_->nplots = 3;
+  p_->plt->nplots = 3;
   pdedat_plotfile_header(p_);
   const doplot_app_hooks saved = doplot_app;
   doplot_app.put_group = pdedat_put_group;
@@ -381,7 +385,7 @@ TEST_F(PlotListTest, RotationBoxesTurnASurfacePlotAndRedrawItIntoThePlotFile) {
   ASSERT_NE(gui_rotations[1].window, 0);
   command(gui_rotations[1].window, gui_cmd_allmodes);
   EXPECT_EQ(surface_draws, 3);
-  filio_close_put(&p_->plotfile);
+  filio_close_put(&p_->plt->plotfile);
   const std::string file =
       strings_text(p_->directory) + std::string(strings_text(p_->name)) + ".pgx";
   EXPECT_EQ(group_slots(file), (std::vector<std::vector<uint16_t>>{{4}, {3, 4}}));
@@ -389,7 +393,7 @@ TEST_F(PlotListTest, RotationBoxesTurnASurfacePlotAndRedrawItIntoThePlotFile) {
   doplot_app = saved;
 
   user_.messages.clear();
-  rotationwinfunc(p_->probwin, msg_menu, gui_cmd_redraw, 0);
+  rotationwinfunc(p_->win->probwin, msg_menu, gui_cmd_redraw, 0);
   EXPECT_EQ(user_.messages, (std::vector<std::string>{"ERROR|Lost Rotation Box"}));
 }
 

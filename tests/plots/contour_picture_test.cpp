@@ -66,7 +66,7 @@ class ContourPictures : public AssemblyTest {
       run_.give_window(p);
       vectorn_one_more(d.list, i);
     }
-    problem_->nplots = 2;
+    problem_->plt->nplots = 2;
   }
   void TearDown() override {
     run_.finish(problem_);

@@ -81,7 +81,7 @@ class Driver : public GfxTest {
     doplot_clock = test_clock;
   }
   void TearDown() override {
-    if (problem_->plotfile.state == filio_putting) filio_close_put(&problem_->plotfile);
+    if (problem_->plt->plotfile.state == filio_putting) filio_close_put(&problem_->plt->plotfile);
     pdedat_free_pde(problem_);
     trees_pool_release(&pool_);
     doplot_kinds[plot_contour] = nullptr;
@@ -95,7 +95,7 @@ class Driver : public GfxTest {
   void plots(uint16_t n, uint16_t modes = 0) {
     problem_->solv->opt.modes = modes;
     problem_->eigen = modes > 0 ? 1 : 0;
-    problem_->nplots = n;
+    problem_->plt->nplots = n;
     plotdat& d = *problem_->plt;
     for (uint16_t i = 1; i <= n; ++i) {
       plot& p = d.plots(plot_one_more(d.plots));
@@ -118,7 +118,7 @@ class Driver : public GfxTest {
       }
     }
     if (modes > 0) {
-      problem_->eigwin = gfxframe_window(klass, "Eigenvalues");
+      problem_->win->eigwin = gfxframe_window(klass, "Eigenvalues");
       for (uint16_t m = 1; m <= modes; ++m) vectord_one_more(problem_->eigenvalues, 2.5 * m);
     }
   }
@@ -174,13 +174,13 @@ TEST_F(Driver, AnErrorInsideAGroupCutsTheFileBackToItsLastCompleteGroup) {
   plots(3);
   open_file();
   doplot_show_plots(problem_, problem_->plt->list);
-  filio_put_buffer(&problem_->plotfile);
-  const int64_t complete = filio_get_file_pos(&problem_->plotfile);
+  filio_put_buffer(&problem_->plt->plotfile);
+  const int64_t complete = filio_get_file_pos(&problem_->plt->plotfile);
   fail_at = 5;  // the second plot of the second pass
   EXPECT_EQ(raise_capture_run([&] { doplot_show_plots(problem_, problem_->plt->list); }),
             vem_code_reported);
   EXPECT_EQ(raise_capture::last().message, "stop here");
-  EXPECT_EQ(filio_get_file_pos(&problem_->plotfile), complete);
+  EXPECT_EQ(filio_get_file_pos(&problem_->plt->plotfile), complete);
   struct stat st {};
   ASSERT_EQ(::stat(path().c_str(), &st), 0);
   EXPECT_EQ(st.st_size, complete);
@@ -366,7 +366,7 @@ TEST_F(Driver, TheMetafileCopyIsTheSvgOrPdfOfTheMetafileKind) {
   int code = 0;
   for (int pass = 0; pass < 100 && code == 0; ++pass) {
     code = raise_capture_run([&] { doplot_show_plots(problem, problem->plt->list); });
-    if (code == 0) complete = filio_get_file_pos(&problem->plotfile);
+    if (code == 0) complete = filio_get_file_pos(&problem->plt->plotfile);
   }
   struct stat st {};
   const bool ok = code == vem_code_fatal && complete > 0 && ::stat(path.c_str(), &st) == 0 &&

@@ -42,7 +42,7 @@ class picture_run {
     klass_ = gfx_newwindowclass(paint_only, "plot");
   }
   void finish(pde* problem) {
-    if (problem->plotfile.state == filio_putting) filio_close_put(&problem->plotfile);
+    if (problem->plt->plotfile.state == filio_putting) filio_close_put(&problem->plt->plotfile);
     gfx_closegraph();
     gfxdev_set_makers(nullptr, nullptr);
     doplot_kinds[plot_contour] = nullptr;

@@ -346,7 +346,7 @@ TEST_F(PlotKinds, AGridPlotHeadsItsLegendWithItsTitle) {
 
 TEST_F(PlotKinds, TheStatusMeshIsDrawnIntoItsView) {
   square();
-  problem_->meshview = labelview;
+  problem_->win->meshview = labelview;
   problem_->dom->bound.xmin = problem_->dom->bound.ymin = 0;
   problem_->dom->bound.xmax = problem_->dom->bound.ymax = 1;
   doplot_status_mesh(problem_, 2);
@@ -389,7 +389,7 @@ TEST_F(PlotKinds, TheStatusMeshIsDrawnIntoItsView) {
 TEST_F(PlotKinds, TheMeshPictureInSpaceShowsTheOuterFacesOnly) {
   mfix::cube_tet4(mesh(), 2, 0.1, 3);
   problem_->dim = 3;
-  problem_->meshview = plotview;
+  problem_->win->meshview = plotview;
   problem_->dom->bound = bounds{};
   problem_->dom->bound.xmax = problem_->dom->bound.ymax = problem_->dom->bound.zmax = 1;
   doplot_status_mesh(problem_, 3);

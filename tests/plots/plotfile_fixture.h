@@ -13,7 +13,7 @@
 
 // The group header: nodes, cells, error, time, step, stage, grid and the entry count last.
 inline void plotfile_put_group(pde* problem, uint16_t entries) {
-  IOfile* f = &problem->plotfile;
+  IOfile* f = &problem->plt->plotfile;
   filio_put_long(f, 1);
   filio_put_long(f, 1);
   filio_put_double(f, 0);
@@ -23,20 +23,20 @@ inline void plotfile_put_group(pde* problem, uint16_t entries) {
 }
 
 inline void plotfile_open(pde* problem, const std::string& path) {
-  filio_open_put(&problem->plotfile, 32768, path.c_str());
+  filio_open_put(&problem->plt->plotfile, 32768, path.c_str());
   strings s{};
   strings_copyto(s, "Quorvex 1.0a");
-  filio_put_string(&problem->plotfile, s);
-  filio_put_string(&problem->plotfile, problem->title);
+  filio_put_string(&problem->plt->plotfile, s);
+  filio_put_string(&problem->plt->plotfile, problem->title);
   strings_free(s);
-  filio_put_ushort(&problem->plotfile, problem->nplots);
-  filio_put_ushort(&problem->plotfile, problem->solv->opt.modes);
-  filio_put_ushort(&problem->plotfile, 0);
+  filio_put_ushort(&problem->plt->plotfile, problem->plt->nplots);
+  filio_put_ushort(&problem->plt->plotfile, problem->solv->opt.modes);
+  filio_put_ushort(&problem->plt->plotfile, 0);
 }
 
 // What the reader prints of the file, after what the problem has buffered is written.
 inline std::string plotfile_read_back(pde* problem, const std::string& path) {
-  if (problem->plotfile.state == filio_putting) filio_put_buffer(&problem->plotfile);
+  if (problem->plt->plotfile.state == filio_putting) filio_put_buffer(&problem->plt->plotfile);
   const char* data = std::getenv("QUORVEX_TEST_DATA");
   std::string cmd = "python3 " + std::string(data != nullptr ? data : "tests") +
                     "/plots/plotfile_reader.py " + path;

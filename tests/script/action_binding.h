@@ -58,9 +58,17 @@ inline void bind_actions(std::initializer_list<script_actions> sections) {
   }
 }
 
+// The tests' macro processor, handed to every parse of the tests' context as a read hands
+// the program's to its parses.
+inline gpmin_state& test_macros() {
+  static gpmin_state macros{};
+  return macros;
+}
+
 // The tests' parse context; every parse starts it afresh, as the program's do theirs.
 inline parsectx& test_context() {
   static parsectx pc{};
+  pc.macros = &test_macros();
   return pc;
 }
 

@@ -26,12 +26,12 @@ struct macro_error {
 class MacroProcessor : public ::testing::Test {
  protected:
   void SetUp() override {
-    gpmin_set_error(throwing_hook);
-    gpmin_init_gpm();
+    gpmin_set_error(macros_, throwing_hook);
+    gpmin_init_gpm(macros_);
   }
   void TearDown() override {
-    gpmin_close_gpm();
-    gpmin_set_error(nullptr);
+    gpmin_close_gpm(macros_);
+    gpmin_set_error(macros_, nullptr);
     for (uint16_t s : streams_) textin_close_text(s);
   }
 
@@ -48,7 +48,8 @@ class MacroProcessor : public ::testing::Test {
   std::string expand(const char* text) {
     uint16_t s = open(text);
     std::string out;
-    for (int c = gpmin_next_mchar(s); c != 0 && out.size() < 100000; c = gpmin_next_mchar(s))
+    for (int c = gpmin_next_mchar(macros_, s); c != 0 && out.size() < 100000;
+         c = gpmin_next_mchar(macros_, s))
       out += c == textin_line_end ? '|' : static_cast<char>(c);
     return out;
   }
@@ -62,6 +63,7 @@ class MacroProcessor : public ::testing::Test {
     return macro_error{"no error", {}};
   }
 
+  gpmin_state macros_{};
   std::vector<uint16_t> streams_;
 };
 
@@ -97,44 +99,44 @@ TEST_F(MacroProcessor, ExpandsCalls) {
       {"#(DEF,M,#(BIN,-1))#(DEC,#(M))#(DEF,Z,#(BIN,0))#(DEC,#(Z))", "-10|"},
   };
   for (const expansion& c : cases) {
-    gpmin_init_gpm();
+    gpmin_init_gpm(macros_);
     EXPECT_EQ(expand(c.input), c.output) << c.input;
   }
 }
 
 TEST_F(MacroProcessor, OffPassesEveryCharacter) {
-  gpmin_close_gpm();
+  gpmin_close_gpm(macros_);
   EXPECT_EQ(expand("#(DEF,X,1)#(X)"), "#(DEF,X,1)#(X)|");
 }
 
 TEST_F(MacroProcessor, OutsideDefinitionsAreFound) {
-  gpmin_gpm_def("W", "zz");
+  gpmin_gpm_def(macros_, "W", "zz");
   EXPECT_EQ(expand("#(w)"), "zz|");
 }
 
 TEST_F(MacroProcessor, GivenBackCharactersComeAgain) {
   uint16_t s = open("#(DEF,X,ab)#(X)c");
-  EXPECT_EQ(gpmin_next_mchar(s), 'a');
-  gpmin_munget(s);
-  EXPECT_EQ(gpmin_next_mchar(s), 'a');
-  EXPECT_EQ(gpmin_next_mchar(s), 'b');
-  EXPECT_EQ(gpmin_next_mchar(s), 'c');
-  gpmin_munget(s);
-  EXPECT_EQ(gpmin_next_mchar(s), 'c');
-  EXPECT_EQ(gpmin_next_mchar(s), textin_line_end);
-  EXPECT_EQ(gpmin_next_mchar(s), 0);
-  gpmin_munget(s);
-  EXPECT_EQ(gpmin_next_mchar(s), 0);
+  EXPECT_EQ(gpmin_next_mchar(macros_, s), 'a');
+  gpmin_munget(macros_, s);
+  EXPECT_EQ(gpmin_next_mchar(macros_, s), 'a');
+  EXPECT_EQ(gpmin_next_mchar(macros_, s), 'b');
+  EXPECT_EQ(gpmin_next_mchar(macros_, s), 'c');
+  gpmin_munget(macros_, s);
+  EXPECT_EQ(gpmin_next_mchar(macros_, s), 'c');
+  EXPECT_EQ(gpmin_next_mchar(macros_, s), textin_line_end);
+  EXPECT_EQ(gpmin_next_mchar(macros_, s), 0);
+  gpmin_munget(macros_, s);
+  EXPECT_EQ(gpmin_next_mchar(macros_, s), 0);
 }
 
 TEST_F(MacroProcessor, NextLineSkipsTheExpansionUpToALineEnd) {
   uint16_t s = open("#(DEF,X,<a\nb>)#(X)c\nd");
-  EXPECT_EQ(gpmin_next_mchar(s), 'a');
-  EXPECT_TRUE(gpmin_next_mline(s));
-  EXPECT_EQ(gpmin_next_mchar(s), 'b');
-  EXPECT_TRUE(gpmin_next_mline(s));
-  EXPECT_EQ(gpmin_next_mchar(s), 'd');
-  EXPECT_FALSE(gpmin_next_mline(s));
+  EXPECT_EQ(gpmin_next_mchar(macros_, s), 'a');
+  EXPECT_TRUE(gpmin_next_mline(macros_, s));
+  EXPECT_EQ(gpmin_next_mchar(macros_, s), 'b');
+  EXPECT_TRUE(gpmin_next_mline(macros_, s));
+  EXPECT_EQ(gpmin_next_mchar(macros_, s), 'd');
+  EXPECT_FALSE(gpmin_next_mline(macros_, s));
 }
 
 struct error_case {
@@ -171,7 +173,7 @@ TEST_F(MacroProcessor, ErrorsAreReportedAtTheCall) {
       {"#(DEF,L,<x#(L)>)#(L)", "Macro error 14: macro nesting too deep in L", 1, 17},
   };
   for (const error_case& c : cases) {
-    gpmin_init_gpm();
+    gpmin_init_gpm(macros_);
     macro_error e = error_of(c.input);
     EXPECT_EQ(e.message, c.message) << c.input;
     EXPECT_EQ(e.where.line, c.line) << c.input;
@@ -188,7 +190,7 @@ TEST_F(MacroProcessor, LongNamesInErrorsAreNotCut) {
                                   "Macro error 4: no arg #2 in call of " + name,
                                   "Macro error 5: terminator in input arg list for " + name};
   for (int k = 0; k < 3; ++k) {
-    gpmin_init_gpm();
+    gpmin_init_gpm(macros_);
     EXPECT_EQ(error_of(inputs[k].c_str()).message, messages[k]) << k;
   }
 }
@@ -213,7 +215,7 @@ TEST_F(MacroProcessor, AnExponentialExpansionStopsAtTheCallLimit) {
   EXPECT_EQ(e.where.line, 2);
   EXPECT_EQ(e.where.column, 2);
   // A long but finite expansion of the same kind is not cut: 2^15 calls.
-  gpmin_init_gpm();
+  gpmin_init_gpm(macros_);
   text.replace(text.rfind("#(A40)"), 6, "#(A15)");
   EXPECT_EQ(error_of(text.c_str()).message, "no error");
 }

@@ -73,12 +73,12 @@ class Tokenizer : public ::testing::Test {
  protected:
   void SetUp() override {
     script_classes();
-    mtokeniz_set_error(throwing_hook);
+    mtokeniz_set_error(test_tokens(), throwing_hook);
     mtokeniz_reset(test_tokens());
   }
   void TearDown() override {
-    gpmin_close_gpm();
-    mtokeniz_set_error(nullptr);
+    gpmin_close_gpm(*test_tokens().macros);
+    mtokeniz_set_error(test_tokens(), nullptr);
     for (uint16_t s : streams_) textin_close_text(s);
   }
 
@@ -274,7 +274,7 @@ TEST_F(Tokenizer, LexicalErrorsAndTheirPlaces) {
 }
 
 TEST_F(Tokenizer, WithoutAHookALexicalErrorIsFatal) {
-  mtokeniz_set_error(nullptr);
+  mtokeniz_set_error(test_tokens(), nullptr);
   uint16_t s = open("'open");
   EXPECT_EQ(fatal_message([&] { mtokeniz_token(test_tokens(), s); }),
             "Unterminated String PARSE ERROR");
@@ -306,7 +306,7 @@ TEST_F(Tokenizer, TraceLevelOneWritesTokensAndComments) {
 }
 
 TEST_F(Tokenizer, MacroExpansionFeedsTheTokens) {
-  gpmin_init_gpm();
+  gpmin_init_gpm(*test_tokens().macros);
   EXPECT_EQ(tokens("#(DEF,X,<3.5>)a=#(X)"), (list{"id:a", "ch25:=", "short:3.5"}));
   // A line comment that starts inside an expansion runs on to the end of the line.
   EXPECT_EQ(tokens("#(DEF,C,<a ! b>)#(C) c\nd"), (list{"id:a", "id:d"}));

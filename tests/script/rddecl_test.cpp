@@ -227,7 +227,7 @@ TEST_F(ActionTest, ALoopAcrossAnIncludeIsRefusedAtEndfor) {
 }
 
 TEST_F(ActionTest, ALoopStartingInMacroTextIsRefusedAtEndfor) {
-  gpmin_init_gpm();
+  gpmin_init_gpm(test_macros());
   points.clear();
   EXPECT_EQ(parse_error(loop_script("#(DEF,S,<3>)  FOR I = 1 TO 2\n    START(I,#(S))\n"
                                     "  ENDFOR\n"))

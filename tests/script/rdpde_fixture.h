@@ -42,7 +42,7 @@ class ReaderTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    gpmin_close_gpm();
+    gpmin_close_gpm(test_macros());
     rdpde_select_input(test_context(), 0, nullptr);
     for (uint16_t s : streams_) textin_close_text(s);
     pdedat_free_pde(problem_);

@@ -104,7 +104,7 @@ TEST_F(ScriptParse, LowerCaseKeywordsAndIncludedSectionsAreAccepted) {
 }
 
 TEST_F(ScriptParse, MacroExpandedScriptIsAccepted) {
-  gpmin_init_gpm();
+  gpmin_init_gpm(test_macros());
   parse(stream("main.pde",
                "#(DEF,SIDE,<2.5>)title 'macro'\ncoordinates cartesian2\nvariables u\n"
                "equations\n  u: div(grad(u)) = 0\nboundaries\n  region 1\n"

@@ -298,7 +298,7 @@ TEST_F(SymbolReader, SyntaxAndMacroErrorsArePlaced) {
   EXPECT_EQ(e.where.line, 12);
   EXPECT_EQ(e.where.column, 7);
 
-  gpmin_init_gpm();
+  gpmin_init_gpm(test_macros());
   uint16_t s = stream("m.pde", "x\n  y #(BAR,/,#(BIN,1),#(BIN,0))");
   e = read_error(s);
   EXPECT_EQ(e.message, "Macro error 12: division by zero in BAR");

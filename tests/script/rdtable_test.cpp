@@ -213,11 +213,11 @@ TEST_F(TableTest, ErrorsInTheFileAreReportedAtItsLineAndColumn) {
 // script's tokens after the reference are read as if the file had not been there.
 TEST_F(TableTest, ScriptParsesOnAfterTheFileWithMacrosOn) {
   write("m.tbl", "{ #(UNDEFINED) would be a macro error } X 2 0 1 DATA 2 4\n");
-  gpmin_init_gpm();
+  gpmin_init_gpm(test_macros());
   parse(
       "#(DEF,C,<7>)TITLE 'm'\nCOORDINATES CARTESIAN2\nVARIABLES U\nDEFINITIONS\n"
       "  F = TABLE(\"m.tbl\")\n  G = #(C) + F\nINITIAL VALUES\n  U = G\nEND\n");
-  EXPECT_TRUE(gpmin_on);
+  EXPECT_TRUE(test_macros().on);
   EXPECT_EQ(tree_text(definition("G")), "7+F");
   EXPECT_FLOAT_EQ(at(tables().at(1).table, 0.5f), 3);
 }

@@ -32,8 +32,6 @@
 #include "plots/plot.h"
 #include "problem/pdedat.h"
 #include "runtime/vem.h"
-#include "script/gpmin.h"
-#include "script/mtokeniz.h"
 #include "script/rddxf.h"
 #include "script/rdexpr.h"
 #include "solve/cgsolve.h"
@@ -72,7 +70,7 @@ std::vector<slot> every_start() {
   } parts[] = {{"symbolic", pdedat_part::symbolic, true}, {"script", pdedat_part::script, false},
                {"domain", pdedat_part::domain, true},     {"mesh", pdedat_part::mesh, true},
                {"plots", pdedat_part::plots, true},       {"assembly", pdedat_part::assembly, true},
-               {"solve", pdedat_part::solve, true},       {"windows", pdedat_part::windows, false}};
+               {"solve", pdedat_part::solve, true},       {"windows", pdedat_part::windows, true}};
   for (const auto& p : parts) {
     const pdedat_part_hooks& h = pdedat_get_part(p.part);
     const std::string name = std::string("pdedat part ") + p.name;
@@ -129,8 +127,6 @@ std::vector<slot> every_start() {
   add(s, "rddxf error", rddxf_get_hooks().error);
   add(s, "rddxf ask", rddxf_get_hooks().ask);
   add(s, "rdexpr point reader", rdexpr_get_point_reader());
-  add(s, "mtokeniz error", mtokeniz_get_error());
-  add(s, "gpmin error", gpmin_get_error());
   add(s, "control mesh", control_hooks.mesh);
   add(s, "control analyse", control_hooks.analyse);
   add(s, "control solve", control_hooks.solve);
