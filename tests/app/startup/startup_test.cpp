@@ -71,7 +71,8 @@ std::vector<slot> every_start() {
   } parts[] = {{"symbolic", pdedat_part::symbolic, true}, {"script", pdedat_part::script, false},
                {"domain", pdedat_part::domain, true},     {"mesh", pdedat_part::mesh, true},
                {"plots", pdedat_part::plots, true},       {"assembly", pdedat_part::assembly, true},
-               {"windows", pdedat_part::windows, true},   {"control", pdedat_part::control, false}};
+               {"solve", pdedat_part::solve, true},       {"windows", pdedat_part::windows, true},
+               {"control", pdedat_part::control, false}};
   for (const auto& p : parts) {
     const pdedat_part_hooks& h = pdedat_get_part(p.part);
     const std::string name = std::string("pdedat part ") + p.name;
