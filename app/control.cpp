@@ -57,6 +57,7 @@
 #include "solve/eigensol.h"
 #include "solve/init.h"
 #include "solve/observer.h"
+#include "solve/solvdat.h"
 #include "solve/timsolve.h"
 #include "symbolic/formulas.h"
 #include "symbolic/params.h"
@@ -241,6 +242,7 @@ static void preset_options(pde& p) {
   p.plt->opt.plotsenabled = plt.plotsenabled;
   p.plt->opt.monitorsenabled = plt.monitorsenabled;
   p.ctl->opt = {};
+  p.solv->opt = {};
 }
 
 void preset(pde* problem) {
@@ -257,48 +259,29 @@ void preset(pde* problem) {
   p.stage = 1;
   p.stageval = 1.0;
   p.order = 2;
-  p.initgridlimit = 5;
-  p.gridlimit = 8;
-  p.nodelimit = 500000;
   p.decl.ngrid = 0;
-  p.modes = p.subspace = 0;
   p.starttime = p.endtime = p.deltat = 0.0;
   p.decl.gridarc = 30.0;
   p.decl.aspect = 4.0;
   p.decl.deadshare = 0.0f;
-  p.overshoot = -1.0;
-  p.extrap = 1.0;
-  p.iterate = 0;
-  p.linupdate = 5;
-  p.newton = 0;
-  p.nrupdate = 1;
-  p.changelim = -1.0;
-  p.changeclamp = 10.0;
-  p.mergerr = 0.01;
-  p.tgrowth = 1.4;
-  p.oversplit = 0.5;
-  p.deadtime = 30000;
 
   p.dim = p.nvars = 0;
   p.nvcount[0] = p.nvcount[1] = p.nvcount[2] = 0;
   p.ndefcount = 0;
-  p.cycle = 0;
+  p.solv->cycle = 0;
   p.tolerance = 1e-6;
   p.nextplot = 0.0;
   p.haltstep = -1.0;
-  p.rmserr = p.maxerr = 1.0;
-  p.reflimit = 0;
-  p.solvecount = 0;
+  p.solv->rmserr = p.solv->maxerr = 1.0;
+  p.solv->reflimit = 0;
+  p.solv->solvecount = 0;
 
   symtab_free(p.sym->ids);
   // Eigenvalue and volume-integral names are known only once SELECT asks for them.
   rdpde_disable_name("LAMBDA");
   rdpde_disable_name("VOLJ");
 
-  for (uint8_t* on : {&p.autohist, &p.eispack, &p.merge, &p.regrid, &p.smoothinit}) *on = 1;
-  for (uint8_t* off : {&p.fixdt, &p.triginit, &p.printgrid}) *off = 0;
   for (uint8_t& d : p.debug) d = 0;
-  p.control2 = std::sqrt(2.0);
   preset_options(p);
 }
 
@@ -432,9 +415,9 @@ class stage_record {
     vem_alloc(record_, 1);
     ::new (static_cast<void*>(record_)) pde{};
     vem_xmem += static_cast<int64_t>(sizeof(pde));
-    for (pdedat_part part :
-         {pdedat_part::windows, pdedat_part::symbolic, pdedat_part::script, pdedat_part::domain,
-          pdedat_part::mesh, pdedat_part::plots, pdedat_part::assembly, pdedat_part::control})
+    for (pdedat_part part : {pdedat_part::windows, pdedat_part::symbolic, pdedat_part::script,
+                             pdedat_part::domain, pdedat_part::mesh, pdedat_part::plots,
+                             pdedat_part::assembly, pdedat_part::control, pdedat_part::solve})
       if (pdedat_part_fn make = pdedat_get_part(part).make) make(record_);
     strings_copyto(record_->name, owner.name);
     strings_copyto(record_->directory, owner.directory);
@@ -557,7 +540,7 @@ void sizes(pde* problem) {
     p.neqns = static_cast<uint16_t>(p.sym->defs->equations.count);
   }
   if (p.dim >= 1 && p.dim <= 3) p.basis = static_cast<uint8_t>(basisfun_pick_basis(p.dim, p.order));
-  p.gridlimit_now = p.gridlimit;
+  p.solv->gridlimit_now = p.solv->opt.gridlimit;
   if (p.decl.ngrid == 0) p.decl.ngrid = 10;
   for (double& c : p.refcentre) c = 0.0;
   for (int k = 0; k <= p.dim && p.dim >= 1 && p.dim <= 3; ++k) p.refcentre[k] = 1.0 / (p.dim + 1);
@@ -580,10 +563,10 @@ void sizes(pde* problem) {
   vector2d_resize(p.solution, n, n + 1);
   if (p.timedep != 0) {
     for (vector2d& h : p.history) vector2d_resize(h, n, n + 1);
-    vectorvd_resize(p.refs, 7 * n, 7 * n);
+    vectorvd_resize(p.solv->refs, 7 * n, 7 * n);
     for (int32_t k = 1; k <= n; ++k) {
-      p.refs(7 * (k - 1) + 1) = &p.solution(k);
-      for (int h = 0; h < 6; ++h) p.refs(7 * (k - 1) + 2 + h) = &p.history[h](k);
+      p.solv->refs(7 * (k - 1) + 1) = &p.solution(k);
+      for (int h = 0; h < 6; ++h) p.solv->refs(7 * (k - 1) + 2 + h) = &p.history[h](k);
     }
   } else if (p.eigen != 0) {
     int32_t size = eigensol_subspace_size(problem);
@@ -591,19 +574,19 @@ void sizes(pde* problem) {
     // problem stopped before its solve writes no eigenvalue file.
     vectord_resize(p.eigenvalues, 0, size);
     vector3d_resize(p.eigvecs, size, size);
-    vectorvd_resize(p.refs, size * n, size * n);
+    vectorvd_resize(p.solv->refs, size * n, size * n);
     for (int32_t m = 1; m <= size; ++m) {
       vector2d_resize(p.eigvecs(m), n, n);
-      for (int32_t k = 1; k <= n; ++k) p.refs((m - 1) * n + k) = &p.eigvecs(m)(k);
+      for (int32_t k = 1; k <= n; ++k) p.solv->refs((m - 1) * n + k) = &p.eigvecs(m)(k);
     }
   } else {
-    vectorvd_resize(p.refs, n, n);
-    for (int32_t k = 1; k <= n; ++k) p.refs(k) = &p.solution(k);
+    vectorvd_resize(p.solv->refs, n, n);
+    for (int32_t k = 1; k <= n; ++k) p.solv->refs(k) = &p.solution(k);
   }
-  if (p.changelim < 0) p.changelim = p.timedep != 0 ? 2.0 : 0.5;
+  if (p.solv->opt.changelim < 0) p.solv->opt.changelim = p.timedep != 0 ? 2.0 : 0.5;
   // TIME 0 TO 0 (or no end) runs to the last plot time the script lists.
   if (p.endtime == 0 && p.plt != nullptr) p.endtime = p.plt->lastplot;
-  if (p.overshoot <= 0) p.overshoot = p.eigen != 0 ? 1e-6 : 0.001;
+  if (p.solv->opt.overshoot <= 0) p.solv->opt.overshoot = p.eigen != 0 ? 1e-6 : 0.001;
   vector2d_resize(p.pool, 0, 20);
 }
 
@@ -622,7 +605,7 @@ void show_windows(pde* problem) {
   }
   display_clearpad(p.win->pad, 0);
   display_report(p.win->pad, 0, strings_text(p.name));
-  p.lastmonitor = vem_elapsed_ms(0) - static_cast<uint32_t>(p.deadtime);
+  p.solv->lastmonitor = vem_elapsed_ms(0) - static_cast<uint32_t>(p.solv->opt.deadtime);
 }
 
 // The windows of the plot records (records alone in a batch run), before the monitors of

@@ -31,6 +31,7 @@
 #include "plots/plot.h"
 #include "runtime/vem.h"
 #include "script/scrdat.h"
+#include "solve/solvdat.h"
 
 // ---- Menus ------------------------------------------------------------------------------
 
@@ -264,7 +265,7 @@ void gui_build_windows(pde* problem) {
     const uint32_t plot = 0x0C000000u;
     plot_class = gfx_newwindowclass(plotwinfunc, "plotwin", "PlotMenu", &plot);
   }
-  if (p.modes > 0)
+  if (p.solv->opt.modes > 0)
     p.win->eigwin = gfx_newwindow(p.win->probwin, plot_class, 0, 0, 640, 480, "Eigenvalues", 0, 2);
   for (int32_t i = 1; i <= p.plt->plots.count; ++i) {
     plot& r = p.plt->plots(i);
@@ -273,9 +274,9 @@ void gui_build_windows(pde* problem) {
     r.window = w[0];
     r.plot_view = w[1];
     r.label_view = w[2];
-    if (p.modes == 0) continue;
-    matrixn_new(r.mode_views, p.modes, 3);
-    for (int32_t m = 1; m <= p.modes; ++m) {
+    if (p.solv->opt.modes == 0) continue;
+    matrixn_new(r.mode_views, p.solv->opt.modes, 3);
+    for (int32_t m = 1; m <= p.solv->opt.modes; ++m) {
       if (m > 1) plot_window(p, r, w);
       for (int32_t k = 0; k < 3; ++k) r.mode_views(m, k + 1) = static_cast<int16_t>(w[k]);
     }
@@ -525,8 +526,8 @@ bool find_plot(gui_found& out, uint16_t window) {
     out.problem = p;
     if (p->win->domainwin == window) return false;
     if (p->plt == nullptr) continue;
-    const bool modes = p->modes > 0;  // the windows are built per mode
-    for (int32_t m = 1; m <= (modes ? p->modes : 1); ++m)
+    const bool modes = p->solv->opt.modes > 0;  // the windows are built per mode
+    for (int32_t m = 1; m <= (modes ? p->solv->opt.modes : 1); ++m)
       for (int32_t k = 1; k <= p->plt->plots.count; ++k) {
         plot& r = p->plt->plots(k);
         const int32_t w = !modes ? r.window : m <= r.mode_views.rows ? r.mode_views(m, 1) : 0;
@@ -781,7 +782,7 @@ gui_rotation gui_rotations[gui_rotation_boxes + 1];
 namespace {
 
 // A problem with modes has a window per mode of each plot.
-bool eigen_problem(const pde& p) { return p.modes > 0; }
+bool eigen_problem(const pde& p) { return p.solv->opt.modes > 0; }
 
 // The x-y rectangle of the plot's data box, or the domain's bounding box when it has no
 // width: its centre and diagonal.
@@ -946,10 +947,10 @@ void redraw(uint16_t window, uint16_t box, bool all_modes) {
   const bool every = all_modes && modes;
   if (write) {
     filio_put_buffer(&p.plt->plotfile);
-    pdedat_put_group(&p, every ? p.modes : 1);
+    pdedat_put_group(&p, every ? p.solv->opt.modes : 1);
   }
   if (every) {
-    for (uint16_t m = 1; m <= p.modes; ++m) {
+    for (uint16_t m = 1; m <= p.solv->opt.modes; ++m) {
       p.mode = m;
       fitting_invalidate_fits(&p, 3);
       doplot_do_plot(&p, b.number, m, write ? 1 : 0);

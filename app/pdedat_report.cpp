@@ -18,6 +18,7 @@
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
 #include "script/scrdat.h"
+#include "solve/solvdat.h"
 
 rdbatch_list pdedat_batch_list;
 uint16_t pdedat_batch_entry;
@@ -237,14 +238,14 @@ static void report_sizes(pde& p) {
 }
 
 static void report_errors(pde& p) {
-  p.win->line_rms = display_report_real(p.win->pad, 0, "RMS Error", p.rmserr);
-  p.win->line_max = display_report_real(p.win->pad, 0, "MAX Error", p.maxerr);
+  p.win->line_rms = display_report_real(p.win->pad, 0, "RMS Error", p.solv->rmserr);
+  p.win->line_max = display_report_real(p.win->pad, 0, "MAX Error", p.solv->maxerr);
 }
 
 // The limit that ended the refinement with the error limit not met, as the log names it.
 static void report_limit(pde& p) {
-  if (p.reflimit == 1) display_report(p.win->pad, 0, "GRID LIMIT");
-  if (p.reflimit == 2) display_report(p.win->pad, 0, "NODE LIMIT");
+  if (p.solv->reflimit == 1) display_report(p.win->pad, 0, "GRID LIMIT");
+  if (p.solv->reflimit == 2) display_report(p.win->pad, 0, "NODE LIMIT");
 }
 
 void pdedat_ss_status(pde* problem) {
@@ -254,7 +255,7 @@ void pdedat_ss_status(pde* problem) {
   p.win->pad.textsize = 0.7;
   pdedat_report_time(problem, 0);
   if (p.stages > 0) p.win->line_stage = display_report_num(p.win->pad, 0, "STAGE", p.stage);
-  p.win->line_grid = display_report_num(p.win->pad, 0, "GRID", p.gridnum);
+  p.win->line_grid = display_report_num(p.win->pad, 0, "GRID", p.solv->gridnum);
   report_sizes(p);
   report_errors(p);
   report_limit(p);
@@ -266,11 +267,12 @@ void pdedat_tr_status(pde* problem) {
   display_clearpad(p.win->pad, 0);
   p.win->pad.textsize = 0.7;
   pdedat_report_time(problem, 0);
-  p.win->line_cycle = display_report_num(p.win->pad, 0, "CYCLE", static_cast<int32_t>(p.cycle));
+  p.win->line_cycle =
+      display_report_num(p.win->pad, 0, "CYCLE", static_cast<int32_t>(p.solv->cycle));
   report_sizes(p);
   report_errors(p);
   p.win->line_time = display_report_real(p.win->pad, 0, "TIME", p.time);
-  p.win->line_dt = display_report_real(p.win->pad, 0, "DT", p.dt);
+  p.win->line_dt = display_report_real(p.win->pad, 0, "DT", p.solv->dt);
 }
 
 void pdedat_eig_status(pde* problem) {
@@ -278,7 +280,7 @@ void pdedat_eig_status(pde* problem) {
   pde& p = *problem;
   display_clearpad(p.win->pad, 0);
   pdedat_report_time(problem, 0);
-  p.win->line_grid = display_report_num(p.win->pad, 0, "GRID", p.gridnum);
+  p.win->line_grid = display_report_num(p.win->pad, 0, "GRID", p.solv->gridnum);
   report_sizes(p);
   report_errors(p);
   report_limit(p);
@@ -326,7 +328,7 @@ void pdedat_eig_write(pde* problem) {
   VEM_TRACE("pdedat_eig_write_0");
   pde& p = *problem;
   // Only values a solve produced are written; before any solve there is no file.
-  int32_t n = p.modes < p.eigenvalues.length ? p.modes : p.eigenvalues.length;
+  int32_t n = p.solv->opt.modes < p.eigenvalues.length ? p.solv->opt.modes : p.eigenvalues.length;
   if (n <= 0) return;
   strings path{};
   strings_copyto(path, p.directory);
@@ -365,7 +367,7 @@ void pdedat_plotfile_header(pde* problem) {
   filio_put_string(&p.plt->plotfile, verdat_product_version);
   filio_put_string(&p.plt->plotfile, p.header);
   filio_put_ushort(&p.plt->plotfile, p.plt->nplots);
-  filio_put_ushort(&p.plt->plotfile, p.modes);
+  filio_put_ushort(&p.plt->plotfile, p.solv->opt.modes);
   // High byte: staged; low byte: time dependent.
   int kind = (p.stages > 0 ? 0x100 : 0) | (p.timedep != 0 ? 1 : 0);
   filio_put_ushort(&p.plt->plotfile, static_cast<uint16_t>(kind));
@@ -376,11 +378,11 @@ void pdedat_put_group(pde* problem, uint16_t group) {
   pde& p = *problem;
   filio_put_long(&p.plt->plotfile, mesh_nodes(problem));
   filio_put_long(&p.plt->plotfile, mesh_cells(problem));
-  filio_put_double(&p.plt->plotfile, p.rmserr);
+  filio_put_double(&p.plt->plotfile, p.solv->rmserr);
   filio_put_double(&p.plt->plotfile, p.time);
-  filio_put_ushort(&p.plt->plotfile, static_cast<uint16_t>(p.cycle));
+  filio_put_ushort(&p.plt->plotfile, static_cast<uint16_t>(p.solv->cycle));
   filio_put_ushort(&p.plt->plotfile, p.stages > 0 ? p.stage : 0);
-  filio_put_ushort(&p.plt->plotfile, p.gridnum);
+  filio_put_ushort(&p.plt->plotfile, p.solv->gridnum);
   filio_put_ushort(&p.plt->plotfile, group);
 }
 

@@ -140,6 +140,7 @@
 #include "solve/eigensol.h"
 #include "solve/init.h"
 #include "solve/refiner.h"
+#include "solve/solvdat.h"
 #include "solve/timsolve.h"
 #include "symbolic/arys.h"
 #include "symbolic/bcs.h"
@@ -301,6 +302,7 @@ static const quorvex_module modules_in_order[] = {{"debug", debug_register},
                                                   {"coupling", coupling_register},
                                                   {"sysdat", sysdat_register_part},
                                                   {"ctrldat", ctrldat_register_part},
+                                                  {"solvdat", solvdat_register_part},
                                                   {"doplot3", nullptr},
                                                   {"netcdf", netcdf_register},
                                                   {"pointv2d", pointv2d_register},

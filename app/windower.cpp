@@ -9,6 +9,7 @@
 #include "graphics/windat.h"
 #include "plots/plot.h"
 #include "runtime/vem.h"
+#include "solve/solvdat.h"
 
 void windower_grid(int32_t n, int32_t& rows, int32_t& columns) {
   static const int32_t row_table[11] = {0, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3};
@@ -116,7 +117,7 @@ uint16_t plot_window(const pde& p, uint16_t index, int32_t mode) {
 struct list_windows {
   vectorn windows{};
   list_windows(const pde& p, const vectorn& list, bool modes) {
-    const int32_t n = modes ? p.modes : 1;
+    const int32_t n = modes ? p.solv->opt.modes : 1;
     for (int32_t m = 1; m <= n; ++m)
       for (int32_t k = 1; k <= list.length; ++k)
         vectorn_one_more(windows, plot_window(p, list(k), m));
@@ -127,7 +128,7 @@ struct list_windows {
   list_windows& operator=(const list_windows&) = delete;
 };
 
-bool has_modes(const pde& p) { return p.eigen != 0 && p.modes > 0; }
+bool has_modes(const pde& p) { return p.eigen != 0 && p.solv->opt.modes > 0; }
 
 const vectorn& plots_of(const pde& p, bool monitors) {
   static const vectorn none{};
@@ -144,7 +145,7 @@ void enable(pde* problem, bool monitors) {
     const vectorn& hidden = plots_of(p, !monitors);
     if (modes) {
       windower_hide_eig_plots(problem, hidden);
-      windower_get_tile_params(problem, shown.length * p.modes + 1);
+      windower_get_tile_params(problem, shown.length * p.solv->opt.modes + 1);
       windower_tile_eig_plots(problem, shown, 0);
     } else {
       windower_hide_plots(problem, hidden);
@@ -197,7 +198,7 @@ void windower_show_plot_windows(pde* problem) {
   pde& p = *problem;
   const vectorn& list = plots_of(p, false);
   if (has_modes(p)) {
-    windower_get_tile_params(problem, list.length * p.modes + 1);
+    windower_get_tile_params(problem, list.length * p.solv->opt.modes + 1);
     windower_tile_eig_plots(problem, list, 0);
     return;
   }

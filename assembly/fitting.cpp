@@ -590,7 +590,8 @@ double point_value(pde* problem, int32_t fit, const vector2d& values, double tim
   treeval_point at{};
   at.cell = &from.cell;
   fits_rec& f = fitlist(problem).at(fit);
-  if (!treeval_locate(problem, f.second, from.point, at)) {
+  if (!treeval_locate(problem, mfinder_context(problem->mesh, problem->dim), f.second, from.point,
+                      at)) {
     warn_outside(problem, f, at);
     return 0.0;
   }

@@ -38,6 +38,7 @@
 #include "linalg/sparsecg.h"
 #include "linalg/sparsemx.h"
 #include "linalg/sparsepack.h"
+#include "solve/solvdat.h"
 
 namespace {
 
@@ -245,7 +246,7 @@ uint8_t timed_solve(pde* problem, control_solve_kind) {
   };
   zero_start();
   auto t0 = clock_type::now();
-  p.gridnum = 1;
+  p.solv->gridnum = 1;
   loading_map_matrix(problem, 1);
   fitting_validate_fits(problem, p.sys->plist[buildeq_equation_fits], p.solution, 0.0);
   coupling_tabulate_bcs(problem);
@@ -265,17 +266,17 @@ uint8_t timed_solve(pde* problem, control_solve_kind) {
   cgsolve_residual(problem, p.sys->mvec.rhs, p.sys->mvec.operator_, p.sys->mvec.source);
   times.residual = seconds_since(t0);
   t0 = clock_type::now();
-  const double target = p.overshoot * p.sys->opt.errlim;
+  const double target = p.solv->opt.overshoot * p.sys->opt.errlim;
   cgsolve_solve(problem, 100.0 * target, 0.0, 4);
-  times.iterations = cgsolve_last_solve().iterations;
+  times.iterations = cgsolve_last_solve(problem).iterations;
   double res = cgsolve_lupdate(problem, p.solution);
   coupling_rescale_matrix(problem, p.solution, p.sys->mvec.rhs);
   coupling_build_precon(problem, *p.sys->sparse.jacobian);
   times.passes = 1;
-  while (res > target && times.passes < p.linupdate) {
+  while (res > target && times.passes < p.solv->opt.linupdate) {
     ++times.passes;
     cgsolve_solve(problem, target, 0.0, 1);
-    times.iterations += cgsolve_last_solve().iterations;
+    times.iterations += cgsolve_last_solve(problem).iterations;
     res = cgsolve_lupdate(problem, p.solution);
   }
   times.solve = seconds_since(t0);
@@ -425,12 +426,14 @@ BENCHMARK(bm_eigen_poisson)->Arg(4)->Arg(10)->Iterations(1)->Unit(benchmark::kSe
 
 double evolve_s = 0.0;
 int32_t heat_unknowns = 0;
+timsolve_counts heat_counts{};  // the counts of the last run, taken before its problem goes
 
 uint8_t timed_heat(pde* problem, control_solve_kind kind) {
   auto t0 = clock_type::now();
   const uint8_t next = control_default_hooks().solve(problem, kind);
   evolve_s = seconds_since(t0);
   heat_unknowns = problem->sys->mvec.rhs.length;
+  heat_counts = timsolve_last_counts(problem);
   return next;
 }
 
@@ -459,7 +462,7 @@ void bm_heat_steps(benchmark::State& st) {
   control_hooks.plots = [](pde*) {};
   control_hooks.pump = [](uint8_t) {};
   for (auto _ : st) run_problem(path);
-  const timsolve_counts& n = timsolve_last_counts();
+  const timsolve_counts& n = heat_counts;
   st.counters["unknowns"] = heat_unknowns;
   st.counters["steps"] = n.steps;
   st.counters["rejected"] = n.rejected;

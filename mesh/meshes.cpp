@@ -17,7 +17,6 @@
 #include "runtime/vem.h"
 #include "runtime/vem_alloc.h"
 #include "runtime/vem_scope.h"
-#include "symbolic/treeval.h"
 #include "symbolic/xferdat.h"
 
 namespace {
@@ -93,8 +92,6 @@ int meshes_register() {
   return 0;
 }
 
-static basisfun_code mesh_basis(const meshes* mesh) { return mesh->basis; }
-
 int meshes_register_part() {
   VEM_TRACE("meshes_register_part_0");
   pdedat_set_part(pdedat_part::mesh, {[](pde* p) {
@@ -113,8 +110,6 @@ int meshes_register_part() {
                                         meshes_release(p->mesh, 0);
                                         meshes_release(p->mesh2, 1);
                                       }});
-  treeval_set_mesh_hooks(
-      treeval_mesh_hooks{mfinder_find_cell, mfinder_find_cell2, mfinder_find_cell3, mesh_basis});
   xferdat_set_mesh_free([](meshes*& mesh) { meshes_release(mesh, 1); });
   return 0;
 }

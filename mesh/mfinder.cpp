@@ -225,6 +225,15 @@ int32_t mfinder_find_cell(treeval_point& point, meshes* mesh, double tolerance) 
                                 : mfinder_find_cell2(point, mesh, tolerance);
 }
 
+static basisfun_code mesh_basis(const meshes* mesh) { return mesh->basis; }
+
+treeval_locator mfinder_locator() { return treeval_locator{mfinder_find_cell, mesh_basis}; }
+
+treeval_context mfinder_context(meshes* mesh, int dimension) {
+  return treeval_context{mesh,
+                         {dimension == 3 ? mfinder_find_cell3 : mfinder_find_cell2, mesh_basis}};
+}
+
 int32_t mfinder_find_cell2(treeval_point& point, meshes* mesh, double tolerance) {
   VEM_TRACE("mfinder_find_cell2_0");
   finder& f = mesh->find;

@@ -24,6 +24,12 @@ void mfinder_unmap_finder_cell(finder& f, const meshes& mesh, int32_t cell);
 int32_t mfinder_find_cell(treeval_point& point, meshes* mesh, double tolerance);
 int32_t mfinder_find_cell2(treeval_point& point, meshes* mesh, double tolerance);
 int32_t mfinder_find_cell3(treeval_point& point, meshes* mesh, double tolerance);
+// The evaluator's locator for a mesh of its own (a transferred one): find_cell by the
+// mesh's dimension, with the mesh's basis code.
+treeval_locator mfinder_locator();
+// The context of point evaluations in a problem's mesh: the finder of the problem's
+// dimension (find_cell3 for 3, else find_cell2).
+treeval_context mfinder_context(meshes* mesh, int dimension);
 
 // Whether the finder treats the mesh as three-dimensional: the domain's flag, or, for a
 // mesh without a domain, the dimension of its basis.

@@ -25,6 +25,7 @@
 #include "runtime/debug.h"
 #include "runtime/vem.h"
 #include "runtime/vem_scope.h"
+#include "solve/solvdat.h"
 #include "symbolic/treeval.h"
 
 doplot_app_hooks doplot_app;
@@ -155,11 +156,11 @@ double at_origin(pde* problem, const trees* tree) {
   return treeval_eval(problem, tree, point);
 }
 
-bool eigen(const pde* problem) { return problem->eigen != 0 && problem->modes > 0; }
+bool eigen(const pde* problem) { return problem->eigen != 0 && problem->solv->opt.modes > 0; }
 
 uint16_t list_entries(const pde* problem, const vectorn& list) {
   int32_t n = list.length;
-  if (eigen(problem)) n = n * problem->modes + 1;
+  if (eigen(problem)) n = n * problem->solv->opt.modes + 1;
   return static_cast<uint16_t>(std::min<int32_t>(n, 65535));
 }
 
@@ -247,7 +248,7 @@ void doplot_do_plot(pde* problem, uint16_t index, uint16_t mode, uint8_t write) 
   uint16_t entry = index;
   if (eigen(problem)) {
     job.slot = mode;
-    entry = static_cast<uint16_t>((index - 1) * pr.modes + mode);
+    entry = static_cast<uint16_t>((index - 1) * pr.solv->opt.modes + mode);
     if (mode >= 1 && mode <= p.mode_views.rows && p.mode_views.cols >= 3) {
       job.window = static_cast<uint16_t>(p.mode_views(mode, 1));
       job.plotview = static_cast<uint16_t>(p.mode_views(mode, 2));
@@ -287,7 +288,7 @@ void doplot_show_plots(pde* problem, const vectorn& list) {
   with_group(problem, list_entries(problem, list), true, [&] {
     if (eigen(problem)) {
       eig_list(problem, 1);
-      for (uint16_t m = 1; m <= pr.modes; ++m) {
+      for (uint16_t m = 1; m <= pr.solv->opt.modes; ++m) {
         pr.mode = m;
         fitting_invalidate_fits(problem, 3);
         for (int32_t k = 1; k <= list.length; ++k) {
@@ -308,7 +309,7 @@ void doplot_show_plots(pde* problem, const vectorn& list) {
 void doplot_do_exports(pde* problem, const vectorn& list) {
   VEM_TRACE("doplot_do_exports_0");
   pde& pr = *problem;
-  const uint16_t modes = eigen(problem) ? pr.modes : 1;
+  const uint16_t modes = eigen(problem) ? pr.solv->opt.modes : 1;
   for (uint16_t m = 1; m <= modes; ++m) {
     if (eigen(problem)) {
       pr.mode = m;
@@ -326,14 +327,15 @@ int32_t doplot_show_monitors(pde* problem, const vectorn& list, int32_t interval
   pde& pr = *problem;
   if (list.length == 0) return 0;
   const uint32_t start = doplot_clock();
-  if (static_cast<int64_t>(start - pr.lastmonitor) < interval && pr.plt->opt.busymon == 0) return 0;
+  if (static_cast<int64_t>(start - pr.solv->lastmonitor) < interval && pr.plt->opt.busymon == 0)
+    return 0;
   if (pr.plt->opt.monitorsenabled == 0 && doplot_app.enable_monitors != nullptr)
     doplot_app.enable_monitors(problem);
   const uint8_t hard = pr.plt->opt.hardmonitor != 0 ? 1 : 0;
   bool halted = false;
   with_group(problem, list_entries(problem, list), hard != 0, [&] {
     if (eigen(problem)) {
-      for (uint16_t m = 1; m <= pr.modes; ++m) {
+      for (uint16_t m = 1; m <= pr.solv->opt.modes; ++m) {
         pr.mode = m;
         fitting_invalidate_fits(problem, 3);
         for (int32_t k = 1; k <= list.length; ++k) doplot_do_plot(problem, list(k), m, hard);
@@ -355,7 +357,7 @@ int32_t doplot_show_monitors(pde* problem, const vectorn& list, int32_t interval
   });
   if (halted) return 0;
   const uint32_t now = doplot_clock();
-  pr.lastmonitor = now;
+  pr.solv->lastmonitor = now;
   return static_cast<int32_t>(now - start);
 }
 
@@ -383,7 +385,7 @@ void not_drawn_at_end(const pde& pr, const vectorn& list, vectorn& out) {
     const uint16_t n = list(k);
     const plot* r = n >= 1 && n <= pr.plt->plots.count ? &pr.plt->plots(n) : nullptr;
     if (r != nullptr && r->drawn_stage == pr.stage &&
-        r->drawn_cycle == static_cast<int32_t>(pr.cycle))
+        r->drawn_cycle == static_cast<int32_t>(pr.solv->cycle))
       continue;
     vectorn_one_more(out, n);
   }
@@ -421,16 +423,16 @@ void status_string(strings& out, const pde* problem) {
   strings_addto(out, ": ");
   char text[64];
   if (pr.timedep != 0) {
-    std::snprintf(text, sizeof text, "Cycle=%u", pr.cycle);
+    std::snprintf(text, sizeof text, "Cycle=%u", pr.solv->cycle);
     strings_addto(out, text);
     strings_formatreal(v, pr.time, 6, true, true);
     strings_addto(out, " Time=");
     strings_addto(out, v);
-    strings_formatreal(v, pr.dt, 6, true, true);
+    strings_formatreal(v, pr.solv->dt, 6, true, true);
     strings_addto(out, " dt=");
     strings_addto(out, v);
   } else {
-    std::snprintf(text, sizeof text, "Grid#%d", pr.gridnum);
+    std::snprintf(text, sizeof text, "Grid#%d", pr.solv->gridnum);
     strings_addto(out, text);
   }
   int32_t nodes = 0, cells = 0;
@@ -440,7 +442,7 @@ void status_string(strings& out, const pde* problem) {
   }
   std::snprintf(text, sizeof text, " p%d Nodes=%d Cells=%d RMS Err=", pr.order, nodes, cells);
   strings_addto(out, text);
-  strings_formatreal(v, pr.rmserr, 6, true, false);
+  strings_formatreal(v, pr.solv->rmserr, 6, true, false);
   strings_addto(out, v);
 }
 
@@ -531,7 +533,7 @@ void eig_list(pde* problem, uint8_t write) {
   strings_scope hold(line);
   status_string(line, problem);
   gfx_printtext(w, pointd{0.02, 0.98}, line);
-  const int32_t n = std::min<int32_t>(pr.modes, pr.eigenvalues.length);
+  const int32_t n = std::min<int32_t>(pr.solv->opt.modes, pr.eigenvalues.length);
   strings v{};
   strings_scope hold_v(v);
   for (int32_t k = 1; k <= n; ++k) {
@@ -548,7 +550,8 @@ void eig_list(pde* problem, uint8_t write) {
   strings_scope hold_c(caption);
   strings_copyto(caption, "Eigenvalues:");
   uint16_t writes = 0;
-  put_entry(problem, static_cast<uint16_t>(pr.plt->nplots * pr.modes + 1), caption, w, writes);
+  put_entry(problem, static_cast<uint16_t>(pr.plt->nplots * pr.solv->opt.modes + 1), caption, w,
+            writes);
 }
 
 void empty_plot(uint16_t view) {
@@ -571,7 +574,7 @@ void doplot_time_plots(pde* problem, const vectorn& list) {
     if (n < 1 || n > pr.plt->plots.count) continue;
     plot& r = pr.plt->plots(n);
     r.drawn_stage = pr.stage;
-    r.drawn_cycle = static_cast<int32_t>(pr.cycle);
+    r.drawn_cycle = static_cast<int32_t>(pr.solv->cycle);
     vectorn_one_more(plot_is_export(r.kind) ? exports : drawn, n);
   }
   doplot_show_plots(problem, drawn);

@@ -91,6 +91,7 @@ pde* pdedat_new_pde(const strings& path) {
   make_part(problem, pdedat_part::plots);
   make_part(problem, pdedat_part::assembly);
   make_part(problem, pdedat_part::control);
+  make_part(problem, pdedat_part::solve);
   // A batch list shares its log; a problem started by switch B alone writes its own.
   if (pdedat_batch_mode != 0 && pdedat_batch_log != nullptr) {
     problem->log = pdedat_batch_log;
@@ -202,7 +203,7 @@ void pdedat_clear_pde(pde* problem) {
   vectorb_free(p.fitvalid);
   vector2d_free(p.fitvecs, 1);
   shown();
-  vectorvd_free(p.refs, 0);  // the referred vectors go with their owners
+  clear_part(problem, pdedat_part::solve);  // the references into the solution, the runs' work
   free_varvecs(p.varvec);
   shown();
   vector3d_free(p.eigvecs, 1);
@@ -239,6 +240,7 @@ void pdedat_free_pde(pde* problem) {
   free_part(problem, pdedat_part::domain);
   free_part(problem, pdedat_part::symbolic);
   free_part(problem, pdedat_part::script);
+  free_part(problem, pdedat_part::solve);
   free_part(problem, pdedat_part::assembly);
   free_part(problem, pdedat_part::control);
   free_part(problem, pdedat_part::windows);

@@ -31,12 +31,12 @@ struct domain;
 struct meshes;
 struct plotdat;  // plots: the plot, plot domain and plot time tables and the plot lists
 struct sysdat;   // assembly: the layout of the unknowns, the matrices and their vectors
+struct solvdat;  // solve: the solve switches and the drivers' run state
 struct windat;   // windows: the status pad and the charts' frames
 struct ctrldat;  // the application: the switches only it reads
 struct sparsemx;
 struct bandmxd;
 struct basisfun;
-struct solve_observer;
 struct quature;
 struct trees;
 
@@ -205,23 +205,17 @@ struct pde {
   uint16_t nvcount[3];  // variable counters of the parser
   uint16_t ndefcount;
   uint16_t nregions, nlayers;
-  uint16_t order, initgridlimit, gridlimit, gridlimit_now, gridnum, parsestages;
-  uint16_t modes, subspace;
+  uint16_t order, parsestages;
   uint16_t mode;  // the current eigenmode, 0 when there is none
-  int32_t nodelimit;
-  uint32_t cycle;
 
   // ---- numbers of the run
   double stageval, tolerance, starttime, endtime, nextplot, deltat, haltstep;
-  double dt, time, rmserr, maxerr;
+  double time;
   int32_t nperiodic, nextrude;
   // Mesh spacing settings of the script: the turn allowed per cell along a curve (degrees)
   // and the ratio of cell size to the gap between boundaries; 0 leaves the limit out.
   double curveangle, gapfactor;
   uint16_t errlim_id;
-  // The limit that ended the refinement of the last steady run: 0 none (its error limit
-  // was met), 1 GRIDLIMIT, 2 NODELIMIT.
-  uint8_t reflimit;
 
   // ---- mesh and domain
   meshes* mesh;   // current mesh and its domain
@@ -237,10 +231,8 @@ struct pde {
   pdedat_decls decl;
 
   // ---- SELECT switches and selectors (effective 0/1)
-  uint8_t autohist, eispack, merge, regrid, smoothinit, fixdt, triginit;
   uint8_t eigen, timedep, stagedgeom;
   uint8_t debug[pdedat_debug_count];
-  uint8_t printgrid;
   strlist slist;
   basisfun* basisrec;
 
@@ -250,10 +242,6 @@ struct pde {
   vector3d eigvecs;
   pdedat_varvecs varvec;  // scales, limits and norms per variable
   vectord eigenvalues;
-  vectorvd refs;  // into the solution and history vectors
-  double overshoot, extrap, mergerr;
-  uint16_t iterate, linupdate, newton, nrupdate;
-  double changelim, changeclamp, control2, tgrowth, oversplit;
   uint16_t vrule, srule;
   quature* vquad[21];
   quature* squad[21];
@@ -261,10 +249,6 @@ struct pde {
   vectorb fitvalid;
   vectord fitglobal;
   point3d_list fitlocs;
-  int32_t deadtime;
-  int32_t solvecount;
-  uint32_t lastmonitor;
-  int32_t moninterval;  // the monitor interval the steady drivers adapted, ms
 
   // ---- windows and plots
   strings runcopy;  // the problem's copy of an edited script, removed when it closes
@@ -274,14 +258,12 @@ struct pde {
   // ---- matrices of the solver
   sysdat* sys;         // the assembly part
   ctrldat* ctl;        // the application part
+  solvdat* solv;       // the solve part
   vector2d_pool pool;  // work-vector pool
 
   // ---- evaluation scratch chain (the transfer data are in the symbolic part)
   pdedat_link chain;
   pdedat_link* lastlink;
-
-  // ---- the running solve: the observer its driver was started with; null between runs
-  const solve_observer* observer;
 };
 
 // ---- The problem table ------------------------------------------------------------------
@@ -327,6 +309,7 @@ enum class pdedat_part : uint8_t {
   mesh,
   plots,
   assembly,
+  solve,
   windows,
   control,
   count

@@ -17,6 +17,7 @@
 #include "script/parsectx.h"
 #include "script/ppde_symbols.h"
 #include "script/rdpde.h"
+#include "solve/solvdat.h"
 #include "symbolic/formulas.h"
 #include "symbolic/metrics.h"
 #include "symbolic/symdat.h"
@@ -741,7 +742,7 @@ void rdexpr_variable(parsectx& pc, ppde_item& result, ppde_item* const* items, i
       break;
     }
     case K::varbnam:
-      t = node(P()->modes > 0 ? O::eigvec : O::varble, at);
+      t = node(P()->solv->opt.modes > 0 ? O::eigvec : O::varble, at);
       t->index = r->number;
       t->ref = &r->name;
       break;

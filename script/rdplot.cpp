@@ -21,6 +21,7 @@
 #include "script/ppde_actions.h"
 #include "script/rdexpr.h"
 #include "script/scrdat.h"
+#include "solve/solvdat.h"
 #include "symbolic/treemods.h"
 #include "symbolic/trees.h"
 #include "symbolic/treesimp.h"
@@ -186,7 +187,7 @@ void new_plotrec(parsectx& pc, uint8_t kind, uint16_t points, const ppde_item* a
   }
   r.list_position = static_cast<uint16_t>(vectorn_one_more(*list, number));
   if (kind == plot_history) vectorn_one_more(t.histories, number);
-  const int32_t modes = p.modes > 0 ? p.modes : 1;
+  const int32_t modes = p.solv->opt.modes > 0 ? p.solv->opt.modes : 1;
   switch (kind) {
     case plot_elevation:
     case plot_grid:

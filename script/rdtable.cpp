@@ -377,6 +377,7 @@ void rdtable_transfer1(parsectx& pc, ppde_item& result, ppde_item* const* items,
   e.mesh = meshes_new();
   e.mesh->dom = domain_new();
   e.mesh->owns_domain = 1;
+  e.locator = mfinder_locator();
   status_line status("Read Transfer File");
   {
     file_reader in(stream, pc.reader.tokens);

@@ -19,6 +19,7 @@
 #include "script/rdexpr.h"
 #include "script/rdpde.h"
 #include "script/scrdat.h"
+#include "solve/solvdat.h"
 #include "symbolic/symdat.h"
 #include "symbolic/trees.h"
 
@@ -65,13 +66,13 @@ const switches_option switches_options[] = {
     W16("NGRIDY", decl.ngridy),
     W16("NGRIDZ", decl.ngridz),
     W16("STAGES", stages),
-    W16("ITERATE", iterate),
-    W16("NEWTON", newton),
-    W16("NRUPDATE", nrupdate),
-    W16("LINUPDATE", linupdate),
+    W16("ITERATE", solv->opt.iterate),
+    W16("NEWTON", solv->opt.newton),
+    W16("NRUPDATE", solv->opt.nrupdate),
+    W16("LINUPDATE", solv->opt.linupdate),
     W16("AREA_CUTOFF", sys->opt.area_cutoff),
-    W16("GRIDLIMIT", gridlimit),
-    W16("INITGRIDLIMIT", initgridlimit),
+    W16("GRIDLIMIT", solv->opt.gridlimit),
+    W16("INITGRIDLIMIT", solv->opt.initgridlimit),
     W16("CONTOURGRID", scr->opt.contourgrid),
     W16("SURFACEGRID", scr->opt.surfacegrid),
     W16("VECTORGRID", scr->opt.vectorgrid),
@@ -83,17 +84,17 @@ const switches_option switches_options[] = {
     W16R("ORDER", order, 1, 3),
     W16("TORDER", ctl->opt.torder),
     W16("CONTOURS", plt->opt.contours),
-    W16("SUBSPACE", subspace),
+    W16("SUBSPACE", solv->opt.subspace),
     W16("FINDERBINS", ctl->opt.finderbins),
-    W32("DEADTIME", deadtime),
+    W32("DEADTIME", solv->opt.deadtime),
     W32("OPTION", ctl->opt.option),
     {"DELAY", [](C&, const V& x) { P().ctl->opt.delay = static_cast<uint8_t>(x.w & 0xff); }, 0,
      255},
     REAL("ASPECT", decl.aspect),
-    REAL("CHANGECLAMP", changeclamp),
-    REAL("CHANGELIM", changelim),
+    REAL("CHANGECLAMP", solv->opt.changeclamp),
+    REAL("CHANGELIM", solv->opt.changelim),
     REAL("COERSCE", ctl->opt.coersce),
-    REAL("CONTROL2", control2),
+    REAL("CONTROL2", solv->opt.control2),
     // The first time step; 0 leaves it to the time integration.
     {"DELTAT", [](C&, const V& x) { P().deltat = x.v; }, 0, HUGE_VAL, true},
     {"ENDTIME",
@@ -102,24 +103,24 @@ const switches_option switches_options[] = {
        rdexpr_set_timerange(pc, true);
      }},
     REAL("ERRFAC", ctl->opt.errfac),
-    REAL("EXTRAP", extrap),
+    REAL("EXTRAP", solv->opt.extrap),
     REAL("GRIDARC", decl.gridarc),
     REAL("HYSTERESIS", sys->opt.hysteresis),
-    REAL("MERGERR", mergerr),
+    REAL("MERGERR", solv->opt.mergerr),
     REAL("MINNLSTEP", ctl->opt.minnlstep),
     REAL("NLSLOPE1", ctl->opt.nlslope1),
     REAL("NLSLOPE2", ctl->opt.nlslope2),
-    REAL("OVERSHOOT", overshoot),
-    REAL("OVERSPLIT", oversplit),
+    REAL("OVERSHOOT", solv->opt.overshoot),
+    REAL("OVERSPLIT", solv->opt.oversplit),
     REAL("SENSITIVITY", sys->opt.sensitivity),
     REAL("STARTTIME", starttime),
     REAL("TCENTER", sys->opt.tcenter),
-    REAL("TGROWTH", tgrowth),
+    REAL("TGROWTH", solv->opt.tgrowth),
     REAL("UPFACTOR", sym->opt.upfactor),
     {"DEADSHARE", [](C&, const V& x) { P().decl.deadshare = static_cast<float>(x.v); }},
     {"DELAMINATE", [](C&, const V& x) { pdedat_delaminate = x.v; }},
     {"LEGLIMIT3", [](C&, const V&) {}},
-    ONOFF("AUTOHIST", autohist),
+    ONOFF("AUTOHIST", solv->opt.autohist),
     ONOFF("AUTOSTAGE", ctl->opt.autostage),
     ONOFF("BUSYMON", plt->opt.busymon),
     ONOFF("CDFDOUBLE", plt->opt.cdfdouble),
@@ -128,14 +129,14 @@ const switches_option switches_options[] = {
     ONOFF("CURVEGRID", ctl->opt.curvegrid),
     ONOFF("CURVEALL", ctl->opt.curveall),
     ONOFF("DENSE", sys->opt.dense),
-    ONOFF("EISPACK", eispack),
+    ONOFF("EISPACK", solv->opt.eispack),
     ONOFF("FILLIN", ctl->opt.fillin),
     ONOFF("FIRSTPARTS", sym->opt.firstparts),
-    ONOFF("FIXDT", fixdt),
+    ONOFF("FIXDT", solv->opt.fixdt),
     ONOFF("FULLERR", sys->opt.fullerr),
     ONOFF("HARDMONITOR", plt->opt.hardmonitor),
     ONOFF("ROOTERR", ctl->opt.rooterr),
-    ONOFF("MERGE", merge),
+    ONOFF("MERGE", solv->opt.merge),
     ONOFF("MOVING", sys->opt.moving),
     ONOFF("NBCMEASURE", sys->opt.nbcmeasure),
     ONOFF("NONLINEAR", sys->opt.nonlinear),
@@ -149,16 +150,16 @@ const switches_option switches_options[] = {
     ONOFF("PLOTMESHUPDATE", ctl->opt.plotmeshupdate),
     ONOFF("PRINTMERGE", scr->opt.printmerge),
     ONOFF("QUANTIZE", ctl->opt.quantize),
-    ONOFF("REGRID", regrid),
+    ONOFF("REGRID", solv->opt.regrid),
     ONOFF("REORDER", sys->opt.reorder),
     ONOFF("ROLLTABLE", ctl->opt.rolltable),
     ONOFF("SCALING", sys->opt.scaling),
-    ONOFF("SMOOTHINIT", smoothinit),
+    ONOFF("SMOOTHINIT", solv->opt.smoothinit),
     ONOFF("STATUSGRID", ctl->opt.statusgrid),
     ONOFF("SURFPLOTS", ctl->opt.surfplots),
     ONOFF("SYMSCALE", ctl->opt.symscale),
     ONOFF("THERMAL_COLORS", plt->opt.thermal_colors),
-    ONOFF("TRIGINIT", triginit),
+    ONOFF("TRIGINIT", solv->opt.triginit),
     ONOFF("UPWIND", sym->opt.upwind),
     {"DRAWTEXT", [](C&, const V& x) { gfx_setdrawtext(x.onoff); }},
     TRI("ATAPRECON", sys->opt.ataprecon),
@@ -174,12 +175,13 @@ const switches_option switches_options[] = {
     TRI("GALERKIN_ERROR", sys->opt.galerkin_error),
     TRI("CENTER_ERROR", sys->opt.center_error),
     // A script can lower the node limit, never raise it.
-    {"NODELIMIT", [](C&, const V& x) { P().nodelimit = std::min(P().nodelimit, x.l); }, 1,
+    {"NODELIMIT",
+     [](C&, const V& x) { P().solv->opt.nodelimit = std::min(P().solv->opt.nodelimit, x.l); }, 1,
      INT32_MAX},
     // The subspace of the modes, eight more than they, is a 16-bit count too.
     {"MODES",
      [](C&, const V& x) {
-       P().modes = static_cast<uint16_t>(x.w);
+       P().solv->opt.modes = static_cast<uint16_t>(x.w);
        P().eigen = x.w > 0 ? 1 : 0;
        rdpde_enable_name("LAMBDA");
      },
@@ -411,4 +413,6 @@ void switches_setprint(parsectx&, ppde_item&, ppde_item* const* items, int) {
     debug_line("BAD PRINT: %s\n", text);
 }
 
-void switches_setpgrid(parsectx&, ppde_item&, ppde_item* const*, int) { P().printgrid = 1; }
+void switches_setpgrid(parsectx&, ppde_item&, ppde_item* const*, int) {
+  P().solv->opt.printgrid = 1;
+}

@@ -13,22 +13,15 @@
 #include "linalg/bandmxd.h"
 #include "problem/pdedat.h"
 #include "runtime/vem.h"
+#include "solve/solvdat.h"
 
 namespace {
 
-sparsemx block{};      // A, the node rows and columns
-vectord columns{};     // A^-1 B, column g at entries (g - 1) nodal + 1 .. g nodal
-vectord schur{};       // S = D - C A^-1 B, row-major, factored in place (L below, U on and above)
-vectorl pivots{};      // the row taken as pivot at each step of the factoring
-vectord kept_norms{};  // the problem's column norms, which the block's preconditioner may take
-int32_t nodal = 0, extra = 0;
-bool singular = false;
-sparsecg_result column_result{};  // the worst solve of a column, when one did not converge
 const sparsemx no_matrix{};
 const bandmxd no_band{};
 
 // The entries of row i of m in the node columns: the row's columns ascend, so they come first.
-int32_t node_entries(const vectorld& row) {
+int32_t node_entries(const vectorld& row, int32_t nodal) {
   int32_t k = 0;
   while (k < row.length && row.indices[k] <= nodal) ++k;
   return k;
@@ -43,17 +36,21 @@ bool failed(const sparsecg_result& r) {
 // x := A^-1 b by the problem's solver on the node block.
 sparsecg_result node_solve(pde& p, vectord& x, const vectord& b, double rel, double abs,
                            uint16_t maxit) {
+  const solvdat_bordered& bd = p.solv->bordered;
+  const int32_t nodal = bd.nodal;
   sized(x, nodal);
   for (int32_t i = 1; i <= nodal; ++i) x(i) = 0.0;
   const bordered_cg_parts cg = bordered_cg_parts_of(p, rel, abs, maxit, nodal);
   padmonitor monitor(p.win->pad);
-  return sparsecg_cg(x, block, cg.precon, b, p.sys->mvec.diagprecon, cg.band, p.pool, cg.settings,
-                     &monitor);
+  return sparsecg_cg(x, bd.block, cg.precon, b, p.sys->mvec.diagprecon, cg.band, p.pool,
+                     cg.settings, &monitor);
 }
 
 // Gaussian elimination with partial pivoting of the k x k matrix S in place.
-bool factor_schur() {
-  const int32_t k = extra;
+bool factor_schur(solvdat_bordered& bd) {
+  const int32_t k = bd.extra;
+  vectord& schur = bd.schur;
+  vectorl& pivots = bd.pivots;
   double scale = 0.0;
   for (int32_t i = 1; i <= k * k; ++i) scale = std::max(scale, std::fabs(schur(i)));
   auto at = [&](int32_t i, int32_t j) -> double& { return schur((i - 1) * k + j); };
@@ -75,8 +72,10 @@ bool factor_schur() {
 }
 
 // s := S^-1 s with the factored S.
-void solve_schur(vectord& s) {
-  const int32_t k = extra;
+void solve_schur(const solvdat_bordered& bd, vectord& s) {
+  const int32_t k = bd.extra;
+  const vectord& schur = bd.schur;
+  const vectorl& pivots = bd.pivots;
   auto at = [&](int32_t i, int32_t j) { return schur((i - 1) * k + j); };
   for (int32_t c = 1; c <= k; ++c) {
     std::swap(s(c), s(pivots(c)));
@@ -107,14 +106,20 @@ bool bordered_form(pde* problem, const sparsemx& m, int32_t node_unknowns, doubl
                    uint16_t maxit) {
   VEM_TRACE("bordered_form");
   pde& p = *problem;
-  nodal = node_unknowns;
-  extra = m.length - nodal;
+  solvdat_bordered& bd = p.solv->bordered;
+  bd.nodal = node_unknowns;
+  bd.extra = m.length - node_unknowns;
+  const int32_t nodal = bd.nodal, extra = bd.extra;
+  sparsemx& block = bd.block;
+  vectord& columns = bd.columns;
+  vectord& kept_norms = bd.kept_norms;
+  sparsecg_result& column_result = bd.column_result;
   column_result = sparsecg_result{};
   sparsemx_resize(block, nodal, std::max(nodal, block.capacity));
   for (int32_t i = 1; i <= nodal; ++i) {
     const vectorld& row = m.row(i);
     vectorld& to = block.row(i);
-    const int32_t n = node_entries(row);
+    const int32_t n = node_entries(row, nodal);
     vectorld_resize(to, n, std::max(n, to.capacity));
     for (int32_t k = 0; k < n; ++k) {
       to.indices[k] = row.indices[k];
@@ -130,8 +135,8 @@ bool bordered_form(pde* problem, const sparsemx& m, int32_t node_unknowns, doubl
   vectord_resize(norms, had, std::max(had, norms.capacity));
   for (int32_t i = 1; i <= had; ++i) norms(i) = kept_norms(i);
   sized(columns, nodal * extra);
-  sized(schur, extra * extra);
-  vectorl_resize(pivots, extra, std::max(extra, pivots.capacity));
+  sized(bd.schur, extra * extra);
+  vectorl_resize(bd.pivots, extra, std::max(extra, bd.pivots.capacity));
   if (p.pool.capacity < p.pool.length + 16)
     vector2d_resize(p.pool, p.pool.length, p.pool.length + 16);
   vectord& b = vector2d_get_work(p.pool, nodal);
@@ -141,7 +146,7 @@ bool bordered_form(pde* problem, const sparsemx& m, int32_t node_unknowns, doubl
     for (int32_t i = 1; i <= nodal; ++i) b(i) = 0.0;
     for (int32_t i = 1; i <= nodal; ++i) {
       const vectorld& row = m.row(i);
-      for (int32_t k = node_entries(row); k < row.length; ++k)
+      for (int32_t k = node_entries(row, nodal); k < row.length; ++k)
         if (row.indices[k] == nodal + g) b(i) = row.values[k];
     }
     const sparsecg_result r = node_solve(p, z, b, rel, 0.0, maxit);
@@ -153,24 +158,28 @@ bool bordered_form(pde* problem, const sparsemx& m, int32_t node_unknowns, doubl
   // S = D - C A^-1 B from the global rows.
   for (int32_t g = 1; g <= extra; ++g) {
     const vectorld& row = m.row(nodal + g);
-    const int32_t own = node_entries(row);
+    const int32_t own = node_entries(row, nodal);
     for (int32_t h = 1; h <= extra; ++h) {
       double s = 0.0;
       for (int32_t k = own; k < row.length; ++k)
         if (row.indices[k] == nodal + h) s = row.values[k];
       for (int32_t k = 0; k < own; ++k)
         s -= row.values[k] * columns((h - 1) * nodal + row.indices[k]);
-      schur((g - 1) * extra + h) = s;
+      bd.schur((g - 1) * extra + h) = s;
     }
   }
-  singular = !factor_schur();
-  return !singular;
+  bd.singular = !factor_schur(bd);
+  return !bd.singular;
 }
 
 sparsecg_result bordered_solve(pde* problem, const sparsemx& m, vectord& x, const vectord& b,
                                double rel, double abs, uint16_t maxit) {
   VEM_TRACE("bordered_solve");
   pde& p = *problem;
+  const solvdat_bordered& bd = p.solv->bordered;
+  const int32_t nodal = bd.nodal, extra = bd.extra;
+  const vectord& columns = bd.columns;
+  const sparsecg_result& column_result = bd.column_result;
   const int32_t n = nodal + extra;
   sized(x, n);
   if (p.pool.capacity < p.pool.length + 16)
@@ -183,16 +192,16 @@ sparsecg_result bordered_solve(pde* problem, const sparsemx& m, vectord& x, cons
   // s := S^-1 (b2 - C y), x := (y - A^-1 B s, s).
   for (int32_t g = 1; g <= extra; ++g) {
     const vectorld& row = m.row(nodal + g);
-    const int32_t own = node_entries(row);
+    const int32_t own = node_entries(row, nodal);
     double v = b(nodal + g);
     for (int32_t k = 0; k < own; ++k) v -= row.values[k] * y(row.indices[k]);
     s(g) = v;
   }
-  if (singular) {
+  if (bd.singular) {
     for (int32_t g = 1; g <= extra; ++g) s(g) = 0.0;
     r.status = sparsecg_breakdown;
   } else {
-    solve_schur(s);
+    solve_schur(bd, s);
   }
   for (int32_t i = 1; i <= nodal; ++i) {
     double v = y(i);
@@ -223,17 +232,18 @@ sparsecg_result bordered_solve(pde* problem, const sparsemx& m, vectord& x, cons
   return r;
 }
 
-void bordered_free() {
-  sparsemx_free(block, true);
-  block = sparsemx{};
-  for (vectord* v : {&columns, &schur, &kept_norms}) {
+void bordered_free(pde* problem) {
+  solvdat_bordered& bd = problem->solv->bordered;
+  sparsemx_free(bd.block, true);
+  bd.block = sparsemx{};
+  for (vectord* v : {&bd.columns, &bd.schur, &bd.kept_norms}) {
     vectord_free(*v);
     *v = vectord{};
   }
-  vectorl_free(pivots);
-  pivots = vectorl{};
-  nodal = extra = 0;
-  singular = false;
+  vectorl_free(bd.pivots);
+  bd.pivots = vectorl{};
+  bd.nodal = bd.extra = 0;
+  bd.singular = false;
 }
 
 int bordered_register() {

@@ -40,6 +40,6 @@ bool bordered_form(pde* problem, const sparsemx& m, int32_t nodal, double rel, u
 sparsecg_result bordered_solve(pde* problem, const sparsemx& m, vectord& x, const vectord& b,
                                double rel, double abs, uint16_t maxit);
 // Releases the module's parts.
-void bordered_free();
+void bordered_free(pde* problem);
 
 int bordered_register();

@@ -22,23 +22,14 @@
 #include "solve/bordered.h"
 #include "solve/observer.h"
 #include "solve/refiner.h"
+#include "solve/solvdat.h"
 
 namespace {
 
-double change_measure = 0.0;
-sparsecg_result last_solve{};
-
-// What the solves of the current J have formed: the preconditioner of the whole matrix, or
-// the bordered solve's parts (the node block's preconditioner among them) to the relative
-// tolerance formed_rel; and which of the two solves goes first for a system with global
-// rows.
-enum class formed_parts : uint8_t { none, whole, bordered };
-formed_parts formed = formed_parts::none;
-double formed_rel = 0.0;
-bool bordered_first = false;
-
 bool requested(const pde& p) { return p.stop != 0 || p.finish != 0 || p.terminated != 0; }
-bool halt(pde& p) { return display_checkkey(p.win->pad) || last_solve.status == sparsecg_halted; }
+bool halt(pde& p) {
+  return display_checkkey(p.win->pad) || p.solv->steady.last_solve.status == sparsecg_halted;
+}
 
 FILE* log_of(const pde& p) { return p.logopen != 0 ? p.log : nullptr; }
 
@@ -69,7 +60,7 @@ void check_finite(pde* problem, double res, const char* where, int step) {
   if (std::isfinite(res)) return;
   char text[160];
   std::snprintf(text, sizeof text, "The residual is not finite on grid %d at %s %d",
-                problem->gridnum, where, step);
+                problem->solv->gridnum, where, step);
   pdedat_exec_err(problem, text);
 }
 
@@ -118,8 +109,8 @@ struct pacing {
 };
 
 pacing pace_start(pde& p) {
-  p.lastmonitor = vem_elapsed_ms(0);
-  return pacing{std::max(p.deadtime, p.moninterval)};
+  p.solv->lastmonitor = vem_elapsed_ms(0);
+  return pacing{std::max(p.solv->opt.deadtime, p.solv->moninterval)};
 }
 
 void monitors(pde& p, pacing& pace, bool always) {
@@ -134,7 +125,7 @@ void monitors(pde& p, pacing& pace, bool always) {
 // The start of every grid: layout, fits, boundary values and J at the nodal values.
 void grid_start(pde* problem) {
   pde& p = *problem;
-  ++p.gridnum;
+  ++p.solv->gridnum;
   status(problem);
   loading_map_matrix(problem, 1);
   fitting_validate_fits(problem, p.sys->plist[buildeq_equation_fits], p.solution, p.time);
@@ -158,9 +149,9 @@ void grid_end(pde* problem, pacing& pace) {
   pde& p = *problem;
   fitting_invalidate_fits(problem, 3);
   monitors(p, pace, true);
-  p.moninterval = pace.interval;
-  p.rmserr = measures_measure(problem, p.solution, p.time, 1.0, 0);
-  p.maxerr = measures_max_measure(p.mesh->cells) / p.sys->opt.sensitivity;
+  p.solv->moninterval = pace.interval;
+  p.solv->rmserr = measures_measure(problem, p.solution, p.time, 1.0, 0);
+  p.solv->maxerr = measures_max_measure(p.mesh->cells) / p.sys->opt.sensitivity;
   if (measures_resolve_count(problem) > 0) measures_resolve(problem, p.time);
   status(problem);
   log_linstep(problem);
@@ -171,9 +162,9 @@ void warn_solve(pde* problem, const sparsecg_result& r) {
   char what[64];
   if (problem->mode > 0)
     std::snprintf(what, sizeof what, "the linear solve of mode %d on grid %d", problem->mode,
-                  problem->gridnum);
+                  problem->solv->gridnum);
   else
-    std::snprintf(what, sizeof what, "the linear solve on grid %d", problem->gridnum);
+    std::snprintf(what, sizeof what, "the linear solve on grid %d", problem->solv->gridnum);
   cgsolve_warn_solve(problem, what, r);
 }
 
@@ -200,16 +191,17 @@ void refuse_singular(pde* problem, const sparsecg_result& r) {
                 "The %s is singular or inconsistent on grid %d: no VALUE condition and no "
                 "constraint fixes %s, and its linear solve left a relative residual of %.3g",
                 p.sys->opt.nonlinear != 0 ? "Newton system at the current values" : "system",
-                p.gridnum, loose.c_str(), r.residual);
+                p.solv->gridnum, loose.c_str(), r.residual);
   pdedat_exec_err(problem, text);
 }
 
 // The whole system by the problem's solver and preconditioner.
 sparsecg_result whole_solve(pde* problem, double rel, double abs, uint16_t maxit) {
   pde& p = *problem;
-  if (formed != formed_parts::whole) {
+  solvdat_steady& s = p.solv->steady;
+  if (s.formed != solvdat_formed::whole) {
     coupling_build_precon(problem, *p.sys->sparse.jacobian);
-    formed = formed_parts::whole;
+    s.formed = solvdat_formed::whole;
   }
   const bordered_cg_parts cg =
       bordered_cg_parts_of(p, rel, abs, maxit, loading_node_unknowns(problem));
@@ -224,10 +216,11 @@ sparsecg_result whole_solve(pde* problem, double rel, double abs, uint16_t maxit
 sparsecg_result node_block_solve(pde* problem, double rel, double abs, uint16_t maxit) {
   pde& p = *problem;
   const sparsemx& J = *p.sys->sparse.jacobian;
-  if (formed != formed_parts::bordered || rel < formed_rel) {
+  solvdat_steady& s = p.solv->steady;
+  if (s.formed != solvdat_formed::bordered || rel < s.formed_rel) {
     bordered_form(problem, J, loading_node_unknowns(problem), rel, maxit);
-    formed = formed_parts::bordered;
-    formed_rel = rel;
+    s.formed = solvdat_formed::bordered;
+    s.formed_rel = rel;
   }
   return bordered_solve(problem, J, p.sys->mvec.correction, p.sys->mvec.rhs, rel, abs, maxit);
 }
@@ -244,6 +237,7 @@ sparsecg_result global_solve(pde* problem, double rel, double abs, uint16_t maxi
     return bordered ? node_block_solve(problem, rel, abs, maxit)
                     : whole_solve(problem, rel, abs, maxit);
   };
+  bool& bordered_first = problem->solv->steady.bordered_first;
   const sparsecg_result r = solve(bordered_first);
   if (!cgsolve_solve_failed(r, rel)) return r;
   if (FILE* d = debug_stream())
@@ -257,7 +251,8 @@ sparsecg_result global_solve(pde* problem, double rel, double abs, uint16_t maxi
 
 void give_up(pde* problem, const char* what, double res) {
   char text[200];
-  std::snprintf(text, sizeof text, "Warning: %s on grid %d, residual ", what, problem->gridnum);
+  std::snprintf(text, sizeof text, "Warning: %s on grid %d, residual ", what,
+                problem->solv->gridnum);
   cgsolve_log_number(problem, text, res);
 }
 
@@ -267,16 +262,20 @@ void give_up(pde* problem, const char* what, double res) {
   std::snprintf(text, sizeof text,
                 "The linear solve broke down on grid %d after %d iterations (relative residual "
                 "%g): the residual left is %.5g, no solution",
-                problem->gridnum, last_solve.iterations, last_solve.residual, res);
+                problem->solv->gridnum, problem->solv->steady.last_solve.iterations,
+                problem->solv->steady.last_solve.residual, res);
   pdedat_exec_err(problem, text);
 }
 
 // The solves of a run start afresh and leave nothing formed behind, on an error too.
 struct solves_scope {
-  solves_scope() { cgsolve_release(); }
-  ~solves_scope() { cgsolve_release(); }
+  explicit solves_scope(pde* problem) : problem_(problem) { cgsolve_release(problem); }
+  ~solves_scope() { cgsolve_release(problem_); }
   solves_scope(const solves_scope&) = delete;
   solves_scope& operator=(const solves_scope&) = delete;
+
+ private:
+  pde* problem_;
 };
 
 [[noreturn]] void unconverged(pde* problem, double res, double target, int steps, const char* why) {
@@ -284,7 +283,7 @@ struct solves_scope {
   std::snprintf(text, sizeof text,
                 "Newton iteration did not converge on grid %d: residual %.5g after %d steps "
                 "(%s; the target is %g)",
-                problem->gridnum, res, steps, why, target);
+                problem->solv->gridnum, res, steps, why, target);
   pdedat_exec_err(problem, text);
 }
 
@@ -336,7 +335,7 @@ double res_test(pde* problem, double lambda, const vectord& old, double clamp) {
   each_multiplier(p, values, [&](int32_t g, int32_t i) {
     values(p.nvars + 1)(g) = old(i) + lambda * x(i) * c(i);
   });
-  change_measure = std::sqrt(
+  p.solv->steady.change_measure = std::sqrt(
       sum / (static_cast<double>(std::max<int32_t>(nnodes, 1)) * std::max<int32_t>(p.nvars, 1)));
   fitting_invalidate_fits(problem, 3);
   fitting_validate_fits(problem, p.sys->plist[buildeq_equation_fits], values, p.time);
@@ -373,7 +372,7 @@ double update(pde* problem, bool& found) {
   double lambda = 1.0, lambda2 = 1.0, phi2 = 0.0, phi = phi0;
   found = true;
   for (int tries = 1;; ++tries) {
-    phi = res_test(problem, lambda, old, p.changeclamp * p.changelim);
+    phi = res_test(problem, lambda, old, p.solv->opt.changeclamp * p.solv->opt.changelim);
     if (phi <= phi0 + 0.01 * lambda * slope) break;
     double lt;
     if (tries == 1) {
@@ -403,10 +402,11 @@ double update(pde* problem, bool& found) {
     lambda = next;
     display_report_real(p.win->pad, line, "Optimizing Step", lambda);
   }
-  if (p.changelim > 0.0 && p.changelim < 1000.0) res_test(problem, lambda, old, p.changelim);
+  if (p.solv->opt.changelim > 0.0 && p.solv->opt.changelim < 1000.0)
+    res_test(problem, lambda, old, p.solv->opt.changelim);
   if (FILE* f = debug_stream())
-    std::fprintf(f, "LINE SEARCH GRID %d LAMBDA=%.6g PHI0=%.9g PHI=%.9g%s\n", p.gridnum, lambda,
-                 phi0, phi, found ? "" : " NO DECREASE");
+    std::fprintf(f, "LINE SEARCH GRID %d LAMBDA=%.6g PHI0=%.9g PHI=%.9g%s\n", p.solv->gridnum,
+                 lambda, phi0, phi, found ? "" : " NO DECREASE");
   vector2d_free_work(old);
   display_unreport(p.win->pad, line);
   return lambda;
@@ -459,9 +459,9 @@ void cgsolve_residual(pde* problem, vectord& b, const vectord& F, const vectord&
 }
 
 uint16_t cgsolve_iteration_limit(pde* problem, uint16_t divisor) {
-  if (problem->iterate == 0)
-    problem->iterate = problem->sys->opt.method[0] == sparsecg_vandenberg ? 1000 : 500;
-  const int limit = divisor > 0 ? problem->iterate / divisor : problem->iterate;
+  if (problem->solv->opt.iterate == 0)
+    problem->solv->opt.iterate = problem->sys->opt.method[0] == sparsecg_vandenberg ? 1000 : 500;
+  const int limit = divisor > 0 ? problem->solv->opt.iterate / divisor : problem->solv->opt.iterate;
   return static_cast<uint16_t>(std::max(1, limit));
 }
 
@@ -470,6 +470,7 @@ double cgsolve_solve(pde* problem, double rel, double abs, uint16_t divisor) {
   pde& p = *problem;
   const uint16_t maxit = cgsolve_iteration_limit(problem, divisor);
   const uint16_t line = display_report(p.win->pad, 0, "Solving:");
+  sparsecg_result& last_solve = p.solv->steady.last_solve;
   if (p.sys->sparse.jacobian->length > loading_node_unknowns(problem)) {
     last_solve = global_solve(problem, rel, abs, maxit);
   } else {
@@ -489,7 +490,9 @@ double cgsolve_solve(pde* problem, double rel, double abs, uint16_t divisor) {
   return last_solve.norm;
 }
 
-const sparsecg_result& cgsolve_last_solve() { return last_solve; }
+const sparsecg_result& cgsolve_last_solve(const pde* problem) {
+  return problem->solv->steady.last_solve;
+}
 
 bool cgsolve_solve_failed(const sparsecg_result& r, double rel) {
   return (r.status == sparsecg_no_convergence || r.status == sparsecg_breakdown) &&
@@ -498,13 +501,14 @@ bool cgsolve_solve_failed(const sparsecg_result& r, double rel) {
 
 void cgsolve_prepare(pde* problem) {
   coupling_build_precon(problem, *problem->sys->sparse.jacobian);
-  formed = formed_parts::whole;
+  problem->solv->steady.formed = solvdat_formed::whole;
 }
 
-void cgsolve_release() {
-  bordered_free();
-  formed = formed_parts::none;
-  bordered_first = false;
+void cgsolve_release(pde* problem) {
+  bordered_free(problem);
+  solvdat_steady& s = problem->solv->steady;
+  s.formed = solvdat_formed::none;
+  s.bordered_first = false;
 }
 
 double cgsolve_lupdate(pde* problem, vector2d& values) {
@@ -535,39 +539,41 @@ void log_linstep(pde* problem) {
   for (int32_t k = 1; k <= p.mesh->nodes.count; ++k) nodes += p.mesh->nodes(k).alive != 0;
   for (int32_t k = 1; k <= p.mesh->cells.count; ++k) cells += p.mesh->cells(k).alive != 0;
   char text[96];
-  std::snprintf(text, sizeof text, "GRID %d Nodes=%d Cells=%d RMS ERR=", p.gridnum, nodes, cells);
-  cgsolve_log_number(problem, text, p.rmserr);
+  std::snprintf(text, sizeof text, "GRID %d Nodes=%d Cells=%d RMS ERR=", p.solv->gridnum, nodes,
+                cells);
+  cgsolve_log_number(problem, text, p.solv->rmserr);
 }
 
 int32_t cgsolve_split_check(pde* problem) {
   VEM_TRACE("cgsolve_split_check");
   pde& p = *problem;
   meshes& mesh = *p.mesh;
-  p.reflimit = 0;
+  p.solv->reflimit = 0;
   const int32_t m = refiner_count_splits(mesh, p.sys->opt.errlim);
   if (m <= 0) return m;
   const solve_observer& o = solve_observer_of(problem);
-  if (p.gridnum >= p.gridlimit) {
-    if (pdedat_batch_mode == 0 && o.warngrid != nullptr && o.warngrid(problem, m, p.maxerr) != 0)
-      p.gridlimit = static_cast<uint16_t>(p.gridlimit + p.gridlimit_now);
-    if (p.gridnum >= p.gridlimit) {
-      p.reflimit = 1;
+  if (p.solv->gridnum >= p.solv->opt.gridlimit) {
+    if (pdedat_batch_mode == 0 && o.warngrid != nullptr &&
+        o.warngrid(problem, m, p.solv->maxerr) != 0)
+      p.solv->opt.gridlimit = static_cast<uint16_t>(p.solv->opt.gridlimit + p.solv->gridlimit_now);
+    if (p.solv->gridnum >= p.solv->opt.gridlimit) {
+      p.solv->reflimit = 1;
       cgsolve_log_text(problem, "GRID LIMIT\n");
       return m;
     }
   }
   double split = p.sys->opt.errlim;
-  if (m < mesh.cells.count / 20) split *= p.oversplit;
-  if (p.mergerr < 0.0) p.mergerr = 0.01;
-  const int32_t k = refiner_refine(problem, mesh, split, p.mergerr * p.sys->opt.errlim, p.nodelimit,
-                                   p.refs, p.merge);
+  if (m < mesh.cells.count / 20) split *= p.solv->opt.oversplit;
+  if (p.solv->opt.mergerr < 0.0) p.solv->opt.mergerr = 0.01;
+  const int32_t k = refiner_refine(problem, mesh, split, p.solv->opt.mergerr * p.sys->opt.errlim,
+                                   p.solv->opt.nodelimit, p.solv->refs, p.solv->opt.merge);
   // Nothing split or merged while cells exceed ERRLIM: the node limit ends the run here.
   if (k == 0 && refiner_node_limited()) {
-    p.reflimit = 2;
+    p.solv->reflimit = 2;
     cgsolve_log_text(problem, "NODE LIMIT\n");
   }
   if (k > 0) {
-    if (p.debug[pdedat_debug_grid] != 0 || p.printgrid != 0)
+    if (p.debug[pdedat_debug_grid] != 0 || p.solv->opt.printgrid != 0)
       if (FILE* d = debug_stream()) meshes_print(d, mesh, "REFINED");
     if (o.status_mesh != nullptr) o.status_mesh(problem, p.dim);
     fitting_invalidate_fits(problem, 1);
@@ -578,9 +584,9 @@ int32_t cgsolve_split_check(pde* problem) {
 }
 
 uint16_t cgsolve_newton_limit(const pde* problem) {
-  if (problem->newton != 0) return problem->newton;
-  if (problem->changelim == 0.0) return 20;
-  return static_cast<uint16_t>(20 + static_cast<int32_t>(2.0 / problem->changelim));
+  if (problem->solv->opt.newton != 0) return problem->solv->opt.newton;
+  if (problem->solv->opt.changelim == 0.0) return 20;
+  return static_cast<uint16_t>(20 + static_cast<int32_t>(2.0 / problem->solv->opt.changelim));
 }
 
 double cgsolve_clamped(double d, double C) {
@@ -588,7 +594,7 @@ double cgsolve_clamped(double d, double C) {
   return d * (1.0 + q) / (1.0 + q + q * q);
 }
 
-double cgsolve_change_measure() { return change_measure; }
+double cgsolve_change_measure(const pde* problem) { return problem->solv->steady.change_measure; }
 
 void trap_precon() { pdedat_exec_err("ILLEGAL PRECONDIITONER"); }
 
@@ -598,12 +604,12 @@ uint8_t cgsolve_do_linear(pde* problem, const solve_observer& observer) {
   VEM_TRACE("cgsolve_do_linear");
   pde& p = *problem;
   solve_observer_scope observed(problem, observer);
-  p.gridnum = 0;
-  solves_scope solves;
+  p.solv->gridnum = 0;
+  solves_scope solves(problem);
   pacing pace = pace_start(p);
   bool first = true;
   int32_t split = 0;
-  last_solve = sparsecg_result{};
+  p.solv->steady.last_solve = sparsecg_result{};
   do {
     grid_start(problem);
     uint16_t pass = 1;
@@ -612,7 +618,7 @@ uint8_t cgsolve_do_linear(pde* problem, const solve_observer& observer) {
     if (halt(p)) return p.state;
     grid_system(problem);
     measures_res_norm(problem, p.varvec.resnorm);
-    const double target = p.overshoot * p.sys->opt.errlim;
+    const double target = p.solv->opt.overshoot * p.sys->opt.errlim;
     double res;
     if (first) {
       cgsolve_solve(problem, 100.0 * target, 0.0, 4);
@@ -629,7 +635,7 @@ uint8_t cgsolve_do_linear(pde* problem, const solve_observer& observer) {
     check_finite(problem, res, "linear pass", pass);
     if (halt(p)) return p.state;
     const uint16_t error_line = display_report_real(p.win->pad, 0, "Soln Error", res);
-    while (res > target && pass < p.linupdate && p.stop == 0 && p.terminated == 0) {
+    while (res > target && pass < p.solv->opt.linupdate && p.stop == 0 && p.terminated == 0) {
       monitors(p, pace, false);
       ++pass;
       report_time(problem);
@@ -642,13 +648,13 @@ uint8_t cgsolve_do_linear(pde* problem, const solve_observer& observer) {
       display_report_real(p.win->pad, error_line, "Soln Error", res);
     }
     if (res > target && p.stop == 0 && p.terminated == 0) {
-      if (last_solve.status == sparsecg_breakdown) broke_down(problem, res);
+      if (p.solv->steady.last_solve.status == sparsecg_breakdown) broke_down(problem, res);
       give_up(problem, "linear passes exhausted", res);
     }
     grid_end(problem, pace);
     if (halt(p)) return p.state;
-    if (p.regrid != 0 && !requested(p)) split = cgsolve_split_check(problem);
-  } while (split > 0 && p.gridnum < p.gridlimit && !requested(p));
+    if (p.solv->opt.regrid != 0 && !requested(p)) split = cgsolve_split_check(problem);
+  } while (split > 0 && p.solv->gridnum < p.solv->opt.gridlimit && !requested(p));
   status(problem);
   return p.stop != 0 ? p.state : static_cast<uint8_t>(pdedat_state_plots);
 }
@@ -659,13 +665,13 @@ uint8_t cgsolve_do_nonlinear(pde* problem, const solve_observer& observer) {
   VEM_TRACE("cgsolve_do_nonlinear");
   pde& p = *problem;
   solve_observer_scope observed(problem, observer);
-  p.gridnum = 0;
-  solves_scope solves;
+  p.solv->gridnum = 0;
+  solves_scope solves(problem);
   pacing pace = pace_start(p);
-  p.rmserr = p.maxerr = 1.0;
+  p.solv->rmserr = p.solv->maxerr = 1.0;
   const uint16_t limit = cgsolve_newton_limit(problem);
   int32_t split = 0;
-  last_solve = sparsecg_result{};
+  p.solv->steady.last_solve = sparsecg_result{};
   do {
     grid_start(problem);
     uint16_t step = 1, refresh = 1;
@@ -673,7 +679,7 @@ uint8_t cgsolve_do_nonlinear(pde* problem, const solve_observer& observer) {
     coupling_ss_matrix(problem, p.solution, p.time);
     if (p.terminated != 0 || p.stop != 0) return p.state;
     grid_system(problem);
-    const double target = p.overshoot * p.sys->opt.errlim;
+    const double target = p.solv->opt.overshoot * p.sys->opt.errlim;
     cgsolve_solve(problem, target, 0.0, 1);
     if (halt(p)) return p.state;
     bool found = true;
@@ -698,7 +704,7 @@ uint8_t cgsolve_do_nonlinear(pde* problem, const solve_observer& observer) {
       display_report_num(p.win->pad, nonlinear, "Nonlinear", step);
       display_report_real(p.win->pad, error_line, "Step Error", res);
       sum += res * res;
-      if (lambda < 1.0 || change_measure > 0.1 || refresh >= 5) {
+      if (lambda < 1.0 || p.solv->steady.change_measure > 0.1 || refresh >= 5) {
         vectord& b = p.sys->mvec.rhs;
         for (int32_t i = 1; i <= b.length; ++i) b(i) /= p.sys->mvec.rowscale(i);
         coupling_ss_matrix(problem, p.solution, p.time);
@@ -726,8 +732,9 @@ uint8_t cgsolve_do_nonlinear(pde* problem, const solve_observer& observer) {
     if (res > target && p.stop == 0 && p.terminated == 0)
       unconverged(problem, res, target, step, diverged() ? "the residual grew" : "the step limit");
     grid_end(problem, pace);
-    if (p.regrid != 0 && !requested(p)) split = cgsolve_split_check(problem);
-  } while (split > 0 && p.gridnum < p.gridlimit && !display_checkkey(p.win->pad) && !requested(p));
+    if (p.solv->opt.regrid != 0 && !requested(p)) split = cgsolve_split_check(problem);
+  } while (split > 0 && p.solv->gridnum < p.solv->opt.gridlimit && !display_checkkey(p.win->pad) &&
+           !requested(p));
   status(problem);
   return p.stop != 0 || p.terminated != 0 ? p.state : static_cast<uint8_t>(pdedat_state_plots);
 }

@@ -33,13 +33,13 @@ double cgsolve_solve(pde* problem, double rel, double abs, uint16_t divisor);
 // above the tolerance rel it was given (or one that is not a number).
 bool cgsolve_solve_failed(const sparsecg_result& r, double rel);
 // How the last cgsolve_solve ended.
-const sparsecg_result& cgsolve_last_solve();
+const sparsecg_result& cgsolve_last_solve(const pde* problem);
 // J is new (assembled or scaled anew): its preconditioner is built, and what the solves
 // formed from the J before is given up.
 void cgsolve_prepare(pde* problem);
 // The end of a run of solves: what they formed is released, and the next run starts with
 // the whole solve.
-void cgsolve_release();
+void cgsolve_release(pde* problem);
 uint16_t cgsolve_iteration_limit(pde* problem, uint16_t divisor);
 // values += x c at every unknown, the ranges refreshed, the extra global corrections
 // cleared, b := b - J x; returns the residual norm of the updated values.
@@ -64,7 +64,7 @@ uint16_t cgsolve_newton_limit(const pde* problem);
 // The clamped change of a node: d (1 + q) / (1 + q + q^2) with q = |d| / C.
 double cgsolve_clamped(double d, double C);
 // The RMS relative change of the last trial point of the line search.
-double cgsolve_change_measure();
+double cgsolve_change_measure(const pde* problem);
 
 // "ILLEGAL PRECONDIITONER" as an execution error.
 [[noreturn]] void trap_precon();

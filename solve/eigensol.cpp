@@ -28,42 +28,23 @@
 #include "runtime/vem.h"
 #include "solve/cgsolve.h"
 #include "solve/observer.h"
+#include "solve/solvdat.h"
 
-// The QZ results and the expansion's row and sums; they live for the run and only grow.
-// beta doubles as the sums of squares of the expansion, once the eigenvalues are taken.
-static vectord alfr{}, alfi{}, beta{};
-static vectord row{};
-// The projected pair, the reduced eigenvectors and eigenvalues of the current pass.
-static matrixd pa{}, pb{}, pz{};
-static vectord reduced{};
-// The reduced b before the QZ step destroys it.
-static matrixd b_kept{};
-
-// The solvers of one grid: the mass matrix that forms the sources by products, when the
-// sources are linear in the unknowns, and the factor of the system matrix, when it is
-// symmetric positive definite and fits in memory. Without them the sources are integrated
-// and each mode is solved iteratively.
+// Whether a grid's solvers take the mass matrix and the factor when they can (the default);
+// off, the sources are integrated and each mode is solved iteratively.
 static bool fast_mass = true, fast_factor = true;
-static sparsemx mass{};
-static bool with_mass = false;
-static sparsechol factor{};
-// The right sides of all modes, then their solutions, one after another; and the modes
-// scattered into the global positions, one after another.
-static vectord block{};
-static vectord scattered{};
 
 void eigensol_set_fast(bool with_mass_matrix, bool with_factor) {
   fast_mass = with_mass_matrix;
   fast_factor = with_factor;
 }
-static bool factored = false, massed = false;
-bool eigensol_last_factored() { return factored; }
-bool eigensol_last_mass() { return massed; }
+bool eigensol_last_factored(const pde* problem) { return problem->solv->eigen.factored; }
+bool eigensol_last_mass(const pde* problem) { return problem->solv->eigen.massed; }
 
 int32_t eigensol_subspace_size(pde* problem) {
   VEM_TRACE("eigensol_subspace_size_0");
-  const int32_t m = problem->modes;
-  const int32_t n = problem->subspace;
+  const int32_t m = problem->solv->opt.modes;
+  const int32_t n = problem->solv->opt.subspace;
   if (n == 0) return std::min(m + 8, 2 * m);
   if (n < m) {
     char text[120];
@@ -118,18 +99,20 @@ static void orthogonalize_groups(const vectord& mu, const vectord& imag, matrixd
 
 void eigensol_sub_eigs(pde* problem, vectord& mu, matrixd& z, matrixd& a, matrixd& b) {
   VEM_TRACE("eigensol_sub_eigs_0");
+  solvdat_eigen& eig = problem->solv->eigen;
   const int32_t n = a.rows;
-  if (problem->eispack != 0) {
-    matrixd_copyto(b_kept, b);
+  if (problem->solv->opt.eispack != 0) {
+    matrixd_copyto(eig.b_kept, b);
     uint16_t ierr = 0;
-    eispack_rgg(a, b, alfr, alfi, beta, 1, z, ierr);
+    eispack_rgg(a, b, eig.alfr, eig.alfi, eig.beta, 1, z, ierr);
     if (ierr > 0) vem_fatal_here("RGG failure");
     vectord_resize(mu, n, n);
     // A complex pair gives its real part to both of its columns, which hold the real and
     // the imaginary part of its vector.
     for (int32_t i = 1; i <= n; ++i)
-      mu(i) = beta(i) != 0.0 ? alfr(i) / beta(i) : std::numeric_limits<double>::infinity();
-    orthogonalize_groups(mu, alfi, z, b_kept);
+      mu(i) =
+          eig.beta(i) != 0.0 ? eig.alfr(i) / eig.beta(i) : std::numeric_limits<double>::infinity();
+    orthogonalize_groups(mu, eig.alfi, z, eig.b_kept);
   } else {
     matrixd_symmetrize(b);
     if (matrixd_gen_eig(a, b, mu, z) == 0)
@@ -158,12 +141,14 @@ bool eigensol_passes_end(double delta, double errlim, uint16_t pass) {
   return delta < 0.1 * errlim || pass > eigensol_pass_limit;
 }
 
-void eigensol_expand(vector3d& modes, int32_t n, const matrixd& z) {
+void eigensol_expand(pde* problem, vector3d& modes, int32_t n, const matrixd& z) {
   VEM_TRACE("eigensol_expand_0");
   if (n <= 0) return;
   const int32_t vars = modes(1).length;
+  solvdat_eigen& eig = problem->solv->eigen;
+  vectord& row = eig.row;
   vectord_resize(row, n, n);
-  vectord& sums = beta;
+  vectord& sums = eig.beta;
   vectord_resize(sums, n, n);
   for (int32_t k = 1; k <= n; ++k) sums(k) = 0.0;
   const int32_t nodes = vars > 0 ? modes(1)(1).length : 0;
@@ -270,66 +255,72 @@ void scatter(pde* problem, uint16_t k, double* w, int32_t size) {
 // with the mass matrix when the grid has one, else integrated.
 void mode_source(pde* problem, uint16_t k) {
   pde& p = *problem;
+  solvdat_eigen& eig = p.solv->eigen;
   p.mode = k;
   coupling_set_bvals(problem, p.eigvecs(k), 0.0);
   vectord& f = p.sys->mvec.source;
-  if (!with_mass) {
+  if (!eig.with_mass) {
     coupling_build_source(problem, f, 0.0, 0.0, true);
     return;
   }
-  const int32_t size = mass.length;
+  const int32_t size = eig.mass.length;
   vectord& w = vector2d_get_work(p.pool, size);
   scatter(problem, k, w.data, size);
   vectord_resize(f, size, std::max(f.capacity, size));
-  sparsemx_mv(f, mass, w);
+  sparsemx_mv(f, eig.mass, w);
   vector2d_free_work(w);
 }
 
 // The grid's solvers after its matrix and preconditioner: the mass matrix and the factor.
 void grid_solvers(pde* problem) {
   pde& p = *problem;
-  with_mass = fast_mass && p.decl.linearsource != 0;
-  if (with_mass) coupling_source_matrix(problem, mass, p.eigvecs(1), 0.0);
+  solvdat_eigen& eig = p.solv->eigen;
+  eig.with_mass = fast_mass && p.decl.linearsource != 0;
+  if (eig.with_mass) coupling_source_matrix(problem, eig.mass, p.eigvecs(1), 0.0);
   sparsechol_status status = sparsechol_unavailable;
   if (fast_factor)
-    status = sparsechol_factor(factor, *p.sys->sparse.jacobian, linsolve_settings{});
+    status = sparsechol_factor(eig.factor, *p.sys->sparse.jacobian, linsolve_settings{});
   else
-    sparsechol_free(factor);
-  factored = status == sparsechol_factored;
-  massed = with_mass;
+    sparsechol_free(eig.factor);
+  eig.factored = status == sparsechol_factored;
+  eig.massed = eig.with_mass;
   if (FILE* d = debug_stream())
     std::fprintf(
-        d, "EIGEN SOLVES: %s, %s\n", with_mass ? "mass matrix" : "integrated sources",
+        d, "EIGEN SOLVES: %s, %s\n", eig.with_mass ? "mass matrix" : "integrated sources",
         status == sparsechol_factored ? "sparse Cholesky" : sparsechol_status_name(status));
 }
 
-void free_solvers() {
-  sparsemx_free(mass, true);
-  mass = sparsemx{};
-  with_mass = false;
-  sparsechol_free(factor);
-  vectord_free(block);
-  block = vectord{};
-  vectord_free(scattered);
-  scattered = vectord{};
+void free_solvers(solvdat_eigen& eig) {
+  sparsemx_free(eig.mass, true);
+  eig.mass = sparsemx{};
+  eig.with_mass = false;
+  sparsechol_free(eig.factor);
+  vectord_free(eig.block);
+  eig.block = vectord{};
+  vectord_free(eig.scattered);
+  eig.scattered = vectord{};
 }
 
 // The module's grid solvers, and what the steady solves formed, go when the run ends, on
 // an error too.
 struct solvers_scope {
-  solvers_scope() { cgsolve_release(); }
+  explicit solvers_scope(pde* problem) : problem_(problem) { cgsolve_release(problem); }
   solvers_scope(const solvers_scope&) = delete;
   solvers_scope& operator=(const solvers_scope&) = delete;
   ~solvers_scope() {
-    free_solvers();
-    cgsolve_release();
+    free_solvers(problem_->solv->eigen);
+    cgsolve_release(problem_);
   }
+
+ private:
+  pde* problem_;
 };
 
 // One inverse-iteration step for every mode: K x_k' = s(x_k), x_k := x_k'. False when a
 // halt ended a solve.
 bool e_solve(pde* problem, int32_t n, double tolerance) {
   pde& p = *problem;
+  solvdat_eigen& eig = p.solv->eigen;
   const uint16_t line = display_report_num(p.win->pad, 0, "MODE", 1);
   bool halted = false;
   for (uint16_t k = 1; k <= n && !halted; ++k) {
@@ -345,26 +336,26 @@ bool e_solve(pde* problem, int32_t n, double tolerance) {
     vectord& b = p.sys->mvec.rhs;
     vectord_resize(b, f.length, f.capacity);
     for (int32_t i = 1; i <= f.length; ++i) b(i) = f(i) * r(i);
-    if (factor.n > 0) {
+    if (eig.factor.n > 0) {
       // The right side waits for the solve of all modes together.
-      const int32_t size = factor.n;
-      if (k == 1) vectord_resize(block, size * n, std::max(block.capacity, size * n));
-      for (int32_t i = 0; i < size; ++i) block.data[(k - 1) * size + i] = b.data[i];
+      const int32_t size = eig.factor.n;
+      if (k == 1) vectord_resize(eig.block, size * n, std::max(eig.block.capacity, size * n));
+      for (int32_t i = 0; i < size; ++i) eig.block.data[(k - 1) * size + i] = b.data[i];
       continue;
     }
     cgsolve_solve(problem, tolerance, 0.0, 1);
     report_time(problem);
-    halted = cgsolve_last_solve().status == sparsecg_halted;
+    halted = cgsolve_last_solve(problem).status == sparsecg_halted;
     if (!halted) cgsolve_store(problem, x);
   }
-  if (factor.n > 0) {
+  if (eig.factor.n > 0) {
     // Each mode's solution replaces it, as each used only its own old values.
-    const int32_t size = factor.n;
-    sparsechol_solve(factor, block.data, block.data, n);
+    const int32_t size = eig.factor.n;
+    sparsechol_solve(eig.factor, eig.block.data, eig.block.data, n);
     vectord& y = p.sys->mvec.correction;
     vectord_resize(y, size, std::max(y.capacity, size));
     for (uint16_t k = 1; k <= n; ++k) {
-      for (int32_t i = 0; i < size; ++i) y.data[i] = block.data[(k - 1) * size + i];
+      for (int32_t i = 0; i < size; ++i) y.data[i] = eig.block.data[(k - 1) * size + i];
       cgsolve_store(problem, p.eigvecs(k));
     }
     report_time(problem);
@@ -377,6 +368,7 @@ bool e_solve(pde* problem, int32_t n, double tolerance) {
 // before its scaling; the modes enter the global positions through the unknown maps.
 void subspace(pde* problem, int32_t n, matrixd& a, matrixd& b) {
   pde& p = *problem;
+  solvdat_eigen& eig = p.solv->eigen;
   const int32_t size = p.sys->mvec.rhs.length;
   const vectord& r = p.sys->mvec.rowscale;
   const vectord& c = p.sys->mvec.colscale;
@@ -385,9 +377,9 @@ void subspace(pde* problem, int32_t n, matrixd& a, matrixd& b) {
   vectord& w = vector2d_get_work(p.pool, size);
   // Every mode as it stands, then mode k again once its boundary values are set: the
   // products see the modes after k as they were and those up to k with their values set.
-  vectord_resize(scattered, size * n, std::max(scattered.capacity, size * n));
+  vectord_resize(eig.scattered, size * n, std::max(eig.scattered.capacity, size * n));
   const auto at = [&](uint16_t j) {
-    return scattered.data + static_cast<size_t>(j - 1) * static_cast<size_t>(size);
+    return eig.scattered.data + static_cast<size_t>(j - 1) * static_cast<size_t>(size);
   };
   for (uint16_t j = 1; j <= n; ++j) scatter(problem, j, at(j), size);
   for (uint16_t k = 1; k <= n; ++k) {
@@ -434,12 +426,12 @@ int32_t grid_subspace(pde* problem, int32_t n, int32_t& m) {
   if (m > free) {
     char text[200];
     std::snprintf(text, sizeof text,
-                  "Warning: grid %d has %d free unknowns: MODES = %d is lowered to %d\n", p.gridnum,
-                  free, m, free);
+                  "Warning: grid %d has %d free unknowns: MODES = %d is lowered to %d\n",
+                  p.solv->gridnum, free, m, free);
     cgsolve_log_text(problem, text);
     if (FILE* d = debug_stream()) std::fputs(text, d);
     m = free;
-    p.modes = static_cast<uint16_t>(free);
+    p.solv->opt.modes = static_cast<uint16_t>(free);
   }
   return std::min(n, free);
 }
@@ -473,11 +465,11 @@ bool measure_modes(pde* problem, int32_t m) {
     }
   }
   const double scale = 1.0 / std::sqrt(static_cast<double>(m));
-  p.rmserr = e * scale;
+  p.solv->rmserr = e * scale;
   cellnode_cells& cells = p.mesh->cells;
   for (int32_t c = 1; c <= cells.count; ++c)
     if (cells(c).alive != 0) cells(c).error *= scale;
-  p.maxerr = measures_max_measure(cells) / p.sys->opt.sensitivity;
+  p.solv->maxerr = measures_max_measure(cells) / p.sys->opt.sensitivity;
   if (measures_resolve_count(problem) > 0) measures_resolve(problem, 0.0);
   return true;
 }
@@ -487,25 +479,26 @@ bool measure_modes(pde* problem, int32_t m) {
 uint8_t eigensol_do_eigen(pde* problem, const solve_observer& observer) {
   VEM_TRACE("eigensol_do_eigen");
   pde& p = *problem;
+  solvdat_eigen& eig = p.solv->eigen;
   solve_observer_scope observed(problem, observer);
-  int32_t m = p.modes;
+  int32_t m = p.solv->opt.modes;
   const int32_t room = eigensol_subspace_size(problem);
-  const double tau_solve = p.overshoot * 0.0001 * p.sys->opt.errlim;
+  const double tau_solve = p.solv->opt.overshoot * 0.0001 * p.sys->opt.errlim;
   uint32_t t0 = vem_elapsed_ms(0);
-  int32_t interval = std::max(p.deadtime, p.moninterval);
-  p.gridnum = 0;
+  int32_t interval = std::max(p.solv->opt.deadtime, p.solv->moninterval);
+  p.solv->gridnum = 0;
   int32_t split = 0;
-  solvers_scope solvers;
+  solvers_scope solvers(problem);
   do {
-    ++p.gridnum;
+    ++p.solv->gridnum;
     eig_status(problem);
     loading_map_matrix(problem, 3);
     coupling_tabulate_bcs(problem);
     const int32_t n = grid_subspace(problem, room, m);
-    matrixd_resize(pa, n, n);
-    matrixd_resize(pb, n, n);
-    matrixd_resize(pz, n, n);
-    vectord_resize(reduced, n, n);
+    matrixd_resize(eig.pa, n, n);
+    matrixd_resize(eig.pb, n, n);
+    matrixd_resize(eig.pz, n, n);
+    vectord_resize(eig.reduced, n, n);
     // The estimates the initial values (or the last grid) left stand in the room for n values.
     vectord_resize(p.eigenvalues, n, room);
     p.mode = 0;
@@ -521,17 +514,17 @@ uint8_t eigensol_do_eigen(pde* problem, const solve_observer& observer) {
       const uint16_t pass_line = display_report_num(p.win->pad, 0, "Pass", pass);
       const uint16_t err_line = display_report_real(p.win->pad, 0, "Lambda Err", delta);
       if (!e_solve(problem, n, tau_solve)) return result(p);
-      subspace(problem, n, pa, pb);
-      eigensol_sub_eigs(problem, reduced, pz, pa, pb);
-      if (FILE* d = debug_stream()) vectord_print(d, reduced, "SUBSPACE EIGENVALUES");
-      eigensol_expand(p.eigvecs, n, pz);
-      delta = eigensol_change(reduced, p.eigenvalues, m);
+      subspace(problem, n, eig.pa, eig.pb);
+      eigensol_sub_eigs(problem, eig.reduced, eig.pz, eig.pa, eig.pb);
+      if (FILE* d = debug_stream()) vectord_print(d, eig.reduced, "SUBSPACE EIGENVALUES");
+      eigensol_expand(problem, p.eigvecs, n, eig.pz);
+      delta = eigensol_change(eig.reduced, p.eigenvalues, m);
       report_time(problem);
       display_report_real(p.win->pad, err_line, "Lambda Err", delta);
       char text[48];
       std::snprintf(text, sizeof text, " Pass %d Lambda Err=", pass);
       cgsolve_log_number(problem, text, delta);
-      for (int32_t i = 1; i <= n; ++i) p.eigenvalues(i) = reduced(i);
+      for (int32_t i = 1; i <= n; ++i) p.eigenvalues(i) = eig.reduced(i);
       if (static_cast<int32_t>(vem_elapsed_ms(t0)) > interval) {
         const uint32_t shown = vem_elapsed_ms(0);
         if (!eig_monitors(problem, m)) return result(p);
@@ -544,8 +537,11 @@ uint8_t eigensol_do_eigen(pde* problem, const solve_observer& observer) {
     if (!measure_modes(problem, m)) return result(p);
     eig_status(problem);
     log_linstep(problem);
-    split = p.regrid != 0 && p.stop == 0 && p.terminated == 0 ? cgsolve_split_check(problem) : 0;
-  } while (split > 0 && p.gridlimit > p.gridnum && !display_checkkey(p.win->pad) && !requested(p));
+    split = p.solv->opt.regrid != 0 && p.stop == 0 && p.terminated == 0
+                ? cgsolve_split_check(problem)
+                : 0;
+  } while (split > 0 && p.solv->opt.gridlimit > p.solv->gridnum && !display_checkkey(p.win->pad) &&
+           !requested(p));
   eig_status(problem);
   p.mode = 0;
   return result(p);

@@ -49,7 +49,7 @@ bool eigensol_passes_end(double delta, double errlim, uint16_t pass);
 // combinations with the columns of z, x_k = sum_j x_j z(j, k), and scales each to root mean
 // square 1 over all its values. A combination that vanishes at every value is re-seeded
 // with random values in (0, 1) before its scaling.
-void eigensol_expand(vector3d& modes, int32_t n, const matrixd& z);
+void eigensol_expand(pde* problem, vector3d& modes, int32_t n, const matrixd& z);
 
 // The whole eigenvalue run of a problem whose initial values gave trial modes: grid after
 // grid, the system matrix and its preconditioner built once, then passes of inverse
@@ -71,8 +71,8 @@ uint8_t eigensol_do_eigen(pde* problem, const solve_observer& observer);
 // iteratively. Both ways give the same modes and eigenvalues within the solver's
 // tolerance; the switches are there to compare them.
 void eigensol_set_fast(bool mass, bool factor);
-// Whether the last grid had the factor, and the mass matrix.
-bool eigensol_last_factored();
-bool eigensol_last_mass();
+// Whether the last grid of the problem's run had the factor, and the mass matrix.
+bool eigensol_last_factored(const pde* problem);
+bool eigensol_last_mass(const pde* problem);
 
 int eigensol_register();

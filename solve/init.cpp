@@ -23,6 +23,7 @@
 #include "solve/cgsolve.h"
 #include "solve/observer.h"
 #include "solve/refiner.h"
+#include "solve/solvdat.h"
 #include "symbolic/formulas.h"
 #include "symbolic/symdat.h"
 #include "symbolic/treeval.h"
@@ -132,7 +133,8 @@ double initial_error(pde* problem, context& c, squares& sq) {
 }
 
 bool smoothing(const pde* problem) {
-  return problem->smoothinit != 0 && basisfun_order[static_cast<int>(problem->mesh->basis)] > 1;
+  return problem->solv->opt.smoothinit != 0 &&
+         basisfun_order[static_cast<int>(problem->mesh->basis)] > 1;
 }
 
 bool interrupted(pde* problem) {
@@ -197,16 +199,19 @@ void init_ss(pde* problem, double t0, const solve_observer& observer) {
     coupling_set_bvals(problem, problem->solution, t0);
     // The refinement judges the values the run starts from: smoothed, when they are.
     if (smoothing(problem)) smoothinit(problem, observer);
-    if (problem->regrid == 0 || pass > problem->initgridlimit || n >= problem->nodelimit ||
-        n >= 10 * static_cast<int64_t>(n0) || interrupted(problem))
+    if (problem->solv->opt.regrid == 0 || pass > problem->solv->opt.initgridlimit ||
+        n >= problem->solv->opt.nodelimit || n >= 10 * static_cast<int64_t>(n0) ||
+        interrupted(problem))
       break;
     const double total = initial_error(problem, c, sq);
-    const int32_t k = total > limit ? refine_step(problem, mesh, limit, limit, problem->nodelimit,
-                                                  problem->refs, 0)
-                                    : 0;
+    const int32_t k = total > limit
+                          ? refine_step(problem, mesh, limit, limit, problem->solv->opt.nodelimit,
+                                        problem->solv->refs, 0)
+                          : 0;
     if (k > 0) {
       FILE* dbg = debug_stream();
-      if (dbg != nullptr && (problem->debug[pdedat_debug_grid] != 0 || problem->printgrid != 0))
+      if (dbg != nullptr &&
+          (problem->debug[pdedat_debug_grid] != 0 || problem->solv->opt.printgrid != 0))
         meshes_print(dbg, mesh, "REFINED");
       if (observer.ss_status != nullptr) observer.ss_status(problem);
       if (resolving == 0)
@@ -214,7 +219,7 @@ void init_ss(pde* problem, double t0, const solve_observer& observer) {
       if (observer.status_mesh != nullptr) observer.status_mesh(problem, problem->dim);
       fitting_invalidate_fits(problem, 1);
     }
-    if (k == 0 || pass >= problem->initgridlimit || interrupted(problem)) break;
+    if (k == 0 || pass >= problem->solv->opt.initgridlimit || interrupted(problem)) break;
   }
   if (resolving != 0) display_unreport(problem->win->pad, resolving);
   if (problem->timedep == 0 && smoothing(problem)) smoothinit(problem, observer);
@@ -235,7 +240,7 @@ void smoothinit(pde* problem, const solve_observer& observer) {
     if (pdedat_batch_mode == 0 && observer.message != nullptr)
       observer.message(problem, "SMOOTHINIT is not implented for cubic basis.\nRequest Ignored.",
                        "Warning");
-    problem->smoothinit = 0;
+    problem->solv->opt.smoothinit = 0;
     return;
   }
   for (int32_t k = 1; k <= mesh.cells.count; ++k) {
@@ -357,6 +362,7 @@ void init_eigen(pde* problem, double /*t0*/) {
   const double kx = lx > 0.0 ? 0.5 * std::numbers::pi / lx : 0.0;
   const double ky = ly > 0.0 ? 0.5 * std::numbers::pi / ly : 0.0;
   vectord& lambda = problem->eigenvalues;
+  const bool trig = problem->solv->opt.triginit != 0;
   for (int32_t m = 1; m <= problem->eigvecs.length; ++m) {
     // The eigenvalues' length counts the values a solve has found; the start is kept in
     // the room the sizes step made for them.
@@ -366,9 +372,8 @@ void init_eigen(pde* problem, double /*t0*/) {
     for (int v = 1; v <= problem->nvars; ++v) vectord_resize(modes(v), n, n);
     for (int32_t k = 1; k <= n; ++k) {
       const meshes_node& node = mesh.nodes(k);
-      const double value = problem->triginit != 0
-                               ? std::sin(m * kx * (node.x - x0)) * std::sin(m * ky * (node.y - y0))
-                               : math_ranf();
+      const double value =
+          trig ? std::sin(m * kx * (node.x - x0)) * std::sin(m * ky * (node.y - y0)) : math_ranf();
       for (int v = 1; v <= problem->nvars; ++v) modes(v)(k) = value;
     }
   }

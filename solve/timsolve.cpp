@@ -26,6 +26,7 @@
 #include "solve/init.h"
 #include "solve/observer.h"
 #include "solve/refiner.h"
+#include "solve/solvdat.h"
 #include "symbolic/bcs.h"
 #include "symbolic/formulas.h"
 #include "symbolic/symdat.h"
@@ -34,38 +35,17 @@
 
 namespace {
 
-timsolve_control control{};
-timsolve_counts counts{};
-vectord corrector{};  // the corrector value of each iteration of a step
-vector2d accdot{};    // the accepted derivative
-sparsemx tmat{};      // T = C/h + theta J
-// The consistent start's marks per node unknown: whether the correction may move it, and
-// whether it is the periodic image of a pair.
-vectorb moves{}, image{};
-// T and its preconditioner are formed again only when h or the matrices they came from
-// changed: matrices counts the assemblies of J and C, formed_from the count T was made at.
-uint64_t matrices = 0, formed_from = 0;
-double formed_h = 0.0;
-bool formed = false;
+// Off, T and its preconditioner are formed on every step.
 bool reuse = true;
-// Whether a solve of the step being taken broke down: the step then has no correction to
-// take. (A solve that ran out of iterations is logged, and its correction taken.)
-bool solve_failed = false;
 // The residual by products with the kept cell matrices, for a problem whose classes allow
 // it (linear, coefficients fixed in time, no SCALARs or constraints) on a fixed mesh.
 bool kept_allowed = true;
-coupling_kept kept{};
-bool kept_valid = false;
 
 bool kept_path(const pde& p) {
   return kept_allowed && p.decl.fixedoperator != 0 && p.sys->opt.nonlinear == 0 &&
          p.sys->opt.moving == 0;
 }
 init_refiner refine_step = refiner_refine;
-double tn2 = 0.0, tn1 = 0.0, tn = 0.0;
-double proposed = 0.0;  // DT, the proposed next step
-// Per time record: the next cycle to draw at and the position of the next listed time.
-std::vector<uint16_t> next_cycle, next_index;
 const sparsemx no_matrix{};
 const bandmxd no_band{};
 
@@ -135,6 +115,7 @@ void copy_values(vector2d& dst, const vector2d& src) {
 // the system vectors to the layout.
 void size_time(pde* problem) {
   pde& p = *problem;
+  solvdat_time& run = p.solv->time;
   const int32_t n = p.mesh->nodes.count;
   const int32_t cap = std::max(n, p.mesh->nodes.capacity);
   auto size = [&](vector2d& set) {
@@ -143,9 +124,9 @@ void size_time(pde* problem) {
   };
   size(p.solution);
   for (vector2d& h : p.history) size(h);
-  size(accdot);
+  size(run.accdot);
   const int32_t ncon = constraint_count(p);
-  for (vector2d* set : {&p.solution, &accdot}) size_multipliers(*set, p.nvars, ncon);
+  for (vector2d* set : {&p.solution, &run.accdot}) size_multipliers(*set, p.nvars, ncon);
   for (vector2d& h : p.history) size_multipliers(h, p.nvars, ncon);
   const int32_t m = loading_node_unknowns(problem) + buildeq_scalar_count(problem) + ncon;
   const int32_t rows =
@@ -154,8 +135,8 @@ void size_time(pde* problem) {
   for (vectord* each :
        {&mv.rhs, &mv.correction, &mv.operator_, &mv.timeterm, &mv.operator_old, &mv.timeterm_old})
     vectord_resize(*each, rows, std::max(rows, each->capacity));
-  if (p.nrupdate == 0) p.nrupdate = p.nvars;
-  vectord_resize(corrector, p.nrupdate, p.nrupdate);
+  if (p.solv->opt.nrupdate == 0) p.solv->opt.nrupdate = p.nvars;
+  vectord_resize(run.corrector, p.solv->opt.nrupdate, p.solv->opt.nrupdate);
 }
 
 // The periodic image of a pair takes factor times the entry of the node that carries the
@@ -201,7 +182,7 @@ void set_bdot(pde* problem, double h) {
 void warn_unconverged(pde* problem, const sparsecg_result& r, const char* what) {
   if (r.status != sparsecg_no_convergence && r.status != sparsecg_breakdown) return;
   char text[128];
-  std::snprintf(text, sizeof text, "the %s at cycle %u", what, problem->cycle);
+  std::snprintf(text, sizeof text, "the %s at cycle %u", what, problem->solv->cycle);
   cgsolve_warn_solve(problem, text, r);
 }
 
@@ -215,13 +196,14 @@ void warn_unconverged(pde* problem, const sparsecg_result& r, const char* what) 
 // = (f - F) r are those of the start; J is the start's. True when the values moved.
 bool consistent_start(pde* problem, const sparsemx& C) {
   pde& p = *problem;
+  solvdat_time& run = p.solv->time;
   const sparsemx& J = *p.sys->sparse.jacobian;
   const int32_t nodal = loading_node_unknowns(problem);
   const int32_t n = J.length;
   if (n <= nodal || C.length != n) return false;
   // The unknowns the correction may move, and those whose rows may take G's columns (a
   // periodic image's row is its link to its partner).
-  for (vectorb* mark : {&moves, &image}) {
+  for (vectorb* mark : {&run.moves, &run.image}) {
     vectorb_resize(*mark, nodal, std::max(nodal, mark->capacity));
     for (int32_t i = 1; i <= nodal; ++i) (*mark)(i) = 0;
   }
@@ -230,28 +212,28 @@ bool consistent_start(pde* problem, const sparsemx& C) {
     if (!time_dependent(p, v)) continue;
     const vectorl& map = p.sys->mnest(v);
     for (int32_t k = 1; k <= map.length; ++k)
-      if (p.mesh->nodes(k).alive != 0) moves(map(k)) = 1;
+      if (p.mesh->nodes(k).alive != 0) run.moves(map(k)) = 1;
     if (v <= p.sys->nested[coupling_value_nodes].length) {
       const vectorl& held = p.sys->nested[coupling_value_nodes](v);
-      for (int32_t k = 1; k <= held.length; ++k) moves(map(held(k))) = 0;
+      for (int32_t k = 1; k <= held.length; ++k) run.moves(map(held(k))) = 0;
     }
   }
   for (int32_t i = 1; i <= nodal; ++i)
-    if (moves(i) != 0 && !(sparsemx_fetch(C, i, i) != 0.0)) moves(i) = 0;
+    if (run.moves(i) != 0 && !(sparsemx_fetch(C, i, i) != 0.0)) run.moves(i) = 0;
   const vectorll& pairs = p.mesh->periodic;
   for (int32_t k = 1; k <= pairs.length; ++k) {
     const int32_t a = pairs.index(k);
     if (a < 1 || a > p.mesh->nodes.count) continue;
-    for (int32_t v = 1; v <= nf; ++v) image(p.sys->mnest(v)(a)) = 1;
+    for (int32_t v = 1; v <= nf; ++v) run.image(p.sys->mnest(v)(a)) = 1;
   }
   // T := C with G^T in the node rows' global columns, G in the global rows; a global row
   // that holds no unknown the correction moves keeps its unknown: a unit row.
-  sparsemx_copyto(tmat, C);
+  sparsemx_copyto(run.tmat, C);
   for (int32_t i = 1; i <= nodal; ++i) {
-    vectorld& row = tmat.row(i);
+    vectorld& row = run.tmat.row(i);
     for (int32_t k = 0; k < row.length; ++k)
       if (row.indices[k] > nodal) row.values[k] = 0.0;
-    if (moves(i) == 0 && !(sparsemx_fetch(C, i, i) != 0.0)) sparsemx_store(tmat, i, i, 1.0);
+    if (run.moves(i) == 0 && !(sparsemx_fetch(C, i, i) != 0.0)) sparsemx_store(run.tmat, i, i, 1.0);
   }
   bool any = false;
   vectord& x = p.sys->mvec.correction;
@@ -259,28 +241,28 @@ bool consistent_start(pde* problem, const sparsemx& C) {
   for (int32_t i = 1; i <= nodal; ++i) b(i) = 0.0;
   for (int32_t g = nodal + 1; g <= n; ++g) {
     const vectorld& from = J.row(g);
-    vectorld& row = tmat.row(g);
+    vectorld& row = run.tmat.row(g);
     for (int32_t k = 0; k < row.length; ++k) row.values[k] = 0.0;
     bool holds = false;
     for (int32_t k = 0; k < from.length; ++k) {
       const int32_t j = from.indices[k];
-      if (j > nodal || moves(j) == 0 || from.values[k] == 0.0) continue;
+      if (j > nodal || run.moves(j) == 0 || from.values[k] == 0.0) continue;
       holds = true;
-      sparsemx_store(tmat, g, j, from.values[k]);
-      if (image(j) == 0) sparsemx_store(tmat, j, g, from.values[k]);
+      sparsemx_store(run.tmat, g, j, from.values[k]);
+      if (run.image(j) == 0) sparsemx_store(run.tmat, j, g, from.values[k]);
     }
-    if (!holds) sparsemx_store(tmat, g, g, 1.0);
+    if (!holds) sparsemx_store(run.tmat, g, g, 1.0);
     b(g) = holds ? p.sys->mvec.rhs(g) : 0.0;
     any = any || (holds && b(g) != 0.0);
   }
-  formed = false;
+  run.formed = false;
   if (!any) {
     vector2d_free_work(b);
     return false;
   }
-  const double rel = p.overshoot * p.sys->opt.errlim;
-  bordered_form(problem, tmat, nodal, rel, p.iterate);
-  const sparsecg_result r = bordered_solve(problem, tmat, x, b, rel, 0.0, p.iterate);
+  const double rel = p.solv->opt.overshoot * p.sys->opt.errlim;
+  bordered_form(problem, run.tmat, nodal, rel, p.solv->opt.iterate);
+  const sparsecg_result r = bordered_solve(problem, run.tmat, x, b, rel, 0.0, p.solv->opt.iterate);
   vector2d_free_work(b);
   warn_unconverged(problem, r, "solve for initial values that meet the constraints");
   if (cgsolve_solve_failed(r, rel)) return false;
@@ -288,7 +270,7 @@ bool consistent_start(pde* problem, const sparsemx& C) {
   for (int32_t v = 1; v <= nf; ++v) {
     const vectorl& map = p.sys->mnest(v);
     for (int32_t k = 1; k <= map.length; ++k)
-      if (moves(map(k)) != 0) p.solution(v)(k) += x(map(k)) * c(map(k));
+      if (run.moves(map(k)) != 0) p.solution(v)(k) += x(map(k)) * c(map(k));
   }
   periodic_values(p, p.solution);
   return true;
@@ -298,6 +280,7 @@ bool consistent_start(pde* problem, const sparsemx& C) {
 // held by a unit diagonal. Returns the slope (mean of (udot / range)^4)^(1/4).
 double first_udot(pde* problem, double t0) {
   pde& p = *problem;
+  solvdat_time& run = p.solv->time;
   vector2d& udot = level(p, timsolve_udot);
   fitting_validate_fits(problem, p.sys->plist[buildeq_equation_fits], p.solution, t0);
   coupling_build_source(problem, p.sys->mvec.source, t0, t0, false);
@@ -308,7 +291,7 @@ double first_udot(pde* problem, double t0) {
   coupling_tr_matrix(problem, p.solution, t0, false);
   if (buildeq_scalar_count(problem) + constraint_count(p) > 0)
     coupling_tr_matrix(problem, p.solution, t0, true);
-  ++matrices;
+  ++run.matrices;
   sparsemx& C = *p.sys->sparse.timemx;
   const int32_t nf = buildeq_nodal_fields(problem);
   // The rows of the fields and SCALARs without a time term, and of the constraints.
@@ -320,11 +303,11 @@ double first_udot(pde* problem, double t0) {
   if (const vectorl* rows = multiplier_rows(p))
     for (int32_t g = 1; g <= rows->length; ++g) sparsemx_store(C, (*rows)(g), (*rows)(g), 1.0);
   coupling_operate(problem, p.sys->mvec.operator_, p.sys->mvec.timeterm, p.solution, &udot, t0,
-                   p.dt, 0);
+                   p.solv->dt, 0);
   cgsolve_residual(problem, p.sys->mvec.rhs, p.sys->mvec.operator_, p.sys->mvec.source);
   if (consistent_start(problem, C)) {
     coupling_operate(problem, p.sys->mvec.operator_, p.sys->mvec.timeterm, p.solution, &udot, t0,
-                     p.dt, 0);
+                     p.solv->dt, 0);
     cgsolve_residual(problem, p.sys->mvec.rhs, p.sys->mvec.operator_, p.sys->mvec.source);
   }
   sparsemx_diag_dip(p.sys->mvec.diagprecon, C, true);
@@ -335,7 +318,7 @@ double first_udot(pde* problem, double t0) {
                                    .precon = sparsecg_diprecon,
                                    .rel = 0.0001,
                                    .abs = 0.0,
-                                   .maxit = p.iterate,
+                                   .maxit = p.solv->opt.iterate,
                                    .nunknowns = loading_node_unknowns(problem)};
   const sparsecg_result r = sparsecg_cg(x, C, no_matrix, p.sys->mvec.rhs, p.sys->mvec.diagprecon,
                                         no_band, p.pool, settings, &monitor);
@@ -401,38 +384,40 @@ void tresidual(pde* problem) {
 // scaled correction.
 double tsolve(pde* problem, double rh, double theta, double rel, double abs, bool first) {
   pde& p = *problem;
+  solvdat_time& run = p.solv->time;
   const double h = 1.0 / rh;
   const int32_t nodal = loading_node_unknowns(problem);
-  if (first && !(reuse && formed && formed_from == matrices && formed_h == h)) {
-    sparsemx_copyto(tmat, *p.sys->sparse.timemx, rh);
-    sparsemx_addto(tmat, *p.sys->sparse.jacobian, theta);
-    if (tmat.length > nodal) {
+  if (first && !(reuse && run.formed && run.formed_from == run.matrices && run.formed_h == h)) {
+    sparsemx_copyto(run.tmat, *p.sys->sparse.timemx, rh);
+    sparsemx_addto(run.tmat, *p.sys->sparse.jacobian, theta);
+    if (run.tmat.length > nodal) {
       // The node block's preconditioner may take the column norms of the block: T's after.
-      bordered_form(problem, tmat, nodal, rel, p.iterate);
-      sparsemx_ata_dip(p.sys->mvec.colnorms, tmat, true);
+      bordered_form(problem, run.tmat, nodal, rel, p.solv->opt.iterate);
+      sparsemx_ata_dip(p.sys->mvec.colnorms, run.tmat, true);
     } else {
-      sparsemx_ata_dip(p.sys->mvec.colnorms, tmat, true);
-      coupling_build_precon(problem, tmat);
+      sparsemx_ata_dip(p.sys->mvec.colnorms, run.tmat, true);
+      coupling_build_precon(problem, run.tmat);
     }
-    formed = true;
-    formed_from = matrices;
-    formed_h = h;
-    ++counts.formed;
+    run.formed = true;
+    run.formed_from = run.matrices;
+    run.formed_h = h;
+    ++run.counts.formed;
   } else if (first) {
-    ++counts.reused;
+    ++run.counts.reused;
   }
   vectord& x = p.sys->mvec.correction;
-  const bordered_cg_parts cg = bordered_cg_parts_of(p, rel, abs, p.iterate, nodal);
+  const bordered_cg_parts cg = bordered_cg_parts_of(p, rel, abs, p.solv->opt.iterate, nodal);
   const uint16_t line = display_report(p.win->pad, 0, "Solving:");
   padmonitor monitor(p.win->pad);
   const sparsecg_result r =
-      tmat.length > nodal ? bordered_solve(problem, tmat, x, p.sys->mvec.rhs, rel, abs, p.iterate)
-                          : sparsecg_cg(x, tmat, cg.precon, p.sys->mvec.rhs, p.sys->mvec.diagprecon,
-                                        cg.band, p.pool, cg.settings, &monitor);
-  coupling_meet_periodic_links(problem, tmat, p.sys->mvec.rhs, x);
+      run.tmat.length > nodal
+          ? bordered_solve(problem, run.tmat, x, p.sys->mvec.rhs, rel, abs, p.solv->opt.iterate)
+          : sparsecg_cg(x, run.tmat, cg.precon, p.sys->mvec.rhs, p.sys->mvec.diagprecon, cg.band,
+                        p.pool, cg.settings, &monitor);
+  coupling_meet_periodic_links(problem, run.tmat, p.sys->mvec.rhs, x);
   display_unreport(p.win->pad, line);
   warn_unconverged(problem, r, "time-step solve");
-  if (r.status == sparsecg_breakdown && cgsolve_solve_failed(r, rel)) solve_failed = true;
+  if (r.status == sparsecg_breakdown && cgsolve_solve_failed(r, rel)) run.solve_failed = true;
   double xx = 0.0;
   for (int32_t i = 1; i <= x.length; ++i) xx += x(i) * x(i);
   const double norm = x.length > 0 ? std::sqrt(xx / x.length) : 0.0;
@@ -479,6 +464,7 @@ void move(pde* problem, double h, bool proto) {
 // solve of the step broke down (solve_failed is then set).
 bool onestep(pde* problem, double t0, double t1, bool refresh) {
   pde& p = *problem;
+  solvdat_time& run = p.solv->time;
   const double h = t1 - t0;
   const double theta = p.sys->opt.tcenter;
   const bool nonlinear = p.sys->opt.nonlinear != 0;
@@ -490,60 +476,61 @@ bool onestep(pde* problem, double t0, double t1, bool refresh) {
   const bool products = kept_path(p);
   if (refresh) {
     measures_get_range(problem, un);
-    coupling_keep_matrices(products ? &kept : nullptr);
+    coupling_keep_matrices(products ? &run.kept : nullptr);
     coupling_tr_matrix(problem, un, t0, true);
     coupling_keep_matrices(nullptr);
-    ++matrices;
-    kept_valid = false;
+    ++run.matrices;
+    run.kept_valid = false;
     if (products) {
       // The parts of the residual that no unknown moves, and the sources fixed in time.
-      coupling_kept_offsets(problem, kept, t0);
+      coupling_kept_offsets(problem, run.kept, t0);
       const uint64_t fixed = ~p.decl.sourcetime;
-      coupling_build_source(problem, kept.f, t0, t1, false, fixed);
-      kept_valid = true;
-      ++counts.kept;
+      coupling_build_source(problem, run.kept.f, t0, t1, false, fixed);
+      run.kept_valid = true;
+      ++run.counts.kept;
       if (FILE* d = debug_stream())
-        std::fprintf(d, "KEPT CELL MATRICES FOR THE RESIDUAL AT CYCLE %u\n", p.cycle);
+        std::fprintf(d, "KEPT CELL MATRICES FOR THE RESIDUAL AT CYCLE %u\n", p.solv->cycle);
     }
   }
-  if (products && kept_valid) {
+  if (products && run.kept_valid) {
     // Only the sources that move with the time are integrated again.
     vectord& f = p.sys->mvec.source;
     if (p.decl.sourcetime != 0) {
       coupling_build_source(problem, f, t0, t1, false, p.decl.sourcetime);
-      for (int32_t i = 1; i <= f.length && i <= kept.f.length; ++i) f(i) += kept.f(i);
+      for (int32_t i = 1; i <= f.length && i <= run.kept.f.length; ++i) f(i) += run.kept.f(i);
     } else {
-      vectord_resize(f, kept.f.length, std::max(f.capacity, kept.f.length));
-      for (int32_t i = 1; i <= f.length; ++i) f(i) = kept.f(i);
+      vectord_resize(f, run.kept.f.length, std::max(f.capacity, run.kept.f.length));
+      for (int32_t i = 1; i <= f.length; ++i) f(i) = run.kept.f(i);
     }
   } else {
     coupling_build_source(problem, p.sys->mvec.source, t0, t1, false);
   }
+  const double extrap = p.solv->opt.extrap;
   for (int32_t v = 1; v <= p.nvars; ++v) {
     if (!time_dependent(p, v)) continue;
-    for (int32_t k = 1; k <= u(v).length; ++k) u(v)(k) = un(v)(k) + p.extrap * h * udot(v)(k);
+    for (int32_t k = 1; k <= u(v).length; ++k) u(v)(k) = un(v)(k) + extrap * h * udot(v)(k);
   }
   coupling_set_bvals(problem, u, t1);
   set_bdot(problem, h);
-  const double target = p.overshoot * 10.0 * p.sys->opt.errlim;
+  const double target = p.solv->opt.overshoot * 10.0 * p.sys->opt.errlim;
   const int32_t nf = buildeq_nodal_fields(problem);
   bool converged = true;
-  solve_failed = false;
+  run.solve_failed = false;
   for (int32_t i = 1;; ++i) {
     if (nonlinear && i > 1) {
       display_report_num(p.win->pad, line, "NonLinear", i);
-      if (i % std::max<int32_t>(p.nvars, 1) == 1 && corrector(i - 1) > 0.1) {
+      if (i % std::max<int32_t>(p.nvars, 1) == 1 && run.corrector(i - 1) > 0.1) {
         // J, C and the row scale change: b and T must follow before the next solve.
         coupling_tr_matrix(problem, u, t1, true);
-        ++matrices;
+        ++run.matrices;
       }
     }
     if (p.sys->opt.moving != 0) move(problem, h, true);
-    if (products && kept_valid) {
-      coupling_operate_kept(problem, kept, p.sys->mvec.operator_old, p.sys->mvec.timeterm_old, un,
-                            &udot, t0, h, 1);
-      coupling_operate_kept(problem, kept, p.sys->mvec.operator_, p.sys->mvec.timeterm, u, &udot,
-                            t1, h, 2);
+    if (products && run.kept_valid) {
+      coupling_operate_kept(problem, run.kept, p.sys->mvec.operator_old, p.sys->mvec.timeterm_old,
+                            un, &udot, t0, h, 1);
+      coupling_operate_kept(problem, run.kept, p.sys->mvec.operator_, p.sys->mvec.timeterm, u,
+                            &udot, t1, h, 2);
     } else {
       coupling_operate(problem, p.sys->mvec.operator_old, p.sys->mvec.timeterm_old, un, &udot, t0,
                        h, 1);
@@ -555,9 +542,9 @@ bool onestep(pde* problem, double t0, double t1, bool refresh) {
     for (int32_t j = 1; j <= x.length; ++j) x(j) = 0.0;
     // After a reassembly in this step T is formed again (matrices moved on).
     const double value =
-        tsolve(problem, 1.0 / h, theta, target, 0.0, i == 1 || formed_from != matrices);
-    if (i <= corrector.length) corrector(i) = value;
-    if (solve_failed) {
+        tsolve(problem, 1.0 / h, theta, target, 0.0, i == 1 || run.formed_from != run.matrices);
+    if (i <= run.corrector.length) run.corrector(i) = value;
+    if (run.solve_failed) {
       converged = false;
       break;
     }
@@ -565,7 +552,7 @@ bool onestep(pde* problem, double t0, double t1, bool refresh) {
     // corrections: it has no spread of values over the mesh to limit its change by.
     for (int32_t v = 1; v <= p.nvars; ++v) {
       const double limit =
-          nonlinear && v <= nf ? p.changelim * p.varvec.range(v) : 9.999999999999998e36;
+          nonlinear && v <= nf ? p.solv->opt.changelim * p.varvec.range(v) : 9.999999999999998e36;
       const vectorl& map = rows_of(p, v);
       for (int32_t k = 1; k <= map.length; ++k) {
         const double d = x(map(k));
@@ -584,10 +571,10 @@ bool onestep(pde* problem, double t0, double t1, bool refresh) {
         u(p.nvars + 1)(g) += d;
         udot(p.nvars + 1)(g) += d / h;
       }
-    const bool settled = !(value >= 10.0 * p.sys->opt.errlim * corrector(1));
-    if (!nonlinear || settled || i >= p.nrupdate) {
+    const bool settled = !(value >= 10.0 * p.sys->opt.errlim * run.corrector(1));
+    if (!nonlinear || settled || i >= p.solv->opt.nrupdate) {
       // A corrector that may iterate and spent its iterations has not found the step.
-      converged = !nonlinear || settled || p.nrupdate <= 1;
+      converged = !nonlinear || settled || p.solv->opt.nrupdate <= 1;
       break;
     }
     if (display_checkkey(p.win->pad)) break;
@@ -607,10 +594,12 @@ double vertex_sum(const vectord& values, const meshes_cell& cell, int m) {
 // on the new mesh with its layout and value-condition table rebuilt.
 bool regrid(pde* problem, bool plot_step) {
   pde& p = *problem;
-  if (p.regrid == 0 || requested(p)) return false;
-  if (p.mergerr < 0.0) p.mergerr = 0.1;
-  const int32_t k = refine_step(problem, *p.mesh, p.sys->opt.errlim, p.mergerr * p.sys->opt.errlim,
-                                p.nodelimit, p.refs, p.merge != 0 && !plot_step ? 1 : 0);
+  solvdat_time& run = p.solv->time;
+  if (p.solv->opt.regrid == 0 || requested(p)) return false;
+  if (p.solv->opt.mergerr < 0.0) p.solv->opt.mergerr = 0.1;
+  const int32_t k = refine_step(problem, *p.mesh, p.sys->opt.errlim,
+                                p.solv->opt.mergerr * p.sys->opt.errlim, p.solv->opt.nodelimit,
+                                p.solv->refs, p.solv->opt.merge != 0 && !plot_step ? 1 : 0);
   if (k <= 0) return false;
   if (const auto report = solve_observer_of(problem).status_mesh) report(problem, p.dim);
   loading_map_matrix(problem, 2);
@@ -618,10 +607,10 @@ bool regrid(pde* problem, bool plot_step) {
   size_time(problem);
   // The regrid carried u and the derivative iterate, which equal the accepted values and
   // derivative right after an accepted step.
-  copy_values(accdot, level(p, timsolve_udot));
+  copy_values(run.accdot, level(p, timsolve_udot));
   copy_values(level(p, timsolve_accepted), p.solution);
-  formed = false;
-  kept_valid = false;
+  run.formed = false;
+  run.kept_valid = false;
   fitting_invalidate_fits(problem, 1);
   if (const auto report = solve_observer_of(problem).invalidate_plotmeshes) report(problem);
   tr_status(problem);
@@ -634,7 +623,7 @@ void place_states(pde& p, elements_context& ctx, treeval_point& old, treeval_poi
                   double t1) {
   old = treeval_point{};
   old.values = &level(p, timsolve_un);
-  old.dots = &accdot;
+  old.dots = &p.solv->time.accdot;
   old.t = t0;
   old.cell = &ctx;
   now = old;
@@ -844,11 +833,12 @@ void log_step(pde* problem) {
   strings a{}, b{}, c{};
   strings_scope ha(a), hb(b), hc(c);
   strings_fmt(a, p.time);
-  strings_fmt(b, p.dt);
+  strings_fmt(b, p.solv->dt);
   char text[200];
-  std::snprintf(text, sizeof text, "Step %u Time=%s Dt=%s Nodes=%d Cells=%d RMS ERR=", p.cycle,
-                strings_text(a), strings_text(b), nodes, cells);
-  cgsolve_log_number(problem, text, p.rmserr);
+  std::snprintf(text, sizeof text,
+                "Step %u Time=%s Dt=%s Nodes=%d Cells=%d RMS ERR=", p.solv->cycle, strings_text(a),
+                strings_text(b), nodes, cells);
+  cgsolve_log_number(problem, text, p.solv->rmserr);
 }
 
 bool has_fronts(const pde& p) {
@@ -873,15 +863,16 @@ bool has_histories(pde* problem) {
 // The end of an accepted step: measure, log, plots and regrid. Returns the new refresh flag.
 bool end_of_step(pde* problem, bool plot_step) {
   pde& p = *problem;
+  solvdat_time& run = p.solv->time;
   copy_values(level(p, timsolve_accepted), p.solution);
-  copy_values(accdot, level(p, timsolve_udot));
-  if (p.sys->opt.moving != 0) move(problem, p.dt, false);
-  p.rmserr = p.sys->opt.estimator == 0   ? measures_measure_curvature(problem, p.solution, 0, 1)
-             : p.sys->opt.estimator == 1 ? tmeasure(problem, tn, p.time)
-                                         : tzmeasure(problem, tn, p.time);
-  if (has_fronts(p)) p.rmserr = measures_map_fronts(problem, p.rmserr);
+  copy_values(run.accdot, level(p, timsolve_udot));
+  if (p.sys->opt.moving != 0) move(problem, p.solv->dt, false);
+  p.solv->rmserr = p.sys->opt.estimator == 0 ? measures_measure_curvature(problem, p.solution, 0, 1)
+                   : p.sys->opt.estimator == 1 ? tmeasure(problem, run.tn, p.time)
+                                               : tzmeasure(problem, run.tn, p.time);
+  if (has_fronts(p)) p.solv->rmserr = measures_map_fronts(problem, p.solv->rmserr);
   if (measures_resolve_count(problem) > 0) measures_resolve(problem, p.time);
-  p.maxerr = measures_max_measure(p.mesh->cells) / p.sys->opt.sensitivity;
+  p.solv->maxerr = measures_max_measure(p.mesh->cells) / p.sys->opt.sensitivity;
   tr_status(problem);
   log_step(problem);
   // The accepted values and the time are new: every fit of the time or of the unknowns is
@@ -889,7 +880,7 @@ bool end_of_step(pde* problem, bool plot_step) {
   // constant ones).
   fitting_invalidate_fits(problem, 2);
   if (has_histories(problem)) history_point(problem, p.time);
-  showplots(problem, p.time, proposed, static_cast<int32_t>(p.cycle));
+  showplots(problem, p.time, run.proposed, static_cast<int32_t>(p.solv->cycle));
   bool refresh = p.sys->opt.nonlinear != 0;
   if (regrid(problem, plot_step)) refresh = true;
   return refresh;
@@ -963,6 +954,7 @@ double timsolve_step_allowance(double errlim, int order) {
 
 double check_timestep(pde* problem) {
   pde& p = *problem;
+  solvdat_time& run = p.solv->time;
   const double E = p.sys->opt.errlim;
   const meshes& mesh = *p.mesh;
   const int32_t nnodes = mesh.nodes.count;
@@ -974,13 +966,13 @@ double check_timestep(pde* problem) {
   measures_get_range(problem, p.solution);
   const double theta = p.sys->opt.tcenter;
   const bool centred = theta == 0.5;
-  const bool first_step = p.cycle < 2;
+  const bool first_step = p.solv->cycle < 2;
   // A centred step is of second order: its error is the third-order term, which needs four
   // levels. Until they exist the error is bounded by that of a backward Euler step.
-  const bool third = centred && p.cycle >= 3;
+  const bool third = centred && p.solv->cycle >= 3;
   const double first = centred ? 0.5 : std::fabs(theta - 0.5);
-  const double times[4] = {tn2, tn1, tn, p.time};
-  const double h = p.time - tn;
+  const double times[4] = {run.tn2, run.tn1, run.tn, p.time};
+  const double h = p.time - run.tn;
   const int m = p.dim + 1;
   int32_t live = 0;
   for (int32_t c = 1; c <= mesh.cells.count; ++c) live += mesh.cells(c).alive != 0;
@@ -1010,7 +1002,7 @@ double check_timestep(pde* problem) {
       }
       timed += e / std::max<int32_t>(live, 1);
     } else {
-      const double scale = p.changelim * range;
+      const double scale = p.solv->opt.changelim * range;
       const double denom = nnodes * scale * scale * scale * scale;
       for (int32_t k = 1; k <= nnodes; ++k) {
         const double d = p.solution(v)(k) - level(p, timsolve_un)(v)(k);
@@ -1023,7 +1015,7 @@ double check_timestep(pde* problem) {
   // (first-order term) or h^3 (third-order term), the change of a variable without a time
   // term as h.
   double rho = std::max(third ? std::pow(ratio, 2.0 / 3.0) : ratio, std::sqrt(change));
-  if (p.control2 > 0.0) rho *= p.control2;
+  if (p.solv->opt.control2 > 0.0) rho *= p.solv->opt.control2;
   return rho == 0.0 ? 1.0 : rho;
 }
 
@@ -1037,9 +1029,10 @@ uint16_t time_count(pde* problem) {
 }
 
 void start_records(pde* problem) {
+  solvdat_time& run = problem->solv->time;
   const uint16_t n = time_count(problem);
-  next_cycle.assign(n + 1u, 0);
-  next_index.assign(n + 1u, 1);
+  run.next_cycle.assign(n + 1u, 0);
+  run.next_index.assign(n + 1u, 1);
 }
 
 void draw(pde* problem, const solve_time_record& r) {
@@ -1053,13 +1046,14 @@ void draw(pde* problem, const solve_time_record& r) {
 }  // namespace
 
 double next_plot_time(pde* problem, double t) {
+  solvdat_time& run = problem->solv->time;
   double result = problem->endtime;
   const uint16_t n = time_count(problem);
-  if (next_index.size() < n + 1u) start_records(problem);
+  if (run.next_index.size() < n + 1u) start_records(problem);
   for (uint16_t k = 1; k <= n; ++k) {
     const solve_time_record r = solve_observer_of(problem).time_record(problem, k);
     if (r.cycle != 0) continue;
-    uint16_t& i = next_index[k];
+    uint16_t& i = run.next_index[k];
     i = std::max<uint16_t>(i, 1);
     const vectord& times = *r.times;
     while (i <= times.length && times(i) <= t) ++i;
@@ -1070,22 +1064,23 @@ double next_plot_time(pde* problem, double t) {
 
 void showplots(pde* problem, double t, double dt, int32_t cycle) {
   pde& p = *problem;
+  solvdat_time& run = p.solv->time;
   const double held = p.time;
   p.time = t;
   const uint16_t n = time_count(problem);
-  if (next_index.size() < n + 1u) start_records(problem);
+  if (run.next_index.size() < n + 1u) start_records(problem);
   bool drawn = false;
   for (uint16_t k = 1; k <= n; ++k) {
     const solve_time_record r = solve_observer_of(problem).time_record(problem, k);
     if (r.cycle != 0) {
-      if (next_cycle[k] <= cycle) {
+      if (run.next_cycle[k] <= cycle) {
         draw(problem, r);
-        next_cycle[k] = static_cast<uint16_t>(next_cycle[k] + r.cycle);
+        run.next_cycle[k] = static_cast<uint16_t>(run.next_cycle[k] + r.cycle);
         drawn = true;
       }
       continue;
     }
-    uint16_t& i = next_index[k];
+    uint16_t& i = run.next_index[k];
     const vectord& times = *r.times;
     if ((i >= 1 && i <= times.length && times(i) < t + 0.01 * dt) || p.terminated != 0) {
       draw(problem, r);
@@ -1094,7 +1089,7 @@ void showplots(pde* problem, double t, double dt, int32_t cycle) {
     }
   }
   const solve_observer& o = solve_observer_of(problem);
-  if (drawn && p.autohist != 0 && has_histories(problem) && o.show_monitors != nullptr)
+  if (drawn && p.solv->opt.autohist != 0 && has_histories(problem) && o.show_monitors != nullptr)
     o.show_monitors(problem, *o.history_list(problem), 0);
   p.time = held;
 }
@@ -1105,52 +1100,58 @@ namespace {
 
 // The module's scratch goes when the run ends, on an error too.
 struct run_scope {
-  run_scope() = default;
+  explicit run_scope(pde* problem) : problem_(problem), run(problem->solv->time) {}
   run_scope(const run_scope&) = delete;
   run_scope& operator=(const run_scope&) = delete;
   ~run_scope() {
-    sparsemx_free(tmat, true);
-    tmat = sparsemx{};
-    bordered_free();
-    vector2d_free(accdot, 1);
-    accdot = vector2d{};
-    vectord_free(corrector);
-    corrector = vectord{};
-    for (vectorb* mark : {&moves, &image}) {
+    sparsemx_free(run.tmat, true);
+    run.tmat = sparsemx{};
+    bordered_free(problem_);
+    vector2d_free(run.accdot, 1);
+    run.accdot = vector2d{};
+    vectord_free(run.corrector);
+    run.corrector = vectord{};
+    for (vectorb* mark : {&run.moves, &run.image}) {
       vectorb_free(*mark);
       *mark = vectorb{};
     }
-    formed = false;
+    run.formed = false;
     coupling_keep_matrices(nullptr);
-    coupling_kept_free(kept);
-    kept_valid = false;
+    coupling_kept_free(run.kept);
+    run.kept_valid = false;
   }
+
+ private:
+  pde* problem_;
+  solvdat_time& run;
 };
 
 void shift_levels(pde& p) {
+  solvdat_time& run = p.solv->time;
   copy_values(level(p, timsolve_un2), level(p, timsolve_un1));
   copy_values(level(p, timsolve_un1), level(p, timsolve_un));
   copy_values(level(p, timsolve_un), level(p, timsolve_accepted));
-  copy_values(level(p, timsolve_udotn), accdot);
+  copy_values(level(p, timsolve_udotn), run.accdot);
   vectord_copyto(p.sys->mvec.operator_old, p.sys->mvec.operator_);
   vectord_copyto(p.sys->mvec.timeterm_old, p.sys->mvec.timeterm);
-  tn2 = tn1;
-  tn1 = tn;
-  tn = p.time;
+  run.tn2 = run.tn1;
+  run.tn1 = run.tn;
+  run.tn = p.time;
 }
 
 [[noreturn]] void unsettled_fixed_step(pde* problem) {
+  solvdat_time& run = problem->solv->time;
   char text[200];
-  if (solve_failed)
+  if (run.solve_failed)
     std::snprintf(text, sizeof text,
                   "The time-step solve broke down at time %g, and FIXDT keeps the step %g from "
                   "being cut",
-                  tn, problem->dt);
+                  run.tn, problem->solv->dt);
   else
     std::snprintf(text, sizeof text,
                   "The corrector did not settle in %u iterations at time %g, and FIXDT keeps the "
                   "step %g from being cut",
-                  problem->nrupdate, tn, problem->dt);
+                  problem->solv->opt.nrupdate, run.tn, problem->solv->dt);
   pdedat_exec_err(problem, text);
 }
 
@@ -1166,94 +1167,98 @@ void refuse_span(pde* problem) {
 uint8_t timsolve_evolve(pde* problem, uint8_t single, const solve_observer& observer) {
   VEM_TRACE("timsolve_evolve");
   pde& p = *problem;
+  solvdat_time& run = p.solv->time;
   solve_observer_scope observed(problem, observer);
   if (!(p.endtime > p.starttime)) refuse_span(problem);
-  run_scope scope;
-  counts = timsolve_counts{};
-  control = timsolve_control{};
-  p.cycle = 0;
-  if (p.iterate == 0) p.iterate = 500;
+  run_scope scope(problem);
+  run.counts = timsolve_counts{};
+  run.control = timsolve_control{};
+  p.solv->cycle = 0;
+  if (p.solv->opt.iterate == 0) p.solv->opt.iterate = 500;
   const double span = p.endtime - p.starttime;
-  p.dt = p.deltat > 0.0 ? p.deltat : 0.0001 * span;
-  proposed = p.dt;
-  p.time = tn = tn1 = tn2 = p.starttime;
+  p.solv->dt = p.deltat > 0.0 ? p.deltat : 0.0001 * span;
+  run.proposed = p.solv->dt;
+  p.time = run.tn = run.tn1 = run.tn2 = p.starttime;
   loading_map_matrix(problem, 2);
   coupling_tabulate_bcs(problem);
   size_time(problem);
   start_records(problem);
   // The start's values are accepted as first_udot leaves them, made to meet the global rows.
-  const double slope = first_udot(problem, tn);
+  const double slope = first_udot(problem, run.tn);
   copy_values(level(p, timsolve_accepted), p.solution);
-  if (p.fixdt == 0 && slope > 0.0 && p.sys->opt.errlim / slope < p.dt) {
-    p.dt = proposed = p.sys->opt.errlim / slope;
+  if (p.solv->opt.fixdt == 0 && slope > 0.0 && p.sys->opt.errlim / slope < p.solv->dt) {
+    p.solv->dt = run.proposed = p.sys->opt.errlim / slope;
     if (FILE* d = debug_stream())
-      std::fprintf(d, "INITIAL TIMESTEP CUT TO %g BECAUSE OF INITIAL SLOPE=%g\n", p.dt, slope);
+      std::fprintf(d, "INITIAL TIMESTEP CUT TO %g BECAUSE OF INITIAL SLOPE=%g\n", p.solv->dt,
+                   slope);
   }
-  copy_values(accdot, level(p, timsolve_udot));
+  copy_values(run.accdot, level(p, timsolve_udot));
   bool refresh = true;
   coupling_operate(problem, p.sys->mvec.operator_, p.sys->mvec.timeterm, p.solution,
-                   &level(p, timsolve_udot), tn, p.dt, 2);
+                   &level(p, timsolve_udot), run.tn, p.solv->dt, 2);
   history_point(problem, p.starttime);
-  showplots(problem, tn, p.dt, 0);
+  showplots(problem, run.tn, p.solv->dt, 0);
   do {
-    ++p.cycle;
+    ++p.solv->cycle;
     shift_levels(p);
     bool plot_step = false;
     while (true) {
       tr_status(problem);
-      if (proposed < timsolve_min_step(problem, tn)) {
+      if (run.proposed < timsolve_min_step(problem, run.tn)) {
         if (const auto message = solve_observer_of(problem).message)
           message(problem, "Timestep is below threshold", "HALT");
         char text[120];
         std::snprintf(text, sizeof text, "HALT: the step %g is below the minimum %g at time %g\n",
-                      proposed, timsolve_min_step(problem, tn), tn);
+                      run.proposed, timsolve_min_step(problem, run.tn), run.tn);
         cgsolve_log_text(problem, text);
         p.stop = 1;
         return pdedat_state_halted;
       }
-      p.dt = proposed;
-      const double tp = next_plot_time(problem, tn);
-      plot_step = 1.1 * proposed > tp - tn;
-      if (plot_step) p.dt = tp - tn;
-      p.time = tn + p.dt;
+      p.solv->dt = run.proposed;
+      const double tp = next_plot_time(problem, run.tn);
+      plot_step = 1.1 * run.proposed > tp - run.tn;
+      if (plot_step) p.solv->dt = tp - run.tn;
+      p.time = run.tn + p.solv->dt;
       if (p.win->line_time != 0) display_report_real(p.win->pad, p.win->line_time, "TIME", p.time);
-      if (p.win->line_dt != 0) display_report_real(p.win->pad, p.win->line_dt, "DT", p.dt);
-      ++counts.steps;
-      const bool converged = onestep(problem, tn, p.time, refresh);
+      if (p.win->line_dt != 0) display_report_real(p.win->pad, p.win->line_dt, "DT", p.solv->dt);
+      ++run.counts.steps;
+      const bool converged = onestep(problem, run.tn, p.time, refresh);
       // The pad's poll also takes up an interrupt that came during the step.
       if (display_checkkey(p.win->pad) || p.stop != 0 || p.terminated != 0) {
-        p.dt = proposed;
+        p.solv->dt = run.proposed;
         tr_status(problem);
         return pdedat_state_plots;
       }
       if (!converged) {
         // The step is cut as a rejected one is; a fixed step cannot be.
-        if (p.fixdt != 0) unsettled_fixed_step(problem);
-        proposed = 0.5 * p.dt;
+        if (p.solv->opt.fixdt != 0) unsettled_fixed_step(problem);
+        run.proposed = 0.5 * p.solv->dt;
         if (FILE* d = debug_stream())
-          std::fprintf(d, "STEP %u AT %g: %s, STEP CUT TO %g\n", p.cycle, tn,
-                       solve_failed ? "THE SOLVE BROKE DOWN" : "THE CORRECTOR DID NOT SETTLE",
-                       proposed);
-      } else if (p.fixdt != 0) {
+          std::fprintf(d, "STEP %u AT %g: %s, STEP CUT TO %g\n", p.solv->cycle, run.tn,
+                       run.solve_failed ? "THE SOLVE BROKE DOWN" : "THE CORRECTOR DID NOT SETTLE",
+                       run.proposed);
+      } else if (p.solv->opt.fixdt != 0) {
         break;
-      } else if (timsolve_decide(control, check_timestep(problem), p.dt, proposed, plot_step,
-                                 p.tgrowth)) {
+      } else if (timsolve_decide(run.control, check_timestep(problem), p.solv->dt, run.proposed,
+                                 plot_step, p.solv->opt.tgrowth)) {
         break;
       }
-      ++counts.rejected;
+      ++run.counts.rejected;
       copy_values(p.solution, level(p, timsolve_un));
       copy_values(level(p, timsolve_udot), level(p, timsolve_udotn));
       if (requested(p)) break;
-      p.time = tn;
+      p.time = run.tn;
     }
     refresh = end_of_step(problem, plot_step);
-  } while (p.time + 0.0001 * p.dt <= p.endtime && !requested(p) && single == 0);
-  p.dt = proposed;
+  } while (p.time + 0.0001 * p.solv->dt <= p.endtime && !requested(p) && single == 0);
+  p.solv->dt = run.proposed;
   tr_status(problem);
   return pdedat_state_plots;
 }
 
-const timsolve_counts& timsolve_last_counts() { return counts; }
+const timsolve_counts& timsolve_last_counts(const pde* problem) {
+  return problem->solv->time.counts;
+}
 
 void timsolve_set_reuse(bool on) { reuse = on; }
 

@@ -83,7 +83,7 @@ struct timsolve_counts {
   int32_t formed, reused, steps, rejected;
   int32_t kept;  // assemblies whose cell matrices were kept for the residual by products
 };
-const timsolve_counts& timsolve_last_counts();
+const timsolve_counts& timsolve_last_counts(const pde* problem);
 // On (the default), T and its preconditioner are kept while h, J and C stay as they were;
 // off, they are formed on every step. Both give the same results bit for bit.
 void timsolve_set_reuse(bool on);

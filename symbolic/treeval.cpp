@@ -20,15 +20,12 @@ static_assert(treeval_max_calls == sizeof(symdat::frame_args), "one frame per ca
 
 static int32_t depth = 0;  // public evaluations under way
 static int32_t calls = 0;  // open function-parameter calls; frame calls - 1 is current
-static treeval_mesh_hooks mesh_hooks{};
 // The point and cell of transfer look-ups, apart from the caller's.
 static elements_context xfer_cell;
 static treeval_point xfer_point;
 
 int32_t treeval_depth() { return depth; }
 int32_t treeval_calls() { return calls; }
-void treeval_set_mesh_hooks(const treeval_mesh_hooks& hooks) { mesh_hooks = hooks; }
-const treeval_mesh_hooks& treeval_get_mesh_hooks() { return mesh_hooks; }
 
 namespace {
 // Counts a public evaluation for its whole life, however it ends.
@@ -714,7 +711,8 @@ uint8_t treeval_eval_complex(pde* problem, double result[2], const trees* tree,
   return tag;
 }
 
-bool treeval_locate(pde* problem, const trees* coords, treeval_point& point, treeval_point& at) {
+bool treeval_locate(pde* problem, const treeval_context& where, const trees* coords,
+                    treeval_point& point, treeval_point& at) {
   VEM_TRACE("treeval_locate");
   if (coords == nullptr || coords->opcode != trees_op::pointval) {
     VEM_TRACE("coordinate_point");
@@ -729,19 +727,20 @@ bool treeval_locate(pde* problem, const trees* coords, treeval_point& point, tre
   at.x = treeval_eval(problem, coords->slot[1], point);
   at.y = treeval_eval(problem, coords->slot[2], point);
   if (problem->dim == 3) at.z = treeval_eval(problem, coords->slot[3], point);
-  auto find = problem->dim == 3 ? mesh_hooks.find_cell3 : mesh_hooks.find_cell2;
-  if (find == nullptr || problem->mesh == nullptr) return false;
-  if (find(at, problem->mesh, 0.01) == 0) return false;
+  auto find = where.locator.find_cell;
+  if (find == nullptr || where.mesh == nullptr) return false;
+  if (find(at, where.mesh, 0.01) == 0) return false;
   at.t = problem->time;
   return true;
 }
 
-double treeval_evalat(pde* problem, const trees* tree, const trees* coords, treeval_point& point) {
+double treeval_evalat(pde* problem, const treeval_context& where, const trees* tree,
+                      const trees* coords, treeval_point& point) {
   VEM_TRACE("treeval_evalat_0");
   elements_context cell{};
   treeval_point at{};
   at.cell = &cell;
-  return treeval_locate(problem, coords, point, at) ? treeval_eval(problem, tree, at) : 0;
+  return treeval_locate(problem, where, coords, point, at) ? treeval_eval(problem, tree, at) : 0;
 }
 
 double coord_key(pde* problem, uint16_t key, treeval_point& point) {
@@ -791,16 +790,16 @@ double eval_xfer(pde* problem, const trees* node, treeval_point& point) {
   if (node->index < 1 || node->index > list.count) trapop(problem, node);
   xferdat_entry& e = list.at(node->index);
   if (node->xfer < 1 || node->xfer > e.values.length) trapop(problem, node);
-  if (mesh_hooks.find_cell == nullptr || mesh_hooks.basis == nullptr || e.mesh == nullptr)
-    return 1e300;
+  const treeval_locator& find = e.locator;
+  if (find.find_cell == nullptr || find.basis == nullptr || e.mesh == nullptr) return 1e300;
   xfer_point = treeval_point{};
   xfer_cell = elements_context{};
   xfer_point.cell = &xfer_cell;
   xfer_point.x = point.x;
   xfer_point.y = point.y;
   xfer_point.z = point.z;
-  if (mesh_hooks.find_cell(xfer_point, e.mesh, 0.1) == 0) return 1e300;
-  return interp_sel(mesh_hooks.basis(e.mesh), node->dlabel, xfer_point, e.values(node->xfer));
+  if (find.find_cell(xfer_point, e.mesh, 0.1) == 0) return 1e300;
+  return interp_sel(find.basis(e.mesh), node->dlabel, xfer_point, e.values(node->xfer));
 }
 
 uint16_t basis_tab(double* result, const uint8_t label[4], basisfun_code code, treeval_point& point,

@@ -11,6 +11,7 @@
 #include "fem/quature.h"
 #include "problem/pdedat.h"
 #include "symbolic/trees.h"
+#include "symbolic/treeval_context.h"
 
 // The point every tree is evaluated against, filled by the caller. Its first seven reals
 // are laid out as the coordinate point of simptree (x, y, z, the normal, t).
@@ -41,15 +42,19 @@ uint8_t treeval_eval_complex(pde* problem, double result[2], const trees* tree,
                              treeval_point& point);
 // Places at at the point whose coordinates the children of the pointval node give at point,
 // with point's nodal values and the problem's time, in the cell record at.cell refers to
-// (which the caller owns): true when a cell of the problem's mesh holds the point within
-// the tolerance 0.01, which fills at's local coordinates and cell record; false for none.
-bool treeval_locate(pde* problem, const trees* coords, treeval_point& point, treeval_point& at);
+// (which the caller owns): true when a cell of the context's mesh holds the point within
+// the tolerance 0.01, which fills at's local coordinates and cell record; false for none,
+// also for a context without a mesh or a finder.
+bool treeval_locate(pde* problem, const treeval_context& where, const trees* coords,
+                    treeval_point& point, treeval_point& at);
 // The tree at the point treeval_locate finds; 0 when the point lies in no cell.
-double treeval_evalat(pde* problem, const trees* tree, const trees* coords, treeval_point& point);
+double treeval_evalat(pde* problem, const treeval_context& where, const trees* tree,
+                      const trees* coords, treeval_point& point);
 // 0 none; 1 to 4 x, y, z, t; 5 to 99 variable key - 4; 100 and above parameter key - 100.
 double coord_key(pde* problem, uint16_t key, treeval_point& point);
 double eval_table(pde* problem, const trees* node, treeval_point& point);
-// 1e300 outside the transfer mesh.
+// The transferred field at the point, looked up in its entry's mesh by the entry's locator;
+// 1e300 outside the transfer mesh and for an entry without a mesh or a locator.
 double eval_xfer(pde* problem, const trees* node, treeval_point& point);
 // The test-function values (no derivative in label) or their global first derivatives
 // (label[0] 1 to 3) at the point's quadrature row of quad; returns the count written.
@@ -77,19 +82,5 @@ const trees* treeval_cell_leaf(const pde* problem, const trees* tree);
 // Evaluations under way and open function calls: both 0 at rest, also after an error.
 int32_t treeval_depth();
 int32_t treeval_calls();
-
-// ---- The mesh, from the mesh layer ------------------------------------------------------
-// Each finder locates the point's x, y (z) in the mesh: a positive cell number for a cell
-// containing it, the negated number of the nearest cell within the tolerance, 0 for none.
-// On a find it fills the point's local coordinates and its cell work record.
-struct treeval_mesh_hooks {
-  int32_t (*find_cell)(treeval_point& point, meshes* mesh, double tolerance);  // any dimension
-  int32_t (*find_cell2)(treeval_point& point, meshes* mesh, double tolerance);
-  int32_t (*find_cell3)(treeval_point& point, meshes* mesh, double tolerance);
-  basisfun_code (*basis)(const meshes* mesh);  // the mesh's basis code
-};
-// Set by the mesh layer at start-up; until then no point lies in any mesh.
-void treeval_set_mesh_hooks(const treeval_mesh_hooks& hooks);
-const treeval_mesh_hooks& treeval_get_mesh_hooks();
 
 int treeval_register();

@@ -14,6 +14,7 @@ static void free_entry(xferdat_entry& e) {
   strings_free(e.file);
   if (e.mesh != nullptr && mesh_free != nullptr) mesh_free(e.mesh);
   e.mesh = nullptr;
+  e.locator = treeval_locator{};
   vector2d_free(e.values, 1);
   e.dimension = 0;
   e.names = 0;

@@ -6,14 +6,15 @@
 
 #include "base/strings.h"
 #include "containers/vector2d.h"
-
-struct meshes;
+#include "symbolic/treeval_context.h"
 
 // values(k) holds variable k's values by the imported mesh's node numbers. The entry owns
-// the mesh and frees it through the mesh layer's free (xferdat_set_mesh_free).
+// the mesh and frees it through the mesh layer's free (xferdat_set_mesh_free); its maker
+// sets the locator the evaluator finds points in the mesh with.
 struct xferdat_entry {
   strings file;
   meshes* mesh;
+  treeval_locator locator;
   vector2d values;
   uint16_t dimension;  // of the coordinates in the file
   uint16_t names;      // script names bound to the fields so far

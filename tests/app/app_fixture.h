@@ -24,6 +24,7 @@
 #include "runtime/vem.h"
 #include "script/rdpde.h"
 #include "script/scrdat.h"
+#include "solve/solvdat.h"
 #include "symbolic/symdat.h"
 #include "test_support.h"
 
@@ -38,6 +39,7 @@ class AppTest : public ::testing::Test {
     scrdat_register();
     windower_register_part();
     sysdat_register_part();
+    solvdat_register_part();
     strings_copyto(verdat_product, "Quorvex");
     strings_copyto(verdat_script_ext, "pde");
     strings_copyto(verdat_plot_ext, "pgx");

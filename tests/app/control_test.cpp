@@ -23,6 +23,7 @@
 #include "script/ctrldat.h"
 #include "script/rdpde.h"
 #include "script/scrdat.h"
+#include "solve/solvdat.h"
 #include "symbolic/symdat.h"
 
 namespace {
@@ -127,32 +128,34 @@ class Control : public AppTest {
 // filled with other values first so that each must be set, not left from a new record.
 TEST_F(Control, PresetGivesEveryDefaultOfTheTable) {
   pde* p = pdedat_new_pde("defaults.pde");
-  // The switch bytes and the debug selectors lie together, from AUTOHIST to the last selector.
-  std::memset(&p->autohist, 7,
-              static_cast<size_t>(&p->debug[pdedat_debug_count - 1] - &p->autohist + 1));
+  // The problem-kind bytes and the debug selectors lie together, from EIGEN to the last
+  // selector.
+  std::memset(&p->eigen, 7, static_cast<size_t>(&p->debug[pdedat_debug_count - 1] - &p->eigen + 1));
   // The options of the parts likewise.
   std::memset(static_cast<void*>(&p->sym->opt), 7, sizeof p->sym->opt);
   std::memset(static_cast<void*>(&p->sys->opt), 7, sizeof p->sys->opt);
   std::memset(static_cast<void*>(&p->plt->opt), 7, sizeof p->plt->opt);
   std::memset(static_cast<void*>(&p->scr->opt), 7, sizeof p->scr->opt);
   std::memset(static_cast<void*>(&p->ctl->opt), 7, sizeof p->ctl->opt);
-  for (double* d : {&p->sys->opt.errlim, &p->ctl->opt.errfac, &p->sys->opt.tcenter, &p->overshoot,
-                    &p->changelim, &p->control2, &p->decl.aspect, &p->decl.gridarc, &p->haltstep})
+  std::memset(static_cast<void*>(&p->solv->opt), 7, sizeof p->solv->opt);
+  for (double* d : {&p->sys->opt.errlim, &p->ctl->opt.errfac, &p->sys->opt.tcenter,
+                    &p->solv->opt.overshoot, &p->solv->opt.changelim, &p->solv->opt.control2,
+                    &p->decl.aspect, &p->decl.gridarc, &p->haltstep})
     *d = 77.0;
-  p->stages = p->order = p->gridlimit = p->modes = p->scr->opt.contourgrid = 77;
-  p->nodelimit = 77;
+  p->stages = p->order = p->solv->opt.gridlimit = p->solv->opt.modes = p->scr->opt.contourgrid = 77;
+  p->solv->opt.nodelimit = 77;
   preset(p);
   const default_row rows[] = {
       {"STAGES", p->stages, 0},
       {"stage", p->stage, 1},
       {"stage value", p->stageval, 1},
       {"ORDER", p->order, 2},
-      {"INITGRIDLIMIT", p->initgridlimit, 5},
-      {"GRIDLIMIT", p->gridlimit, 8},
-      {"NODELIMIT", p->nodelimit, 500000},
+      {"INITGRIDLIMIT", p->solv->opt.initgridlimit, 5},
+      {"GRIDLIMIT", p->solv->opt.gridlimit, 8},
+      {"NODELIMIT", p->solv->opt.nodelimit, 500000},
       {"NGRID", p->decl.ngrid, 0},
-      {"MODES", p->modes, 0},
-      {"SUBSPACE", p->subspace, 0},
+      {"MODES", p->solv->opt.modes, 0},
+      {"SUBSPACE", p->solv->opt.subspace, 0},
       {"OPTION", p->ctl->opt.option, 0},
       {"ERRLIM", p->sys->opt.errlim, 0.001},
       {"ERRFAC", p->ctl->opt.errfac, 0.5},
@@ -163,28 +166,28 @@ TEST_F(Control, PresetGivesEveryDefaultOfTheTable) {
       {"GRIDARC", p->decl.gridarc, 30},
       {"ASPECT", p->decl.aspect, 4},
       {"DEADSHARE", p->decl.deadshare, 0},
-      {"OVERSHOOT", p->overshoot, -1},
+      {"OVERSHOOT", p->solv->opt.overshoot, -1},
       {"SENSITIVITY", p->sys->opt.sensitivity, 1},
       {"UPFACTOR", p->sym->opt.upfactor, 1},
-      {"EXTRAP", p->extrap, 1},
-      {"ITERATE", p->iterate, 0},
-      {"LINUPDATE", p->linupdate, 5},
-      {"NEWTON", p->newton, 0},
+      {"EXTRAP", p->solv->opt.extrap, 1},
+      {"ITERATE", p->solv->opt.iterate, 0},
+      {"LINUPDATE", p->solv->opt.linupdate, 5},
+      {"NEWTON", p->solv->opt.newton, 0},
       {"AREA_CUTOFF", p->sys->opt.area_cutoff, 2},
       {"TORDER", p->ctl->opt.torder, 1},
-      {"NRUPDATE", p->nrupdate, 1},
-      {"CHANGELIM", p->changelim, -1},
-      {"CHANGECLAMP", p->changeclamp, 10},
+      {"NRUPDATE", p->solv->opt.nrupdate, 1},
+      {"CHANGELIM", p->solv->opt.changelim, -1},
+      {"CHANGECLAMP", p->solv->opt.changeclamp, 10},
       {"COERSCE", p->ctl->opt.coersce, 100000},
-      {"MERGERR", p->mergerr, 0.01},
+      {"MERGERR", p->solv->opt.mergerr, 0.01},
       {"NLSLOPE1", p->ctl->opt.nlslope1, 0.1},
       {"NLSLOPE2", p->ctl->opt.nlslope2, 0.2},
       {"MINNLSTEP", p->ctl->opt.minnlstep, 0.001},
-      {"CONTROL2", p->control2, std::sqrt(2.0)},
-      {"TGROWTH", p->tgrowth, 1.4},
-      {"OVERSPLIT", p->oversplit, 0.5},
+      {"CONTROL2", p->solv->opt.control2, std::sqrt(2.0)},
+      {"TGROWTH", p->solv->opt.tgrowth, 1.4},
+      {"OVERSPLIT", p->solv->opt.oversplit, 0.5},
       {"HYSTERESIS", p->sys->opt.hysteresis, 0.5},
-      {"DEADTIME", p->deadtime, 30000},
+      {"DEADTIME", p->solv->opt.deadtime, 30000},
       {"CONTOURGRID", p->scr->opt.contourgrid, 51},
       {"SURFACEGRID", p->scr->opt.surfacegrid, 51},
       {"VECTORGRID", p->scr->opt.vectorgrid, 41},
@@ -198,8 +201,8 @@ TEST_F(Control, PresetGivesEveryDefaultOfTheTable) {
       {"basis", p->basis, 5},
       {"tolerance", p->tolerance, 1e-6},
       {"halt step", p->haltstep, -1},
-      {"RMS error", p->rmserr, 1},
-      {"MAX error", p->maxerr, 1},
+      {"RMS error", p->solv->rmserr, 1},
+      {"MAX error", p->solv->maxerr, 1},
       {"solver method 1", p->sys->opt.method[0], 0},
       {"solver method 2", p->sys->opt.method[1], 4},
       {"iteration limit", p->ctl->opt.itlimit, 20},
@@ -207,61 +210,31 @@ TEST_F(Control, PresetGivesEveryDefaultOfTheTable) {
       {"fitting limit", p->sys->opt.fitlimit, 200},
   };
   for (const default_row& r : rows) EXPECT_DOUBLE_EQ(r.value, r.want) << r.name;
-  const uint8_t on[] = {p->autohist,
-                        p->ctl->opt.autostage,
-                        p->sym->opt.cse,
-                        p->eispack,
-                        p->merge,
-                        p->ctl->opt.nonsymmetric,
-                        p->scr->opt.paintgrid,
-                        p->ctl->opt.planking,
-                        p->scr->opt.plotintegrate,
-                        p->ctl->opt.quantize,
-                        p->regrid,
-                        p->sys->opt.reorder,
-                        p->ctl->opt.rolltable,
-                        p->sys->opt.scaling,
-                        p->smoothinit,
-                        p->ctl->opt.statusgrid,
-                        p->ctl->opt.surfplots,
-                        p->sym->opt.upwind};
+  const uint8_t on[] = {p->solv->opt.autohist,  p->ctl->opt.autostage, p->sym->opt.cse,
+                        p->solv->opt.eispack,   p->solv->opt.merge,    p->ctl->opt.nonsymmetric,
+                        p->scr->opt.paintgrid,  p->ctl->opt.planking,  p->scr->opt.plotintegrate,
+                        p->ctl->opt.quantize,   p->solv->opt.regrid,   p->sys->opt.reorder,
+                        p->ctl->opt.rolltable,  p->sys->opt.scaling,   p->solv->opt.smoothinit,
+                        p->ctl->opt.statusgrid, p->ctl->opt.surfplots, p->sym->opt.upwind};
   for (size_t k = 0; k < sizeof on; ++k) EXPECT_EQ(on[k], 1) << "switch on by default " << k;
-  const uint8_t off[] = {p->plt->opt.busymon,
-                         p->plt->opt.cdfdouble,
-                         p->ctl->opt.cdfextend,
-                         p->sys->opt.dense,
-                         p->ctl->opt.fillin,
-                         p->sym->opt.firstparts,
-                         p->fixdt,
-                         p->sys->opt.fullerr,
-                         p->plt->opt.hardmonitor,
-                         p->ctl->opt.hex,
-                         p->sys->opt.moving,
-                         p->sys->opt.nbcmeasure,
-                         p->sys->opt.nonlinear,
-                         p->ctl->opt.notify_done,
-                         p->scr->opt.notips,
-                         p->ctl->opt.overlay,
-                         p->scr->opt.painted,
-                         p->plt->opt.pauseplots,
-                         p->ctl->opt.plotmeshupdate,
-                         p->scr->opt.printmerge,
-                         p->ctl->opt.rooterr,
-                         p->ctl->opt.symscale,
-                         p->triginit,
-                         p->sys->opt.ataprecon,
-                         p->sys->opt.biprecon,
-                         p->sys->opt.iccg,
-                         p->sys->opt.fill_lu,
-                         p->ctl->opt.forcegrid,
-                         p->sys->opt.lanczos,
-                         p->sys->opt.precondition,
-                         p->sys->opt.vandenberg,
-                         p->sys->opt.curvature_error,
-                         p->sys->opt.galerkin_error,
-                         p->sys->opt.center_error,
-                         p->ctl->opt.delay,
-                         p->printgrid};
+  const uint8_t off[] = {p->plt->opt.busymon,        p->plt->opt.cdfdouble,
+                         p->ctl->opt.cdfextend,      p->sys->opt.dense,
+                         p->ctl->opt.fillin,         p->sym->opt.firstparts,
+                         p->solv->opt.fixdt,         p->sys->opt.fullerr,
+                         p->plt->opt.hardmonitor,    p->ctl->opt.hex,
+                         p->sys->opt.moving,         p->sys->opt.nbcmeasure,
+                         p->sys->opt.nonlinear,      p->ctl->opt.notify_done,
+                         p->scr->opt.notips,         p->ctl->opt.overlay,
+                         p->scr->opt.painted,        p->plt->opt.pauseplots,
+                         p->ctl->opt.plotmeshupdate, p->scr->opt.printmerge,
+                         p->ctl->opt.rooterr,        p->ctl->opt.symscale,
+                         p->solv->opt.triginit,      p->sys->opt.ataprecon,
+                         p->sys->opt.biprecon,       p->sys->opt.iccg,
+                         p->sys->opt.fill_lu,        p->ctl->opt.forcegrid,
+                         p->sys->opt.lanczos,        p->sys->opt.precondition,
+                         p->sys->opt.vandenberg,     p->sys->opt.curvature_error,
+                         p->sys->opt.galerkin_error, p->sys->opt.center_error,
+                         p->ctl->opt.delay,          p->solv->opt.printgrid};
   for (size_t k = 0; k < sizeof off; ++k) EXPECT_EQ(off[k], 0) << "switch off by default " << k;
   for (uint8_t d : p->debug) EXPECT_EQ(d, 0);
   EXPECT_EQ(p->sys->opt.bandlu, 0);
@@ -295,13 +268,13 @@ TEST_F(Control, SizesGiveTheEigenvalueSubspace) {
     EXPECT_EQ(p->eigenvalues.capacity, r.want) << r.select;
     EXPECT_EQ(p->eigenvalues.length, 0) << "values before a solve";
     ASSERT_EQ(p->eigvecs.length, r.want) << r.select;
-    ASSERT_EQ(p->refs.length, r.want * p->nvars) << r.select;
+    ASSERT_EQ(p->solv->refs.length, r.want * p->nvars) << r.select;
     for (int32_t m = 1; m <= r.want; ++m) {
       ASSERT_EQ(p->eigvecs(m).length, p->nvars);
-      EXPECT_EQ(p->refs(m), &p->eigvecs(m)(1));
+      EXPECT_EQ(p->solv->refs(m), &p->eigvecs(m)(1));
     }
-    EXPECT_DOUBLE_EQ(p->overshoot, 1e-6);
-    EXPECT_DOUBLE_EQ(p->changelim, 0.5);
+    EXPECT_DOUBLE_EQ(p->solv->opt.overshoot, 1e-6);
+    EXPECT_DOUBLE_EQ(p->solv->opt.changelim, 0.5);
     pdedat_free_pde(p);
   }
 }
@@ -332,13 +305,13 @@ TEST_F(Control, SizesOfASteadyProblem) {
   sizes(p);
   ASSERT_EQ(p->nvars, 1);
   ASSERT_EQ(p->solution.length, 1);
-  ASSERT_EQ(p->refs.length, 1);
-  EXPECT_EQ(p->refs(1), &p->solution(1));
+  ASSERT_EQ(p->solv->refs.length, 1);
+  EXPECT_EQ(p->solv->refs(1), &p->solution(1));
   EXPECT_EQ(p->decl.ngrid, 10);
   EXPECT_EQ(p->basis, static_cast<uint8_t>(basisfun_pick_basis(2, 2)));
   EXPECT_DOUBLE_EQ(p->refcentre[0], 1.0 / 3.0);
   EXPECT_DOUBLE_EQ(p->refcentre[2], 1.0 / 3.0);
-  EXPECT_DOUBLE_EQ(p->overshoot, 0.001);
+  EXPECT_DOUBLE_EQ(p->solv->opt.overshoot, 0.001);
 }
 
 // A configuration file is read before the script with the same identifier table, so a

@@ -11,6 +11,7 @@
 #include "mesh/mesh2.h"
 #include "mesh/meshes.h"
 #include "plots/plot.h"
+#include "solve/solvdat.h"
 
 using ::testing::HasSubstr;
 
@@ -227,6 +228,7 @@ TEST_F(GuiTest, ClosingTheEditorHaltsTheProblem) {
 TEST_F(GuiTest, PlotWindowsAreBuiltPerPlotAndModeAndGoBeforeTheNextRun) {
   const pdedat_part_hooks saved = pdedat_get_part(pdedat_part::plots);
   plot_register_part();
+  solvdat_register_part();
   pde* p = new_problem();
   const uint8_t kinds[2] = {plot_contour, plot_surface};
   for (uint8_t kind : kinds) {
@@ -234,7 +236,7 @@ TEST_F(GuiTest, PlotWindowsAreBuiltPerPlotAndModeAndGoBeforeTheNextRun) {
     p->plt->plots(i).kind = kind;
     strings_copyto(p->plt->plots(i).title, kind == plot_surface ? "surface" : "contour");
   }
-  p->modes = 3;
+  p->solv->opt.modes = 3;
   gui_build_windows(p);
   EXPECT_EQ(p->win->winbuilt, 1);
   ASSERT_NE(p->win->eigwin, 0);
@@ -321,6 +323,7 @@ TEST_F(GuiTest, ViewOpensAPlotFileAndHelpNamesItsFile) {
 TEST_F(GuiTest, APlotWindowClosedByTheUserLeavesNoDanglingWindow) {
   const pdedat_part_hooks saved = pdedat_get_part(pdedat_part::plots);
   plot_register_part();
+  solvdat_register_part();
   pde* p = new_problem();
   p->plt->plots(plot_one_more(p->plt->plots)).kind = plot_contour;
   gui_build_windows(p);

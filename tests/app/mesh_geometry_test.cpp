@@ -15,6 +15,7 @@
 #include "app_fixture.h"
 #include "domain/domain.h"
 #include "mesh/meshes.h"
+#include "solve/solvdat.h"
 
 namespace {
 
@@ -198,7 +199,7 @@ double coordinate(const meshes_node& n, int axis) {
 void check_pairs(pde* p) {
   paired = pairing{};
   const meshes& m = *p->mesh;
-  paired.grids = p->gridnum;
+  paired.grids = p->solv->gridnum;
   const periodic_script& s = *shape;
   auto on = [&](const meshes_node& n, double where) { return coordinate(n, s.axis) == where; };
   for (int32_t k = 1; k <= m.nodes.count; ++k) {

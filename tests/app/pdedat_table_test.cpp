@@ -5,6 +5,7 @@
 #include "containers/vectord.h"
 #include "graphics/windat.h"
 #include "runtime/vem_alloc.h"
+#include "solve/solvdat.h"
 #include "symbolic/formulas.h"
 #include "symbolic/metrics.h"
 #include "symbolic/symdat.h"
@@ -51,9 +52,9 @@ TEST_F(PdedatTable, MemoryInUseReturnsOverNewClearAndFree) {
   vector2d_resize(p->solution, 2, 2);
   vectord_resize(p->solution(1), 50, 50);
   vectord_resize(p->solution(2), 50, 50);
-  vectorvd_resize(p->refs, 2, 2);
-  p->refs(1) = &p->solution(1);
-  p->refs(2) = &p->solution(2);
+  vectorvd_resize(p->solv->refs, 2, 2);
+  p->solv->refs(1) = &p->solution(1);
+  p->solv->refs(2) = &p->solution(2);
   strings w{};
   strings_copyto(w, "label");
   strings_one_more(p->sym->labels, w);

@@ -25,6 +25,7 @@
 #include "solve/cgsolve.h"
 #include "solve/eigensol.h"
 #include "solve/observer.h"
+#include "solve/solvdat.h"
 #include "solve/timsolve.h"
 #include "symbolic/symdat.h"
 
@@ -111,8 +112,8 @@ void measure(pde* p) {
   last.l2 = std::sqrt(last.l2);
   last.h1 = std::sqrt(last.h1);
   last.nodes = mesh.nodes.count;
-  last.grids = p->gridnum;
-  last.rms = p->rmserr;
+  last.grids = p->solv->gridnum;
+  last.rms = p->solv->rmserr;
   if (p->nvars >= 2 && p->solution(2).length >= 1) last.second = p->solution(2)(1);
   if (p->solution.length > p->nvars && p->solution(p->nvars + 1).length >= 1)
     last.multiplier = p->solution(p->nvars + 1)(1);
@@ -126,6 +127,7 @@ struct eigen_found {
   double side = 0.0, cosine23 = NAN;
   int32_t nodes = 0;
   uint16_t grids = 0;
+  bool massed = false, factored = false;  // what the last grid's solvers had
 };
 eigen_found eigen;
 
@@ -138,7 +140,7 @@ void measure_modes(pde* p) {
     hi = std::max(hi, mesh.nodes(k).x);
   }
   eigen.side = hi - lo;
-  for (int32_t k = 1; k <= std::min<int32_t>(p->modes, p->eigenvalues.length); ++k) {
+  for (int32_t k = 1; k <= std::min<int32_t>(p->solv->opt.modes, p->eigenvalues.length); ++k) {
     eigen.lambda.push_back(p->eigenvalues(k));
     const vectord& u = p->eigvecs(k)(1);
     double uu = 0.0, gg = 0.0, ss = 0.0;
@@ -150,7 +152,7 @@ void measure_modes(pde* p) {
     eigen.rayleigh.push_back(gg / uu);
     eigen.rms.push_back(std::sqrt(ss / u.length));
   }
-  if (p->modes >= 3) {
+  if (p->solv->opt.modes >= 3) {
     double a = 0.0, b = 0.0, ab = 0.0;
     each_point(p, p->eigvecs(2)(1), p->eigvecs(3)(1),
                [&](double w, double, double, double u, double, double, double v) {
@@ -161,7 +163,9 @@ void measure_modes(pde* p) {
     eigen.cosine23 = ab / std::sqrt(a * b);
   }
   eigen.nodes = mesh.nodes.count;
-  eigen.grids = p->gridnum;
+  eigen.grids = p->solv->gridnum;
+  eigen.massed = eigensol_last_mass(p);
+  eigen.factored = eigensol_last_factored(p);
 }
 
 }  // namespace
@@ -566,8 +570,8 @@ TEST_F(SolveRun, MassMatrixAndFactorGiveTheEigenvaluesOfTheIntegratedPath) {
         run("eigen_square.pde", {{"order", "1"}, {"ngrid", "20"}, {"select", rows[k].select}});
     eigensol_set_fast(true, true);
     ASSERT_EQ(pdedat_failed, 0) << log;
-    EXPECT_TRUE(eigensol_last_mass() == rows[k].mass) << k;
-    EXPECT_EQ(eigensol_last_factored(), rows[k].factor && sparsechol_available()) << k;
+    EXPECT_TRUE(eigen.massed == rows[k].mass) << k;
+    EXPECT_EQ(eigen.factored, rows[k].factor && sparsechol_available()) << k;
     by[k] = eigen.lambda;
     for (size_t at = 0; (at = log.find(" Pass ", at)) != std::string::npos; ++at)
       passes[k] += log.substr(at, log.find('=', at) - at) + ";";
@@ -602,8 +606,8 @@ void measure_mode_errors(pde* p) {
   errors_found = mode_errors{};
   for (int32_t c = 1; c <= p->mesh->cells.count; ++c)
     if (p->mesh->cells(c).alive != 0) errors_found.cells.push_back(p->mesh->cells(c).error);
-  errors_found.rms = p->rmserr;
-  errors_found.at_once = measures_modes_at_once(p, p->modes);
+  errors_found.rms = p->solv->rmserr;
+  errors_found.at_once = measures_modes_at_once(p, p->solv->opt.modes);
   errors_found.nodes = p->mesh->nodes.count;
 }
 }  // namespace
@@ -649,13 +653,14 @@ namespace {
 struct run_end {
   double time = 0.0, dt = 0.0;
   uint8_t stop = 0;
+  timsolve_counts counts{};
 };
 run_end finished;
 std::vector<double> drawn_at;  // the times at which time records drew their plots
 
 void measure_time_run(pde* p) {
   measure(p);
-  finished = run_end{p->time, p->dt, p->stop};
+  finished = run_end{p->time, p->solv->dt, p->stop, timsolve_last_counts(p)};
 }
 
 // The L2 norm of exp(-2 pi^2 t) sin(pi x) sin(pi y) on the unit square.
@@ -723,7 +728,7 @@ TEST_F(TimeRun, FixedStepsConvergeAtTheOrderOfTheirCentring) {
       const double dt = std::atof(by + 3);
       EXPECT_DOUBLE_EQ(finished.dt, dt) << r.tcenter << " " << by;
       EXPECT_EQ(finished.time, 0.125) << r.tcenter << " " << by;
-      const timsolve_counts& n = timsolve_last_counts();
+      const timsolve_counts& n = finished.counts;
       EXPECT_EQ(n.rejected, 0) << r.tcenter;
       EXPECT_EQ(n.steps, static_cast<int32_t>(std::lround(0.125 / dt))) << r.tcenter << " " << by;
       EXPECT_EQ(n.formed, 1) << r.tcenter << " " << by;
@@ -748,7 +753,7 @@ TEST_F(TimeRun, KeepingTheStepMatrixChangesNoBit) {
     };
     const std::string log = heat("2", "8", "FIXDT\n  REGRID = OFF", 0.078125, "BY 0.015625");
     ASSERT_EQ(pdedat_failed, 0) << log;
-    EXPECT_EQ(timsolve_last_counts().formed, k == 0 ? 1 : 5);
+    EXPECT_EQ(finished.counts.formed, k == 0 ? 1 : 5);
     values[k] = drawn_at;
   }
   ASSERT_EQ(values[0].size(), values[1].size());
@@ -813,7 +818,7 @@ TEST_F(TimeRun, KeptCellMatricesGiveTheStepsOfTheIntegratedResidual) {
       const std::string log = run(r.script, r.subs);
       timsolve_set_kept_residual(true);
       ASSERT_EQ(pdedat_failed, 0) << log;
-      counts[k] = timsolve_last_counts();
+      counts[k] = finished.counts;
       values[k] = drawn_at;
       for (size_t at = 0; (at = log.find("Step ", at)) != std::string::npos; ++at)
         steps[k].push_back(log.substr(at, log.find('\n', at) - at));
@@ -857,7 +862,7 @@ TEST_F(TimeRun, OnlyLinearEquationsWithFixedCoefficientsKeepTheirMatrices) {
                                                    {"by", ""}});
     ASSERT_EQ(pdedat_failed, 0) << log;
     EXPECT_EQ(fixed != 0, r.kept) << r.convection;
-    EXPECT_EQ(timsolve_last_counts().kept > 0, r.kept) << r.convection;
+    EXPECT_EQ(finished.counts.kept > 0, r.kept) << r.convection;
   }
 }
 
@@ -877,8 +882,8 @@ TEST_F(TimeRun, TheStepControllerKeepsTheErrorNearErrlim) {
       const double error = last.l2 / heat_norm(0.1);
       EXPECT_LT(error, 10 * limit) << select << "\n" << log;
       EXPECT_NEAR(finished.time, 0.1, 1e-12) << select;
-      EXPECT_GT(timsolve_last_counts().steps, steps) << select;
-      steps = timsolve_last_counts().steps;
+      EXPECT_GT(finished.counts.steps, steps) << select;
+      steps = finished.counts.steps;
     }
   }
 }
@@ -980,8 +985,8 @@ regrid_log regridded;
 // taking there the mean of the cell's vertices (exact for a linear field); later calls, and
 // the initial refinement's, change nothing.
 int32_t split_once(pde* problem, meshes& mesh, double, double, int32_t, vectorvd& values, uint8_t) {
-  if (problem->cycle != 3 || regridded.cycle != 0) return 0;
-  regridded.cycle = problem->cycle;
+  if (problem->solv->cycle != 3 || regridded.cycle != 0) return 0;
+  regridded.cycle = problem->solv->cycle;
   regridded.vectors = values.length;
   regridded.before = mesh.nodes.count;
   const int32_t cells = mesh.cells.count;
@@ -1042,7 +1047,7 @@ TEST_F(TimeRun, ANonlinearCorrectorFormsTAgainAfterEachReassembly) {
   exact_x = exact_y = [](double, double) { return 0.0; };
   const std::string log = run("decay.pde", {{"nrupdate", "6"}, {"by", "1"}});
   ASSERT_EQ(pdedat_failed, 0) << log;
-  const timsolve_counts& n = timsolve_last_counts();
+  const timsolve_counts& n = finished.counts;
   EXPECT_EQ(n.steps, 4);
   EXPECT_GT(n.formed, n.steps) << log;
   // The corrector stops at a hundredth of its first correction; one linear solve alone is

@@ -10,6 +10,7 @@
 #include "graphics/windat.h"
 #include "plots/plot.h"
 #include "runtime/vem_alloc.h"
+#include "solve/solvdat.h"
 
 namespace {
 
@@ -53,9 +54,9 @@ class Status : public AppTest {
     p_ = pdedat_new_pde("run.pde");
     timefun_get_time(p_->start);
     p_->nvars = 3;
-    p_->gridnum = 2;
-    p_->rmserr = 0.25;
-    p_->maxerr = 0.5;
+    p_->solv->gridnum = 2;
+    p_->solv->rmserr = 0.25;
+    p_->solv->maxerr = 0.5;
   }
   void TearDown() override {
     AppTest::TearDown();
@@ -91,9 +92,9 @@ TEST_F(Status, StagedSteadyReportShowsTheStage) {
 }
 
 TEST_F(Status, TimeDependentReportLines) {
-  p_->cycle = 17;
+  p_->solv->cycle = 17;
   p_->time = 0.125;
-  p_->dt = 0.0625;
+  p_->solv->dt = 0.0625;
   pdedat_do_status(p_, 2);
   EXPECT_EQ(pad_titles(p_->win->pad),
             (std::vector<std::string>{"run", "CYCLE", "NODES", "CELLS", "DoF", "MEM(K)",
@@ -175,7 +176,7 @@ TEST_F(Status, VersionLine) {
 
 TEST_F(Status, EigenvalueFileFormat) {
   strings_copyto(p_->header, "run.pde  10:00:00 1/2/27");
-  p_->modes = 4;
+  p_->solv->opt.modes = 4;
   vectord_resize(p_->eigenvalues, 4, 4);
   const double values[] = {9.8696044010893586, 39.478417604357434, 49.348022005446793, 1.0e-5};
   for (int i = 1; i <= 4; ++i) p_->eigenvalues(i) = values[i - 1];
@@ -196,7 +197,7 @@ TEST_F(Status, EigenvalueFileFormat) {
 }
 
 TEST_F(Status, EigenvalueFileHoldsOnlyTheValuesASolveMade) {
-  p_->modes = 5;
+  p_->solv->opt.modes = 5;
   vectord_resize(p_->eigenvalues, 2, 2);
   p_->eigenvalues(1) = 1.0;
   p_->eigenvalues(2) = 2.0;
@@ -206,7 +207,7 @@ TEST_F(Status, EigenvalueFileHoldsOnlyTheValuesASolveMade) {
   EXPECT_EQ(text.find("   3: "), std::string::npos);
 
   pde* q = pdedat_new_pde("never.pde");
-  q->modes = 4;  // the solve never ran: no vector, no file
+  q->solv->opt.modes = 4;  // the solve never ran: no vector, no file
   pdedat_eig_write(q);
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/never.eig"));
 }
@@ -214,7 +215,7 @@ TEST_F(Status, EigenvalueFileHoldsOnlyTheValuesASolveMade) {
 TEST_F(Status, UnwritableEigenvalueFileIsAnExecutionError) {
   std::string log = batch_log();
   pdedat_current = p_;
-  p_->modes = 1;
+  p_->solv->opt.modes = 1;
   vectord_resize(p_->eigenvalues, 1, 1);
   strings_copyto(p_->directory, (dir_ + "/no/such/place/").c_str());
   EXPECT_EQ(recovery_code([&] { pdedat_eig_write(p_); }), vem_code_reported);
@@ -228,12 +229,12 @@ TEST_F(Status, UnwritableEigenvalueFileIsAnExecutionError) {
 TEST_F(Status, PlotFileHeaderAndGroupHeader) {
   strings_copyto(p_->header, "run.pde  10:00:00 1/2/27");
   p_->plt->nplots = 3;
-  p_->modes = 2;
+  p_->solv->opt.modes = 2;
   p_->stages = 4;
   p_->stage = 2;
   p_->timedep = 1;
   p_->time = 1.5;
-  p_->cycle = 9;
+  p_->solv->cycle = 9;
   pdedat_plotfile_header(p_);
   pdedat_put_group(p_, 7);
   filio_close_put(&p_->plt->plotfile);

@@ -8,6 +8,7 @@
 #include "graphics/gfxfont.h"
 #include "mesh/meshes.h"
 #include "plots/doplot.h"
+#include "solve/solvdat.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ class ViewsTest : public GuiTest {
     saved_plots_ = pdedat_get_part(pdedat_part::plots);
     saved_mesh_ = pdedat_get_part(pdedat_part::mesh);
     plot_register_part();
+    solvdat_register_part();
     meshes_register_part();
     saved_app_ = doplot_app;
     doplot_app.put_group = pdedat_put_group;
@@ -59,7 +61,7 @@ class ViewsTest : public GuiTest {
     for (int k = 0; k < 3; ++k) meshes_new_node(*p->mesh, k, k * 0.5, 0);
     strings_copyto(p->header, "run.pde  test");
     p->timedep = timedep;
-    p->modes = modes;
+    p->solv->opt.modes = modes;
     p->eigen = modes > 0 ? 1 : 0;
     p->plt->nplots = plots;
     for (uint16_t i = 1; i <= plots; ++i) {
@@ -74,7 +76,7 @@ class ViewsTest : public GuiTest {
     pdedat_plotfile_header(p);
     for (size_t g = 0; g < times.size(); ++g) {
       p->time = times[g];
-      p->cycle = static_cast<uint16_t>(g + 1);
+      p->solv->cycle = static_cast<uint16_t>(g + 1);
       doplot_show_plots(p, p->plt->list);
     }
     filio_close_put(&p->plt->plotfile);

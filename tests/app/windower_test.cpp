@@ -16,6 +16,7 @@
 #include "platform/recdev.h"
 #include "plots/doplot.h"
 #include "plots/plot.h"
+#include "solve/solvdat.h"
 
 TEST(WindowerGrid, RowsAndColumnsFollowTheTablesAndTheRuleBeyondTen) {
   const int32_t rows[13] = {0, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3};
@@ -175,6 +176,7 @@ class PlotListTest : public GuiTest {
     saved_screen_ = gui_screen;
     saved_plots_ = pdedat_get_part(pdedat_part::plots);
     plot_register_part();
+    solvdat_register_part();
     gui_screen = gui_metrics{1024, 740, 18, 40};
     p_ = new_problem();
     // Plots 1 and 2 are plots, plot 3 a monitor; two modes.
@@ -184,7 +186,7 @@ class PlotListTest : public GuiTest {
       r.kind = plot_contour;
       vectorn_one_more(i < 3 ? p_->plt->list : p_->plt->monitors, i);
     }
-    p_->modes = 2;
+    p_->solv->opt.modes = 2;
     p_->eigen = 1;
     gui_build_windows(p_);
   }
@@ -246,7 +248,7 @@ TEST_F(PlotListTest, PlotsAndMonitorsTakeTurnsModeByModeWithTheEigenvaluesLast) 
 }
 
 TEST_F(PlotListTest, ARunStartsWithItsPlotsTiledAndTheRunningMenu) {
-  p_->modes = 0;
+  p_->solv->opt.modes = 0;
   p_->eigen = 0;
   show_windows(p_);
   EXPECT_STREQ(shown(p_->win->probwin).menu, "RunningMenu");

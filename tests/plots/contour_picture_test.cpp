@@ -13,6 +13,7 @@
 #include "plots/doplot.h"
 #include "plots/plot.h"
 #include "plots/plot2d.h"
+#include "solve/solvdat.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ double field(double x, double y) { return 1 + 2 * x + 3 * y; }
 class ContourPictures : public AssemblyTest {
  protected:
   void SetUp() override {
+    solvdat_register_part();
     AssemblyTest::SetUp();
     run_.start();
     strings path{};

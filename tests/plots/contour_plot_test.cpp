@@ -263,6 +263,7 @@ class NodeEvaluations : public AssemblyTest {
     xferdat_resize(list, 1, 1);
     xferdat_entry& e = list.at(1);
     e.mesh = problem_->mesh;  // borrowed: released before the problem is freed
+    e.locator = {counting_find, basis_of};
     vector2d_resize(e.values, 1, 1);
     vectord_resize(e.values(1), 15, 15);
     for (int32_t n = 1; n <= 15; ++n) e.values(1)(n) = field(mesh().nodes(n).x, mesh().nodes(n).y);
@@ -271,11 +272,9 @@ class NodeEvaluations : public AssemblyTest {
       per_region[r] = leaf(trees_op::xferval, 1);
       per_region[r]->xfer = 1;
     }
-    treeval_set_mesh_hooks({counting_find, mfinder_find_cell2, mfinder_find_cell3, basis_of});
     finds = 0;
   }
   void TearDown() override {
-    treeval_set_mesh_hooks({mfinder_find_cell, mfinder_find_cell2, mfinder_find_cell3, basis_of});
     sym().xfer.at(1).mesh = nullptr;
     trees_free(per_region, true);
     vector2d_free(data, 1);

@@ -21,6 +21,7 @@
 #include "plots/exporter.h"
 #include "plots/plot.h"
 #include "raise_capture.h"
+#include "solve/solvdat.h"
 #include "symbolic/symdat.h"
 #include "symbolic/tree_build.h"
 #include "test_support.h"
@@ -62,10 +63,12 @@ class Driver : public GfxTest {
     // The problem table keeps its records for the whole run: one is made before the count.
     register_windows_part();
     sysdat_register_part();
+    solvdat_register_part();
     pdedat_free_pde(pdedat_new_pde("warm.pde"));
     GfxTest::SetUp();
     register_windows_part();
     sysdat_register_part();
+    solvdat_register_part();
     problem_ = pdedat_new_pde((dir_.path() + "/heat.pde").c_str());
     strings_copyto(problem_->title, "Heat");
     problem_->win->pad.halt = &halt_flag;
@@ -90,7 +93,7 @@ class Driver : public GfxTest {
   void open_file() { plotfile_open(problem_, path()); }
   // n contour plots in the plot list, each with its window (per mode when there are modes).
   void plots(uint16_t n, uint16_t modes = 0) {
-    problem_->modes = modes;
+    problem_->solv->opt.modes = modes;
     problem_->eigen = modes > 0 ? 1 : 0;
     problem_->plt->nplots = n;
     plotdat& d = *problem_->plt;
@@ -207,15 +210,15 @@ TEST_F(Driver, MonitorsWaitForTheirIntervalUnlessBusy) {
   vectorn monitors{};
   vectorn_one_more(monitors, 1);
   vectorn_one_more(monitors, 2);
-  problem_->lastmonitor = 1000;
+  problem_->solv->lastmonitor = 1000;
   clock_now = 1200;
   EXPECT_EQ(doplot_show_monitors(problem_, monitors, 500), 0);
   EXPECT_TRUE(seen().empty());
-  EXPECT_EQ(problem_->lastmonitor, 1000u);
+  EXPECT_EQ(problem_->solv->lastmonitor, 1000u);
   problem_->plt->opt.busymon = 1;
   EXPECT_EQ(doplot_show_monitors(problem_, monitors, 500), 0) << "no time passed on this clock";
   EXPECT_EQ(seen().size(), 2u);
-  EXPECT_EQ(problem_->lastmonitor, 1200u);
+  EXPECT_EQ(problem_->solv->lastmonitor, 1200u);
   problem_->plt->opt.busymon = 0;
   clock_now = 1800;
   halt_after = 3;

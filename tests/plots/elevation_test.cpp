@@ -25,6 +25,7 @@
 #include "plots/pgrid1.h"
 #include "plots/plot1d.h"
 #include "plots/trimesh.h"
+#include "solve/solvdat.h"
 #include "test_support.h"
 #include "tmesh_fixture.h"
 
@@ -37,6 +38,7 @@ double field(double x, double y) { return 1 + 2 * x + 3 * y; }
 class Elevations : public AssemblyTest {
  protected:
   void SetUp() override {
+    solvdat_register_part();
     AssemblyTest::SetUp();
     trimesh_register();
     gfxfont2_register();

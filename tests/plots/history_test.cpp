@@ -27,6 +27,7 @@
 #include "plots/doplot.h"
 #include "plots/history.h"
 #include "plots/plot.h"
+#include "solve/solvdat.h"
 #include "test_support.h"
 
 namespace {
@@ -108,6 +109,7 @@ double field(double x, double y) { return 1 + 2 * x + 3 * y; }
 class Histories : public AssemblyTest {
  protected:
   void SetUp() override {
+    solvdat_register_part();
     AssemblyTest::SetUp();
     gfxfont2_register();
     strings path{};
@@ -449,15 +451,15 @@ TEST_F(Pictures, ReportLinesOnTheViewAndInThePrintFile) {
 TEST_F(Histories, TheStatusTextOfASteadyAndATimeDependentProblem) {
   strings_copyto(problem_->name, "heat");
   problem_->order = 2;
-  problem_->gridnum = 3;
-  problem_->rmserr = 0.00125;
+  problem_->solv->gridnum = 3;
+  problem_->solv->rmserr = 0.00125;
   strings s{};
   status_string(s, problem_);
   EXPECT_STREQ(strings_text(s), "heat: Grid#3 p2 Nodes=4 Cells=2 RMS Err= 0.0013");
   problem_->timedep = 1;
-  problem_->cycle = 12;
+  problem_->solv->cycle = 12;
   problem_->time = 0.5;
-  problem_->dt = 0.025;
+  problem_->solv->dt = 0.025;
   status_string(s, problem_);
   EXPECT_STREQ(strings_text(s),
                "heat: Cycle=12 Time= 0.5 dt= 0.025 p2 Nodes=4 Cells=2 RMS Err= 0.0013");

@@ -26,6 +26,7 @@
 #include "plots/doplot3.h"
 #include "plots/pgrid2.h"
 #include "plots/plot2d.h"
+#include "solve/solvdat.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ std::vector<segment> segments(uint16_t view) {
 class PlotKinds : public AssemblyTest {
  protected:
   void SetUp() override {
+    solvdat_register_part();
     AssemblyTest::SetUp();
     trimesh_register();
     plot2d_register();

@@ -9,6 +9,7 @@
 #include "base/filio.h"
 #include "base/strings.h"
 #include "problem/pdedat.h"
+#include "solve/solvdat.h"
 
 // The group header: nodes, cells, error, time, step, stage, grid and the entry count last.
 inline void plotfile_put_group(pde* problem, uint16_t entries) {
@@ -29,7 +30,7 @@ inline void plotfile_open(pde* problem, const std::string& path) {
   filio_put_string(&problem->plt->plotfile, problem->title);
   strings_free(s);
   filio_put_ushort(&problem->plt->plotfile, problem->plt->nplots);
-  filio_put_ushort(&problem->plt->plotfile, problem->modes);
+  filio_put_ushort(&problem->plt->plotfile, problem->solv->opt.modes);
   filio_put_ushort(&problem->plt->plotfile, 0);
 }
 

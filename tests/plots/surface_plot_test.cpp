@@ -26,6 +26,7 @@
 #include "plots/doplot.h"
 #include "plots/pgrid2.h"
 #include "plots/plot2d.h"
+#include "solve/solvdat.h"
 #include "tmesh_fixture.h"
 
 namespace {
@@ -44,6 +45,7 @@ std::vector<gfx_record*> records(uint16_t view) {
 class SurfacePlots : public AssemblyTest {
  protected:
   void SetUp() override {
+    solvdat_register_part();
     AssemblyTest::SetUp();
     trimesh_register();
     plot2d_register();

@@ -17,6 +17,7 @@
 #include "script/rdexpr.h"
 #include "script/rdomain.h"
 #include "script/switches.h"
+#include "solve/solvdat.h"
 #include "symbolic/formulas.h"
 #include "symbolic/metrics.h"
 #include "symbolic/symdat.h"
@@ -70,9 +71,10 @@ class ActionTest : public ReaderTest {
   void parse(const std::string& script, parsectx* context = nullptr) {
     pdedat_free_pde(problem_);
     register_windows_part();
+    solvdat_register_part();
     problem_ = pdedat_new_pde((dir_ + "/main.pde").c_str());
     pdedat_current = problem_;
-    problem_->nodelimit = 100000;
+    problem_->solv->opt.nodelimit = 100000;
     rdpde_disable_name("LAMBDA");
     rdpde_disable_name("VOLJ");
     symtab_resize(problem_->sym->ids, 1);

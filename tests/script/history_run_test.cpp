@@ -21,6 +21,7 @@
 #include "plots/picture_fixture.h"
 #include "plots/plot.h"
 #include "plots/plotfile_fixture.h"
+#include "solve/solvdat.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ TEST_F(HistoryRun, TheScriptsHistoryAndSummaryArePrintedAndPlotted) {
       problem_->solution(1)(n) = field(m.nodes(n).x, m.nodes(n).y, t);
     doplot_history_point(problem_, problem_->solution, t);
   }
-  ++problem_->cycle;
+  ++problem_->solv->cycle;
   for (int32_t i = 1; i <= d.plots.count; ++i) run_.give_window(d.plots(i));
 
   pdedat_batch_mode = 1;

@@ -26,6 +26,7 @@
 #include "script/rdomain3.h"
 #include "script/rdplot.h"
 #include "solve/refiner.h"
+#include "solve/solvdat.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ class LayeredMesh : public ActionTest {
  protected:
   void SetUp() override {
     plot_register_part();
+    solvdat_register_part();
     meshes_register_part();
     ActionTest::SetUp();
     rdomain_register();

@@ -14,11 +14,13 @@
 #include "plots/plot.h"
 #include "script/rdomain.h"
 #include "script/rdplot.h"
+#include "solve/solvdat.h"
 
 class PipelineTest : public ActionTest {
  protected:
   void SetUp() override {
     plot_register_part();
+    solvdat_register_part();
     meshes_register_part();
     sysdat_register_part();
     ActionTest::SetUp();

@@ -22,6 +22,7 @@
 #include "script/rddxf.h"
 #include "script/rdomain.h"
 #include "script/rdplot.h"
+#include "solve/solvdat.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ class DxfTest : public ActionTest {
 
   void SetUp() override {
     plot_register_part();
+    solvdat_register_part();
     ActionTest::SetUp();
     rdomain_register();
     bind_actions({script_actions::boundaries, script_actions::time_and_end, script_actions::plots});

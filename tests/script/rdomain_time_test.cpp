@@ -5,6 +5,7 @@
 #include "action_binding.h"
 #include "actions_fixture.h"
 #include "script/rdomain.h"
+#include "solve/solvdat.h"
 #include "symbolic/bcs.h"
 #include "windows_part.h"
 
@@ -22,6 +23,7 @@ class TimeTest : public ActionTest {
     return error_of([&] {
       pdedat_free_pde(problem_);
       register_windows_part();
+      solvdat_register_part();
       problem_ = pdedat_new_pde((dir_ + "/main.pde").c_str());
       pdedat_current = problem_;
       symtab_resize(problem_->sym->ids, 1);

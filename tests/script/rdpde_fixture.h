@@ -19,6 +19,7 @@
 #include "script/ppde_tables.h"
 #include "script/rdpde.h"
 #include "script/scrdat.h"
+#include "solve/solvdat.h"
 #include "symbolic/symdat.h"
 #include "symbolic/symtab.h"
 #include "test_support.h"
@@ -41,6 +42,7 @@ class ReaderTest : public ::testing::Test {
     pdedat_batch_mode = 0;
     rdpde_init_parse();
     register_windows_part();
+    solvdat_register_part();
     problem_ = pdedat_new_pde((dir_ + "/main.pde").c_str());
     pdedat_current = problem_;
     symtab_resize(problem_->sym->ids, 1);

@@ -12,6 +12,7 @@
 #include "script/rdomain.h"
 #include "script/rdomain3.h"
 #include "script/rdplot.h"
+#include "solve/solvdat.h"
 #include "windows_part.h"
 
 namespace {
@@ -20,6 +21,7 @@ class PlotTest : public ActionTest {
  protected:
   void SetUp() override {
     plot_register_part();
+    solvdat_register_part();
     ActionTest::SetUp();
     rdomain_register();
     bind_actions({script_actions::boundaries, script_actions::extrusion,
@@ -32,7 +34,7 @@ class PlotTest : public ActionTest {
     register_windows_part();
     problem_ = pdedat_new_pde((dir_ + "/main.pde").c_str());
     pdedat_current = problem_;
-    problem_->nodelimit = 100000;
+    problem_->solv->opt.nodelimit = 100000;
     symtab_resize(problem_->sym->ids, 1);
     trees_pool_use(&problem_->sym->nodes);
     rdpde_select_input(test_context(), in, &problem_->sym->ids);

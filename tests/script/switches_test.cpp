@@ -14,6 +14,7 @@
 #include "base/textin.h"
 #include "plots/plot.h"
 #include "script/ctrldat.h"
+#include "solve/solvdat.h"
 
 namespace {
 
@@ -97,16 +98,16 @@ TEST_F(ActionTest, SelectStatementsSetTheirFields) {
       {"NGRID = 2*6", [](const pde& p) { return p.decl.ngrid; }, 12},
       {"NGRID = 65535", [](const pde& p) { return p.decl.ngrid; }, 65535},
       {"NGRID = 0", [](const pde& p) { return p.decl.ngrid; }, 0},
-      {"NODELIMIT=50 NODELIMIT=100", [](const pde& p) { return p.nodelimit; }, 50},
-      {"NODELIMIT=200000", [](const pde& p) { return p.nodelimit; }, 100000},
+      {"NODELIMIT=50 NODELIMIT=100", [](const pde& p) { return p.solv->opt.nodelimit; }, 50},
+      {"NODELIMIT=200000", [](const pde& p) { return p.solv->opt.nodelimit; }, 100000},
       {"BANDLU", [](const pde& p) { return p.decl.bandcount; }, 10},
       {"BANDLU", [](const pde& p) { return p.sys->opt.dense; }, 1},
       {"BANDLU=4", [](const pde& p) { return p.decl.bandcount; }, 4},
       {"BANDLU=0", [](const pde& p) { return p.sys->opt.bandlu + p.decl.bandcount; }, 0},
-      {"REGRID OFF", [](const pde& p) { return p.regrid; }, 0},
-      {"REGRID", [](const pde& p) { return p.regrid; }, 1},
-      {"REGRID=256", [](const pde& p) { return p.regrid; }, 0},
-      {"REGRID=2", [](const pde& p) { return p.regrid; }, 1},
+      {"REGRID OFF", [](const pde& p) { return p.solv->opt.regrid; }, 0},
+      {"REGRID", [](const pde& p) { return p.solv->opt.regrid; }, 1},
+      {"REGRID=256", [](const pde& p) { return p.solv->opt.regrid; }, 0},
+      {"REGRID=2", [](const pde& p) { return p.solv->opt.regrid; }, 1},
       {"ICCG OFF", [](const pde& p) { return p.sys->opt.iccg; }, 1},
       {"ICCG ON", [](const pde& p) { return p.sys->opt.iccg; }, 2},
       {"CUBIC OFF", [](const pde& p) { return p.order; }, 3},
@@ -114,10 +115,10 @@ TEST_F(ActionTest, SelectStatementsSetTheirFields) {
       {"DELTAT = 1e-3", [](const pde& p) { return p.deltat; }, 1e-3},
       {"DEADSHARE = 0.5", [](const pde& p) { return p.decl.deadshare; }, 0.5},
       {"DELAY = 255", [](const pde& p) { return p.ctl->opt.delay; }, 255},
-      {"DEADTIME = -3", [](const pde& p) { return p.deadtime; }, -3},
-      {"DEADTIME = 100000", [](const pde& p) { return p.deadtime; }, 100000},
+      {"DEADTIME = -3", [](const pde& p) { return p.solv->opt.deadtime; }, -3},
+      {"DEADTIME = 100000", [](const pde& p) { return p.solv->opt.deadtime; }, 100000},
       {"DELTAT = 0", [](const pde& p) { return p.deltat; }, 0},
-      {"MODES = 65527", [](const pde& p) { return p.modes; }, 65527},
+      {"MODES = 65527", [](const pde& p) { return p.solv->opt.modes; }, 65527},
       {"NONSYMMETRIC", [](const pde& p) { return p.sys->opt.symmetric; }, 0},
       {"NONSYMMETRIC OFF", [](const pde& p) { return p.sys->opt.symmetric; }, 1},
       {"BLACK", [](const pde& p) { return p.plt->opt.colormode; }, 2},
@@ -125,10 +126,11 @@ TEST_F(ActionTest, SelectStatementsSetTheirFields) {
       {"GRAY", [](const pde& p) { return p.plt->opt.colormode; }, 1},
       {"XSTEREO", [](const pde& p) { return p.plt->opt.stereo; }, 10},
       {"WMF", [](const pde& p) { return p.plt->opt.metafile; }, 1},
-      {"MODES = 4", [](const pde& p) { return p.modes * 10 + p.eigen; }, 41},
+      {"MODES = 4", [](const pde& p) { return p.solv->opt.modes * 10 + p.eigen; }, 41},
       {"MODES = 0", [](const pde& p) { return p.eigen; }, 0},
       {"ENDTIME = 5", [](const pde& p) { return p.endtime; }, 5},
-      {"STAGES = 3, ITERATE = 7", [](const pde& p) { return p.stages * 10 + p.iterate; }, 37},
+      {"STAGES = 3, ITERATE = 7", [](const pde& p) { return p.stages * 10 + p.solv->opt.iterate; },
+       37},
       {"ALIAS(X) = 'width' ALIAS(W) = 'w'",
        [](const pde& p) { return std::string(strings_text(p.axisname[0])) == "width"; }, 1},
       {"DEBUG(FEAT, TREES = 3, GRID = 2)",
@@ -141,7 +143,7 @@ TEST_F(ActionTest, SelectStatementsSetTheirFields) {
        1},
       {"DEBUG(GRID)", [](const pde& p) { return p.debug[pdedat_debug_grid]; }, 1},
       {"PRINT(MATRIX, GRID, OTHER)",
-       [](const pde& p) { return p.decl.printmatrix * 10 + p.printgrid; }, 11},
+       [](const pde& p) { return p.decl.printmatrix * 10 + p.solv->opt.printgrid; }, 11},
   };
   for (const select_row& r : rows) {
     textin_debug = 0;

@@ -10,6 +10,7 @@
 #include "plots/exporter.h"
 #include "plots/plot.h"
 #include "script/rdtable.h"
+#include "solve/solvdat.h"
 #include "symbolic/treeval.h"
 #include "symbolic/xferdat.h"
 #include "windows_part.h"
@@ -29,6 +30,7 @@ class TransferRoundTrip : public ActionTest {
   // solution; the export writes it as old.dat.
   void export_field() {
     register_windows_part();
+    solvdat_register_part();
     pde* w = pdedat_new_pde((dir_ + "/old.pde").c_str());
     strings_copyto(w->title, "written");
     w->dim = 2;

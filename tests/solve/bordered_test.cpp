@@ -9,6 +9,7 @@
 
 #include "assembly/assembly_fixture.h"
 #include "linalg/sparsecg.h"
+#include "solve/solvdat.h"
 
 namespace {
 
@@ -49,12 +50,13 @@ void bordered_matrix(sparsemx& m, int32_t n, const std::vector<std::vector<doubl
 class Bordered : public AssemblyTest {
  protected:
   void SetUp() override {
+    solvdat_register_part();
     AssemblyTest::SetUp();
     problem_->sys->opt.method[0] = sparsecg_orthomin;
     problem_->sys->opt.method[1] = sparsecg_diprecon;
   }
   void TearDown() override {
-    bordered_free();
+    bordered_free(problem_);
     sparsemx_free(m_, true);
     vectord_free(x_);
     vectord_free(b_);

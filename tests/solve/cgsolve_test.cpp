@@ -8,15 +8,22 @@
 #include "assembly/sysdat.h"
 #include "problem/pdedat.h"
 #include "solve/cgsolve.h"
+#include "solve/solvdat.h"
 
 namespace {
 
 sysdat system{};  // the assembly part of every record made here
 
-std::unique_ptr<pde> with(uint16_t iterate, uint8_t method) {
-  auto p = std::make_unique<pde>();
+// A problem record with its solve part.
+struct solve_pde : pde {
+  solvdat part{};
+  solve_pde() { solv = &part; }
+};
+
+std::unique_ptr<solve_pde> with(uint16_t iterate, uint8_t method) {
+  auto p = std::make_unique<solve_pde>();
   p->sys = &system;
-  p->iterate = iterate;
+  p->solv->opt.iterate = iterate;
   p->sys->opt.method[0] = method;
   return p;
 }
@@ -39,7 +46,7 @@ TEST(Cgsolve, TheIterationLimitIsNeverZero) {
   for (const row& r : rows) {
     auto p = with(r.iterate, r.method);
     EXPECT_EQ(cgsolve_iteration_limit(p.get(), r.divisor), r.want) << r.iterate << "/" << r.divisor;
-    EXPECT_EQ(p->iterate, r.defaulted) << "ITERATE keeps its default in the record";
+    EXPECT_EQ(p->solv->opt.iterate, r.defaulted) << "ITERATE keeps its default in the record";
   }
 }
 
@@ -52,8 +59,8 @@ TEST(Cgsolve, TheNewtonStepLimitFollowsNewtonOrChangelim) {
   for (const row& r : {row{0, 0.5, 24}, row{3, 0.5, 3}, row{0, 0.0, 20}, row{0, 2.0, 21},
                        row{0, 0.3, 26}, row{7, 0.0, 7}}) {
     auto p = with(0, sparsecg_orthomin);
-    p->newton = r.newton;
-    p->changelim = r.changelim;
+    p->solv->opt.newton = r.newton;
+    p->solv->opt.changelim = r.changelim;
     EXPECT_EQ(cgsolve_newton_limit(p.get()), r.want) << r.newton << " " << r.changelim;
   }
 }

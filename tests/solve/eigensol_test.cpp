@@ -14,6 +14,7 @@
 
 #include "base/math.h"
 #include "problem/pdedat.h"
+#include "solve/solvdat.h"
 #include "test_support.h"
 #include "windows_part.h"
 
@@ -40,6 +41,7 @@ class problem_holder {
   static pde* new_problem() {
     register_windows_part();
     sysdat_register_part();
+    solvdat_register_part();
     return pdedat_new_pde("eigen.pde");
   }
 
@@ -88,13 +90,13 @@ TEST(Eigensol, SubspaceSizes) {
   const row rows[] = {{1, 0, 2}, {8, 0, 16}, {9, 0, 17}, {3, 5, 5}, {3, 3, 3}, {4, 0, 8}};
   problem_holder p;
   for (const row& r : rows) {
-    p->modes = r.modes;
-    p->subspace = r.subspace;
+    p->solv->opt.modes = r.modes;
+    p->solv->opt.subspace = r.subspace;
     EXPECT_EQ(eigensol_subspace_size(p.get()), r.want) << r.modes << " " << r.subspace;
   }
   exec_error_scope errors;
-  p->modes = 3;
-  p->subspace = 2;
+  p->solv->opt.modes = 3;
+  p->solv->opt.subspace = 2;
   std::string message;
   try {
     eigensol_subspace_size(p.get());
@@ -127,7 +129,7 @@ TEST(Eigensol, BothSolversAgreeOnASymmetricPair) {
     matrixd a{}, b{};
     matrixd_copyto(a, a0);
     matrixd_copyto(b, b0);
-    p->eispack = qz;
+    p->solv->opt.eispack = qz;
     eigensol_sub_eigs(p.get(), mu[qz], z[qz], a, b);
     ASSERT_EQ(mu[qz].length, n);
     for (int32_t i = 1; i <= n; ++i)
@@ -165,7 +167,7 @@ TEST(Eigensol, BothSolversAgreeOnASymmetricPair) {
 TEST(Eigensol, OrderIsAscendingMagnitudeWithTheColumns) {
   const std::vector<double> d = {3.0, -1.0, 2.0, -5.0, 1.0, 4.0};
   problem_holder p;
-  p->eispack = 1;
+  p->solv->opt.eispack = 1;
   matrixd a = diagonal(d), b = diagonal(std::vector<double>(6, 1.0)), z{};
   vectord mu{};
   eigensol_sub_eigs(p.get(), mu, z, a, b);
@@ -184,7 +186,7 @@ TEST(Eigensol, OrderIsAscendingMagnitudeWithTheColumns) {
 // divides by zero in the change measure (the sanitizer build traps any such division).
 TEST(Eigensol, ZeroAndInfiniteEigenvaluesPass) {
   problem_holder p;
-  p->eispack = 1;
+  p->solv->opt.eispack = 1;
   matrixd a = diagonal({2.0, 0.0, 1.0}), b = diagonal({0.0, 1.0, 1.0}), z{};
   vectord mu{};
   eigensol_sub_eigs(p.get(), mu, z, a, b);
@@ -259,6 +261,7 @@ double rms(const vector2d& mode) {
 
 // Each new mode is the combination of the old ones by its column of Z, scaled to RMS 1.
 TEST(Eigensol, ExpansionCombinesAndNormalizes) {
+  problem_holder p;
   const int32_t n = 3, vars = 2, nodes = 5;
   mode_set s(n, vars, nodes);
   std::mt19937 gen(8);
@@ -273,7 +276,7 @@ TEST(Eigensol, ExpansionCombinesAndNormalizes) {
   matrixd z{};
   matrixd_resize(z, n, n);
   for (int32_t i = 0; i < n * n; ++i) z.data[i] = u(gen);
-  eigensol_expand(s.modes, n, z);
+  eigensol_expand(p.get(), s.modes, n, z);
   for (int32_t k = 1; k <= n; ++k) {
     EXPECT_NEAR(rms(s.modes(k)), 1.0, 1e-15) << k;
     std::vector<double> want;
@@ -296,6 +299,7 @@ TEST(Eigensol, ExpansionCombinesAndNormalizes) {
 // A column of Z that cancels mode 2 entirely: mode 2 starts again from random values, and
 // the other modes are untouched by that.
 TEST(Eigensol, AVanishedModeIsReseeded) {
+  problem_holder p;
   math_register();  // the generator is seeded at start-up
   const int32_t n = 2, vars = 1, nodes = 4;
   mode_set s(n, vars, nodes);
@@ -307,7 +311,7 @@ TEST(Eigensol, AVanishedModeIsReseeded) {
   matrixd_resize(z, n, n);
   z(1, 1) = 1.0, z(2, 1) = 0.0;
   z(1, 2) = 2.0, z(2, 2) = -1.0;  // 2 x1 - x2 = 0
-  eigensol_expand(s.modes, n, z);
+  eigensol_expand(p.get(), s.modes, n, z);
   const double r1 = std::sqrt((1.0 + 4.0 + 9.0 + 16.0) / 4.0);
   for (int32_t i = 1; i <= nodes; ++i) {
     EXPECT_NEAR(s.modes(1)(1)(i), i / r1, 1e-15);

@@ -19,6 +19,7 @@
 #include "mesh/mesh_fixture.h"
 #include "mesh/refine2.h"
 #include "solve/observer.h"
+#include "solve/solvdat.h"
 #include "symbolic/bcs.h"
 #include "symbolic/eqns.h"
 #include "symbolic/tree_build.h"
@@ -51,7 +52,7 @@ int32_t split_all(pde* problem, meshes& mesh, double split, double merge, int32_
   seen.merge = merge;
   seen.node_limit = node_limit;
   seen.merging = merging;
-  seen.values_are_the_table = &values == &problem->refs;
+  seen.values_are_the_table = &values == &problem->solv->refs;
   double worst = 0;
   const int32_t cells = mesh.cells.count;
   if (seen.calls == 1)
@@ -106,16 +107,17 @@ const solve_observer watching = [] {
 class Init : public AssemblyTest {
  protected:
   void SetUp() override {
+    solvdat_register_part();
     AssemblyTest::SetUp();
     seen = refiner_log{};
     shown = message_log{};
     init_set_refiner(split_all);
     problem_->stage = 1;
     problem_->sys->opt.errlim = 1e-4;
-    problem_->initgridlimit = 5;
-    problem_->nodelimit = 500000;
-    problem_->regrid = 1;
-    problem_->smoothinit = 0;
+    problem_->solv->opt.initgridlimit = 5;
+    problem_->solv->opt.nodelimit = 500000;
+    problem_->solv->opt.regrid = 1;
+    problem_->solv->opt.smoothinit = 0;
   }
   void TearDown() override {
     init_set_refiner(nullptr);
@@ -141,8 +143,8 @@ class Init : public AssemblyTest {
     problem_->order = rule_order_;
     coupling_set_rules(problem_);
     vector2d_resize(problem_->solution, n, n);
-    vectorvd_resize(problem_->refs, n, n);
-    for (int v = 1; v <= n; ++v) problem_->refs(v) = &problem_->solution(v);
+    vectorvd_resize(problem_->solv->refs, n, n);
+    for (int v = 1; v <= n; ++v) problem_->solv->refs(v) = &problem_->solution(v);
   }
 
   // Edge 1 carries u = value on every node of the unit square's boundary.
@@ -187,7 +189,7 @@ trees* wave_tree() {
 TEST_F(Init, ASteadyProblemTakesTheExpressionsAtEveryNodeOnce) {
   mfix::grid_tri3(mesh(), 4, 0.3, 3);
   problem({add(add(op1(O::square, X()), mul(num(2), Y())), T()), wave_tree()}, false);
-  problem_->smoothinit = 1;
+  problem_->solv->opt.smoothinit = 1;
   init_initial_val(problem_, 0.5, watching);
   for (int32_t k = 1; k <= mesh().nodes.count; ++k) {
     const meshes_node& n = mesh().nodes(k);
@@ -195,7 +197,7 @@ TEST_F(Init, ASteadyProblemTakesTheExpressionsAtEveryNodeOnce) {
     EXPECT_NEAR(u(2, k), wave(n.x, n.y), 1e-14) << k;
   }
   EXPECT_EQ(seen.calls, 0) << "a steady problem is never refined, whatever REGRID says";
-  EXPECT_EQ(problem_->smoothinit, 1) << "a linear basis leaves SMOOTHINIT alone";
+  EXPECT_EQ(problem_->solv->opt.smoothinit, 1) << "a linear basis leaves SMOOTHINIT alone";
   EXPECT_EQ(shown.count, 0);
   for (int i = 1; i <= display_max_lines; ++i)
     EXPECT_EQ(problem_->win->pad.line[i].kind, display_none);
@@ -225,7 +227,7 @@ TEST_F(Init, ATimeDependentProblemTakesItsValueConditions) {
   mfix::grid_tri3(mesh(), 3, 0.2, 5);
   boundary_value(num(5));
   problem({add(X(), num(1))}, true);
-  problem_->regrid = 0;
+  problem_->solv->opt.regrid = 0;
   init_initial_val(problem_, 0.0, watching);
   for (int32_t k = 1; k <= mesh().nodes.count; ++k) {
     const meshes_node& n = mesh().nodes(k);
@@ -259,9 +261,9 @@ TEST_F(Init, TheInitialRefinementStopsAtEachOfItsLimits) {
     SetUp();
     mfix::grid_tri3(mesh(), 2, 0.0, 1);
     problem({wave_tree()}, true);
-    problem_->initgridlimit = c.gridlimit;
-    problem_->nodelimit = c.nodelimit;
-    problem_->regrid = c.regrid;
+    problem_->solv->opt.initgridlimit = c.gridlimit;
+    problem_->solv->opt.nodelimit = c.nodelimit;
+    problem_->solv->opt.regrid = c.regrid;
     problem_->stop = c.stop;
     init_initial_val(problem_, 0.0, watching);
     EXPECT_EQ(seen.calls, c.calls);
@@ -299,7 +301,7 @@ TEST_F(Init, TheCellErrorsCompareTheSquaredValuesWithTheirInterpolant) {
     if (vars == 2) initials.push_back(num(0));
     rule_order_ = 2;
     problem(initials, true);
-    problem_->initgridlimit = 1;
+    problem_->solv->opt.initgridlimit = 1;
     init_initial_val(problem_, 0.0, watching);
     ASSERT_EQ(seen.calls, 1);
     // Over a triangle of area A: the integral of (sum c_i L_i)^k is 2A k!/(k+2)! times the
@@ -366,7 +368,7 @@ TEST_F(Init, TheSmoothingOfEachBasisFollowsItsEdges) {
       for (int32_t k = 1; k <= n; ++k)
         before[v][k] = problem_->solution(v)(k) = std::sin(1.3 * k + v) + 0.1 * k * v;
     }
-    problem_->smoothinit = 1;
+    problem_->solv->opt.smoothinit = 1;
     smoothinit(problem_, watching);
     auto at = [&](int32_t k) {
       const meshes_node& p = mesh().nodes(k);
@@ -410,7 +412,7 @@ TEST_F(Init, TheSmoothingOfEachBasisFollowsItsEdges) {
     EXPECT_EQ(checked, 2 * (n - nv)) << "every edge node smoothed";
     for (int v = 1; v <= 2; ++v)
       for (int32_t k = 1; k <= nv; ++k) EXPECT_EQ(u(v, k), before[v][k]) << "vertices keep theirs";
-    EXPECT_EQ(problem_->smoothinit, 1);
+    EXPECT_EQ(problem_->solv->opt.smoothinit, 1);
     EXPECT_EQ(shown.count, 0);
   }
 }
@@ -442,7 +444,7 @@ TEST_F(Init, TheRefinementJudgesTheSmoothedValuesTheRunStartsFrom) {
     problem_->basis = static_cast<uint8_t>(basisfun_index(basisfun_code::tri6));
     rule_order_ = 2;
     problem({op1(O::square, X())}, true);
-    problem_->smoothinit = static_cast<uint8_t>(smooth);
+    problem_->solv->opt.smoothinit = static_cast<uint8_t>(smooth);
     init_initial_val(problem_, 0.0, watching);
     const int32_t n = mesh().nodes.count;
     if (smooth == 0) {
@@ -498,9 +500,9 @@ TEST_F(Init, AnotherBasisWarnsOutsideBatchAndSwitchesSmoothingOff) {
     vector2d_resize(problem_->solution, 1, 1);
     vectord_resize(problem_->solution(1), n, n);
     for (int32_t k = 1; k <= n; ++k) problem_->solution(1)(k) = k;
-    problem_->smoothinit = 1;
+    problem_->solv->opt.smoothinit = 1;
     smoothinit(problem_, watching);
-    EXPECT_EQ(problem_->smoothinit, 0);
+    EXPECT_EQ(problem_->solv->opt.smoothinit, 0);
     for (int32_t k = 1; k <= n; ++k) EXPECT_EQ(u(1, k), k);
     if (batch == 0) {
       EXPECT_EQ(shown.count, 1);
@@ -520,7 +522,7 @@ TEST_F(Init, TrialModesAreSineProductsOrOneRandomValuePerNode) {
     variables(2);
     mfix::grid_tri3(mesh(), 4, 0.2, 9);
     problem_->eigen = 1;
-    problem_->triginit = static_cast<uint8_t>(trig);
+    problem_->solv->opt.triginit = static_cast<uint8_t>(trig);
     bounds& box = dom().bound;
     box.xmin = -0.5, box.xmax = 1.5, box.ymin = 0.0, box.ymax = 1.0;
     const int32_t modes = 3;

@@ -1,5 +1,5 @@
 // Fixture of the evaluator and common-subtree tests: a problem with its symbolic part, the
-// fake mesh installed, nodes in a private pool that must come back empty, and script
+// fake mesh at hand, nodes in a private pool that must come back empty, and script
 // errors caught as raised ("Line n ERROR: text").
 #pragma once
 
@@ -27,7 +27,6 @@ class EvalTest : public ::testing::Test {
     symdat_register();
     quature_init_quadrature();
     basisfun_node_coords();
-    fake::install();
     live0_ = trees_live_count();
     problem_ = pdedat_new_pde("/tmp/treeval_test.pde");
     xmem0_ = vem_xmem;
@@ -49,7 +48,6 @@ class EvalTest : public ::testing::Test {
     EXPECT_EQ(trees_live_count(), live0_);
     EXPECT_EQ(treeval_depth(), 0);
     EXPECT_EQ(treeval_calls(), 0);
-    treeval_set_mesh_hooks(treeval_mesh_hooks{});
   }
 
   symdat& sym() { return *problem_->sym; }

@@ -84,6 +84,8 @@ inline int32_t find(treeval_point& p, meshes* m, double tolerance) {
 
 inline basisfun_code basis(const meshes* m) { return m->code; }
 
-inline void install() { treeval_set_mesh_hooks(treeval_mesh_hooks{find, find, find, basis}); }
+// The locator of the fake meshes, and a context of one of them.
+constexpr treeval_locator locator{find, basis};
+inline treeval_context context(meshes* m) { return treeval_context{m, locator}; }
 
 }  // namespace fake

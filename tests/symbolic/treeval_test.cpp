@@ -615,13 +615,17 @@ TEST_F(OnMesh, EvaluationAtAnotherPoint) {
   trees* inside = coords(0.75, 0.5);
   trees* near = coords(1.005, 0.5);  // within the finder's 0.01
   trees* outside = coords(1.1, 0.5);
-  EXPECT_NEAR(treeval_evalat(problem_, u, inside, point_), 1 + 1.5 + 1.5, 1e-6);
-  EXPECT_NEAR(treeval_evalat(problem_, u, near, point_), 1 + 2.01 + 1.5, 1e-6);
-  EXPECT_EQ(treeval_evalat(problem_, u, outside, point_), 0);
+  const treeval_context where = fake::context(&square_);
+  EXPECT_NEAR(treeval_evalat(problem_, where, u, inside, point_), 1 + 1.5 + 1.5, 1e-6);
+  EXPECT_NEAR(treeval_evalat(problem_, where, u, near, point_), 1 + 2.01 + 1.5, 1e-6);
+  EXPECT_EQ(treeval_evalat(problem_, where, u, outside, point_), 0);
+  // A context without a mesh, or without a finder, finds no point.
+  EXPECT_EQ(treeval_evalat(problem_, treeval_context{}, u, inside, point_), 0);
+  EXPECT_EQ(treeval_evalat(problem_, treeval_context{&square_, {}}, u, inside, point_), 0);
   trees* time = T();
-  EXPECT_EQ(treeval_evalat(problem_, time, inside, point_), times);
+  EXPECT_EQ(treeval_evalat(problem_, where, time, inside, point_), times);
   trees* wrong = at(9, op2(trees_op::pointvec, num(0.5), num(0.5)));
-  EXPECT_EQ(script_error([&] { treeval_evalat(problem_, u, wrong, point_); }),
+  EXPECT_EQ(script_error([&] { treeval_evalat(problem_, where, u, wrong, point_); }),
             "Line 9 ERROR: Coordinate Point Expected");
   for (trees* t : {u, inside, near, outside, time, wrong}) trees_free(t);
 }
@@ -633,6 +637,7 @@ TEST_F(OnMesh, TransferValuesInsideNearAndOutside) {
   xferdat_entry& e = list.at(1);
   strings_copyto(e.file, "old.xfr");
   e.mesh = &tet;  // the test keeps the mesh: no mesh free is set
+  e.locator = fake::locator;
   // w = 4 - x - 2y + 5z at the tetrahedron's nodes.
   vector2d_resize(e.values, 1, 1);
   vectord_resize(e.values(1), 4, 4);

@@ -31,6 +31,7 @@ TEST(TransferData, EntriesFreeTheirNamesMeshesAndValues) {
   for (int32_t n = 1; n <= 2; ++n) {
     strings_copyto(list.at(n).file, n == 1 ? "first.xfr" : "second.xfr");
     list.at(n).mesh = ms[n - 1];
+    list.at(n).locator = fake::locator;
     vector2d_resize(list.at(n).values, 2, 2);
     vectord_resize(list.at(n).values(2), 5, 5);
   }
@@ -40,6 +41,7 @@ TEST(TransferData, EntriesFreeTheirNamesMeshesAndValues) {
   EXPECT_EQ(list.at(1).values(2).length, 5);
   xferdat_resize(list, 2, 2);  // raised again: the new entry is empty
   EXPECT_EQ(list.at(2).mesh, nullptr);
+  EXPECT_EQ(list.at(2).locator.find_cell, nullptr);
   EXPECT_EQ(list.at(2).values.length, 0);
   xferdat_free(list);
   EXPECT_EQ(mesh_frees, 2);

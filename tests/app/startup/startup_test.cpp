@@ -71,7 +71,8 @@ std::vector<slot> every_start() {
   } parts[] = {{"symbolic", pdedat_part::symbolic, true}, {"script", pdedat_part::script, false},
                {"domain", pdedat_part::domain, true},     {"mesh", pdedat_part::mesh, true},
                {"plots", pdedat_part::plots, true},       {"assembly", pdedat_part::assembly, true},
-               {"windows", pdedat_part::windows, true},   {"control", pdedat_part::control, false}};
+               {"solve", pdedat_part::solve, true},       {"windows", pdedat_part::windows, true},
+               {"control", pdedat_part::control, false}};
   for (const auto& p : parts) {
     const pdedat_part_hooks& h = pdedat_get_part(p.part);
     const std::string name = std::string("pdedat part ") + p.name;
@@ -81,11 +82,6 @@ std::vector<slot> every_start() {
   }
   add(s, "pdedat part windows close", pdedat_get_part(pdedat_part::windows).close);
   add(s, "pdedat freeing status", pdedat_get_freeing());
-  const treeval_mesh_hooks& tv = treeval_get_mesh_hooks();
-  add(s, "treeval mesh find_cell", tv.find_cell);
-  add(s, "treeval mesh find_cell2", tv.find_cell2);
-  add(s, "treeval mesh find_cell3", tv.find_cell3);
-  add(s, "treeval mesh basis", tv.basis);
   add(s, "xferdat mesh free", xferdat_get_mesh_free());
   add(s, "mesher2 history source", mesher2_get_history_source());
   add(s, "meshes check asks", meshes_get_check_hooks().asks);
