@@ -267,10 +267,8 @@ void preset(pde* problem) {
 
   p.dim = p.nvars = 0;
   p.nvcount[0] = p.nvcount[1] = p.nvcount[2] = 0;
-  p.ndefcount = 0;
   p.solv->cycle = 0;
   p.tolerance = 1e-6;
-  p.nextplot = 0.0;
   p.haltstep = -1.0;
   p.solv->rmserr = p.solv->maxerr = 1.0;
   p.solv->reflimit = 0;
@@ -535,10 +533,6 @@ void sizes(pde* problem) {
   VEM_TRACE("sizes_0");
   pde& p = *problem;
   if (p.dom != nullptr) p.nregions = p.dom->regions.count;
-  if (p.sym->defs != nullptr) {
-    p.ndefs = static_cast<uint16_t>(p.sym->defs->parameters.count);
-    p.neqns = static_cast<uint16_t>(p.sym->defs->equations.count);
-  }
   if (p.dim >= 1 && p.dim <= 3) p.basis = static_cast<uint8_t>(basisfun_pick_basis(p.dim, p.order));
   p.solv->gridlimit_now = p.solv->opt.gridlimit;
   if (p.decl.ngrid == 0) p.decl.ngrid = 10;

@@ -42,7 +42,6 @@ void sysdat_clear(sysdat& s) {
   vectord_free(s.greal);
   for (vector2l& v : s.nested) vector2l_free(v, 1);
   for (vectorl& l : s.ilist) vectorl_free(l);
-  vectorn_free(s.nlist);
   for (vectorn& v : s.plist) vectorn_free(v);
   vector2d_free(s.unit_values, 1);
 }

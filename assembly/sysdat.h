@@ -54,7 +54,6 @@ struct sysdat {
   // nodes of natural and of coupled value conditions.
   vector2l nested[5];
   vectorl ilist[2];
-  vectorn nlist;
   // The fits the equations use and those of the initial equations (buildeq_*_fits).
   vectorn plist[5];
   // The unit node values of the linear error estimates (measures), kept from call to call.

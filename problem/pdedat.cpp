@@ -221,7 +221,6 @@ void pdedat_clear_pde(pde* problem) {
   clear_part(problem, pdedat_part::symbolic);
   free_decls(p.decl);  // its streamline tree went with the pool
   shown();  // domain, meshes and basis: their subsystems (transfer data: the symbolic part)
-  strings_free(p.slist, true);
   shown();
   strings_free(p.title);
   shown();

@@ -36,7 +36,6 @@ struct windat;   // windows: the status pad and the charts' frames
 struct ctrldat;  // the application: the switches only it reads
 struct sparsemx;
 struct bandmxd;
-struct basisfun;
 struct quature;
 struct trees;
 
@@ -201,17 +200,15 @@ struct pde {
   FILE* log;            // own log, or the batch log of a batch list
 
   // ---- counts and sizes
-  uint16_t stages, stage, dim, nvars, neqns, ndefs;
+  uint16_t stages, stage, dim, nvars;
   uint16_t nvcount[3];  // variable counters of the parser
-  uint16_t ndefcount;
   uint16_t nregions, nlayers;
-  uint16_t order, parsestages;
+  uint16_t order;
   uint16_t mode;  // the current eigenmode, 0 when there is none
 
   // ---- numbers of the run
-  double stageval, tolerance, starttime, endtime, nextplot, deltat, haltstep;
+  double stageval, tolerance, starttime, endtime, deltat, haltstep;
   double time;
-  int32_t nperiodic, nextrude;
   // Mesh spacing settings of the script: the turn allowed per cell along a curve (degrees)
   // and the ratio of cell size to the gap between boundaries; 0 leaves the limit out.
   double curveangle, gapfactor;
@@ -226,15 +223,13 @@ struct pde {
   symdat* sym;  // the symbolic part
   scrdat* scr;  // the script part
   double refcentre[5];
-  textloc parsepos;
   uint8_t modified, logopen;
   pdedat_decls decl;
 
-  // ---- SELECT switches and selectors (effective 0/1)
+  // ---- the kind of problem (eigenvalue, time dependent, staged geometry) and the DEBUG
+  // selectors
   uint8_t eigen, timedep, stagedgeom;
   uint8_t debug[pdedat_debug_count];
-  strlist slist;
-  basisfun* basisrec;
 
   // ---- solution and solver data
   vector2d solution;
