@@ -507,9 +507,9 @@ void check_errlim(pde* problem) {
   VEM_TRACE("check_errlim_0");
   pde& p = *problem;
   p.sys->opt.errlim = 0.001;
-  if (p.errlim_id == 0 || p.sym->defs == nullptr) return;
+  if (p.ctl->errlim_id == 0 || p.sym->defs == nullptr) return;
   const params& list = p.sym->defs->parameters;
-  int32_t number = p.errlim_id;
+  int32_t number = p.ctl->errlim_id;
   const symtab_idrec* r = magic_record(problem, "ERRLIM");
   if (r != nullptr && r->kind == symtab_idkind::sparamnam && p.stage > 0) number += p.stage - 1;
   if (number > list.count) return;
@@ -536,8 +536,9 @@ void sizes(pde* problem) {
   if (p.dim >= 1 && p.dim <= 3) p.basis = static_cast<uint8_t>(basisfun_pick_basis(p.dim, p.order));
   p.solv->gridlimit_now = p.solv->opt.gridlimit;
   if (p.decl.ngrid == 0) p.decl.ngrid = 10;
-  for (double& c : p.refcentre) c = 0.0;
-  for (int k = 0; k <= p.dim && p.dim >= 1 && p.dim <= 3; ++k) p.refcentre[k] = 1.0 / (p.dim + 1);
+  for (double& c : p.ctl->refcentre) c = 0.0;
+  for (int k = 0; k <= p.dim && p.dim >= 1 && p.dim <= 3; ++k)
+    p.ctl->refcentre[k] = 1.0 / (p.dim + 1);
   p.vrule = quature_vselect(p.dim, p.order, p.timedep);
   p.srule = quature_sselect(p.dim, p.order, p.timedep);
 
@@ -640,7 +641,7 @@ static void step_parse(pde& p) {
   std::fprintf(p.log, "\nSTART %s%s\n", strings_text(p.directory), strings_text(p.header));
   std::fflush(p.log);
   control_parse_file(&p);
-  p.errlim_id = find_magic(&p, "ERRLIM");
+  p.ctl->errlim_id = find_magic(&p, "ERRLIM");
   if (verdat_stopparse != 0) {
     p.stop = p.close = 1;
     p.state = pdedat_state_halted;

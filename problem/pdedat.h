@@ -212,7 +212,6 @@ struct pde {
   // Mesh spacing settings of the script: the turn allowed per cell along a curve (degrees)
   // and the ratio of cell size to the gap between boundaries; 0 leaves the limit out.
   double curveangle, gapfactor;
-  uint16_t errlim_id;
 
   // ---- mesh and domain
   meshes* mesh;   // current mesh and its domain
@@ -222,7 +221,6 @@ struct pde {
   // ---- definitions and symbols
   symdat* sym;  // the symbolic part
   scrdat* scr;  // the script part
-  double refcentre[5];
   uint8_t modified, logopen;
   pdedat_decls decl;
 

@@ -25,6 +25,10 @@ struct ctrldat_options {
 
 struct ctrldat {
   ctrldat_options opt;  // a new part's are 0 until the first parse presets them
+  // The parameter that holds the script's ERRLIM, 0 when it has none: noted by the parser,
+  // evaluated into the assembly options' error limit before every run.
+  uint16_t errlim_id;
+  double refcentre[5];  // the reference cell's centre, by coordinate
 };
 
 int ctrldat_register_part();

@@ -14,6 +14,7 @@
 #include "domain/domain.h"
 #include "runtime/debug.h"
 #include "runtime/vem.h"
+#include "script/ctrldat.h"
 #include "script/parsectx.h"
 #include "script/ppde_symbols.h"
 #include "script/rdpde.h"
@@ -225,7 +226,7 @@ void define_in_context(parsectx& pc, const ppde_item* at, int32_t number, trees*
 // Makes the parameter the problem's error limit when it is named ERRLIM.
 void note_errlim(const symtab_idrec* r) {
   if (std::strcmp(strings_text(r->name), "ERRLIM") == 0)
-    P()->errlim_id = static_cast<uint16_t>(r->number);
+    P()->ctl->errlim_id = static_cast<uint16_t>(r->number);
 }
 
 // ---- Fits -------------------------------------------------------------------------------

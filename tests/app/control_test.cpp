@@ -309,8 +309,8 @@ TEST_F(Control, SizesOfASteadyProblem) {
   EXPECT_EQ(p->solv->refs(1), &p->solution(1));
   EXPECT_EQ(p->decl.ngrid, 10);
   EXPECT_EQ(p->basis, static_cast<uint8_t>(basisfun_pick_basis(2, 2)));
-  EXPECT_DOUBLE_EQ(p->refcentre[0], 1.0 / 3.0);
-  EXPECT_DOUBLE_EQ(p->refcentre[2], 1.0 / 3.0);
+  EXPECT_DOUBLE_EQ(p->ctl->refcentre[0], 1.0 / 3.0);
+  EXPECT_DOUBLE_EQ(p->ctl->refcentre[2], 1.0 / 3.0);
   EXPECT_DOUBLE_EQ(p->solv->opt.overshoot, 0.001);
 }
 
@@ -321,12 +321,12 @@ TEST_F(Control, ConfigurationIsParsedBeforeTheScript) {
   pde* p = parsed(script("withcfg", "SELECT\n  ERRLIM = 1e-4\n", "DIV(KAPPA*GRAD(U)) = 0"));
   EXPECT_NE(p->scr->cfg, 0);
   EXPECT_NE(find_magic(p, "KAPPA"), 0);
-  p->errlim_id = find_magic(p, "ERRLIM");
-  EXPECT_NE(p->errlim_id, 0);
+  p->ctl->errlim_id = find_magic(p, "ERRLIM");
+  EXPECT_NE(p->ctl->errlim_id, 0);
   EXPECT_EQ(find_magic(p, "NOSUCHNAME"), 0);
   check_errlim(p);
   EXPECT_DOUBLE_EQ(p->sys->opt.errlim, 1e-4);
-  p->errlim_id = 0;  // a script without ERRLIM solves to the default limit
+  p->ctl->errlim_id = 0;  // a script without ERRLIM solves to the default limit
   check_errlim(p);
   EXPECT_DOUBLE_EQ(p->sys->opt.errlim, 0.001);
 }
@@ -336,8 +336,8 @@ TEST_F(Control, ConfigurationIsParsedBeforeTheScript) {
 TEST_F(Control, StagedErrorLimitTakesTheValueOfTheCurrentStage) {
   pde* p =
       parsed(script("staged", "DEFINITIONS\n  TOL = 1e-2\n  ERRLIM = STAGED(TOL, TOL/10, 3e-5)\n"));
-  p->errlim_id = find_magic(p, "ERRLIM");
-  ASSERT_NE(p->errlim_id, 0);
+  p->ctl->errlim_id = find_magic(p, "ERRLIM");
+  ASSERT_NE(p->ctl->errlim_id, 0);
   const double want[3] = {1e-2, 1e-3, 3e-5};
   for (uint16_t stage = 1; stage <= 3; ++stage) {
     p->stage = stage;

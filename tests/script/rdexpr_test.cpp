@@ -6,6 +6,7 @@
 #include <string>
 
 #include "actions_fixture.h"
+#include "script/ctrldat.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ TEST_F(ActionTest, PredefinedNamesBecomeParameters) {
   }
   parse(around("CARTESIAN2", "ERRLIM*2"));
   EXPECT_EQ(tree_text(initial(1)), "ERRLIM*2");
-  EXPECT_EQ(problem_->errlim_id, name("ERRLIM")->number);
+  EXPECT_EQ(problem_->ctl->errlim_id, name("ERRLIM")->number);
 }
 
 TEST_F(ActionTest, NodesTakeTheOperatorsPositionAndLeavesTheirOwn) {

@@ -170,7 +170,7 @@ TEST_F(ActionTest, ModesMakeLambdaAName) {
 
 TEST_F(ActionTest, ErrlimIsADefinitionNotAFoldedNumber) {
   parse("TITLE 'e'\nSELECT ERRLIM = 0.001*2\nEND\n");
-  EXPECT_EQ(tree_text(params_find_param_def(defs().parameters, problem_->errlim_id, 0, 0)),
+  EXPECT_EQ(tree_text(params_find_param_def(defs().parameters, problem_->ctl->errlim_id, 0, 0)),
             "0.002");
   EXPECT_EQ(name("ERRLIM")->kind, symtab_idkind::paramnam);
   parse("TITLE 'e'\nSELECT ERRLIM 0.01\nEND\n");
@@ -239,7 +239,7 @@ TEST_F(ActionTest, TheShippedExampleBuildsItsDefinitions) {
   EXPECT_EQ(problem_->nvars, 1);
   EXPECT_EQ(name("TEMP")->kind, symtab_idkind::varbnam);
   EXPECT_EQ(tree_text(definition("ERRLIM")), "1e-04");
-  EXPECT_EQ(problem_->errlim_id, name("ERRLIM")->number);
+  EXPECT_EQ(problem_->ctl->errlim_id, name("ERRLIM")->number);
   EXPECT_EQ(tree_text(definition("K")), "1");
   EXPECT_EQ(tree_text(definition("SOURCE")), "4");
   EXPECT_EQ(tree_text(definition("FLUX")), "-(K*grad(TEMP))");
