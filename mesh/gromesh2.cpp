@@ -54,9 +54,10 @@ bool clear_of_ellipse(const edge& e, const pointd& a, const pointd& b, double to
 
 // Whether a-b crosses an edge of the domain, as edges_cross_boundary decides; without full
 // scans the arcs clear of the segment are passed by.
-bool crosses_domain(const domain& d, const pointd& a, const pointd& b, double tol) {
+bool crosses_domain(const gromesh2_state& st, const domain& d, const pointd& a, const pointd& b,
+                    double tol) {
   pointd hit{};
-  if (gromesh2_module().scan) return edges_cross_boundary(d.edges, d.joints, a, b, hit, tol);
+  if (st.scan) return edges_cross_boundary(d.edges, d.joints, a, b, hit, tol);
   for (int32_t k = 1; k <= d.edges.count; ++k) {
     const edge& e = d.edges(k);
     if ((e.shape == edges_arc || e.shape == edges_erc) && clear_of_ellipse(e, a, b, tol)) continue;
@@ -65,26 +66,55 @@ bool crosses_domain(const domain& d, const pointd& a, const pointd& b, double to
   return false;
 }
 
+// What a new working record starts with.
+struct record_settings {
+  gromesh2_spacing spacing_at = gspace_feature;
+  bool scan = false;
+};
+record_settings settings;
+
 }  // namespace
 
-gromesh2_state& gromesh2_module() {
-  static gromesh2_state state = [] {
-    gromesh2_state s{};
-    s.spacing_at = gspace_feature;
-    return s;
-  }();
-  return state;
+gromesh2_state& gromesh2_module(meshes& mesh) {
+  if (mesh.front == nullptr) {
+    mesh.front = new gromesh2_state{};
+    mesh.front->spacing_at = settings.spacing_at;
+    mesh.front->scan = settings.scan;
+  }
+  return *mesh.front;
+}
+
+const gromesh2_state& gromesh2_module(const meshes& mesh) {
+  static const gromesh2_state none{};
+  return mesh.front != nullptr ? *mesh.front : none;
+}
+
+void gromesh2_release(meshes& mesh) {
+  delete mesh.front;
+  mesh.front = nullptr;
+}
+
+gromesh2_spacing gromesh2_default_spacing(gromesh2_spacing spacing) {
+  const gromesh2_spacing old = settings.spacing_at;
+  settings.spacing_at = spacing;
+  return old;
+}
+
+bool gromesh2_full_scans(bool on) {
+  const bool old = settings.scan;
+  settings.scan = on;
+  return old;
 }
 
 double gspace_feature(meshes& mesh, const pointd& p) {
   const domain& d = *mesh.dom;
   double h = dfeature_space_feature(d, p);
   h = std::min(h, dominpde_threed_feature(pdedat_current, d, p));
-  return std::min(h, dominpde_user_feature(pdedat_current, p, gromesh2_module().region, 0));
+  return std::min(h, dominpde_user_feature(pdedat_current, p, gromesh2_module(mesh).region, 0));
 }
 
 bool gromesh2_cross_front(const meshes& mesh, const pointd& a, const pointd& b, double tolerance) {
-  const gromesh2_state& st = gromesh2_module();
+  const gromesh2_state& st = gromesh2_module(mesh);
   const double lox = std::min(a.x, b.x), hix = std::max(a.x, b.x);
   const double loy = std::min(a.y, b.y), hiy = std::max(a.y, b.y);
   auto crosses = [&](const gromesh2_leg& leg) {
@@ -147,7 +177,7 @@ double largest_front_spacing(const std::vector<gromesh2_leg>& legs) {
 
 void gromesh2_place_protonodes(meshes& mesh) {
   VEM_TRACE("gromesh2_place_protonodes_0");
-  gromesh2_state& st = gromesh2_module();
+  gromesh2_state& st = gromesh2_module(mesh);
   std::vector<gromesh2_leg>& legs = st.legs;
   for (gromesh2_leg& leg : legs) {
     leg.best = leg.candidate;
@@ -204,7 +234,7 @@ void gromesh2_place_protonodes(meshes& mesh) {
 
 void gromesh2_merge_protonodes(meshes& mesh) {
   VEM_TRACE("gromesh2_merge_protonodes_0");
-  gromesh2_state& st = gromesh2_module();
+  gromesh2_state& st = gromesh2_module(mesh);
   std::vector<gromesh2_leg>& legs = st.legs;
   const size_t n = legs.size();
   const double reach = largest_front_spacing(legs);
@@ -257,7 +287,7 @@ void gromesh2_merge_protonodes(meshes& mesh) {
 
 bool gromesh2_validate(meshes& mesh, int32_t leg, const pointd& p, double s) {
   VEM_TRACE("gromesh2_validate_0");
-  gromesh2_state& st = gromesh2_module();
+  gromesh2_state& st = gromesh2_module(mesh);
   const gromesh2_leg& l = st.legs[static_cast<size_t>(leg - 1)];
   const pointd a = at(mesh, l.first), b = at(mesh, l.second);
   const double sa = node_spacing(mesh, l.first), sb = node_spacing(mesh, l.second);
@@ -276,8 +306,8 @@ bool gromesh2_validate(meshes& mesh, int32_t leg, const pointd& p, double s) {
   const domain& d = *mesh.dom;
   const double third = 0.3333333333333333;
   const pointd centroid{(a.x + b.x + p.x) * third, (a.y + b.y + p.y) * third};
-  if (region_lookup(d, centroid, false) != st.region) return false;
-  if (crosses_domain(d, a, p, 1e-5) || crosses_domain(d, b, p, 1e-5)) return false;
+  if (region_lookup(st, d, centroid, false) != st.region) return false;
+  if (crosses_domain(st, d, a, p, 1e-5) || crosses_domain(st, d, b, p, 1e-5)) return false;
   if (gromesh2_cross_front(mesh, a, p, 1e-5)) return false;
   return !gromesh2_cross_front(mesh, b, p, 1e-5);
 }

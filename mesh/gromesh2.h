@@ -71,13 +71,25 @@ struct gromesh2_sums {
   }
 };
 
-// The generator's state for one meshing call; leg k is legs[k - 1].
+// The target spacing at a point.
+using gromesh2_spacing = double (*)(meshes& mesh, const pointd& p);
+
+// What the region loop needs of the meshing call: the problem, its status pad and the line
+// counting cells on it, and the GRID level. Without a problem the pad is the quiet one.
+struct gromesh2_run_state {
+  pde* problem;
+  display* pad;
+  uint16_t cells_line;
+  int grid;
+};
+
+// The generator's working record for one mesh (meshes::front); leg k is legs[k - 1].
 struct gromesh2_state {
   uint16_t region;  // the region being meshed
   std::vector<gromesh2_leg> legs;
   vectorl joint_nodes;  // every mesh node made at a domain joint, until it is used
   // The target spacing at a point; gspace_feature unless replaced.
-  double (*spacing_at)(meshes& mesh, const pointd& p);
+  gromesh2_spacing spacing_at;
   std::vector<gromesh2_links> links;  // per node number (entry 0 unused)
   int32_t deepest;                    // the deepest candidate rank nearest has used
   bool scan;                          // full scans instead of the spatial indexes
@@ -94,9 +106,21 @@ struct gromesh2_state {
   gromesh2_sums sums;
   std::vector<pointd> work_a, work_e, work_m;
   std::vector<double> cum;
+  gromesh2_run_state run;  // set by gromesh2_grid_edges and gromesh2_growfront
+  display quiet;           // the status pad of a call without a problem
 };
 
-gromesh2_state& gromesh2_module();
+// The working record of the mesh, made on first use with the spacing function and the
+// full-scan switch set for new records. The const form gives an empty record for a mesh
+// without one.
+gromesh2_state& gromesh2_module(meshes& mesh);
+const gromesh2_state& gromesh2_module(const meshes& mesh);
+// Frees the mesh's working record (meshes_free does).
+void gromesh2_release(meshes& mesh);
+
+// The spacing function a new working record starts with (gspace_feature at start); returns
+// the old one. Lets a test replace the spacing of a mesh that a script run makes.
+gromesh2_spacing gromesh2_default_spacing(gromesh2_spacing spacing);
 
 // The least of the geometric, layer-surface and script spacings at p.
 double gspace_feature(meshes& mesh, const pointd& p);
@@ -120,8 +144,8 @@ void gromesh2_grid_edges(pde* problem, meshes& mesh);
 // that stalls is the parse error "Mesh generation failed in region N" at the region.
 void gromesh2_growfront(pde* problem, meshes& mesh);
 
-// Switches the front between its spatial indexes and full scans (the same mesh either
-// way); returns the old setting.
+// Switches the working records made from now on between the spatial indexes and full scans
+// (the same mesh either way); returns the old setting.
 bool gromesh2_full_scans(bool on);
 
 // How the front shows its work; null members do nothing.

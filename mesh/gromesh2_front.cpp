@@ -23,27 +23,19 @@ namespace {
 
 gromesh2_view_hooks view = {nullptr, nullptr, nullptr};
 
-// What the region loop needs beyond the module record: the problem, its status lines and
-// the GRID level.
-struct run_state {
-  pde* problem;
-  display* pad;
-  uint16_t cells_line;
-  int grid;
-};
-run_state run = {nullptr, nullptr, 0, 0};
-
-display& quiet_pad() {
-  static display pad{};
-  return pad;
+// Starts the record's run state for a call on the problem (or none).
+void start_run(gromesh2_state& st, pde* problem) {
+  st.run = {problem, problem != nullptr ? &problem->win->pad : &st.quiet, 0,
+            problem != nullptr ? problem->debug[pdedat_debug_grid] : 0};
 }
 
 gromesh2_leg& leg_of(gromesh2_state& st, int32_t leg) {
   return st.legs[static_cast<size_t>(leg - 1)];
 }
 
-bool stop_requested() {
-  return run.problem != nullptr && (run.problem->stop != 0 || run.problem->terminated != 0);
+bool stop_requested(const gromesh2_state& st) {
+  const pde* problem = st.run.problem;
+  return problem != nullptr && (problem->stop != 0 || problem->terminated != 0);
 }
 
 uint16_t region_at_scan(const domain& d, const pointd& p, bool banded) {
@@ -52,7 +44,9 @@ uint16_t region_at_scan(const domain& d, const pointd& p, bool banded) {
   return domain_find_region(d, p);
 }
 
-uint16_t region_at(const domain& d, const pointd& p) { return region_lookup(d, p, true); }
+uint16_t region_at(const gromesh2_state& st, const domain& d, const pointd& p) {
+  return region_lookup(st, d, p, true);
+}
 
 // ---- Region bins ----------------------------------------------------------------------------
 
@@ -225,7 +219,7 @@ int32_t ifactive(const gromesh2_state& st, int32_t a, int32_t b) {
 }
 
 int32_t new_layout_node(meshes& mesh, const pointd& p, double spacing) {
-  gromesh2_state& st = gromesh2_module();
+  gromesh2_state& st = gromesh2_module(mesh);
   VEM_ASSERT(spacing > 0, "node spacing positive");
   const int32_t n = meshes_new_node(mesh, p.x, p.y, st.region);
   mesh.nodes(n).value = static_cast<float>(spacing);
@@ -235,7 +229,7 @@ int32_t new_layout_node(meshes& mesh, const pointd& p, double spacing) {
 }
 
 void linkup(meshes& mesh, int32_t leg, int32_t k, int32_t lb, int32_t la) {
-  gromesh2_state& st = gromesh2_module();
+  gromesh2_state& st = gromesh2_module(mesh);
   const int32_t a = leg_of(st, leg).first, b = leg_of(st, leg).second;
   const basisfun_code basis = mesh.new_basis;
   mesh.new_basis = basisfun_code::tri3;
@@ -271,7 +265,7 @@ struct ranked {
 };
 
 bool nearest(meshes& mesh, const pointd& m, int32_t leg, double s, double factor) {
-  gromesh2_state& st = gromesh2_module();
+  gromesh2_state& st = gromesh2_module(mesh);
   const int32_t a = leg_of(st, leg).first, b = leg_of(st, leg).second;
   const double bound = mesh.dom->feature != nullptr ? mesh.dom->feature->search : 6.0;
   const double bound2 = bound * bound;
@@ -307,7 +301,7 @@ bool nearest(meshes& mesh, const pointd& m, int32_t leg, double s, double factor
 }
 
 int32_t close_links(meshes& mesh, double factor) {
-  gromesh2_state& st = gromesh2_module();
+  gromesh2_state& st = gromesh2_module(mesh);
   int32_t total = 0;
   for (;;) {
     int32_t closed = 0;
@@ -335,7 +329,7 @@ void remove_joint_node(gromesh2_state& st, const meshes& mesh, int32_t node) {
 }
 
 int32_t link_protonodes(meshes& mesh) {
-  gromesh2_state& st = gromesh2_module();
+  gromesh2_state& st = gromesh2_module(mesh);
   const bool indexed = !st.scan && bins_ready(st.node_bins);
   if (indexed) {
     bins_setup(st.apex_bins, st.node_bins.x0, st.node_bins.y0,
@@ -387,8 +381,8 @@ int32_t link_protonodes(meshes& mesh) {
       ++closures;
       if (indexed) bins_push(st.apex_bins, at(mesh, apex), i);
     }
-    display_update_num(*run.pad, run.cells_line, mesh.cells.count);
-    if (display_checkkey(*run.pad)) break;
+    display_update_num(*st.run.pad, st.run.cells_line, mesh.cells.count);
+    if (display_checkkey(*st.run.pad)) break;
   }
   if (closures > 0) gromesh2_leg_update(mesh);
   return closures;
@@ -411,7 +405,7 @@ void print_edge_nodes(const meshes& mesh, uint16_t e) {
 // The edge's nodes from its samples: the integral of 1/spacing along the edge, divided
 // into a whole number of equal parts.
 void sample_edge(meshes& mesh, uint16_t e) {
-  gromesh2_state& st = gromesh2_module();
+  gromesh2_state& st = gromesh2_module(mesh);
   const domain& d = *mesh.dom;
   const edge& ed = d.edges(e);
   vectorl& list = mesh.bnodes(e);
@@ -452,7 +446,7 @@ void sample_edge(meshes& mesh, uint16_t e) {
 // The image edge's nodes: those of its partner mapped through the periodic transform,
 // listed from its own start joint.
 void map_edge(meshes& mesh, uint16_t e, uint16_t partner, const periodic_image& img) {
-  gromesh2_state& st = gromesh2_module();
+  gromesh2_state& st = gromesh2_module(mesh);
   const domain& d = *mesh.dom;
   const edge& ed = d.edges(e);
   const edge& pe = d.edges(partner);
@@ -538,8 +532,8 @@ void gromesh2_inner::bins_clear(gromesh2_bins& b) {
   b.used.clear();
 }
 
-uint16_t gromesh2_inner::region_lookup(const domain& d, const pointd& p, bool banded) {
-  const gromesh2_state& st = gromesh2_module();
+uint16_t gromesh2_inner::region_lookup(const gromesh2_state& st, const domain& d, const pointd& p,
+                                       bool banded) {
   const gromesh2_region_bins& b = st.regions;
   if (b.nx > 0 && !st.scan) {
     const double fx = (p.x - b.x0) / b.size, fy = (p.y - b.y0) / b.size;
@@ -552,17 +546,11 @@ uint16_t gromesh2_inner::region_lookup(const domain& d, const pointd& p, bool ba
   return region_at_scan(d, p, banded);
 }
 
-bool gromesh2_full_scans(bool on) {
-  const bool old = gromesh2_module().scan;
-  gromesh2_module().scan = on;
-  return old;
-}
-
 void gromesh2_set_view_hooks(const gromesh2_view_hooks& hooks) { view = hooks; }
 const gromesh2_view_hooks& gromesh2_get_view_hooks() { return view; }
 
 void gromesh2_print(FILE* out, const meshes& mesh, const char* title) {
-  const gromesh2_state& st = gromesh2_module();
+  const gromesh2_state& st = gromesh2_module(mesh);
   std::fprintf(out, "\n        %s\n", title);
   static const char marks[] = "0!+-";
   for (size_t i = 0; i < st.legs.size(); ++i) {
@@ -578,7 +566,7 @@ void gromesh2_print(FILE* out, const meshes& mesh, const char* title) {
 // ---- Legs -----------------------------------------------------------------------------------
 
 double gromesh2_place_node(meshes& mesh, int32_t a, int32_t b, pointd& candidate, pointd& base) {
-  gromesh2_state& st = gromesh2_module();
+  gromesh2_state& st = gromesh2_module(mesh);
   const pointd p1 = at(mesh, a), p2 = at(mesh, b);
   base = mid(p1, p2);
   if (mesh.nodes(a).kind != 0 && mesh.nodes(b).kind != 0) {
@@ -604,7 +592,7 @@ double gromesh2_place_node(meshes& mesh, int32_t a, int32_t b, pointd& candidate
 }
 
 int32_t gromesh2_activate(meshes& mesh, int32_t a, int32_t b) {
-  gromesh2_state& st = gromesh2_module();
+  gromesh2_state& st = gromesh2_module(mesh);
   const gromesh2_links& l = st.links[static_cast<size_t>(a)];
   for (int32_t i = 0; i < l.count; ++i) {
     gromesh2_leg& g = leg_of(st, l[i]);
@@ -615,7 +603,7 @@ int32_t gromesh2_activate(meshes& mesh, int32_t a, int32_t b) {
   }
   pointd c{}, m{};
   const double s = gromesh2_place_node(mesh, a, b, c, m);
-  if (region_at(*mesh.dom, {0.99 * m.x + 0.01 * c.x, 0.99 * m.y + 0.01 * c.y}) != st.region)
+  if (region_at(st, *mesh.dom, {0.99 * m.x + 0.01 * c.x, 0.99 * m.y + 0.01 * c.y}) != st.region)
     return 0;
   st.legs.push_back({a, b, 0, gromesh2_new, s, s, c, c});
   const auto leg = static_cast<int32_t>(st.legs.size());
@@ -626,7 +614,7 @@ int32_t gromesh2_activate(meshes& mesh, int32_t a, int32_t b) {
 }
 
 void gromesh2_deactivate(meshes& mesh, int32_t a, int32_t b) {
-  gromesh2_state& st = gromesh2_module();
+  gromesh2_state& st = gromesh2_module(mesh);
   const gromesh2_links& l = st.links[static_cast<size_t>(a)];
   for (int32_t i = 0; i < l.count; ++i) {
     const int32_t leg = l[i];
@@ -640,7 +628,7 @@ void gromesh2_deactivate(meshes& mesh, int32_t a, int32_t b) {
 }
 
 void gromesh2_leg_update(meshes& mesh) {
-  gromesh2_state& st = gromesh2_module();
+  gromesh2_state& st = gromesh2_module(mesh);
   for (const gromesh2_leg& l : st.legs)
     for (int32_t node : {l.first, l.second}) {
       st.links[static_cast<size_t>(node)].count = 0;
@@ -672,7 +660,7 @@ void gromesh2_leg_update(meshes& mesh) {
 }
 
 bool gromesh2_close_link(meshes& mesh, int32_t leg, int32_t k, double factor) {
-  gromesh2_state& st = gromesh2_module();
+  gromesh2_state& st = gromesh2_module(mesh);
   const int32_t a = leg_of(st, leg).first, b = leg_of(st, leg).second;
   const pointd p1 = at(mesh, a), p2 = at(mesh, b), pk = at(mesh, k);
   const pointd e = sub(p2, p1);
@@ -697,7 +685,7 @@ bool gromesh2_close_link(meshes& mesh, int32_t leg, int32_t k, double factor) {
     if (!(g * g >= d1k)) return false;
   }
   const pointd centroid{(p1.x + p2.x + pk.x) / 3, (p1.y + p2.y + pk.y) / 3};
-  if (region_at(*mesh.dom, centroid) != st.region) return false;
+  if (region_at(st, *mesh.dom, centroid) != st.region) return false;
   if (gromesh2_cross_front(mesh, p1, pk, 1e-5) || gromesh2_cross_front(mesh, p2, pk, 1e-5))
     return false;
   linkup(mesh, leg, k, lb, la);
@@ -708,7 +696,7 @@ bool gromesh2_close_link(meshes& mesh, int32_t leg, int32_t k, double factor) {
 
 void gromesh2_grid_edges(pde* problem, meshes& mesh) {
   VEM_TRACE("gromesh2_grid_edges_0");
-  gromesh2_state& st = gromesh2_module();
+  gromesh2_state& st = gromesh2_module(mesh);
   domain& d = *mesh.dom;
   VEM_ASSERT(d.feature != nullptr, "spacing features built");
   vectorl_resize(mesh.extra, d.joints.count, d.joints.count);
@@ -750,9 +738,10 @@ void gromesh2_grid_edges(pde* problem, meshes& mesh) {
     for (int32_t k = 1; k <= img.images.length && k <= img.edges.length; ++k)
       if (img.images(k) != 0) partner[img.images(k)] = {img.edges(k), static_cast<uint16_t>(p)};
   }
-  display& pad = problem != nullptr ? problem->win->pad : quiet_pad();
+  start_run(st, problem);
+  display& pad = *st.run.pad;
   const uint16_t line = display_report_num(pad, 0, "BOUNDARY ", 0);
-  const bool grid = problem != nullptr && problem->debug[pdedat_debug_grid] != 0;
+  const bool grid = st.run.grid != 0;
   for (int32_t e = 1; e <= d.edges.count; ++e) {
     display_update_num(pad, line, e);
     if (!meshed(d.edges(e)) || partner[static_cast<size_t>(e)].first != 0) continue;
@@ -772,11 +761,10 @@ void gromesh2_grid_edges(pde* problem, meshes& mesh) {
 
 void gromesh2_growfront(pde* problem, meshes& mesh) {
   VEM_TRACE("gromesh2_growfront_0");
-  gromesh2_state& st = gromesh2_module();
+  gromesh2_state& st = gromesh2_module(mesh);
   domain& d = *mesh.dom;
-  run = {problem, problem != nullptr ? &problem->win->pad : &quiet_pad(), 0,
-         problem != nullptr ? problem->debug[pdedat_debug_grid] : 0};
-  if (run.grid > 0) {
+  start_run(st, problem);
+  if (st.run.grid > 0) {
     if (FILE* out = debug_stream()) std::fprintf(out, "GROWFRONT\n");
   }
   st.links.resize(1);
@@ -807,10 +795,10 @@ void gromesh2_growfront(pde* problem, meshes& mesh) {
     if (d.regions(r).type != regions_include) continue;
     const int32_t cells_before = mesh.cells.count;
     st.region = static_cast<uint16_t>(r);
-    const uint16_t region_line = display_report_num(*run.pad, 0, "REGION ", r);
-    run.cells_line = display_report_num(*run.pad, 0, "CELLS ", mesh.cells.count);
+    const uint16_t region_line = display_report_num(*st.run.pad, 0, "REGION ", r);
+    st.run.cells_line = display_report_num(*st.run.pad, 0, "CELLS ", mesh.cells.count);
     empty_pool(st, mesh);
-    if (run.grid > 0) {
+    if (st.run.grid > 0) {
       if (view.show_region != nullptr) view.show_region(problem, st.region);
       if (FILE* out = debug_stream()) std::fprintf(out, "\n BEGIN REGION %d\n", r);
     }
@@ -824,27 +812,27 @@ void gromesh2_growfront(pde* problem, meshes& mesh) {
     }
     gromesh2_leg_update(mesh);
     bool stalled = false;
-    while (!st.legs.empty() && !stop_requested()) {
+    while (!st.legs.empty() && !stop_requested(st)) {
       double factor = 1.8000001;
       int32_t closed = 0;
       for (;;) {
         closed = close_links(mesh, factor);
-        if (run.grid > 1 && view.wait_key != nullptr) view.wait_key();
+        if (st.run.grid > 1 && view.wait_key != nullptr) view.wait_key();
         gromesh2_place_protonodes(mesh);
         gromesh2_merge_protonodes(mesh);
         closed += link_protonodes(mesh);
-        if (run.grid > 1 && view.wait_key != nullptr) view.wait_key();
+        if (st.run.grid > 1 && view.wait_key != nullptr) view.wait_key();
         factor *= 1.1;
-        if (st.legs.empty() || closed > 0 || stop_requested() || factor > 6.0) break;
+        if (st.legs.empty() || closed > 0 || stop_requested(st) || factor > 6.0) break;
       }
-      if (closed == 0 && !st.legs.empty() && !stop_requested()) {
+      if (closed == 0 && !st.legs.empty() && !stop_requested(st)) {
         stalled = true;
         break;
       }
     }
-    display_unreport(*run.pad, run.cells_line);
-    display_unreport(*run.pad, region_line);
-    if (stop_requested()) {
+    display_unreport(*st.run.pad, st.run.cells_line);
+    display_unreport(*st.run.pad, region_line);
+    if (stop_requested(st)) {
       release(st, mesh);
       return;
     }

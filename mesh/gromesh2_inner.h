@@ -5,6 +5,7 @@
 
 #include "containers/pointd.h"
 #include "domain/domain.h"
+#include "mesh/gromesh2.h"
 #include "mesh/meshes.h"
 
 namespace gromesh2_inner {
@@ -67,6 +68,6 @@ void setup_region_bins(gromesh2_region_bins& b, const domain& d, double x0, doub
 // The region holding p: that of its bin when the region bins are set up, no full scans are
 // asked for and no edge passes near the bin, else domain_find_region (with the block's bands
 // when banded and the block has them).
-uint16_t region_lookup(const domain& d, const pointd& p, bool banded);
+uint16_t region_lookup(const gromesh2_state& st, const domain& d, const pointd& p, bool banded);
 
 }  // namespace gromesh2_inner

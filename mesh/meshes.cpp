@@ -11,6 +11,7 @@
 #include "fem/quature.h"
 #include "geometry/planed.h"
 #include "graphics/gfx.h"
+#include "mesh/gromesh2.h"
 #include "mesh/mfinder.h"
 #include "problem/pdedat.h"
 #include "runtime/debug.h"
@@ -457,6 +458,7 @@ void meshes_free(meshes& mesh, uint8_t free_domain) {
   vector2l_free(mesh.fans.other, 1);
   for (vectorl* v : {&mesh.fans.old_cells, &mesh.fans.made, &mesh.fans.gone, &mesh.order_scratch})
     vectorl_free(*v);
+  gromesh2_release(mesh);
   mesh.deleted_cells = mesh.deleted_nodes = 0;
   if (free_domain && mesh.owns_domain) {
     domain_free(mesh.dom);

@@ -22,6 +22,7 @@
 #include "mesh/finder.h"
 
 struct domain;
+struct gromesh2_state;
 
 constexpr int32_t meshes_first_step = 4096;
 // In the checked build every meshes_checked_step-th record added to a table of at most
@@ -68,6 +69,9 @@ struct meshes {
   // and the copy of a node's cell list while mesh2_order_nodecells reorders it.
   meshes_fan_work fans;
   vectorl order_scratch;
+  // The working record of the two-dimensional front while it meshes this mesh, made on its
+  // first use and freed with the contents.
+  gromesh2_state* front;
 };
 
 int meshes_register();

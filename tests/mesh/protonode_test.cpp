@@ -21,17 +21,17 @@ double fine_spacing(meshes&, const pointd&) { return 0.1; }
 
 struct front_fixture : ::testing::Test {
   mesh_holder m;
-  gromesh2_state& st = gromesh2_module();
+  gromesh2_state& st() { return gromesh2_module(*m); }
   void SetUp() override {
-    st.legs.clear();
-    vectorl_resize(st.joint_nodes, 0, st.joint_nodes.capacity);
-    st.region = 1;
-    st.spacing_at = flat_spacing;
+    st().legs.clear();
+    vectorl_resize(st().joint_nodes, 0, st().joint_nodes.capacity);
+    st().region = 1;
+    st().spacing_at = flat_spacing;
   }
   void TearDown() override {
-    st.legs.clear();
-    vectorl_free(st.joint_nodes);
-    st.spacing_at = gspace_feature;
+    st().legs.clear();
+    vectorl_free(st().joint_nodes);
+    st().spacing_at = gspace_feature;
   }
   int32_t node(double x, double y, double s) {
     const int32_t n = add_node(*m, x, y);
@@ -39,8 +39,8 @@ struct front_fixture : ::testing::Test {
     return n;
   }
   int32_t leg(int32_t a, int32_t b, double s, pointd c, uint8_t state = gromesh2_front) {
-    st.legs.push_back({a, b, 0, state, s, s, c, c});
-    return int32_t(st.legs.size());
+    st().legs.push_back({a, b, 0, state, s, s, c, c});
+    return int32_t(st().legs.size());
   }
   // The square (0, 0) - (4, 4) as region 1, and a lone edge from (1.45, 1.2) to (1.45, 3).
   void square_domain() {
@@ -77,7 +77,7 @@ TEST_F(Protonodes, FacingLegsArePulledTogetherAndBacksAreNot) {
       leg(d, c, 1, c2);
     }
     gromesh2_place_protonodes(*m);
-    const pointd b1 = st.legs[0].best, b2 = st.legs[1].best;
+    const pointd b1 = st().legs[0].best, b2 = st().legs[1].best;
     if (facing) {
       EXPECT_LT(std::hypot(b1.x - b2.x, b1.y - b2.y), 0.4 - 0.05);
       EXPECT_GT(b1.y, c2.y);
@@ -97,14 +97,14 @@ TEST_F(Protonodes, FacingLegsArePulledTogetherAndBacksAreNot) {
 TEST_F(Protonodes, LegsOffTheFrontAreResetAndLeftAlone) {
   const int32_t a = node(0, 0, 1), b = node(1, 0, 1);
   const int32_t k = leg(a, b, 0.7, {0.5, 0.6}, gromesh2_closed);
-  st.legs[0].best = {9, 9};
-  st.legs[0].spacing = 5;
+  st().legs[0].best = {9, 9};
+  st().legs[0].spacing = 5;
   leg(b, a, 1, {0.5, 0.65});  // a front leg right next to it, facing it
   gromesh2_place_protonodes(*m);
   gromesh2_merge_protonodes(*m);
-  EXPECT_EQ(st.legs[size_t(k - 1)].best.x, 0.5);
-  EXPECT_EQ(st.legs[size_t(k - 1)].best.y, 0.6);
-  EXPECT_EQ(st.legs[size_t(k - 1)].spacing, 0.7);
+  EXPECT_EQ(st().legs[size_t(k - 1)].best.x, 0.5);
+  EXPECT_EQ(st().legs[size_t(k - 1)].best.y, 0.6);
+  EXPECT_EQ(st().legs[size_t(k - 1)].spacing, 0.7);
 }
 
 TEST_F(Protonodes, CloseBestPointsMergeAboutTheirMiddle) {
@@ -113,35 +113,35 @@ TEST_F(Protonodes, CloseBestPointsMergeAboutTheirMiddle) {
   leg(c, d, 1, {0.6, 0.8});
   leg(node(10, 0, 1), node(11, 0, 1), 1, {10.5, 0.8});  // far from everything
   gromesh2_merge_protonodes(*m);
-  const pointd b1 = st.legs[0].best, b2 = st.legs[1].best;
+  const pointd b1 = st().legs[0].best, b2 = st().legs[1].best;
   EXPECT_NEAR(0.5 * (b1.x + b2.x), 0.55, 1e-12);
   EXPECT_LT(std::fabs(b1.x - b2.x), 1e-4);
-  EXPECT_EQ(st.legs[2].best.x, 10.5);
-  EXPECT_EQ(st.legs[2].best.y, 0.8);
+  EXPECT_EQ(st().legs[2].best.x, 10.5);
+  EXPECT_EQ(st().legs[2].best.y, 0.8);
 }
 
 TEST_F(Protonodes, BestPointsNearAJointNodeMoveTowardsIt) {
   const int32_t j = node(0.5, 1.0, 1);
-  vectorl_one_more(st.joint_nodes, j);
+  vectorl_one_more(st().joint_nodes, j);
   leg(node(0, 0, 1), node(1, 0, 1), 1, {0.5, 0.8});
   leg(node(3, 0, 1), node(4, 0, 1), 1, {3.5, 0.8});  // farther than half a spacing from it
   gromesh2_merge_protonodes(*m);
-  EXPECT_EQ(st.legs[0].best.x, 0.5);
-  EXPECT_GT(st.legs[0].best.y, 0.8);
-  EXPECT_LT(st.legs[0].best.y, 1.0);
-  EXPECT_EQ(st.legs[1].best.y, 0.8);
+  EXPECT_EQ(st().legs[0].best.x, 0.5);
+  EXPECT_GT(st().legs[0].best.y, 0.8);
+  EXPECT_LT(st().legs[0].best.y, 1.0);
+  EXPECT_EQ(st().legs[1].best.y, 0.8);
   EXPECT_EQ(m->nodes(j).y, 1.0);
 }
 
 TEST_F(Protonodes, MovesFarFromTheCandidateAreRefused) {
   leg(node(0, 0, 1), node(1, 0, 1), 1, {0.5, 0.8});
   leg(node(1.2, 0, 1), node(2.2, 0, 1), 1, {5, 5});
-  st.legs[1].best = {0.6, 0.8};  // beside the first best point, far from its own candidate
-  st.legs[0].best = {0.5, 0.8};
+  st().legs[1].best = {0.6, 0.8};  // beside the first best point, far from its own candidate
+  st().legs[0].best = {0.5, 0.8};
   gromesh2_merge_protonodes(*m);
-  EXPECT_EQ(st.legs[1].best.x, 0.6);
+  EXPECT_EQ(st().legs[1].best.x, 0.6);
   // The first leg's move stays within half a spacing of its candidate and is taken.
-  EXPECT_GT(st.legs[0].best.x, 0.5);
+  EXPECT_GT(st().legs[0].best.x, 0.5);
 }
 
 struct validate_case {
@@ -183,7 +183,7 @@ TEST_F(Protonodes, EachValidationTestRejectsOnItsOwn) {
   for (const validate_case& t : cases) {
     SetUp();
     square_domain();
-    st.spacing_at = t.spacing;
+    st().spacing_at = t.spacing;
     // Every leg but that of the edge case lies left of the lone edge at x = 1.45.
     const bool edge_case = std::string(t.name) == "side crossing a domain edge";
     const double dx = edge_case || t.on_border ? 0 : -0.5;

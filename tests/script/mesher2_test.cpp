@@ -284,14 +284,14 @@ TEST_F(MeshPipeline, AStopRequestReturnsTheStateHeldAtEachOfItsPlaces) {
                               nullptr, nullptr, nullptr});
     // The front asks for spacings while it grows.
     if (place == 2)
-      gromesh2_module().spacing_at = [](meshes& m, const pointd& at) {
+      gromesh2_default_spacing([](meshes& m, const pointd& at) {
         review_log::problem->stop = 1;
         review_log::problem->state = 10;
         return gspace_feature(m, at);
-      };
+      });
     const uint8_t result = mesh_it(basisfun_code::tri6);
     refine2_set_view_hooks({nullptr, nullptr, nullptr, nullptr});
-    gromesh2_module().spacing_at = gspace_feature;
+    gromesh2_default_spacing(gspace_feature);
     EXPECT_EQ(result, place == 1 ? 9 : place == 2 ? 10 : 11) << place;
     if (place == 1) {
       EXPECT_EQ(mesh().nodes.count, 0);

@@ -36,7 +36,7 @@ class Front : public dfix::ProblemDomain {
     refine2_register();
   }
   void TearDown() override {
-    gromesh2_module().spacing_at = gspace_feature;
+    if (mesh != nullptr) gromesh2_module(*mesh).spacing_at = gspace_feature;
     gromesh2_full_scans(false);
     dfeature_plain_queries(false);
     if (mesh != nullptr) meshes_release(mesh, 0);
@@ -195,7 +195,7 @@ TEST_F(Gromesh2, BoundaryNodesFollowTheSpacingSamples) {
     EXPECT_EQ(mesh->nodes(mesh->extra(j)).number, j);
   }
   // Every joint is on an edge, so none is left as an interior joint.
-  EXPECT_EQ(gromesh2_module().joint_nodes.length, 0);
+  EXPECT_EQ(gromesh2_module(*mesh).joint_nodes.length, 0);
 }
 
 TEST_F(Gromesh2, GradedSamplesGiveTheIntegralOfTheInverseSpacing) {
@@ -362,7 +362,7 @@ TEST_F(Gromesh2, RegionBinsGiveTheRegionOfEveryPoint) {
   region({polygon({{1.3, 0.2}, {1.5, 0.2}, {1.45, 0.8}})});
   region({polygon({{0.1, 0.1}, {0.3, 0.1}, {0.3, 0.3}})}, regions_exclude);
   prepare(40);
-  gromesh2_state& st = gromesh2_module();
+  gromesh2_state& st = gromesh2_module(*mesh);
   gromesh2_inner::setup_region_bins(st.regions, *d, -0.1, -0.1, 3.4, 1.1, 0.02);
   std::mt19937 rng(7);
   std::uniform_real_distribution<double> u(0, 1);
@@ -382,8 +382,8 @@ TEST_F(Gromesh2, RegionBinsGiveTheRegionOfEveryPoint) {
                  by < st.regions.ny &&
                  st.regions.region[static_cast<size_t>(by * st.regions.nx + bx)] != gromesh2_mixed;
     const uint16_t want = domain_find_region(*d, q);
-    if (gromesh2_inner::region_lookup(*d, q, false) != want ||
-        gromesh2_inner::region_lookup(*d, q, true) != want)
+    if (gromesh2_inner::region_lookup(st, *d, q, false) != want ||
+        gromesh2_inner::region_lookup(st, *d, q, true) != want)
       faults += "(" + std::to_string(q.x) + ", " + std::to_string(q.y) + ")\n";
   }
   st.regions = gromesh2_region_bins{};
@@ -403,7 +403,7 @@ TEST_F(Gromesh2, AFixedPointInsideARegionBecomesAMeshNode) {
     prepare(10);
     const int32_t node = mesh->extra(j);
     ASSERT_GT(node, 0);
-    EXPECT_EQ(gromesh2_module().joint_nodes.length, 1);
+    EXPECT_EQ(gromesh2_module(*mesh).joint_nodes.length, 1);
     if (passed_by) mesh->nodes(node).value = 1e-6f;
     grow();
     check_mesh({1}, 0.1, passed_by ? "split at a joint" : "fixed point");
@@ -422,13 +422,13 @@ TEST_F(Gromesh2, AStalledFrontIsReportedAtItsRegion) {
   region({polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}})});
   d->regions(1).position = textloc{0, 3, 7};
   prepare(4);
-  gromesh2_module().spacing_at = tiny_spacing;
+  gromesh2_module(*mesh).spacing_at = tiny_spacing;
   raise_capture capture;
   EXPECT_THROW(grow(), vem_recovery);
   EXPECT_EQ(raise_capture::last().message, "Mesh generation failed in region 1");
   EXPECT_EQ(raise_capture::last().where.line, 7);
   EXPECT_EQ(raise_capture::last().where.column, 3);
-  EXPECT_TRUE(gromesh2_module().legs.empty());
+  EXPECT_TRUE(gromesh2_module(*mesh).legs.empty());
 }
 
 TEST_F(Gromesh2, ATriangleClosesByItsNeighbouringLegs) {
@@ -437,7 +437,7 @@ TEST_F(Gromesh2, ATriangleClosesByItsNeighbouringLegs) {
   region({polygon({{0, 0}, {1, 0}, {0.5, 0.8}})});
   prepare(1);
   ASSERT_EQ(mesh->nodes.count, 3);
-  gromesh2_module().spacing_at = tiny_spacing;
+  gromesh2_module(*mesh).spacing_at = tiny_spacing;
   grow();
   ASSERT_EQ(mesh->cells.count, 1);
   EXPECT_NEAR(meshes_cell_area(*mesh, 1), enclosed(1), 1e-15);
