@@ -143,8 +143,6 @@ void zero(vectord& v, int32_t n) {
 
 // Whether the matrix sweeps add at the cached positions of the cells' entries.
 bool cached_scatter = true;
-// With a record set, the matrix sweeps copy their cell sums into it.
-coupling_kept* keeping = nullptr;
 
 // Adds the element matrix of rows i and columns j of the current cell into m: at the
 // cell's cached positions for two nodal fields, checked against the column; else, and
@@ -403,8 +401,6 @@ void coupling_operate(pde* problem, vectord& F, vectord& G, const vector2d& u, c
   operate_cells(problem, F, G, u, udot, t, state, true);
   operate_rows(problem, F, G, u, t, h, state);
 }
-
-void coupling_keep_matrices(coupling_kept* kept) { keeping = kept; }
 
 void coupling_kept_offsets(pde* problem, coupling_kept& kept, double t) {
   VEM_TRACE("coupling_kept_offsets");
@@ -705,9 +701,10 @@ bool halted_at(pde* problem, uint16_t line, int32_t c) {
   return display_checkkey(problem->win->pad);
 }
 
-// False when a halt ended the sweep; m is then incomplete.
-bool matrix_sweep(pde* problem, sparsemx& m, const vector2d& u, double t, bool time,
-                  uint16_t line) {
+// False when a halt ended the sweep; m is then incomplete. With keep set, the cell sums are
+// also copied into keep->C (time) or keep->A.
+bool matrix_sweep(pde* problem, sparsemx& m, const vector2d& u, double t, bool time, uint16_t line,
+                  coupling_kept* keep) {
   const sweep s = sweep_of(problem);
   cell_work cw(&u, &problem->history[0], t);
   sparsemx_clear(m);
@@ -725,7 +722,7 @@ bool matrix_sweep(pde* problem, sparsemx& m, const vector2d& u, double t, bool t
     cell_matrix(s, cw, m, c, time);
   }
   // The cell sums are what the residual's cell loop differentiates.
-  sparsemx* kept = keeping == nullptr ? nullptr : time ? &keeping->C : &keeping->A;
+  sparsemx* kept = keep == nullptr ? nullptr : time ? &keep->C : &keep->A;
   if (kept != nullptr) sparsemx_copyto(*kept, m);
   // A node out of use keeps its equation: u = its value, a unit diagonal.
   if (!time)
@@ -760,11 +757,11 @@ bool matrix_sweep(pde* problem, sparsemx& m, const vector2d& u, double t, bool t
 
 void coupling_set_cached_scatter(bool on) { cached_scatter = on; }
 
-bool space_matrix(pde* problem, const vector2d& u, double t) {
+bool space_matrix(pde* problem, const vector2d& u, double t, coupling_kept* keep) {
   VEM_TRACE("space_matrix");
   const uint16_t line =
       display_report_num(problem->win->pad, 0, "Building Matrix ", problem->mesh->cells.count);
-  const bool done = matrix_sweep(problem, *problem->sys->sparse.jacobian, u, t, false, line);
+  const bool done = matrix_sweep(problem, *problem->sys->sparse.jacobian, u, t, false, line, keep);
   display_unreport(problem->win->pad, line);
   return done;
 }
@@ -790,11 +787,12 @@ void get_jdiag(pde* problem, const sparsemx& m, int i, int j) {
   }
 }
 
-void coupling_tr_matrix(pde* problem, const vector2d& u, double t, bool with_j) {
+void coupling_tr_matrix(pde* problem, const vector2d& u, double t, bool with_j,
+                        coupling_kept* keep) {
   VEM_TRACE("coupling_tr_matrix");
   sparsemx& j = *problem->sys->sparse.jacobian;
   if (with_j) {
-    if (!space_matrix(problem, u, t)) return;
+    if (!space_matrix(problem, u, t, keep)) return;
   } else {
     sparsemx_clear(j);
   }
@@ -805,7 +803,7 @@ void coupling_tr_matrix(pde* problem, const vector2d& u, double t, bool with_j) 
   const uint16_t line =
       display_report_num(problem->win->pad, 0, "Damping Matrix ", problem->mesh->cells.count);
   sparsemx_image(*problem->sys->sparse.timemx, j);
-  const bool done = matrix_sweep(problem, *problem->sys->sparse.timemx, u, t, true, line);
+  const bool done = matrix_sweep(problem, *problem->sys->sparse.timemx, u, t, true, line, keep);
   display_unreport(problem->win->pad, line);
   if (!done) return;
   if (!with_j) diagonal_estimates(problem, *problem->sys->sparse.timemx, true);

@@ -47,9 +47,6 @@ struct coupling_kept {
   vectord a0{}, g0{}, f{}, w{};
   vector2d zero_u{}, zero_dot{};
 };
-// With kept set, every later coupling_tr_matrix also copies its cell sums into kept->A (when
-// it assembles J) and kept->C; null stops it.
-void coupling_keep_matrices(coupling_kept* kept);
 // kept.a0 and kept.g0 from the cell loop at zero values and derivatives (state 2).
 void coupling_kept_offsets(pde* problem, coupling_kept& kept, double t);
 // coupling_operate with the cell loop replaced by the products F = A u + a0 (the rows of
@@ -86,8 +83,9 @@ void coupling_cell_source(pde* problem, vectord& f, int32_t c, treeval_point& po
 // field's diagonal block of the first (pde::varvec.diagestimate and upwindsign).
 // False when a halt request (polled with the screen serviced every 1000 cells) ended it; J
 // is then incomplete and the callers return at once. With JACOBIAN fits, their node
-// vectors get the diagonals of J's blocks.
-bool space_matrix(pde* problem, const vector2d& u, double t);
+// vectors get the diagonals of J's blocks. With keep set, J's cell sums are also copied
+// into keep->A.
+bool space_matrix(pde* problem, const vector2d& u, double t, coupling_kept* keep = nullptr);
 // Fit n of JACOBIAN(i, j) (pde::decl.jacobians) := the nodal diagonal of m's block of
 // equation i and unknown j, m(map_i(k), map_j(k)) (0 where not stored); valid.
 void get_jdiag(pde* problem, const sparsemx& m, int i, int j);
@@ -99,8 +97,11 @@ void coupling_print_matrix(pde* problem, const sparsemx& m, const char* title);
 void coupling_set_cached_scatter(bool on);
 // The time-term matrix C := dG/d(du/dt) in pde::sparse.timemx, J's pattern; with J also J,
 // else J stays empty and the estimates and upwind signs (+1 or -1, +1 for 0) come from C's
-// diagonal blocks; then value rows, simplex rows, the symmetry check and the scaling.
-void coupling_tr_matrix(pde* problem, const vector2d& u, double t, bool with_j);
+// diagonal blocks; then value rows, simplex rows, the symmetry check and the scaling. With
+// keep set, the cell sums of C, and of J when it is assembled, are also copied into keep->C
+// and keep->A.
+void coupling_tr_matrix(pde* problem, const vector2d& u, double t, bool with_j,
+                        coupling_kept* keep = nullptr);
 
 // m := df/du, the derivative of the source that coupling_build_source forms at (u, t), from
 // the source Jacobians of the equations (eigenvalue problems: the mass matrix of the

@@ -565,10 +565,12 @@ int32_t cgsolve_split_check(pde* problem) {
   double split = p.sys->opt.errlim;
   if (m < mesh.cells.count / 20) split *= p.solv->opt.oversplit;
   if (p.solv->opt.mergerr < 0.0) p.solv->opt.mergerr = 0.01;
-  const int32_t k = refiner_refine(problem, mesh, split, p.solv->opt.mergerr * p.sys->opt.errlim,
-                                   p.solv->opt.nodelimit, p.solv->refs, p.solv->opt.merge);
+  bool node_limited = false;
+  const int32_t k =
+      refiner_refine_limited(problem, mesh, split, p.solv->opt.mergerr * p.sys->opt.errlim,
+                             p.solv->opt.nodelimit, p.solv->refs, p.solv->opt.merge, node_limited);
   // Nothing split or merged while cells exceed ERRLIM: the node limit ends the run here.
-  if (k == 0 && refiner_node_limited()) {
+  if (k == 0 && node_limited) {
     p.solv->reflimit = 2;
     cgsolve_log_text(problem, "NODE LIMIT\n");
   }

@@ -19,13 +19,6 @@
 
 namespace {
 
-// The sorted order of the errors; kept between calls so that it only grows.
-vectorl order{};
-// The errors when the problem has no work pool (a mesh on its own).
-vectord own_errors{};
-// The last regrid stopped a split walk at the node limit.
-bool node_limited = false;
-
 int dimension_of(const meshes& mesh) {
   return basisfun_known(mesh.basis) ? basisfun_dimension[basisfun_index(mesh.basis)] : 0;
 }
@@ -53,11 +46,14 @@ bool split_cell(pde* problem, meshes& mesh, uint8_t basis, int32_t cell, vectorv
 
 int32_t live_nodes(const meshes& mesh) { return mesh.nodes.count - mesh.deleted_nodes; }
 
-// The status line and the work vector, given back on every way out.
+// The status line, the work vector and the sorted order of the errors, given back on every
+// way out; a mesh on its own (no problem, no work pool) keeps its errors in own_errors.
 struct regrid_scope {
   pde* problem;
   uint16_t line = 0;
   vectord* errors = nullptr;
+  vectord own_errors{};
+  vectorl order{};
   explicit regrid_scope(pde* p) : problem(p) {
     if (problem != nullptr) {
       line = display_report(problem->win->pad, 0, "Regridding");
@@ -67,6 +63,8 @@ struct regrid_scope {
     }
   }
   ~regrid_scope() {
+    vectorl_free(order);
+    vectord_free(own_errors);
     if (problem == nullptr) return;
     display_unreport(problem->win->pad, line);
     vector2d_free_work(*errors);
@@ -77,13 +75,15 @@ struct regrid_scope {
 
 }  // namespace
 
-int32_t refiner_refine(pde* problem, meshes& mesh, double split_limit, double merge_threshold,
-                       int32_t node_limit, vectorvd& values, uint8_t merge) {
+int32_t refiner_refine_limited(pde* problem, meshes& mesh, double split_limit,
+                               double merge_threshold, int32_t node_limit, vectorvd& values,
+                               uint8_t merge, bool& node_limited) {
   VEM_TRACE("refiner_refine_0");
   refine2_error_factor = 0.25;
   node_limited = false;
   regrid_scope scope(problem);
   vectord& errors = *scope.errors;
+  vectorl& order = scope.order;
   const double cap = split_limit * 1.01 / (0.25 * 0.25);
   for (int32_t k = 1; k <= mesh.cells.count; ++k) {
     meshes_cell& c = mesh.cells(k);
@@ -146,7 +146,12 @@ int32_t refiner_refine(pde* problem, meshes& mesh, double split_limit, double me
   return splits + merges;
 }
 
-bool refiner_node_limited() { return node_limited; }
+int32_t refiner_refine(pde* problem, meshes& mesh, double split_limit, double merge_threshold,
+                       int32_t node_limit, vectorvd& values, uint8_t merge) {
+  bool node_limited = false;
+  return refiner_refine_limited(problem, mesh, split_limit, merge_threshold, node_limit, values,
+                                merge, node_limited);
+}
 
 int32_t refiner_count_splits(const meshes& mesh, double limit) {
   VEM_TRACE("refiner_count_splits_0");

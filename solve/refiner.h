@@ -13,9 +13,11 @@ struct pde;
 // it was. node_limit bounds the live nodes; merge non-zero allows merging.
 int32_t refiner_refine(pde* problem, meshes& mesh, double split_limit, double merge_threshold,
                        int32_t node_limit, vectorvd& values, uint8_t merge);
-// Whether the last refiner_refine left cells above its split limit unsplit because the live
-// nodes had passed its node limit.
-bool refiner_node_limited();
+// refiner_refine that also sets node_limited := whether cells above the split limit were left
+// unsplit because the live nodes had passed the node limit.
+int32_t refiner_refine_limited(pde* problem, meshes& mesh, double split_limit,
+                               double merge_threshold, int32_t node_limit, vectorvd& values,
+                               uint8_t merge, bool& node_limited);
 // The number of live cells whose error is strictly greater than the limit.
 int32_t refiner_count_splits(const meshes& mesh, double limit);
 // Splits one cell by the subdivision of the basis's dimension, recording the split; a basis

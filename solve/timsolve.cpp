@@ -476,9 +476,7 @@ bool onestep(pde* problem, double t0, double t1, bool refresh) {
   const bool products = kept_path(p);
   if (refresh) {
     measures_get_range(problem, un);
-    coupling_keep_matrices(products ? &run.kept : nullptr);
-    coupling_tr_matrix(problem, un, t0, true);
-    coupling_keep_matrices(nullptr);
+    coupling_tr_matrix(problem, un, t0, true, products ? &run.kept : nullptr);
     ++run.matrices;
     run.kept_valid = false;
     if (products) {
@@ -1116,7 +1114,6 @@ struct run_scope {
       *mark = vectorb{};
     }
     run.formed = false;
-    coupling_keep_matrices(nullptr);
     coupling_kept_free(run.kept);
     run.kept_valid = false;
   }

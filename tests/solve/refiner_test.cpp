@@ -171,12 +171,14 @@ TEST(Refiner, TheNodeLimitStopsSplitsButNotMerges) {
   m->cells(1).error = 2;
   const int32_t nodes = m->nodes.count, cells = m->cells.count;
   vectorvd none{};
-  const int32_t result = refiner_refine(nullptr, *m, 1.0, 0.001, nodes - 10, none, 1);
+  bool node_limited = false;
+  const int32_t result =
+      refiner_refine_limited(nullptr, *m, 1.0, 0.001, nodes - 10, none, 1, node_limited);
   EXPECT_GT(result, 0);
   EXPECT_LT(m->cells.count, cells);  // merged and compressed, nothing split
   EXPECT_LT(m->nodes.count, nodes);
   EXPECT_EQ(m->cells(1).error, 2);
-  EXPECT_TRUE(refiner_node_limited());
+  EXPECT_TRUE(node_limited);
   EXPECT_EQ(m->deleted_cells + m->deleted_nodes, 0);
   EXPECT_EQ(all_invariants(*m, 1.0) + boundary_lists(*m), "");
 }
@@ -187,15 +189,16 @@ TEST(Refiner, ASplitNeverPassesTheNodeLimitByMoreThanItsOwnChain) {
   for (int32_t c = 1; c <= m->cells.count; ++c) m->cells(c).error = 5;
   vectorvd none{};
   const int32_t limit = m->nodes.count + 3;
-  refiner_refine(nullptr, *m, 1.0, 0, limit, none, 0);
+  bool node_limited = false;
+  refiner_refine_limited(nullptr, *m, 1.0, 0, limit, none, 0, node_limited);
   EXPECT_GT(m->nodes.count, limit);
   EXPECT_LE(m->nodes.count, limit + 6);
-  EXPECT_TRUE(refiner_node_limited());
+  EXPECT_TRUE(node_limited);
   EXPECT_EQ(all_invariants(*m, 1.0), "");
   // Every cell below the limit: the walk ends on the errors, not on the nodes.
   for (int32_t c = 1; c <= m->cells.count; ++c) m->cells(c).error = 0.5;
-  refiner_refine(nullptr, *m, 1.0, 0, limit, none, 0);
-  EXPECT_FALSE(refiner_node_limited());
+  refiner_refine_limited(nullptr, *m, 1.0, 0, limit, none, 0, node_limited);
+  EXPECT_FALSE(node_limited);
 }
 
 TEST(Refiner, RegridsOnASingularFieldEndFinestAtTheReentrantCorner) {
