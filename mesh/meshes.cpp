@@ -456,9 +456,11 @@ void meshes_free(meshes& mesh, uint8_t free_domain) {
   finder_free(mesh.find);
   vector2l_free(mesh.fans.cells, 1);
   vector2l_free(mesh.fans.other, 1);
-  for (vectorl* v : {&mesh.fans.old_cells, &mesh.fans.made, &mesh.fans.gone, &mesh.order_scratch})
+  for (vectorl* v : {&mesh.fans.old_cells, &mesh.fans.made, &mesh.fans.gone, &mesh.order_scratch,
+                     &mesh.regrid_order})
     vectorl_free(*v);
   gromesh2_release(mesh);
+  vectord_free(mesh.regrid_errors);
   mesh.deleted_cells = mesh.deleted_nodes = 0;
   if (free_domain && mesh.owns_domain) {
     domain_free(mesh.dom);

@@ -66,9 +66,12 @@ struct meshes {
   // cells, so that records built for the mesh can tell they belong to an older one.
   uint64_t changes;
   // Work lists kept with the mesh, freed with its contents: those of the tetrahedron splits,
-  // and the copy of a node's cell list while mesh2_order_nodecells reorders it.
+  // the copy of a node's cell list while mesh2_order_nodecells reorders it, and the regrid's
+  // sorted order of the cell errors and its errors when no problem lends a work vector.
   meshes_fan_work fans;
   vectorl order_scratch;
+  vectorl regrid_order;
+  vectord regrid_errors;
   // The working record of the two-dimensional front while it meshes this mesh, made on its
   // first use and freed with the contents.
   gromesh2_state* front;

@@ -46,25 +46,21 @@ bool split_cell(pde* problem, meshes& mesh, uint8_t basis, int32_t cell, vectorv
 
 int32_t live_nodes(const meshes& mesh) { return mesh.nodes.count - mesh.deleted_nodes; }
 
-// The status line, the work vector and the sorted order of the errors, given back on every
-// way out; a mesh on its own (no problem, no work pool) keeps its errors in own_errors.
+// The status line and the work vector, given back on every way out; a mesh on its own (no
+// problem, no work pool) keeps its errors with the mesh.
 struct regrid_scope {
   pde* problem;
   uint16_t line = 0;
   vectord* errors = nullptr;
-  vectord own_errors{};
-  vectorl order{};
-  explicit regrid_scope(pde* p) : problem(p) {
+  regrid_scope(pde* p, meshes& mesh) : problem(p) {
     if (problem != nullptr) {
       line = display_report(problem->win->pad, 0, "Regridding");
       errors = &vector2d_get_work(problem->pool, 1);
     } else {
-      errors = &own_errors;
+      errors = &mesh.regrid_errors;
     }
   }
   ~regrid_scope() {
-    vectorl_free(order);
-    vectord_free(own_errors);
     if (problem == nullptr) return;
     display_unreport(problem->win->pad, line);
     vector2d_free_work(*errors);
@@ -81,9 +77,9 @@ int32_t refiner_refine_limited(pde* problem, meshes& mesh, double split_limit,
   VEM_TRACE("refiner_refine_0");
   refine2_error_factor = 0.25;
   node_limited = false;
-  regrid_scope scope(problem);
+  regrid_scope scope(problem, mesh);
   vectord& errors = *scope.errors;
-  vectorl& order = scope.order;
+  vectorl& order = mesh.regrid_order;
   const double cap = split_limit * 1.01 / (0.25 * 0.25);
   for (int32_t k = 1; k <= mesh.cells.count; ++k) {
     meshes_cell& c = mesh.cells(k);
@@ -97,7 +93,11 @@ int32_t refiner_refine_limited(pde* problem, meshes& mesh, double split_limit,
   for (bool again = mesh.cells.count > 0; again;) {
     const int32_t nodes_before = mesh.nodes.count;
     const int32_t n = mesh.cells.count;
-    vectord_resize(errors, n, std::max(errors.capacity, n));
+    // The work lists grow by half again, so that the passes over a growing mesh seldom
+    // allocate.
+    if (errors.capacity < n) vectord_resize(errors, 0, n + n / 2);
+    if (order.capacity < n) vectorl_resize(order, 0, n + n / 2);
+    vectord_resize(errors, n, errors.capacity);
     for (int32_t k = 1; k <= n; ++k) errors(k) = mesh.cells(k).error;
     vectord_sortix(order, errors);
     if (merge) {
