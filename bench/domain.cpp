@@ -37,8 +37,8 @@ struct holed_polygon {
     domain_register_part();
     p = pdedat_new_pde("/tmp/bench_domain.pde");
     p->sym->defs = formulas_new();
-    p->gapfactor = 0.5;
-    p->curveangle = 15;
+    p->decl.gapfactor = 0.5;
+    p->decl.curveangle = 15;
     d = p->dom;
     const double pi = std::acos(-1.0);
     std::vector<uint16_t> loops;

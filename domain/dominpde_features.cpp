@@ -326,8 +326,8 @@ void dominpde_build_features(pde* problem, domain& d, int32_t grid_count, displa
   features& f = *d.feature;
   f.nedges = d.edges.count;
   f.njoints = d.joints.count;
-  f.angle = problem->curveangle;
-  f.gap = problem->gapfactor;
+  f.angle = problem->decl.curveangle;
+  f.gap = problem->decl.gapfactor;
   f.smallest = d.bound.spare2 != 0 ? d.bound.spare2 : 1e300;
   f.largest = grid_count > 0 ? d.bound.size / grid_count : d.bound.size;
   if (!(f.largest > 0)) f.largest = 1e300;

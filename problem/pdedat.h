@@ -152,6 +152,9 @@ struct pdedat_decls {
   textloc endpos;       // the END of the script
   double periodicity;   // 0 none, 1.0 periodic, -1.0 antiperiodic
   double aspect, gridarc;
+  // Mesh spacing limits: the turn allowed per cell along a curve (degrees) and the ratio of
+  // cell size to the gap between boundaries; 0 leaves the limit out.
+  double curveangle, gapfactor;
   float deadshare;
   uint16_t ngrid, ngridx, ngridy, ngridz;
   uint16_t bandcount;    // bands of the banded LU
@@ -209,9 +212,6 @@ struct pde {
   // ---- numbers of the run
   double stageval, tolerance, starttime, endtime, deltat, haltstep;
   double time;
-  // Mesh spacing settings of the script: the turn allowed per cell along a curve (degrees)
-  // and the ratio of cell size to the gap between boundaries; 0 leaves the limit out.
-  double curveangle, gapfactor;
 
   // ---- mesh and domain
   meshes* mesh;   // current mesh and its domain

@@ -234,7 +234,7 @@ TEST_F(Spacing, AHaltDuringTheFirstBoundaryPassSkipsTheSecond) {
   region({l});
   ready();
   d->bound.size = 6;
-  p->gapfactor = 0.5;
+  p->decl.gapfactor = 0.5;
   uint8_t halt = 1;
   pad.halt = &halt;
   int64_t before = dfeature_queries();
@@ -273,7 +273,7 @@ TEST_F(Spacing, BucketGridGivesTheScanResult) {
   ready();
   d->bound.size = 20;
   for (int32_t j = 1; j <= d->joints.count; j += 7) vectorl_one_more(d->longs, j);
-  p->gapfactor = 0.5;
+  p->decl.gapfactor = 0.5;
   dominpde_build_features(p, *d, 4, pad);
   ASSERT_GT(d->feature->grid.nx, 0);
   std::mt19937 rng(11);
@@ -322,7 +322,7 @@ TEST_F(Spacing, SkippingByFootBoxesLeavesEverySpacingUnchanged) {
     ready();
     d->bound.size = 9;
     for (int32_t j = 1; j <= d->joints.count; j += 2) vectorl_one_more(d->longs, j);
-    p->curveangle = 5;
+    p->decl.curveangle = 5;
     dominpde_build_features(p, *d, 40, pad);
     const features& f = *d->feature;
     ASSERT_EQ(f.grid.feet.length, 4 * d->edges.count);
@@ -424,8 +424,8 @@ TEST_P(IndexedBuild, BlockIsBitIdenticalToTheFullScan) {
   ready();
   d->bound.size = 20;
   for (int32_t j = 1; j <= d->joints.count; j += 3) vectorl_one_more(d->longs, j);
-  p->gapfactor = GetParam() % 2 == 0 ? 0.5 : 0.0;
-  p->curveangle = 15;
+  p->decl.gapfactor = GetParam() % 2 == 0 ? 0.5 : 0.0;
+  p->decl.curveangle = 15;
   dominpde_build_features(p, *d, 5, pad);
   ASSERT_GT(d->feature->grid.nx, 0);
   ASSERT_GT(d->feature->bands.nb, 0);

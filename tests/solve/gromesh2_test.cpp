@@ -333,7 +333,7 @@ TEST_F(Gromesh2, SkippingCandidatesAndCrossingsGivesTheSameMesh) {
           edges_add_to_loop(d->loops, outer, e);
         }
         region({outer, circle(0.9, 0.1, 0.08)});
-        p->curveangle = 5;
+        p->decl.curveangle = 5;
       }
       const bool was = dfeature_plain_queries(plain == 1);
       gromesh2_full_scans(plain == 1);
