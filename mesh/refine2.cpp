@@ -15,8 +15,6 @@
 #include "problem/pdedat.h"
 #include "runtime/vem.h"
 
-double refine2_error_factor = 0.25;
-
 namespace {
 
 refine2_view_hooks view = {nullptr, nullptr, nullptr, nullptr};

@@ -15,7 +15,7 @@ enum : int { refine2_split_mark = 2, refine2_merged_mark = 3 };
 enum : int { refine2_show_refinement = 3 };
 
 // Both halves (all three parts of a radial split) get this factor times the cell's error.
-extern double refine2_error_factor;
+constexpr double refine2_error_factor = 0.25;
 
 // How the smoothing shows its progress and learns of a stop request; null members do
 // nothing (and never stop).

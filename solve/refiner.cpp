@@ -75,7 +75,6 @@ int32_t refiner_refine_limited(pde* problem, meshes& mesh, double split_limit,
                                double merge_threshold, int32_t node_limit, vectorvd& values,
                                uint8_t merge, bool& node_limited) {
   VEM_TRACE("refiner_refine_0");
-  refine2_error_factor = 0.25;
   node_limited = false;
   regrid_scope scope(problem, mesh);
   vectord& errors = *scope.errors;
