@@ -2,7 +2,6 @@
 #include "assembly/sysdat.h"
 
 #include <cstring>
-#include <new>
 
 #include "linalg/bandmxd.h"
 #include "linalg/sparsemx.h"
@@ -50,22 +49,18 @@ int sysdat_register_part() {
   VEM_TRACE("sysdat_register_part_0");
   pdedat_set_part(pdedat_part::assembly, {[](pde* p) {
                                             if (p->sys != nullptr) return;
-                                            vem_alloc(p->sys, 1);
-                                            ::new (static_cast<void*>(p->sys)) sysdat{};
+                                            pdedat_make_record(p->sys);
                                             // Until the first parse presets them, a new
                                             // problem's switches are 0.
                                             std::memset(static_cast<void*>(&p->sys->opt), 0,
                                                         sizeof p->sys->opt);
-                                            vem_xmem += static_cast<int64_t>(sizeof(sysdat));
                                           },
                                           [](pde* p) {
                                             if (p->sys != nullptr) sysdat_clear(*p->sys);
                                           },
                                           [](pde* p) {
-                                            if (p->sys == nullptr) return;
-                                            sysdat_clear(*p->sys);
-                                            vem_free(p->sys);
-                                            vem_xmem -= static_cast<int64_t>(sizeof(sysdat));
+                                            if (p->sys != nullptr) sysdat_clear(*p->sys);
+                                            pdedat_free_record(p->sys);
                                           }});
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <new>
 
 #include "base/filio.h"
 #include "base/strings.h"
@@ -23,6 +24,7 @@
 #include "containers/vectorl.h"
 #include "containers/vectorn.h"
 #include "containers/vectorvd.h"
+#include "runtime/vem_alloc.h"
 
 // Records of higher subsystems; the problem holds references to them, null until made.
 struct symdat;  // symbolic: identifier table, tree pool, definitions, coordinates, labels
@@ -315,6 +317,24 @@ struct pdedat_part_hooks {
   pdedat_part_fn close = nullptr;
 };
 void pdedat_set_part(pdedat_part part, const pdedat_part_hooks& hooks);
+
+// A part's record, made value-initialized on the traced heap into a null reference and
+// counted in the problem memory figure; freeing it destroys it and leaves the reference null.
+// A reference already made is left as it is.
+template <class T>
+void pdedat_make_record(T*& ref) {
+  if (ref != nullptr) return;
+  vem_alloc(ref, 1);
+  ::new (static_cast<void*>(ref)) T{};
+  vem_xmem += static_cast<int64_t>(sizeof(T));
+}
+template <class T>
+void pdedat_free_record(T*& ref) {
+  if (ref == nullptr) return;
+  ref->~T();
+  vem_free(ref);
+  vem_xmem -= static_cast<int64_t>(sizeof(T));
+}
 const pdedat_part_hooks& pdedat_get_part(pdedat_part part);
 
 // The status shown while pdedat_clear_pde frees a problem's memory: step 0 opens it, 1

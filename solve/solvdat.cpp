@@ -1,8 +1,6 @@
 // solvdat: the solve part of a problem and its part hooks.
 #include "solve/solvdat.h"
 
-#include <new>
-
 #include "assembly/coupling.h"
 #include "containers/matrixd.h"
 #include "containers/vector2d.h"
@@ -12,7 +10,6 @@
 #include "linalg/sparsechol.h"
 #include "linalg/sparsemx.h"
 #include "runtime/vem.h"
-#include "runtime/vem_alloc.h"
 
 void solvdat_clear(solvdat& s) {
   VEM_TRACE("solvdat_clear_0");
@@ -43,21 +40,13 @@ void solvdat_clear(solvdat& s) {
 
 int solvdat_register_part() {
   VEM_TRACE("solvdat_register_part_0");
-  pdedat_set_part(pdedat_part::solve, {[](pde* p) {
-                                         if (p->solv != nullptr) return;
-                                         vem_alloc(p->solv, 1);
-                                         ::new (static_cast<void*>(p->solv)) solvdat{};
-                                         vem_xmem += static_cast<int64_t>(sizeof(solvdat));
-                                       },
+  pdedat_set_part(pdedat_part::solve, {[](pde* p) { pdedat_make_record(p->solv); },
                                        [](pde* p) {
                                          if (p->solv != nullptr) solvdat_clear(*p->solv);
                                        },
                                        [](pde* p) {
-                                         if (p->solv == nullptr) return;
-                                         solvdat_clear(*p->solv);
-                                         p->solv->~solvdat();
-                                         vem_free(p->solv);
-                                         vem_xmem -= static_cast<int64_t>(sizeof(solvdat));
+                                         if (p->solv != nullptr) solvdat_clear(*p->solv);
+                                         pdedat_free_record(p->solv);
                                        }});
   return 0;
 }
