@@ -272,7 +272,6 @@ void preset(pde* problem) {
   p.haltstep = -1.0;
   p.solv->rmserr = p.solv->maxerr = 1.0;
   p.solv->reflimit = 0;
-  p.solv->solvecount = 0;
 
   symtab_free(p.sym->ids);
   // Eigenvalue and volume-integral names are known only once SELECT asks for them.

@@ -91,7 +91,6 @@ struct gromesh2_state {
   // The target spacing at a point; gspace_feature unless replaced.
   gromesh2_spacing spacing_at;
   std::vector<gromesh2_links> links;  // per node number (entry 0 unused)
-  int32_t deepest;                    // the deepest candidate rank nearest has used
   bool scan;                          // full scans instead of the spatial indexes
   double largest;                     // the largest node spacing made so far
   gromesh2_bins node_bins;            // front nodes

@@ -293,10 +293,7 @@ bool nearest(meshes& mesh, const pointd& m, int32_t leg, double s, double factor
     bins_visit(st.node_bins, m.x - r, m.y - r, m.x + r, m.y + r, consider);
   }
   for (int32_t i = 0; i < kept; ++i)
-    if (gromesh2_close_link(mesh, leg, best[i].node, factor)) {
-      st.deepest = std::max(st.deepest, i + 1);
-      return true;
-    }
+    if (gromesh2_close_link(mesh, leg, best[i].node, factor)) return true;
   return false;
 }
 

@@ -126,7 +126,6 @@ struct solvdat {
   uint32_t cycle;  // the step of a time run
   double dt, rmserr, maxerr;
   vectorvd refs;  // into the solution and history vectors
-  int32_t solvecount;
   uint32_t lastmonitor;
   int32_t moninterval;  // the monitor interval the steady drivers adapted, ms
   // The observer the running solve's driver was started with; null between runs.
