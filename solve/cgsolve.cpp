@@ -596,8 +596,6 @@ double cgsolve_clamped(double d, double C) {
   return d * (1.0 + q) / (1.0 + q + q * q);
 }
 
-double cgsolve_change_measure(const pde* problem) { return problem->solv->steady.change_measure; }
-
 void trap_precon() { pdedat_exec_err("ILLEGAL PRECONDIITONER"); }
 
 // ---- The linear driver ----------------------------------------------------------------------

@@ -63,8 +63,6 @@ int32_t cgsolve_split_check(pde* problem);
 uint16_t cgsolve_newton_limit(const pde* problem);
 // The clamped change of a node: d (1 + q) / (1 + q + q^2) with q = |d| / C.
 double cgsolve_clamped(double d, double C);
-// The RMS relative change of the last trial point of the line search.
-double cgsolve_change_measure(const pde* problem);
 
 // "ILLEGAL PRECONDIITONER" as an execution error.
 [[noreturn]] void trap_precon();
